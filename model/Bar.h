@@ -1,0 +1,142 @@
+// A bar: its fixed header (stored in work files as one 153-byte block in
+// this field order), its elements, playback directives and text lines.
+#pragma once
+
+#include "ScoreElement.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+// The stored bar header; field order and widths are the file layout
+// (offsets in the comments).
+struct TBarHeader {
+    uint32_t Reserved0 = 0;                // 0
+    int32_t BarNumber = 0;                 // 4: 0 or less: not counted
+    uint8_t Clef = 0;                      // 8: TClefCode
+    uint8_t Key = 0;                       // 9: -7..7 stored + 8
+    uint8_t StaffLines = 0;                // 10
+    uint8_t EndBarline = 0;                // 11: 0..7
+    std::array<uint8_t, 3> EndBarlineSpacing{};   // 12: fixed before, fixed after, scaled
+    std::array<uint8_t, 3> StartBarlineSpacing{}; // 15: same order
+    uint8_t StartBarline = 0;              // 18: 0..3
+    int32_t ElementCount = 0;              // 19: set just before storing
+    int32_t TextLineCount = 0;             // 23: set just before storing
+    uint8_t SectionFlags = 0;              // 27: bit 0 section start, bits 1-3 continue count/key/metre
+    std::array<uint32_t, 12> Reserved1{};  // 28
+    int32_t DirectiveCount = 0;            // 76: set just before storing
+    uint8_t OutlineMark = 0;               // 80
+    int8_t TranspositionKey = 0;           // 81: key of the transposing instrument
+    uint8_t TranspositionFlags = 0;        // 82: bit 3 direction "nach", bits 0/1 octave, bit 2 default
+    uint16_t NominalLength = 0;            // 83
+    uint8_t LegacyLocks = 0;               // 85
+    int32_t Tempo = 0;                     // 86
+    uint8_t VoiceIndex = 0;                // 90: set just before storing
+    uint32_t Volta = 0;                    // 91: bits 0-2 bracket parts, bits 3-4 ending label
+    uint8_t VoltaHeight = 0;               // 95
+    uint8_t VoltaHookHeight = 0;           // 96
+    uint8_t VoltaText = 0;                 // 97: text-line index, 255 none
+    uint16_t TextFont = 0;                 // 98: font-table id
+    uint8_t Numerator = 0;                 // 100
+    uint8_t Denominator = 0;               // 101
+    uint8_t MetreDisplay = 0;              // 102: bits 0-6 form, bit 7 not shown
+    uint8_t DenominatorDisplay = 0;        // 103
+    uint8_t Reserved2 = 0;                 // 104
+    std::string Marker;                    // 105: short string of at most 20 characters
+    uint8_t Incomplete = 0;                // 126
+    std::array<uint8_t, 3> Conditions{};   // 127: bit 0 active, bits 1-7 play-through
+    std::array<uint8_t, 3> RepeatHandling{}; // 130
+    std::array<uint16_t, 3> JumpTargets{}; // 133: 1-based bar index, 0 none
+    std::array<uint8_t, 14> Reserved3{};   // 139..152
+};
+
+constexpr int StoredBarHeaderSize = 153;
+constexpr int MaxMarkerLength = 20;
+
+// A playback directive attached to a symbol of the bar. The element pointer
+// is only compared, never followed; the id is the lasting link.
+struct TPlaybackDirective {
+    TScoreElement* Element = nullptr;
+    int32_t ElementId = 0;
+    uint8_t Kind = 0; // 0 ornament/trill ... 7 arpeggio
+    std::array<uint8_t, 5> Params{};
+};
+
+// The elements of a bar, owning them. A frozen list (the one of EmptyBar)
+// refuses every change.
+class TElementList {
+public:
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TScoreElement* operator[](int i) const { return m_items[static_cast<size_t>(i)].get(); }
+    // Appends; a frozen list drops the element and returns false.
+    bool Add(TElementPtr e);
+    bool Insert(int index, TElementPtr e);
+    TElementPtr Extract(int index);
+    void Clear();
+    int IndexOf(const TScoreElement* e) const;
+    // Reorders with a strict weak order on element pointers.
+    template <typename Less>
+    void Sort(Less less);
+    void Freeze() { m_frozen = true; }
+    bool Frozen() const { return m_frozen; }
+
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::vector<TElementPtr> m_items;
+    bool m_frozen = false;
+};
+
+struct TBar {
+    TBarHeader Header;
+    TElementList Elements;
+    std::vector<TPlaybackDirective> Directives;
+    std::vector<std::string> TextLines;
+    int32_t BarIndex = 0;
+    int32_t VoiceIndex = 0;
+};
+
+struct TVoice;
+
+// The shared empty bar handed out for every out-of-range bar lookup; every
+// mutating routine refuses it as its target.
+extern TBar* const EmptyBar;
+
+std::unique_ptr<TBar> CreateBar();
+void ClearBar(TBar* bar);
+void DestroyBar(TBar* bar);
+void AssignBar(TBar* target, const TBar* source);
+void AssignBarContent(TBar* target, const TBar* source);
+bool BarHasNotes(const TBar* bar);
+bool DotCollidesWithMirroredNote(TBar* bar, int index);
+void DeleteElementAt(TBar* bar, int index);
+int GetBarContentLength(TBar* bar);
+// Trunc(numerator x 128 / denominator) + 1.
+int NominalBarLength(int numerator, int denominator);
+TBar* CreateBarFromPrevious(TVoice* voice, int index);
+
+// Carrying settings forward along a voice from a start bar.
+void ApplyTimeSignatureFrom(TVoice* voice, int start, int numerator, int denominator, int metreForm,
+                            int denominatorDisplay);
+void ApplyKeyFrom(TVoice* voice, int start, int key);
+void ApplyClefFrom(TVoice* voice, int start, int clef);
+void ApplyBarTranspositionFrom(TVoice* voice, int start, int transpositionKey, int transpositionFlags);
+void RenumberBarsFrom(TVoice* voice, int start, int mode);
+int NextBarNumber(int voiceIndex, int barIndex, uint32_t volta);
+
+template <typename Less>
+void TElementList::Sort(Less less)
+{
+    if (m_frozen)
+        return;
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [&](const TElementPtr& a, const TElementPtr& b) { return less(a.get(), b.get()); });
+}
+
+} // namespace mvd
+

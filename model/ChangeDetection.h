@@ -1,0 +1,25 @@
+// Whether the open work has changed since it was opened, created or saved.
+// The 32-bit byte sum of the reduced work stream is kept (it is stored in
+// the work header and shown to the user), but the decision is taken by a
+// 64-bit digest of the same stream: a plain sum misses swapped voices or
+// one note moved up while another moves down.
+#pragma once
+
+#include <cstdint>
+
+namespace mvd {
+
+struct TWork;
+
+// Byte sum of the reduced work stream, 0 for an empty work (at most one
+// voice with at most one bar and no element in it) and while shutting down.
+uint32_t ComputeWorkChecksum(TWork& work);
+// Digest of the reduced work stream; 0 for an empty work.
+uint64_t ComputeWorkDigest(TWork& work);
+// Records the checksum in the header's baseline and the digest beside it.
+void TakeChangeBaseline(TWork& work);
+// True while the work is locked; false while shutting down; otherwise
+// whether the work equals its baseline.
+bool IsWorkUnchanged(TWork& work);
+
+} // namespace mvd

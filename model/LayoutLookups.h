@@ -1,0 +1,13 @@
+// Which bars of a voice the system lines of a layout show.
+#pragma once
+
+namespace mvd {
+
+// The first system line of the layout showing the bar of the voice, as item
+// index and bar-entry index; false when none does.
+bool FindSystemLineOfVoice(int layout, int voice, int bar, int& item, int& entry);
+// Nearest bar of the voice that a system line of the layout shows, at or
+// after the bar (at or before it when searching backwards); -1 when none.
+int NearestShownBar(int layout, int voice, int bar, bool backwards);
+
+} // namespace mvd

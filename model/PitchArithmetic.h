@@ -1,0 +1,45 @@
+// Arithmetic between staff steps, clefs, diatonic pitches, key signatures
+// and accidentals: clef offsets, the alteration a key or an earlier
+// accidental gives a step, pitch names, transposition by a diatonic step
+// shift and a half-step count, and enharmonic re-spelling.
+//
+// Keys are -7..7 unless a name says "key byte" (the stored form, key + 8).
+#pragma once
+
+#include <string>
+
+namespace mvd {
+
+struct TBar;
+struct TScoreElement;
+
+// Pitch = staff step + the clef's offset (bits 6/7 of the clef byte shift an
+// octave up/down).
+int ApplyClefOffset(int step, int clef);
+int RemoveClefOffset(int pitch, int clef);
+// +1, -1 or 0: what the key signature does to the pitch's letter.
+int KeyAccidentalForStep(int pitch, int key);
+void LookupKeyAccidentalRow(int row, int column, int& a, int& b);
+// Alteration of an accidental code (0 for none, natural and unknown codes).
+int AlterationOfAccidental(int code);
+// Alteration in force for a staff step just before a position of the bar.
+int GetAlterationBefore(TBar* bar, int step, double position);
+// Clef in force at the element; the key byte in force through key.
+int GetClefAndKeyAtElement(TBar* bar, int voice, int elementIndex, int& key);
+std::string PitchName(int step, int clef);
+// Key byte (key + 8) whose tonic is the key's tonic moved by the shift;
+// failed is set when no key from -8 to 10 has that tonic.
+int KeyForInterval(int key, int stepShift, int halfSteps, bool& failed);
+void TransposeNoteStep(int pitch, int accidental, int oldKey, int newKey, int stepShift, int halfSteps,
+                       int& outAccidental, int& outPitch);
+// A note moved from one bar's transposing instrument to another's. Keys are
+// key bytes; the transposition fields are the bars' transposing-instrument
+// key and transposition flags.
+void TransposeKeyAndInterval(int step, int accidental, int sourceClef, int sourceKey, int sourceTransKey,
+                             int sourceTransFlags, int targetClef, int targetKey, int targetTransKey,
+                             int targetTransFlags, int& outAccidental, int& outStep);
+// Copies the element into out and re-spells it enharmonically.
+void PitchOfNoteInKey(TBar* bar, int index, int clef, TScoreElement& out, int key);
+bool IsAccidentalInEffect(TBar* bar, int step, int accidental);
+
+} // namespace mvd

@@ -1,0 +1,94 @@
+#include "PlaybackOrder.h"
+
+#include "Voice.h"
+
+#include <algorithm>
+
+namespace mvd {
+
+namespace {
+
+constexpr int MaxSteps = 10001;
+
+// Going back over bars under a volta bracket: the first bar whose volta field
+// is exactly 1 marks an ending to pass over, one above 1 an ending to play.
+bool InEndingToSkip(const TVoice* voice, int c)
+{
+    for (int k = c; k >= 0; --k) {
+        const TBarHeader& h = voice->Bars[k]->Header;
+        if (h.VoltaHeight == 0)
+            return false;
+        if (h.Volta == 1)
+            return true;
+        if (h.Volta > 1)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+void BuildPlaybackBarOrder(const TVoice* voice, int from, int to, bool sectionStartsOpenRepeats, bool repeatsOn,
+                           std::vector<int>& list)
+{
+    const int last = voice->Bars.Count() - 1;
+    int c = 0;
+    int repeatStart = 0;
+    int returnBar = 0;
+    int pass = 0;
+    bool ended = false;
+    for (int step = 0; step < MaxSteps && c >= 0 && c <= last && !ended; ++step) {
+        const TBarHeader& h = voice->Bars[c]->Header;
+        if (((h.SectionFlags & 1) && sectionStartsOpenRepeats) || c == 0)
+            repeatStart = c;
+        if (h.StartBarline == 1 || h.StartBarline == 3)
+            repeatStart = c;
+        list.push_back(c);
+
+        bool moved = false;
+        const TBarHeader* next = c < last ? &voice->Bars[c + 1]->Header : nullptr;
+        if (pass > 0 && next && next->Volta > 0 && next->VoltaHeight != 0) {
+            c = returnBar + 1;
+            pass = 0;
+            moved = true;
+        } else if ((h.EndBarline == 3 || h.EndBarline == 8) && repeatsOn) {
+            if (pass > 0) {
+                pass = 0;
+            } else {
+                returnBar = c;
+                c = repeatStart;
+                pass = 1;
+                moved = true;
+            }
+        } else if ((h.Conditions[0] | h.Conditions[1] | h.Conditions[2]) & 1) {
+            const int times = static_cast<int>(std::count(list.begin(), list.end(), c));
+            const int here = c;
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t condition = voice->Bars[here]->Header.Conditions[static_cast<size_t>(k)];
+                if (!(condition & 1) || (condition >> 1) + 1 != times)
+                    continue;
+                const uint16_t target = voice->Bars[here]->Header.JumpTargets[static_cast<size_t>(k)];
+                if (target == 0) {
+                    ended = true;
+                    break;
+                }
+                repeatsOn = voice->Bars[here]->Header.RepeatHandling[static_cast<size_t>(k)] != 0;
+                c = target - 1;
+                moved = true;
+            }
+        }
+        if (ended)
+            break;
+        if (!moved)
+            ++c;
+        while (c >= 0 && c < last && (pass > 0 || !repeatsOn) && InEndingToSkip(voice, c))
+            ++c;
+    }
+
+    const auto first = std::find_if(list.begin(), list.end(), [from](int b) { return b >= from; });
+    list.erase(list.begin(), first);
+    const auto beyond = std::find_if(list.begin(), list.end(), [to](int b) { return b > to; });
+    list.erase(beyond, list.end());
+}
+
+} // namespace mvd

@@ -1,0 +1,40 @@
+// Process-wide cursor, modes and flags. The editing cursor and the mode
+// switches are shared by every part of the program, as the commands,
+// drawing and entry all move and read the same cursor.
+#pragma once
+
+#include <cstdint>
+
+namespace mvd {
+
+struct TCursorState {
+    int32_t Stiak = 0;          // current voice
+    int32_t Taak = 0;           // current bar
+    int32_t Elak = -1;          // current element, -1 before the first
+    int32_t aktzeile = 0;       // current item of the current layout
+    int32_t Syzeizeiger = 0;    // current staff of the layout sheet
+    int32_t LO_taktzeiger = 0;  // current bar entry of the current layout line
+    int32_t CurrentLayout = -1; // layout shown, -1 the concept view
+    int32_t LastLayout = -1;    // layout last shown
+};
+
+struct TModeState {
+    uint8_t InputMode = 0;       // 0 note entry, 1 view and symbols, 2 chords, 3 lyrics ...
+    uint8_t KeyLayout = 0;       // keyboard layout 0..12
+    bool NoUpdate = false;       // suppresses painting and re-layout during bulk edits
+    bool CommandBusy = false;    // a command runs; key handlers do nothing
+    uint8_t WorkLocked = 0;      // the loaded work may not be edited
+    uint8_t ShuttingDown = 0;    // closing has been agreed
+    uint8_t ExtendSelection = 0; // a mouse press extends the selection
+};
+
+// Number formatting of the system the program runs on.
+struct TFormatSettings {
+    char DecimalSeparator = ',';
+};
+
+inline TCursorState Cursor;
+inline TModeState Modes;
+inline TFormatSettings FormatSettings;
+
+} // namespace mvd

@@ -1,0 +1,67 @@
+#include "ScoreElement.h"
+
+#include "ElementIds.h"
+#include "Work.h"
+
+namespace mvd {
+
+namespace {
+uint64_t g_freeGeneration = 1;
+
+TScoreElement MakeDummy()
+{
+    TScoreElement e;
+    e.Packed[1] = 5;
+    return e;
+}
+
+const TScoreElement g_dummyInitial = MakeDummy();
+TScoreElement g_dummy = MakeDummy();
+} // namespace
+
+TScoreElement* const DummyElement = &g_dummy;
+
+void ResetDummyElement()
+{
+    g_dummy = g_dummyInitial;
+}
+
+void TElementDeleter::operator()(TScoreElement* e) const
+{
+    ++g_freeGeneration;
+    delete e;
+}
+
+uint64_t ElementFreeGeneration()
+{
+    return g_freeGeneration;
+}
+
+TElementPtr NewElement()
+{
+    TElementPtr e(new TScoreElement);
+    e->Packed[2] = 128;
+    e->Id = NextElementId(WorkHeader());
+    e->SourceId = -1;
+    e->LayoutIndex = -1;
+    e->PartnerId = -1;
+    e->SourceBar = -1;
+    e->SourceVoice = -1;
+    e->SourceElement = -1;
+    return e;
+}
+
+void ClearElement(TScoreElement* e)
+{
+    if (e == DummyElement)
+        return;
+    e->Packed.fill(0);
+    e->Source = nullptr;
+    e->SourceId = -1;
+    e->SourceBar = -1;
+    e->SourceVoice = -1;
+    e->PartnerId = -1;
+    e->Reserved = 0;
+}
+
+} // namespace mvd

@@ -1,0 +1,34 @@
+#include "Cp1252.h"
+
+#include <gtest/gtest.h>
+
+namespace mvd {
+namespace {
+
+TEST(Cp1252, KnownByteStrings)
+{
+    // "Flöte", the memo line joiner, "ß".
+    EXPECT_EQ(Utf8ToCp1252("Flöte\u2026ß"), std::string("\x46\x6c\xf6\x74\x65\x85\xdf"));
+    EXPECT_EQ(Cp1252ToUtf8("\x80\x9f\xa0\xff"), "\u20AC\u0178\u00A0\u00FF");
+}
+
+TEST(Cp1252, EveryByteSurvivesARoundTrip)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(one)), one) << b;
+        EXPECT_EQ(UnicodeToCp1252(Cp1252ToUnicode(static_cast<uint8_t>(b))), b) << b;
+    }
+}
+
+TEST(Cp1252, UnmappableAndMalformedInputBecomesQuestionMarks)
+{
+    EXPECT_EQ(Utf8ToCp1252("\u03A9"), "?");
+    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");          // cut sequence
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x28\xA1x"), "?(?x"); // bad continuation
+    EXPECT_EQ(UnicodeToCp1252(0x20AC), 0x80);
+    EXPECT_EQ(UnicodeToCp1252(0x100), -1);
+}
+
+} // namespace
+} // namespace mvd

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds Melvard with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test. Exits non-zero on any
+# failure.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${MVD_BUILD_DIR:-$root/build-test}"
+
+"$root/scripts/setup.sh"
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DMVD_SANITIZE=ON \
+    -DMVD_BUILD_TESTS=ON \
+    -DMVD_BUILD_BENCH=ON \
+    "${launcher[@]}"
+cmake --build "$build" --parallel "$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
