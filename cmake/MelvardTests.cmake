@@ -12,7 +12,8 @@ function(mvd_add_tests prefix library)
         target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gtest_main ${ARGN})
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
         target_compile_definitions(${target} PRIVATE
-            MVD_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+            MVD_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+            MVD_BINARY_DIR="${CMAKE_BINARY_DIR}")
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endforeach()

@@ -1,8 +1,9 @@
 #include "ChangeDetection.h"
 
-#include "Hooks.h"
+#include "MemoryStream.h"
 #include "ProcessState.h"
 #include "Work.h"
+#include "WorkFile.h"
 
 #include <vector>
 
@@ -23,9 +24,9 @@ bool IsEmptyWork(const TWork& work)
 
 std::vector<uint8_t> ReducedStream(TWork& work)
 {
-    std::vector<uint8_t> stream;
-    WorkFileHooks().WriteReducedWork(work, stream);
-    return stream;
+    TMemoryStream stream;
+    WriteWork(work, stream, true);
+    return std::move(stream.Data);
 }
 
 uint32_t ByteSum(const std::vector<uint8_t>& stream)

@@ -1,5 +1,5 @@
 // Calls from the model into the parts of the program built above it (main
-// window, editing, work file). Each hook starts neutral: it does nothing and
+// window, editing). Each hook starts neutral: it does nothing and
 // returns the neutral result. The program entry fills them; tests fill them
 // with fakes.
 #pragma once
@@ -40,17 +40,8 @@ struct TEditingHooks {
     std::function<int(TBar* bar, int position)> ClefAtPosition;
 };
 
-// The work-file writer, as far as change detection needs it.
-struct TWorkFileHooks {
-    // Appends the reduced form of the work (no dates, view positions or save
-    // counter) to the buffer.
-    std::function<void(TWork& work, std::vector<uint8_t>& out)> WriteReducedWork =
-        [](TWork&, std::vector<uint8_t>&) {};
-};
-
 TMainWindowHooks& MainWindowHooks();
 TEditingHooks& EditingHooks();
-TWorkFileHooks& WorkFileHooks();
 
 // Puts every hook back to its neutral form.
 void ResetHooks();

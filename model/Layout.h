@@ -1,19 +1,58 @@
-// Layouts of a work. Only what the element offsets need is held so far.
+// Layouts of a work: named page arrangements, each with its item list.
 #pragma once
 
+#include "LayoutItem.h"
 #include "OwnedList.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace mvd {
 
+// The layout record (517 bytes stored) and its item list; fields in stored
+// order.
 struct TLayout {
-    std::string LayoutName;
+    std::string LayoutName;      // at most 80 characters
+    int32_t ZoomPercent = 0;     // stored as smallint
+    int32_t Value83 = 0;
+    int32_t SavedStaffIndex = 0;
+    int32_t SavedBarEntryIndex = 0;
+    int32_t SavedElementIndex = 0;
+    int32_t EditSeconds = 0;
+    double CreatedTime = 0;      // OLE date-time
+    double ChangedTime = 0;
+    std::string LayoutComment;   // at most 111 characters
+    uint16_t ItemCounterLow = 0; // item counter of files older than version 14
+    uint8_t ItemCounterHigh = 0;
+    uint8_t Byte226 = 0;
+    int32_t Value227 = 0;
+    int32_t SavedItemIndex = 0;
+    std::array<uint8_t, 2> Bytes231{};
+    uint8_t Byte233 = 0;
+    int32_t Value234 = 0;
+    std::array<uint8_t, 2> Bytes236{};
+    uint16_t ScrollX = 0;
+    uint16_t ScrollY = 0;
+    uint8_t Byte242 = 0;
     // 1 when the layout keeps its own element offsets (TLayoutOffset entries).
     uint8_t SeparateOffsets = 0;
+    std::string LayoutText;      // at most 32 characters
+    std::array<uint8_t, 90> Block277{};
+    std::array<uint8_t, 50> Block367{};
+    std::array<uint8_t, 6> Bytes417{}; // [1] "Neue Takte automatisch anfügen", [5] image index
+
+    // In memory only.
+    TLayoutItemList Items;
+    uint16_t PageBreakCount = 0; // set when the item list is read
+
+    uint8_t AutoAddBars() const { return Bytes417[1]; }
+    uint8_t TabImage() const { return Bytes417[5]; }
 };
 
 using TLayoutList = TOwnedList<TLayout>;
+
+constexpr int StoredLayoutRecordSize = 517;
+constexpr int ReducedLayoutRecordSize = 497;
 
 } // namespace mvd

@@ -12,6 +12,17 @@ constexpr int ParameterSetStoredSize = 2756;
 struct TParameterSet {
     std::array<uint8_t, ParameterSetStoredSize> Stored{};
 
+    // Held in memory only; reading a parameter set keeps them.
+    uint8_t TemplateVoiceCopyActive = 0; // the template-voice copy switch
+    uint8_t DotDistance = 0;
+    std::array<uint8_t, 73> Unstored{}; // after the 32 bytes at 2459
+
+    // The concept sheet's density byte and sheet options as the stored set
+    // carried them (formats 3 to 8); the new-work command takes them over.
+    uint8_t ConceptDensity = 0;
+    std::array<uint8_t, 18> ConceptSheetOptions{};
+    std::array<uint8_t, 7> ConceptSheetSettings{};
+
     // SpaceTable: four rows of 56 spacing values at offset 1098.
     uint8_t SpaceTable(int row, int column) const { return Stored[1098 + row * 56 + column]; }
     void SetSpaceTable(int row, int column, uint8_t v) { Stored[1098 + row * 56 + column] = v; }

@@ -33,7 +33,13 @@ struct TFormatSettings {
     char DecimalSeparator = ',';
 };
 
+// Program settings that the model reads.
+struct TProgramSettings {
+    uint8_t RememberDialogPages = 0; // dialogs reopen on their last page
+};
+
 inline TCursorState Cursor;
+inline TProgramSettings ProgramSettings;
 inline TModeState Modes;
 inline TFormatSettings FormatSettings;
 

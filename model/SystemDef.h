@@ -1,24 +1,94 @@
-// Layout sheets: which voices a system shows and in which order. Only the
-// staff-to-voice assignment is held so far.
+// Layout sheets ("Layoutbogen"): which voices a system shows, in which order
+// and how, one staff entry per staff, with sheet-wide display options.
 #pragma once
 
 #include "OwnedList.h"
+#include "PageRecords.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace mvd {
 
+// One staff of a layout sheet (59 bytes stored).
 struct TStaffEntry {
-    int32_t Voice = -1;
+    int32_t Voice = -1;        // index in VoiceList, -1 none
+    int32_t Setting2 = 0;      // default 1
+    int32_t Distance = 0;      // space above the staff, tenths of a point; default 600
+    std::array<uint8_t, 5> Joins{}; // joins and label flags
+    uint16_t Field16 = 0;
+    uint8_t Byte6 = 0;         // default 1
+    int32_t LineHeight = 0;    // points; default 20
+    int32_t Setting8 = 0;      // default 0
+    int32_t Setting9 = 0;      // default 1
+    std::array<uint16_t, 13> Sizes{}; // percent; the first six are layers 1..6
+    std::array<uint8_t, 2> TwoBytes{};
+    int32_t CueSize = 0;       // percent
+    std::array<uint8_t, 6> Flags{}; // bar line through, centred, auxiliary lines, colour, voltas, one more
+    std::array<uint8_t, 3> Last{};
 };
 
 using TSystemZeilenListe = TOwnedList<TStaffEntry>;
 
+// A layout sheet; fields in stored order.
 struct TSystemDef {
     uint8_t Id = 0;
-    std::string Name;
+    std::string Name;               // at most 40 characters
+    int32_t DistanceAbove = 0;      // tenths of a point; default 550
+    uint8_t StaffCount = 0;         // set from the staff list before storing
+    uint8_t RestStaves = 0;         // bit 0 hide empty staves, bit 1 not at a movement start
+    uint8_t MultiBarRests = 0;
+    uint8_t BarNumberWhere = 0;
+    uint8_t BarNumberFrame = 0;
+    int32_t BarNumberValue1 = 0;
+    int32_t BarNumberValue2 = 0;
+    uint8_t BarNumberByte1 = 0;     // default 8
+    uint8_t BarNumberByte2 = 0;
+    int32_t Setting8 = 0;           // default 30
+    uint8_t NoteDensity = 0;        // percent; default 130
+    uint8_t RepeatBarlineForm = 0;  // 0 thick, 1 thin
+    uint8_t Byte11 = 0;             // default 60
+    int32_t Setting12a = 0;         // default 0
+    int32_t Setting12b = 0;         // default 70
+    uint8_t KeyAtLineStart = 0;     // default 1
+    uint8_t ClefAtLineStart = 0;    // default 1
+    TSheetOptions SheetOptions{};   // defaults: byte 2 = 2, byte 12 = 6, byte 13 = 2
+    std::array<uint8_t, 7> SheetSettings{}; // follow the options in memory; not stored
+    uint8_t BarLineForm = 0;        // 0 classic, 1 mensural, 2 open
+    uint8_t InstrumentLabels = 0;
+    uint8_t Separators = 0;
+    uint8_t OutlineMarks = 0;       // 0 none, else 1 + 3 x form + frame
+    std::array<uint8_t, 2> SettingBytesA{};
+    int32_t SettingLong1 = 0;
+    uint8_t SettingByte1 = 0;
+    int32_t SettingLong2 = 0;
+    uint8_t Options = 0;            // bit 1 keeps rest bars apart
+    std::array<uint8_t, 3> SettingBytesB{}; // the second defaults to 7
     TSystemZeilenListe Staves;
+    int32_t Margin1 = 0;            // stored clamped to 0..500
+    int32_t Margin2 = 0;
+    std::string Description;        // at most 53 characters
+    uint8_t DescriptionByte = 0;
 };
+
+constexpr int StoredStaffEntrySize = 59;
+constexpr int StoredSystemDefBaseSize = 165;
+
+std::unique_ptr<TSystemDef> CreateSystemDef();
+void DestroySystemDef(TSystemDef* sheet);
+std::unique_ptr<TSystemDef> CreateItemSystemDef();
+void DestroyItemSystemDef(TSystemDef* sheet);
+void AssignSystemDef(TSystemDef* target, const TSystemDef* source);
+void InitSystemDefDefaults(TSystemDef* sheet);
+// A staff entry with the defaults of the first staff of a new sheet.
+void InitStaffEntryDefaults(TStaffEntry& staff, int voice);
+
+inline TStaffEntry* SystemLineListGet(const TSystemZeilenListe& list, int index)
+{
+    return list.Get(index);
+}
+void SystemLineListPut(TSystemZeilenListe& list, int index, const TStaffEntry& entry);
 
 } // namespace mvd

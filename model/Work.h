@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "MemorySlot.h"
 #include "ParameterSet.h"
 #include "SystemDef.h"
 #include "Voice.h"
@@ -24,6 +25,7 @@ struct TWork {
     TLayoutList LayoutList;
     TSystemDef ConceptSystemDef;
     TParameterSet ParameterSet;
+    TMemorySlots MemorySlots;
     // Digest of the reduced form when the change baseline was taken; decides
     // IsWorkUnchanged (the 32-bit checksum alone misses swapped content).
     std::optional<uint64_t> BaselineDigest;
@@ -49,6 +51,7 @@ inline TLayoutList& LayoutList() { return ActiveWork().LayoutList; }
 inline TSystemDef& ConceptSystemDef() { return ActiveWork().ConceptSystemDef; }
 inline TWorkHeader& WorkHeader() { return ActiveWork().Header; }
 inline TParameterSet& ParameterSet() { return ActiveWork().ParameterSet; }
+inline TMemorySlots& MemorySlots() { return ActiveWork().MemorySlots; }
 
 // Typed list access; an index outside the list raises EListError.
 inline TVoice* VoiceListGet(const TStimmenListe& list, int index) { return list.Get(index); }

@@ -49,6 +49,7 @@ struct TWorkHeader {
     std::array<uint8_t, 2> HeaderBytesA{};
     std::array<uint16_t, 2> HeaderValuesA{};
     std::array<uint8_t, 3> HeaderBytesB{};
+    uint8_t RememberDialogPages = 0; // the program setting as stored with the work
     uint8_t ReservedByte = 0;
     std::array<uint8_t, 100> Reserved100{};
     uint8_t AccidentalsRestOfBar = 0;

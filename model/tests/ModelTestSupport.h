@@ -25,10 +25,12 @@ inline void ResetModelForTest()
     w.ConceptSystemDef = TSystemDef();
     w.Header = TWorkHeader();
     w.ParameterSet = TParameterSet();
+    w.MemorySlots = TMemorySlots();
     w.BaselineDigest.reset();
     Cursor = TCursorState();
     Modes = TModeState();
     FormatSettings = TFormatSettings();
+    ProgramSettings = TProgramSettings();
     ResetHooks();
     ResetDummyElement();
 }

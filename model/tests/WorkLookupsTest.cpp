@@ -85,18 +85,8 @@ TEST_F(WorkLookups, FontTableMatchingAndIds)
     EXPECT_EQ(DescribeFontRec(italic), "Arial 12 kursiv fett unterstr. ");
 }
 
-// Stands in for the work-file writer: one byte per element kind, in order.
-void FakeReducedWriter(TWork& work, std::vector<uint8_t>& out)
-{
-    for (const auto& voice : work.VoiceList)
-        for (const auto& bar : voice->Bars)
-            for (const auto& e : bar->Elements)
-                out.push_back(e->Packed[0]);
-}
-
 TEST_F(WorkLookups, ChangeDetectionSeesWhatAByteSumMisses)
 {
-    WorkFileHooks().WriteReducedWork = FakeReducedWriter;
     TWork& work = CurrentWork();
     AddVoice(1);
     EXPECT_EQ(ComputeWorkChecksum(work), 0u); // one voice, one empty bar
@@ -106,22 +96,33 @@ TEST_F(WorkLookups, ChangeDetectionSeesWhatAByteSumMisses)
     TScoreElement* low = AddElement(GetBar(0, 0), 20, 1);
     TScoreElement* high = AddElement(GetBar(1, 0), 30, 1);
     TakeChangeBaseline(work);
-    EXPECT_EQ(work.Header.ChecksumBaseline, 50u);
+    const uint32_t baseline = work.Header.ChecksumBaseline;
+    EXPECT_NE(baseline, 0u);
+    EXPECT_EQ(ComputeWorkChecksum(work), baseline); // the reduced form is stable
     EXPECT_TRUE(IsWorkUnchanged(work));
 
     // One note up, another down: same byte sum, but a changed work.
     SetElementKind(low, 21);
     SetElementKind(high, 29);
-    EXPECT_EQ(ComputeWorkChecksum(work), 50u);
+    EXPECT_EQ(ComputeWorkChecksum(work), baseline);
     EXPECT_FALSE(IsWorkUnchanged(work));
     SetElementKind(low, 20);
     SetElementKind(high, 30);
     EXPECT_TRUE(IsWorkUnchanged(work));
 
-    work.VoiceList.Exchange(0, 1); // swapped voices
+    // Swapped voices of equal content but for their notes.
+    work.VoiceList.Exchange(0, 1);
+    EXPECT_EQ(ComputeWorkChecksum(work), baseline);
     EXPECT_FALSE(IsWorkUnchanged(work));
+    work.VoiceList.Exchange(0, 1);
+
+    // View positions and voice dates are not part of the reduced form.
+    work.Header.ViewPositions[0] = 1234;
+    VoiceList()[0]->Header.DateChanged += 3;
+    EXPECT_TRUE(IsWorkUnchanged(work));
 
     Modes.WorkLocked = 1;
+    SetElementKind(low, 22);
     EXPECT_TRUE(IsWorkUnchanged(work));
     Modes.WorkLocked = 0;
     Modes.ShuttingDown = 1;
@@ -236,6 +237,40 @@ TEST_F(CursorSteps, FiltersAndSections)
     EXPECT_EQ(std::tuple(c.element, c.bar), std::tuple(0, 1));
     Modes.ShuttingDown = 1;
     EXPECT_FALSE(Step(c, StepNext));
+}
+
+TEST_F(CursorSteps, InALayoutOnlyShownBarsCount)
+{
+    AddVoice(4);
+    for (int b = 0; b < 4; ++b)
+        AddElement(GetBar(0, b), 20, 1);
+    auto layout = std::make_unique<TLayout>();
+    auto sheet = CreateItemSystemDef();
+    sheet->Id = 3;
+    auto staff = std::make_unique<TStaffEntry>();
+    staff->Voice = 0;
+    sheet->Staves.Add(std::move(staff));
+    auto sheetItem = std::make_unique<TLayoutItem>();
+    sheetItem->Kind = ItemSheetUse;
+    sheetItem->Payload = std::move(sheet);
+    layout->Items.Add(std::move(sheetItem));
+    TSystemLine line;
+    line.BarEntries = {{3, 0, 0, 0, 0, {}}, {3, 2, 0, 0, 0, {}}};
+    auto lineItem = std::make_unique<TLayoutItem>();
+    lineItem->Kind = ItemSystemLine;
+    lineItem->Payload = std::move(line);
+    layout->Items.Add(std::move(lineItem));
+    CurrentWork().LayoutList.Add(std::move(layout));
+
+    int item = -1, entry = -1;
+    int element = 0, bar = 0, voice = 0;
+    ASSERT_TRUE(StepElementCursor(0, StepNext, StepAllElements, 0, true, false, item, entry, element, bar, voice));
+    EXPECT_EQ(bar, 2); // bar 1 is not shown in this layout
+    EXPECT_EQ(std::tuple(item, entry), std::tuple(1, 1));
+    EXPECT_FALSE(StepElementCursor(0, StepNext, StepAllElements, 0, true, false, item, entry, element, bar, voice));
+    bar = 0;
+    ASSERT_TRUE(StepElementCursor(0, StepVoiceEnd, StepAllElements, 0, true, false, item, entry, element, bar, voice));
+    EXPECT_EQ(bar, 2); // the last shown bar, not the voice's last
 }
 
 class PlaybackOrderTest : public ModelTest {

@@ -1,0 +1,35 @@
+#include "MemorySlot.h"
+
+#include "MemoryStream.h"
+
+#include <algorithm>
+
+namespace mvd {
+
+void WriteMemorySlot(TMemoryStream& s, const TSpeicherstruk& slot)
+{
+    WriteWord(s, 0); // number of buffer entries, ignored on reading
+    WriteWord(s, static_cast<uint16_t>(std::max(0, slot.ImageIndex)));
+    WriteWord(s, static_cast<uint16_t>(std::max(0, slot.PasteCode)));
+    WriteWord(s, 0);
+    WriteWord(s, 0);
+    WriteCountedText(s, slot.Caption);
+    WriteWord(s, 0); // the slot's buffer list: no entries
+}
+
+void ReadMemorySlot(TMemoryStream& s, TSpeicherstruk& slot)
+{
+    ReadWord(s);
+    const int32_t image = ReadWord(s);
+    const int32_t paste = ReadWord(s);
+    ReadWord(s);
+    ReadWord(s);
+    std::string caption = ReadCountedText(s);
+    if (ReadWord(s) != 0)
+        throw EReadError(); // buffer entries are not taken yet
+    slot.ImageIndex = image;
+    slot.PasteCode = paste;
+    slot.Caption = std::move(caption);
+}
+
+} // namespace mvd

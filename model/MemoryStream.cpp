@@ -1,0 +1,170 @@
+#include "MemoryStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mvd {
+
+void TMemoryStream::WriteBytes(const uint8_t* bytes, size_t n)
+{
+    if (Position + n > Data.size())
+        Data.resize(Position + n);
+    if (n > 0)
+        std::memcpy(Data.data() + Position, bytes, n);
+    Position += n;
+}
+
+void TMemoryStream::ReadBytes(uint8_t* bytes, size_t n)
+{
+    Require(n);
+    if (n > 0)
+        std::memcpy(bytes, Data.data() + Position, n);
+    Position += n;
+}
+
+uint8_t ReadByte(TMemoryStream& s)
+{
+    uint8_t b;
+    s.ReadBytes(&b, 1);
+    return b;
+}
+
+uint16_t ReadWord(TMemoryStream& s)
+{
+    uint8_t b[2];
+    s.ReadBytes(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+int16_t ReadSmallInt(TMemoryStream& s)
+{
+    return static_cast<int16_t>(ReadWord(s));
+}
+
+int32_t ReadLong(TMemoryStream& s)
+{
+    uint8_t b[4];
+    s.ReadBytes(b, 4);
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8)
+                                | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
+float ReadSingle(TMemoryStream& s)
+{
+    const uint32_t bits = static_cast<uint32_t>(ReadLong(s));
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+double ReadDateTime(TMemoryStream& s)
+{
+    const uint64_t low = static_cast<uint32_t>(ReadLong(s));
+    const uint64_t high = static_cast<uint32_t>(ReadLong(s));
+    const uint64_t bits = low | (high << 32);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void WriteByte(TMemoryStream& s, uint8_t v)
+{
+    s.WriteBytes(&v, 1);
+}
+
+void WriteWord(TMemoryStream& s, uint16_t v)
+{
+    const uint8_t b[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
+    s.WriteBytes(b, 2);
+}
+
+void WriteSmallInt(TMemoryStream& s, int16_t v)
+{
+    WriteWord(s, static_cast<uint16_t>(v));
+}
+
+void WriteLong(TMemoryStream& s, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+                          static_cast<uint8_t>(u >> 24)};
+    s.WriteBytes(b, 4);
+}
+
+void WriteSingle(TMemoryStream& s, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof v);
+    WriteLong(s, static_cast<int32_t>(bits));
+}
+
+void WriteDateTime(TMemoryStream& s, double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof v);
+    WriteLong(s, static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    WriteLong(s, static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)));
+}
+
+void WriteZeros(TMemoryStream& s, size_t n)
+{
+    static const uint8_t zeros[64] = {};
+    while (n > 0) {
+        const size_t chunk = std::min(n, sizeof zeros);
+        s.WriteBytes(zeros, chunk);
+        n -= chunk;
+    }
+}
+
+void WriteShortString(TMemoryStream& s, const std::string& text, size_t n)
+{
+    const size_t length = std::min(text.size(), n - 1);
+    WriteByte(s, static_cast<uint8_t>(length));
+    s.WriteBytes(reinterpret_cast<const uint8_t*>(text.data()), length);
+    WriteZeros(s, n - 1 - length);
+}
+
+std::string ReadShortString(TMemoryStream& s, size_t n)
+{
+    s.Require(n);
+    const size_t length = std::min<size_t>(ReadByte(s), n - 1);
+    std::string text(length, '\0');
+    s.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), length);
+    s.Skip(n - 1 - length);
+    return text;
+}
+
+void WriteZeroText(TMemoryStream& s, const std::string& text, size_t n)
+{
+    const size_t length = std::min(text.size(), n - 1);
+    s.WriteBytes(reinterpret_cast<const uint8_t*>(text.data()), length);
+    WriteZeros(s, n - length);
+}
+
+std::string ReadZeroText(TMemoryStream& s, size_t n)
+{
+    s.Require(n);
+    const auto* begin = reinterpret_cast<const char*>(s.Data.data() + s.Position);
+    const size_t length = strnlen(begin, n);
+    std::string text(begin, length);
+    s.Skip(n);
+    return text;
+}
+
+void WriteCountedText(TMemoryStream& s, const std::string& text)
+{
+    const size_t length = std::min<size_t>(text.size(), 0xFFFF);
+    WriteWord(s, static_cast<uint16_t>(length));
+    s.WriteBytes(reinterpret_cast<const uint8_t*>(text.data()), length);
+}
+
+std::string ReadCountedText(TMemoryStream& s)
+{
+    const size_t length = ReadWord(s);
+    s.Require(length);
+    std::string text(length, '\0');
+    s.ReadBytes(reinterpret_cast<uint8_t*>(text.data()), length);
+    return text;
+}
+
+} // namespace mvd

@@ -1,0 +1,101 @@
+// A seekable byte stream held in memory, and the primitives every binary
+// record of the work files is written and read with: little-endian, one
+// field at a time. Reading past the end raises EReadError and never reads
+// outside the buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+class EReadError : public std::runtime_error {
+public:
+    EReadError()
+        : std::runtime_error("Lesefehler: Ende der Daten erreicht")
+    {
+    }
+};
+
+class TMemoryStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<uint8_t> data)
+        : Data(std::move(data))
+    {
+    }
+
+    std::vector<uint8_t> Data;
+    size_t Position = 0;
+
+    size_t Size() const { return Data.size(); }
+    size_t Remaining() const { return Position < Data.size() ? Data.size() - Position : 0; }
+    void Clear()
+    {
+        Data.clear();
+        Position = 0;
+    }
+    // Throws EReadError unless n more bytes can be read.
+    void Require(size_t n) const
+    {
+        if (n > Remaining())
+            throw EReadError();
+    }
+    void Skip(size_t n)
+    {
+        Require(n);
+        Position += n;
+    }
+    // Writes at the position, growing the stream as needed.
+    void WriteBytes(const uint8_t* bytes, size_t n);
+    void ReadBytes(uint8_t* bytes, size_t n);
+};
+
+uint8_t ReadByte(TMemoryStream& s);
+uint16_t ReadWord(TMemoryStream& s);
+int16_t ReadSmallInt(TMemoryStream& s);
+int32_t ReadLong(TMemoryStream& s);
+float ReadSingle(TMemoryStream& s);
+double ReadDateTime(TMemoryStream& s);
+void WriteByte(TMemoryStream& s, uint8_t v);
+void WriteWord(TMemoryStream& s, uint16_t v);
+void WriteSmallInt(TMemoryStream& s, int16_t v);
+void WriteLong(TMemoryStream& s, int32_t v);
+void WriteSingle(TMemoryStream& s, float v);
+void WriteDateTime(TMemoryStream& s, double v);
+void WriteZeros(TMemoryStream& s, size_t n);
+
+// Fixed blocks carried byte for byte.
+template <size_t N>
+void WriteBlock(TMemoryStream& s, const std::array<uint8_t, N>& block)
+{
+    s.WriteBytes(block.data(), N);
+}
+template <size_t N>
+void ReadBlock(TMemoryStream& s, std::array<uint8_t, N>& block)
+{
+    s.ReadBytes(block.data(), N);
+}
+
+// A 32-bit value stored as a smallint keeps its low 16 bits.
+inline void WriteSmallIntOf(TMemoryStream& s, int32_t v)
+{
+    WriteSmallInt(s, static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF)));
+}
+
+// Short string of n bytes: a length byte and n - 1 character positions,
+// stored whole. Longer texts are cut to the capacity; a stored length beyond
+// the capacity reads as the capacity.
+void WriteShortString(TMemoryStream& s, const std::string& text, size_t n);
+std::string ReadShortString(TMemoryStream& s, size_t n);
+// Zero-terminated text in a fixed field of n bytes (at most n - 1 characters).
+void WriteZeroText(TMemoryStream& s, const std::string& text, size_t n);
+std::string ReadZeroText(TMemoryStream& s, size_t n);
+// Word length L, then L characters.
+void WriteCountedText(TMemoryStream& s, const std::string& text);
+std::string ReadCountedText(TMemoryStream& s);
+
+} // namespace mvd

@@ -1,0 +1,50 @@
+// Readers and writers of the fixed records that several file kinds share.
+// Every record is written and read field by field through the stream
+// primitives; stored sizes are those of the full form. Readers throw
+// EReadError on a short stream and set only the fields the stored form
+// carries.
+#pragma once
+
+#include <cstdint>
+
+namespace mvd {
+
+class TMemoryStream;
+struct TFontRec;
+struct TFontTableEntry;
+struct TLayout;
+struct TPageSetup;
+struct TPageTextRec;
+struct TParameterSet;
+struct TStaffEntry;
+struct TSystemDef;
+struct TTextBlockRec;
+struct TVoice;
+
+void WriteFontRec(TMemoryStream& s, const TFontRec& font);           // 50 bytes
+void ReadFontRec(TMemoryStream& s, TFontRec& font);
+void WriteSheetOptions(TMemoryStream& s, const TSystemDef& sheet);   // 25 bytes
+void ReadSheetOptions(TMemoryStream& s, TSystemDef& sheet);
+void WriteSheetOptions(TMemoryStream& s, const uint8_t* options18);  // the same over a bare block
+void ReadSheetOptions(TMemoryStream& s, uint8_t* options18);
+void WritePageSetup(TMemoryStream& s, const TPageSetup& page);       // 27 bytes
+void ReadPageSetup(TMemoryStream& s, TPageSetup& page);
+void WriteTextBlockRec(TMemoryStream& s, const TTextBlockRec& block); // 82 bytes
+void ReadTextBlockRec(TMemoryStream& s, TTextBlockRec& block);
+void WritePageTextRec(TMemoryStream& s, const TPageTextRec& text);   // 173 bytes
+void ReadPageTextRec(TMemoryStream& s, TPageTextRec& text);
+void WriteStaffEntry(TMemoryStream& s, const TStaffEntry& staff);    // 59 bytes
+void ReadStaffEntry(TMemoryStream& s, TStaffEntry& staff);
+void WriteSystemDef(TMemoryStream& s, TSystemDef& sheet);            // 165 + 59 per staff
+void ReadSystemDef(TMemoryStream& s, TSystemDef& sheet);
+void WriteVoiceHeader(TMemoryStream& s, const TVoice& voice, bool reducedForm); // 518, reduced 510
+void ReadVoiceHeader(TMemoryStream& s, TVoice& voice);
+void WriteLayoutRecord(TMemoryStream& s, const TLayout& layout, bool reducedForm); // 517, reduced 497
+void ReadLayoutRecord(TMemoryStream& s, TLayout& layout);
+void WriteFontTableEntry(TMemoryStream& s, const TFontTableEntry& entry); // 55 bytes
+void ReadFontTableEntry(TMemoryStream& s, TFontTableEntry& entry);
+void WriteParameterSet(TMemoryStream& s, const TParameterSet& set, uint8_t conceptDensity,
+                       const uint8_t* conceptSheetOptions18); // 2756 bytes
+void ReadParameterSet(TMemoryStream& s, TParameterSet& set);
+
+} // namespace mvd

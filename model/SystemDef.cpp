@@ -1,0 +1,128 @@
+#include "SystemDef.h"
+
+namespace mvd {
+
+std::unique_ptr<TSystemDef> CreateSystemDef()
+{
+    return std::make_unique<TSystemDef>();
+}
+
+void DestroySystemDef(TSystemDef* sheet)
+{
+    if (sheet)
+        sheet->Staves.Clear();
+}
+
+std::unique_ptr<TSystemDef> CreateItemSystemDef()
+{
+    return CreateSystemDef();
+}
+
+void DestroyItemSystemDef(TSystemDef* sheet)
+{
+    DestroySystemDef(sheet);
+}
+
+namespace {
+
+// Every field except the staff list, which owns its entries and is copied
+// entry by entry.
+void AssignSheetFields(TSystemDef& t, const TSystemDef& s)
+{
+    t.Id = s.Id;
+    t.Name = s.Name;
+    t.DistanceAbove = s.DistanceAbove;
+    t.StaffCount = s.StaffCount;
+    t.RestStaves = s.RestStaves;
+    t.MultiBarRests = s.MultiBarRests;
+    t.BarNumberWhere = s.BarNumberWhere;
+    t.BarNumberFrame = s.BarNumberFrame;
+    t.BarNumberValue1 = s.BarNumberValue1;
+    t.BarNumberValue2 = s.BarNumberValue2;
+    t.BarNumberByte1 = s.BarNumberByte1;
+    t.BarNumberByte2 = s.BarNumberByte2;
+    t.Setting8 = s.Setting8;
+    t.NoteDensity = s.NoteDensity;
+    t.RepeatBarlineForm = s.RepeatBarlineForm;
+    t.Byte11 = s.Byte11;
+    t.Setting12a = s.Setting12a;
+    t.Setting12b = s.Setting12b;
+    t.KeyAtLineStart = s.KeyAtLineStart;
+    t.ClefAtLineStart = s.ClefAtLineStart;
+    t.SheetOptions = s.SheetOptions;
+    t.SheetSettings = s.SheetSettings;
+    t.BarLineForm = s.BarLineForm;
+    t.InstrumentLabels = s.InstrumentLabels;
+    t.Separators = s.Separators;
+    t.OutlineMarks = s.OutlineMarks;
+    t.SettingBytesA = s.SettingBytesA;
+    t.SettingLong1 = s.SettingLong1;
+    t.SettingByte1 = s.SettingByte1;
+    t.SettingLong2 = s.SettingLong2;
+    t.Options = s.Options;
+    t.SettingBytesB = s.SettingBytesB;
+    t.Margin1 = s.Margin1;
+    t.Margin2 = s.Margin2;
+    t.Description = s.Description;
+    t.DescriptionByte = s.DescriptionByte;
+}
+
+} // namespace
+
+void AssignSystemDef(TSystemDef* target, const TSystemDef* source)
+{
+    if (target == source)
+        return;
+    target->Staves.Clear();
+    AssignSheetFields(*target, *source);
+    for (const auto& staff : source->Staves)
+        target->Staves.Add(std::make_unique<TStaffEntry>(*staff));
+}
+
+void InitStaffEntryDefaults(TStaffEntry& staff, int voice)
+{
+    staff.Voice = voice;
+    staff.Setting2 = 1;
+    staff.Distance = 600;
+    staff.Byte6 = 1;
+    staff.LineHeight = 20;
+    staff.Setting8 = 0;
+    staff.Setting9 = 1;
+    staff.Sizes.fill(100);
+    staff.Sizes[4] = 60; // layers 5 and 6 hold cue notes
+    staff.Sizes[5] = 60;
+    staff.TwoBytes = {};
+}
+
+void InitSystemDefDefaults(TSystemDef* sheet)
+{
+    sheet->DistanceAbove = 550;
+    sheet->BarNumberWhere = 0;
+    sheet->BarNumberFrame = 0;
+    sheet->BarNumberValue1 = 0;
+    sheet->BarNumberValue2 = 0;
+    sheet->BarNumberByte1 = 8;
+    sheet->Setting8 = 30;
+    sheet->NoteDensity = 130;
+    sheet->Byte11 = 60;
+    sheet->Setting12a = 0;
+    sheet->Setting12b = 70;
+    sheet->KeyAtLineStart = 1;
+    sheet->ClefAtLineStart = 1;
+    sheet->SheetOptions = {};
+    sheet->SheetOptions[2] = 2;
+    sheet->SheetOptions[12] = 6;
+    sheet->SheetOptions[13] = 2;
+    sheet->BarLineForm = 0;
+    sheet->OutlineMarks = 0;
+    sheet->SettingBytesB[1] = 7;
+    if (!sheet->Staves.Empty())
+        InitStaffEntryDefaults(*sheet->Staves[0], 0);
+}
+
+void SystemLineListPut(TSystemZeilenListe& list, int index, const TStaffEntry& entry)
+{
+    *list.Get(index) = entry;
+}
+
+} // namespace mvd

@@ -1,0 +1,665 @@
+#include "WorkFile.h"
+
+#include "ElementIds.h"
+#include "Hooks.h"
+#include "LayoutItems.h"
+#include "MemoryStream.h"
+#include "ProcessState.h"
+#include "RecordCodecs.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mvd {
+
+namespace {
+
+constexpr uint8_t Magic[3] = {'M', 'V', 'D'};
+constexpr char SyncText[] = "OV3Stimme";
+constexpr size_t MaxBarTextLine = 251;
+constexpr uint16_t MissingElementIndex = 0xFFFF;
+
+// ---- bar header (153 bytes, stored as held in memory) --------------------
+
+void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
+{
+    WriteLong(s, static_cast<int32_t>(h.Reserved0));
+    WriteLong(s, h.BarNumber);
+    WriteByte(s, h.Clef);
+    WriteByte(s, h.Key);
+    WriteByte(s, h.StaffLines);
+    WriteByte(s, h.EndBarline);
+    WriteBlock(s, h.EndBarlineSpacing);
+    WriteBlock(s, h.StartBarlineSpacing);
+    WriteByte(s, h.StartBarline);
+    WriteLong(s, h.ElementCount);
+    WriteLong(s, h.TextLineCount);
+    WriteByte(s, h.SectionFlags);
+    for (uint32_t w : h.Reserved1)
+        WriteLong(s, static_cast<int32_t>(w));
+    WriteLong(s, h.DirectiveCount);
+    WriteByte(s, h.OutlineMark);
+    WriteByte(s, static_cast<uint8_t>(h.TranspositionKey));
+    WriteByte(s, h.TranspositionFlags);
+    WriteWord(s, h.NominalLength);
+    WriteByte(s, h.LegacyLocks);
+    WriteLong(s, h.Tempo);
+    WriteByte(s, h.VoiceIndex);
+    WriteLong(s, static_cast<int32_t>(h.Volta));
+    WriteByte(s, h.VoltaHeight);
+    WriteByte(s, h.VoltaHookHeight);
+    WriteByte(s, h.VoltaText);
+    WriteWord(s, h.TextFont);
+    WriteByte(s, h.Numerator);
+    WriteByte(s, h.Denominator);
+    WriteByte(s, h.MetreDisplay);
+    WriteByte(s, h.DenominatorDisplay);
+    WriteByte(s, h.Reserved2);
+    WriteShortString(s, h.Marker, MaxMarkerLength + 1);
+    WriteByte(s, h.Incomplete);
+    WriteBlock(s, h.Conditions);
+    WriteBlock(s, h.RepeatHandling);
+    for (uint16_t t : h.JumpTargets)
+        WriteWord(s, t);
+    WriteBlock(s, h.Reserved3);
+}
+
+void ReadBarHeader(TMemoryStream& s, TBarHeader& h)
+{
+    s.Require(StoredBarHeaderSize);
+    h.Reserved0 = static_cast<uint32_t>(ReadLong(s));
+    h.BarNumber = ReadLong(s);
+    h.Clef = ReadByte(s);
+    h.Key = ReadByte(s);
+    h.StaffLines = ReadByte(s);
+    h.EndBarline = ReadByte(s);
+    ReadBlock(s, h.EndBarlineSpacing);
+    ReadBlock(s, h.StartBarlineSpacing);
+    h.StartBarline = ReadByte(s);
+    h.ElementCount = ReadLong(s);
+    h.TextLineCount = ReadLong(s);
+    h.SectionFlags = ReadByte(s);
+    for (uint32_t& w : h.Reserved1)
+        w = static_cast<uint32_t>(ReadLong(s));
+    h.DirectiveCount = ReadLong(s);
+    h.OutlineMark = ReadByte(s);
+    h.TranspositionKey = static_cast<int8_t>(ReadByte(s));
+    h.TranspositionFlags = ReadByte(s);
+    h.NominalLength = ReadWord(s);
+    h.LegacyLocks = ReadByte(s);
+    h.Tempo = ReadLong(s);
+    h.VoiceIndex = ReadByte(s);
+    h.Volta = static_cast<uint32_t>(ReadLong(s));
+    h.VoltaHeight = ReadByte(s);
+    h.VoltaHookHeight = ReadByte(s);
+    h.VoltaText = ReadByte(s);
+    h.TextFont = ReadWord(s);
+    h.Numerator = ReadByte(s);
+    h.Denominator = ReadByte(s);
+    h.MetreDisplay = ReadByte(s);
+    h.DenominatorDisplay = ReadByte(s);
+    h.Reserved2 = ReadByte(s);
+    h.Marker = ReadShortString(s, MaxMarkerLength + 1);
+    h.Incomplete = ReadByte(s);
+    ReadBlock(s, h.Conditions);
+    ReadBlock(s, h.RepeatHandling);
+    for (uint16_t& t : h.JumpTargets)
+        t = ReadWord(s);
+    ReadBlock(s, h.Reserved3);
+}
+
+// ---- layout offsets (38 bytes) ------------------------------------------
+
+void WriteLayoutOffset(TMemoryStream& s, const TLayoutOffset& o)
+{
+    WriteLong(s, o.ElementId);
+    WriteLong(s, o.ElementIndex);
+    WriteLong(s, o.BarIndex);
+    WriteLong(s, o.LayoutIndex);
+    WriteByte(s, o.Kind);
+    WriteLong(s, o.Offset);
+    WriteBlock(s, o.Reserved);
+}
+
+TLayoutOffset ReadLayoutOffset(TMemoryStream& s)
+{
+    s.Require(38);
+    TLayoutOffset o;
+    o.ElementId = ReadLong(s);
+    o.ElementIndex = ReadLong(s);
+    o.BarIndex = ReadLong(s);
+    o.LayoutIndex = ReadLong(s);
+    o.Kind = ReadByte(s);
+    o.Offset = ReadLong(s);
+    ReadBlock(s, o.Reserved);
+    return o;
+}
+
+// ---- the concept sheet always uses these staff settings -------------------
+
+void NormaliseConceptSheet(TSystemDef& sheet)
+{
+    for (const auto& staff : sheet.Staves) {
+        staff->LineHeight = 20;
+        staff->Setting9 = 0;
+        staff->CueSize = 60;
+        staff->TwoBytes = {};
+        std::fill(staff->Sizes.begin(), staff->Sizes.begin() + 12, uint16_t(100));
+        staff->Flags[5] = 0;
+    }
+    sheet.BarLineForm = 0;
+    sheet.SettingBytesA = {};
+    sheet.Byte11 = 60;
+}
+
+// ---- voice bodies ---------------------------------------------------------
+
+bool IsAttachedSymbolBlock(const TScoreElement* e)
+{
+    return GetElementKind(e) >= KindFirstSymbol && (e->Packed[17] & 1);
+}
+
+void WriteLocation(TMemoryStream& s, uint16_t voice, uint16_t bar, uint16_t index)
+{
+    WriteWord(s, voice);
+    WriteWord(s, bar);
+    WriteWord(s, index);
+}
+
+void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e)
+{
+    IsReference(e); // a reference whose source is gone loses its flag first
+    uint16_t v = 0, b = 0, i = 0;
+    std::array<uint8_t, 20> block = e->Packed;
+    TScoreElement* source = nullptr;
+    if (block[19] & 0x20) {
+        source = GetElementById(work, e->SourceId, v, b, i);
+        if (!source)
+            block[19] &= static_cast<uint8_t>(~0x20);
+    }
+    uint16_t pv = 0, pb = 0, pi = 0;
+    const bool attached = IsAttachedSymbolBlock(e);
+    TScoreElement* partner = attached ? GetElementById(work, e->PartnerId, pv, pb, pi) : nullptr;
+    if (attached && !partner)
+        block[17] &= static_cast<uint8_t>(~1);
+
+    WriteBlock(s, block);
+    if (source)
+        WriteLocation(s, v, b, i);
+    if (block[19] & 0x10)
+        WriteLong(s, e->LayoutIndex);
+    if (partner)
+        WriteLocation(s, pv, pb, pi);
+}
+
+void WriteBarBlock(TMemoryStream& s, TWork& work, TBar& bar, int voiceIndex)
+{
+    bar.Header.ElementCount = bar.Elements.Count();
+    bar.Header.TextLineCount = static_cast<int32_t>(bar.TextLines.size());
+    bar.Header.DirectiveCount = static_cast<int32_t>(bar.Directives.size());
+    bar.Header.VoiceIndex = static_cast<uint8_t>(voiceIndex);
+    WriteBarHeader(s, bar.Header);
+    for (const std::string& line : bar.TextLines)
+        WriteCountedText(s, line);
+    for (const auto& e : bar.Elements)
+        WriteElementEntry(s, work, e.get());
+    for (const TPlaybackDirective& d : bar.Directives) {
+        std::array<uint8_t, 20> block{};
+        block[0] = d.Kind;
+        std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
+        uint16_t index = MissingElementIndex;
+        for (int k = 0; k < bar.Elements.Count(); ++k)
+            if (bar.Elements[k]->Id == d.ElementId) {
+                index = static_cast<uint16_t>(k);
+                break;
+            }
+        WriteBlock(s, block);
+        WriteWord(s, index);
+    }
+}
+
+void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex)
+{
+    WriteZeros(s, 6);
+    WriteWord(s, static_cast<uint16_t>(voice.Verses.size()));
+    for (const std::string& verse : voice.Verses)
+        WriteCountedText(s, verse);
+    WriteWord(s, static_cast<uint16_t>(voice.Offsets.size()));
+    for (TLayoutOffset& o : voice.Offsets) {
+        o.ElementIndex = -1;
+        o.BarIndex = -1;
+        for (int b = 0; b < voice.Bars.Count() && o.ElementIndex < 0; ++b) {
+            const int index = [&] {
+                const TElementList& elements = voice.Bars[b]->Elements;
+                for (int k = 0; k < elements.Count(); ++k)
+                    if (elements[k]->Id == o.ElementId)
+                        return k;
+                return -1;
+            }();
+            if (index >= 0) {
+                o.ElementIndex = index;
+                o.BarIndex = b;
+            }
+        }
+        WriteLayoutOffset(s, o);
+    }
+    for (const auto& bar : voice.Bars)
+        WriteBarBlock(s, work, *bar, voiceIndex);
+}
+
+// ---- reading --------------------------------------------------------------
+
+struct TFixUp {
+    TScoreElement* Element;
+    uint16_t Voice, Bar, Index;
+};
+
+void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version, TWorkHeader& header,
+                   std::vector<TFixUp>& references, std::vector<TFixUp>& attachments)
+{
+    voice.Header.OwnIndex = static_cast<uint16_t>(voiceIndex);
+    s.Skip(6);
+    voice.Verses.clear();
+    for (int n = ReadWord(s); n > 0; --n)
+        voice.Verses.push_back(ReadCountedText(s));
+    voice.Offsets.clear();
+    for (int n = ReadWord(s); n > 0; --n)
+        voice.Offsets.push_back(ReadLayoutOffset(s));
+
+    // Bars and elements join the work as soon as they exist, so that the
+    // fix-up lists never point at records freed by a read error.
+    for (int n = voice.Header.RecordedBarCount, b = 0; b < n; ++b) {
+        TBar* bar = voice.Bars.Add(CreateBar());
+        ReadBarHeader(s, bar->Header);
+        bar->BarIndex = b;
+        bar->VoiceIndex = voiceIndex;
+        for (int32_t k = 0; k < bar->Header.TextLineCount; ++k) {
+            std::string line = ReadCountedText(s);
+            if (line.size() > MaxBarTextLine)
+                line.resize(MaxBarTextLine);
+            bar->TextLines.push_back(std::move(line));
+        }
+        for (int32_t k = 0; k < bar->Header.ElementCount; ++k) {
+            s.Require(20);
+            TElementPtr fresh(new TScoreElement);
+            TScoreElement* e = fresh.get();
+            s.ReadBytes(e->Packed.data(), e->Packed.size());
+            e->Id = NextElementId(header);
+            e->LayoutIndex = -1;
+            bar->Elements.Add(std::move(fresh));
+            if (e->Packed[19] & 0x20) {
+                const uint16_t rv = ReadWord(s), rb = ReadWord(s), ri = ReadWord(s);
+                references.push_back({e, rv, rb, ri});
+            }
+            if (e->Packed[19] & 0x10)
+                e->LayoutIndex = ReadLong(s);
+            if (version >= 17 && IsAttachedSymbolBlock(e)) {
+                const uint16_t pv = ReadWord(s), pb = ReadWord(s), pi = ReadWord(s);
+                attachments.push_back({e, pv, pb, pi});
+            }
+        }
+        const int32_t directives = version < 16 ? 0 : bar->Header.DirectiveCount;
+        for (int32_t k = 0; k < directives; ++k) {
+            std::array<uint8_t, 20> block{};
+            ReadBlock(s, block);
+            const uint16_t index = ReadWord(s);
+            // Index 0 with an empty block is how older files mark a directive
+            // whose element was gone; 0xFFFF is ours.
+            const bool emptyBlock = std::all_of(block.begin(), block.end(), [](uint8_t x) { return x == 0; });
+            if ((index == 0 && emptyBlock) || index >= bar->Elements.Count())
+                continue;
+            TPlaybackDirective d;
+            d.Kind = block[0];
+            std::copy(block.begin() + 1, block.begin() + 6, d.Params.begin());
+            d.Element = bar->Elements[index];
+            d.ElementId = d.Element->Id;
+            bar->Directives.push_back(d);
+        }
+    }
+}
+
+// A location that names no element, or the element itself, leaves the
+// element without its link.
+TScoreElement* FixUpTarget(const TFixUp& f)
+{
+    TScoreElement* target = GetElement(f.Voice, f.Bar, f.Index);
+    return (target == DummyElement || target == f.Element) ? nullptr : target;
+}
+
+void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFixUp>& attachments)
+{
+    for (const TFixUp& f : references) {
+        if (TScoreElement* source = FixUpTarget(f)) {
+            f.Element->SourceId = source->Id;
+            f.Element->Source = source;
+            f.Element->SourceGeneration = ElementFreeGeneration();
+        } else {
+            f.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
+            f.Element->SourceId = -1;
+        }
+    }
+    for (const TFixUp& f : attachments) {
+        if (TScoreElement* partner = FixUpTarget(f)) {
+            f.Element->PartnerId = partner->Id;
+        } else {
+            f.Element->Packed[17] &= static_cast<uint8_t>(~1);
+            f.Element->PartnerId = -1;
+        }
+    }
+}
+
+void ResolveLayoutOffsets(TVoice& voice, int voiceIndex)
+{
+    std::erase_if(voice.Offsets, [&](TLayoutOffset& o) {
+        if (o.ElementIndex < 0 || o.BarIndex < 0)
+            return true;
+        TScoreElement* e = GetElement(voiceIndex, o.BarIndex, o.ElementIndex);
+        if (e == DummyElement)
+            return true;
+        o.ElementId = e->Id;
+        return false;
+    });
+}
+
+void ClearSheetOptionBit(TSystemDef& sheet)
+{
+    sheet.SheetOptions[12] &= static_cast<uint8_t>(~0x10);
+}
+
+} // namespace
+
+// ---- work header ------------------------------------------------------------
+
+void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& h, bool reducedForm)
+{
+    for (const std::string* text : {&h.Title, &h.Composer, &h.Arranger, &h.Setter})
+        WriteShortString(s, *text, 41);
+    WriteLong(s, h.DateCreated);
+    WriteLong(s, h.DateSaved);
+    WriteShortString(s, h.Number, 35);
+    WriteZeroText(s, h.Instrumentation, 144);
+    WriteZeroText(s, h.Comment, 162);
+    WriteShortString(s, h.MusicFont, 28);
+    for (uint16_t w : h.FixedWords)
+        WriteWord(s, w);
+    WriteWord(s, h.LayoutCount);
+    WriteWord(s, h.VoiceCount);
+    WriteWord(s, h.DisplayValue1);
+    WriteWord(s, h.DisplayValue2);
+    WriteBlock(s, h.ViewBlock);
+    if (!reducedForm)
+        for (int32_t p : h.ViewPositions)
+            WriteLong(s, std::clamp(p, 0, 65500));
+    WriteByte(s, h.PercussionCount);
+    WriteBlock(s, h.PercussionEntries);
+    WriteByte(s, h.BarNumbering);
+    s.WriteBytes(h.ViewBlock.data(), 29);
+    for (uint8_t b : {h.FollowPlayedNote, h.AlwaysPlayCurrentVoice, h.PlayRepeats, h.WriteProtected,
+                      h.HeaderBytesA[0], h.HeaderBytesA[1]})
+        WriteByte(s, b);
+    WriteWord(s, 100);
+    for (uint16_t w : h.HeaderValuesA)
+        WriteWord(s, w);
+    WriteBlock(s, h.HeaderBytesB);
+    WriteByte(s, ProgramSettings.RememberDialogPages);
+    WriteByte(s, h.ReservedByte);
+    WriteBlock(s, h.Reserved100);
+    WriteByte(s, h.AccidentalsRestOfBar);
+    WriteLong(s, h.ReservedLong1);
+    WriteLong(s, h.ReservedLong2);
+    WriteBlock(s, h.HeaderBytesC);
+    WriteByte(s, h.WorkType);
+    WriteByte(s, h.LayoutCountByte);
+    WriteByte(s, h.LayoutCountHigh);
+    WriteByte(s, h.VoiceCountByte);
+    WriteLong(s, h.HeaderValue32);
+    if (!reducedForm)
+        WriteWord(s, h.SaveCounter);
+    WriteSmallInt(s, h.SettingsValue1);
+    WriteSmallInt(s, h.SettingsValue2);
+    for (int16_t v : h.HeaderValues)
+        WriteSmallInt(s, v);
+    WriteSmallInt(s, h.ViewSettings.Zoom);
+    WriteBlock(s, h.ViewSettings.Switches);
+    WriteByte(s, h.ViewSettings.Byte);
+    WriteBlock(s, h.ViewSettings.Further);
+    WriteShortString(s, h.FilePath, std::min<size_t>(h.FilePath.size(), 250) + 1);
+    for (uint8_t b : {h.SubVersion, h.CursorVoice, h.LastLayout, h.CursorElement})
+        WriteByte(s, b);
+    WriteSmallInt(s, h.CursorBar);
+    WriteByte(s, h.WorkFileVersion);
+    WriteSmallInt(s, static_cast<int16_t>(h.FontCount));
+    WriteByte(s, h.MovementStartRepeats);
+}
+
+void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
+{
+    for (std::string* text : {&h.Title, &h.Composer, &h.Arranger, &h.Setter})
+        *text = ReadShortString(s, 41);
+    h.DateCreated = ReadLong(s);
+    h.DateSaved = ReadLong(s);
+    h.Number = ReadShortString(s, 35);
+    h.Instrumentation = ReadZeroText(s, 144);
+    h.Comment = ReadZeroText(s, 162);
+    h.MusicFont = ReadShortString(s, 28);
+    for (uint16_t& w : h.FixedWords)
+        w = ReadWord(s);
+    h.LayoutCount = ReadWord(s);
+    h.VoiceCount = ReadWord(s);
+    h.DisplayValue1 = ReadWord(s);
+    h.DisplayValue2 = ReadWord(s);
+    ReadBlock(s, h.ViewBlock);
+    for (int32_t& p : h.ViewPositions)
+        p = ReadLong(s);
+    h.PercussionCount = ReadByte(s);
+    ReadBlock(s, h.PercussionEntries);
+    h.BarNumbering = ReadByte(s);
+    s.ReadBytes(h.ViewBlock.data(), 29);
+    for (uint8_t* b : {&h.FollowPlayedNote, &h.AlwaysPlayCurrentVoice, &h.PlayRepeats, &h.WriteProtected,
+                       &h.HeaderBytesA[0], &h.HeaderBytesA[1]})
+        *b = ReadByte(s);
+    ReadWord(s);
+    for (uint16_t& w : h.HeaderValuesA)
+        w = ReadWord(s);
+    ReadBlock(s, h.HeaderBytesB);
+    h.RememberDialogPages = ReadByte(s);
+    h.ReservedByte = ReadByte(s);
+    ReadBlock(s, h.Reserved100);
+    h.AccidentalsRestOfBar = ReadByte(s);
+    h.ReservedLong1 = ReadLong(s);
+    h.ReservedLong2 = ReadLong(s);
+    ReadBlock(s, h.HeaderBytesC);
+    h.WorkType = ReadByte(s);
+    h.LayoutCountByte = ReadByte(s);
+    h.LayoutCountHigh = ReadByte(s);
+    h.VoiceCountByte = ReadByte(s);
+    h.HeaderValue32 = ReadLong(s);
+    h.SaveCounter = ReadWord(s);
+    h.SettingsValue1 = ReadSmallInt(s);
+    h.SettingsValue2 = ReadSmallInt(s);
+    for (int16_t& v : h.HeaderValues)
+        v = ReadSmallInt(s);
+    h.ViewSettings.Zoom = ReadSmallInt(s);
+    ReadBlock(s, h.ViewSettings.Switches);
+    h.ViewSettings.Byte = ReadByte(s);
+    ReadBlock(s, h.ViewSettings.Further);
+    const size_t pathLength = ReadByte(s);
+    s.Require(pathLength);
+    h.FilePath.assign(reinterpret_cast<const char*>(s.Data.data() + s.Position), pathLength);
+    s.Skip(pathLength);
+    for (uint8_t* b : {&h.SubVersion, &h.CursorVoice, &h.LastLayout, &h.CursorElement})
+        *b = ReadByte(s);
+    h.CursorBar = ReadSmallInt(s);
+    h.WorkFileVersion = ReadByte(s);
+    h.FontCount = ReadWord(s);
+    h.MovementStartRepeats = ReadByte(s);
+}
+
+int ProbeFileVersion(TMemoryStream& stream)
+{
+    stream.Position = 0;
+    if (stream.Remaining() >= WorkFileMagicSize && std::memcmp(stream.Data.data(), Magic, 3) == 0) {
+        stream.Position = WorkFileMagicSize;
+        return stream.Data[3];
+    }
+    return 0;
+}
+
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+{
+    TActiveWorkScope scope(work);
+    TWorkHeader& h = work.Header;
+    stream.Clear();
+    if (!reducedForm && Cursor.CurrentLayout < 0) {
+        if (h.SaveCounter < 65000)
+            ++h.SaveCounter;
+        h.CursorVoice = static_cast<uint8_t>(std::max(0, Cursor.Stiak));
+        h.LastLayout = static_cast<uint8_t>(std::max(0, Cursor.LastLayout));
+        h.CursorBar = static_cast<int16_t>(Cursor.Taak);
+    }
+    const int layouts = work.LayoutList.Count();
+    const int voices = work.VoiceList.Count();
+    h.LayoutCount = static_cast<uint16_t>(layouts);
+    h.LayoutCountByte = static_cast<uint8_t>(layouts);
+    h.LayoutCountHigh = static_cast<uint8_t>(layouts >> 8);
+    h.VoiceCount = static_cast<uint16_t>(voices);
+    h.VoiceCountByte = static_cast<uint8_t>(voices);
+    h.FontCount = static_cast<uint16_t>(h.FontTable.size());
+    h.WorkFileVersion = CurrentWorkFileVersion;
+
+    stream.WriteBytes(Magic, 3);
+    WriteByte(stream, CurrentWorkFileVersion);
+    WriteZeros(stream, 2);
+    WriteWorkHeader(stream, h, reducedForm);
+    for (const auto& voice : work.VoiceList) {
+        voice->Header.RecordedBarCount = voice->Bars.Count();
+        WriteVoiceHeader(stream, *voice, reducedForm);
+    }
+    NormaliseConceptSheet(work.ConceptSystemDef);
+    WriteSystemDef(stream, work.ConceptSystemDef);
+    for (const auto& layout : work.LayoutList)
+        WriteLayoutRecord(stream, *layout, reducedForm);
+    for (const auto& layout : work.LayoutList) {
+        WriteWord(stream, static_cast<uint16_t>(layout->Items.Count()));
+        WriteLayoutItems(stream, layout->Items);
+    }
+    for (const TFontTableEntry& entry : h.FontTable)
+        WriteFontTableEntry(stream, entry);
+    WriteParameterSet(stream, work.ParameterSet, work.ConceptSystemDef.NoteDensity,
+                      work.ConceptSystemDef.SheetOptions.data());
+
+    WriteByte(stream, 0);
+    stream.WriteBytes(reinterpret_cast<const uint8_t*>(SyncText), 9);
+    WriteZeros(stream, 10);
+
+    for (int v = 0; v < voices; ++v)
+        WriteVoiceBody(stream, work, *work.VoiceList[v], v);
+    for (const TSpeicherstruk& slot : work.MemorySlots)
+        WriteMemorySlot(stream, slot);
+    return true;
+}
+
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet)
+{
+    TActiveWorkScope scope(work);
+    TWorkHeader& header = work.Header;
+    header.NextElementId = 0;
+    std::vector<TFixUp> references;
+    std::vector<TFixUp> attachments;
+    try {
+        const int version = ProbeFileVersion(stream);
+        if (version < 14 || version > CurrentWorkFileVersion)
+            return false; // older formats are converted elsewhere; newer ones are not ours
+
+        TWorkHeader read = header;
+        ReadWorkHeader(stream, read);
+        header = std::move(read);
+        header.HeaderValues[14] = std::clamp<int16_t>(header.HeaderValues[14], 0, 6);
+        const int16_t flags16 = header.HeaderValues[15];
+        header.HeaderValues[15]
+            = static_cast<int16_t>((flags16 & ~0x7F) | std::clamp<int16_t>(static_cast<int16_t>(flags16 & 0x7F), 0, 2));
+        if (version < 16)
+            header.WorkType = 0;
+        if (header.ViewSettings.Zoom < 30 || header.ViewSettings.Zoom > 450)
+            header.ViewSettings.Zoom = 100;
+
+        for (int n = header.VoiceCount; n > 0; --n) {
+            std::unique_ptr<TVoice> voice = CreateVoice();
+            ReadVoiceHeader(stream, *voice);
+            work.VoiceList.Add(std::move(voice));
+        }
+
+        TSystemDef& conceptSheet = work.ConceptSystemDef;
+        ReadSystemDef(stream, conceptSheet);
+        conceptSheet.NoteDensity = std::max<uint8_t>(conceptSheet.NoteDensity, 50);
+        if (conceptSheet.Staves.Count() > 0) {
+            TStaffEntry* first = conceptSheet.Staves[0];
+            std::fill(first->Sizes.begin(), first->Sizes.begin() + 12, uint16_t(100));
+            first->CueSize = 60;
+            first->Flags[5] = 0;
+        }
+        if (version < 19)
+            ClearSheetOptionBit(conceptSheet);
+
+        for (int n = header.LayoutCount; n > 0; --n) {
+            auto layout = std::make_unique<TLayout>();
+            ReadLayoutRecord(stream, *layout);
+            work.LayoutList.Add(std::move(layout));
+        }
+        for (const auto& layout : work.LayoutList) {
+            const int count = ReadWord(stream);
+            ReadLayoutItems(stream, count, layout->Items, version, layout->PageBreakCount);
+            if (version < 19)
+                for (const auto& item : layout->Items)
+                    if (TSystemDef* sheet = item->Sheet())
+                        ClearSheetOptionBit(*sheet);
+        }
+
+        header.FontTable.clear();
+        for (int n = header.FontCount; n > 0; --n) {
+            TFontTableEntry entry;
+            ReadFontTableEntry(stream, entry);
+            entry.UseCount = 0;
+            header.FontTable.push_back(entry);
+        }
+        if (!header.FontTable.empty() && header.FontTable.size() < 13)
+            header.FontTable.push_back(header.FontTable.front());
+
+        ReadParameterSet(stream, work.ParameterSet);
+
+        std::array<uint8_t, SyncBlockSize> sync{};
+        stream.ReadBytes(sync.data(), sync.size());
+        if (sync[0] != 0 || std::memcmp(sync.data() + 1, SyncText, 5) != 0) {
+            stream.Skip(std::min<size_t>(SyncBlockSize, stream.Remaining()));
+            MainWindowHooks().ShowMessage("Synchronisationsfehler in Datei - Melvard Datei kann nicht gelesen werden!");
+            return false;
+        }
+
+        for (int v = 0; v < work.VoiceList.Count(); ++v)
+            ReadVoiceBody(stream, *work.VoiceList[v], v, version, header, references, attachments);
+
+        if (version >= 15) {
+            try {
+                for (TSpeicherstruk& slot : work.MemorySlots) {
+                    TSpeicherstruk read;
+                    ReadMemorySlot(stream, read);
+                    slot = std::move(read);
+                }
+            } catch (const EReadError&) {
+                // The slots read so far stay; the work itself is complete.
+            }
+        }
+    } catch (const EReadError&) {
+        ResolveFixUps(references, attachments);
+        return false;
+    }
+
+    ResolveFixUps(references, attachments);
+    for (int v = 0; v < work.VoiceList.Count(); ++v)
+        ResolveLayoutOffsets(*work.VoiceList[v], v);
+    (void)quiet;
+    return true;
+}
+
+} // namespace mvd
