@@ -55,6 +55,8 @@ struct TBarHeader {
 };
 
 constexpr int StoredBarHeaderSize = 153;
+// Bar text lines hold at most this many characters, in memory as in files.
+constexpr size_t MaxBarTextLineLength = 251;
 constexpr int MaxMarkerLength = 20;
 
 // A playback directive attached to a symbol of the bar. The element pointer

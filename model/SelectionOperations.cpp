@@ -97,8 +97,10 @@ bool IsOwnTextLine(TBar* bar, TScoreElement* e, int n, int index)
         [&](const TElementPtr& other) { return other.get() != e && GetElementByte(other.get(), n) == 0; });
 }
 
-void StoreText(TBar* bar, TScoreElement* e, int n, const std::string& text)
+void StoreText(TBar* bar, TScoreElement* e, int n, const std::string& fullText)
 {
+    // Lines longer than a file can carry are cut when set, not on reading.
+    const std::string text = fullText.substr(0, MaxBarTextLineLength);
     const int index = GetElementByte(e, n);
     if (IsOwnTextLine(bar, e, n, index)) {
         bar->TextLines[static_cast<size_t>(index)] = text;

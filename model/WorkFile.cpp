@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint8_t Magic[3] = {'M', 'V', 'D'};
 constexpr char SyncText[] = "OV3Stimme";
-constexpr size_t MaxBarTextLine = 251;
 constexpr uint16_t MissingElementIndex = 0xFFFF;
 
 // ---- bar header (153 bytes, stored as held in memory) --------------------
@@ -276,8 +275,8 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
         bar->VoiceIndex = voiceIndex;
         for (int32_t k = 0; k < bar->Header.TextLineCount; ++k) {
             std::string line = ReadCountedText(s);
-            if (line.size() > MaxBarTextLine)
-                line.resize(MaxBarTextLine);
+            if (line.size() > MaxBarTextLineLength)
+                line.resize(MaxBarTextLineLength);
             bar->TextLines.push_back(std::move(line));
         }
         for (int32_t k = 0; k < bar->Header.ElementCount; ++k) {

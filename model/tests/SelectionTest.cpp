@@ -425,6 +425,10 @@ TEST_F(SelectionTextTest, FirstTextIsAppendedAndLaterTextsReplaceTheOwnLine)
     SetElementByte(w, TextByte, 1);
     SetSelectionText(&sel, TextByte, "lo");
     EXPECT_EQ(Bar(0)->TextLines, (std::vector<std::string> { "li", "lo" }));
+
+    // A text longer than a stored line is cut when it is set.
+    SetSelectionText(&sel, TextByte, std::string(300, 'a'));
+    EXPECT_EQ(TextOf(w), std::string(MaxBarTextLineLength, 'a'));
 }
 
 TEST_F(SelectionTextTest, AnotherElementsLineZeroSurvives)
