@@ -24,6 +24,30 @@ struct TMainWindowHooks {
     std::function<std::string(int)> LoadResString = [](int) { return std::string(); };
     // Path of a shell folder of the current user, without trailing separator.
     std::function<std::string(int)> SpecialFolderPath = [](int) { return std::string(); };
+    // Question with Yes and No; true only for Yes.
+    std::function<bool(const std::string&)> AskYesNo = [](const std::string&) { return false; };
+    // Box with the confirmation icon and OK.
+    std::function<void(const std::string&)> ShowConfirmationNotice = [](const std::string&) {};
+    // Hourglass cursor on or back to the previous cursor.
+    std::function<void(bool)> SetHourglass = [](bool) {};
+    std::function<void(const std::string&)> SetCaption = [](const std::string&) {};
+    // The music font of the notation takes this face.
+    std::function<void(const std::string&)> SetMusicFont = [](const std::string&) {};
+    // Zoom fraction of the score view.
+    std::function<void(int numerator, int denominator)> SetScoreZoom = [](int, int) {};
+    // After a work was opened: layout tabs from the given first tab, command
+    // state and view.
+    std::function<void(int firstTab)> RefreshAfterOpen = [](int) {};
+    // Reads a MusicXML file into the (released) current work.
+    std::function<bool(const std::string& path)> ImportMusicXml = [](const std::string&) { return false; };
+    // Caption and enabled state of the undo and the redo action.
+    std::function<void(const std::string&, bool)> SetUndoAction = [](const std::string&, bool) {};
+    std::function<void(const std::string&, bool)> SetRedoAction = [](const std::string&, bool) {};
+    // The score view's two scroll positions; neutral: 0 and 0.
+    std::function<void(int32_t&, int32_t&)> GetViewPositions = [](int32_t& a, int32_t& b) { a = b = 0; };
+    std::function<void(int32_t, int32_t)> SetViewPositions = [](int32_t, int32_t) {};
+    // First tab shown in the layout tab bar.
+    std::function<void(int)> SetLayoutTabStart = [](int) {};
 };
 
 // Editing operations the model calls back into.
@@ -38,6 +62,12 @@ struct TEditingHooks {
     std::function<void(TBar* bar, int index)> RemoveElementWithDependants = [](TBar*, int) {};
     // Clef in force at a position of a bar; neutral: the bar's own clef.
     std::function<int(TBar* bar, int position)> ClefAtPosition;
+    // Formats the bar with the format set whose bytes start at formatSet.
+    std::function<void(TBar* bar, const uint8_t* formatSet)> FormatBar = [](TBar*, const uint8_t*) {};
+    // Puts the attributes of the next note back to their defaults.
+    std::function<void()> ResetInputTemplate = [] {};
+    // 0 insert, 1 write, 2 view mode.
+    std::function<void(int variant)> SetEntryVariant = [](int) {};
 };
 
 TMainWindowHooks& MainWindowHooks();

@@ -8,13 +8,13 @@ namespace mvd {
 
 void WriteMemorySlot(TMemoryStream& s, const TSpeicherstruk& slot)
 {
-    WriteWord(s, 0); // number of buffer entries, ignored on reading
+    WriteWord(s, static_cast<uint16_t>(std::min(slot.Buffers.Count(), 0xFFFF))); // ignored on reading
     WriteWord(s, static_cast<uint16_t>(std::max(0, slot.ImageIndex)));
     WriteWord(s, static_cast<uint16_t>(std::max(0, slot.PasteCode)));
     WriteWord(s, 0);
     WriteWord(s, 0);
     WriteCountedText(s, slot.Caption);
-    WriteWord(s, 0); // the slot's buffer list: no entries
+    WriteBufferList(slot.Buffers, s);
 }
 
 void ReadMemorySlot(TMemoryStream& s, TSpeicherstruk& slot)
@@ -25,8 +25,7 @@ void ReadMemorySlot(TMemoryStream& s, TSpeicherstruk& slot)
     ReadWord(s);
     ReadWord(s);
     std::string caption = ReadCountedText(s);
-    if (ReadWord(s) != 0)
-        throw EReadError(); // buffer entries are not taken yet
+    ReadBufferList(slot.Buffers, s); // appends only when the whole list was read
     slot.ImageIndex = image;
     slot.PasteCode = paste;
     slot.Caption = std::move(caption);

@@ -3,6 +3,8 @@
 // work file.
 #pragma once
 
+#include "BufferList.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,13 +17,15 @@ struct TSpeicherstruk {
     std::string Caption;
     int32_t ImageIndex = 0;
     int32_t PasteCode = 0; // direct paste code
+    TBufferList Buffers; // the slot's own copy of a clipboard entry
 };
 
 constexpr int MemorySlotCount = 10;
 using TMemorySlots = std::array<TSpeicherstruk, MemorySlotCount>;
 
 void WriteMemorySlot(TMemoryStream& s, const TSpeicherstruk& slot);
-// Throws EReadError on a short stream or on buffer entries it cannot take.
+// Appends the stored entries to the slot's buffer list. Throws EReadError on
+// a short stream, leaving the slot as it was.
 void ReadMemorySlot(TMemoryStream& s, TSpeicherstruk& slot);
 
 } // namespace mvd

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace mvd {
 
@@ -36,6 +37,9 @@ struct TFormatSettings {
 // Program settings that the model reads.
 struct TProgramSettings {
     uint8_t RememberDialogPages = 0; // dialogs reopen on their last page
+    uint8_t FileBackup = 1;          // a user save keeps the previous file as ".~mvd"
+    std::string AutosaveFolder;      // folder of the autosave copy
+    int32_t UndoMax = 50;            // entries a buffer list keeps
 };
 
 inline TCursorState Cursor;

@@ -1,5 +1,6 @@
 #include "WorkFile.h"
 
+#include "BarHeaderCodec.h"
 #include "ElementIds.h"
 #include "Hooks.h"
 #include "LayoutItems.h"
@@ -19,94 +20,50 @@ constexpr uint8_t Magic[3] = {'M', 'V', 'D'};
 constexpr char SyncText[] = "OV3Stimme";
 constexpr uint16_t MissingElementIndex = 0xFFFF;
 
-// ---- bar header (153 bytes, stored as held in memory) --------------------
+} // namespace
 
-void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
+
+
+// ---- playback directives ----------------------------------------------------
+
+void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar)
 {
-    WriteLong(s, static_cast<int32_t>(h.Reserved0));
-    WriteLong(s, h.BarNumber);
-    WriteByte(s, h.Clef);
-    WriteByte(s, h.Key);
-    WriteByte(s, h.StaffLines);
-    WriteByte(s, h.EndBarline);
-    WriteBlock(s, h.EndBarlineSpacing);
-    WriteBlock(s, h.StartBarlineSpacing);
-    WriteByte(s, h.StartBarline);
-    WriteLong(s, h.ElementCount);
-    WriteLong(s, h.TextLineCount);
-    WriteByte(s, h.SectionFlags);
-    for (uint32_t w : h.Reserved1)
-        WriteLong(s, static_cast<int32_t>(w));
-    WriteLong(s, h.DirectiveCount);
-    WriteByte(s, h.OutlineMark);
-    WriteByte(s, static_cast<uint8_t>(h.TranspositionKey));
-    WriteByte(s, h.TranspositionFlags);
-    WriteWord(s, h.NominalLength);
-    WriteByte(s, h.LegacyLocks);
-    WriteLong(s, h.Tempo);
-    WriteByte(s, h.VoiceIndex);
-    WriteLong(s, static_cast<int32_t>(h.Volta));
-    WriteByte(s, h.VoltaHeight);
-    WriteByte(s, h.VoltaHookHeight);
-    WriteByte(s, h.VoltaText);
-    WriteWord(s, h.TextFont);
-    WriteByte(s, h.Numerator);
-    WriteByte(s, h.Denominator);
-    WriteByte(s, h.MetreDisplay);
-    WriteByte(s, h.DenominatorDisplay);
-    WriteByte(s, h.Reserved2);
-    WriteShortString(s, h.Marker, MaxMarkerLength + 1);
-    WriteByte(s, h.Incomplete);
-    WriteBlock(s, h.Conditions);
-    WriteBlock(s, h.RepeatHandling);
-    for (uint16_t t : h.JumpTargets)
-        WriteWord(s, t);
-    WriteBlock(s, h.Reserved3);
+    for (const TPlaybackDirective& d : bar.Directives) {
+        std::array<uint8_t, 20> block{};
+        block[0] = d.Kind;
+        std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
+        uint16_t index = MissingElementIndex;
+        for (int k = 0; k < bar.Elements.Count(); ++k)
+            if (bar.Elements[k]->Id == d.ElementId) {
+                index = static_cast<uint16_t>(k);
+                break;
+            }
+        WriteBlock(s, block);
+        WriteWord(s, index);
+    }
 }
 
-void ReadBarHeader(TMemoryStream& s, TBarHeader& h)
+void ReadDirectiveEntries(TMemoryStream& s, TBar& bar, int count)
 {
-    s.Require(StoredBarHeaderSize);
-    h.Reserved0 = static_cast<uint32_t>(ReadLong(s));
-    h.BarNumber = ReadLong(s);
-    h.Clef = ReadByte(s);
-    h.Key = ReadByte(s);
-    h.StaffLines = ReadByte(s);
-    h.EndBarline = ReadByte(s);
-    ReadBlock(s, h.EndBarlineSpacing);
-    ReadBlock(s, h.StartBarlineSpacing);
-    h.StartBarline = ReadByte(s);
-    h.ElementCount = ReadLong(s);
-    h.TextLineCount = ReadLong(s);
-    h.SectionFlags = ReadByte(s);
-    for (uint32_t& w : h.Reserved1)
-        w = static_cast<uint32_t>(ReadLong(s));
-    h.DirectiveCount = ReadLong(s);
-    h.OutlineMark = ReadByte(s);
-    h.TranspositionKey = static_cast<int8_t>(ReadByte(s));
-    h.TranspositionFlags = ReadByte(s);
-    h.NominalLength = ReadWord(s);
-    h.LegacyLocks = ReadByte(s);
-    h.Tempo = ReadLong(s);
-    h.VoiceIndex = ReadByte(s);
-    h.Volta = static_cast<uint32_t>(ReadLong(s));
-    h.VoltaHeight = ReadByte(s);
-    h.VoltaHookHeight = ReadByte(s);
-    h.VoltaText = ReadByte(s);
-    h.TextFont = ReadWord(s);
-    h.Numerator = ReadByte(s);
-    h.Denominator = ReadByte(s);
-    h.MetreDisplay = ReadByte(s);
-    h.DenominatorDisplay = ReadByte(s);
-    h.Reserved2 = ReadByte(s);
-    h.Marker = ReadShortString(s, MaxMarkerLength + 1);
-    h.Incomplete = ReadByte(s);
-    ReadBlock(s, h.Conditions);
-    ReadBlock(s, h.RepeatHandling);
-    for (uint16_t& t : h.JumpTargets)
-        t = ReadWord(s);
-    ReadBlock(s, h.Reserved3);
+    for (int k = 0; k < count; ++k) {
+        std::array<uint8_t, 20> block{};
+        ReadBlock(s, block);
+        const uint16_t index = ReadWord(s);
+        // Index 0 with an empty block is how older files mark a directive
+        // whose element was gone; 0xFFFF is ours.
+        const bool emptyBlock = std::all_of(block.begin(), block.end(), [](uint8_t x) { return x == 0; });
+        if ((index == 0 && emptyBlock) || index >= bar.Elements.Count())
+            continue;
+        TPlaybackDirective d;
+        d.Kind = block[0];
+        std::copy(block.begin() + 1, block.begin() + 6, d.Params.begin());
+        d.Element = bar.Elements[index];
+        d.ElementId = d.Element->Id;
+        bar.Directives.push_back(d);
+    }
 }
+
+namespace {
 
 // ---- layout offsets (38 bytes) ------------------------------------------
 
@@ -192,31 +149,6 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e)
         WriteLocation(s, pv, pb, pi);
 }
 
-void WriteBarBlock(TMemoryStream& s, TWork& work, TBar& bar, int voiceIndex)
-{
-    bar.Header.ElementCount = bar.Elements.Count();
-    bar.Header.TextLineCount = static_cast<int32_t>(bar.TextLines.size());
-    bar.Header.DirectiveCount = static_cast<int32_t>(bar.Directives.size());
-    bar.Header.VoiceIndex = static_cast<uint8_t>(voiceIndex);
-    WriteBarHeader(s, bar.Header);
-    for (const std::string& line : bar.TextLines)
-        WriteCountedText(s, line);
-    for (const auto& e : bar.Elements)
-        WriteElementEntry(s, work, e.get());
-    for (const TPlaybackDirective& d : bar.Directives) {
-        std::array<uint8_t, 20> block{};
-        block[0] = d.Kind;
-        std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
-        uint16_t index = MissingElementIndex;
-        for (int k = 0; k < bar.Elements.Count(); ++k)
-            if (bar.Elements[k]->Id == d.ElementId) {
-                index = static_cast<uint16_t>(k);
-                break;
-            }
-        WriteBlock(s, block);
-        WriteWord(s, index);
-    }
-}
 
 void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex)
 {
@@ -244,7 +176,7 @@ void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex
         WriteLayoutOffset(s, o);
     }
     for (const auto& bar : voice.Bars)
-        WriteBarBlock(s, work, *bar, voiceIndex);
+        WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e); });
 }
 
 // ---- reading --------------------------------------------------------------
@@ -298,23 +230,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
                 attachments.push_back({e, pv, pb, pi});
             }
         }
-        const int32_t directives = version < 16 ? 0 : bar->Header.DirectiveCount;
-        for (int32_t k = 0; k < directives; ++k) {
-            std::array<uint8_t, 20> block{};
-            ReadBlock(s, block);
-            const uint16_t index = ReadWord(s);
-            // Index 0 with an empty block is how older files mark a directive
-            // whose element was gone; 0xFFFF is ours.
-            const bool emptyBlock = std::all_of(block.begin(), block.end(), [](uint8_t x) { return x == 0; });
-            if ((index == 0 && emptyBlock) || index >= bar->Elements.Count())
-                continue;
-            TPlaybackDirective d;
-            d.Kind = block[0];
-            std::copy(block.begin() + 1, block.begin() + 6, d.Params.begin());
-            d.Element = bar->Elements[index];
-            d.ElementId = d.Element->Id;
-            bar->Directives.push_back(d);
-        }
+        ReadDirectiveEntries(s, *bar, version < 16 ? 0 : bar->Header.DirectiveCount);
     }
 }
 
@@ -367,6 +283,21 @@ void ClearSheetOptionBit(TSystemDef& sheet)
 }
 
 } // namespace
+
+void WriteBarBlock(TMemoryStream& s, TBar& bar, int voiceIndex,
+                   const std::function<void(TScoreElement*)>& writeElement)
+{
+    bar.Header.ElementCount = bar.Elements.Count();
+    bar.Header.TextLineCount = static_cast<int32_t>(bar.TextLines.size());
+    bar.Header.DirectiveCount = static_cast<int32_t>(bar.Directives.size());
+    bar.Header.VoiceIndex = static_cast<uint8_t>(voiceIndex);
+    WriteBarHeader(s, bar.Header);
+    for (const std::string& line : bar.TextLines)
+        WriteCountedText(s, line);
+    for (const auto& e : bar.Elements)
+        writeElement(e.get());
+    WriteDirectiveEntries(s, bar);
+}
 
 // ---- work header ------------------------------------------------------------
 

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace mvd {
 
 class TMemoryStream;
+struct TBar;
+struct TScoreElement;
+struct TBarHeader;
 struct TWork;
 struct TWorkHeader;
 
@@ -33,5 +37,16 @@ int ProbeFileVersion(TMemoryStream& stream);
 
 void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& header, bool reducedForm);
 void ReadWorkHeader(TMemoryStream& s, TWorkHeader& header);
+
+// Pieces of a bar block, shared with the single-voice file.
+// The bar's playback directives, each a 20-byte block and its element index.
+void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar);
+// Reads count entries and keeps those whose element index names an element
+// of the bar.
+void ReadDirectiveEntries(TMemoryStream& s, TBar& bar, int count);
+// A bar block: the header with its counts set, the text lines, each element
+// through writeElement, the directives.
+void WriteBarBlock(TMemoryStream& s, TBar& bar, int voiceIndex,
+                   const std::function<void(TScoreElement*)>& writeElement);
 
 } // namespace mvd

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Bar.h"
+#include "BufferList.h"
 #include "Hooks.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
@@ -14,11 +15,14 @@
 
 namespace mvd::test {
 
-// Puts the current work, cursor, modes, selection and hooks back to a fresh
-// start-up state.
+// Puts the current work, cursor, modes, selection, buffer lists and hooks
+// back to a fresh start-up state.
 inline void ResetModelForTest()
 {
     FreeListWithItems(&ActiveBuffer());
+    UndoList().Clear();
+    RedoList().Clear();
+    ClipboardList().Clear();
     TWork& w = CurrentWork();
     w.VoiceList.Clear();
     w.LayoutList.Clear();

@@ -1,6 +1,7 @@
 // The work file: a full work written, read back and written again, damaged
 // files that must fail cleanly, and the rules applied while reading.
 #include "ModelTestSupport.h"
+#include "TestFiles.h"
 
 #include "ChangeDetection.h"
 #include "LayoutItems.h"
@@ -217,9 +218,11 @@ TEST_F(WorkFile, AFullWriteCountsSavesAndStoresTheCursor)
     EXPECT_EQ(CurrentWork().Header.CursorVoice, 1);
     EXPECT_EQ(CurrentWork().Header.CursorBar, 1);
     ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); ++i)
-        if (i != SaveCounterOffset)
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (i != SaveCounterOffset) {
             EXPECT_EQ(first[i], second[i]) << i;
+        }
+    }
 
     TMemoryStream a, b;
     WriteWork(CurrentWork(), a, true);
@@ -356,12 +359,6 @@ TEST_F(WorkFile, EveryTruncationAndManyMutationsFailCleanly)
     EXPECT_GT(loaded, 0);
 }
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(WorkFile, PictureBytesRoundTripAndStillDecode)
 {
     if (std::system("command -v cjpeg >/dev/null 2>&1 && command -v djpeg >/dev/null 2>&1") != 0)
@@ -377,7 +374,7 @@ TEST_F(WorkFile, PictureBytesRoundTripAndStillDecode)
     ASSERT_EQ(std::system(("cjpeg -quality 90 -outfile " + (dir / "in.jpg").string() + " " + (dir / "in.ppm").string())
                               .c_str()),
               0);
-    const std::vector<uint8_t> jpeg = ReadFile(dir / "in.jpg");
+    const std::vector<uint8_t> jpeg = test::ReadFileBytes(dir / "in.jpg");
     ASSERT_GT(jpeg.size(), 100u);
 
     auto layout = std::make_unique<TLayout>();
@@ -396,7 +393,7 @@ TEST_F(WorkFile, PictureBytesRoundTripAndStillDecode)
         .write(reinterpret_cast<const char*>(back->Jpeg.data()), static_cast<std::streamsize>(back->Jpeg.size()));
     EXPECT_EQ(std::system(("djpeg -outfile " + (dir / "out.ppm").string() + " " + (dir / "out.jpg").string()).c_str()),
               0);
-    const std::vector<uint8_t> decoded = ReadFile(dir / "out.ppm");
+    const std::vector<uint8_t> decoded = test::ReadFileBytes(dir / "out.ppm");
     EXPECT_EQ(std::string(decoded.begin(), decoded.begin() + 9), "P6\n16 8\n2");
     std::filesystem::remove_all(dir);
 }

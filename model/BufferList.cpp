@@ -1,0 +1,964 @@
+#include "BufferList.h"
+
+#include "BarHeaderCodec.h"
+#include "ElementIds.h"
+#include "Hooks.h"
+#include "LayoutItems.h"
+#include "ProcessState.h"
+#include "Selection.h"
+#include "Work.h"
+#include "WorkFile.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace mvd {
+
+namespace {
+
+constexpr int ElementRecordSize = 56;
+constexpr int SnapshotRecordSize = 96;
+constexpr int DirectiveBlockSize = 20;
+constexpr uint32_t DirectiveIdMask = 0xFFFFFF;
+// Stored in place of the id of a directive whose element has left its bar.
+constexpr uint32_t MissingDirectiveElement = 0xFFFFFF;
+
+const char* const UndoCaption = "R\xFC"
+                                "ckg\xE4ngig";
+const char* const RedoCaption = "Wiederherstellen";
+
+// ---- locating elements and bars ---------------------------------------------
+
+struct TLocation {
+    int Voice = 0;
+    int Bar = 0;
+    int Index = 0;
+};
+
+// Every element id of the active work with its first location, in the
+// order FindElementById searches; one walk serves a whole entry.
+std::unordered_map<int32_t, TLocation> IndexElementIds()
+{
+    std::unordered_map<int32_t, TLocation> ids;
+    const TStimmenListe& voices = VoiceList();
+    for (int v = 0; v < voices.Count(); ++v) {
+        const TTakteListe& bars = voices[v]->Bars;
+        for (int b = 0; b < bars.Count(); ++b) {
+            const TElementList& elements = bars[b]->Elements;
+            for (int i = 0; i < elements.Count(); ++i)
+                ids.emplace(elements[i]->Id, TLocation { v, b, i });
+        }
+    }
+    return ids;
+}
+
+int32_t ElementIdAt(int voice, int bar, int index)
+{
+    TScoreElement* e = GetElement(voice, bar, index);
+    return e == DummyElement ? 0 : e->Id;
+}
+
+// The bar's place in the active work; its own index fields are tried first.
+bool LocateBar(const TBar* bar, int& voice, int& index)
+{
+    const TStimmenListe& voices = VoiceList();
+    if (bar->VoiceIndex >= 0 && bar->VoiceIndex < voices.Count()) {
+        const TTakteListe& bars = voices[bar->VoiceIndex]->Bars;
+        if (bar->BarIndex >= 0 && bar->BarIndex < bars.Count() && bars[bar->BarIndex] == bar) {
+            voice = bar->VoiceIndex;
+            index = bar->BarIndex;
+            return true;
+        }
+    }
+    for (int v = 0; v < voices.Count(); ++v) {
+        const int b = voices[v]->Bars.IndexOf(bar);
+        if (b >= 0) {
+            voice = v;
+            index = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<int32_t> SelectedIdsNow()
+{
+    std::vector<int32_t> ids;
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries)
+        if (entry.Element)
+            ids.push_back(entry.Element->Id);
+    return ids;
+}
+
+// ---- copies ------------------------------------------------------------------
+
+TElementPtr CopyElement(const TScoreElement* e)
+{
+    return TElementPtr(new TScoreElement(*e));
+}
+
+// Directive element pointers name elements of their own bar.
+void RelinkDirectives(TBar* bar)
+{
+    for (TPlaybackDirective& d : bar->Directives) {
+        d.Element = nullptr;
+        for (const auto& e : bar->Elements)
+            if (e->Id == d.ElementId) {
+                d.Element = e.get();
+                break;
+            }
+    }
+}
+
+std::unique_ptr<TBar> CopyBarForBuffer(const TBar* source, int voice, int index)
+{
+    std::unique_ptr<TBar> copy = CreateBar();
+    AssignBarContent(copy.get(), source);
+    copy->VoiceIndex = voice;
+    copy->BarIndex = index;
+    RelinkDirectives(copy.get());
+    return copy;
+}
+
+// One half of a bar for the halved voice: the elements from `from` up to
+// but excluding `to`, moved back by `from`.
+std::unique_ptr<TBar> BarHalf(const TBar* source, int voice, int index, int from, int to)
+{
+    std::unique_ptr<TBar> half = CreateBar();
+    half->Header = source->Header;
+    half->TextLines = source->TextLines;
+    half->VoiceIndex = voice;
+    half->BarIndex = index;
+    for (const auto& e : source->Elements) {
+        const double position = GetElementPosition(e.get());
+        if (position < from || (to >= 0 && position >= to))
+            continue;
+        TElementPtr copy = CopyElement(e.get());
+        if (from > 0)
+            SetElementPosition(copy.get(), position - from);
+        half->Elements.Add(std::move(copy));
+    }
+    half->Directives = source->Directives;
+    RelinkDirectives(half.get());
+    std::erase_if(half->Directives, [](const TPlaybackDirective& d) { return d.Element == nullptr; });
+    return half;
+}
+
+// A voice copy names its voice by the header's own index, so the voice's
+// field is brought up to date first.
+std::unique_ptr<TVoice> CopyVoiceForBuffer(TVoice* source, int index, bool halved)
+{
+    source->Header.OwnIndex = static_cast<uint16_t>(index);
+    std::unique_ptr<TVoice> copy = CreateVoice();
+    copy->Header = source->Header;
+    copy->Offsets = source->Offsets;
+    copy->Verses = source->Verses;
+    for (int b = 0; b < source->Bars.Count(); ++b) {
+        const TBar* bar = source->Bars[b];
+        if (!halved) {
+            copy->Bars.Add(CopyBarForBuffer(bar, index, b));
+            continue;
+        }
+        const int h = (bar->Header.NominalLength - 1) / 2;
+        copy->Bars.Add(BarHalf(bar, index, 2 * b, 0, h));
+        copy->Bars.Add(BarHalf(bar, index, 2 * b + 1, h, -1));
+    }
+    return copy;
+}
+
+// The text a word (line index in byte 7) or a bracket start (byte 9) shows.
+std::string SnapshotText(TBar* bar, TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    const int byte = kind == KindWord ? 7 : kind == KindBracketStart ? 9 : 0;
+    if (byte == 0)
+        return std::string();
+    const size_t line = GetElementByte(e, byte);
+    return line < bar->TextLines.size() ? bar->TextLines[line] : std::string();
+}
+
+std::unique_ptr<TElementSnapshot> MakeSnapshot(int voice, int bar, int index, TBar* owner, TScoreElement* e)
+{
+    std::unique_ptr<TElementSnapshot> snapshot = CreateElementSnapshot();
+    snapshot->VoiceIndex = voice;
+    snapshot->BarIndex = bar;
+    snapshot->ElementIndex = index;
+    snapshot->Element = *e;
+    snapshot->Text = SnapshotText(owner, e);
+    for (const TPlaybackDirective& d : owner->Directives)
+        if (d.ElementId == e->Id)
+            snapshot->Directives.push_back(d);
+    return snapshot;
+}
+
+// ---- whole-work streams --------------------------------------------------------
+//
+// The work in its file form, then a table: the ids of all elements in
+// voice, bar and element order, the id counter, every voice's per-layout
+// offsets as held, and last the table's start. Loading gives fresh ids in
+// the same order, so the table maps them back; the offsets are taken whole
+// because loading drops those whose element is gone, and an earlier undo may
+// bring that element back.
+
+struct TFileBoundHeader {
+    std::string FilePath;
+    int32_t DateSaved;
+    uint16_t SaveCounter;
+    uint8_t CursorVoice, LastLayout;
+    int16_t CursorBar;
+    uint32_t ChecksumBaseline;
+
+    explicit TFileBoundHeader(const TWorkHeader& h)
+        : FilePath(h.FilePath)
+        , DateSaved(h.DateSaved)
+        , SaveCounter(h.SaveCounter)
+        , CursorVoice(h.CursorVoice)
+        , LastLayout(h.LastLayout)
+        , CursorBar(h.CursorBar)
+        , ChecksumBaseline(h.ChecksumBaseline)
+    {
+    }
+    void RestoreInto(TWorkHeader& h) const
+    {
+        h.FilePath = FilePath;
+        h.DateSaved = DateSaved;
+        h.SaveCounter = SaveCounter;
+        h.CursorVoice = CursorVoice;
+        h.LastLayout = LastLayout;
+        h.CursorBar = CursorBar;
+        h.ChecksumBaseline = ChecksumBaseline;
+    }
+};
+
+struct TIdTable {
+    std::vector<int32_t> Ids;
+    int32_t Counter = 0;
+    std::vector<std::vector<TLayoutOffset>> Offsets; // per voice
+};
+
+template <typename Visit> void ForEachElement(TWork& work, Visit visit)
+{
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            for (const auto& e : bar->Elements)
+                visit(e.get());
+}
+
+void WriteOffset(TMemoryStream& s, const TLayoutOffset& o)
+{
+    for (int32_t v : { o.ElementId, o.ElementIndex, o.BarIndex, o.LayoutIndex })
+        WriteLong(s, v);
+    WriteByte(s, o.Kind);
+    WriteLong(s, o.Offset);
+    WriteBlock(s, o.Reserved);
+}
+
+TLayoutOffset ReadOffset(TMemoryStream& s)
+{
+    TLayoutOffset o;
+    for (int32_t* v : { &o.ElementId, &o.ElementIndex, &o.BarIndex, &o.LayoutIndex })
+        *v = ReadLong(s);
+    o.Kind = ReadByte(s);
+    o.Offset = ReadLong(s);
+    ReadBlock(s, o.Reserved);
+    return o;
+}
+
+void WriteWholeWork(TMemoryStream& s)
+{
+    TWork& work = ActiveWork();
+    const TFileBoundHeader kept(work.Header);
+    WriteWork(work, s, false);
+    kept.RestoreInto(work.Header);
+
+    const auto tableStart = static_cast<int32_t>(s.Size());
+    s.Position = s.Size();
+    int32_t count = 0;
+    ForEachElement(work, [&](TScoreElement*) { ++count; });
+    WriteLong(s, count);
+    ForEachElement(work, [&](TScoreElement* e) { WriteLong(s, e->Id); });
+    WriteLong(s, work.Header.NextElementId);
+    WriteLong(s, work.VoiceList.Count());
+    for (const auto& voice : work.VoiceList) {
+        WriteLong(s, static_cast<int32_t>(voice->Offsets.size()));
+        for (const TLayoutOffset& o : voice->Offsets)
+            WriteOffset(s, o);
+    }
+    WriteLong(s, tableStart);
+}
+
+// An unreadable table leaves the work with its fresh ids and the offsets
+// that loading kept.
+TIdTable ReadIdTable(TMemoryStream& s)
+{
+    TIdTable table;
+    try {
+        s.Position = s.Size() >= 4 ? s.Size() - 4 : 0;
+        s.Position = static_cast<size_t>(std::max<int32_t>(0, ReadLong(s)));
+        for (int32_t n = ReadLong(s); n > 0; --n)
+            table.Ids.push_back(ReadLong(s));
+        table.Counter = ReadLong(s);
+        for (int32_t v = ReadLong(s); v > 0; --v) {
+            std::vector<TLayoutOffset>& offsets = table.Offsets.emplace_back();
+            for (int32_t n = ReadLong(s); n > 0; --n)
+                offsets.push_back(ReadOffset(s));
+        }
+    } catch (const EReadError&) {
+        return TIdTable();
+    }
+    return table;
+}
+
+void RemapElementIds(TWork& work, const std::vector<int32_t>& ids)
+{
+    const auto mapped = [&](int32_t fresh) {
+        return fresh >= 1 && static_cast<size_t>(fresh) <= ids.size() ? ids[static_cast<size_t>(fresh - 1)]
+                                                                      : fresh;
+    };
+    ForEachElement(work, [&](TScoreElement* e) {
+        e->Id = mapped(e->Id);
+        e->SourceId = mapped(e->SourceId);
+        e->PartnerId = mapped(e->PartnerId);
+    });
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            for (TPlaybackDirective& d : bar->Directives)
+                d.ElementId = mapped(d.ElementId);
+}
+
+void ApplyIdTable(TWork& work, TIdTable& table)
+{
+    int32_t loaded = 0;
+    ForEachElement(work, [&](TScoreElement*) { ++loaded; });
+    if (static_cast<size_t>(loaded) != table.Ids.size()
+        || table.Offsets.size() != static_cast<size_t>(work.VoiceList.Count()))
+        return;
+    RemapElementIds(work, table.Ids);
+    for (int v = 0; v < work.VoiceList.Count(); ++v)
+        work.VoiceList[v]->Offsets = std::move(table.Offsets[static_cast<size_t>(v)]);
+}
+
+void LoadWholeWork(TMemoryStream& s)
+{
+    TIdTable table = ReadIdTable(s);
+    TWork& work = ActiveWork();
+    const TFileBoundHeader kept(work.Header);
+    const TProgramSettings settings = ProgramSettings;
+    const int32_t counter = work.Header.NextElementId;
+    TMemorySlots slots = std::move(work.MemorySlots);
+    work.MemorySlots = TMemorySlots();
+
+    FreeAllVoices(work);
+    s.Position = 0;
+    LoadWork(work, s, false);
+    ApplyIdTable(work, table);
+
+    work.MemorySlots = std::move(slots);
+    ProgramSettings = settings;
+    kept.RestoreInto(work.Header);
+    work.Header.NextElementId = std::max({ counter, table.Counter, work.Header.NextElementId });
+}
+
+// ---- restoring -----------------------------------------------------------------
+
+// The bar at the index, appending cleared bars up to it when the voice has
+// become shorter.
+TBar* BarForRestore(TVoice* voice, int voiceIndex, int index)
+{
+    while (voice->Bars.Count() <= index) {
+        std::unique_ptr<TBar> bar = CreateBar();
+        ClearBar(bar.get());
+        bar->BarIndex = voice->Bars.Count();
+        bar->VoiceIndex = voiceIndex;
+        voice->Bars.Add(std::move(bar));
+    }
+    return voice->Bars[index];
+}
+
+void RestoreBar(const TBar& copy)
+{
+    const TStimmenListe& voices = VoiceList();
+    if (copy.VoiceIndex < 0 || copy.VoiceIndex >= voices.Count() || copy.BarIndex < 0)
+        return;
+    TBar* bar = BarForRestore(voices[copy.VoiceIndex], copy.VoiceIndex, copy.BarIndex);
+    AssignBarContent(bar, &copy);
+    bar->BarIndex = copy.BarIndex;
+    bar->VoiceIndex = copy.VoiceIndex;
+    RelinkDirectives(bar);
+}
+
+void RestoreVoice(const TVoice& copy)
+{
+    const int index = copy.Header.OwnIndex;
+    if (index >= VoiceList().Count())
+        return;
+    TVoice* voice = VoiceList()[index];
+    ClearVoiceBars(voice);
+    voice->Header = copy.Header;
+    voice->Offsets = copy.Offsets;
+    voice->Verses = copy.Verses;
+    for (int b = 0; b < copy.Bars.Count(); ++b) {
+        TBar* bar = voice->Bars.Add(CreateBar());
+        AssignBarContent(bar, copy.Bars[b]);
+        bar->BarIndex = b;
+        bar->VoiceIndex = index;
+        RelinkDirectives(bar);
+    }
+}
+
+void RestoreElements(const TBufferEntry& entry)
+{
+    const auto ids = IndexElementIds();
+    for (const auto& snapshot : entry.Snapshots) {
+        const auto found = ids.find(snapshot->Element.Id);
+        if (snapshot->Element.Id != 0 && found != ids.end()) {
+            const TLocation& at = found->second;
+            *GetElement(at.Voice, at.Bar, at.Index) = snapshot->Element;
+        }
+    }
+}
+
+void RestoreLayoutItems(TBufferEntry& entry)
+{
+    const TLayoutList& layouts = LayoutList();
+    if (entry.LayoutIndex < 0 || entry.LayoutIndex >= layouts.Count())
+        return;
+    TLayout* layout = layouts[entry.LayoutIndex];
+    Modes.NoUpdate = true;
+    ClearLayoutItems(&layout->Items);
+    entry.Stream.Position = 0;
+    try {
+        ReadLayoutItems(
+            entry.Stream, entry.ItemCount, layout->Items, CurrentWorkFileVersion, layout->PageBreakCount);
+    } catch (const EReadError&) {
+        // The items read so far stay; the stream was written by this run.
+    }
+    Modes.NoUpdate = false;
+}
+
+void CaptureLayoutItems(TBufferEntry& entry, int layoutIndex)
+{
+    entry.LayoutIndex = layoutIndex;
+    const TLayoutList& layouts = LayoutList();
+    if (layoutIndex < 0 || layoutIndex >= layouts.Count())
+        return;
+    const TLayoutItemList& items = layouts[layoutIndex]->Items;
+    entry.ItemCount = items.Count();
+    WriteLayoutItems(entry.Stream, items);
+}
+
+void RestoreSelectionAndCursor(const TBufferEntry& entry)
+{
+    const auto ids = IndexElementIds();
+    FreeListWithItems(&ActiveBuffer());
+    const int line = entry.Kind == BufferLayoutItems ? Cursor.Syzeizeiger : 0;
+    for (int32_t id : entry.SelectedIds) {
+        const auto found = ids.find(id);
+        if (found != ids.end())
+            AddToSelection(
+                &ActiveBuffer(), found->second.Voice, found->second.Bar, line, found->second.Index);
+    }
+    const auto cursor = ids.find(entry.CursorElementId);
+    if (entry.CursorElementId != 0 && cursor != ids.end()) {
+        Cursor.Stiak = cursor->second.Voice;
+        Cursor.Taak = cursor->second.Bar;
+        Cursor.Elak = cursor->second.Index;
+    }
+}
+
+void ClearSourceCaches()
+{
+    ForEachElement(ActiveWork(), [](TScoreElement* e) { e->Source = nullptr; });
+}
+
+// ---- list upkeep -------------------------------------------------------------
+
+void TrimToUndoMax(TBufferList& list)
+{
+    while (list.Count() > std::max(0, ProgramSettings.UndoMax))
+        list.Delete(0);
+}
+
+void ShowNewestCaption(const TBufferList& list, const std::string& caption)
+{
+    if (&list == &RedoList())
+        MainWindowHooks().SetRedoAction(RedoCaption + std::string(": ") + caption, true);
+    else if (&list == &UndoList())
+        MainWindowHooks().SetUndoAction(UndoCaption + std::string(": ") + caption, true);
+}
+
+std::unique_ptr<TBufferEntry> NewEntryLike(const TBufferEntry& entry)
+{
+    auto copy = std::make_unique<TBufferEntry>();
+    copy->Caption = entry.Caption;
+    copy->Kind = entry.Kind;
+    copy->CallerValue = entry.CallerValue;
+    copy->CursorElementId = entry.CursorElementId;
+    copy->Staff = entry.Staff;
+    copy->Layout = entry.Layout;
+    copy->ViewPositions = entry.ViewPositions;
+    copy->SelectedIds = SelectedIdsNow();
+    return copy;
+}
+
+void RecordElements(
+    TBufferEntry& entry, int count, int voice, int bar, int element, const TBufferSource& source)
+{
+    if (count > 1 && source.Selection) {
+        for (const TSelectionEntry& s : source.Selection->Entries) {
+            int v = 0, b = 0;
+            const int index = s.Bar && s.Element ? s.Bar->Elements.IndexOf(s.Element) : -1;
+            if (index >= 0 && LocateBar(s.Bar, v, b))
+                entry.Snapshots.Add(MakeSnapshot(v, b, index, s.Bar, s.Element));
+        }
+        return;
+    }
+    TBar* owner = GetBar(voice, bar);
+    TScoreElement* e = source.Element ? source.Element : GetElement(voice, bar, element);
+    if (e != DummyElement && owner->Elements.IndexOf(e) >= 0)
+        entry.Snapshots.Add(MakeSnapshot(voice, bar, element, owner, e));
+}
+
+void RecordBars(TBufferEntry& entry, int count, int voice, int bar, const TBufferSource& source)
+{
+    if (count > 1 && source.BarList) {
+        for (TBar* b : *source.BarList) {
+            int v = b->VoiceIndex, index = b->BarIndex;
+            LocateBar(b, v, index);
+            entry.Bars.Add(CopyBarForBuffer(b, v, index));
+        }
+        return;
+    }
+    TBar* b = source.Bar ? source.Bar : GetBar(voice, bar);
+    if (b != EmptyBar)
+        entry.Bars.Add(CopyBarForBuffer(b, voice, bar));
+}
+
+void RecordVoice(TBufferEntry& entry, const TBufferSource& source, bool halved)
+{
+    const int index = source.Voice ? VoiceList().IndexOf(source.Voice) : Cursor.Stiak;
+    if (index >= 0 && index < VoiceList().Count())
+        entry.Voices.Add(CopyVoiceForBuffer(VoiceList()[index], index, halved));
+}
+
+// ---- the buffer-entry stream ----------------------------------------------------
+
+// Counts travel as words; a longer list is stored with its first 65535 items.
+int StoredCount(size_t n)
+{
+    return static_cast<int>(std::min<size_t>(n, 0xFFFF));
+}
+
+std::string CutText(const std::string& text, size_t limit)
+{
+    return text.size() > limit ? text.substr(0, limit) : text;
+}
+
+void WriteStreamText(TMemoryStream& s, const std::string& text)
+{
+    WriteCountedText(s, CutText(text, MaxBufferStreamText));
+}
+
+void WriteElementRecord(TMemoryStream& s, const TScoreElement& e)
+{
+    WriteBlock(s, e.Packed);
+    WriteLong(s, e.Id);
+    WriteLong(s, 0); // the cached source's address means nothing outside this run
+    for (int32_t v :
+        { e.SourceBar, e.SourceVoice, e.SourceElement, e.SourceId, e.LayoutIndex, e.Reserved, e.PartnerId })
+        WriteLong(s, v);
+}
+
+void ReadElementRecord(TMemoryStream& s, TScoreElement& e)
+{
+    s.Require(ElementRecordSize);
+    ReadBlock(s, e.Packed);
+    e.Id = ReadLong(s);
+    ReadLong(s);
+    e.Source = nullptr;
+    e.SourceGeneration = 0;
+    for (int32_t* v : { &e.SourceBar, &e.SourceVoice, &e.SourceElement, &e.SourceId, &e.LayoutIndex,
+             &e.Reserved, &e.PartnerId })
+        *v = ReadLong(s);
+}
+
+void WriteDirective(TMemoryStream& s, const TPlaybackDirective& d, bool elementPresent)
+{
+    std::array<uint8_t, DirectiveBlockSize> block {};
+    block[0] = d.Kind;
+    std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
+    const uint32_t id
+        = elementPresent ? static_cast<uint32_t>(d.ElementId) & DirectiveIdMask : MissingDirectiveElement;
+    block[17] = static_cast<uint8_t>(id >> 16);
+    block[18] = static_cast<uint8_t>(id >> 8);
+    block[19] = static_cast<uint8_t>(id);
+    WriteBlock(s, block);
+}
+
+// The directive and the low 24 bits of its element's id.
+TPlaybackDirective ReadDirective(TMemoryStream& s, uint32_t& id)
+{
+    std::array<uint8_t, DirectiveBlockSize> block {};
+    ReadBlock(s, block);
+    TPlaybackDirective d;
+    d.Kind = block[0];
+    std::copy(block.begin() + 1, block.begin() + 6, d.Params.begin());
+    id = (uint32_t(block[17]) << 16) | (uint32_t(block[18]) << 8) | block[19];
+    return d;
+}
+
+bool IdMatches(int32_t elementId, uint32_t stored)
+{
+    return stored != MissingDirectiveElement
+        && (static_cast<uint32_t>(elementId) & DirectiveIdMask) == stored;
+}
+
+void WriteSnapshot(TMemoryStream& s, const TElementSnapshot& snapshot)
+{
+    WriteLong(s, snapshot.VoiceIndex);
+    WriteLong(s, snapshot.BarIndex);
+    WriteLong(s, snapshot.ElementIndex);
+    WriteElementRecord(s, snapshot.Element);
+    const int directives = StoredCount(snapshot.Directives.size());
+    WriteLong(s, 0);
+    WriteLong(s, directives);
+    WriteZeros(s, SnapshotRecordSize - 76);
+    WriteStreamText(s, snapshot.Text);
+    WriteWord(s, static_cast<uint16_t>(directives));
+    for (int k = 0; k < directives; ++k) {
+        const TPlaybackDirective& d = snapshot.Directives[static_cast<size_t>(k)];
+        WriteDirective(s, d, d.ElementId == snapshot.Element.Id);
+    }
+}
+
+std::unique_ptr<TElementSnapshot> ReadSnapshot(TMemoryStream& s)
+{
+    s.Require(SnapshotRecordSize);
+    std::unique_ptr<TElementSnapshot> snapshot = CreateElementSnapshot();
+    snapshot->VoiceIndex = ReadLong(s);
+    snapshot->BarIndex = ReadLong(s);
+    snapshot->ElementIndex = ReadLong(s);
+    ReadElementRecord(s, snapshot->Element);
+    s.Skip(4 + 4 + 4 + 16);
+    snapshot->Text = CutText(ReadCountedText(s), MaxBufferStreamText);
+    const int count = ReadWord(s);
+    snapshot->DirectiveCount = count;
+    for (int k = 0; k < count; ++k) {
+        uint32_t id = 0;
+        TPlaybackDirective d = ReadDirective(s, id);
+        if (IdMatches(snapshot->Element.Id, id)) {
+            d.ElementId = snapshot->Element.Id;
+            snapshot->Directives.push_back(d);
+        }
+    }
+    return snapshot;
+}
+
+void WriteBarCopy(TMemoryStream& s, const TBar& bar)
+{
+    const int elements = StoredCount(static_cast<size_t>(bar.Elements.Count()));
+    const int lines = StoredCount(bar.TextLines.size());
+    const int directives = StoredCount(bar.Directives.size());
+    TBarHeader header = bar.Header;
+    header.ElementCount = elements;
+    header.TextLineCount = lines;
+    header.DirectiveCount = directives;
+    WriteBarHeader(s, header);
+    WriteWord(s, static_cast<uint16_t>(bar.BarIndex));
+    WriteWord(s, static_cast<uint16_t>(bar.VoiceIndex));
+    WriteWord(s, static_cast<uint16_t>(elements));
+    for (int k = 0; k < elements; ++k)
+        WriteElementRecord(s, *bar.Elements[k]);
+    WriteWord(s, static_cast<uint16_t>(lines));
+    for (int k = 0; k < lines; ++k)
+        WriteStreamText(s, bar.TextLines[static_cast<size_t>(k)]);
+    WriteWord(s, static_cast<uint16_t>(directives));
+    for (int k = 0; k < directives; ++k) {
+        const TPlaybackDirective& d = bar.Directives[static_cast<size_t>(k)];
+        const bool present = std::any_of(bar.Elements.begin(), bar.Elements.end(),
+            [&](const TElementPtr& e) { return e->Id == d.ElementId; });
+        WriteDirective(s, d, present);
+    }
+}
+
+std::unique_ptr<TBar> ReadBarCopy(TMemoryStream& s)
+{
+    std::unique_ptr<TBar> bar = CreateBar();
+    ReadBarHeader(s, bar->Header);
+    bar->BarIndex = ReadWord(s);
+    bar->VoiceIndex = ReadWord(s);
+    for (int n = ReadWord(s); n > 0; --n) {
+        TElementPtr e(new TScoreElement);
+        ReadElementRecord(s, *e);
+        bar->Elements.Add(std::move(e));
+    }
+    for (int n = ReadWord(s); n > 0; --n)
+        bar->TextLines.push_back(CutText(ReadCountedText(s), MaxBarTextLineLength));
+    for (int n = ReadWord(s); n > 0; --n) {
+        uint32_t id = 0;
+        TPlaybackDirective d = ReadDirective(s, id);
+        for (const auto& e : bar->Elements)
+            if (IdMatches(e->Id, id)) {
+                d.Element = e.get();
+                d.ElementId = e->Id;
+                bar->Directives.push_back(d);
+                break;
+            }
+    }
+    bar->Header.ElementCount = bar->Elements.Count();
+    bar->Header.TextLineCount = static_cast<int32_t>(bar->TextLines.size());
+    bar->Header.DirectiveCount = static_cast<int32_t>(bar->Directives.size());
+    return bar;
+}
+
+} // namespace
+
+// ---- the lists -------------------------------------------------------------------
+
+TBufferList& UndoList()
+{
+    static TBufferList list;
+    return list;
+}
+
+TBufferList& RedoList()
+{
+    static TBufferList list;
+    return list;
+}
+
+TBufferList& ClipboardList()
+{
+    static TBufferList list;
+    return list;
+}
+
+std::unique_ptr<TElementSnapshot> CreateElementSnapshot()
+{
+    return std::make_unique<TElementSnapshot>();
+}
+
+void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
+    const TBufferSource& source, TBufferList& target, int32_t callerValue)
+{
+    auto entry = std::make_unique<TBufferEntry>();
+    entry->Caption = CutText(caption, MaxBufferCaptionLength);
+    MainWindowHooks().GetViewPositions(entry->ViewPositions[0], entry->ViewPositions[1]);
+    entry->Staff = Cursor.Syzeizeiger;
+    entry->Layout = Cursor.CurrentLayout;
+    entry->CallerValue = callerValue;
+    entry->Kind = kind == BufferVoiceHalved ? BufferVoice : kind;
+    entry->SelectedIds = SelectedIdsNow();
+    entry->CursorElementId = ElementIdAt(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+
+    switch (kind) {
+    case BufferElements:
+        RecordElements(*entry, count, voice, bar, element, source);
+        break;
+    case BufferBars:
+        RecordBars(*entry, count, voice, bar, source);
+        break;
+    case BufferVoice:
+    case BufferVoiceHalved:
+        RecordVoice(*entry, source, kind == BufferVoiceHalved);
+        break;
+    case BufferWholeWork:
+        WriteWholeWork(entry->Stream);
+        break;
+    case BufferLayoutItems:
+        CaptureLayoutItems(*entry, Cursor.CurrentLayout);
+        break;
+    default:
+        break;
+    }
+
+    if (&target == &UndoList())
+        RedoList().Clear();
+    target.Add(std::move(entry));
+    TrimToUndoMax(target);
+    UpdateUndoRedoActions();
+}
+
+void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
+{
+    std::unique_ptr<TBufferEntry> reverse = NewEntryLike(entry);
+    switch (entry.Kind) {
+    case BufferElements: {
+        const auto ids = IndexElementIds();
+        for (const auto& s : entry.Snapshots) {
+            // The element the undo will overwrite: the one with the id, else
+            // whatever stands at the recorded place.
+            const auto found = ids.find(s->Element.Id);
+            const TLocation at = found != ids.end()
+                ? found->second
+                : TLocation { s->VoiceIndex, s->BarIndex, s->ElementIndex };
+            TScoreElement* e = GetElement(at.Voice, at.Bar, at.Index);
+            if (e == DummyElement)
+                continue;
+            auto snapshot
+                = MakeSnapshot(s->VoiceIndex, s->BarIndex, s->ElementIndex, GetBar(at.Voice, at.Bar), e);
+            snapshot->Text = s->Text;
+            reverse->Snapshots.Add(std::move(snapshot));
+        }
+        break;
+    }
+    case BufferBars:
+        for (const auto& copy : entry.Bars)
+            reverse->Bars.Add(
+                CopyBarForBuffer(GetBar(copy->VoiceIndex, copy->BarIndex), copy->VoiceIndex, copy->BarIndex));
+        break;
+    case BufferVoice:
+        for (const auto& copy : entry.Voices) {
+            const int index = copy->Header.OwnIndex;
+            if (index < VoiceList().Count())
+                reverse->Voices.Add(CopyVoiceForBuffer(VoiceList()[index], index, false));
+        }
+        break;
+    case BufferWholeWork:
+        WriteWholeWork(reverse->Stream);
+        break;
+    case BufferLayoutItems:
+        CaptureLayoutItems(*reverse, entry.LayoutIndex);
+        break;
+    default:
+        break;
+    }
+    target.Add(std::move(reverse));
+    TrimToUndoMax(target);
+    ShowNewestCaption(target, entry.Caption);
+}
+
+void ApplyUndoEntry(TBufferEntry& entry)
+{
+    MainWindowHooks().SetViewPositions(entry.ViewPositions[0], entry.ViewPositions[1]);
+    Cursor.Syzeizeiger = entry.Staff;
+    Cursor.CurrentLayout = entry.Layout;
+    switch (entry.Kind) {
+    case BufferElements:
+        RestoreElements(entry);
+        break;
+    case BufferBars:
+        for (const auto& copy : entry.Bars)
+            RestoreBar(*copy);
+        break;
+    case BufferVoice:
+        for (const auto& copy : entry.Voices)
+            RestoreVoice(*copy);
+        break;
+    case BufferWholeWork:
+        LoadWholeWork(entry.Stream);
+        break;
+    case BufferLayoutItems:
+        RestoreLayoutItems(entry);
+        break;
+    default:
+        break;
+    }
+    RestoreSelectionAndCursor(entry);
+    ClearSourceCaches();
+}
+
+namespace {
+
+void StepBack(TBufferList& from, TBufferList& to, bool resetTabs)
+{
+    if (from.Empty())
+        return;
+    const int last = from.Count() - 1;
+    TBufferEntry& entry = *from[last];
+    SaveReverseSnapshot(to, entry);
+    ApplyUndoEntry(entry);
+    if (resetTabs && (entry.Kind == BufferWholeWork || entry.Kind == BufferLayoutItems))
+        MainWindowHooks().SetLayoutTabStart(std::clamp<int>(WorkHeader().SettingsValue1, 0, 15));
+    FreeBufferEntry(from, last, true);
+    UpdateUndoRedoActions();
+}
+
+} // namespace
+
+void Undo()
+{
+    StepBack(UndoList(), RedoList(), true);
+}
+
+void Redo()
+{
+    StepBack(RedoList(), UndoList(), false);
+}
+
+void FreeBufferEntry(TBufferList& list, int index, [[maybe_unused]] bool freeIdList)
+{
+    if (index >= 0 && index < list.Count())
+        list.Delete(index);
+}
+
+void ClearBufferList(TBufferList& list, [[maybe_unused]] bool freeIdLists)
+{
+    list.Clear();
+    UpdateUndoRedoActions();
+}
+
+void UpdateUndoRedoActions()
+{
+    if (Modes.NoUpdate)
+        return;
+    const TBufferList& undo = UndoList();
+    const TBufferList& redo = RedoList();
+    TMainWindowHooks& hooks = MainWindowHooks();
+    if (undo.Empty())
+        hooks.SetUndoAction(UndoCaption, false);
+    else
+        hooks.SetUndoAction(UndoCaption + std::string(": ") + undo[undo.Count() - 1]->Caption, true);
+    if (redo.Empty())
+        hooks.SetRedoAction(RedoCaption, false);
+    else
+        hooks.SetRedoAction(RedoCaption + std::string(": ") + redo[redo.Count() - 1]->Caption, true);
+}
+
+void WriteBufferList(const TBufferList& list, TMemoryStream& s)
+{
+    if (list.Empty() || list[0]->Kind < BufferElements || list[0]->Kind > BufferLayoutItems) {
+        WriteWord(s, 0);
+        return;
+    }
+    const int count = StoredCount(static_cast<size_t>(list.Count()));
+    WriteWord(s, static_cast<uint16_t>(count));
+    for (int n = 0; n < count; ++n) {
+        const TBufferEntry* entry = list[n];
+        WriteWord(s, static_cast<uint16_t>(entry->Kind));
+        WriteCountedText(s, CutText(entry->Caption, MaxBufferCaptionLength));
+        if (entry->Kind == BufferElements) {
+            const int snapshots = StoredCount(static_cast<size_t>(entry->Snapshots.Count()));
+            WriteWord(s, static_cast<uint16_t>(snapshots));
+            for (int k = 0; k < snapshots; ++k)
+                WriteSnapshot(s, *entry->Snapshots[k]);
+        } else if (entry->Kind == BufferBars) {
+            const int bars = StoredCount(static_cast<size_t>(entry->Bars.Count()));
+            WriteWord(s, static_cast<uint16_t>(bars));
+            for (int k = 0; k < bars; ++k)
+                WriteBarCopy(s, *entry->Bars[k]);
+        }
+    }
+}
+
+void ReadBufferList(TBufferList& list, TMemoryStream& s)
+{
+    std::vector<std::unique_ptr<TBufferEntry>> read;
+    for (int n = ReadWord(s); n > 0; --n) {
+        auto entry = std::make_unique<TBufferEntry>();
+        entry->Kind = ReadWord(s);
+        entry->Caption = CutText(ReadCountedText(s), MaxBufferCaptionLength);
+        if (entry->Kind == BufferElements) {
+            for (int k = ReadWord(s); k > 0; --k)
+                entry->Snapshots.Add(ReadSnapshot(s));
+        } else if (entry->Kind == BufferBars) {
+            for (int k = ReadWord(s); k > 0; --k)
+                entry->Bars.Add(ReadBarCopy(s));
+        }
+        read.push_back(std::move(entry));
+    }
+    for (auto& entry : read)
+        list.Add(std::move(entry));
+}
+
+} // namespace mvd

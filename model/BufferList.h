@@ -1,0 +1,121 @@
+// Buffer lists: undo, redo, the internal clipboard and the memory slots all
+// keep snapshots of parts of the work as buffer entries. An entry holds what
+// a command is about to change together with the cursor and view state
+// needed to return to it.
+#pragma once
+
+#include "Bar.h"
+#include "MemoryStream.h"
+#include "OwnedList.h"
+#include "Voice.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+class TActiveBuffer;
+
+enum : int32_t {
+    BufferElements = 0,
+    BufferBars = 1,
+    BufferVoice = 2,
+    BufferWholeWork = 3,
+    BufferLayoutItems = 4,
+    // Recorded as BufferVoice: the voice with every bar halved at its middle.
+    BufferVoiceHalved = 21,
+};
+
+constexpr size_t MaxBufferCaptionLength = 80;
+// Longest text a buffer-entry stream carries; longer ones are cut.
+constexpr size_t MaxBufferStreamText = 496;
+
+// One element of an element entry, with its text and its playback
+// directives.
+struct TElementSnapshot {
+    int32_t VoiceIndex = 0;
+    int32_t BarIndex = 0;
+    int32_t ElementIndex = 0;
+    TScoreElement Element;
+    std::string Text; // a word's or a bracket start's text; empty: none
+    int32_t DirectiveCount = 0; // set when the snapshot is written to a stream
+    std::vector<TPlaybackDirective> Directives;
+    // Filled by the paste engine while it places the snapshot.
+    uint8_t Moved = 0;
+    int32_t TargetId = 0;
+    int32_t TargetPartnerId = 0;
+    int32_t TargetSourceId = 0;
+    int32_t EngineWord = 0;
+};
+
+struct TBufferEntry {
+    std::string Caption; // at most 80 characters
+    int32_t ItemCount = 0; // kind 4: items of the layout
+    int32_t LayoutIndex = 0; // kind 4: the layout whose items are kept
+    int32_t CallerValue = 0;
+    int32_t CursorElementId = 0;
+    std::array<int32_t, 2> ViewPositions {};
+    int32_t Staff = 0; // Syzeizeiger
+    int32_t Layout = 0; // CurrentLayout
+    int32_t Kind = BufferElements;
+    TOwnedList<TElementSnapshot> Snapshots; // kind 0
+    TTakteListe Bars; // kind 1: copies carrying their voice and bar index
+    TOwnedList<TVoice> Voices; // kind 2: copies, the index in Header.OwnIndex
+    std::vector<int32_t> SelectedIds;
+    TMemoryStream Stream; // kinds 3 and 4
+};
+
+using TBufferList = TOwnedList<TBufferEntry>;
+
+// The process-wide lists; they live for the whole run.
+TBufferList& UndoList();
+TBufferList& RedoList();
+TBufferList& ClipboardList();
+
+// What an entry is taken from. With a count above 1 the selection (kind 0)
+// or the bar list (kind 1) replaces the single object.
+struct TBufferSource {
+    TScoreElement* Element = nullptr; // kind 0, at (voice, bar, element)
+    TBar* Bar = nullptr; // kind 1, at (voice, bar)
+    TVoice* Voice = nullptr; // kinds 2 and 21, at Stiak
+    const TActiveBuffer* Selection = nullptr; // kind 0 with a count above 1
+    const std::vector<TBar*>* BarList = nullptr; // kind 1 with a count above 1
+};
+
+// Appends an entry for what the command is about to change and drops the
+// oldest entries beyond UndoMax. An entry recorded into UndoList empties
+// RedoList: a new command ends the redo history.
+void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
+    const TBufferSource& source, TBufferList& target, int32_t callerValue);
+
+// Apply the newest entry of the list and move the current state of what it
+// covers to the other list; nothing happens on an empty list.
+void Undo();
+void Redo();
+
+// Puts the entry's content back into the work, then its view, staff,
+// layout, selection and cursor element.
+void ApplyUndoEntry(TBufferEntry& entry);
+// Appends to the target an entry holding the current state of what the
+// given entry covers.
+void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry);
+
+// Frees the entry at the index and removes it from the list. Entries own
+// their id lists, so the flag changes nothing; it stays for the callers
+// that state it.
+void FreeBufferEntry(TBufferList& list, int index, bool freeIdList);
+void ClearBufferList(TBufferList& list, bool freeIdLists);
+
+void UpdateUndoRedoActions();
+
+// The buffer-entry stream that memory slots are stored in. Only element and
+// bar entries carry content; other kinds keep their kind and caption.
+void WriteBufferList(const TBufferList& list, TMemoryStream& s);
+// Appends the entries read; on EReadError the list is left as it was.
+void ReadBufferList(TBufferList& list, TMemoryStream& s);
+
+std::unique_ptr<TElementSnapshot> CreateElementSnapshot();
+
+} // namespace mvd

@@ -1,0 +1,417 @@
+#include "SideFiles.h"
+
+#include "Cp1252.h"
+#include "ElementIds.h"
+#include "FontRec.h"
+#include "Hooks.h"
+#include "Layout.h"
+#include "LayoutItems.h"
+#include "LayoutTemplate.h"
+#include "MemoryStream.h"
+#include "ProcessState.h"
+#include "RecordCodecs.h"
+#include "SystemDef.h"
+#include "Voice.h"
+#include "Work.h"
+#include "BarHeaderCodec.h"
+#include "WorkFile.h"
+#include "WorkSaving.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace mvd {
+
+namespace {
+
+constexpr int SecondDateOffset = 1637;
+constexpr int ClearedOnLoadOffset = 2727;
+constexpr int ClearedOnLoadAndSaveOffset = 2728;
+constexpr int FormatSetOneOffset = 2185;
+constexpr size_t FormatSetCopiedBytes = 52 + 21;
+constexpr size_t FormatCodesSize = 52;
+constexpr uint8_t RecordingExtraCode = 4;
+constexpr char VoiceSyncText[] = "OV3Stimme";
+constexpr int MaxTemplateNumber = 999;
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(FsPath(path), ec);
+}
+
+// ---- single-voice file pieces ---------------------------------------------
+
+void WriteLocation(TMemoryStream& s, uint16_t voice, uint16_t bar, uint16_t index)
+{
+    WriteWord(s, voice);
+    WriteWord(s, bar);
+    WriteWord(s, index);
+}
+
+// A reference into the same voice keeps its link by location; one into
+// another voice is stored as the element a synchronised copy would be, so
+// that the imported element keeps its musical content and its place.
+void WriteVoiceFileElement(TMemoryStream& s, TWork& work, TScoreElement* e, int voiceIndex)
+{
+    IsReference(e);
+    std::array<uint8_t, 20> block = e->Packed;
+    bool withLocation = false;
+    uint16_t v = 0, b = 0, i = 0;
+    if (block[19] & 0x20) {
+        if (!GetElementById(work, e->SourceId, v, b, i)) {
+            block[19] &= static_cast<uint8_t>(~0x20);
+        } else if (v == voiceIndex) {
+            withLocation = true;
+        } else {
+            TScoreElement copy = *e;
+            SyncReferenceCopy(&copy);
+            block = copy.Packed;
+            block[19] &= static_cast<uint8_t>(~0x20);
+        }
+    }
+    WriteBlock(s, block);
+    if (withLocation)
+        WriteLocation(s, v, b, i);
+    if (block[19] & 0x10)
+        WriteLong(s, e->LayoutIndex);
+}
+
+
+struct TVoiceReference {
+    TScoreElement* Element;
+    uint16_t Bar, Index;
+};
+
+void ReadVoiceFileBar(TMemoryStream& s, TWork& work, TBar& bar, std::vector<TVoiceReference>& references)
+{
+    ReadBarHeader(s, bar.Header);
+    for (int32_t k = 0; k < bar.Header.TextLineCount; ++k) {
+        std::string line = ReadCountedText(s);
+        if (line.size() > MaxBarTextLineLength)
+            line.resize(MaxBarTextLineLength);
+        bar.TextLines.push_back(std::move(line));
+    }
+    for (int32_t k = 0; k < bar.Header.ElementCount; ++k) {
+        s.Require(20);
+        TElementPtr fresh(new TScoreElement);
+        TScoreElement* e = fresh.get();
+        s.ReadBytes(e->Packed.data(), e->Packed.size());
+        e->Id = NextElementId(work.Header);
+        e->LayoutIndex = -1;
+        e->SourceId = -1;
+        e->PartnerId = -1;
+        bar.Elements.Add(std::move(fresh));
+        if (e->Packed[19] & 0x20) {
+            ReadWord(s); // the voice of the source: the voice being read
+            const uint16_t rb = ReadWord(s), ri = ReadWord(s);
+            references.push_back({ e, rb, ri });
+        }
+        if (e->Packed[19] & 0x10)
+            e->LayoutIndex = ReadLong(s);
+    }
+    ReadDirectiveEntries(s, bar, bar.Header.DirectiveCount);
+}
+
+void LinkVoiceReferences(TVoice& voice, int voiceIndex, const std::vector<TVoiceReference>& references)
+{
+    for (const TVoiceReference& r : references) {
+        TScoreElement* source = nullptr;
+        if (r.Bar < voice.Bars.Count() && r.Index < voice.Bars[r.Bar]->Elements.Count())
+            source = voice.Bars[r.Bar]->Elements[r.Index];
+        if (source && source != r.Element) {
+            r.Element->SourceId = source->Id;
+            r.Element->Source = source;
+            r.Element->SourceVoice = voiceIndex;
+            r.Element->SourceBar = r.Bar;
+            r.Element->SourceElement = r.Index;
+            r.Element->SourceGeneration = ElementFreeGeneration();
+        } else {
+            r.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
+        }
+    }
+}
+
+// ---- layout templates -------------------------------------------------------
+
+void CopyLayoutItems(const TLayoutItemList& items, TLayoutItemList& copy)
+{
+    TMemoryStream stream;
+    WriteLayoutItems(stream, items);
+    stream.Position = 0;
+    uint16_t pageBreaks = 0;
+    ReadLayoutItems(stream, items.Count(), copy, CurrentWorkFileVersion, pageBreaks);
+}
+
+std::string FreeTemplatePath(const std::string& folder)
+{
+    for (int n = 1; n <= MaxTemplateNumber; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "schablone%03d.ovl", n);
+        const std::filesystem::path path = FsPath(folder) / name;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            const std::u8string text = path.u8string();
+            return std::string(text.begin(), text.end());
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
+// ---- parameter files --------------------------------------------------------
+
+void RebuildRecordingFormatSet()
+{
+    const uint8_t* set = ParameterSet().Stored.data() + FormatSetOneOffset;
+    std::copy(set, set + FormatSetCopiedBytes, RecordingFormatSet.begin());
+    const size_t length = std::find(set, set + FormatCodesSize, 0) - set;
+    // The code goes in only where the string keeps its terminator.
+    if (length + 1 < FormatCodesSize) {
+        RecordingFormatSet[length] = RecordingExtraCode;
+        RecordingFormatSet[length + 1] = 0;
+    }
+}
+
+bool LoadParameterFile(const std::string& path)
+{
+    bool ok = false;
+    TMemoryStream stream;
+    if (FileExists(path) && LoadFileToStream(path, stream)) {
+        TParameterSet scratch = ParameterSet();
+        try {
+            ReadParameterSet(stream, scratch);
+            scratch.Stored[ClearedOnLoadOffset] = 0;
+            ParameterSet() = scratch;
+            ok = true;
+        } catch (const EReadError&) {
+        }
+    }
+    RebuildRecordingFormatSet();
+    ParameterSet().Stored[ClearedOnLoadAndSaveOffset] = 0;
+    return ok;
+}
+
+bool SaveParameterFile(const std::string& path)
+{
+    TParameterSet& set = ParameterSet();
+    const uint32_t today = static_cast<uint32_t>(TodayDayNumber());
+    for (int b = 0; b < 4; ++b)
+        set.Stored[SecondDateOffset + b] = static_cast<uint8_t>(today >> (8 * b));
+    set.Stored[ClearedOnLoadAndSaveOffset] = 0;
+    TMemoryStream stream;
+    WriteParameterSet(stream, set, ConceptSystemDef().NoteDensity, ConceptSystemDef().SheetOptions.data());
+    return SaveStreamToFile(stream, path);
+}
+
+bool ReadParameterSetOfWork(TMemoryStream& stream, TParameterSet& target)
+{
+    try {
+        const int version = ProbeFileVersion(stream);
+        if (version < 14 || version > CurrentWorkFileVersion)
+            return false;
+        TWorkHeader header;
+        ReadWorkHeader(stream, header);
+        for (int n = header.VoiceCount; n > 0; --n) {
+            TVoice voice;
+            ReadVoiceHeader(stream, voice);
+        }
+        TSystemDef sheet;
+        ReadSystemDef(stream, sheet);
+        for (int n = header.LayoutCount; n > 0; --n) {
+            TLayout layout;
+            ReadLayoutRecord(stream, layout);
+        }
+        for (int n = header.LayoutCount; n > 0; --n) {
+            TLayoutItemList items;
+            uint16_t pageBreaks = 0;
+            ReadLayoutItems(stream, ReadWord(stream), items, version, pageBreaks);
+            ClearLayoutItems(&items);
+        }
+        for (int n = header.FontCount; n > 0; --n) {
+            TFontTableEntry entry;
+            ReadFontTableEntry(stream, entry);
+        }
+        TParameterSet scratch = target;
+        ReadParameterSet(stream, scratch);
+        target = scratch;
+        return true;
+    } catch (const EReadError&) {
+        return false;
+    }
+}
+
+// ---- layout templates -------------------------------------------------------
+
+bool ReadLayoutTemplateHeader(TMemoryStream& stream, TTemplateHeader& header)
+{
+    stream.Position = 0;
+    try {
+        if (ReadSmallInt(stream) != ItemTemplateHeader)
+            return false;
+        stream.Position = 0;
+        TLayoutItemList first;
+        uint16_t pageBreaks = 0;
+        ReadLayoutItems(stream, 1, first, CurrentWorkFileVersion, pageBreaks);
+        if (const TTemplateHeader* read = first[0]->As<TTemplateHeader>())
+            header = *read;
+        return true;
+    } catch (const EReadError&) {
+        return false;
+    }
+}
+
+bool LoadLayoutTemplate(const std::string& path, TLayoutItemList& items)
+{
+    TMemoryStream stream;
+    if (!LoadFileToStream(path, stream))
+        return false;
+    TTemplateHeader header;
+    ReadLayoutTemplateHeader(stream, header);
+    stream.Position = 0;
+    try {
+        uint16_t pageBreaks = 0;
+        ReadLayoutItems(stream, header.Value + 1, items, CurrentWorkFileVersion, pageBreaks);
+        return true;
+    } catch (const EReadError&) {
+        return false;
+    }
+}
+
+std::string SaveLayoutTemplate(const TLayoutItemList& items, const std::string& name,
+    const std::string& description, const std::string& folder)
+{
+    TLayoutItemList copy;
+    CopyLayoutItems(items, copy);
+    // The copy is not the layout being edited: its current item stays.
+    const int32_t currentItem = Cursor.aktzeile;
+    SetLayoutTemplateHeader(copy, name, description);
+    Cursor.aktzeile = currentItem;
+    copy[0]->As<TTemplateHeader>()->Value = copy.Count() - 1;
+
+    const std::string path = FreeTemplatePath(folder);
+    TMemoryStream stream;
+    WriteLayoutItems(stream, copy);
+    ClearLayoutItems(&copy);
+    if (path.empty() || !SaveStreamToFile(stream, path))
+        return std::string();
+    return path;
+}
+
+bool DeleteLayoutTemplate(const std::string& path)
+{
+    std::filesystem::path deleted = FsPath(path);
+    deleted.replace_extension(".~ovl");
+    std::error_code ec;
+    std::filesystem::rename(FsPath(path), deleted, ec);
+    return !ec;
+}
+
+// ---- layout-sheet templates ---------------------------------------------------
+
+bool ReadLayoutSheetTemplates(const std::string& path, TOwnedList<TSystemDef>& sheets)
+{
+    TMemoryStream stream;
+    if (!LoadFileToStream(path, stream))
+        return false;
+    try {
+        while (stream.Remaining() > 0) {
+            auto sheet = std::make_unique<TSystemDef>();
+            ReadSystemDef(stream, *sheet);
+            sheets.Add(std::move(sheet));
+        }
+    } catch (const EReadError&) {
+        return false;
+    }
+    return true;
+}
+
+bool AppendLayoutSheetTemplate(const std::string& path, TSystemDef& sheet)
+{
+    TMemoryStream stream;
+    if (!FileExists(path) && !SaveStreamToFile(stream, path)) {
+        MainWindowHooks().ShowMessage("Vorlagendatei konnte unter " + Utf8ToCp1252(path)
+            + " nicht angelegt werden! Bitte Datentr\xE4ger und Schreibrechte pr\xFC"
+              "fen!");
+        return false;
+    }
+    if (!LoadFileToStream(path, stream))
+        return false;
+    stream.Position = stream.Size();
+    WriteSystemDef(stream, sheet);
+    return SaveStreamToFile(stream, path);
+}
+
+// ---- single-voice files -----------------------------------------------------
+
+void WriteSingleVoiceFile(TMemoryStream& s, TWork& work, int voiceIndex)
+{
+    TActiveWorkScope scope(work);
+    TVoice& voice = *work.VoiceList.Get(voiceIndex);
+    WriteByte(s, 0);
+    s.WriteBytes(reinterpret_cast<const uint8_t*>(VoiceSyncText), 9);
+    WriteZeros(s, 10);
+    WriteWord(s, static_cast<uint16_t>(work.Header.FontTable.size()));
+    WriteZeros(s, 6);
+    voice.Header.RecordedBarCount = voice.Bars.Count();
+    WriteVoiceHeader(s, voice, false);
+    WriteWord(s, 0);
+    WriteWord(s, static_cast<uint16_t>(voice.Verses.size()));
+    for (const std::string& verse : voice.Verses)
+        WriteCountedText(s, verse);
+    for (const auto& bar : voice.Bars)
+        WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteVoiceFileElement(s, work, e, voiceIndex); });
+    for (const TFontTableEntry& entry : work.Header.FontTable)
+        WriteFontTableEntry(s, entry);
+}
+
+bool ExportVoice(const std::string& path, TWork& work, int voiceIndex)
+{
+    TMemoryStream stream;
+    WriteSingleVoiceFile(stream, work, voiceIndex);
+    return SaveStreamToFile(stream, path);
+}
+
+TVoiceFileResult ReadSingleVoiceFile(
+    TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex, std::vector<TFontTableEntry>& fonts)
+{
+    std::array<uint8_t, SyncBlockSize> sync {};
+    if (s.Remaining() < sync.size())
+        return TVoiceFileResult::WrongSyncBlock;
+    s.ReadBytes(sync.data(), sync.size());
+    if (sync[0] != 0 || std::memcmp(sync.data() + 1, VoiceSyncText, 5) != 0)
+        return TVoiceFileResult::WrongSyncBlock;
+
+    std::vector<TVoiceReference> references;
+    TVoiceFileResult result = TVoiceFileResult::Read;
+    try {
+        const int fontCount = ReadWord(s);
+        s.Skip(6);
+        ReadVoiceHeader(s, voice);
+        voice.Header.TemplateVoice = -1;
+        ReadWord(s);
+        voice.Verses.clear();
+        for (int n = ReadWord(s); n > 0; --n)
+            voice.Verses.push_back(ReadCountedText(s));
+        for (int b = 0; b < voice.Header.RecordedBarCount; ++b) {
+            TBar* bar = voice.Bars.Add(CreateBar());
+            bar->BarIndex = b;
+            bar->VoiceIndex = voiceIndex;
+            ReadVoiceFileBar(s, work, *bar, references);
+            bar->Header.VoiceIndex = static_cast<uint8_t>(voiceIndex);
+        }
+        for (int n = fontCount; n > 0; --n) {
+            TFontTableEntry entry;
+            ReadFontTableEntry(s, entry);
+            fonts.push_back(entry);
+        }
+    } catch (const EReadError&) {
+        result = TVoiceFileResult::Damaged;
+    }
+    LinkVoiceReferences(voice, voiceIndex, references);
+    return result;
+}
+
+} // namespace mvd

@@ -1,0 +1,85 @@
+// The model's files besides the work file: parameter files (".ovp", the
+// parameter set alone), layout templates (".ovl", an item list behind a
+// header item), the layout-sheet template file (layout sheets one after the
+// other) and single-voice files (".mvs", one voice moved between works).
+#pragma once
+
+#include "LayoutItem.h"
+#include "OwnedList.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+class TMemoryStream;
+struct TFontTableEntry;
+struct TParameterSet;
+struct TSystemDef;
+struct TVoice;
+struct TWork;
+
+// ---- parameter files --------------------------------------------------------
+
+// The format set "Set 1" of the parameter set with the option code 4 added,
+// as real-time recording formats its bars; rebuilt whenever a parameter file
+// is loaded.
+inline std::array<uint8_t, 74> RecordingFormatSet {};
+void RebuildRecordingFormatSet();
+
+// Reads the file into the parameter set of the current work, which changes
+// only when the whole set could be read. False when the file is missing or
+// damaged. In every case the recording format set is rebuilt.
+bool LoadParameterFile(const std::string& path);
+// Stamps the set with today's date and writes it alone.
+bool SaveParameterFile(const std::string& path);
+// The parameter set stored in a work file of a version this reader takes;
+// the open work stays untouched. False for older or damaged files.
+bool ReadParameterSetOfWork(TMemoryStream& stream, TParameterSet& target);
+
+// ---- layout templates -----------------------------------------------------
+
+// The header item of a template stream; false (header untouched) when the
+// first item is not one.
+bool ReadLayoutTemplateHeader(TMemoryStream& stream, TTemplateHeader& header);
+// The template's items, the header first; false when the file cannot be
+// read whole.
+bool LoadLayoutTemplate(const std::string& path, TLayoutItemList& items);
+// Writes a copy of the items as "schablone" + the first free three-digit
+// number + ".ovl" in the folder, behind a new header with the name and
+// description. The path written, empty on failure.
+std::string SaveLayoutTemplate(const TLayoutItemList& items, const std::string& name,
+    const std::string& description, const std::string& folder);
+// A deleted template keeps its bytes under the extension ".~ovl".
+bool DeleteLayoutTemplate(const std::string& path);
+
+// ---- layout-sheet templates ---------------------------------------------------
+
+// Every sheet of the file, in order; false when the file cannot be read or
+// ends inside a record (the whole sheets before stay in the list).
+bool ReadLayoutSheetTemplates(const std::string& path, TOwnedList<TSystemDef>& sheets);
+// Appends the sheet to the file, creating the file when it does not exist.
+bool AppendLayoutSheetTemplate(const std::string& path, TSystemDef& sheet);
+
+// ---- single-voice files -----------------------------------------------------
+
+// The voice at the index of the work in the single-voice format.
+void WriteSingleVoiceFile(TMemoryStream& stream, TWork& work, int voiceIndex);
+bool ExportVoice(const std::string& path, TWork& work, int voiceIndex);
+
+enum class TVoiceFileResult {
+    Read,
+    WrongSyncBlock, // not a single-voice file; nothing read
+    Damaged, // ends early; what was read stays in the voice
+};
+
+// Reads the file's voice into the (empty) voice, which is to stand at
+// voiceIndex of the work: its elements take new ids from the work, its
+// references to elements of the same voice are linked again, it follows no
+// template voice. The file's font-table entries go to fonts.
+TVoiceFileResult ReadSingleVoiceFile(
+    TMemoryStream& stream, TWork& work, TVoice& voice, int voiceIndex, std::vector<TFontTableEntry>& fonts);
+
+} // namespace mvd

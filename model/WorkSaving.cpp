@@ -1,0 +1,511 @@
+#include "WorkSaving.h"
+
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "Cp1252.h"
+#include "Delphi.h"
+#include "Hooks.h"
+#include "MemoryStream.h"
+#include "ProcessState.h"
+#include "Voice.h"
+#include "Work.h"
+#include "WorkFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mvd {
+
+namespace {
+
+constexpr size_t MaxWorkPathLength = 250;
+constexpr int FormatSetInputOffset = 2111;
+constexpr int DefaultKeyLayoutOffset = 2021;
+constexpr int TablatureKeyLayoutOffset = 2024;
+constexpr const char* ProgramTitle = "MELVARD 2.00 - Build 198";
+
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string PathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(FsPath(path), ec);
+}
+
+// The extension without its dot, upper case.
+std::string ExtensionKey(const std::string& path)
+{
+    std::string ext = PathText(FsPath(path).extension());
+    if (!ext.empty() && ext[0] == '.')
+        ext.erase(0, 1);
+    return UpperAscii(ext);
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A fresh file beside the target; its name is unused until the rename.
+int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary)
+{
+    static std::atomic<unsigned> counter { 0 };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target;
+        temporary.replace_filename("." + PathText(target.filename()) + "." + std::to_string(::getpid()) + "."
+            + std::to_string(counter++) + ".tmp");
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+void SyncFolder(const std::filesystem::path& file)
+{
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The old file keeps its bytes under the backup name while the target name
+// stays in place until the new file replaces it.
+bool KeepAsBackup(const std::string& path, const std::string& backup)
+{
+    std::error_code ec;
+    std::filesystem::create_hard_link(FsPath(path), FsPath(backup), ec);
+    if (!ec)
+        return true;
+    return std::filesystem::copy_file(FsPath(path), FsPath(backup), ec) && !ec;
+}
+
+std::string BackupPathOf(const std::string& path)
+{
+    std::filesystem::path backup = FsPath(path);
+    backup.replace_extension(".~mvd");
+    return PathText(backup);
+}
+
+// Messages show paths in the model's text encoding.
+std::string MessagePath(const std::string& path)
+{
+    return Utf8ToCp1252(path);
+}
+
+// Step 5 of saving: where the work shall reopen.
+void StoreCursorInHeader(TWork& work)
+{
+    TWorkHeader& h = work.Header;
+    if (Cursor.CurrentLayout < 0) {
+        h.CursorVoice = static_cast<uint8_t>(std::max(0, Cursor.Stiak));
+        h.CursorBar = static_cast<int16_t>(std::max(0, Cursor.Taak));
+        h.CursorElement = static_cast<uint8_t>(std::clamp(Cursor.Elak, 0, 255));
+    } else if (Cursor.CurrentLayout < work.LayoutList.Count()) {
+        TLayout* layout = work.LayoutList[Cursor.CurrentLayout];
+        layout->SavedStaffIndex = Cursor.Syzeizeiger;
+        layout->SavedItemIndex = Cursor.aktzeile;
+    }
+    h.LastLayout
+        = static_cast<uint8_t>(std::clamp(Cursor.LastLayout, 0, std::max(0, work.LayoutList.Count() - 1)));
+    h.DateSaved = TodayDayNumber();
+}
+
+TSaveResult WriteUserSave(const TMemoryStream& stream, const std::string& path)
+{
+    if (ProgramSettings.FileBackup) {
+        const std::string backup = BackupPathOf(path);
+        std::error_code ec;
+        if (FileExists(backup) && !std::filesystem::remove(FsPath(backup), ec)) {
+            MainWindowHooks().ShowConfirmationNotice("L\xF6schen der Sicherungskopie " + MessagePath(backup)
+                + " nicht m\xF6glich! Speicherung abgebrochen!");
+            return TSaveResult::Failed;
+        }
+        if (FileExists(path) && !KeepAsBackup(path, backup)) {
+            MainWindowHooks().ShowConfirmationNotice("Umbenennen in Sicherungskopie " + MessagePath(backup)
+                + " nicht m\xF6glich! Speicherung abgebrochen!");
+            return TSaveResult::Failed;
+        }
+    }
+    return SaveStreamToFile(stream, path) ? TSaveResult::Saved : TSaveResult::Failed;
+}
+
+// The work as it will stand in the file, under the path it is saved to.
+bool SerialiseForSave(TWork& work, const std::string& storedPath, TMemoryStream& stream)
+{
+    TWorkHeader& h = work.Header;
+    const std::string previousPath = h.FilePath;
+    h.FilePath = storedPath;
+    bool ok = false;
+    try {
+        ok = WriteWork(work, stream, false);
+    } catch (...) {
+        ok = false;
+    }
+    h.FilePath = previousPath;
+    return ok;
+}
+
+TSaveResult WriteSerialisedWork(const TMemoryStream& stream, const std::string& target, bool autosave)
+{
+    try {
+        if (autosave)
+            return SaveStreamToFile(stream, target) ? TSaveResult::Saved : TSaveResult::Failed;
+        return WriteUserSave(stream, target);
+    } catch (...) {
+        return TSaveResult::Failed;
+    }
+}
+
+// Step 2 of opening a work file: the cursor the work was saved with. The
+// stored voice and last layout are zero-based.
+void RestoreCursorFromHeader(TWork& work)
+{
+    const TWorkHeader& h = work.Header;
+    const int voices = work.VoiceList.Count();
+    TSystemZeilenListe& staves = work.ConceptSystemDef.Staves;
+    Cursor.Stiak = h.CursorVoice;
+    if (Cursor.Stiak > voices - 1) {
+        Cursor.Stiak = voices - 1;
+        if (!staves.Empty())
+            staves[0]->Voice = Cursor.Stiak;
+    }
+    Cursor.Stiak = std::min(std::max(Cursor.Stiak, 0), voices - 1);
+    const int bars = Cursor.Stiak >= 0 ? work.VoiceList[Cursor.Stiak]->Bars.Count() : 0;
+    Cursor.Taak = std::max(0, std::min<int>(h.CursorBar, bars - 1));
+    Cursor.LastLayout = std::max(0, std::min<int>(h.LastLayout, work.LayoutList.Count() - 1));
+    Cursor.Elak = h.CursorElement;
+    for (int i = staves.Count() - 1; i >= 0; --i)
+        if (staves[i]->Voice >= voices)
+            staves.Delete(i);
+    Cursor.Syzeizeiger = 0;
+    for (int i = 0; i < staves.Count(); ++i)
+        if (staves[i]->Voice == Cursor.Stiak) {
+            Cursor.Syzeizeiger = i;
+            break;
+        }
+    if (Cursor.Stiak < 0) {
+        Cursor.Syzeizeiger = 0;
+        Cursor.Stiak = staves.Empty() ? -1 : staves[0]->Voice;
+    }
+    ProgramSettings.RememberDialogPages = h.RememberDialogPages;
+}
+
+bool OpenWorkFile(TWork& work, const std::string& path, bool backup)
+{
+    if (backup)
+        MainWindowHooks().ShowMessage("Info: Die geladene Datei ist eine Backup-Datei!");
+    Cursor.Taak = 0;
+    if (!LoadWorkFile(path)) {
+        MainWindowHooks().ShowMessage("Unbekanntes Dateiformat oder Schreibschutz");
+        return false;
+    }
+    RestoreCursorFromHeader(work);
+    return true;
+}
+
+bool OpenMusicXml(TWork& work, const std::string& path)
+{
+    Cursor.Taak = 0;
+    if (!MainWindowHooks().ImportMusicXml(path)) {
+        MainWindowHooks().ShowMessage("Interpretation von Dateiformat gescheitert!");
+        return false;
+    }
+    const uint8_t* formatSet = work.ParameterSet.Stored.data() + FormatSetInputOffset;
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            EditingHooks().FormatBar(bar.get(), formatSet);
+    TSystemZeilenListe& staves = work.ConceptSystemDef.Staves;
+    Cursor.Stiak = staves.Empty() ? 0 : staves[0]->Voice;
+    Cursor.Syzeizeiger = 0;
+    Cursor.Taak = work.Header.CursorBar;
+    Cursor.Elak = 0;
+    if (Cursor.Stiak > work.VoiceList.Count() - 1) {
+        Cursor.Stiak = work.VoiceList.Count() - 1;
+        if (!staves.Empty())
+            staves[0]->Voice = Cursor.Stiak;
+        Cursor.Syzeizeiger = 0;
+        MainWindowHooks().ShowMessage("Eingetragene Stimme im Layoutbogen nicht verf\xFCgbar!");
+    }
+    return true;
+}
+
+// Step 4 of opening: a cursor inside the work.
+void ClampCursorToWork(TWork& work)
+{
+    const int voices = work.VoiceList.Count();
+    if (Cursor.Stiak < 0 || Cursor.Stiak > voices - 1)
+        Cursor.Stiak = voices - 1;
+    if (Cursor.Stiak >= 0) {
+        const int lastBar = work.VoiceList[Cursor.Stiak]->Bars.Count() - 1;
+        if (Cursor.Taak >= lastBar)
+            Cursor.Taak = std::max(0, lastBar);
+    }
+}
+
+void ChooseKeyLayout(TWork& work)
+{
+    const int clef = (Cursor.Stiak >= 0 ? GetBar(Cursor.Stiak, Cursor.Taak)->Header.Clef : 0) & 0x3F;
+    const bool tablature = clef >= 13 && clef <= 15;
+    Modes.KeyLayout = work.ParameterSet.Stored[tablature ? TablatureKeyLayoutOffset : DefaultKeyLayoutOffset];
+}
+
+void ClearUndoAndRedo()
+{
+    ClearBufferList(UndoList(), true);
+    ClearBufferList(RedoList(), true);
+}
+
+class THourglass {
+public:
+    explicit THourglass(bool on)
+        : m_on(on)
+    {
+        if (m_on)
+            MainWindowHooks().SetHourglass(true);
+    }
+    ~THourglass()
+    {
+        if (m_on)
+            MainWindowHooks().SetHourglass(false);
+    }
+    THourglass(const THourglass&) = delete;
+    THourglass& operator=(const THourglass&) = delete;
+
+private:
+    bool m_on;
+};
+
+} // namespace
+
+std::filesystem::path FsPath(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+bool LoadFileToStream(const std::string& path, TMemoryStream& stream)
+{
+    std::ifstream file(FsPath(path), std::ios::binary);
+    if (!file)
+        return false;
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return false;
+    stream.Data = std::move(data);
+    stream.Position = 0;
+    return true;
+}
+
+bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
+{
+    const std::filesystem::path target = FsPath(path);
+    std::filesystem::path temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0)
+        return false;
+    struct stat old { };
+    if (::stat(target.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    bool ok = WriteAll(fd, stream.Data.data(), stream.Data.size()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temporary, target, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    SyncFolder(target);
+    return true;
+}
+
+bool IsReservedWorkPath(const std::string& path)
+{
+    const std::string upper = UpperAscii(path);
+    return upper.find("AUTOSAVE") != std::string::npos || upper.find("ANONYMUS") != std::string::npos;
+}
+
+bool IsReadOnlyFile(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(FsPath(path), ec);
+    if (ec || !std::filesystem::is_regular_file(status))
+        return false;
+    return (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+}
+
+std::string AutosaveFilePath()
+{
+    return PathText(FsPath(ProgramSettings.AutosaveFolder) / AutosaveFileName);
+}
+
+void DeleteAutosaveFile()
+{
+    std::error_code ec;
+    std::filesystem::remove(FsPath(AutosaveFilePath()), ec);
+}
+
+TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool autosave)
+{
+    TWork& work = CurrentWork();
+    TMainWindowHooks& ui = MainWindowHooks();
+    const std::string target = autosave ? AutosaveFilePath() : path;
+    if (IsReadOnlyFile(target)) {
+        ui.ShowMessage("Die Datei " + MessagePath(target)
+            + " oder das Verzeichnis ist schreibgesch\xFCtzt! Bitte Schreibschutz entfernen oder Datei mit "
+              "anderem Namen abspeichern (\"Speichern unter\")!");
+        return TSaveResult::Failed;
+    }
+    if (!autosave && IsReservedWorkPath(path)) {
+        ui.ShowMessage(
+            "Dateiname ist reserviert! Datei mit anderem Namen abspeichern (\"Speichern unter\")!");
+        return TSaveResult::Failed;
+    }
+    ui.warnung(autosave ? std::string("AUTOSAVE aktiv") : "Speichern von Werk " + MessagePath(path));
+
+    work.Header.FixedWords = { 185, 409, 55, 10, 2466, 0 };
+    StoreCursorInHeader(work);
+    const std::string storedPath = autosave ? work.Header.FilePath : path.substr(0, MaxWorkPathLength);
+    // The save counter counts files written.
+    const uint16_t saveCounter = work.Header.SaveCounter;
+    TMemoryStream stream;
+    if (!SerialiseForSave(work, storedPath, stream)) {
+        work.Header.SaveCounter = saveCounter;
+        ui.ShowMessage("Aufbereitung der Daten zur Speicherung nicht erfolgreich!");
+        return TSaveResult::Failed;
+    }
+    if (FileExists(target) && !overwriteWithoutAsking
+        && !ui.AskYesNo("Datei existiert bereits! \xDC"
+                        "berschreiben?")) {
+        work.Header.SaveCounter = saveCounter;
+        return TSaveResult::Cancelled;
+    }
+    const TSaveResult result = WriteSerialisedWork(stream, target, autosave);
+    if (result == TSaveResult::Failed) {
+        work.Header.SaveCounter = saveCounter;
+        ui.ShowMessage("Fehler beim Speichern aufgetreten!");
+        return result;
+    }
+    if (!autosave) {
+        work.Header.FilePath = storedPath;
+        TakeChangeBaseline(work);
+    }
+    return result;
+}
+
+bool LoadWorkFile(const std::string& path)
+{
+    TWork& work = CurrentWork();
+    const bool noUpdate = Modes.NoUpdate;
+    Modes.NoUpdate = true;
+    bool ok = false;
+    if (!FileExists(path)) {
+        MainWindowHooks().ShowMessage("Werkdatei nicht gefunden! \xD6"
+                                      "ffnen abgebrochen!");
+    } else {
+        TMemoryStream stream;
+        try {
+            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false);
+        } catch (...) {
+            ok = false;
+        }
+        if (ok) {
+            work.Header.FilePath = path.substr(0, MaxWorkPathLength);
+        } else {
+            MainWindowHooks().ShowMessage("Daten\xFC"
+                                          "bernahme von Werkdatei nicht erfolgreich!");
+            work.Header.FilePath = AnonymousWorkPath;
+        }
+    }
+    Modes.NoUpdate = noUpdate;
+    return ok;
+}
+
+bool OpenWork(const std::string& path, bool withMainWindow)
+{
+    TWork& work = CurrentWork();
+    THourglass hourglass(withMainWindow);
+    const std::string ext = ExtensionKey(path);
+    bool ok = true;
+    // A file that is not read lends the empty work only its name for the
+    // caption, never its path.
+    bool titleFromFile = false;
+    if (ext == "MVD" || ext == "~MVD")
+        ok = OpenWorkFile(work, path, ext == "~MVD");
+    else if (ext == "XML")
+        ok = OpenMusicXml(work, path);
+    else
+        titleFromFile = true;
+    ClearUndoAndRedo();
+    if (!ok) {
+        work.Header.FilePath = AnonymousWorkPath;
+        ClampCursorToWork(work);
+        Cursor.CurrentLayout = -1;
+        return false;
+    }
+
+    EditingHooks().ResetInputTemplate();
+    ClampCursorToWork(work);
+    if (withMainWindow)
+        MainWindowHooks().SetCaption(std::string(ProgramTitle) + " - "
+            + MessagePath(PathText(FsPath(titleFromFile ? path : work.Header.FilePath).filename())));
+    Cursor.CurrentLayout = -1;
+    EditingHooks().SetEntryVariant(1);
+    ChooseKeyLayout(work);
+    MainWindowHooks().SetMusicFont(work.Header.MusicFont);
+    Cursor.Elak = 0;
+    MainWindowHooks().RefreshAfterOpen(std::clamp<int>(work.Header.SettingsValue1, 0, 255));
+    MainWindowHooks().SetScoreZoom(static_cast<int>(Round(work.Header.ViewSettings.Zoom / 100.0 * 5)), 25);
+    TakeChangeBaseline(work);
+    return true;
+}
+
+void InsertNewVoice(int index)
+{
+    TWork& work = CurrentWork();
+    TVoice* voice = work.VoiceList.Insert(index, CreateVoice());
+    auto staff = std::make_unique<TStaffEntry>();
+    staff->Voice = work.VoiceList.IndexOf(voice);
+    staff->Setting2 = 1;
+    staff->Distance = 700;
+    staff->Byte6 = 1;
+    staff->LineHeight = 20;
+    std::fill(staff->Sizes.begin(), staff->Sizes.begin() + 12, uint16_t(100));
+    staff->CueSize = 60;
+    work.ConceptSystemDef.Staves.Insert(index, std::move(staff));
+}
+
+} // namespace mvd

@@ -1,0 +1,350 @@
+// Parameter files, layout templates, the layout-sheet template file and
+// single-voice files: round trips, damaged files and the exact forms.
+#include "ModelTestSupport.h"
+#include "TestFiles.h"
+
+#include "FontRec.h"
+#include "LayoutItems.h"
+#include "MemoryStream.h"
+#include "SideFiles.h"
+#include "WorkFile.h"
+#include "WorkSaving.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace mvd {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AddElement;
+using test::AddVoice;
+
+constexpr int32_t FixedToday = 46000;
+constexpr size_t StoredParameterBytes = 2730;
+int32_t FixedClock()
+{
+    return FixedToday;
+}
+
+std::vector<uint8_t> Bytes(const fs::path& path)
+{
+    return test::ReadFileBytes(path);
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    test::WriteFileBytes(path, bytes);
+}
+
+template <typename T> std::unique_ptr<TLayoutItem> Item(uint8_t kind, T payload)
+{
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = kind;
+    item->Payload = std::move(payload);
+    return item;
+}
+
+class SideFilesTest : public test::ModelTest {
+protected:
+    void SetUp() override
+    {
+        test::ModelTest::SetUp();
+        char pattern[] = "/tmp/mvd-sidefiles-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        SetDayNumberClock(FixedClock);
+        MainWindowHooks().ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+    }
+    void TearDown() override
+    {
+        SetDayNumberClock(nullptr);
+        RecordingFormatSet = {};
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+        test::ModelTest::TearDown();
+    }
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+
+    fs::path m_folder;
+    std::vector<std::string> messages;
+};
+
+// ---- parameter files --------------------------------------------------------
+
+void FillParameterSet(TParameterSet& set)
+{
+    // The bytes from 2730 on stand for the concept sheet's copy, kept apart.
+    for (size_t i = 0; i < StoredParameterBytes; ++i)
+        set.Stored[i] = static_cast<uint8_t>(i * 7 + 1);
+    set.Stored[1374] = 0; // places the stored form fills with repeats; never read back
+    set.Stored[1472] = 0;
+    set.Stored[2729] = 3;
+    const uint8_t codes[] = { 1, 5, 9, 0 };
+    std::copy(std::begin(codes), std::end(codes), set.Stored.begin() + 2185);
+}
+
+TEST_F(SideFilesTest, ParameterFileRoundTrip)
+{
+    TParameterSet& set = ParameterSet();
+    FillParameterSet(set);
+    const TParameterSet saved = set;
+    const std::string path = Path("eigen.ovp");
+    ASSERT_TRUE(SaveParameterFile(path));
+    EXPECT_EQ(Bytes(path).size(), 2756u);
+
+    set = TParameterSet();
+    ASSERT_TRUE(LoadParameterFile(path));
+    for (size_t i = 0; i < StoredParameterBytes; ++i) {
+        if (i >= 1637 && i < 1641)
+            continue;
+        const uint8_t expected = (i == 2727 || i == 2728) ? 0 : saved.Stored[i];
+        EXPECT_EQ(set.Stored[i], expected) << "offset " << i;
+    }
+    EXPECT_EQ(set.Stored[1637] | set.Stored[1638] << 8 | set.Stored[1639] << 16 | set.Stored[1640] << 24,
+        FixedToday);
+    EXPECT_EQ(RecordingFormatSet[0], 1);
+    EXPECT_EQ(RecordingFormatSet[2], 9);
+    EXPECT_EQ(RecordingFormatSet[3], 4); // the recording code appended
+    EXPECT_EQ(RecordingFormatSet[4], 0);
+}
+
+TEST_F(SideFilesTest, UnreadableParameterFileLeavesTheSet)
+{
+    FillParameterSet(ParameterSet());
+    const std::string path = Path("eigen.ovp");
+    ASSERT_TRUE(SaveParameterFile(path));
+    std::vector<uint8_t> bytes = Bytes(path);
+    bytes.resize(2000);
+    WriteBytes(path, bytes);
+
+    ParameterSet().Stored[10] = 0xEE;
+    ParameterSet().Stored[2728] = 5;
+    TParameterSet before = ParameterSet();
+    before.Stored[2728] = 0;
+    for (const std::string& file : { path, Path("fehlt.ovp") }) {
+        RecordingFormatSet = {};
+        EXPECT_FALSE(LoadParameterFile(file)) << file;
+        EXPECT_EQ(ParameterSet().Stored, before.Stored) << file;
+        EXPECT_EQ(RecordingFormatSet[3], 4) << file; // rebuilt all the same
+    }
+}
+
+TEST_F(SideFilesTest, ParameterSetOfAWork)
+{
+    TWork work;
+    FillParameterSet(work.ParameterSet);
+    work.Header.FontTable.push_back({ 1, 0, { "Arial", 0, -10, 0, 0, 0, 0 }, 0 });
+    for (int v = 0; v < 2; ++v) {
+        TVoice* voice = work.VoiceList.Add(CreateVoice());
+        voice->Bars.Add(CreateBar());
+    }
+    auto layout = std::make_unique<TLayout>();
+    layout->Items.Add(Item(ItemPageBreak, TPageBreakItem { 1, 2, 0 }));
+    layout->Items.Add(Item(ItemVerticalSpace, TVerticalSpace { -120, 33, { 1 } }));
+    work.LayoutList.Add(std::move(layout));
+    TMemoryStream stream;
+    WriteWork(work, stream, false);
+
+    TParameterSet target;
+    ASSERT_TRUE(ReadParameterSetOfWork(stream, target));
+    EXPECT_EQ(target.Stored, work.ParameterSet.Stored);
+    EXPECT_NE(ParameterSet().Stored, target.Stored); // the open work is untouched
+
+    for (size_t cut : { size_t(4), stream.Size() / 2 }) {
+        TMemoryStream damaged(std::vector<uint8_t>(stream.Data.begin(), stream.Data.begin() + cut));
+        TParameterSet untouched;
+        EXPECT_FALSE(ReadParameterSetOfWork(damaged, untouched)) << cut;
+        EXPECT_EQ(untouched.Stored, TParameterSet().Stored) << cut;
+    }
+}
+
+// ---- layout templates -------------------------------------------------------
+
+TEST_F(SideFilesTest, LayoutTemplateFromTenItemsHoldsEleven)
+{
+    TLayoutItemList items;
+    for (int i = 0; i < 5; ++i) {
+        items.Add(Item(ItemPageBreak, TPageBreakItem { 1, static_cast<uint8_t>(i), 0 }));
+        items.Add(Item(ItemVerticalSpace, TVerticalSpace { i * 10, 0, {} }));
+    }
+    Cursor.aktzeile = 4;
+    const std::string path = SaveLayoutTemplate(items, "Chor", "vierstimmig", m_folder.string());
+    EXPECT_EQ(path, Path("schablone001.ovl"));
+    EXPECT_EQ(Cursor.aktzeile, 4);
+    EXPECT_EQ(items.Count(), 10); // the layout's own list is not touched
+
+    TLayoutItemList read;
+    ASSERT_TRUE(LoadLayoutTemplate(path, read));
+    ASSERT_EQ(read.Count(), 11);
+    const TTemplateHeader* header = read[0]->As<TTemplateHeader>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->Value, 10);
+    EXPECT_EQ(header->Name, "Chor");
+    EXPECT_EQ(header->Description, "vierstimmig");
+    EXPECT_EQ(read[10]->As<TVerticalSpace>()->Space, 40);
+    ClearLayoutItems(&read);
+
+    EXPECT_EQ(SaveLayoutTemplate(items, "Zwei", "", m_folder.string()), Path("schablone002.ovl"));
+    EXPECT_TRUE(DeleteLayoutTemplate(path));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(Path("schablone001.~ovl")));
+    EXPECT_EQ(SaveLayoutTemplate(items, "Drei", "", m_folder.string()), Path("schablone001.ovl"));
+    ClearLayoutItems(&items);
+}
+
+TEST_F(SideFilesTest, TemplateWithoutHeaderReadsOneItem)
+{
+    TLayoutItemList items;
+    items.Add(Item(ItemPageBreak, TPageBreakItem {}));
+    items.Add(Item(ItemPageBreak, TPageBreakItem {}));
+    TMemoryStream stream;
+    WriteLayoutItems(stream, items);
+    ASSERT_TRUE(SaveStreamToFile(stream, Path("alt.ovl")));
+
+    TTemplateHeader header;
+    EXPECT_FALSE(ReadLayoutTemplateHeader(stream, header));
+    EXPECT_EQ(header.Value, 0);
+    TLayoutItemList read;
+    ASSERT_TRUE(LoadLayoutTemplate(Path("alt.ovl"), read));
+    EXPECT_EQ(read.Count(), 1);
+    ClearLayoutItems(&read);
+    ClearLayoutItems(&items);
+}
+
+// ---- layout-sheet templates ---------------------------------------------------
+
+TEST_F(SideFilesTest, AppendingToLayoutSheetTemplates)
+{
+    const std::string path = Path("vorlagen.lob");
+    for (const char* name : { "Solo", "Duett", "Trio", "Quartett" }) {
+        auto sheet = CreateSystemDef();
+        sheet->Name = name;
+        for (int s = 0; s < static_cast<int>(std::strlen(name)) % 3; ++s) {
+            auto staff = std::make_unique<TStaffEntry>();
+            InitStaffEntryDefaults(*staff, s);
+            sheet->Staves.Add(std::move(staff));
+        }
+        ASSERT_TRUE(AppendLayoutSheetTemplate(path, *sheet)) << name;
+    }
+    TOwnedList<TSystemDef> sheets;
+    ASSERT_TRUE(ReadLayoutSheetTemplates(path, sheets));
+    ASSERT_EQ(sheets.Count(), 4);
+    EXPECT_EQ(sheets[3]->Name, "Quartett");
+    EXPECT_EQ(sheets[1]->Staves.Count(), 2);
+
+    // Cut inside the last record: the whole sheets before it stay.
+    std::vector<uint8_t> bytes = Bytes(path);
+    bytes.pop_back();
+    WriteBytes(path, bytes);
+    TOwnedList<TSystemDef> partial;
+    EXPECT_FALSE(ReadLayoutSheetTemplates(path, partial));
+    EXPECT_EQ(partial.Count(), 3);
+
+    auto sheet = CreateSystemDef();
+    const std::string impossible = Path("vorlagen.lob/neu.lob");
+    EXPECT_FALSE(AppendLayoutSheetTemplate(impossible, *sheet));
+    EXPECT_EQ(messages,
+        std::vector<std::string> { "Vorlagendatei konnte unter " + impossible
+            + " nicht angelegt werden! Bitte Datentr\xE4ger und Schreibrechte "
+              "pr\xFC"
+              "fen!" });
+}
+
+// ---- single-voice files -----------------------------------------------------
+
+TEST_F(SideFilesTest, EmptyVoiceFileForm)
+{
+    TVoice* voice = AddVoice(0);
+    voice->Verses = { "eins", "zwei" };
+    CurrentWork().Header.FontTable.push_back({ 1, 0, { "Arial", 0, -10, 0, 0, 0, 0 }, 0 });
+    TMemoryStream stream;
+    WriteSingleVoiceFile(stream, CurrentWork(), 0);
+    ASSERT_EQ(stream.Size(), 20u + 2 + 6 + 518 + 2 + (2 + 6 + 6) + 55);
+    EXPECT_EQ(std::string(stream.Data.begin() + 1, stream.Data.begin() + 10), "OV3Stimme");
+    EXPECT_EQ(stream.Data[0], 0);
+    EXPECT_EQ(stream.Data[20], 1); // font count
+}
+
+TEST_F(SideFilesTest, VoiceFileRoundTrip)
+{
+    TVoice* melody = AddVoice(2);
+    TVoice* other = AddVoice(1);
+    melody->Header.Name = "Melodie";
+    melody->Header.TemplateVoice = 1;
+    melody->Verses = { "Strophe" };
+    melody->Bars[0]->TextLines = { "la", "le" };
+    TScoreElement* first = AddElement(melody->Bars[0], 20, 1);
+    TScoreElement* second = AddElement(melody->Bars[0], 22, 33);
+    melody->Bars[0]->Directives.push_back({ second, second->Id, 3, { 1, 2, 3, 4, 5 } });
+    TScoreElement* sameVoice = AddElement(melody->Bars[1], 24, 1);
+    sameVoice->SourceId = second->Id;
+    SetReferenceFlag(sameVoice, true);
+    TScoreElement* foreign = AddElement(other->Bars[0], 30, 1, 3);
+    TScoreElement* otherVoice = AddElement(melody->Bars[1], 10, 65);
+    otherVoice->SourceId = foreign->Id;
+    SetReferenceFlag(otherVoice, true);
+    TScoreElement* layoutOnly = AddElement(melody->Bars[1], KindFirstSymbol, 70);
+    SetLayoutSpecific(layoutOnly, true);
+    layoutOnly->LayoutIndex = 2;
+
+    const std::string path = Path("melodie.mvs");
+    ASSERT_TRUE(ExportVoice(path, CurrentWork(), 0));
+    TMemoryStream stream;
+    ASSERT_TRUE(LoadFileToStream(path, stream));
+
+    auto voice = CreateVoice();
+    std::vector<TFontTableEntry> fonts;
+    ASSERT_EQ(ReadSingleVoiceFile(stream, CurrentWork(), *voice, 2, fonts), TVoiceFileResult::Read);
+    EXPECT_EQ(stream.Remaining(), 0u);
+    EXPECT_EQ(voice->Header.Name, "Melodie");
+    EXPECT_EQ(voice->Header.TemplateVoice, -1);
+    EXPECT_EQ(voice->Verses, std::vector<std::string> { "Strophe" });
+    ASSERT_EQ(voice->Bars.Count(), 2);
+    const TBar* bar0 = voice->Bars[0];
+    EXPECT_EQ(bar0->TextLines, (std::vector<std::string> { "la", "le" }));
+    EXPECT_EQ(bar0->VoiceIndex, 2);
+    ASSERT_EQ(bar0->Elements.Count(), 2);
+    EXPECT_EQ(bar0->Elements[0]->Packed, first->Packed);
+    EXPECT_NE(bar0->Elements[0]->Id, first->Id);
+    ASSERT_EQ(bar0->Directives.size(), 1u);
+    EXPECT_EQ(bar0->Directives[0].ElementId, bar0->Elements[1]->Id);
+
+    const TBar* bar1 = voice->Bars[1];
+    ASSERT_EQ(bar1->Elements.Count(), 3);
+    TScoreElement* linked = bar1->Elements[0];
+    EXPECT_TRUE(linked->Packed[19] & 0x20);
+    EXPECT_EQ(linked->SourceId, bar0->Elements[1]->Id);
+    TScoreElement* copied = bar1->Elements[1];
+    EXPECT_FALSE(copied->Packed[19] & 0x20);
+    EXPECT_EQ(GetElementKind(copied), 30); // the source's pitch
+    EXPECT_EQ(GetNoteValue(copied), 3); // and value
+    EXPECT_DOUBLE_EQ(GetElementPosition(copied), 65); // at its own place
+    EXPECT_TRUE(otherVoice->Packed[19] & 0x20); // the exported work keeps its reference
+    EXPECT_EQ(bar1->Elements[2]->LayoutIndex, 2);
+}
+
+TEST_F(SideFilesTest, DamagedVoiceFiles)
+{
+    TVoice* voice = AddVoice(3);
+    AddElement(voice->Bars[2], 20, 1);
+    TMemoryStream good;
+    WriteSingleVoiceFile(good, CurrentWork(), 0);
+
+    TMemoryStream wrongSync(good.Data);
+    wrongSync.Data[3] = 'X';
+    auto target = CreateVoice();
+    std::vector<TFontTableEntry> fonts;
+    EXPECT_EQ(
+        ReadSingleVoiceFile(wrongSync, CurrentWork(), *target, 1, fonts), TVoiceFileResult::WrongSyncBlock);
+    EXPECT_TRUE(target->Bars.Empty());
+
+    TMemoryStream truncated(std::vector<uint8_t>(good.Data.begin(), good.Data.end() - 10));
+    EXPECT_EQ(ReadSingleVoiceFile(truncated, CurrentWork(), *target, 1, fonts), TVoiceFileResult::Damaged);
+    EXPECT_EQ(target->Bars.Count(), 3);
+}
+
+} // namespace
+} // namespace mvd

@@ -1,0 +1,344 @@
+// Saving and opening works on disk: backups, refusals, failures that must
+// leave the previous file intact, and what opening restores.
+#include "ModelTestSupport.h"
+#include "TestFiles.h"
+
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "WorkSaving.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/resource.h>
+
+namespace mvd {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AddElement;
+using test::AddVoice;
+
+std::vector<uint8_t> Bytes(const fs::path& path)
+{
+    return test::ReadFileBytes(path);
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    test::WriteFileBytes(path, bytes);
+}
+
+class WorkSavingTest : public test::ModelTest {
+protected:
+    void SetUp() override
+    {
+        test::ModelTest::SetUp();
+        char pattern[] = "/tmp/mvd-saving-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        ProgramSettings.AutosaveFolder = (m_folder / "auto").string();
+        fs::create_directory(ProgramSettings.AutosaveFolder);
+        TMainWindowHooks& ui = MainWindowHooks();
+        ui.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+        ui.ShowConfirmationNotice = [this](const std::string& text) { messages.push_back(text); };
+        ui.AskYesNo = [this](const std::string& text) {
+            questions.push_back(text);
+            return answerYes;
+        };
+        ui.SetCaption = [this](const std::string& text) { caption = text; };
+        BuildWork();
+    }
+    void TearDown() override
+    {
+        ClearBufferList(UndoList(), true);
+        ClearBufferList(RedoList(), true);
+        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::add);
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+        test::ModelTest::TearDown();
+    }
+
+    static void BuildWork()
+    {
+        CurrentWork().Header.Title = "Marsch";
+        for (int v = 0; v < 2; ++v) {
+            TVoice* voice = AddVoice(3);
+            AddElement(voice->Bars[1], 20, 1);
+            auto staff = std::make_unique<TStaffEntry>();
+            InitStaffEntryDefaults(*staff, v);
+            CurrentWork().ConceptSystemDef.Staves.Add(std::move(staff));
+        }
+    }
+    static void ChangeWork() { AddElement(CurrentWork().VoiceList[0]->Bars[0], 22, 33); }
+    static void Reopen(const std::string& path)
+    {
+        FreeAllVoices(CurrentWork());
+        OpenWork(path);
+    }
+
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+    bool HasMessage(const std::string& start) const
+    {
+        for (const std::string& m : messages)
+            if (m.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+    size_t FilesIn(const fs::path& folder) const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+
+    fs::path m_folder;
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::string caption;
+    bool answerYes = true;
+};
+
+TEST_F(WorkSavingTest, SavingOverAFileKeepsThePreviousBytesAsBackup)
+{
+    const std::string path = Path("werk.mvd");
+    ASSERT_EQ(SaveWork(path, false, false), TSaveResult::Saved);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(CurrentWork().Header.FilePath, path);
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    const std::vector<uint8_t> first = Bytes(path);
+
+    ChangeWork();
+    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    EXPECT_EQ(Bytes(Path("werk.~mvd")), first);
+    const std::vector<uint8_t> second = Bytes(path);
+    EXPECT_NE(second, first);
+
+    ASSERT_EQ(SaveWork(path, false, false), TSaveResult::Saved);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+        "Datei existiert bereits! \xDC"
+        "berschreiben?");
+    EXPECT_EQ(Bytes(Path("werk.~mvd")), second);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(FilesIn(m_folder), 3u); // the work, its backup and the autosave folder: no leftovers
+
+    ProgramSettings.FileBackup = 0;
+    fs::remove(Path("werk.~mvd"));
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    EXPECT_FALSE(fs::exists(Path("werk.~mvd")));
+}
+
+TEST_F(WorkSavingTest, RefusedSavesWriteNothing)
+{
+    const std::string readOnly = Path("fest.mvd");
+    WriteBytes(readOnly, { 1, 2, 3 });
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(SaveWork(readOnly, true, false), TSaveResult::Failed);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+        "Die Datei " + readOnly
+            + " oder das Verzeichnis ist schreibgesch\xFCtzt! Bitte Schreibschutz entfernen oder "
+              "Datei mit anderem Namen abspeichern (\"Speichern unter\")!");
+    EXPECT_EQ(Bytes(readOnly), (std::vector<uint8_t> { 1, 2, 3 }));
+
+    for (const char* name : { "autosave.mvd", "Mein AutoSave.mvd", "ANONYMUS", "anonymus.mvd" }) {
+        messages.clear();
+        EXPECT_EQ(SaveWork(Path(name), true, false), TSaveResult::Failed) << name;
+        EXPECT_EQ(messages,
+            std::vector<std::string> {
+                "Dateiname ist reserviert! Datei mit anderem Namen abspeichern (\"Speichern unter\")!" });
+        EXPECT_FALSE(fs::exists(Path(name))) << name;
+    }
+    EXPECT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+}
+
+TEST_F(WorkSavingTest, DeclinedOverwriteIsCancelledAndChangesNothing)
+{
+    const std::string path = Path("werk.mvd");
+    WriteBytes(path, { 9, 8, 7 });
+    ChangeWork();
+    answerYes = false;
+    const uint16_t counter = CurrentWork().Header.SaveCounter;
+    EXPECT_EQ(SaveWork(path, false, false), TSaveResult::Cancelled);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(Bytes(path), (std::vector<uint8_t> { 9, 8, 7 }));
+    EXPECT_FALSE(fs::exists(Path("werk.~mvd")));
+    EXPECT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+    EXPECT_EQ(CurrentWork().Header.SaveCounter, counter);
+    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+}
+
+TEST_F(WorkSavingTest, FailedWriteLeavesTheOriginalIntact)
+{
+    const std::string path = Path("werk.mvd");
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    const std::vector<uint8_t> original = Bytes(path);
+    ChangeWork();
+
+    // A file size limit below the work's size makes every write fail.
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TSaveResult result = SaveWork(path, true, false);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(result, TSaveResult::Failed);
+    EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten!" });
+    EXPECT_EQ(Bytes(path), original);
+    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+    EXPECT_EQ(FilesIn(m_folder), 3u); // no temporary file stays behind
+
+    messages.clear();
+    const std::string impossible = Path("werk.mvd/unter/neu.mvd");
+    EXPECT_EQ(SaveWork(impossible, true, false), TSaveResult::Failed);
+    EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten!" });
+    EXPECT_EQ(CurrentWork().Header.FilePath, path);
+}
+
+TEST_F(WorkSavingTest, AutosaveWritesTheCopyAndKeepsPathAndChangeState)
+{
+    const std::string path = Path("werk.mvd");
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    ChangeWork();
+    std::string status;
+    MainWindowHooks().warnung = [&](const std::string& text) { status = text; };
+    EXPECT_EQ(SaveWork("irgendwo.mvd", true, true), TSaveResult::Saved);
+    EXPECT_EQ(status, "AUTOSAVE aktiv");
+    EXPECT_TRUE(fs::is_regular_file(AutosaveFilePath()));
+    EXPECT_EQ(SaveWork("", true, true), TSaveResult::Saved); // the timer replaces it without a question
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(fs::exists("irgendwo.mvd"));
+    EXPECT_EQ(CurrentWork().Header.FilePath, path);
+    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+    DeleteAutosaveFile();
+    EXPECT_FALSE(fs::exists(AutosaveFilePath()));
+}
+
+TEST_F(WorkSavingTest, OpeningRestoresTheWorkAndItsCursor)
+{
+    const std::string path = Path("werk.mvd");
+    Cursor.Stiak = 1;
+    Cursor.Taak = 1;
+    Cursor.Elak = 0;
+    ProgramSettings.RememberDialogPages = 1;
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    Cursor = TCursorState();
+    ProgramSettings.RememberDialogPages = 0;
+    UndoList().Add(std::make_unique<TBufferEntry>());
+    RedoList().Add(std::make_unique<TBufferEntry>());
+    int firstTab = -1;
+    MainWindowHooks().RefreshAfterOpen = [&](int tab) { firstTab = tab; };
+
+    FreeAllVoices(CurrentWork());
+    ASSERT_TRUE(OpenWork(path));
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 2);
+    EXPECT_EQ(CurrentWork().Header.FilePath, path);
+    EXPECT_EQ(Cursor.Stiak, 1);
+    EXPECT_EQ(Cursor.Taak, 1);
+    EXPECT_EQ(Cursor.Elak, 0);
+    EXPECT_EQ(Cursor.Syzeizeiger, 1);
+    EXPECT_EQ(Cursor.CurrentLayout, -1);
+    EXPECT_EQ(ProgramSettings.RememberDialogPages, 1);
+    EXPECT_TRUE(UndoList().Empty());
+    EXPECT_TRUE(RedoList().Empty());
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    EXPECT_EQ(caption, "MELVARD 2.00 - Build 198 - werk.mvd");
+    EXPECT_EQ(firstTab, 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WorkSavingTest, OpeningClampsAStoredCursorOutsideTheWork)
+{
+    const std::string path = Path("werk.mvd");
+    Cursor.Stiak = 1;
+    Cursor.Taak = 40;
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    CurrentWork().VoiceList.Delete(1); // the stored voice no longer exists when saved again
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    Reopen(path);
+    EXPECT_EQ(Cursor.Stiak, 0);
+    EXPECT_EQ(Cursor.Taak, 2);
+    EXPECT_EQ(CurrentWork().ConceptSystemDef.Staves.Count(), 1); // the staff of the missing voice is gone
+}
+
+TEST_F(WorkSavingTest, OpeningByExtension)
+{
+    const std::string path = Path("werk.mvd");
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved); // leaves werk.~mvd
+
+    Reopen(Path("werk.~mvd"));
+    EXPECT_EQ(messages, std::vector<std::string> { "Info: Die geladene Datei ist eine Backup-Datei!" });
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 2);
+
+    messages.clear();
+    FreeAllVoices(CurrentWork());
+    EXPECT_TRUE(OpenWork(Path("notiz.txt")));
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 0);
+    EXPECT_EQ(caption, "MELVARD 2.00 - Build 198 - notiz.txt");
+    EXPECT_TRUE(messages.empty());
+
+    EXPECT_FALSE(OpenWork(Path("fehlt.mvd")));
+    EXPECT_EQ(messages,
+        (std::vector<std::string> { "Werkdatei nicht gefunden! \xD6"
+                                    "ffnen abgebrochen!",
+            "Unbekanntes Dateiformat oder Schreibschutz" }));
+
+    messages.clear();
+    EXPECT_FALSE(OpenWork(Path("lied.xml")));
+    EXPECT_EQ(messages, std::vector<std::string> { "Interpretation von Dateiformat gescheitert!" });
+}
+
+TEST_F(WorkSavingTest, TruncatedFileFailsAndCannotBeOverwrittenByAPlainSave)
+{
+    const std::string path = Path("werk.mvd");
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    std::vector<uint8_t> bytes = Bytes(path);
+    bytes.resize(bytes.size() / 2);
+    WriteBytes(path, bytes);
+    UndoList().Add(std::make_unique<TBufferEntry>());
+
+    FreeAllVoices(CurrentWork());
+    EXPECT_FALSE(OpenWork(path));
+    EXPECT_EQ(messages,
+        (std::vector<std::string> { "Daten\xFC"
+                                    "bernahme von Werkdatei nicht erfolgreich!",
+            "Unbekanntes Dateiformat oder Schreibschutz" }));
+    EXPECT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+    EXPECT_TRUE(UndoList().Empty());
+
+    EXPECT_EQ(SaveWork(CurrentWork().Header.FilePath, true, false), TSaveResult::Failed);
+    EXPECT_EQ(Bytes(path), bytes);
+}
+
+TEST_F(WorkSavingTest, InsertNewVoiceAddsAConceptStaff)
+{
+    InsertNewVoice(1);
+    TWork& w = CurrentWork();
+    ASSERT_EQ(w.VoiceList.Count(), 3);
+    EXPECT_TRUE(w.VoiceList[1]->Bars.Empty());
+    ASSERT_EQ(w.ConceptSystemDef.Staves.Count(), 3);
+    const TStaffEntry* staff = w.ConceptSystemDef.Staves[1];
+    EXPECT_EQ(staff->Voice, 1);
+    EXPECT_EQ(staff->Setting2, 1);
+    EXPECT_EQ(staff->Distance, 700);
+    EXPECT_EQ(staff->Byte6, 1);
+    EXPECT_EQ(staff->LineHeight, 20);
+    EXPECT_EQ(staff->Setting9, 0);
+    EXPECT_EQ(staff->Sizes[11], 100);
+    EXPECT_EQ(staff->Sizes[12], 0);
+    EXPECT_EQ(staff->CueSize, 60);
+
+    InsertNewVoice(50);
+    EXPECT_EQ(w.VoiceList.Count(), 4);
+    EXPECT_EQ(w.ConceptSystemDef.Staves[3]->Voice, 3);
+}
+
+} // namespace
+} // namespace mvd
