@@ -8,7 +8,7 @@ function(mvd_add_tests prefix library)
     foreach(source IN LISTS test_sources)
         get_filename_component(name ${source} NAME_WE)
         set(target ${prefix}_${name})
-        add_executable(${target} ${source})
+        add_executable(${target} ${source} ${CMAKE_SOURCE_DIR}/testsupport/LeakSuppressions.cpp)
         target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gtest_main ${ARGN})
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
         target_compile_definitions(${target} PRIVATE

@@ -15,6 +15,11 @@ packages=(
     libgmock-dev
     libbenchmark-dev
     libjpeg-turbo-progs
+    fonts-liberation2
+    fonts-dejavu
+    lilypond-fonts
+    python3-fonttools
+    python3-pil
 )
 
 missing=()

@@ -1,0 +1,424 @@
+#include "DrawContext.h"
+
+#include "Delphi.h"
+#include "DrawContextGuards.h"
+#include "FontRec.h"
+#include "MusicChar.h"
+#include "TextCodec.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+
+namespace mvd {
+
+namespace {
+
+constexpr int64_t Int32Min = std::numeric_limits<int32_t>::min();
+constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();
+
+// Text is measured at this device height and scaled with integers, so that
+// measured widths do not depend on the zoom.
+constexpr int32_t MeasureHeight = -1000;
+
+int32_t Clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp(v, Int32Min, Int32Max));
+}
+
+QPainter& PainterOf(const TDrawContext& c)
+{
+    return c.Canvas->Painter();
+}
+
+QPoint ScalePoint(const TDrawContext& c, int32_t x, int32_t y)
+{
+    return QPoint(ScaleToDevice(c, x), ScaleToDevice(c, y));
+}
+
+// GDI draws a zero-width pen as one pixel, as Qt does; negative widths (a
+// negative slur thickness) are taken as zero rather than left undefined.
+void ApplyPen(QPainter& p, const TCanvasPen& pen, int32_t deviceWidth)
+{
+    if (pen.Style == Qt::NoPen) {
+        p.setPen(Qt::NoPen);
+        return;
+    }
+    QPen qpen(ToQColor(pen.Colour), std::max(deviceWidth, 0), pen.Style, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(qpen);
+}
+
+void ApplyBrush(QPainter& p, const TCanvasBrush& brush)
+{
+    p.setBrush(QBrush(ToQColor(brush.Colour), brush.Style));
+}
+
+// Lines, polylines and polygons take the pen width as device pixels.
+void ApplyDevicePen(const TDrawContext& c)
+{
+    ApplyPen(PainterOf(c), c.Canvas->Pen, c.Canvas->Pen.Width);
+}
+
+// Rectangles, ellipses and arcs take it as model units.
+void ApplyModelPen(const TDrawContext& c)
+{
+    ApplyPen(PainterOf(c), c.Canvas->Pen, ScaleToDevice(c, c.Canvas->Pen.Width));
+}
+
+QRect ScaledBox(const TDrawContext& c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const QPoint a = ScalePoint(c, x1, y1);
+    const QPoint b = ScalePoint(c, x2, y2);
+    // QRect::normalized() is off by one for negative sizes; order the corners
+    // instead.
+    const auto extent = [](int32_t u, int32_t v) { return Clamp32(std::abs(int64_t { v } - u)); };
+    return QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), extent(a.x(), b.x()), extent(a.y(), b.y()));
+}
+
+// Pixel sizes start at 1: Qt refuses 0, and a text that small shows nothing
+// either way.
+QFont PlatformFont(const TCanvasFont& f, int32_t deviceHeight)
+{
+    QFont font(f.Name);
+    font.setPixelSize(static_cast<int>(std::clamp<int64_t>(std::abs(int64_t { deviceHeight }), 1, Int32Max)));
+    font.setItalic(f.Italic);
+    font.setBold(f.Bold);
+    font.setUnderline(f.Underline);
+    // Widths are sums of glyph advances at any size, so that measured and
+    // drawn text agree at every zoom and on every device.
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QString CanvasText(const TCanvas& canvas, std::string_view codes)
+{
+    if (!canvas.IsMusicFont())
+        return ToQString(std::string(codes));
+    QString text(static_cast<qsizetype>(codes.size()), Qt::Uninitialized);
+    for (size_t i = 0; i < codes.size(); ++i)
+        text[static_cast<qsizetype>(i)] = MusicChar(static_cast<uint8_t>(codes[i]));
+    return text;
+}
+
+enum class TExtent { Width, Height };
+
+int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
+{
+    QPainter& p = PainterOf(c);
+    const QFontMetrics metrics(PlatformFont(c.Canvas->Font(), MeasureHeight), p.device());
+    const QString s = CanvasText(*c.Canvas, text);
+    const int64_t m = extent == TExtent::Width ? metrics.horizontalAdvance(s) : metrics.height();
+    return Clamp32(-m * c.Canvas->Font().Height / -MeasureHeight);
+}
+
+int32_t MeasureWithFont(TDrawContext c, const TFontRec& font, std::string_view text, TExtent extent)
+{
+    const TFontGuard saved(c);
+    RestoreFont(c, font);
+    return MeasureText(c, text, extent);
+}
+
+void DrawPoints(TDrawContext c, std::span<const QPoint> points, int count, bool closed)
+{
+    if (count < 0 || static_cast<size_t>(count) > points.size())
+        throw std::out_of_range("point count exceeds the point array");
+    QVarLengthArray<QPoint, 256> device(count);
+    for (int i = 0; i < count; ++i)
+        device[i] = ScalePoint(c, points[i].x(), points[i].y());
+    QPainter& p = PainterOf(c);
+    ApplyDevicePen(c);
+    if (closed) {
+        ApplyBrush(p, c.Canvas->Brush);
+        p.drawPolygon(device.data(), count, Qt::OddEvenFill);
+    } else {
+        p.drawPolyline(device.data(), count);
+    }
+}
+
+// Qt's arc angles are parametric: the point at angle t is (cx + rx cos t,
+// cy - ry sin t). The ray toward (x, y) meets the ellipse at that t.
+double ParametricAngle(const QRectF& box, double x, double y)
+{
+    const QPointF centre = box.center();
+    const double rx = std::max(box.width() / 2, 1e-9);
+    const double ry = std::max(box.height() / 2, 1e-9);
+    return std::atan2(-(y - centre.y()) / ry, (x - centre.x()) / rx) * 180 / std::numbers::pi;
+}
+
+} // namespace
+
+int32_t ScaleToDevice(const TDrawContext& c, int64_t value)
+{
+    return Clamp32(value * c.Multiplier / c.Divisor);
+}
+
+int32_t ScaleToDeviceRounded(const TDrawContext& c, int64_t value)
+{
+    const double v = static_cast<double>(value) / c.Divisor * c.Multiplier;
+    return Clamp32(Round(std::clamp(v, static_cast<double>(Int32Min), static_cast<double>(Int32Max))));
+}
+
+void InitDrawContext(TDrawContext& c, TCanvas* canvas, int32_t divisor, int32_t multiplier)
+{
+    c.Canvas = canvas;
+    c.Align = 0;
+    c.Reserved = 0;
+    c.Divisor = divisor;
+    c.Multiplier = multiplier;
+}
+
+void DoneDrawContext(TDrawContext&)
+{
+}
+
+void SetContextZoom(TDrawContext& c, int32_t divisor, int32_t multiplier)
+{
+    c.Divisor = divisor;
+    c.Multiplier = multiplier;
+}
+
+void SetTextAlignMode(TDrawContext& c, uint8_t align)
+{
+    c.Align = align;
+}
+
+void ContextMoveTo(TDrawContext c, int32_t x, int32_t y)
+{
+    c.Canvas->PenPos
+        = QPoint(ScaleToDeviceRounded(c, x), std::clamp(ScaleToDeviceRounded(c, y), -LineYLimit, LineYLimit));
+}
+
+void ContextLineTo(TDrawContext c, int32_t x, int32_t y)
+{
+    const QPoint to(
+        ScaleToDeviceRounded(c, x), std::clamp(ScaleToDeviceRounded(c, y), -LineYLimit, LineYLimit));
+    ApplyDevicePen(c);
+    PainterOf(c).drawLine(c.Canvas->PenPos, to);
+    c.Canvas->PenPos = to;
+}
+
+void ContextPolyline(TDrawContext c, std::span<const QPoint> points, int count)
+{
+    DrawPoints(c, points, count, false);
+}
+
+void ContextPolygon(TDrawContext c, std::span<const QPoint> points, int count)
+{
+    DrawPoints(c, points, count, true);
+}
+
+void ContextRectangle(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    QPainter& p = PainterOf(c);
+    ApplyModelPen(c);
+    ApplyBrush(p, c.Canvas->Brush);
+    p.drawRect(ScaledBox(c, x1, y1, x2, y2));
+}
+
+void ContextEllipse(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    QPainter& p = PainterOf(c);
+    ApplyModelPen(c);
+    ApplyBrush(p, c.Canvas->Brush);
+    p.drawEllipse(ScaledBox(c, x1, y1, x2, y2));
+}
+
+void ContextArc(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+    int32_t x4, int32_t y4)
+{
+    const QRectF box = ScaledBox(c, x1, y1, x2, y2);
+    const QPoint from = ScalePoint(c, x3, y3);
+    const QPoint to = ScalePoint(c, x4, y4);
+    const double start = ParametricAngle(box, from.x(), from.y());
+    double span = ParametricAngle(box, to.x(), to.y()) - start;
+    // Counter-clockwise; equal rays give the whole ellipse, as in GDI.
+    while (span <= 0)
+        span += 360;
+    ApplyModelPen(c);
+    PainterOf(c).drawArc(box, static_cast<int>(Round(start * 16)), static_cast<int>(Round(span * 16)));
+}
+
+void ContextFillRect(TDrawContext c, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const TCanvasBrush& b = c.Canvas->Brush;
+    PainterOf(c).fillRect(ScaledBox(c, left, top, right, bottom), QBrush(ToQColor(b.Colour), b.Style));
+}
+
+void SlurShapeOutline(int32_t x0, int32_t x1, int32_t x2, int32_t x3, int32_t y0, int32_t y1, int32_t y2,
+    int32_t y3, int32_t thickness, std::span<QPoint, SlurShapePoints> out)
+{
+    struct Cubic {
+        double a, b, c, d;
+        Cubic(double p0, double p1, double p2, double p3)
+            : a(p0)
+            , b(3 * p1 - 3 * p0)
+            , c(3 * p0 - 6 * p1 + 3 * p2)
+            , d(p3 - 3 * p2 + 3 * p1 - p0)
+        {
+        }
+        int At(double t) const { return static_cast<int>(Round(a + b * t + c * t * t + d * t * t * t)); }
+    };
+    const Cubic outerX(x0, x1, x2, x3), outerY(y0, y1, y2, y3);
+    const int64_t dx = std::abs(static_cast<int64_t>(thickness)) / 5;
+    const Cubic innerX(x0, x1 - dx, x2 - dx, x3);
+    const Cubic innerY(y0, y1 + thickness / 3, y2 + thickness / 8, y3);
+
+    out[0] = QPoint(x0, y0);
+    for (int i = 1; i <= 100; ++i)
+        out[i] = QPoint(outerX.At(i / 100.0), outerY.At(i / 100.0));
+    for (int i = 1; i <= 99; ++i)
+        out[SlurShapePoints - i] = QPoint(innerX.At(i / 100.0), innerY.At(i / 100.0));
+}
+
+void DrawSlurShape(TDrawContext c, int32_t x0, int32_t x1, int32_t x2, int32_t x3, int32_t y0, int32_t y1,
+    int32_t y2, int32_t y3, int32_t thickness)
+{
+    std::array<QPoint, SlurShapePoints> points;
+    SlurShapeOutline(x0, x1, x2, x3, y0, y1, y2, y3, thickness, points);
+    const TSavedPen pen = SetContextPen(c, thickness / 42, 0, Qt::SolidLine);
+    const TSavedBrush brush = SetContextBrush(c, 0, Qt::SolidPattern);
+    ContextPolygon(c, points, SlurShapePoints);
+    RestoreContextPen(c, pen);
+    RestoreContextBrush(c, brush);
+}
+
+void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view codes)
+{
+    if (codes.empty())
+        return;
+    QPainter& p = PainterOf(c);
+    const TCanvasFont& f = c.Canvas->Font();
+    const QFont font = PlatformFont(f, ScaleToDevice(c, f.Height));
+    const QFontMetrics metrics(font, p.device());
+    const QString text = CanvasText(*c.Canvas, codes);
+    const int w = metrics.horizontalAdvance(text);
+    int X = ScaleToDevice(c, x);
+    if (c.Align == 1)
+        X -= w / 2;
+    else if (c.Align != 0)
+        X -= w;
+    // A text placed by its top at the mapped y less the ascent has its
+    // baseline at the mapped y, which is where Qt places text.
+    p.setFont(font);
+    p.setPen(ToQColor(f.Colour));
+    p.drawText(QPoint(X, ScaleToDevice(c, y)), text);
+}
+
+int32_t ContextTextWidth(TDrawContext c, std::string_view text)
+{
+    return MeasureText(c, text, TExtent::Width);
+}
+
+int32_t ContextTextHeight(TDrawContext c, std::string_view text)
+{
+    return MeasureText(c, text, TExtent::Height);
+}
+
+int32_t TextWidthWithFont(TDrawContext c, const TFontRec& font, std::string_view text)
+{
+    return MeasureWithFont(c, font, text, TExtent::Width);
+}
+
+int32_t TextHeightWithFont(TDrawContext c, const TFontRec& font, std::string_view text)
+{
+    return MeasureWithFont(c, font, text, TExtent::Height);
+}
+
+int32_t GetGlyphCentreOffset(TDrawContext c, uint8_t code)
+{
+    const int32_t height = c.Canvas->Font().Height;
+    c.Canvas->SetFontHeight(MeasureHeight);
+    const char glyph = static_cast<char>(code);
+    const int32_t glyphWidth = ContextTextWidth(c, std::string_view(&glyph, 1));
+    const int32_t barWidth = ContextTextWidth(c, "|");
+    c.Canvas->SetFontHeight(height);
+    return glyphWidth - barWidth / 2;
+}
+
+TSavedPen SetContextPen(TDrawContext c, int32_t width, TColour colour, Qt::PenStyle style)
+{
+    TCanvasPen& pen = c.Canvas->Pen;
+    const TSavedPen saved { pen.Width, pen.Colour, pen.Style };
+    const int32_t device = ScaleToDevice(c, width);
+    pen.Width = device == 0 ? 1 : device;
+    pen.Colour = colour;
+    pen.Style = style;
+    return saved;
+}
+
+void RestoreContextPen(TDrawContext c, const TSavedPen& saved)
+{
+    c.Canvas->Pen = TCanvasPen { ScaleToDevice(c, saved.Width), saved.Colour, saved.Style };
+}
+
+TSavedBrush SetContextBrush(TDrawContext c, TColour colour, Qt::BrushStyle style)
+{
+    TCanvasBrush& brush = c.Canvas->Brush;
+    const TSavedBrush saved { brush.Colour, brush.Style };
+    brush = TCanvasBrush { colour, style };
+    return saved;
+}
+
+void RestoreContextBrush(TDrawContext c, const TSavedBrush& saved)
+{
+    c.Canvas->Brush = TCanvasBrush { saved.Colour, saved.Style };
+}
+
+void SaveFont(TDrawContext c, TFontRec& font)
+{
+    const TCanvasFont& f = c.Canvas->Font();
+    font.Name = FromQString(f.Name).substr(0, MaxFontNameLength);
+    font.Size = f.Height;
+    font.Colour = f.Colour;
+    font.Italic = f.Italic ? FontStyleOn : 0;
+    font.Bold = f.Bold ? FontStyleOn : 0;
+    font.Underline = f.Underline ? FontStyleOn : 0;
+}
+
+void RestoreFont(TDrawContext c, const TFontRec& font)
+{
+    TCanvasFont f;
+    f.Height = font.Size;
+    f.Italic = font.Italic != 0;
+    f.Underline = font.Underline != 0;
+    f.Bold = font.Bold != 0;
+    f.Name = ToQString(font.Name);
+    f.Colour = font.Colour;
+    c.Canvas->SetFont(f);
+}
+
+TColour MakeRGB(int32_t red, int32_t green, int32_t blue)
+{
+    return static_cast<TColour>(
+        static_cast<int64_t>(red) + static_cast<int64_t>(green) * 256 + static_cast<int64_t>(blue) * 65536);
+}
+
+QRect BeginContextClip(TDrawContext c, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    QPainter& p = PainterOf(c);
+    const bool clipped = p.hasClipping();
+    const QRect previous = clipped ? p.clipBoundingRect().toAlignedRect()
+                                   : QRect(0, 0, p.device()->width(), p.device()->height());
+    p.save();
+    // Right and bottom edges are excluded, as GDI clip rectangles exclude them.
+    p.setClipRect(ScaledBox(c, left, top, right, bottom), clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    return previous;
+}
+
+void EndContextClip(TDrawContext c)
+{
+    PainterOf(c).restore();
+}
+
+} // namespace mvd
