@@ -13,7 +13,9 @@ function(mvd_add_tests prefix library)
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
         target_compile_definitions(${target} PRIVATE
             MVD_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
-            MVD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+            MVD_BINARY_DIR="${CMAKE_BINARY_DIR}"
+            MVD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+            MVD_ORVILLO_FONT_FILE="${CMAKE_BINARY_DIR}/fonts/Orvillo.otf")
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endforeach()

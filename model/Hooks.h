@@ -12,7 +12,7 @@
 namespace mvd {
 
 struct TBar;
-struct TWork;
+struct TWorkHeader;
 
 // Services of the main window. Texts are Windows-1252 bytes.
 struct TMainWindowHooks {
@@ -48,6 +48,9 @@ struct TMainWindowHooks {
     std::function<void(int32_t, int32_t)> SetViewPositions = [](int32_t, int32_t) {};
     // First tab shown in the layout tab bar.
     std::function<void(int)> SetLayoutTabStart = [](int) {};
+    // A work's font table has been read (not in a quiet load): the notice of
+    // fonts this computer lacks.
+    std::function<void(const TWorkHeader&)> FontTableRead = [](const TWorkHeader&) {};
 };
 
 // Editing operations the model calls back into.

@@ -555,6 +555,8 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet)
         }
         if (!header.FontTable.empty() && header.FontTable.size() < 13)
             header.FontTable.push_back(header.FontTable.front());
+        if (!quiet)
+            MainWindowHooks().FontTableRead(header);
 
         ReadParameterSet(stream, work.ParameterSet);
 
@@ -588,7 +590,6 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet)
     ResolveFixUps(references, attachments);
     for (int v = 0; v < work.VoiceList.Count(); ++v)
         ResolveLayoutOffsets(*work.VoiceList[v], v);
-    (void)quiet;
     return true;
 }
 

@@ -42,6 +42,7 @@ struct TCanvasFont {
     bool Italic = false;
     bool Bold = false;
     bool Underline = false;
+    int32_t Escapement = 0; // baseline direction, tenths of a degree counter-clockwise
 };
 
 // The name of the music font that ships with the program.

@@ -312,7 +312,17 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
     // baseline at the mapped y, which is where Qt places text.
     p.setFont(font);
     p.setPen(ToQColor(f.Colour));
-    p.drawText(QPoint(X, ScaleToDevice(c, y)), text);
+    if (f.Escapement == 0) {
+        p.drawText(QPoint(X, ScaleToDevice(c, y)), text);
+        return;
+    }
+    // A turned baseline runs through the mapped point; the alignment shifts
+    // the text along that baseline.
+    p.save();
+    p.translate(ScaleToDevice(c, x), ScaleToDevice(c, y));
+    p.rotate(-f.Escapement / 10.0);
+    p.drawText(QPoint(X - ScaleToDevice(c, x), 0), text);
+    p.restore();
 }
 
 int32_t ContextTextWidth(TDrawContext c, std::string_view text)

@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "QtTestApp.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,14 +26,7 @@
 namespace mvd {
 namespace {
 
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "DrawContextTest";
-    static char* argv[] = { name, nullptr };
-    static QGuiApplication app(argc, argv);
-    return app;
-}
+using test::App;
 
 // A context on a fresh recording; the canvas is opened per test so that each
 // recording starts empty.

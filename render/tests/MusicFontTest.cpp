@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include "QtTestApp.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,16 +23,7 @@
 namespace mvd {
 namespace {
 
-// Kept alive to the very end: destroying the application during static
-// destruction would unregister the font after Qt's thread storage is gone.
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "MusicFontTest";
-    static char* argv[] = { name, nullptr };
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
+using test::App;
 
 std::vector<uint8_t> CodesInUse()
 {
