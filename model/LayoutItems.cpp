@@ -37,20 +37,6 @@ constexpr size_t PictureTailSize = 12;
 constexpr int LastVersionWithoutBarValue = 13;
 constexpr int LastVersionWithoutBlockSpaces = 17;
 
-class TNoUpdateScope {
-public:
-    TNoUpdateScope()
-        : m_previous(Modes.NoUpdate)
-    {
-        Modes.NoUpdate = true;
-    }
-    ~TNoUpdateScope() { Modes.NoUpdate = m_previous; }
-    TNoUpdateScope(const TNoUpdateScope&) = delete;
-    TNoUpdateScope& operator=(const TNoUpdateScope&) = delete;
-
-private:
-    bool m_previous;
-};
 
 uint16_t StoredCount(size_t n, size_t limit = 0xFFFF)
 {

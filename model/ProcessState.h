@@ -42,9 +42,27 @@ struct TProgramSettings {
     int32_t UndoMax = 50;            // entries a buffer list keeps
 };
 
+
 inline TCursorState Cursor;
 inline TProgramSettings ProgramSettings;
 inline TModeState Modes;
 inline TFormatSettings FormatSettings;
+
+// Sets NoUpdate for a bulk edit and restores the previous value, also when
+// the edit ends with an exception.
+class TNoUpdateScope {
+public:
+    TNoUpdateScope()
+        : m_previous(Modes.NoUpdate)
+    {
+        Modes.NoUpdate = true;
+    }
+    ~TNoUpdateScope() { Modes.NoUpdate = m_previous; }
+    TNoUpdateScope(const TNoUpdateScope&) = delete;
+    TNoUpdateScope& operator=(const TNoUpdateScope&) = delete;
+
+private:
+    bool m_previous;
+};
 
 } // namespace mvd

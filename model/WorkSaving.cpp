@@ -429,8 +429,7 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
 bool LoadWorkFile(const std::string& path)
 {
     TWork& work = CurrentWork();
-    const bool noUpdate = Modes.NoUpdate;
-    Modes.NoUpdate = true;
+    TNoUpdateScope noUpdate;
     bool ok = false;
     if (!FileExists(path)) {
         MainWindowHooks().ShowMessage("Werkdatei nicht gefunden! \xD6"
@@ -450,7 +449,6 @@ bool LoadWorkFile(const std::string& path)
             work.Header.FilePath = AnonymousWorkPath;
         }
     }
-    Modes.NoUpdate = noUpdate;
     return ok;
 }
 
