@@ -11,7 +11,7 @@ constexpr int ValueCount = 10;
 using TValueRow = std::array<uint8_t, ValueCount>;
 
 constexpr TValueRow NormalHeads = { 116, 116, 119, 250, 207, 207, 207, 207, 207, 207 };
-// The 128th entry is 0 in the original table; the quarter's glyph serves it.
+// The row has no glyph (0) for the 128th; the quarter's glyph serves it.
 constexpr TValueRow HarmonicHeads = { 208, 208, 208, 208, 209, 209, 209, 209, 209, 209 };
 constexpr TValueRow SmallHeadsStemDown = { 121, 116, 119, 250, 251, 251, 251, 251, 251, 251 };
 constexpr TValueRow SmallHeadsStemUp = { 121, 116, 119, 250, 252, 252, 252, 252, 252, 252 };
