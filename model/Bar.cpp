@@ -2,6 +2,7 @@
 
 #include "Delphi.h"
 #include "ElementIds.h"
+#include "ElementIndex.h"
 #include "Hooks.h"
 #include "ProcessState.h"
 #include "Selection.h"
@@ -12,17 +13,15 @@ namespace mvd {
 
 namespace {
 
-TBar MakeEmptyBar()
-{
-    TBar bar;
-    bar.Header.Key = 8;
-    bar.Header.TranspositionFlags = 4;
-    bar.Header.TextFont = 1;
-    bar.Elements.Freeze();
-    return bar;
-}
+TBar g_emptyBar;
 
-TBar g_emptyBar = MakeEmptyBar();
+[[maybe_unused]] const bool g_emptyBarMade = [] {
+    g_emptyBar.Header.Key = 8;
+    g_emptyBar.Header.TranspositionFlags = 4;
+    g_emptyBar.Header.TextFont = 1;
+    g_emptyBar.Elements.Freeze();
+    return true;
+}();
 
 TElementPtr CopyElement(const TScoreElement* e)
 {
@@ -71,30 +70,66 @@ void FreeBarContent(TBar* bar)
 
 int VoiceIndexOf(const TVoice* voice)
 {
-    return VoiceList().IndexOf(voice);
+    return voice->Place.Work == &ActiveWork() ? voice->Place.Index : -1;
+}
+
+// A bar that lies in a voice keeps naming its place, whatever was copied or
+// reset into its index fields.
+void KeepPlacedIndices(TBar* bar)
+{
+    if (!bar->Place.Voice)
+        return;
+    bar->BarIndex = bar->Place.Index;
+    if (bar->Place.Voice->Place.Work)
+        bar->VoiceIndex = bar->Place.Voice->Place.Index;
 }
 
 } // namespace
 
 TBar* const EmptyBar = &g_emptyBar;
 
+void TElementList::Enter(TScoreElement* e, int index)
+{
+    e->Place.Bar = m_bar;
+    e->Place.Index = index;
+    if (TWork* work = WorkOfBar(m_bar))
+        work->ElementIndex.Add(e);
+}
+
+void TElementList::Leave(TScoreElement* e)
+{
+    if (TWork* work = WorkOfBar(m_bar))
+        work->ElementIndex.Remove(e, e->Id, e->SourceId);
+    e->Place.Bar = nullptr;
+    e->Place.Index = -1;
+}
+
+void TElementList::Renumber(int from)
+{
+    for (int i = std::max(from, 0); i < Count(); ++i)
+        m_items[static_cast<size_t>(i)]->Place.Index = i;
+}
+
 bool TElementList::Add(TElementPtr e)
 {
-    if (m_frozen)
+    if (m_frozen || !e)
         return false;
     m_items.push_back(std::move(e));
+    Enter(m_items.back().get(), Count() - 1);
     return true;
 }
 
 bool TElementList::Insert(int index, TElementPtr e)
 {
-    if (m_frozen)
+    if (m_frozen || !e)
         return false;
     if (index < 0)
         index = 0;
     if (index > Count())
         index = Count();
     m_items.insert(m_items.begin() + index, std::move(e));
+    Enter(m_items[static_cast<size_t>(index)].get(), index);
+    Renumber(index + 1);
     return true;
 }
 
@@ -104,14 +139,20 @@ TElementPtr TElementList::Extract(int index)
         return nullptr;
     TElementPtr e = std::move(m_items[static_cast<size_t>(index)]);
     m_items.erase(m_items.begin() + index);
+    Leave(e.get());
+    Renumber(index);
     return e;
 }
 
 void TElementList::Clear()
 {
+    for (const TElementPtr& e : m_items)
+        Leave(e.get());
     m_items.clear();
 }
 
+// Compares pointers only, so that a pointer kept past its element's life
+// (directives keep one for comparison) is never followed.
 int TElementList::IndexOf(const TScoreElement* e) const
 {
     for (int i = 0; i < Count(); ++i)
@@ -156,6 +197,7 @@ void ClearBar(TBar* bar)
     h.TextFont = fonts.size() >= 2 ? fonts[1].Id : 0;
     h.TextLineCount = 0;
     bar->BarIndex = 0;
+    KeepPlacedIndices(bar);
 }
 
 void DestroyBar(TBar* bar)
@@ -177,9 +219,10 @@ void CopyBar(TBar* target, const TBar* source, bool keepIds)
     for (const auto& e : source->Elements) {
         TElementPtr copy = CopyElement(e.get());
         if (!keepIds)
-            copy->Id = NextElementId(WorkHeader());
+            SetElementId(copy.get(), NextElementId(WorkHeader()));
         target->Elements.Add(std::move(copy));
     }
+    KeepPlacedIndices(target);
 }
 
 } // namespace
@@ -190,6 +233,7 @@ void AssignBar(TBar* target, const TBar* source)
         return;
     CopyBar(target, source, false);
     target->VoiceIndex = source->VoiceIndex;
+    KeepPlacedIndices(target);
     // Attached symbols follow their partners into the copy.
     const int n = source->Elements.Count();
     for (int i = 0; i < n; ++i) {
@@ -330,8 +374,6 @@ TBar* CreateBarFromPrevious(TVoice* voice, int index)
     TBar* inserted = voice->Bars.Insert(index, std::move(bar));
     const int voiceIndex = VoiceIndexOf(voice);
     if (!append) {
-        for (int i = index + 1; i < voice->Bars.Count(); ++i)
-            voice->Bars[i]->BarIndex = i;
         for (int layout = 0; layout < LayoutList().Count(); ++layout)
             EditingHooks().InsertBarInLayout(layout, voiceIndex, index);
     }

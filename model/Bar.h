@@ -68,10 +68,17 @@ struct TPlaybackDirective {
     std::array<uint8_t, 5> Params{};
 };
 
-// The elements of a bar, owning them. A frozen list (the one of EmptyBar)
-// refuses every change.
+// The elements of a bar, owning them and keeping each element's place (see
+// ElementIndex.h). A frozen list (the one of EmptyBar) refuses every change.
 class TElementList {
 public:
+    explicit TElementList(TBar* bar)
+        : m_bar(bar)
+    {
+    }
+    TElementList(const TElementList&) = delete;
+    TElementList& operator=(const TElementList&) = delete;
+
     int Count() const { return static_cast<int>(m_items.size()); }
     TScoreElement* operator[](int i) const { return m_items[static_cast<size_t>(i)].get(); }
     // Appends; a frozen list drops the element and returns false.
@@ -79,6 +86,8 @@ public:
     bool Insert(int index, TElementPtr e);
     TElementPtr Extract(int index);
     void Clear();
+    // Any pointer value may be passed; a live element also knows its place
+    // (Place), which costs nothing to read.
     int IndexOf(const TScoreElement* e) const;
     // Reorders with a strict weak order on element pointers.
     template <typename Less>
@@ -90,17 +99,37 @@ public:
     auto end() const { return m_items.end(); }
 
 private:
+    void Enter(TScoreElement* e, int index);
+    void Leave(TScoreElement* e);
+    void Renumber(int from);
+
     std::vector<TElementPtr> m_items;
+    TBar* m_bar;
     bool m_frozen = false;
 };
 
+struct TVoice;
+
+// Where a bar lives: the voice whose bar list holds it and its index there.
+struct TBarPlace {
+    TVoice* Voice = nullptr;
+    int32_t Index = -1;
+};
+
 struct TBar {
+    TBar() = default;
+    TBar(const TBar&) = delete;
+    TBar& operator=(const TBar&) = delete;
+
     TBarHeader Header;
-    TElementList Elements;
+    TElementList Elements{this};
     std::vector<TPlaybackDirective> Directives;
     std::vector<std::string> TextLines;
+    // Kept current by the voice's bar list while the bar lies in a voice;
+    // copies outside every voice keep the place they were taken from.
     int32_t BarIndex = 0;
     int32_t VoiceIndex = 0;
+    TBarPlace Place;
 };
 
 struct TVoice;
@@ -138,6 +167,7 @@ void TElementList::Sort(Less less)
         return;
     std::stable_sort(m_items.begin(), m_items.end(),
                      [&](const TElementPtr& a, const TElementPtr& b) { return less(a.get(), b.get()); });
+    Renumber(0);
 }
 
 } // namespace mvd

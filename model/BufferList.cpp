@@ -10,7 +10,7 @@
 #include "WorkFile.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <optional>
 
 namespace mvd {
 
@@ -35,21 +35,27 @@ struct TLocation {
     int Index = 0;
 };
 
-// Every element id of the active work with its first location, in the
-// order FindElementById searches; one walk serves a whole entry.
-std::unordered_map<int32_t, TLocation> IndexElementIds()
+// The first place of the id in the active work, in voice, bar and element
+// order.
+std::optional<TLocation> FirstPlaceOfId(int32_t id)
 {
-    std::unordered_map<int32_t, TLocation> ids;
-    const TStimmenListe& voices = VoiceList();
-    for (int v = 0; v < voices.Count(); ++v) {
-        const TTakteListe& bars = voices[v]->Bars;
-        for (int b = 0; b < bars.Count(); ++b) {
-            const TElementList& elements = bars[b]->Elements;
-            for (int i = 0; i < elements.Count(); ++i)
-                ids.emplace(elements[i]->Id, TLocation { v, b, i });
-        }
-    }
-    return ids;
+    TLocation at;
+    if (!FindElementById(id, at.Voice, at.Bar, at.Index))
+        return std::nullopt;
+    return at;
+}
+
+// A restored element's cached source pointer was taken from another state
+// of the work.
+void ForgetSource(TScoreElement* e)
+{
+    e->Source = nullptr;
+}
+
+void ForgetSources(const TBar* bar)
+{
+    for (const auto& e : bar->Elements)
+        ForgetSource(e.get());
 }
 
 int32_t ElementIdAt(int voice, int bar, int index)
@@ -58,27 +64,14 @@ int32_t ElementIdAt(int voice, int bar, int index)
     return e == DummyElement ? 0 : e->Id;
 }
 
-// The bar's place in the active work; its own index fields are tried first.
+// The bar's place in the active work.
 bool LocateBar(const TBar* bar, int& voice, int& index)
 {
-    const TStimmenListe& voices = VoiceList();
-    if (bar->VoiceIndex >= 0 && bar->VoiceIndex < voices.Count()) {
-        const TTakteListe& bars = voices[bar->VoiceIndex]->Bars;
-        if (bar->BarIndex >= 0 && bar->BarIndex < bars.Count() && bars[bar->BarIndex] == bar) {
-            voice = bar->VoiceIndex;
-            index = bar->BarIndex;
-            return true;
-        }
-    }
-    for (int v = 0; v < voices.Count(); ++v) {
-        const int b = voices[v]->Bars.IndexOf(bar);
-        if (b >= 0) {
-            voice = v;
-            index = b;
-            return true;
-        }
-    }
-    return false;
+    if (WorkOfBar(bar) != &ActiveWork())
+        return false;
+    voice = bar->Place.Voice->Place.Index;
+    index = bar->Place.Index;
+    return true;
 }
 
 std::vector<int32_t> SelectedIdsNow()
@@ -316,8 +309,8 @@ void RemapElementIds(TWork& work, const std::vector<int32_t>& ids)
                                                                       : fresh;
     };
     ForEachElement(work, [&](TScoreElement* e) {
-        e->Id = mapped(e->Id);
-        e->SourceId = mapped(e->SourceId);
+        SetElementId(e, mapped(e->Id));
+        SetElementSourceId(e, mapped(e->SourceId));
         e->PartnerId = mapped(e->PartnerId);
     });
     for (const auto& voice : work.VoiceList)
@@ -382,8 +375,7 @@ void RestoreBar(const TBar& copy)
         return;
     TBar* bar = BarForRestore(voices[copy.VoiceIndex], copy.VoiceIndex, copy.BarIndex);
     AssignBarContent(bar, &copy);
-    bar->BarIndex = copy.BarIndex;
-    bar->VoiceIndex = copy.VoiceIndex;
+    ForgetSources(bar);
     RelinkDirectives(bar);
 }
 
@@ -400,20 +392,19 @@ void RestoreVoice(const TVoice& copy)
     for (int b = 0; b < copy.Bars.Count(); ++b) {
         TBar* bar = voice->Bars.Add(CreateBar());
         AssignBarContent(bar, copy.Bars[b]);
-        bar->BarIndex = b;
-        bar->VoiceIndex = index;
+        ForgetSources(bar);
         RelinkDirectives(bar);
     }
 }
 
 void RestoreElements(const TBufferEntry& entry)
 {
-    const auto ids = IndexElementIds();
     for (const auto& snapshot : entry.Snapshots) {
-        const auto found = ids.find(snapshot->Element.Id);
-        if (snapshot->Element.Id != 0 && found != ids.end()) {
-            const TLocation& at = found->second;
-            *GetElement(at.Voice, at.Bar, at.Index) = snapshot->Element;
+        const auto at = snapshot->Element.Id != 0 ? FirstPlaceOfId(snapshot->Element.Id) : std::nullopt;
+        if (at) {
+            TScoreElement* e = GetElement(at->Voice, at->Bar, at->Index);
+            *e = snapshot->Element;
+            ForgetSource(e);
         }
     }
 }
@@ -449,27 +440,20 @@ void CaptureLayoutItems(TBufferEntry& entry, int layoutIndex)
 
 void RestoreSelectionAndCursor(const TBufferEntry& entry)
 {
-    const auto ids = IndexElementIds();
     FreeListWithItems(&ActiveBuffer());
     const int line = entry.Kind == BufferLayoutItems ? Cursor.Syzeizeiger : 0;
-    for (int32_t id : entry.SelectedIds) {
-        const auto found = ids.find(id);
-        if (found != ids.end())
-            AddToSelection(
-                &ActiveBuffer(), found->second.Voice, found->second.Bar, line, found->second.Index);
-    }
-    const auto cursor = ids.find(entry.CursorElementId);
-    if (entry.CursorElementId != 0 && cursor != ids.end()) {
-        Cursor.Stiak = cursor->second.Voice;
-        Cursor.Taak = cursor->second.Bar;
-        Cursor.Elak = cursor->second.Index;
+    for (int32_t id : entry.SelectedIds)
+        if (const auto at = FirstPlaceOfId(id))
+            AddToSelection(&ActiveBuffer(), at->Voice, at->Bar, line, at->Index);
+    const auto cursor = entry.CursorElementId != 0 ? FirstPlaceOfId(entry.CursorElementId) : std::nullopt;
+    if (cursor) {
+        Cursor.Stiak = cursor->Voice;
+        Cursor.Taak = cursor->Bar;
+        Cursor.Elak = cursor->Index;
     }
 }
 
-void ClearSourceCaches()
-{
-    ForEachElement(ActiveWork(), [](TScoreElement* e) { e->Source = nullptr; });
-}
+
 
 // ---- list upkeep -------------------------------------------------------------
 
@@ -565,7 +549,7 @@ void WriteElementRecord(TMemoryStream& s, const TScoreElement& e)
     WriteLong(s, e.Id);
     WriteLong(s, 0); // the cached source's address means nothing outside this run
     for (int32_t v :
-        { e.SourceBar, e.SourceVoice, e.SourceElement, e.SourceId, e.LayoutIndex, e.Reserved, e.PartnerId })
+        { e.SourceBar, e.SourceVoice, e.SourceElement, int32_t(e.SourceId), e.LayoutIndex, e.Reserved, e.PartnerId })
         WriteLong(s, v);
 }
 
@@ -573,12 +557,14 @@ void ReadElementRecord(TMemoryStream& s, TScoreElement& e)
 {
     s.Require(ElementRecordSize);
     ReadBlock(s, e.Packed);
-    e.Id = ReadLong(s);
+    SetElementId(&e, ReadLong(s));
     ReadLong(s);
     e.Source = nullptr;
     e.SourceGeneration = 0;
-    for (int32_t* v : { &e.SourceBar, &e.SourceVoice, &e.SourceElement, &e.SourceId, &e.LayoutIndex,
-             &e.Reserved, &e.PartnerId })
+    for (int32_t* v : { &e.SourceBar, &e.SourceVoice, &e.SourceElement })
+        *v = ReadLong(s);
+    SetElementSourceId(&e, ReadLong(s));
+    for (int32_t* v : { &e.LayoutIndex, &e.Reserved, &e.PartnerId })
         *v = ReadLong(s);
 }
 
@@ -784,14 +770,11 @@ void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
     std::unique_ptr<TBufferEntry> reverse = NewEntryLike(entry);
     switch (entry.Kind) {
     case BufferElements: {
-        const auto ids = IndexElementIds();
         for (const auto& s : entry.Snapshots) {
             // The element the undo will overwrite: the one with the id, else
             // whatever stands at the recorded place.
-            const auto found = ids.find(s->Element.Id);
-            const TLocation at = found != ids.end()
-                ? found->second
-                : TLocation { s->VoiceIndex, s->BarIndex, s->ElementIndex };
+            const TLocation at = FirstPlaceOfId(s->Element.Id)
+                                     .value_or(TLocation { s->VoiceIndex, s->BarIndex, s->ElementIndex });
             TScoreElement* e = GetElement(at.Voice, at.Bar, at.Index);
             if (e == DummyElement)
                 continue;
@@ -855,7 +838,6 @@ void ApplyUndoEntry(TBufferEntry& entry)
         break;
     }
     RestoreSelectionAndCursor(entry);
-    ClearSourceCaches();
 }
 
 namespace {

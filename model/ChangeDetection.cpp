@@ -5,6 +5,7 @@
 #include "Work.h"
 #include "WorkFile.h"
 
+#include <cstring>
 #include <vector>
 
 namespace mvd {
@@ -37,15 +38,32 @@ uint32_t ByteSum(const std::vector<uint8_t>& stream)
     return sum;
 }
 
-// FNV-1a over 64 bits: order-sensitive, so moved or swapped content changes it.
+// A 64-bit multiply-rotate hash taken eight bytes at a time, with the
+// length folded in: order-sensitive, so moved or swapped content changes it,
+// and fast enough to run over large works at every check.
 uint64_t Digest(const std::vector<uint8_t>& stream)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t b : stream) {
-        hash ^= b;
-        hash *= 1099511628211ull;
+    constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+    const auto mix = [](uint64_t hash, uint64_t word) {
+        hash ^= word;
+        hash = (hash << 31) | (hash >> 33);
+        return hash * Multiplier;
+    };
+    uint64_t hash = 14695981039346656037ull ^ stream.size();
+    const size_t whole = stream.size() / 8 * 8;
+    for (size_t i = 0; i < whole; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, stream.data() + i, 8);
+        hash = mix(hash, word);
     }
-    return hash;
+    uint64_t tail = 0;
+    if (whole < stream.size())
+        std::memcpy(&tail, stream.data() + whole, stream.size() - whole);
+    hash = mix(hash, tail);
+    // Final avalanche so that neighbouring streams differ in every bit.
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 32);
 }
 
 } // namespace

@@ -1170,7 +1170,7 @@ void SyncReferenceCopy(TScoreElement* e)
         TakeOverNote(e, source);
     else
         TakeOverSymbolBlock(e, source);
-    e->SourceId = 0;
+    SetElementSourceId(e, 0);
     DropReference(e);
 }
 
@@ -1188,22 +1188,15 @@ int CompareElements(TScoreElement* a, TScoreElement* b)
 
 TBar* FindElementLocation(const TScoreElement* e, int& voice, int& bar)
 {
-    const TStimmenListe& voices = VoiceList();
-    for (int v = 0; v < voices.Count(); ++v) {
-        const TTakteListe& bars = voices[v]->Bars;
-        for (int b = 0; b < bars.Count(); ++b) {
-            for (const TElementPtr& candidate : bars[b]->Elements) {
-                if (candidate.get() == e) {
-                    voice = v;
-                    bar = b;
-                    return bars[b];
-                }
-            }
-        }
+    TElementLocation at;
+    if (!LocateElement(e, at) || at.Work != &ActiveWork()) {
+        voice = -1;
+        bar = -1;
+        return nullptr;
     }
-    voice = -1;
-    bar = -1;
-    return nullptr;
+    voice = at.Voice;
+    bar = at.BarIndex;
+    return at.Bar;
 }
 
 double GetPositionFromBar(const TScoreElement* e, int firstBar)

@@ -5,7 +5,7 @@
 
 namespace mvd {
 
-void TMemoryStream::WriteBytes(const uint8_t* bytes, size_t n)
+void TMemoryStream::OverwriteBytes(const uint8_t* bytes, size_t n)
 {
     if (Position + n > Data.size())
         Data.resize(Position + n);
@@ -65,30 +65,6 @@ double ReadDateTime(TMemoryStream& s)
     double v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
-}
-
-void WriteByte(TMemoryStream& s, uint8_t v)
-{
-    s.WriteBytes(&v, 1);
-}
-
-void WriteWord(TMemoryStream& s, uint16_t v)
-{
-    const uint8_t b[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
-    s.WriteBytes(b, 2);
-}
-
-void WriteSmallInt(TMemoryStream& s, int16_t v)
-{
-    WriteWord(s, static_cast<uint16_t>(v));
-}
-
-void WriteLong(TMemoryStream& s, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-                          static_cast<uint8_t>(u >> 24)};
-    s.WriteBytes(b, 4);
 }
 
 void WriteSingle(TMemoryStream& s, float v)

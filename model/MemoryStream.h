@@ -49,9 +49,21 @@ public:
         Require(n);
         Position += n;
     }
-    // Writes at the position, growing the stream as needed.
-    void WriteBytes(const uint8_t* bytes, size_t n);
+    // Writes at the position, growing the stream as needed. Appending is
+    // the common case (whole files are written front to back) and inline.
+    void WriteBytes(const uint8_t* bytes, size_t n)
+    {
+        if (Position == Data.size()) {
+            Data.insert(Data.end(), bytes, bytes + n);
+            Position += n;
+            return;
+        }
+        OverwriteBytes(bytes, n);
+    }
     void ReadBytes(uint8_t* bytes, size_t n);
+
+private:
+    void OverwriteBytes(const uint8_t* bytes, size_t n);
 };
 
 uint8_t ReadByte(TMemoryStream& s);
@@ -60,10 +72,26 @@ int16_t ReadSmallInt(TMemoryStream& s);
 int32_t ReadLong(TMemoryStream& s);
 float ReadSingle(TMemoryStream& s);
 double ReadDateTime(TMemoryStream& s);
-void WriteByte(TMemoryStream& s, uint8_t v);
-void WriteWord(TMemoryStream& s, uint16_t v);
-void WriteSmallInt(TMemoryStream& s, int16_t v);
-void WriteLong(TMemoryStream& s, int32_t v);
+inline void WriteByte(TMemoryStream& s, uint8_t v)
+{
+    s.WriteBytes(&v, 1);
+}
+inline void WriteWord(TMemoryStream& s, uint16_t v)
+{
+    const uint8_t b[2] = { static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8) };
+    s.WriteBytes(b, 2);
+}
+inline void WriteSmallInt(TMemoryStream& s, int16_t v)
+{
+    WriteWord(s, static_cast<uint16_t>(v));
+}
+inline void WriteLong(TMemoryStream& s, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    const uint8_t b[4] = { static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+        static_cast<uint8_t>(u >> 24) };
+    s.WriteBytes(b, 4);
+}
 void WriteSingle(TMemoryStream& s, float v);
 void WriteDateTime(TMemoryStream& s, double v);
 void WriteZeros(TMemoryStream& s, size_t n);

@@ -78,4 +78,80 @@ private:
     std::vector<std::unique_ptr<T>> m_items;
 };
 
+// An owned list whose items know their place in it. `Upkeep` is told when
+// an item enters the list (Enter), when it leaves (Leave) and when its index
+// changes (Place); it keeps the items' back links and whatever index their
+// owner holds. Items are placed in time proportional to the items whose
+// index changes, so appending and removing at the end cost O(1).
+template <typename T, typename TOwner, typename Upkeep>
+class TPlacedList {
+public:
+    explicit TPlacedList(TOwner* owner = nullptr)
+        : m_owner(owner)
+    {
+    }
+    TPlacedList(const TPlacedList&) = delete;
+    TPlacedList& operator=(const TPlacedList&) = delete;
+    ~TPlacedList() = default;
+
+    TOwner* Owner() const { return m_owner; }
+    int Count() const { return m_list.Count(); }
+    bool Empty() const { return m_list.Empty(); }
+    T* Get(int index) const { return m_list.Get(index); }
+    T* operator[](int index) const { return m_list[index]; }
+
+    T* Add(std::unique_ptr<T> item)
+    {
+        T* added = m_list.Add(std::move(item));
+        Upkeep::Enter(m_owner, added, Count() - 1);
+        return added;
+    }
+    T* Insert(int index, std::unique_ptr<T> item)
+    {
+        if (index < 0)
+            index = 0;
+        if (index >= Count())
+            return Add(std::move(item));
+        T* inserted = m_list.Insert(index, std::move(item));
+        Upkeep::Enter(m_owner, inserted, index);
+        Renumber(index + 1);
+        return inserted;
+    }
+    std::unique_ptr<T> Extract(int index)
+    {
+        std::unique_ptr<T> item = m_list.Extract(index);
+        Upkeep::Leave(m_owner, item.get());
+        Renumber(index);
+        return item;
+    }
+    void Delete(int index) { Extract(index).reset(); }
+    void Clear()
+    {
+        for (const auto& item : m_list)
+            Upkeep::Leave(m_owner, item.get());
+        m_list.Clear();
+    }
+    // Compares pointers only, like TOwnedList; a live item knows its place.
+    int IndexOf(const T* item) const { return m_list.IndexOf(item); }
+    void Exchange(int a, int b)
+    {
+        m_list.Exchange(a, b);
+        Upkeep::Place(m_owner, m_list[a], a);
+        Upkeep::Place(m_owner, m_list[b], b);
+    }
+
+    auto begin() const { return m_list.begin(); }
+    auto end() const { return m_list.end(); }
+
+private:
+    void Renumber(int from)
+    {
+        for (int i = from; i < Count(); ++i)
+            Upkeep::Place(m_owner, m_list[i], i);
+    }
+
+    TOwnedList<T> m_list;
+    TOwner* m_owner;
+};
+
 } // namespace mvd

@@ -41,8 +41,8 @@ TElementPtr NewElement()
 {
     TElementPtr e(new TScoreElement);
     e->Packed[2] = 128;
-    e->Id = NextElementId(WorkHeader());
-    e->SourceId = -1;
+    SetElementId(e.get(), NextElementId(WorkHeader()));
+    SetElementSourceId(e.get(), -1);
     e->LayoutIndex = -1;
     e->PartnerId = -1;
     e->SourceBar = -1;
@@ -57,7 +57,7 @@ void ClearElement(TScoreElement* e)
         return;
     e->Packed.fill(0);
     e->Source = nullptr;
-    e->SourceId = -1;
+    SetElementSourceId(e, -1);
     e->SourceBar = -1;
     e->SourceVoice = -1;
     e->PartnerId = -1;

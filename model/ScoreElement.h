@@ -60,9 +60,38 @@ enum : int {
 // Positions from this value on hold end-of-bar elements.
 constexpr double EndOfBarPosition = 2046.0;
 
-struct TScoreElement {
+struct TBar;
+struct TScoreElement;
+
+// An element id that only the routines keeping the work's id index may
+// change (SetElementId, SetElementSourceId): an element of a work that
+// changed its id behind the index's back could no longer be found.
+class TElementIdField {
+public:
+    TElementIdField() = default;
+    operator int32_t() const { return m_value; }
+
+private:
+    int32_t m_value = 0;
+    friend void SetElementId(TScoreElement* e, int32_t id);
+    friend void SetElementSourceId(TScoreElement* e, int32_t id);
+};
+
+// Where an element lives: the bar whose element list holds it and its index
+// there, kept by that list. A copy of an element lives nowhere until a list
+// takes it, and assigning one element to another keeps the target's place.
+struct TElementPlace {
+    TBar* Bar = nullptr;
+    int32_t Index = -1;
+
+    TElementPlace() = default;
+    TElementPlace(const TElementPlace&) {}
+    TElementPlace& operator=(const TElementPlace&) { return *this; }
+};
+
+struct TElementFields {
     std::array<uint8_t, 20> Packed{}; // block bytes 1..20 at indices 0..19
-    int32_t Id = 0;
+    TElementIdField Id;
     // Cache of the resolved source of a reference; valid only while
     // SourceGeneration matches the element-free generation and the source's
     // id still equals SourceId.
@@ -70,12 +99,27 @@ struct TScoreElement {
     int32_t SourceBar = 0;
     int32_t SourceVoice = 0;
     int32_t SourceElement = 0;
-    int32_t SourceId = 0;
+    TElementIdField SourceId;
     int32_t LayoutIndex = 0;
     int32_t Reserved = 0;
     int32_t PartnerId = 0;
     uint64_t SourceGeneration = 0;
 };
+
+struct TScoreElement : TElementFields {
+    TElementPlace Place;
+
+    TScoreElement() = default;
+    TScoreElement(const TScoreElement&) = default;
+    // Copies every field but the place; an element of a work that takes
+    // other ids this way is re-entered in the work's id index.
+    TScoreElement& operator=(const TScoreElement& other);
+};
+
+// The only ways to change an element's id or its source id; both keep the
+// index of the work that holds the element.
+void SetElementId(TScoreElement* e, int32_t id);
+void SetElementSourceId(TScoreElement* e, int32_t id);
 
 // Heap elements are freed through this deleter so that every cached source
 // pointer to a freed element is known to be stale.

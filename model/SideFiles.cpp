@@ -98,9 +98,9 @@ void ReadVoiceFileBar(TMemoryStream& s, TWork& work, TBar& bar, std::vector<TVoi
         TElementPtr fresh(new TScoreElement);
         TScoreElement* e = fresh.get();
         s.ReadBytes(e->Packed.data(), e->Packed.size());
-        e->Id = NextElementId(work.Header);
+        SetElementId(e, NextElementId(work.Header));
         e->LayoutIndex = -1;
-        e->SourceId = -1;
+        SetElementSourceId(e, -1);
         e->PartnerId = -1;
         bar.Elements.Add(std::move(fresh));
         if (e->Packed[19] & 0x20) {
@@ -121,7 +121,7 @@ void LinkVoiceReferences(TVoice& voice, int voiceIndex, const std::vector<TVoice
         if (r.Bar < voice.Bars.Count() && r.Index < voice.Bars[r.Bar]->Elements.Count())
             source = voice.Bars[r.Bar]->Elements[r.Index];
         if (source && source != r.Element) {
-            r.Element->SourceId = source->Id;
+            SetElementSourceId(r.Element, source->Id);
             r.Element->Source = source;
             r.Element->SourceVoice = voiceIndex;
             r.Element->SourceBar = r.Bar;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Bar.h"
+#include "ElementIndex.h"
 #include "OwnedList.h"
 
 #include <array>
@@ -12,7 +13,9 @@
 
 namespace mvd {
 
-using TTakteListe = TOwnedList<TBar>;
+// The bars of a voice; bars of buffer entries and other copies live in
+// lists without a voice, which keep no places.
+using TTakteListe = TPlacedList<TBar, TVoice, TBarPlacement>;
 
 // The voice header in stored field order. Texts are Windows-1252 bytes;
 // their capacities are those of the stored short strings.
@@ -61,11 +64,20 @@ struct TLayoutOffset {
     std::array<uint8_t, 17> Reserved{};
 };
 
+struct TWork;
+
+// Where a voice lives: the work whose voice list holds it and its index.
+struct TVoicePlace {
+    TWork* Work = nullptr;
+    int32_t Index = -1;
+};
+
 struct TVoice {
     TVoiceHeader Header;
-    TTakteListe Bars;
+    TTakteListe Bars{this};
     std::vector<TLayoutOffset> Offsets;
     std::vector<std::string> Verses; // verse n at index n - 1
+    TVoicePlace Place;
 };
 
 std::unique_ptr<TVoice> CreateVoice();

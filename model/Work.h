@@ -5,6 +5,7 @@
 // work unless a TActiveWorkScope lends the model routines another one.
 #pragma once
 
+#include "ElementIndex.h"
 #include "Layout.h"
 #include "MemorySlot.h"
 #include "ParameterSet.h"
@@ -17,11 +18,17 @@
 
 namespace mvd {
 
-using TStimmenListe = TOwnedList<TVoice>;
+using TStimmenListe = TPlacedList<TVoice, TWork, TVoicePlacement>;
 
 struct TWork {
+    TWork() = default;
+    TWork(const TWork&) = delete;
+    TWork& operator=(const TWork&) = delete;
+
     TWorkHeader Header;
-    TStimmenListe VoiceList;
+    // Declared before the voices so that it outlives them.
+    TElementIndex ElementIndex;
+    TStimmenListe VoiceList{this};
     TLayoutList LayoutList;
     TSystemDef ConceptSystemDef;
     TParameterSet ParameterSet;

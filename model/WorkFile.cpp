@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace mvd {
 
@@ -158,21 +159,18 @@ void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex
         WriteCountedText(s, verse);
     WriteWord(s, static_cast<uint16_t>(voice.Offsets.size()));
     for (TLayoutOffset& o : voice.Offsets) {
+        // The first element of the voice with the id, in bar order.
         o.ElementIndex = -1;
         o.BarIndex = -1;
-        for (int b = 0; b < voice.Bars.Count() && o.ElementIndex < 0; ++b) {
-            const int index = [&] {
-                const TElementList& elements = voice.Bars[b]->Elements;
-                for (int k = 0; k < elements.Count(); ++k)
-                    if (elements[k]->Id == o.ElementId)
-                        return k;
-                return -1;
-            }();
-            if (index >= 0) {
-                o.ElementIndex = index;
-                o.BarIndex = b;
+        work.ElementIndex.ForEachWithId(o.ElementId, [&](TScoreElement* e) {
+            TElementLocation at;
+            if (e->Id != o.ElementId || !LocateElement(e, at) || at.Bar->Place.Voice != &voice)
+                return;
+            if (o.BarIndex < 0 || std::tie(at.BarIndex, at.Index) < std::tie(o.BarIndex, o.ElementIndex)) {
+                o.BarIndex = at.BarIndex;
+                o.ElementIndex = at.Index;
             }
-        }
+        });
         WriteLayoutOffset(s, o);
     }
     for (const auto& bar : voice.Bars)
@@ -216,7 +214,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
             TElementPtr fresh(new TScoreElement);
             TScoreElement* e = fresh.get();
             s.ReadBytes(e->Packed.data(), e->Packed.size());
-            e->Id = NextElementId(header);
+            SetElementId(e, NextElementId(header));
             e->LayoutIndex = -1;
             bar->Elements.Add(std::move(fresh));
             if (e->Packed[19] & 0x20) {
@@ -246,12 +244,12 @@ void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
 {
     for (const TFixUp& f : references) {
         if (TScoreElement* source = FixUpTarget(f)) {
-            f.Element->SourceId = source->Id;
+            SetElementSourceId(f.Element, source->Id);
             f.Element->Source = source;
             f.Element->SourceGeneration = ElementFreeGeneration();
         } else {
             f.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
-            f.Element->SourceId = -1;
+            SetElementSourceId(f.Element, -1);
         }
     }
     for (const TFixUp& f : attachments) {
@@ -457,6 +455,14 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     h.VoiceCountByte = static_cast<uint8_t>(voices);
     h.FontCount = static_cast<uint16_t>(h.FontTable.size());
     h.WorkFileVersion = CurrentWorkFileVersion;
+
+    // Room for the voice bodies up front: growing a large stream step by
+    // step copies it over and over.
+    size_t estimate = stream.Size() + 65536;
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            estimate += StoredBarHeaderSize + 24 * static_cast<size_t>(bar->Elements.Count());
+    stream.Data.reserve(estimate);
 
     stream.WriteBytes(Magic, 3);
     WriteByte(stream, CurrentWorkFileVersion);

@@ -171,7 +171,7 @@ TEST_F(BarsAndVoices, DeleteElementDissolvesReferencesAndDropsDirectivesAndSelec
     TScoreElement* keep = AddElement(bar, 22, 33);
     TScoreElement* ref = AddElement(GetBar(0, 1), 10, 1);
     SetReferenceFlag(ref, true);
-    ref->SourceId = source->Id;
+    SetElementSourceId(ref, source->Id);
     ASSERT_EQ(GetPitchStep(ref), 15);
     bar->Directives.push_back({source, source->Id, 1, {}});
     bar->Directives.push_back({nullptr, keep->Id, 2, {}});

@@ -23,7 +23,7 @@ class ElementAccessorsTest : public test::ModelTest {
 protected:
     static void MakeReference(TScoreElement* reference, const TScoreElement* source)
     {
-        reference->SourceId = source->Id;
+        SetElementSourceId(reference, source->Id);
         SetReferenceFlag(reference, true);
     }
 
@@ -180,7 +180,7 @@ TEST_F(ElementAccessorsTest, SettersWriteOnlyTheirBitsAndReadBack)
             TScoreElement e;
             e.Packed.fill(fill);
             e.Packed[19] &= ~0x20; // no reference: the getters read the element itself
-            e.SourceId = -1;
+            SetElementSourceId(&e, -1);
             e.LayoutIndex = 0;
             if (c.Kind != 0)
                 e.Packed[0] = static_cast<uint8_t>((e.Packed[0] & 0x80) | c.Kind);
@@ -505,7 +505,7 @@ TEST_F(ReferenceTest, ChangedSourceIdIsLookedUpAgain)
 {
     ASSERT_TRUE(IsReference(reference));
     TScoreElement* other = AddElement(voice->Bars[0], 40, 33, 3);
-    reference->SourceId = other->Id;
+    SetElementSourceId(reference, other->Id);
     EXPECT_EQ(GetNoteValue(reference), 3);
     EXPECT_EQ(GetPitchStep(reference), 35);
 }

@@ -249,10 +249,12 @@ void FillSheet(TSystemDef& s, int staves)
     s.DescriptionByte = 0x77;
 }
 
-TVoice SampleVoice()
+// Voices are not copied or moved (their bars know their voice), so the
+// sample is handed out on the heap.
+std::unique_ptr<TVoice> SampleVoice()
 {
-    TVoice v;
-    TVoiceHeader& h = v.Header;
+    auto v = std::make_unique<TVoice>();
+    TVoiceHeader& h = v->Header;
     h.Name = "Fl\xF6te 1";
     h.Composer = "Bach";
     h.ComposerByte = 5;
@@ -459,7 +461,8 @@ TEST_F(DecodedRecordTest, LayoutSheetLayout)
 
 TEST_F(DecodedRecordTest, VoiceHeaderFullAndReduced)
 {
-    const TVoice voice = SampleVoice();
+    const auto sample = SampleVoice();
+    const TVoice& voice = *sample;
     const std::initializer_list<std::pair<const char*, std::string>> common
         = { { "name", "Fl\xC3\xB6te 1" }, { "composer", "Bach" }, { "composerbyte", "5" },
               { "setter", "Meier" }, { "notation", "2" }, { "volume", "100" }, { "pan", "200" },
@@ -579,7 +582,7 @@ TEST(RecordRoundTripTest, EveryRecordReadsBackWhatWasWritten)
     ExpectStableRoundTrip(SampleStaff(3), WriteStaffEntry, ReadStaffEntry);
     ExpectStableRoundTrip(SampleFontEntry(), WriteFontTableEntry, ReadFontTableEntry);
     ExpectStableRoundTrip(
-        SampleVoice(), [](TMemoryStream& s, const TVoice& v) { WriteVoiceHeader(s, v, false); },
+        *SampleVoice(), [](TMemoryStream& s, const TVoice& v) { WriteVoiceHeader(s, v, false); },
         ReadVoiceHeader);
 
     TLayout layout;
@@ -688,7 +691,8 @@ TEST(RecordRoundTripTest, ReducedFormsLeaveOutTheirFields)
     TLayout layout;
     FillLayout(layout);
     EXPECT_EQ(Written([&](TMemoryStream& s) { WriteLayoutRecord(s, layout, true); }).size(), 497u);
-    const TVoice voice = SampleVoice();
+    const auto sample = SampleVoice();
+    const TVoice& voice = *sample;
     const Bytes reduced = Written([&](TMemoryStream& s) { WriteVoiceHeader(s, voice, true); });
     EXPECT_EQ(reduced.size(), 510u);
     TVoice v;
@@ -810,7 +814,7 @@ TEST(RecordTruncationTest, EveryCutThrowsReadError)
                 TSystemDef r;
                 ReadSystemDef(s, r);
             } },
-        { "voice", Written([](TMemoryStream& s) { WriteVoiceHeader(s, SampleVoice(), false); }),
+        { "voice", Written([](TMemoryStream& s) { WriteVoiceHeader(s, *SampleVoice(), false); }),
             [](TMemoryStream& s) {
                 TVoice r;
                 ReadVoiceHeader(s, r);

@@ -280,11 +280,11 @@ TEST_F(SideFilesTest, VoiceFileRoundTrip)
     TScoreElement* second = AddElement(melody->Bars[0], 22, 33);
     melody->Bars[0]->Directives.push_back({ second, second->Id, 3, { 1, 2, 3, 4, 5 } });
     TScoreElement* sameVoice = AddElement(melody->Bars[1], 24, 1);
-    sameVoice->SourceId = second->Id;
+    SetElementSourceId(sameVoice, second->Id);
     SetReferenceFlag(sameVoice, true);
     TScoreElement* foreign = AddElement(other->Bars[0], 30, 1, 3);
     TScoreElement* otherVoice = AddElement(melody->Bars[1], 10, 65);
-    otherVoice->SourceId = foreign->Id;
+    SetElementSourceId(otherVoice, foreign->Id);
     SetReferenceFlag(otherVoice, true);
     TScoreElement* layoutOnly = AddElement(melody->Bars[1], KindFirstSymbol, 70);
     SetLayoutSpecific(layoutOnly, true);

@@ -88,7 +88,7 @@ void BuildRichWork()
     AddElement(b1, KindRest, 1, 2);
     TScoreElement* ref = AddElement(bass->Bars[1], 20, 1, 3);
     SetReferenceFlag(ref, true);
-    ref->SourceId = n1->Id;
+    SetElementSourceId(ref, n1->Id);
     flute->Offsets.push_back({n1->Id, 0, 0, 0, 0, 17, {}});
 
     auto layout = std::make_unique<TLayout>();
@@ -288,7 +288,7 @@ TEST_F(WorkFile, LinksThatNameNoElementOrTheElementItselfAreDropped)
     TScoreElement* ref = AddElement(GetBar(0, 0), 22, 33);
     TScoreElement* slur = AddElement(GetBar(0, 0), KindSlurStart, 1);
     SetReferenceFlag(ref, true);
-    ref->SourceId = note->Id;
+    SetElementSourceId(ref, note->Id);
     SetSymbolAttached(slur, true);
     slur->PartnerId = note->Id;
     Cursor.CurrentLayout = 0;

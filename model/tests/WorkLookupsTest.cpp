@@ -32,13 +32,13 @@ TEST_F(WorkLookups, IdsAndReferences)
 
     // A duplicated id: the match in the last such bar wins.
     TScoreElement* twin = AddElement(GetBar(0, 1), 22, 33);
-    twin->Id = a->Id;
+    SetElementId(twin, a->Id);
     uint16_t v16, b16, i16;
     EXPECT_EQ(GetElementById(a->Id, v16, b16, i16), twin);
     EXPECT_EQ(std::tuple(v16, b16, i16), std::tuple(0, 1, 1));
     EXPECT_EQ(GetElementById(12345, v16, b16, i16), nullptr);
 
-    b->SourceId = a->Id;
+    SetElementSourceId(b, a->Id);
     std::vector<TReferenceRecord> refs(3);
     CollectReferencedElements(a->Id, refs);
     ASSERT_EQ(refs.size(), 1u);

@@ -1,0 +1,222 @@
+// How the model's whole-work paths scale: writing and loading the work file,
+// change detection, resolving references after an edit elsewhere, and the
+// upkeep of one element insert. Works of 20 x 200 and 200 x 500 voices x
+// bars with mixed content: notes and rests, about 10 % references within and
+// across voices (some transposed), attached slurs and articulation marks,
+// and playback directives.
+//
+// Run an optimised build for figures:
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
+//   cmake --build build-bench --target mvd_scale_bench && build-bench/bench/mvd_scale_bench
+#include "Bar.h"
+#include "ChangeDetection.h"
+#include "ElementIds.h"
+#include "MemoryStream.h"
+#include "ScoreElement.h"
+#include "Voice.h"
+#include "Work.h"
+#include "WorkFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace {
+
+using namespace mvd;
+
+TScoreElement* Add(TBar* bar, int kind, double position)
+{
+    TElementPtr e = NewElement();
+    SetElementKind(e.get(), kind);
+    SetElementPosition(e.get(), position);
+    TScoreElement* raw = e.get();
+    bar->Elements.Add(std::move(e));
+    return raw;
+}
+
+// A bar of four quarters (one a rest), a staccato, an accent and a slur
+// attached to notes, a directive on the accent, and now and then a
+// reference to a note of an earlier bar in this or another voice.
+void FillBar(TWork& work, TBar* bar, int v, int b, std::mt19937& rng)
+{
+    bar->Header.Numerator = 4;
+    bar->Header.Denominator = 4;
+    TScoreElement* notes[4] = {};
+    for (int q = 0; q < 4; ++q) {
+        const bool rest = q == 3 && b % 2 == 1;
+        TScoreElement* n = Add(bar, rest ? KindRest : KindFirstNote + (b + q) % 40, 1 + 32 * q);
+        SetNoteValue(n, 4);
+        if (!rest)
+            SetPitchStep(n, 14 + static_cast<int>(rng() % 14));
+        notes[q] = n;
+    }
+    const auto attach = [&](int kind, TScoreElement* partner, double position) {
+        TScoreElement* s = Add(bar, kind, position);
+        SetSymbolAttached(s, true);
+        s->PartnerId = partner->Id;
+        return s;
+    };
+    attach(KindStaccato, notes[0], 1);
+    TScoreElement* accent = attach(KindAccent, notes[1], 33);
+    attach(KindSlurStart, notes[0], 1);
+    bar->Directives.push_back({ accent, accent->Id, 0, {} });
+
+    if (rng() % 10 < 4 && b > 0) {
+        // Two or three of ten elements of such bars refer: ~10 % overall.
+        const int sourceVoice = rng() % 2 ? v : static_cast<int>(rng() % (v + 1));
+        TBar* from = work.VoiceList[sourceVoice]->Bars[static_cast<int>(rng() % b)];
+        for (int k = 0; k < 2; ++k) {
+            TScoreElement* source = from->Elements[k];
+            TScoreElement* ref = Add(bar, GetElementKind(source), 65 + 16 * k);
+            SetElementSourceId(ref, source->Id);
+            SetReferenceFlag(ref, true);
+            if (sourceVoice != v && rng() % 2) {
+                SetReferenceTransposed(ref, true);
+                SetReferenceOctave(ref, 0);
+            }
+        }
+    }
+}
+
+TWork& LargeWork(int voices, int bars)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<TWork>> works;
+    auto& slot = works[{ voices, bars }];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<TWork>();
+    TWork& work = *slot;
+    TActiveWorkScope scope(work);
+    std::mt19937 rng(7);
+    for (int v = 0; v < voices; ++v) {
+        TVoice* voice = work.VoiceList.Add(CreateVoice());
+        for (int b = 0; b < bars; ++b) {
+            TBar* bar = voice->Bars.Add(CreateBar());
+            ClearBar(bar);
+            FillBar(work, bar, v, b, rng);
+        }
+    }
+    return work;
+}
+
+int VoicesArg(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+int BarsArg(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({ 20, 200 })->Args({ 200, 500 })->Unit(benchmark::kMillisecond);
+}
+
+void BM_WriteWork(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TActiveWorkScope scope(work);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        TMemoryStream stream;
+        WriteWork(work, stream, false);
+        bytes = stream.Size();
+        benchmark::DoNotOptimize(stream.Data.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_WriteWork)->Apply(Sizes);
+
+void BM_LoadWork(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream file;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, file, false);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<TWork>();
+        file.Position = 0;
+        state.ResumeTiming();
+        if (!LoadWork(*loaded, file, true))
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        loaded.reset(); // freeing is not loading
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Size()));
+}
+BENCHMARK(BM_LoadWork)->Apply(Sizes);
+
+void BM_IsWorkUnchanged(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TActiveWorkScope scope(work);
+    TakeChangeBaseline(work);
+    TMemoryStream reduced;
+    WriteWork(work, reduced, true);
+    bool unchanged = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(unchanged = IsWorkUnchanged(work));
+    if (!unchanged)
+        state.SkipWithError("work reads as changed");
+    // Seconds per megabyte of the reduced form ("m" = milliseconds).
+    state.counters["s_per_MB"] = benchmark::Counter(static_cast<double>(reduced.Size()) / 1e6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["MB"] = static_cast<double>(reduced.Size()) / 1e6;
+}
+BENCHMARK(BM_IsWorkUnchanged)->Apply(Sizes);
+
+// After one element elsewhere was deleted every cached source is suspect;
+// resolving all references again must cost O(1) each.
+void BM_ResolveReferencesAfterDelete(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TActiveWorkScope scope(work);
+    std::vector<TScoreElement*> references;
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            for (const auto& e : bar->Elements)
+                if (IsReference(e.get()))
+                    references.push_back(e.get());
+    TBar* scratch = work.VoiceList[0]->Bars[0];
+    for (auto _ : state) {
+        state.PauseTiming();
+        Add(scratch, KindStaccato, 100);
+        DeleteElementAt(scratch, scratch->Elements.Count() - 1);
+        state.ResumeTiming();
+        int found = 0;
+        for (TScoreElement* e : references)
+            found += IsReference(e) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * references.size()));
+    state.counters["references"] = static_cast<double>(references.size());
+}
+BENCHMARK(BM_ResolveReferencesAfterDelete)->Apply(Sizes);
+
+// One note inserted in the middle of a bar and taken out again, with the
+// places and the id index kept: independent of the work's size.
+void BM_InsertElement(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TActiveWorkScope scope(work);
+    TBar* bar = work.VoiceList[work.VoiceList.Count() / 2]->Bars[BarsArg(state) / 2];
+    for (auto _ : state) {
+        TElementPtr e = NewElement();
+        SetElementKind(e.get(), KindFirstNote);
+        TScoreElement* raw = e.get();
+        bar->Elements.Insert(2, std::move(e));
+        uint16_t v = 0, b = 0, i = 0;
+        benchmark::DoNotOptimize(GetElementById(raw->Id, v, b, i));
+        DeleteElementAt(bar, 2);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_InsertElement)->Args({ 20, 200 })->Args({ 200, 500 })->Unit(benchmark::kNanosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
