@@ -1188,14 +1188,22 @@ int CompareElements(TScoreElement* a, TScoreElement* b)
 
 TBar* FindElementLocation(const TScoreElement* e, int& voice, int& bar)
 {
+    int index = 0;
+    return FindElementLocation(ActiveWork(), e, voice, bar, index);
+}
+
+TBar* FindElementLocation(const TWork& work, const TScoreElement* e, int& voice, int& bar, int& index)
+{
     TElementLocation at;
-    if (!LocateElement(e, at) || at.Work != &ActiveWork()) {
+    if (!LocateElement(e, at) || at.Work != &work) {
         voice = -1;
         bar = -1;
+        index = -1;
         return nullptr;
     }
     voice = at.Voice;
     bar = at.BarIndex;
+    index = at.Index;
     return at.Bar;
 }
 

@@ -38,9 +38,14 @@ bool Before(const TElementLocation& a, const TElementLocation& b)
 
 bool FindElementById(int32_t id, int& voice, int& bar, int& index)
 {
+    return FindElementById(ActiveWork(), id, voice, bar, index);
+}
+
+bool FindElementById(const TWork& work, int32_t id, int& voice, int& bar, int& index)
+{
     TElementLocation first;
     bool found = false;
-    ForEachPlaceOfId(ActiveWork(), id, [&](const TElementLocation& at) {
+    ForEachPlaceOfId(work, id, [&](const TElementLocation& at) {
         if (!found || Before(at, first))
             first = at;
         found = true;

@@ -23,6 +23,7 @@ int32_t NextElementId(TWorkHeader& header);
 
 // First element with the id, in voice, bar and element order.
 bool FindElementById(int32_t id, int& voice, int& bar, int& index);
+bool FindElementById(const TWork& work, int32_t id, int& voice, int& bar, int& index);
 
 // The element with the id and its location. When several elements carry the
 // id, the match in the last such bar wins (within one bar the first).

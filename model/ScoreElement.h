@@ -258,6 +258,9 @@ struct TBar;
 // The bar holding e (by identity) with its voice and bar index; nullptr and
 // -1, -1 when no bar of the active work holds it.
 TBar* FindElementLocation(const TScoreElement* e, int& voice, int& bar);
+// The same for a given work, with the element's index in its bar.
+struct TWork;
+TBar* FindElementLocation(const TWork& work, const TScoreElement* e, int& voice, int& bar, int& index);
 // Position of e counted from the start of an earlier bar of its voice.
 double GetPositionFromBar(const TScoreElement* e, int firstBar);
 

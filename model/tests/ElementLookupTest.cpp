@@ -419,6 +419,12 @@ TEST_F(ElementLookupTest, ScratchWorksKeepTheirOwnIndex)
         TActiveWorkScope scope(scratch);
         EXPECT_EQ(FindElementLocation(copy, v, bar), scratch.VoiceList[0]->Bars[0]);
     }
+    int index = 0;
+    EXPECT_EQ(FindElementLocation(scratch, copy, v, bar, index), scratch.VoiceList[0]->Bars[0]);
+    EXPECT_EQ(index, 0);
+    int fv = 0, fb = 0, fi = 0;
+    ASSERT_TRUE(FindElementById(scratch, copy->Id, fv, fb, fi));
+    EXPECT_EQ(std::tie(fv, fb, fi), std::make_tuple(0, 0, 0));
 }
 
 TEST_F(ElementLookupTest, FreedElementsAreNeverFound)
