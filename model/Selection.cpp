@@ -33,7 +33,7 @@ TPurgeBatchState& PurgeBatch()
 bool AnySelectionHasEntries()
 {
     return std::any_of(LiveSelections().begin(), LiveSelections().end(),
-                       [](const TActiveBuffer* s) { return !s->Entries.empty(); });
+        [](const TActiveBuffer* s) { return !s->Entries.empty(); });
 }
 
 template <typename Pred>
@@ -56,8 +56,7 @@ void PurgeOrCollect(const T* item, std::vector<const T*>& collected, Member memb
         PurgeEntries([item, member](const TSelectionEntry& entry) { return entry.*member == item; });
 }
 
-template <typename T>
-bool SortedContains(const std::vector<T>& sorted, T value)
+template <typename T> bool SortedContains(const std::vector<T>& sorted, T value)
 {
     return std::binary_search(sorted.begin(), sorted.end(), value);
 }

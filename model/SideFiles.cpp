@@ -362,8 +362,8 @@ void WriteSingleVoiceFile(TMemoryStream& s, TWork& work, int voiceIndex)
     for (const std::string& verse : voice.Verses)
         WriteCountedText(s, verse);
     for (const auto& bar : voice.Bars)
-        WriteBarBlock(
-            s, *bar, voiceIndex, [&](TScoreElement* e) { WriteVoiceFileElement(s, work, e, *bar, voiceIndex); });
+        WriteBarBlock(s, *bar, voiceIndex,
+            [&](TScoreElement* e) { WriteVoiceFileElement(s, work, e, *bar, voiceIndex); });
     for (const TFontTableEntry& entry : work.Header.FontTable)
         WriteFontTableEntry(s, entry);
 }

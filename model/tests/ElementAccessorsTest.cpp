@@ -633,12 +633,12 @@ TEST_F(ReferenceTest, DissolvedTransposedReferenceKeepsItsPitch)
 
                         DeleteElementAt(voice->Bars[0], 0);
                         ASSERT_FALSE(IsReference(ref));
-                        EXPECT_EQ(GetPitchStep(ref), shownStep) << "instrument " << instrument.TranspositionKey
-                                                                 << " key " << key << " clef " << clef
-                                                                 << " accidental " << accidental;
-                        EXPECT_EQ(GetAccidental(ref), shownAccidental) << "instrument "
-                                                                       << instrument.TranspositionKey
-                                                                       << " key " << key << " clef " << clef;
+                        EXPECT_EQ(GetPitchStep(ref), shownStep)
+                            << "instrument " << instrument.TranspositionKey << " key " << key << " clef "
+                            << clef << " accidental " << accidental;
+                        EXPECT_EQ(GetAccidental(ref), shownAccidental)
+                            << "instrument " << instrument.TranspositionKey << " key " << key << " clef "
+                            << clef;
                         EXPECT_EQ(GetNoteValue(ref), 4); // the rest is the source's, as before
                         EXPECT_EQ(GetDots(ref), 0);
                         ++checked;

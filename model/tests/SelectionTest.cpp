@@ -528,7 +528,8 @@ TEST_F(SelectionTest, RandomEditsNeverLeaveEntriesOnFreedElementsOrBars)
     const std::unique_ptr<TActiveBuffer> other(CreateActiveBuffer());
     std::mt19937 random(9);
     size_t checked = 0;
-    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const auto pick
+        = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
     const auto anyBar = [&](int& v, int& b) {
         v = pick(VoiceList().Count());
         const int bars = VoiceList()[v]->Bars.Count();
@@ -608,7 +609,8 @@ TEST_F(SelectionTest, RandomEditsNeverLeaveEntriesOnFreedElementsOrBars)
             checked += s->Entries.size();
             for (const TSelectionEntry& entry : s->Entries) {
                 int ev = 0, eb = 0;
-                ASSERT_NE(FindElementLocation(entry.Element, ev, eb), nullptr) << "step " << step << " op " << op;
+                ASSERT_NE(FindElementLocation(entry.Element, ev, eb), nullptr)
+                    << "step " << step << " op " << op;
                 ASSERT_TRUE(barIsInWork(entry.Bar)) << "step " << step << " op " << op;
             }
         }

@@ -327,8 +327,8 @@ TEST(SlurShape, OutlineNearTheCoordinateLimitsIsClamped)
     };
     for (const auto& k : cases) {
         std::array<QPoint, SlurShapePoints> out;
-        SlurShapeOutline(k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner,
-            k.Thickness, out);
+        SlurShapeOutline(
+            k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Thickness, out);
         // The inner curve lies left of the corner and above or below it by
         // the sign of the thickness.
         for (int i = 0; i < SlurShapePoints; ++i) {
@@ -422,7 +422,8 @@ TEST(ContextBoxes, OutlinesFillsAndClipsCoverTheSamePixels)
             }
         }
         // A wider pen spreads evenly round the box's edge pixels.
-        const int spread = k.Pen == Qt::NoPen || k.What == Shape::Fill || k.What == Shape::Clip ? 0 : (k.Zoom - 1) / 2;
+        const int spread
+            = k.Pen == Qt::NoPen || k.What == Shape::Fill || k.What == Shape::Clip ? 0 : (k.Zoom - 1) / 2;
         const int first = 10 * k.Zoom - spread;
         const int last = 20 * k.Zoom - 1 + spread;
         int minX = image.width(), maxX = -1, minY = image.height(), maxY = -1;
