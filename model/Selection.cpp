@@ -4,6 +4,7 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace mvd {
 
@@ -56,9 +57,10 @@ void PurgeOrCollect(const T* item, std::vector<const T*>& collected, Member memb
         PurgeEntries([item, member](const TSelectionEntry& entry) { return entry.*member == item; });
 }
 
+// std::less: pointers into different allocations have no order under "<".
 template <typename T> bool SortedContains(const std::vector<T>& sorted, T value)
 {
-    return std::binary_search(sorted.begin(), sorted.end(), value);
+    return std::binary_search(sorted.begin(), sorted.end(), value, std::less<>());
 }
 } // namespace
 
@@ -73,8 +75,8 @@ TSelectionPurgeBatch::~TSelectionPurgeBatch()
     if (--batch.Depth > 0)
         return;
     if (!batch.Elements.empty() || !batch.Bars.empty()) {
-        std::sort(batch.Elements.begin(), batch.Elements.end());
-        std::sort(batch.Bars.begin(), batch.Bars.end());
+        std::sort(batch.Elements.begin(), batch.Elements.end(), std::less<>());
+        std::sort(batch.Bars.begin(), batch.Bars.end(), std::less<>());
         PurgeEntries([&batch](const TSelectionEntry& entry) {
             return SortedContains(batch.Elements, static_cast<const TScoreElement*>(entry.Element))
                 || SortedContains(batch.Bars, static_cast<const TBar*>(entry.Bar));
