@@ -62,6 +62,7 @@ void WalkVoiceFrom(TVoice* voice, int start, int continueBit, Visit visit)
 // that pointed into them.
 void FreeBarContent(TBar* bar)
 {
+    const TSelectionPurgeBatch batch;
     PurgeSelectionsOfBar(bar);
     bar->Elements.Clear();
     bar->Directives.clear();

@@ -33,6 +33,17 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
+// Overlong forms, surrogates and values beyond U+10FFFF are well-formed
+// byte patterns that still name no character; overlong forms would let
+// outside text slip ASCII such as "/" past checks on the raw bytes.
+bool IsScalarValueOfLength(char32_t cp, int length)
+{
+    constexpr char32_t Smallest[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (cp < Smallest[length])
+        return false;
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
 } // namespace
 
 char32_t Cp1252ToUnicode(uint8_t byte)
@@ -85,6 +96,11 @@ std::string Utf8ToCp1252(const std::string& utf8)
         if (!valid) {
             out += '?';
             ++i;
+            continue;
+        }
+        if (!IsScalarValueOfLength(cp, length)) {
+            out += '?';
+            i += static_cast<size_t>(length);
             continue;
         }
         const int byte = UnicodeToCp1252(cp);

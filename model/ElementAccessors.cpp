@@ -157,6 +157,27 @@ TBar* CachedSourceBar(const TScoreElement* e, const TScoreElement* source)
     return FindElementLocation(source, voice, barIndex);
 }
 
+// The source's note moved from the key, clef and instrument of the bar
+// `from` to those of the bar `target`, then by the reference's octave shift.
+void MoveReferencePitch(const TScoreElement* e, TScoreElement* source, const TBar* from, const TBar* target,
+    int& step, int& accidental)
+{
+    const int sourceStep = GetPitchStep(source);
+    const int sourceAccidental = GetAccidental(source);
+    if (sourceStep == 0) {
+        // A rest has no pitch to move.
+        step = 0;
+        accidental = sourceAccidental;
+        return;
+    }
+    const TBarHeader& s = from->Header;
+    const TBarHeader& t = target->Header;
+    int movedStep = 0;
+    TransposeKeyAndInterval(sourceStep, sourceAccidental, s.Clef, s.Key, s.TranspositionKey,
+        s.TranspositionFlags, t.Clef, t.Key, t.TranspositionKey, t.TranspositionFlags, accidental, movedStep);
+    step = std::clamp(movedStep - 7 * GetReferenceOctave(e), 0, 99);
+}
+
 // Step and accidental of a transposed reference: the source's note moved
 // from its bar's key, clef and instrument to those of the reference's bar,
 // then by the octave shift. False when the reference is not transposed or
@@ -171,20 +192,7 @@ bool TransposedReferencePitch(TScoreElement* e, TScoreElement* source, int& step
     const TBar* from = target ? CachedSourceBar(e, source) : nullptr;
     if (!from)
         return false;
-    const int sourceStep = GetPitchStep(source);
-    const int sourceAccidental = GetAccidental(source);
-    if (sourceStep == 0) {
-        // A rest has no pitch to move.
-        step = 0;
-        accidental = sourceAccidental;
-        return true;
-    }
-    const TBarHeader& s = from->Header;
-    const TBarHeader& t = target->Header;
-    int movedStep = 0;
-    TransposeKeyAndInterval(sourceStep, sourceAccidental, s.Clef, s.Key, s.TranspositionKey,
-        s.TranspositionFlags, t.Clef, t.Key, t.TranspositionKey, t.TranspositionFlags, accidental, movedStep);
-    step = std::clamp(movedStep - 7 * GetReferenceOctave(e), 0, 99);
+    MoveReferencePitch(e, source, from, target, step, accidental);
     return true;
 }
 
@@ -365,6 +373,35 @@ void TakeOverNote(TScoreElement* e, TScoreElement* source)
     // tuplet factor, and the copy must keep that duration.
     SetTupletBase(e, GetTupletBase(source));
     SetAccidental(e, GetAccidental(source));
+}
+
+// What a reference shows: read through its own accessors when it stands in
+// a bar of the work; a copy outside the work is read as if it stood in bar.
+void ShownReferencePitch(TScoreElement* e, TScoreElement* source, const TBar* bar, int& step, int& accidental)
+{
+    if (!bar) {
+        step = GetPitchStep(e);
+        accidental = GetAccidental(e);
+        return;
+    }
+    step = GetPitchStep(source);
+    accidental = GetAccidental(source);
+    if (!IsReferenceTransposed(e))
+        return;
+    if (const TBar* from = CachedSourceBar(e, source))
+        MoveReferencePitch(e, source, from, bar, step, accidental);
+}
+
+// A dissolved reference keeps the pitch it showed: a transposed one the
+// moved pitch, which its source's step and accidental would not give.
+void TakeOverShownNote(TScoreElement* e, TScoreElement* source, const TBar* bar)
+{
+    int step = 0;
+    int accidental = 0;
+    ShownReferencePitch(e, source, bar, step, accidental);
+    TakeOverNote(e, source);
+    SetPitchStep(e, step);
+    SetAccidental(e, accidental);
 }
 
 // Raw bits are restored rather than values written back through the
@@ -933,10 +970,14 @@ bool IsReference(TScoreElement* e)
     return ReferenceSource(e) != nullptr;
 }
 
-void SetReferenceFlag(TScoreElement* e, bool on)
+void SetReferenceFlag(TScoreElement* e, bool on, int octave)
 {
     if (e == DummyElement)
         return;
+    // A zeroed octave field means one octave up: an element made a reference
+    // gets the shift it is meant to have, not whatever its field held.
+    if (on && !HasReferenceFlag(e))
+        SetReferenceOctave(e, octave);
     PutFlag(e, 20, 5, on);
 }
 
@@ -1159,7 +1200,7 @@ void PackFiguredBass(TScoreElement* e, const TFiguredBassFields& f)
 
 // ---- references dissolved, order, location ------------------------------
 
-void SyncReferenceCopy(TScoreElement* e)
+void SyncReferenceCopy(TScoreElement* e, const TBar* bar)
 {
     if (e == DummyElement)
         return;
@@ -1167,7 +1208,7 @@ void SyncReferenceCopy(TScoreElement* e)
     if (!source)
         return;
     if (IsRestOrNoteKind(GetElementKind(e)))
-        TakeOverNote(e, source);
+        TakeOverShownNote(e, source, bar);
     else
         TakeOverSymbolBlock(e, source);
     SetElementSourceId(e, 0);

@@ -24,9 +24,11 @@ constexpr int LetterSemitones[7] = { 0, 2, 4, 5, 7, 9, 11 };
 constexpr int SharpRank[7] = { 1, 3, 5, 0, 2, 4, 6 };
 
 // Clef offsets by the clef number of the low five bits; the clefs from 9 on
-// (sub-bass, none, percussion, tablatures) have none. Baritone clef 1 keeps
-// the mezzo-soprano offset +10, baritone clef 2 the f-clef offset +4.
-constexpr int ClefNumberOffsets[32] = { 14, 2, 8, 6, 12, 16, 10, 10, 4 };
+// (sub-bass, none, percussion, tablatures) have none. Baritone clef 1 is
+// drawn as a c clef on the top line and its key signature stands where that
+// of baritone clef 2, the f clef on the middle line, stands: both read f on
+// the middle line, so both have +4.
+constexpr int ClefNumberOffsets[32] = { 14, 2, 8, 6, 12, 16, 10, 4, 4 };
 
 constexpr int NoEntry = 247;
 constexpr int IntervalRows[9][5] = {

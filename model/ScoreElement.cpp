@@ -1,6 +1,7 @@
 #include "ScoreElement.h"
 
 #include "ElementIds.h"
+#include "Selection.h"
 #include "Work.h"
 
 namespace mvd {
@@ -29,6 +30,7 @@ void ResetDummyElement()
 void TElementDeleter::operator()(TScoreElement* e) const
 {
     ++g_freeGeneration;
+    PurgeSelectionsOfElement(e);
     delete e;
 }
 

@@ -213,7 +213,10 @@ void SetSymbolExtent(TScoreElement* e, double x);
 int GetTupletBase(const TScoreElement* e);
 void SetTupletBase(TScoreElement* e, int v);
 bool IsReference(TScoreElement* e);
-void SetReferenceFlag(TScoreElement* e, bool on);
+// Turning the flag on for an element that is no reference yet also sets its
+// octave shift (no shift unless told otherwise); later changes of the shift
+// go through SetReferenceOctave.
+void SetReferenceFlag(TScoreElement* e, bool on, int octave = 0);
 bool IsReferenceTransposed(const TScoreElement* e);
 void SetReferenceTransposed(TScoreElement* e, bool on);
 int GetReferenceOctave(const TScoreElement* e);
@@ -248,13 +251,17 @@ void PackChordSymbol(TScoreElement* e, const TChordSymbolFields& fields);
 void UnpackFiguredBass(const TScoreElement* e, TFiguredBassFields& fields);
 void PackFiguredBass(TScoreElement* e, const TFiguredBassFields& fields);
 
-// References
-void SyncReferenceCopy(TScoreElement* e);
+struct TBar;
+
+// Turns a reference into an independent element that keeps what it showed:
+// the pitch after transposition and octave shift, its source's value, dots,
+// tuplet and head, its own place. A copy outside the work names the bar it
+// is read in, which a transposed reference needs for its pitch.
+void SyncReferenceCopy(TScoreElement* e, const TBar* bar = nullptr);
 
 // Order of elements within a bar: negative when a comes first.
 int CompareElements(TScoreElement* a, TScoreElement* b);
 
-struct TBar;
 // The bar holding e (by identity) with its voice and bar index; nullptr and
 // -1, -1 when no bar of the active work holds it.
 TBar* FindElementLocation(const TScoreElement* e, int& voice, int& bar);

@@ -52,9 +52,23 @@ TActiveBuffer* CreateActiveBuffer();
 void FreeListWithItems(TActiveBuffer* selection);
 
 // Removes, from every live selection object, the entries of the element or
-// of any element of the bar. Called by every routine that frees them.
+// the entries that name the bar. Freeing an element purges its entries
+// wherever it lies, so an entry never outlives its element; the routines
+// that free or clear a bar purge the entries naming it.
 void PurgeSelectionsOfElement(const TScoreElement* e);
 void PurgeSelectionsOfBar(const TBar* bar);
+
+// While one is alive, the purges are collected and carried out together when
+// the outermost one ends: freeing a voice costs one pass over the selections
+// rather than one per element. Entries naming freed elements stay until
+// then, so nothing may read or fill a selection in the meantime.
+class TSelectionPurgeBatch {
+public:
+    TSelectionPurgeBatch();
+    ~TSelectionPurgeBatch();
+    TSelectionPurgeBatch(const TSelectionPurgeBatch&) = delete;
+    TSelectionPurgeBatch& operator=(const TSelectionPurgeBatch&) = delete;
+};
 
 void AddToSelection(TActiveBuffer* selection, int voice, int bar, int line, int elementIndex);
 bool SelectionContainsElement(const TActiveBuffer* selection, const TScoreElement* e);

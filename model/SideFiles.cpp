@@ -53,7 +53,7 @@ void WriteLocation(TMemoryStream& s, uint16_t voice, uint16_t bar, uint16_t inde
 // A reference into the same voice keeps its link by location; one into
 // another voice is stored as the element a synchronised copy would be, so
 // that the imported element keeps its musical content and its place.
-void WriteVoiceFileElement(TMemoryStream& s, TWork& work, TScoreElement* e, int voiceIndex)
+void WriteVoiceFileElement(TMemoryStream& s, TWork& work, TScoreElement* e, const TBar& bar, int voiceIndex)
 {
     IsReference(e);
     std::array<uint8_t, 20> block = e->Packed;
@@ -66,7 +66,7 @@ void WriteVoiceFileElement(TMemoryStream& s, TWork& work, TScoreElement* e, int 
             withLocation = true;
         } else {
             TScoreElement copy = *e;
-            SyncReferenceCopy(&copy);
+            SyncReferenceCopy(&copy, &bar);
             block = copy.Packed;
             block[19] &= static_cast<uint8_t>(~0x20);
         }
@@ -362,7 +362,8 @@ void WriteSingleVoiceFile(TMemoryStream& s, TWork& work, int voiceIndex)
     for (const std::string& verse : voice.Verses)
         WriteCountedText(s, verse);
     for (const auto& bar : voice.Bars)
-        WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteVoiceFileElement(s, work, e, voiceIndex); });
+        WriteBarBlock(s, *bar, voiceIndex,
+            [&](TScoreElement* e) { WriteVoiceFileElement(s, work, e, *bar, voiceIndex); });
     for (const TFontTableEntry& entry : work.Header.FontTable)
         WriteFontTableEntry(s, entry);
 }

@@ -188,7 +188,11 @@ int ClampInt(int value, int low, int high)
     return value;
 }
 
-double StrToFloatLoose(const std::string& text)
+namespace {
+
+// The loose reading, with the magnitude beyond the double range kept as an
+// infinity so that the integer reading can still saturate.
+double ReadLooseNumber(const std::string& text)
 {
     std::string s = text;
     std::replace(s.begin(), s.end(), ',', '.');
@@ -215,9 +219,17 @@ double StrToFloatLoose(const std::string& text)
     return negative ? -value : value;
 }
 
+} // namespace
+
+double StrToFloatLoose(const std::string& text)
+{
+    const double value = ReadLooseNumber(text);
+    return std::isfinite(value) ? value : 0.0;
+}
+
 int32_t StrToIntTruncated(const std::string& text)
 {
-    const double value = StrToFloatLoose(text);
+    const double value = ReadLooseNumber(text);
     if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
     if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))

@@ -18,7 +18,8 @@ int ClampInt(int value, int low, int high);
 
 // Every "," is read as "."; the longest prefix that forms a number is taken
 // (leading blanks skipped), so text that is no number reads as 0 and "12kg"
-// as 12. No error is raised.
+// as 12. A number beyond the range of doubles reads as 0 too, so the result
+// is always finite. No error is raised.
 double StrToFloatLoose(const std::string& text);
 // StrToFloatLoose truncated toward zero; values beyond 32 bits saturate.
 int32_t StrToIntTruncated(const std::string& text);

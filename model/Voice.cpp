@@ -66,6 +66,7 @@ void ResetVoice(TVoice* voice)
 
 void ClearVoiceBars(TVoice* voice)
 {
+    const TSelectionPurgeBatch batch;
     for (const auto& bar : voice->Bars)
         DestroyBar(bar.get());
     voice->Bars.Clear();

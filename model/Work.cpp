@@ -61,6 +61,7 @@ TBar* GetBarUnchecked(int voice, int bar)
 
 void FreeAllVoices(TWork& work)
 {
+    const TSelectionPurgeBatch batch;
     for (const auto& voice : work.VoiceList)
         DestroyVoice(voice.get());
     work.VoiceList.Clear();

@@ -85,6 +85,21 @@ QRect ScaledBox(const TDrawContext& c, int32_t x1, int32_t y1, int32_t x2, int32
     return QRect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), extent(a.x(), b.x()), extent(a.y(), b.y()));
 }
 
+// Qt strokes a box one pixel wider and higher than it fills it; GDI keeps the
+// right and bottom edge outside for both. The stroke therefore runs through
+// the centres of the box's last pixels, so that a one-pixel outline covers
+// the pixels its fill and a clip of the same box cover, and wider pens spread
+// evenly on both sides of those pixels.
+QRect OutlineBox(const TDrawContext& c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    QRect box = ScaledBox(c, x1, y1, x2, y2);
+    if (c.Canvas->Pen.Style != Qt::NoPen) {
+        box.setWidth(std::max(box.width() - 1, 0));
+        box.setHeight(std::max(box.height() - 1, 0));
+    }
+    return box;
+}
+
 // Pixel sizes start at 1: Qt refuses 0, and a text that small shows nothing
 // either way.
 QFont PlatformFont(const TCanvasFont& f, int32_t deviceHeight)
@@ -223,7 +238,7 @@ void ContextRectangle(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_
     QPainter& p = PainterOf(c);
     ApplyModelPen(c);
     ApplyBrush(p, c.Canvas->Brush);
-    p.drawRect(ScaledBox(c, x1, y1, x2, y2));
+    p.drawRect(OutlineBox(c, x1, y1, x2, y2));
 }
 
 void ContextEllipse(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -231,13 +246,13 @@ void ContextEllipse(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t 
     QPainter& p = PainterOf(c);
     ApplyModelPen(c);
     ApplyBrush(p, c.Canvas->Brush);
-    p.drawEllipse(ScaledBox(c, x1, y1, x2, y2));
+    p.drawEllipse(OutlineBox(c, x1, y1, x2, y2));
 }
 
 void ContextArc(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
     int32_t x4, int32_t y4)
 {
-    const QRectF box = ScaledBox(c, x1, y1, x2, y2);
+    const QRectF box = OutlineBox(c, x1, y1, x2, y2);
     const QPoint from = ScalePoint(c, x3, y3);
     const QPoint to = ScalePoint(c, x4, y4);
     const double start = ParametricAngle(box, from.x(), from.y());
@@ -267,12 +282,13 @@ void SlurShapeOutline(int32_t x0, int32_t x1, int32_t x2, int32_t x3, int32_t y0
             , d(p3 - 3 * p2 + 3 * p1 - p0)
         {
         }
-        int At(double t) const { return static_cast<int>(Round(a + b * t + c * t * t + d * t * t * t)); }
+        // The inner curve may bend beyond the 32-bit range near its ends.
+        int At(double t) const { return Clamp32(Round(a + b * t + c * t * t + d * t * t * t)); }
     };
     const Cubic outerX(x0, x1, x2, x3), outerY(y0, y1, y2, y3);
     const int64_t dx = std::abs(static_cast<int64_t>(thickness)) / 5;
     const Cubic innerX(x0, x1 - dx, x2 - dx, x3);
-    const Cubic innerY(y0, y1 + thickness / 3, y2 + thickness / 8, y3);
+    const Cubic innerY(y0, int64_t { y1 } + thickness / 3, int64_t { y2 } + thickness / 8, y3);
 
     out[0] = QPoint(x0, y0);
     for (int i = 1; i <= 100; ++i)

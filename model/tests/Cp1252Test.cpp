@@ -30,5 +30,30 @@ TEST(Cp1252, UnmappableAndMalformedInputBecomesQuestionMarks)
     EXPECT_EQ(UnicodeToCp1252(0x100), -1);
 }
 
+// Outside text reaches the model through this conversion, so encodings that
+// could smuggle in a byte (an overlong "/" or "A") must not decode.
+TEST(Cp1252, ForbiddenEncodingsAreOneInvalidCharacter)
+{
+    const struct {
+        const char* Utf8;
+        const char* Expected;
+    } cases[] = {
+        { "\xC0\xAF", "?" }, // overlong "/"
+        { "\xC1\x81", "?" }, // overlong "A"
+        { "\xE0\x80\xAF", "?" }, // overlong "/" in three bytes
+        { "\xE0\x9F\xBF", "?" }, // overlong U+07FF
+        { "\xF0\x8F\xBF\xBF", "?" }, // overlong U+FFFF
+        { "\xED\xA0\x80", "?" }, // high surrogate
+        { "\xED\xBF\xBFx", "?x" }, // low surrogate
+        { "\xF4\x90\x80\x80", "?" }, // above U+10FFFF
+        { "\xF7\xBF\xBF\xBF", "?" }, // the largest four-byte form
+        { "\xC2\xA9", "\xA9" }, // the smallest two-byte form
+        { "\xE0\xA0\x80\xE2\x82\xAC", "?\x80" }, // smallest three-byte form, then the euro sign
+        { "\xEE\x80\x80", "?" }, // private use: valid, but not in the code page
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8ToCp1252(c.Utf8), c.Expected) << c.Utf8;
+}
+
 } // namespace
 } // namespace mvd

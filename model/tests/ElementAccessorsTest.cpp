@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -142,7 +143,8 @@ const std::vector<TFieldCase>& FieldCases()
             [](E e) { return GetSymbolExtent(e); }, -2.25, { { 7, 0xFF, 0xEE }, { 12, 0xFF, 0x7F } } },
         { "tuplet base", 0, [](E e) { SetTupletBase(e, 24); }, [](E e) -> double { return GetTupletBase(e); },
             24, { { 14, 0x0F, 7 } } },
-        { "reference flag", 0, [](E e) { SetReferenceFlag(e, true); }, nullptr, 0, { { 20, 0x20, 0x20 } } },
+        { "reference flag", 0, [](E e) { SetReferenceFlag(e, true); }, nullptr, 0,
+            { { 20, 0x20, 0x20 }, { 11, 0x30, 0x10 } } },
         { "reference transposed", 0, [](E e) { SetReferenceTransposed(e, true); },
             [](E e) -> double { return IsReferenceTransposed(e); }, 1, { { 11, 0x08, 0x08 } } },
         { "reference octave", 0, [](E e) { SetReferenceOctave(e, 1); },
@@ -569,6 +571,83 @@ TEST_F(ReferenceTest, TransposedReferenceFollowsTheClefsAndOctaveShift)
     SetPitchStep(source, 0);
     SetReferenceOctave(reference, -1);
     EXPECT_EQ(GetPitchStep(reference), 0); // a rest stays without pitch
+}
+
+TEST_F(ReferenceTest, AnElementMadeAReferenceStartsWithoutOctaveShift)
+{
+    TBar* bar = voice->Bars[1];
+    TScoreElement* fresh = AddElement(bar, 30, 65);
+    ASSERT_EQ(GetReferenceOctave(fresh), -1); // what a zeroed field reads
+    fresh->SourceId = source->Id;
+    SetReferenceFlag(fresh, true);
+    SetReferenceTransposed(fresh, true);
+    EXPECT_EQ(GetReferenceOctave(fresh), 0);
+    EXPECT_EQ(GetPitchStep(fresh), GetPitchStep(source)); // same clef, key and instrument
+
+    TScoreElement* lower = AddElement(bar, 30, 97);
+    lower->SourceId = source->Id;
+    SetReferenceFlag(lower, true, 1);
+    EXPECT_EQ(GetReferenceOctave(lower), 1);
+
+    // Setting the flag again keeps the shift the reference has.
+    SetReferenceOctave(fresh, 2);
+    SetReferenceFlag(fresh, true);
+    EXPECT_EQ(GetReferenceOctave(fresh), 2);
+}
+
+// A reference that dissolves, because its source is deleted or on purpose,
+// keeps the pitch it showed: a concert e flat shown as f in a b-flat part
+// stays f and does not fall back to e flat.
+TEST_F(ReferenceTest, DissolvedTransposedReferenceKeepsItsPitch)
+{
+    const struct {
+        int TranspositionKey;
+        int Flags;
+    } instruments[] = { { 0, 4 }, { -2, 4 }, { -2, 8 }, { -3, 4 }, { 3, 4 }, { -1, 8 | 1 }, { 2, 2 } };
+    int checked = 0;
+    int moved = 0;
+    for (const auto& instrument : instruments) {
+        for (int key = -6; key <= 6; key += 3) {
+            for (int clef : { 0, 1, 2, 7, 0 | 128 }) {
+                for (int accidental : { 0, 2, 4 }) {
+                    for (int octave : { -1, 0, 1 }) {
+                        voice->Bars[0]->Elements.Clear();
+                        voice->Bars[1]->Elements.Clear();
+                        TBarHeader& concert = voice->Bars[0]->Header;
+                        concert.Key = static_cast<uint8_t>(key + 8);
+                        TBarHeader& part = voice->Bars[1]->Header;
+                        part.Clef = static_cast<uint8_t>(clef);
+                        part.Key = static_cast<uint8_t>(std::clamp(key + 2, -7, 7) + 8);
+                        part.TranspositionKey = static_cast<int8_t>(instrument.TranspositionKey);
+                        part.TranspositionFlags = static_cast<uint8_t>(instrument.Flags);
+                        TScoreElement* src = AddElement(voice->Bars[0], 5 + 18 + (key + 6) % 7, 1, 4);
+                        SetAccidental(src, accidental);
+                        TScoreElement* ref = AddElement(voice->Bars[1], 5 + 40, 1, 2);
+                        SetDots(ref, 2);
+                        ref->SourceId = src->Id;
+                        SetReferenceFlag(ref, true, octave);
+                        SetReferenceTransposed(ref, true);
+                        const int shownStep = GetPitchStep(ref);
+                        const int shownAccidental = GetAccidental(ref);
+                        moved += shownStep != GetPitchStep(src) || shownAccidental != accidental;
+
+                        DeleteElementAt(voice->Bars[0], 0);
+                        ASSERT_FALSE(IsReference(ref));
+                        EXPECT_EQ(GetPitchStep(ref), shownStep)
+                            << "instrument " << instrument.TranspositionKey << " key " << key << " clef "
+                            << clef << " accidental " << accidental;
+                        EXPECT_EQ(GetAccidental(ref), shownAccidental)
+                            << "instrument " << instrument.TranspositionKey << " key " << key << " clef "
+                            << clef;
+                        EXPECT_EQ(GetNoteValue(ref), 4); // the rest is the source's, as before
+                        EXPECT_EQ(GetDots(ref), 0);
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(moved, checked / 2) << "the cases must mostly move the pitch";
 }
 
 TEST_F(ReferenceTest, ElementBytesComeFromTheSourceOnlyWhereTheKindSaysSo)

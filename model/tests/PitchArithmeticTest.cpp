@@ -57,7 +57,7 @@ int SoundingAlteration(int pitch, int accidental, int key)
 
 TEST(ClefOffset, EveryClefNumberAndOctaveBit)
 {
-    const int offsets[9] = { 14, 2, 8, 6, 12, 16, 10, 10, 4 };
+    const int offsets[9] = { 14, 2, 8, 6, 12, 16, 10, 4, 4 };
     for (int number = 0; number < 32; ++number) {
         const int offset = number < 9 ? offsets[number] : 0;
         EXPECT_EQ(ApplyClefOffset(20, number), 20 + offset) << number;

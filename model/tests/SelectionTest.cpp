@@ -2,6 +2,8 @@
 #include "TextRoutines.h"
 
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -506,6 +508,114 @@ TEST_F(SelectionTest, FreeingSelectedElementsRemovesTheirEntries)
     ClearBar(Bar(1));
     ASSERT_EQ(sel.Entries.size(), 1u);
     EXPECT_EQ(sel.Entries[0].Element, b);
+
+    // Moved into another bar without the selection being told, then freed
+    // with that bar: the entry still names the bar it was picked in.
+    TScoreElement* moved = AddElement(Bar(2), 14, 1);
+    Select(sel, 2, { moved });
+    Bar(3)->Elements.Add(Bar(2)->Elements.Extract(0));
+    ClearBar(Bar(3));
+    EXPECT_FALSE(SelectionContainsElement(&sel, moved));
+    EXPECT_TRUE(SelectionContainsElement(&sel, b));
+}
+
+// Raw model edits in random order, some of which move selected elements
+// without telling the selection: afterwards every entry of every live
+// selection must still name an element and a bar of the work.
+TEST_F(SelectionTest, RandomEditsNeverLeaveEntriesOnFreedElementsOrBars)
+{
+    AddVoice(3);
+    const std::unique_ptr<TActiveBuffer> other(CreateActiveBuffer());
+    std::mt19937 random(9);
+    size_t checked = 0;
+    const auto pick
+        = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const auto anyBar = [&](int& v, int& b) {
+        v = pick(VoiceList().Count());
+        const int bars = VoiceList()[v]->Bars.Count();
+        b = bars > 0 ? pick(bars) : -1;
+        return b >= 0 ? VoiceList()[v]->Bars[b] : nullptr;
+    };
+    const auto barIsInWork = [](const TBar* bar) {
+        for (const auto& v : VoiceList())
+            for (const auto& b : v->Bars)
+                if (b.get() == bar)
+                    return true;
+        return false;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        int v = 0, b = 0, w = 0, c = 0;
+        TBar* bar = anyBar(v, b);
+        const int op = pick(16);
+        if (!bar && op != 14)
+            continue;
+        const int count = bar ? bar->Elements.Count() : 0;
+        switch (op) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            AddElement(bar, 6 + pick(40), 1 + pick(100));
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            if (count > 0)
+                AddToSelection(op % 2 == 0 ? &sel : other.get(), v, b, pick(2), pick(count));
+            break;
+        case 8:
+        case 9: // moved behind the selection's back
+            if (TBar* to = anyBar(w, c); to && count > 0)
+                to->Elements.Insert(pick(to->Elements.Count() + 1), bar->Elements.Extract(pick(count)));
+            break;
+        case 10:
+            if (count > 0)
+                DeleteElementAt(bar, pick(count));
+            break;
+        case 11:
+            if (count > 0) // freed outside every model routine
+                bar->Elements.Extract(pick(count)).reset();
+            break;
+        case 12:
+            ClearBar(bar);
+            break;
+        case 13:
+            if (TBar* from = anyBar(w, c); from && from != bar) {
+                if (pick(2) == 0)
+                    AssignBar(bar, from);
+                else
+                    AssignBarContent(bar, from);
+            }
+            break;
+        case 14: {
+            TVoice* target = VoiceList()[v];
+            if (pick(8) == 0) {
+                ClearVoiceBars(target);
+            } else if (target->Bars.Count() > 0) {
+                TBar* last = target->Bars[target->Bars.Count() - 1];
+                DestroyBar(last);
+                target->Bars.Delete(target->Bars.Count() - 1);
+            }
+            while (target->Bars.Count() < 3)
+                target->Bars.Add(CreateBar());
+            break;
+        }
+        default:
+            SortSelection(pick(2) == 0 ? &sel : other.get());
+            break;
+        }
+        for (const TActiveBuffer* s : { &sel, other.get() }) {
+            checked += s->Entries.size();
+            for (const TSelectionEntry& entry : s->Entries) {
+                int ev = 0, eb = 0;
+                ASSERT_NE(FindElementLocation(entry.Element, ev, eb), nullptr)
+                    << "step " << step << " op " << op;
+                ASSERT_TRUE(barIsInWork(entry.Bar)) << "step " << step << " op " << op;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000u) << "the walk must keep selections alive to test them";
 }
 
 } // namespace

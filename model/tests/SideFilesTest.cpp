@@ -326,6 +326,36 @@ TEST_F(SideFilesTest, VoiceFileRoundTrip)
     EXPECT_EQ(bar1->Elements[2]->LayoutIndex, 2);
 }
 
+// A b-flat part that shows a concert e flat as f exports the f it shows.
+TEST_F(SideFilesTest, ExportedTransposedReferenceKeepsItsShownPitch)
+{
+    TVoice* part = AddVoice(1);
+    TVoice* concert = AddVoice(1);
+    part->Bars[0]->Header.TranspositionKey = -2;
+    part->Bars[0]->Header.TranspositionFlags = 8;
+    TScoreElement* eFlat = AddElement(concert->Bars[0], KindRest + 16, 1); // e1 under the treble clef
+    SetAccidental(eFlat, 4);
+    TScoreElement* shown = AddElement(part->Bars[0], KindRest + 10, 1);
+    shown->SourceId = eFlat->Id;
+    SetReferenceFlag(shown, true);
+    SetReferenceTransposed(shown, true);
+    const int step = GetPitchStep(shown);
+    const int accidental = GetAccidental(shown);
+    ASSERT_EQ(step, 17); // f1
+    ASSERT_EQ(accidental, 3); // a natural: the written e flat keeps a written sign
+
+    TMemoryStream stream;
+    WriteSingleVoiceFile(stream, CurrentWork(), 0);
+    stream.Position = 0;
+    auto voice = CreateVoice();
+    std::vector<TFontTableEntry> fonts;
+    ASSERT_EQ(ReadSingleVoiceFile(stream, CurrentWork(), *voice, 2, fonts), TVoiceFileResult::Read);
+    TScoreElement* copied = voice->Bars[0]->Elements[0];
+    EXPECT_FALSE(copied->Packed[19] & 0x20);
+    EXPECT_EQ(GetPitchStep(copied), step);
+    EXPECT_EQ(GetAccidental(copied), accidental);
+}
+
 TEST_F(SideFilesTest, DamagedVoiceFiles)
 {
     TVoice* voice = AddVoice(3);

@@ -1,7 +1,9 @@
 #include "TextRoutines.h"
 
 #include "ModelTestSupport.h"
+#include "PageUnits.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -40,6 +42,28 @@ TEST_F(TextRoutinesTest, NumberReadingTakesEitherMarkAndTruncates)
     EXPECT_EQ(StrToIntRounded("2,9"), 2);
     EXPECT_DOUBLE_EQ(StrToFloatLoose("-,5"), -0.5);
     EXPECT_DOUBLE_EQ(StrToFloatLoose("1,25e2"), 125.0);
+}
+
+// Callers round what they read; an infinity would make that undefined.
+TEST_F(TextRoutinesTest, OutOfRangeNumbersReadAsZero)
+{
+    const struct {
+        const char* Text;
+        double Expected;
+    } cases[] = {
+        { "1e400", 0.0 },
+        { "-1e400", 0.0 },
+        { "1,5e309kg", 0.0 },
+        { "1e-400", 0.0 },
+        { "1e308", 1e308 },
+        { "-1,7e308", -1.7e308 },
+    };
+    for (const auto& c : cases) {
+        const double value = StrToFloatLoose(c.Text);
+        EXPECT_TRUE(std::isfinite(value)) << c.Text;
+        EXPECT_EQ(value, c.Expected) << c.Text;
+    }
+    EXPECT_EQ(UnitTextToPoints("1e400", "cm"), 0.0);
 }
 
 TEST_F(TextRoutinesTest, FloatTextToLocaleUsesTheSystemMark)

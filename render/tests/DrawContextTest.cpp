@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace mvd {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(RecordedDrawing, RectanglesTruncateWhileLinesRoundHalfToEven)
         ContextMoveTo(c, 0, 0);
         ContextLineTo(c, k.x, 0);
         const QStringList expected = {
-            QStringLiteral("rect %1,0 100,100 pen 0 #000000 brush #ffffff").arg(k.rectangle),
+            QStringLiteral("rect %1,0 99,99 pen 0 #000000 brush #ffffff").arg(k.rectangle),
             QStringLiteral("line 0,0 %1,0 pen 1 #000000").arg(k.line),
         };
         EXPECT_EQ(Recorded(), expected) << "x = " << k.x;
@@ -82,7 +83,7 @@ TEST_F(RecordedDrawing, PenWidthsAreDevicePixelsForLinesAndModelUnitsForBoxes)
     ContextEllipse(c, 0, 0, 250, 250);
     EXPECT_EQ(Recorded(),
         (QStringList { QStringLiteral("line 0,0 50,0 pen 10 #ff0000"),
-            QStringLiteral("ellipse 0,0 50,50 pen 2 #ff0000 brush #ffffff") }));
+            QStringLiteral("ellipse 0,0 49,49 pen 2 #ff0000 brush #ffffff") }));
 
     // Restoring scales the saved width once more.
     RestoreContextPen(c, TSavedPen { 500, saved.Colour, saved.Style });
@@ -309,6 +310,37 @@ TEST(SlurShape, OutlineFollowsBothBezierCurves)
     EXPECT_LT(ShoelaceArea(up) * ShoelaceArea(down), 0) << "the sign of the thickness picks the side";
 }
 
+// Control points near the ends of the coordinate range: the thickness moves
+// the inner curve beyond them, which must neither overflow nor wrap round.
+TEST(SlurShape, OutlineNearTheCoordinateLimitsIsClamped)
+{
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    const struct {
+        int32_t Corner; // x and y of all four control points
+        int32_t Thickness;
+    } cases[] = {
+        { Max - 10, Max },
+        { Min + 10, Min },
+        { Min + 10, Max },
+        { Max - 10, -Max },
+    };
+    for (const auto& k : cases) {
+        std::array<QPoint, SlurShapePoints> out;
+        SlurShapeOutline(
+            k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Corner, k.Thickness, out);
+        // The inner curve lies left of the corner and above or below it by
+        // the sign of the thickness.
+        for (int i = 0; i < SlurShapePoints; ++i) {
+            EXPECT_LE(out[i].x(), k.Corner) << i;
+            if (k.Thickness > 0)
+                EXPECT_GE(out[i].y(), k.Corner) << i;
+            else
+                EXPECT_LE(out[i].y(), k.Corner) << i;
+        }
+    }
+}
+
 TEST_F(RecordedDrawing, SlurShapeIsOneBlackPolygonAndRestoresPenAndBrush)
 {
     SetContextZoom(c, 1, 1);
@@ -341,6 +373,79 @@ TEST(ContextArc, RunsCounterClockwiseFromTheFirstRayToTheSecond)
     EXPECT_EQ(image.pixelColor(15, 15), Qt::white);
     EXPECT_EQ(image.pixelColor(85, 85), Qt::white);
     EXPECT_EQ(image.pixelColor(15, 85), Qt::white);
+}
+
+// Boxes keep the right and bottom edge outside, whether a shape is outlined,
+// filled or used as a clip: the box (10,10)-(20,20) covers pixels 10 to 19.
+TEST(ContextBoxes, OutlinesFillsAndClipsCoverTheSamePixels)
+{
+    App();
+    enum class Shape { Rectangle, Ellipse, Fill, Clip };
+    const struct {
+        Shape What;
+        Qt::PenStyle Pen;
+        int Zoom;
+    } cases[] = {
+        { Shape::Rectangle, Qt::SolidLine, 1 },
+        { Shape::Rectangle, Qt::NoPen, 1 },
+        { Shape::Rectangle, Qt::SolidLine, 3 },
+        { Shape::Ellipse, Qt::SolidLine, 1 },
+        { Shape::Ellipse, Qt::NoPen, 1 },
+        { Shape::Ellipse, Qt::SolidLine, 3 },
+        { Shape::Fill, Qt::SolidLine, 1 },
+        { Shape::Clip, Qt::SolidLine, 1 },
+    };
+    for (const auto& k : cases) {
+        QImage image(80, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            TCanvas canvas(image);
+            canvas.Pen = TCanvasPen { 1, 0, k.Pen };
+            canvas.Brush = TCanvasBrush { MakeRGB(255, 0, 0), Qt::SolidPattern };
+            TDrawContext c;
+            InitDrawContext(c, &canvas, 1, k.Zoom);
+            switch (k.What) {
+            case Shape::Rectangle:
+                ContextRectangle(c, 10, 10, 20, 20);
+                break;
+            case Shape::Ellipse:
+                ContextEllipse(c, 10, 10, 20, 20);
+                break;
+            case Shape::Fill:
+                ContextFillRect(c, 10, 10, 20, 20);
+                break;
+            case Shape::Clip:
+                BeginContextClip(c, 10, 10, 20, 20);
+                ContextFillRect(c, 0, 0, 30, 30);
+                EndContextClip(c);
+                break;
+            }
+        }
+        // A wider pen spreads evenly round the box's edge pixels.
+        const int spread
+            = k.Pen == Qt::NoPen || k.What == Shape::Fill || k.What == Shape::Clip ? 0 : (k.Zoom - 1) / 2;
+        const int first = 10 * k.Zoom - spread;
+        const int last = 20 * k.Zoom - 1 + spread;
+        int minX = image.width(), maxX = -1, minY = image.height(), maxY = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != Qt::white) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+        // Rasterising a curve may leave an edge pixel out, never add one.
+        const int slack = k.What == Shape::Ellipse ? 1 : 0;
+        for (const auto& [low, high] : { std::pair { minX, maxX }, std::pair { minY, maxY } }) {
+            const auto where = ::testing::Message()
+                << "shape " << static_cast<int>(k.What) << " zoom " << k.Zoom << " pen " << k.Pen;
+            EXPECT_GE(low, first) << where;
+            EXPECT_LE(low, first + slack) << where;
+            EXPECT_LE(high, last) << where;
+            EXPECT_GE(high, last - slack) << where;
+        }
+    }
 }
 
 TEST(ContextClip, InnerClipEndsAndTheOuterOneHoldsAgain)

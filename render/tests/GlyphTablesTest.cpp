@@ -1,9 +1,13 @@
 // The glyph selection tables and the glyphs shown for codes outside them.
 #include "GlyphTables.h"
 
+#include "PitchArithmetic.h"
+
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace mvd {
 namespace {
@@ -139,6 +143,71 @@ TEST(GlyphTablesTest, KeySignatureStartSteps)
         EXPECT_EQ(KeySignatureStartStep(clef), expected[clef]) << clef;
     EXPECT_EQ(KeySignatureStartStep(12), 4);
     EXPECT_EQ(KeySignatureStartStep(-1), 4);
+}
+
+// Staff steps (the bottom line is step 16) at which the key signature walk
+// places the accidentals of a key, in drawing order.
+std::vector<int> KeySignatureSteps(int clef, int key)
+{
+    constexpr int BottomLine = 16;
+    std::vector<int> steps;
+    int p = KeySignatureStartStep(clef);
+    if (key < 0) {
+        p += 4;
+        for (int i = 7; i >= key + 8; --i) {
+            if (i % 2 != 0) {
+                p -= 4;
+                if (p < 0)
+                    p += 7;
+            } else {
+                p += 3;
+                if (p > 9)
+                    p -= 7;
+            }
+            steps.push_back(BottomLine + p);
+        }
+    } else {
+        for (int i = 9; i <= key + 8; ++i) {
+            if (i % 2 != 0) {
+                p += 4;
+                if (p > 9)
+                    p -= 7;
+            } else {
+                p -= 3;
+                if (p <= 0)
+                    p += 7;
+            }
+            steps.push_back(BottomLine + p);
+        }
+    }
+    return steps;
+}
+
+// Where a key signature is drawn and what the model calls the note there
+// must agree: every drawn accidental names, through the clef, a letter the
+// key alters, and the letters are the key's own.
+TEST(GlyphTablesTest, KeySignaturePlacesNameTheNotesTheKeyAlters)
+{
+    for (int clef = 0; clef < 12; ++clef) {
+        for (int octave : { 0, 64, 128 }) {
+            for (int key = -7; key <= 7; ++key) {
+                const std::vector<int> steps = KeySignatureSteps(clef, key);
+                std::set<int> letters;
+                for (const int step : steps) {
+                    const int pitch = ApplyClefOffset(step, clef | octave);
+                    EXPECT_EQ(KeyAccidentalForStep(pitch, key), key > 0 ? 1 : -1)
+                        << "clef " << (clef | octave) << " key " << key << " step " << step;
+                    EXPECT_EQ(RemoveClefOffset(pitch, clef | octave), step);
+                    letters.insert(pitch % 7);
+                }
+                EXPECT_EQ(letters.size(), steps.size()) << "clef " << clef << " key " << key;
+            }
+        }
+    }
+    // The baritone c clef has c1 on its top line, so it reads the middle line
+    // as the baritone f clef does.
+    EXPECT_EQ(PitchName(24, 7), "c1");
+    EXPECT_EQ(PitchName(20, 7), PitchName(20, 8));
 }
 
 TEST(GlyphTablesTest, DynamicsLetterGroupsBecomeLigatures)
