@@ -69,10 +69,15 @@ struct TScoreElement;
 class TElementIdField {
 public:
     TElementIdField() = default;
+    TElementIdField(const TElementIdField&) = default;
     operator int32_t() const { return m_value; }
 
 private:
+    // Only whole elements are assigned (which re-enters them in the index).
+    TElementIdField& operator=(const TElementIdField&) = default;
+
     int32_t m_value = 0;
+    friend struct TElementFields;
     friend void SetElementId(TScoreElement* e, int32_t id);
     friend void SetElementSourceId(TScoreElement* e, int32_t id);
 };

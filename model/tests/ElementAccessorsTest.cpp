@@ -578,14 +578,14 @@ TEST_F(ReferenceTest, AnElementMadeAReferenceStartsWithoutOctaveShift)
     TBar* bar = voice->Bars[1];
     TScoreElement* fresh = AddElement(bar, 30, 65);
     ASSERT_EQ(GetReferenceOctave(fresh), -1); // what a zeroed field reads
-    fresh->SourceId = source->Id;
+    SetElementSourceId(fresh, source->Id);
     SetReferenceFlag(fresh, true);
     SetReferenceTransposed(fresh, true);
     EXPECT_EQ(GetReferenceOctave(fresh), 0);
     EXPECT_EQ(GetPitchStep(fresh), GetPitchStep(source)); // same clef, key and instrument
 
     TScoreElement* lower = AddElement(bar, 30, 97);
-    lower->SourceId = source->Id;
+    SetElementSourceId(lower, source->Id);
     SetReferenceFlag(lower, true, 1);
     EXPECT_EQ(GetReferenceOctave(lower), 1);
 
@@ -624,7 +624,7 @@ TEST_F(ReferenceTest, DissolvedTransposedReferenceKeepsItsPitch)
                         SetAccidental(src, accidental);
                         TScoreElement* ref = AddElement(voice->Bars[1], 5 + 40, 1, 2);
                         SetDots(ref, 2);
-                        ref->SourceId = src->Id;
+                        SetElementSourceId(ref, src->Id);
                         SetReferenceFlag(ref, true, octave);
                         SetReferenceTransposed(ref, true);
                         const int shownStep = GetPitchStep(ref);

@@ -336,7 +336,7 @@ TEST_F(SideFilesTest, ExportedTransposedReferenceKeepsItsShownPitch)
     TScoreElement* eFlat = AddElement(concert->Bars[0], KindRest + 16, 1); // e1 under the treble clef
     SetAccidental(eFlat, 4);
     TScoreElement* shown = AddElement(part->Bars[0], KindRest + 10, 1);
-    shown->SourceId = eFlat->Id;
+    SetElementSourceId(shown, eFlat->Id);
     SetReferenceFlag(shown, true);
     SetReferenceTransposed(shown, true);
     const int step = GetPitchStep(shown);
