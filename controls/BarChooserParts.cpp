@@ -1,6 +1,7 @@
 #include "BarChooserParts.h"
 
 #include "BarReference.h"
+#include "Hooks.h"
 #include "SpinEditFrame.h"
 #include "TextCodec.h"
 
@@ -54,9 +55,21 @@ void SetSpinFrame(TSpinEdit_frame* frame, int minimum, int maximum, int value)
     frame->EWert->setText(QString::number(value));
 }
 
-int UpdateSideBar(int kind, TSpinEdit_frame* section, TSpinEdit_frame* number, int voice, int previous)
+int LookUpChooserBar(int kind, int section, int number, int voice, int previous, bool quiet)
 {
-    const int bar = ChooserBar(kind, section->Wert, number->Wert, voice, previous);
+    if (!quiet)
+        return ChooserBar(kind, section, number, voice, previous);
+    auto& show = MainWindowHooks().ShowMessage;
+    auto saved = std::move(show);
+    show = [](const std::string&) {};
+    const int bar = ChooserBar(kind, section, number, voice, previous);
+    show = std::move(saved);
+    return bar;
+}
+
+int UpdateSideBar(int kind, TSpinEdit_frame* section, TSpinEdit_frame* number, int voice, int previous, bool quiet)
+{
+    const int bar = LookUpChooserBar(kind, section->Wert, number->Wert, voice, previous, quiet);
     // The movement edit shows the movement of the bar, so that a switch to
     // the musical count starts from what the user sees.
     if (kind == CountRunning)

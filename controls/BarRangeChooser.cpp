@@ -44,16 +44,6 @@ QWidget* BuildSide(QWidget* parent, const QString& numberCaption, TSide& side)
     return panel;
 }
 
-void WireSide(TTaktBerAuswaehlenForm* form, const TSide& side, void (TTaktBerAuswaehlenForm::*update)())
-{
-    QObject::connect(side.Kind, &QButtonGroup::idClicked, form, [form, update] { (form->*update)(); });
-    for (TSpinEdit_frame* frame : {side.Section, side.Number}) {
-        frame->OnUpDownChanged = [form, update] { (form->*update)(); };
-        // Typing recomputes too, so that OK hands over what the label shows.
-        frame->OnEWertChange = [form, update] { (form->*update)(); };
-    }
-}
-
 } // namespace
 
 TTaktBerAuswaehlenForm::TTaktBerAuswaehlenForm(QWidget* parent)
@@ -84,8 +74,16 @@ TTaktBerAuswaehlenForm::TTaktBerAuswaehlenForm(QWidget* parent)
     layout->addLayout(sides);
     layout->addLayout(bottom);
 
-    WireSide(this, from, &TTaktBerAuswaehlenForm::UpdateFromBar);
-    WireSide(this, to, &TTaktBerAuswaehlenForm::UpdateToBar);
+    for (bool isFrom : {true, false}) {
+        const TSide& side = isFrom ? from : to;
+        connect(side.Kind, &QButtonGroup::idClicked, this, [this, isFrom] { UpdateSide(isFrom, false); });
+        for (TSpinEdit_frame* frame : {side.Section, side.Number}) {
+            frame->OnUpDownChanged = [this, isFrom] { UpdateSide(isFrom, false); };
+            // Typing recomputes too, so that OK hands over what the label
+            // shows.
+            frame->OnEWertChange = [this, isFrom] { UpdateSide(isFrom, true); };
+        }
+    }
 }
 
 void TTaktBerAuswaehlenForm::showEvent(QShowEvent* event)
@@ -116,22 +114,24 @@ void TTaktBerAuswaehlenForm::FormShow()
 
 void TTaktBerAuswaehlenForm::UpdateFromBar()
 {
-    if (m_updating)
-        return;
-    m_updating = true;
-    VonTakt = UpdateSideBar(RZaehlungsartVon->checkedId(), FSatzVonNr, FvonNr, AuswahlStimme, VonTakt);
-    LVonTaktNr->setText(QStringLiteral("§ %1").arg(VonTakt));
-    m_updating = false;
-    UpdateShorthand();
+    UpdateSide(true, false);
 }
 
 void TTaktBerAuswaehlenForm::UpdateToBar()
 {
+    UpdateSide(false, false);
+}
+
+void TTaktBerAuswaehlenForm::UpdateSide(bool from, bool quiet)
+{
     if (m_updating)
         return;
     m_updating = true;
-    BisTakt = UpdateSideBar(RZaehlungsartBis->checkedId(), FSatzBisNr, FbisNr, AuswahlStimme, BisTakt);
-    LBisTaktNr->setText(QStringLiteral("§ %1").arg(BisTakt));
+    int32_t& bar = from ? VonTakt : BisTakt;
+    QButtonGroup* kind = from ? RZaehlungsartVon : RZaehlungsartBis;
+    bar = UpdateSideBar(kind->checkedId(), from ? FSatzVonNr : FSatzBisNr, from ? FvonNr : FbisNr, AuswahlStimme,
+                        bar, quiet);
+    (from ? LVonTaktNr : LBisTaktNr)->setText(QStringLiteral("§ %1").arg(bar));
     m_updating = false;
     UpdateShorthand();
 }

@@ -45,6 +45,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Typing recomputes quietly; the arrows and the radio groups may tell
+    // the user of a missing outline mark.
+    void UpdateSide(bool from, bool quiet);
+
     bool m_updating = false;
 };
 

@@ -265,27 +265,55 @@ void TEditZahl::InvalidEntry()
         QTimer::singleShot(0, this, [this] { setFocus(); });
 }
 
-void TEditZahl::KeyPress(QChar ch)
+bool TEditZahl::CanType() const
 {
+    return true;
+}
+
+bool TEditZahl::PassesOwner(QChar& ch)
+{
+    if (!CanType()) {
+        ControlsBeep();
+        return false;
+    }
     if (m_positivOnly && ch == u'-')
-        return;
+        return false;
     if (OnKeyPress) {
         OnKeyPress(this, ch);
         if (ch.isNull())
-            return;
+            return false;
     }
-    if (isReadOnly())
-        return;
     // The clipboard characters are commands, not text.
-    if (ch == QChar(3) || ch == QChar(22) || ch == QChar(24))
+    return !isReadOnly() && ch != QChar(3) && ch != QChar(22) && ch != QChar(24);
+}
+
+void TEditZahl::TypeInto(TNumberEditState& s, QChar ch, const TNumberRules& rules)
+{
+    if (!PassesOwner(ch))
         return;
-    TNumberEditState s = State();
-    if (!TypeNumberChar(s, ch.unicode(), Rules())) {
+    const TNumberEditState before = static_cast<int>(s.Text.size()) < maxLength() ? TNumberEditState() : s;
+    if (!TypeNumberChar(s, ch.unicode(), rules)) {
         ControlsBeep();
         return;
     }
+    // A full edit takes no further character.
     if (static_cast<int>(s.Text.size()) > maxLength())
-        return;
+        s = before;
+}
+
+void TEditZahl::KeyPress(QChar ch)
+{
+    TNumberEditState s = State();
+    TypeInto(s, ch, Rules());
+    ApplyState(s);
+}
+
+void TEditZahl::PasteLikeTyping(const QString& typed)
+{
+    const TNumberRules rules = Rules();
+    TNumberEditState s = State();
+    for (QChar ch : typed)
+        TypeInto(s, ch, rules);
     ApplyState(s);
 }
 
@@ -322,14 +350,18 @@ void TEditZahl::PasteText(const QString& pasted)
 {
     if (!CanChangeByClipboard())
         return;
+    const TNumberRules rules = Rules();
     TNumberEditState s = State();
-    DeleteNumberSelection(s, Rules());
+    DeleteNumberSelection(s, rules);
+    // The characters go through the filter on the text itself and the edit
+    // shows the result once. Each costs time in the length of the text, so
+    // a paste is read no further than the longest text the control writes
+    // (the largest value in full, grouped: about 6600 characters).
+    constexpr qsizetype MaxPastedCharacters = 8192;
+    const qsizetype count = std::min(pasted.size(), MaxPastedCharacters);
+    for (qsizetype i = 0; i < count && static_cast<int>(s.Text.size()) < maxLength(); ++i)
+        TypeInto(s, pasted.at(i), rules);
     ApplyState(s);
-    // No edit holds more than maxLength characters, so a longer paste
-    // cannot add anything beyond that.
-    const qsizetype count = std::min<qsizetype>(pasted.size(), maxLength());
-    for (qsizetype i = 0; i < count; ++i)
-        KeyPress(pasted.at(i));
 }
 
 void TEditZahl::ClearCommand()
@@ -384,8 +416,7 @@ void TEditZahl::keyPressEvent(QKeyEvent* event)
     const QString typed = event->text();
     const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
     if (!typed.isEmpty() && !command) {
-        for (QChar ch : typed)
-            KeyPress(ch);
+        PasteLikeTyping(typed);
         return;
     }
     // The line edit's own editing commands (deleting a word or to the end
@@ -511,10 +542,8 @@ void TEditZahl::changeEvent(QEvent* event)
 void TEditZahl::inputMethodEvent(QInputMethodEvent* event)
 {
     // Composed text arrives here instead of as key presses.
-    const QString committed = event->commitString();
     event->accept();
-    for (QChar ch : committed)
-        KeyPress(ch);
+    PasteLikeTyping(event->commitString());
 }
 
 } // namespace mvd

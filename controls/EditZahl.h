@@ -74,7 +74,9 @@ public:
 
 protected:
     // One typed character through the owner's handler and the filter.
-    virtual void KeyPress(QChar ch);
+    void KeyPress(QChar ch);
+    // Characters may be typed (the spin edit can refuse them with a beep).
+    virtual bool CanType() const;
     // Cut and paste are allowed (the spin edit can refuse them).
     virtual bool CanChangeByClipboard() const;
     // What leaving the control does after the focus went elsewhere.
@@ -102,6 +104,12 @@ protected:
 
 private:
     void ApplyColors();
+    // PositivOnly, the owner's handler and the read-only check; false when
+    // the character goes no further.
+    bool PassesOwner(QChar& ch);
+    void TypeInto(TNumberEditState& state, QChar ch, const TNumberRules& rules);
+    // Typed text from a key or an input method.
+    void PasteLikeTyping(const QString& typed);
 
     bool m_positivOnly = false;
     bool m_nilAllowed = false;

@@ -65,8 +65,8 @@ TTaktAuswaehlenForm::TTaktAuswaehlenForm(QWidget* parent)
     layout->addLayout(bottom);
 
     connect(RZaehlungsartVon, &QButtonGroup::idClicked, this, &TTaktAuswaehlenForm::UpdateFromBar);
-    connect(SVonNr, &QLineEdit::textChanged, this, &TTaktAuswaehlenForm::UpdateFromBar);
-    connect(SSatzVonNr, &QLineEdit::textChanged, this, &TTaktAuswaehlenForm::UpdateFromBar);
+    connect(SVonNr, &QLineEdit::textChanged, this, &TTaktAuswaehlenForm::UpdateFromBarQuietly);
+    connect(SSatzVonNr, &QLineEdit::textChanged, this, &TTaktAuswaehlenForm::UpdateFromBarQuietly);
 }
 
 void TTaktAuswaehlenForm::showEvent(QShowEvent* event)
@@ -94,12 +94,22 @@ void TTaktAuswaehlenForm::FormShow()
 
 void TTaktAuswaehlenForm::UpdateFromBar()
 {
+    Update(false);
+}
+
+void TTaktAuswaehlenForm::UpdateFromBarQuietly()
+{
+    Update(true);
+}
+
+void TTaktAuswaehlenForm::Update(bool quiet)
+{
     if (m_updating)
         return;
     m_updating = true;
     const int kind = RZaehlungsartVon->checkedId();
     const int section = SSatzVonNr->GetIntValue();
-    VonTakt = ChooserBar(kind, section, SVonNr->GetIntValue(), AuswahlStimme, VonTakt);
+    VonTakt = LookUpChooserBar(kind, section, SVonNr->GetIntValue(), AuswahlStimme, VonTakt, quiet);
     if (kind == CountRunning)
         SSatzVonNr->SetValue(SectionOfRunningBar(AuswahlStimme, VonTakt));
     if (VonTakt > 0)

@@ -31,11 +31,15 @@ public:
 
     void FormShow();
     void UpdateFromBar();
+    // Typing recomputes quietly: no message for a missing outline mark.
+    void UpdateFromBarQuietly();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void Update(bool quiet);
+
     bool m_updating = false;
 };
 

@@ -173,13 +173,9 @@ void TSpinEditEx::RoundToIncrement()
     SetValue(value);
 }
 
-void TSpinEditEx::KeyPress(QChar ch)
+bool TSpinEditEx::CanType() const
 {
-    if (!m_editorEnabled) {
-        ControlsBeep();
-        return;
-    }
-    TEditZahl::KeyPress(ch);
+    return m_editorEnabled;
 }
 
 bool TSpinEditEx::CanChangeByClipboard() const

@@ -41,7 +41,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void KeyPress(QChar ch) override;
+    bool CanType() const override;
     bool CanChangeByClipboard() const override;
     void Leave() override;
     void keyPressEvent(QKeyEvent* event) override;

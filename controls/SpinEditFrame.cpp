@@ -132,9 +132,10 @@ void TSpinEdit_frame::UpDownChangingEx(bool& allowChange, int newPosition)
     }
     Umschalter = !Umschalter;
     allowChange = true;
-    if (Umschalter)
-        EWert->setText(QString::number(newPosition));
+    // Every accepted step shows its value: the toggle alone would leave
+    // every other step's text behind when a typed change toggled it.
     Wert = newPosition;
+    EWert->setText(QString::number(newPosition));
 }
 
 void TSpinEdit_frame::FrameEnter()

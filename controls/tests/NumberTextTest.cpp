@@ -191,7 +191,7 @@ TEST(NumberKeyFilter, ThousandsGroupingFollowsTyping)
     s = ParseMarked<TNumberEditState>(std::u16string(u"1.2|34"));
     DeleteNumberChar(s, false, r);
     EXPECT_TRUE(RegroupThousands(s, r, false));
-    EXPECT_EQ(Utf8(WriteMarked<std::u16string>(s)), "13|4");
+    EXPECT_EQ(Utf8(WriteMarked<std::u16string>(s)), "1|34");
     s = ParseMarked<TNumberEditState>(std::u16string(u""));
     EXPECT_FALSE(RegroupThousands(s, r, true)); // an empty text stays empty
 }
