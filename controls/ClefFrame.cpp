@@ -23,22 +23,25 @@ constexpr int PictureWidth = 24;
 constexpr int PictureHeight = 57;
 // The staff of the picture: five lines 5 pixels apart, the music font at
 // one staff height.
-constexpr int BottomLine = 35;
-constexpr int LineDistance = 5;
+constexpr int BottomLine = 36;
+constexpr int LineDistance = 4;
 constexpr int StaffPixels = 4 * LineDistance;
 constexpr int OctaveMarkPixels = 20;
 constexpr uint8_t OctaveMarkGlyph = 162;
 
 struct TClefPicture {
-    int Glyph; // 0: no glyph
-    int Line;  // staff line of the glyph's origin, 1 the bottom line
+    int Glyph;    // 0: no glyph
+    double Line;  // staff line of the glyph's origin, 1 the bottom line
+    double Scale; // of the staff height
 };
 
-// By clef number: G, F and C clefs on the lines that define them, the signs
-// of TAB, percussion and the accordion tablatures on the bottom line.
+// By clef number: G, F and C clefs on the lines that define them; the
+// signs of TAB, percussion and the accordion tablatures centred on the
+// staff.
 constexpr std::array<TClefPicture, ClefCount> ClefPictures = { {
-    {38, 2}, {63, 4}, {66, 3}, {66, 4}, {66, 1}, {38, 1}, {66, 2}, {63, 3},
-    {66, 5}, {63, 5}, {65, 1}, {0, 1}, {79, 1}, {149, 1}, {149, 1}, {149, 1},
+    {38, 2, 1}, {63, 4, 1}, {66, 3, 1}, {66, 4, 1}, {66, 1, 1}, {38, 1, 1}, {66, 2, 1}, {63, 3, 1},
+    {66, 5, 1}, {63, 5, 1}, {65, 1.6, 1}, {0, 1, 1}, {79, 1.4, 1}, {149, 0.5, 1.5}, {149, 0.5, 1.5},
+    {149, 0.5, 1.5},
 } };
 
 // Where the octave mark's character cell starts, by clef number 0-9.
@@ -81,7 +84,7 @@ QImage DrawClefPicture(int clefNumber, bool octaveUp, bool octaveDown, const QCo
     const TClefPicture& picture = ClefPictures[static_cast<size_t>(clefNumber)];
     painter.setPen(Qt::black);
     if (picture.Glyph != 0) {
-        painter.setFont(MusicFontOfPixels(StaffPixels));
+        painter.setFont(MusicFontOfPixels(static_cast<int>(StaffPixels * picture.Scale)));
         const double y = BottomLine - (picture.Line - 1) * LineDistance + 0.5;
         painter.drawText(QPointF(3, y), QString(MusicChar(static_cast<uint8_t>(picture.Glyph))));
     }
