@@ -8,6 +8,9 @@
 #include "ControlsTestSupport.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -109,6 +112,22 @@ TEST_F(EditZahlTest, PasteFeedsEveryCharacterThroughTheFilter)
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(e->text(), "78");
     EXPECT_EQ(Beeps, 2);
+    // The context menu's paste goes through the filter as well.
+    QGuiApplication::clipboard()->setText(QStringLiteral("4x2"));
+    e->selectAll();
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("&Einfügen"))
+                action->trigger();
+        menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(e, &menuEvent);
+    EXPECT_EQ(e->text(), "42");
+    EXPECT_EQ(Beeps, 3);
+
     e->selectAll();
     e->PasteText(QString(100000, u'9')); // returns at once, without growing beyond any written number
     EXPECT_EQ(e->text(), QString(8192, u'9'));
@@ -204,6 +223,26 @@ TEST_F(EditZahlTest, SeparatorsFollowTheLocale)
     french.setCursorPosition(french.text().size());
     QTest::keyClicks(&french, "2");
     EXPECT_EQ(french.GetValue(), 1234567.52L);
+}
+
+TEST_F(EditZahlTest, ColoursFollowTheEnabledStateAndTheParent)
+{
+    QWidget parent;
+    QPalette p = parent.palette();
+    p.setColor(QPalette::Window, Qt::red);
+    parent.setPalette(p);
+    TEditZahl e(&parent);
+    e.SetColor(Qt::yellow);
+    e.SetDisabledColor(Qt::gray);
+    EXPECT_EQ(e.palette().color(QPalette::Active, QPalette::Base), QColor(Qt::yellow));
+    EXPECT_EQ(e.palette().color(QPalette::Disabled, QPalette::Base), QColor(Qt::gray));
+    e.SetParentColor(true);
+    EXPECT_EQ(e.Color(), QColor(Qt::red));
+    p.setColor(QPalette::Window, Qt::green);
+    parent.setPalette(p);
+    EXPECT_EQ(e.palette().color(QPalette::Active, QPalette::Base), QColor(Qt::green));
+    e.SetColor(Qt::blue); // another colour than the parent's ends the link
+    EXPECT_FALSE(e.ParentColor());
 }
 
 TEST_F(EditZahlTest, SpinStepsAccelerateWhileClicksComeQuickly)
