@@ -86,6 +86,22 @@ TEST_F(EditZahlTest, TypingGoesThroughTheFilter)
     EXPECT_EQ(pressed, 2);
 }
 
+TEST_F(EditZahlTest, AClickIntoAnUnfocusedEditSelectsTheNumberAndCopyCleansIt)
+{
+    TEditZahl* e = Show<TEditZahl>();
+    e->SetNumberFormat(TNumberFormat::Thousands);
+    e->SetValue(1234.5L);
+    other->setFocus();
+    QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() - 10, e->height() / 2));
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->selectedText(), "1.234,5");
+    QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() - 10, e->height() / 2));
+    EXPECT_FALSE(e->hasSelectedText()); // the second click places the caret
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1234,5");
+}
+
 TEST_F(EditZahlTest, ThousandsGroupOnKeyUp)
 {
     TEditZahl* e = Show<TEditZahl>();
