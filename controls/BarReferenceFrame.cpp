@@ -59,6 +59,7 @@ TBarReferenceFrame::TBarReferenceFrame(const QString& initialText, QWidget* pare
     layout->addWidget(ETaktbereich, 1);
     layout->addWidget(Auswaehlen);
     setFocusProxy(ETaktbereich);
+    connect(ETaktbereich, &QLineEdit::textChanged, this, &TBarReferenceFrame::ETaktbereichChange);
 }
 
 void TBarReferenceFrame::SetShorthandHint()

@@ -28,7 +28,7 @@ namespace {
 using test::ParseMarked;
 using test::WriteMarked;
 
-struct TBarSpec {
+struct TBarSetup {
     int Number;
     int Flags = 0;
     int Mark = 0;
@@ -36,14 +36,14 @@ struct TBarSpec {
 
 // Appends a voice whose bars carry the numbers, section flags and outline
 // marks given.
-void AddVoiceOf(const std::vector<TBarSpec>& bars)
+void AddVoiceOf(const std::vector<TBarSetup>& bars)
 {
     TVoice* v = CurrentWork().VoiceList.Add(CreateVoice());
-    for (const TBarSpec& spec : bars) {
+    for (const TBarSetup& setup : bars) {
         TBar* b = v->Bars.Add(CreateBar());
-        b->Header.BarNumber = spec.Number;
-        b->Header.SectionFlags = static_cast<uint8_t>(spec.Flags);
-        b->Header.OutlineMark = static_cast<uint8_t>(spec.Mark);
+        b->Header.BarNumber = setup.Number;
+        b->Header.SectionFlags = static_cast<uint8_t>(setup.Flags);
+        b->Header.OutlineMark = static_cast<uint8_t>(setup.Mark);
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F(BarReferenceTest, RangeChooserBuildsTheShorthand)
 {
     // Voice 2: 200 bars; movement 2 from bar 11, numbered from 1; outline
     // mark 3 on bars 4 and 13.
-    std::vector<TBarSpec> bars;
+    std::vector<TBarSetup> bars;
     for (int i = 0; i < 200; ++i)
         bars.push_back({i < 10 ? i + 1 : i - 9, i == 10 ? 1 : 0, i == 3 || i == 12 ? 3 : 0});
     AddVoiceOf(bars);
