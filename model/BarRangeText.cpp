@@ -176,4 +176,42 @@ int FindOutlineMark(int sectionFlags, int voice, int mark)
     return 0;
 }
 
+int FirstBarOfSection(int voice, int section)
+{
+    const TTakteListe* bars = BarsOf(voice);
+    if (bars == nullptr || bars->Empty() || section < 1)
+        return -1;
+    int current = 1;
+    for (int i = 0; i < bars->Count(); ++i) {
+        if (i > 0 && StartsSection((*bars)[i]))
+            ++current;
+        if (current == section)
+            return i;
+    }
+    return -1;
+}
+
+int FindOutlineMarkInSection(int section, int voice, int mark)
+{
+    const TTakteListe* bars = BarsOf(voice);
+    const int count = bars != nullptr ? bars->Count() : 0;
+    int first = 1;
+    if (section > 0) {
+        first = FirstBarOfSection(voice, section);
+        if (first < 0)
+            first = count;
+    }
+    for (int i = first; i < count; ++i) {
+        const TBarHeader& header = (*bars)[i]->Header;
+        if (section > 0 && i > first && StartsSection((*bars)[i])) {
+            MainWindowHooks().ShowMessage("Gliederungszeichen in diesem Satz nicht vorhanden");
+            return -1;
+        }
+        if (header.OutlineMark != 0 && header.OutlineMark == mark)
+            return i;
+    }
+    MainWindowHooks().ShowMessage("Gliederungszeichen nicht vorhanden");
+    return -1;
+}
+
 } // namespace mvd

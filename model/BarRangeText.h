@@ -47,4 +47,15 @@ int BarIndexFromSectionText(int section, int voice, int number);
 // when the mark is missing and returns 0 then.
 int FindOutlineMark(int sectionFlags, int voice, int mark);
 
+// Movements as the bar frames and choosers count them: bar 0 opens movement
+// 1 and every later bar with the section-start bit opens the next one
+// (SectionIndexOfBar); a bar that opens a movement belongs to it. Both
+// answer -1 for nothing found, so that bar 0 stays a valid answer.
+// Index of the bar that opens the movement.
+int FirstBarOfSection(int voice, int section);
+// Index of the first bar carrying the outline mark: searched from the bar
+// that opens the movement, or from bar 1 when section is 0 or less. Tells
+// the user when the next movement starts first or no bar carries the mark.
+int FindOutlineMarkInSection(int section, int voice, int mark);
+
 } // namespace mvd

@@ -47,6 +47,7 @@ inline TCursorState Cursor;
 inline TProgramSettings ProgramSettings;
 inline TModeState Modes;
 inline TFormatSettings FormatSettings;
+inline double ScreenFactor = 1.4; // screen pixels per logical inch / 72 x 1.05, set at start-up
 
 // Sets NoUpdate for a bulk edit and restores the previous value, also when
 // the edit ends with an exception.

@@ -162,5 +162,33 @@ TEST_F(BarRangeVoiceTest, FindOutlineMarkInAVoiceWithoutSectionFlags)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(BarRangeVoiceTest, MovementsCountSectionStartsAndAnswerMinusOneForNothing)
+{
+    const struct {
+        int Section;
+        int Index;
+    } starts[] = { { 1, 0 }, { 2, 3 }, { 3, 7 }, { 4, -1 }, { 0, -1 }, { -2, -1 } };
+    for (const auto& c : starts)
+        EXPECT_EQ(FirstBarOfSection(0, c.Section), c.Index) << c.Section;
+    EXPECT_EQ(FirstBarOfSection(3, 1), -1);
+
+    voice->Bars[0]->Header.OutlineMark = 6;
+    voice->Bars[5]->Header.OutlineMark = 2;
+    voice->Bars[7]->Header.OutlineMark = 4; // opens movement 3: belongs to it
+    EXPECT_EQ(FindOutlineMarkInSection(1, 0, 6), 0); // bar 0 found, not "nothing"
+    EXPECT_EQ(FindOutlineMarkInSection(2, 0, 2), 5);
+    EXPECT_EQ(FindOutlineMarkInSection(3, 0, 4), 7);
+    EXPECT_EQ(FindOutlineMarkInSection(0, 0, 4), 7);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(FindOutlineMarkInSection(2, 0, 4), -1);
+    EXPECT_EQ(FindOutlineMarkInSection(0, 0, 6), -1); // from the second bar on
+    EXPECT_EQ(FindOutlineMarkInSection(9, 0, 2), -1);
+    EXPECT_EQ(FindOutlineMarkInSection(1, 7, 2), -1);
+    EXPECT_EQ(messages,
+        (std::vector<std::string> { "Gliederungszeichen in diesem Satz nicht vorhanden",
+            "Gliederungszeichen nicht vorhanden", "Gliederungszeichen nicht vorhanden",
+            "Gliederungszeichen nicht vorhanden" }));
+}
+
 } // namespace
 } // namespace mvd::test
