@@ -90,8 +90,9 @@ TEST_F(ClefFrameTest, EveryStoredCodeComesBack)
         const bool valid = code == -1 || (number < ClefCount && octave != 0xC0
                                           && (octave == 0 || number < FirstClefWithoutOctave));
         f.SetClefCode(code);
-        if (valid)
+        if (valid) {
             EXPECT_EQ(f.GetClefCode(), code);
+        }
         EXPECT_GE(f.GetClefCode(), -1);
         EXPECT_LT(f.GetClefCode(), 256);
     }
