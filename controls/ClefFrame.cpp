@@ -35,12 +35,13 @@ struct TClefPicture {
     double Scale; // of the staff height
 };
 
-// By clef number: G, F and C clefs on the lines that define them; the
+// By clef number, as the score draws them (7 the baritone C clef, 8 the
+// baritone F clef): G, F and C clefs on the lines that define them; the
 // signs of TAB, percussion and the accordion tablatures centred on the
 // staff.
 constexpr std::array<TClefPicture, ClefCount> ClefPictures = { {
-    {38, 2, 1}, {63, 4, 1}, {66, 3, 1}, {66, 4, 1}, {66, 1, 1}, {38, 1, 1}, {66, 2, 1}, {63, 3, 1},
-    {66, 5, 1}, {63, 5, 1}, {65, 1.6, 1}, {0, 1, 1}, {79, 1.4, 1}, {149, 0.5, 1.5}, {149, 0.5, 1.5},
+    {38, 2, 1}, {63, 4, 1}, {66, 3, 1}, {66, 4, 1}, {66, 1, 1}, {38, 1, 1}, {66, 2, 1}, {66, 5, 1},
+    {63, 3, 1}, {63, 5, 1}, {65, 1.6, 1}, {0, 1, 1}, {79, 1.4, 1}, {149, 0.5, 1.5}, {149, 0.5, 1.5},
     {149, 0.5, 1.5},
 } };
 
