@@ -13,6 +13,7 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_set>
 
@@ -66,18 +67,6 @@ void StandardStemLengths(TBar* bar, const TFormatSet& set)
         const bool inward = (step > StaffMiddle && stem > 0) || (step < StaffMiddle && stem < 0);
         const double length = (inward ? p.DefaultStemLengthA() : p.DefaultStemLengthB()) / 10.0;
         SetStemLength(e, stem < 0 ? -length : length);
-    }
-}
-
-void AutomaticStemDirections(TBar* bar)
-{
-    for (int i = 0; i < bar->Elements.Count(); ++i) {
-        TScoreElement* e = bar->Elements[i];
-        if (!IsNote(e))
-            continue;
-        const bool unbeamed = GetNoteValue(e) < 5 || GetBeamState(e) == 1;
-        if (unbeamed && !GetCueSize(e) && !IsStemDirectionLocked(e))
-            FormatStemDirections(bar, i, 0);
     }
 }
 
@@ -298,7 +287,11 @@ void FormatBar(TBar* bar, const TFormatSet& set)
 {
     if (!bar || bar == EmptyBar)
         return;
-    auto has = [&](int code) { return set.HasCode(code); };
+    std::array<bool, HighestFormatCode + 1> present{};
+    for (int i = 0; i < FormatSetCodesSize && set.Stored[static_cast<size_t>(i)] != 0; ++i)
+        if (set.Stored[static_cast<size_t>(i)] <= HighestFormatCode)
+            present[set.Stored[static_cast<size_t>(i)]] = true;
+    auto has = [&](int code) { return present[static_cast<size_t>(code)]; };
     const bool noBeams = VoiceTakesNoBeams(bar);
     std::vector<TBeamGroup> groups = BuildBeamGroups(bar);
 
@@ -312,7 +305,7 @@ void FormatBar(TBar* bar, const TFormatSet& set)
     if (has(1) && !noBeams)
         StandardStemLengths(bar, set);
     if (has(3))
-        AutomaticStemDirections(bar);
+        FormatUnbeamedStemDirections(bar);
     if (has(2) && !noBeams)
         StemLengthCorrection(bar, set);
     if (has(25))

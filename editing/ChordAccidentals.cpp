@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace mvd {
 
@@ -52,15 +53,18 @@ void FormatSecondsControl(TBar* bar)
         return;
     const TElementList& elements = bar->Elements;
     const int count = elements.Count();
+    std::vector<double> cuePositions;
+    for (const TElementPtr& o : elements)
+        if (IsNote(o.get()) && GetCueSize(o.get()))
+            cuePositions.push_back(Pos(o.get()));
     for (int i = 0; i < count; ++i) {
         TScoreElement* e = elements[i];
         if (!IsNote(e) || GetCueSize(e))
             continue;
         SetHeadMirrored(e, false);
-        const bool cueBeside = std::any_of(elements.begin(), elements.end(), [&](const TElementPtr& o) {
-            return IsNote(o.get()) && GetCueSize(o.get()) && SamePos(o.get(), e);
-        });
-        if (!cueBeside)
+        const double position = Pos(e);
+        // A cue note beside it keeps the space it was given.
+        if (std::none_of(cuePositions.begin(), cuePositions.end(), [&](double p) { return SamePos(p, position); }))
             SetDefaultSpaceBefore(e);
     }
     // Stems up: the upper note of a second goes to the right of the stem.

@@ -20,6 +20,27 @@ bool OpensGroup(int state) { return state == 2 || state == 5 || state == 13; }
 bool ClosesGroup(int state) { return state == 4 || state == 6 || state == 14; }
 bool IsInnerState(int state) { return state == 3 || (state >= 7 && state <= 16); }
 
+// Positions and last units of a bar's elements, read once per call: the
+// steps compare every element with every other, and no step here moves one.
+struct TTimes {
+    std::vector<double> Start;
+    std::vector<double> End;
+    explicit TTimes(const TBar* bar)
+    {
+        const int count = bar->Elements.Count();
+        Start.resize(static_cast<size_t>(count));
+        End.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            TScoreElement* e = bar->Elements[i];
+            Start[static_cast<size_t>(i)] = Pos(e);
+            End[static_cast<size_t>(i)] = Start[static_cast<size_t>(i)] + GetElementDuration(e) - 1;
+        }
+    }
+    double Pos(int i) const { return Start[static_cast<size_t>(i)]; }
+    double EndOf(int i) const { return End[static_cast<size_t>(i)]; }
+    static double Pos(const TScoreElement* e) { return fmt::Pos(e); }
+};
+
 bool LayerFiltered(const TFormatSet& set, const TScoreElement* e)
 {
     return !set.UpperLayers() && GetElementLayer(e) >= 4;
@@ -69,12 +90,15 @@ void TurnMarksOfNote(TBar* bar, TScoreElement* note, std::vector<char>& turnedSl
     }
 }
 
-void StemTarget(TBar* bar, int i, int direction, bool noBeams, int index, std::vector<char>& turnedSlurs)
+void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBeams, int index,
+                std::vector<char>& turnedSlurs)
 {
     const TParameterSet& p = ParameterSet();
-    TScoreElement* t = bar->Elements[i];
+    const TElementList& elements = bar->Elements;
+    const int count = elements.Count();
+    TScoreElement* t = elements[i];
     const int layer = GetElementLayer(t);
-    const double position = Pos(t);
+    const double position = times.Pos(i);
     const bool cue = GetCueSize(t);
     const int s0 = StemSign(Stem(t));
     int beam = GetBeamState(t);
@@ -83,9 +107,10 @@ void StemTarget(TBar* bar, int i, int direction, bool noBeams, int index, std::v
     int hi = GetPitchStep(t);
     int lo = hi;
     int firstState = 0;
-    for (const TElementPtr& ptr : bar->Elements) {
-        TScoreElement* e = ptr.get();
-        if (!IsNote(e) || IsInvisible(e) || GetCueSize(e) || GetElementLayer(e) != layer || !SamePos(Pos(e), position))
+    for (int k = 0; k < count; ++k) {
+        TScoreElement* e = elements[k];
+        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetCueSize(e)
+            || GetElementLayer(e) != layer)
             continue;
         hi = std::max(hi, GetPitchStep(e));
         lo = std::min(lo, GetPitchStep(e));
@@ -97,11 +122,11 @@ void StemTarget(TBar* bar, int i, int direction, bool noBeams, int index, std::v
         d = p.StemReferenceSteps(layer) != 0 ? -1 : 1;
     } else if (layer <= 3) {
         int sounding = 0;
-        for (const TElementPtr& ptr : bar->Elements) {
-            TScoreElement* e = ptr.get();
+        for (int k = 0; k < count; ++k) {
+            TScoreElement* e = elements[k];
             if (!IsRestOrNote(e) || IsInvisible(e) || GetCueSize(e) || GetElementLayer(e) > 3)
                 continue;
-            if (Pos(e) <= position && position <= EndPos(e))
+            if (times.Pos(k) <= position && position <= times.EndOf(k))
                 sounding = std::max(sounding, GetElementLayer(e));
         }
         if (beam == 0)
@@ -119,10 +144,10 @@ void StemTarget(TBar* bar, int i, int direction, bool noBeams, int index, std::v
         return;
     }
 
-    for (const TElementPtr& ptr : bar->Elements) {
-        TScoreElement* e = ptr.get();
-        if (!IsNote(e) || IsInvisible(e) || GetElementLayer(e) != layer || GetCueSize(e) != cue
-            || !SamePos(Pos(e), position))
+    for (int k = 0; k < count; ++k) {
+        TScoreElement* e = elements[k];
+        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetElementLayer(e) != layer
+            || GetCueSize(e) != cue)
             continue;
         SetStemLength(e, std::abs(direction) >= 2 ? d : std::fabs(Stem(e)) * d);
         if (hi == lo && StemSign(Stem(e)) != s0)
@@ -137,9 +162,9 @@ void StemTarget(TBar* bar, int i, int direction, bool noBeams, int index, std::v
                 SetBeamState(bar->Elements[k], 0);
     } else if (hi != lo) {
         // Only the note at the stem's end carries the beam.
-        for (const TElementPtr& ptr : bar->Elements) {
-            TScoreElement* e = ptr.get();
-            if (!IsNote(e) || GetCueSize(e) || GetElementLayer(e) != layer || !SamePos(Pos(e), position))
+        for (int k = 0; k < count; ++k) {
+            TScoreElement* e = elements[k];
+            if (!SamePos(times.Pos(k), position) || !IsNote(e) || GetCueSize(e) || GetElementLayer(e) != layer)
                 continue;
             const int step = GetPitchStep(e);
             SetBeamState(e, (d > 0 && step <= lo) || (d < 0 && step >= hi) ? beam : 0);
@@ -147,12 +172,12 @@ void StemTarget(TBar* bar, int i, int direction, bool noBeams, int index, std::v
     }
 }
 
-bool SoundsWith(TScoreElement* e, TScoreElement* o)
+bool SoundsWith(const TTimes& times, int e, int o)
 {
-    const double pe = Pos(e);
-    const double ee = EndPos(e);
-    const double po = Pos(o);
-    const double eo = EndPos(o);
+    const double pe = times.Pos(e);
+    const double ee = times.EndOf(e);
+    const double po = times.Pos(o);
+    const double eo = times.EndOf(o);
     return (pe <= po && po <= ee) || (pe <= eo && eo <= ee);
 }
 
@@ -267,6 +292,12 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
         return groups;
     const TElementList& elements = bar->Elements;
     const int count = elements.Count();
+    const TTimes times(bar);
+    // Layer (at most 3) of every visible note or rest; -1 for the others.
+    std::vector<int> soundingLayer(static_cast<size_t>(count), -1);
+    for (int k = 0; k < count; ++k)
+        if (IsRestOrNote(elements[k]) && !IsInvisible(elements[k]))
+            soundingLayer[static_cast<size_t>(k)] = std::min(GetElementLayer(elements[k]), 3);
     for (int i = 0; i < count; ++i) {
         TScoreElement* opener = elements[i];
         if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
@@ -276,21 +307,21 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
         g.StemSign = StemSign(Stem(opener));
         g.LowestBeamed = g.HighestBeamed = g.LowestAny = g.HighestAny = Height(opener);
         g.ShortestValue = GetNoteValue(opener);
-        const double start = Pos(opener);
+        const double start = times.Pos(i);
         const int layer = GetElementLayer(opener);
         bool shifted = false;
         for (int j = 0; j < count; ++j) {
             TScoreElement* o = elements[j];
             if (!IsNote(o) || GetCueSize(o) || GetElementLayer(o) != layer)
                 continue;
-            const double pos = Pos(o);
+            const double pos = times.Pos(j);
             if (pos < start && !SamePos(pos, start))
                 continue;
             const int state = GetBeamState(o);
             if (state != 0 && (state < 2 || state > 14))
                 continue;
             if (g.LastNote != g.FirstNote) {
-                const double closing = Pos(elements[g.LastNote]);
+                const double closing = times.Pos(g.LastNote);
                 if (pos > closing && !SamePos(pos, closing))
                     continue;
             }
@@ -312,10 +343,10 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
                 g.LastNote = j;
             if (GetStaffShift(o) != 0)
                 shifted = true;
-            for (const TElementPtr& ptr : elements) {
-                TScoreElement* e = ptr.get();
-                if (IsRestOrNote(e) && !IsInvisible(e) && g.SoundingLayers < 3 && SoundsWith(e, o))
-                    g.SoundingLayers = std::max(g.SoundingLayers, std::min(GetElementLayer(e), 3));
+            for (int k = 0; k < count && g.SoundingLayers < 3; ++k) {
+                const int sounding = soundingLayer[static_cast<size_t>(k)];
+                if (sounding > g.SoundingLayers && SoundsWith(times, k, j))
+                    g.SoundingLayers = sounding;
             }
         }
         // Beams across staves are left as the user set them.
@@ -341,7 +372,11 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
     return groups;
 }
 
-void FormatStemDirections(TBar* bar, int index, int direction)
+namespace {
+
+// FormatStemDirections over times read by the caller, who may run it for
+// many notes of a bar: stem steps move no element.
+void StemDirections(TBar* bar, const TTimes& times, int index, int direction)
 {
     if (!bar || bar == EmptyBar || index >= bar->Elements.Count())
         return;
@@ -354,7 +389,29 @@ void FormatStemDirections(TBar* bar, int index, int direction)
         // Rests and symbols have no stem to set: as targets they would only
         // reset the stems of the notes at their position.
         if (IsNote(bar->Elements[i]))
-            StemTarget(bar, i, direction, noBeams, index, turnedSlurs);
+            StemTarget(bar, times, i, direction, noBeams, index, turnedSlurs);
+    }
+}
+
+} // namespace
+
+void FormatStemDirections(TBar* bar, int index, int direction)
+{
+    if (!bar || bar == EmptyBar || index >= bar->Elements.Count())
+        return;
+    StemDirections(bar, TTimes(bar), index, direction);
+}
+
+void FormatUnbeamedStemDirections(TBar* bar)
+{
+    const TTimes times(bar);
+    for (int i = 0; i < bar->Elements.Count(); ++i) {
+        TScoreElement* e = bar->Elements[i];
+        if (!IsNote(e))
+            continue;
+        const bool unbeamed = GetNoteValue(e) < 5 || GetBeamState(e) == 1;
+        if (unbeamed && !GetCueSize(e) && !IsStemDirectionLocked(e))
+            StemDirections(bar, times, i, 0);
     }
 }
 
@@ -504,6 +561,7 @@ void FormatBeaming(TBar* bar, const TFormatSet& set)
 void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TBeamGroup>& groups)
 {
     const TParameterSet& p = ParameterSet();
+    const TTimes times(bar);
     for (const TBeamGroup& g : groups) {
         TScoreElement* opener = bar->Elements[g.FirstNote];
         if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
@@ -517,7 +575,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
         } else {
             const int reference = p.StemReferenceSteps(0);
             if (g.HighestAny == g.LowestBeamed) {
-                FormatStemDirections(bar, g.FirstNote, 0);
+                StemDirections(bar, times, g.FirstNote, 0);
                 up = Stem(opener) < 0;
             } else {
                 const int a = std::abs(reference - g.HighestAny);
@@ -531,7 +589,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
             }
         }
         for (int member : g.Members)
-            FormatStemDirections(bar, member, up ? -1 : 1);
+            StemDirections(bar, times, member, up ? -1 : 1);
     }
 }
 

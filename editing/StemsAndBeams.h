@@ -64,7 +64,9 @@ TMeterGrouping BeamGroupingForMeter(int numerator, int denominator, int metreFla
 // A beam end's stem length x moved to the nearest allowed value (type 0..2).
 double BeamSlopeValue(int step, int type, double x);
 
-// Steps of FormatBar.
+// Steps of FormatBar. Code 3: automatic stems of the notes that carry no
+// beam (quarters and longer, and unbeamed shorter notes).
+void FormatUnbeamedStemDirections(TBar* bar);
 void FormatBeaming(TBar* bar, const TFormatSet& set);
 void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TBeamGroup>& groups);
 void FormatBeamSlopes(TBar* bar, const TFormatSet& set, std::vector<TBeamGroup>& groups);
