@@ -71,7 +71,7 @@ void FormatRestHeights(TBar* bar, int index, int height)
         int sounding = 0;
         for (const TElementPtr& ptr : bar->Elements) {
             TScoreElement* e = ptr.get();
-            if (!IsRestOrNote(e) || IsInvisible(e))
+            if (e != rest && (!IsRestOrNote(e) || IsInvisible(e)))
                 continue;
             const double pe = Pos(e);
             const double ee = EndPos(e);

@@ -32,13 +32,12 @@ struct TTimes {
         End.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             TScoreElement* e = bar->Elements[i];
-            Start[static_cast<size_t>(i)] = Pos(e);
+            Start[static_cast<size_t>(i)] = fmt::Pos(e);
             End[static_cast<size_t>(i)] = Start[static_cast<size_t>(i)] + GetElementDuration(e) - 1;
         }
     }
     double Pos(int i) const { return Start[static_cast<size_t>(i)]; }
     double EndOf(int i) const { return End[static_cast<size_t>(i)]; }
-    static double Pos(const TScoreElement* e) { return fmt::Pos(e); }
 };
 
 bool LayerFiltered(const TFormatSet& set, const TScoreElement* e)

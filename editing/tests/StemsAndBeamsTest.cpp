@@ -154,6 +154,25 @@ TEST_F(StemsAndBeamsTest, AutomaticStemsFollowTheReferenceStep)
     }
 }
 
+// Rests and symbols have no stem: as targets of a whole-bar call they leave
+// the notes at their position, and a rest keeps its place.
+TEST_F(StemsAndBeamsTest, AWholeBarCallSetsTheStemsOfNotesOnly)
+{
+    TScoreElement* note = Note(25, 1, 4, -7);
+    Symbol(KindFermata, 1, 25);
+    TScoreElement* rest = AddElement(bar, KindRest, 33);
+    SetStemLength(rest, 4);
+    TScoreElement* high = Note(25, 49, 4, -5, 7); // a layer without a rule
+    FormatStemDirections(bar, -1, 0);
+    EXPECT_EQ(GetStemLength(note), 7);
+    EXPECT_EQ(GetStemLength(rest), 4);
+    EXPECT_EQ(GetStemLength(high), -5);
+    FormatStemDirections(bar, -1, 1);
+    EXPECT_EQ(GetStemLength(high), 5);
+    FormatStemDirections(bar, 0, -6); // a length of its own
+    EXPECT_EQ(GetStemLength(note), -6);
+}
+
 TEST_F(StemsAndBeamsTest, LayersDecideTheStemsWhenTheyAreSoundingTogether)
 {
     Params().SetStemReferenceSteps(1, 0);
