@@ -22,6 +22,8 @@ bool IsInnerState(int state) { return state == 3 || (state >= 7 && state <= 16);
 
 // Positions and last units of a bar's elements, read once per call: the
 // steps compare every element with every other, and no step here moves one.
+// The last units hold only while no beam state changes (an abbreviation
+// lasts half as long inside a beam).
 struct TTimes {
     std::vector<double> Start;
     std::vector<double> End;
@@ -125,7 +127,9 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
             TScoreElement* e = elements[k];
             if (!IsRestOrNote(e) || IsInvisible(e) || GetCueSize(e) || GetElementLayer(e) > 3)
                 continue;
-            if (times.Pos(k) <= position && position <= times.EndOf(k))
+            // The end is read afresh: an abbreviation's length follows its
+            // beam state, which this step changes.
+            if (times.Pos(k) <= position && position <= times.Pos(k) + GetElementDuration(e) - 1)
                 sounding = std::max(sounding, GetElementLayer(e));
         }
         if (beam == 0)
