@@ -6,8 +6,6 @@
 #include "GlyphStems.h"
 #include "SignFixture.h"
 
-#include <QRegularExpression>
-
 #include <array>
 #include <cstring>
 #include <random>
@@ -38,18 +36,8 @@ protected:
     std::vector<std::vector<QPoint>> Polygons() const
     {
         std::vector<std::vector<QPoint>> out;
-        static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
-        for (const QString& line : device.Lines()) {
-            if (!line.startsWith(u"polygon "))
-                continue;
-            std::vector<QPoint> pts;
-            const QString coords = line.section(QStringLiteral(" pen"), 0, 0);
-            for (auto it = point.globalMatch(coords); it.hasNext();) {
-                const auto m = it.next();
-                pts.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
-            }
-            out.push_back(pts);
-        }
+        for (const QString& line : LinesStarting(QStringLiteral("polygon ")))
+            out.push_back(PointsOf(line));
         return out;
     }
 

@@ -119,6 +119,26 @@ protected:
         return out;
     }
 
+    QStringList LinesStarting(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& line : device.Lines())
+            if (line.startsWith(prefix))
+                out.append(line);
+        return out;
+    }
+    // The points of a recorded line, polyline or polygon.
+    static std::vector<QPoint> PointsOf(const QString& line)
+    {
+        static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
+        std::vector<QPoint> pts;
+        for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
+            const auto m = it.next();
+            pts.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+        }
+        return pts;
+    }
+
     TWork work;
     std::unique_ptr<TActiveWorkScope> scope;
     TVoice* voice = nullptr;

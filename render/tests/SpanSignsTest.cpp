@@ -4,8 +4,6 @@
 
 #include "SignFixture.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 
 namespace mvd {
@@ -16,24 +14,6 @@ using test::TGlyphAt;
 
 class SpanSignsTest : public test::SignTest {
 protected:
-    QStringList LinesStarting(const QString& prefix) const
-    {
-        QStringList out;
-        for (const QString& line : device.Lines())
-            if (line.startsWith(prefix))
-                out.append(line);
-        return out;
-    }
-    static std::vector<QPoint> PointsOf(const QString& line)
-    {
-        static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
-        std::vector<QPoint> pts;
-        for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
-            const auto m = it.next();
-            pts.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
-        }
-        return pts;
-    }
 };
 
 TEST_F(SpanSignsTest, SlurControlPointsFollowTheirMode)

@@ -4,8 +4,6 @@
 
 #include "SignFixture.h"
 
-#include <QRegularExpression>
-
 namespace mvd {
 namespace {
 
@@ -13,24 +11,6 @@ using test::TGlyphAt;
 
 class TextSignsTest : public test::SignTest {
 protected:
-    QStringList LinesStarting(const QString& prefix) const
-    {
-        QStringList out;
-        for (const QString& line : device.Lines())
-            if (line.startsWith(prefix))
-                out.append(line);
-        return out;
-    }
-    static std::vector<QPoint> PointsOf(const QString& line)
-    {
-        static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
-        std::vector<QPoint> pts;
-        for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
-            const auto m = it.next();
-            pts.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
-        }
-        return pts;
-    }
     void Word(uint8_t byte6, uint8_t byte10 = 0, int32_t offset = 0)
     {
         DrawSyllableOrLetter(c, bar, 1000, 800, 700, offset, nullptr, 0, 100, 100, byte6, 0, 1, byte10, 0);
