@@ -111,28 +111,33 @@ void DrawStemAndFlag(TDrawContext c, TBar* bar, TScoreElement* e, int32_t headX,
         DrawGlyphStem(c, headX, noteY, colour, IsPercussionHead(bar, e), value, StaffStep, sizePercent, length);
 
     const bool up = length < 0;
-    const int tremolo = GetAbbreviation(e) ? GetTupletNumber(e) : 0;
-    const bool strokes = tremolo >= 1 && tremolo <= MaxTremolo;
+    // The abbreviation's execution value is a value code: a flagged note
+    // takes as many strokes as the execution is shorter than its value, an
+    // unflagged one as many as it is shorter than a quarter. The font holds
+    // one to five strokes.
+    const int execution = GetAbbreviation(e) ? GetTupletNumber(e) : 0;
+    const int flaggedStrokes = execution - value;
+    const int plainStrokes = execution - Quarter;
     if (state == 1 || state == 19) {
         const int32_t flagY = noteY + RoundSteps(length, StaffStep) + (up ? 7 : -7) * StaffStep;
         if (value >= Eighth)
             DrawGlyph(c, headX, flagY, FlagGlyph(value, StemSign(length)));
-        if (strokes) {
+        if (GetAbbreviation(e) && flaggedStrokes >= 1 && flaggedStrokes <= MaxTremolo) {
             const double stemEnd = ClampReal(length * StaffStep + noteY);
             const double lift = 3.0 * GlyphStep + double(value - 5) * GlyphStep;
             if (up)
                 DrawGlyph(c, headX + HeadShift - HeadShift / 2, static_cast<int32_t>(Round(stemEnd + lift)),
-                    static_cast<uint8_t>(199 + tremolo - value));
+                    static_cast<uint8_t>(199 + execution - value));
             else
                 DrawGlyph(c, headX - HeadShift / 2, static_cast<int32_t>(Round(stemEnd - lift)),
-                    static_cast<uint8_t>(214 + tremolo - value));
+                    static_cast<uint8_t>(214 + execution - value));
         }
         if (state == 19)
             DrawGlyph(c, headX, flagY, up ? 'v' : 'x');
-    } else if (state == 0 && strokes) {
+    } else if (state == 0 && GetAbbreviation(e) && plainStrokes >= 1 && plainStrokes <= MaxTremolo) {
         const int32_t y = static_cast<int32_t>(Round(ClampReal(noteY + length * StaffStep)));
         const int32_t sx = value <= Whole ? headX : (up ? headX + HeadShift / 2 : headX - HeadShift / 2);
-        DrawGlyph(c, sx, y, static_cast<uint8_t>(up ? 195 + tremolo : 210 + tremolo));
+        DrawGlyph(c, sx, y, static_cast<uint8_t>(up ? 195 + execution : 210 + execution));
     }
 }
 

@@ -140,32 +140,41 @@ TEST_F(NoteDrawingTest, StemsFlagsAndTremolosHangOnTheStemEnd)
     EXPECT_EQ(Glyphs('k')[0].Y, noteY - 7 * S + 7 * S);
     EXPECT_FALSE(Glyphs('l').empty());
 
-    // A grace slash with the flag; a tremolo of two strokes.
+    // A grace slash with the flag.
     device.Clear();
     SetBeamState(e, 19);
     DrawNote(e);
     EXPECT_EQ(Glyphs('v').size(), 1u);
-    device.Clear();
-    SetBeamState(e, 1);
-    SetAbbreviation(e, true);
-    SetTupletNumber(e, 2);
-    DrawNote(e);
-    EXPECT_EQ(Glyphs(199 + 2 - 5).size(), 1u);
-    device.Clear();
-    SetStemLength(e, 7);
-    DrawNote(e);
-    EXPECT_EQ(Glyphs(214 + 2 - 5).size(), 1u);
-    // Unflagged strokes, and counts outside 1..5 draw none.
-    device.Clear();
-    SetBeamState(e, 0);
-    DrawNote(e);
-    EXPECT_EQ(Glyphs(210 + 2).size(), 1u);
-    for (int bad : { 0, 6, 9 }) {
+
+    // Tremolos: an eighth played as 32nds takes two strokes, a quarter
+    // played as 16ths two as well; other execution values draw none.
+    struct Tremolo {
+        int value, state, execution;
+        double stem;
+        int glyph; // 0: none
+    };
+    const Tremolo tremolos[] = {
+        { 5, 1, 7, -7, 201 }, { 5, 1, 7, 7, 216 }, { 5, 1, 10, -7, 204 }, { 4, 0, 6, -7, 201 },
+        { 4, 0, 6, 7, 216 }, { 2, 0, 5, 0, 215 }, { 5, 1, 5, -7, 0 }, { 5, 1, 11, -7, 0 }, { 4, 0, 4, -7, 0 },
+        { 4, 0, 10, 7, 0 },
+    };
+    for (const Tremolo& k : tremolos) {
         device.Clear();
-        SetTupletNumber(e, bad);
+        SetNoteValue(e, k.value);
+        SetBeamState(e, k.state);
+        SetStemLength(e, k.stem);
+        SetAbbreviation(e, true);
+        SetTupletNumber(e, k.execution);
         DrawNote(e);
-        for (const TGlyphAt& g : Texts())
-            EXPECT_TRUE(g.Codes == Code(207) || g.Codes == Code('|')) << g.Codes.toStdString();
+        int strokes = 0;
+        for (const TGlyphAt& g : Texts()) {
+            const int code = g.Codes.mid(1).toInt();
+            if ((code >= 195 && code <= 204) || (code >= 210 && code <= 219)) {
+                EXPECT_EQ(code, k.glyph) << k.value << "/" << k.execution;
+                ++strokes;
+            }
+        }
+        EXPECT_EQ(strokes, k.glyph ? 1 : 0) << k.value << "/" << k.execution;
     }
 }
 
