@@ -282,6 +282,13 @@ TEST_F(ChordDiagramTest, FretLinesStartFretsAndLyingDiagrams)
     o[16] = 3;
     DrawChordDiagram(c, 1000, 1000, 0, 8, o, d);
     EXPECT_TRUE(device.Lines().isEmpty());
+    // Nor does a symbol move up for a diagram of such an instrument.
+    d[33] = 3;
+    GuitarChordDiagramList = { d };
+    o[12] = 1;
+    DrawChordSymbol(c, 1000, 1000, 0, 8, o, C());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].Y, 1000);
 }
 
 } // namespace
