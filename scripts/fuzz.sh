@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs the work-file reader
-# fuzzer for a while: scripts/fuzz.sh [SECONDS] [CORPUS_DIR]
+# and settings-file fuzzers for a while each: scripts/fuzz.sh [SECONDS] [CORPUS_DIR]
 # The seed corpus is written by the work-file tests (build-test/fuzz-seeds)
 # when present.
 set -euo pipefail
@@ -15,10 +15,16 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
     -DMVD_BUILD_TESTS=OFF
-cmake --build "$build" --target fuzz_loadwork
+cmake --build "$build" --target fuzz_loadwork fuzz_inifile
 
 mkdir -p "$corpus"
 if [ -d "$root/build-test/fuzz-seeds" ]; then
     cp -n "$root/build-test/fuzz-seeds"/* "$corpus"/ 2>/dev/null || true
 fi
 "$build/bench/fuzz_loadwork" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
+
+# The settings file reader starts from the shipped settings file.
+ini_corpus="$build/corpus-ini"
+mkdir -p "$ini_corpus"
+cp -n "$root/resources/melvard.ini" "$ini_corpus"/ 2>/dev/null || true
+"$build/bench/fuzz_inifile" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$ini_corpus"
