@@ -21,6 +21,7 @@
 #include "WorkSaving.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace mvd {
 
@@ -143,6 +144,13 @@ void Tgrundwindow::NewWork(bool silent)
     struct TClearNoUpdate {
         ~TClearNoUpdate() { Modes.NoUpdate = false; }
     } clearNoUpdate;
+
+    // A cancelled sequence gives the old work back with its path and its
+    // change baseline: whole-work undo keeps what binds the open work to its
+    // file, and a fresh baseline would let unsaved edits of the old work
+    // pass the close question unasked.
+    const TWorkHeader oldHeader = work.Header;
+    const std::optional<uint64_t> oldBaseline = work.BaselineDigest;
 
     // Also at start-up: a failed first open may have left part of a file.
     FreeAllVoices(work);
@@ -287,7 +295,12 @@ void Tgrundwindow::NewWork(bool silent)
         Cursor.Elak = -1;
         ClearBufferList(RedoList(), true);
         UpdateUndoRedoActions();
+        work.Header.FilePath = oldHeader.FilePath;
+        work.Header.DateSaved = oldHeader.DateSaved;
+        work.Header.SaveCounter = oldHeader.SaveCounter;
+        work.Header.ChecksumBaseline = oldHeader.ChecksumBaseline;
     }
+    const bool restored = cancelled && !startUp;
 
     work.ConceptSystemDef.SheetOptions[12] &= static_cast<uint8_t>(~0x10);
     Modes.NoUpdate = false;
@@ -297,7 +310,10 @@ void Tgrundwindow::NewWork(bool silent)
     RebuildPercussionActions();
     invalid_noten(1);
     notenscroll->notenwindow->update();
-    TakeChangeBaseline(work);
+    if (restored)
+        work.BaselineDigest = oldBaseline;
+    else
+        TakeChangeBaseline(work);
     if (!cancelled) {
         ClearRescueImage();
         m_recoveredWork = false;
