@@ -430,6 +430,8 @@ void Tgrundwindow::closeEvent(QCloseEvent* event)
     }
     FormClose();
     event->accept();
+    // The program ends with its main window, whatever other windows show.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 bool Tgrundwindow::FormCloseQuery()
@@ -459,6 +461,8 @@ void Tgrundwindow::FormClose()
         return;
     m_closed = true;
     Timer1->stop();
+    if (Splash)
+        Splash->hide();
     if (m_ownsAutosave && !m_keepCopyAtClose && !m_autosaveOfferPending)
         DeleteAutosaveFile();
 }

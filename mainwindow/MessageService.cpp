@@ -82,8 +82,10 @@ TAnswer TMessageService::Present(const TMessageRecord& record, int mainIcon, int
     m_shown.push_back(record);
     if (m_terminating)
         return TAnswer::Cancel;
-    if (m_script)
-        return m_script(record);
+    if (m_script) {
+        const TAnswer answer = m_script(record);
+        return m_terminating ? TAnswer::Cancel : answer;
+    }
 
     QPointer<QMessageBox> box = new QMessageBox(m_parent);
     box->setWindowTitle(QString::fromLatin1(ProgramTitle));

@@ -45,24 +45,36 @@ int RunProgram(QApplication& app, TStartOptions options, const std::function<voi
         else if (!g_window->FormCloseQuery())
             manager.cancel();
     });
+    const auto report = [](const char* what) { std::fprintf(stderr, "melvard: %s\n", what); };
     try {
         Tgrundwindow window(std::move(options));
         g_window = &window;
         if (window.Halted())
             return 1;
-        window.show();
-        if (started && !window.TerminatedBySignal())
-            started(window);
-        if (!window.TerminatedBySignal())
-            app.exec();
+        try {
+            window.show();
+            if (started && !window.TerminatedBySignal())
+                started(window);
+            if (!window.TerminatedBySignal())
+                app.exec();
+        } catch (const std::exception& e) {
+            report(e.what());
+            // Written while the window still holds the image and its target.
+            WriteRescueImage();
+            return 1;
+        } catch (...) {
+            report("Unbekannter Fehler");
+            WriteRescueImage();
+            return 1;
+        }
         if (window.TerminatedBySignal())
             window.FormClose();
         window.FormDestroy();
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "melvard: %s\n", e.what());
+        report(e.what());
     } catch (...) {
-        std::fprintf(stderr, "melvard: Unbekannter Fehler\n");
+        report("Unbekannter Fehler");
     }
     // An exception escaped the loop or the start: keep what the image holds.
     WriteRescueImage();

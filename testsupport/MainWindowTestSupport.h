@@ -48,6 +48,29 @@ inline std::string ReadText(const fs::path& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// An installation folder with the shipped files, and empty folders for the
+// user's settings, data and documents.
+inline TStartOptions MakeTestTree(const fs::path& root)
+{
+    fs::remove_all(root);
+    const fs::path install = root / "install";
+    fs::create_directories(install / "param");
+    fs::create_directories(root / "docs");
+    const fs::path shipped = fs::path(MVD_BINARY_DIR) / "share" / "melvard";
+    fs::copy_file(shipped / "melvard.ini", install / "melvard.ini");
+    fs::copy_file(shipped / "param" / "standard.ovp", install / "param" / "standard.ovp");
+    for (const char* list : { "midi_klang", "schlag", "instrumente" })
+        fs::copy_file(shipped / list, install / list);
+    TStartOptions options;
+    options.Paths.ProgramFolder = (root / "bin").string() + "/";
+    options.Paths.InstallFolder = install.string() + "/";
+    options.Paths.SettingsFilePath = (root / "config" / "melvard2" / "melvard.ini").string();
+    options.Paths.UserDataFolder = (root / "data" / "melvard2").string() + "/";
+    options.Paths.DocumentsFolder = (root / "docs").string() + "/";
+    options.CurrentFolder = root.string();
+    return options;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,21 +80,7 @@ protected:
         root = fs::temp_directory_path()
             / ("mvd-main-" + std::to_string(::getpid()) + "-"
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        const fs::path install = root / "install";
-        fs::create_directories(install / "param");
-        fs::create_directories(root / "docs");
-        const fs::path shipped = fs::path(MVD_BINARY_DIR) / "share" / "melvard";
-        fs::copy_file(shipped / "melvard.ini", install / "melvard.ini");
-        fs::copy_file(shipped / "param" / "standard.ovp", install / "param" / "standard.ovp");
-        for (const char* list : { "midi_klang", "schlag", "instrumente" })
-            fs::copy_file(shipped / list, install / list);
-        options.Paths.ProgramFolder = (root / "bin").string() + "/";
-        options.Paths.InstallFolder = install.string() + "/";
-        options.Paths.SettingsFilePath = (root / "config" / "melvard2" / "melvard.ini").string();
-        options.Paths.UserDataFolder = (root / "data" / "melvard2").string() + "/";
-        options.Paths.DocumentsFolder = (root / "docs").string() + "/";
-        options.CurrentFolder = root.string();
+        options = MakeTestTree(root);
         options.Now = [this] { return clock; };
         clock = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
         TMessageService::Instance().ClearShown();
