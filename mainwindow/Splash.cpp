@@ -41,8 +41,8 @@ TSplashform::TSplashform(QWidget* owner)
     layout->addWidget(name);
     layout->addWidget(Lversion);
     layout->addWidget(Lstatus);
-    setStyleSheet(QStringLiteral("TSplashform, QWidget#Splashform { background: white; }"));
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#Splashform { background: #fdf6e3; border: 2px solid #b03030; }"));
     resize(360, 300);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
