@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mvd::ReadSettings(again, second);
     for (const mvd::TSettingDef& def : mvd::SettingsTable()) {
         const mvd::TSettingRef b = def.Field(second);
-        const bool same = std::visit(
-            [&b](auto* a) { return *a == *std::get<std::remove_pointer_t<decltype(a)>*>(b); }, def.Field(first));
+        const bool same
+            = std::visit([&b](auto* a) { return *a == *std::get<std::remove_pointer_t<decltype(a)>*>(b); },
+                def.Field(first));
         if (!same)
             std::abort();
     }

@@ -19,7 +19,8 @@ const std::vector<TMenuActionDef>& MenuActionTable()
     using W = Tgrundwindow;
     static const std::vector<TMenuActionDef> actions = {
         { "WerkNeu_Actn", "&Neu...", "Neues Werk anlegen", "", "Datei1", 10, &W::WerkNeu_ActnExecute },
-        { "WerkLadenActn", "Ö&ffnen...", "Öffnen|Vorhandene Datei öffnen", "", "Datei1", 20, &W::Laden1Click },
+        { "WerkLadenActn", "Ö&ffnen...", "Öffnen|Vorhandene Datei öffnen", "", "Datei1", 20,
+            &W::Laden1Click },
         { "WerkSpeichernAction", "&Speichern", "Werk speichern", "", "Datei1", 30, &W::Speichern1Click },
         { "WerkSpeichernAlsAction", "Speichern als...", "Werk unter neuem Namen speichern", "", "Datei1", 40,
             &W::Speichernunter1Click },

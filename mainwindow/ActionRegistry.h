@@ -12,26 +12,35 @@ namespace mvd {
 class Tgrundwindow;
 
 struct TMenuDef {
-    const char* Name;    // object name of the menu
+    const char* Name; // object name of the menu
     const char* Caption;
-    bool Hidden;         // the internal menu is not shown
+    bool Hidden; // the internal menu is not shown
 };
 
 struct TMenuActionDef {
     const char* Name;
     const char* Caption;
     const char* Hint;
-    const char* Keys;    // QKeySequence text, empty: none
-    const char* Menu;    // TMenuDef::Name
+    const char* Keys; // QKeySequence text, empty: none
+    const char* Menu; // TMenuDef::Name
     int Order;
     void (Tgrundwindow::*Handler)();
 };
 
 // The twelve action lists in the order keys go through them.
 inline constexpr std::array<const char*, 12> ActionListNames = {
-    "MenuActionList", "SymboleActionList", "NotenActionList", "AkkordActionList", "generalbassActionList",
-    "LocalActionList1", "CursorActionList1", "LiedtextActionList", "TabulaturActionList",
-    "schlagzeugActionList", "fingersatzActionList", "KlaviaturActnList",
+    "MenuActionList",
+    "SymboleActionList",
+    "NotenActionList",
+    "AkkordActionList",
+    "generalbassActionList",
+    "LocalActionList1",
+    "CursorActionList1",
+    "LiedtextActionList",
+    "TabulaturActionList",
+    "schlagzeugActionList",
+    "fingersatzActionList",
+    "KlaviaturActnList",
 };
 
 const std::vector<TMenuDef>& MenuTable();

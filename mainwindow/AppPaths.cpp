@@ -47,7 +47,8 @@ TAppPaths DefaultAppPaths()
     }
     paths.SettingsFilePath = Folder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         + "melvard2/melvard.ini";
-    paths.UserDataFolder = Folder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "melvard2/";
+    paths.UserDataFolder
+        = Folder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "melvard2/";
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         documents = QDir::homePath();

@@ -56,7 +56,8 @@ TCommandLine ParseCommandLine(
     size_t start = 0;
     while (start < param.size()) {
         const size_t blank = param.find(' ', start);
-        const std::string token = param.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+        const std::string token
+            = param.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
         if (!token.empty())
             ApplySwitch(token, currentFolder, line);
         if (blank == std::string::npos)

@@ -89,12 +89,11 @@ void InstallEmergencyHandlers(std::function<void()> onTermination)
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onTermination] {
         char buffer[64];
-        while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(g_pipe[0], buffer, sizeof buffer) > 0) { }
         onTermination();
     });
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = TerminationHandler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -106,7 +105,7 @@ void InstallEmergencyHandlers(std::function<void()> onTermination)
     stack.ss_sp = alternateStack.data();
     stack.ss_size = alternateStack.size();
     ::sigaltstack(&stack, nullptr);
-    struct sigaction crash {};
+    struct sigaction crash { };
     crash.sa_handler = CrashHandler;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_ONSTACK;

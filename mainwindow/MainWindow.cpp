@@ -353,7 +353,8 @@ void Tgrundwindow::FormShow()
     screen_invalidate();
     Status(QStringLiteral("Initialize finished"));
     if (!m_ownsAutosave && !m_terminated)
-        warnung(QStringLiteral("MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus"));
+        warnung(QStringLiteral(
+            "MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus"));
 }
 
 void Tgrundwindow::notenscrollResize()
@@ -379,7 +380,8 @@ QString Tgrundwindow::StatusPanel(int panel) const
     return m_panels[std::clamp(panel, 0, 4)]->text();
 }
 
-void Tgrundwindow::ShowTaskDialog(const QString& instruction, int mainIcon, const QString& footer, int footerIcon)
+void Tgrundwindow::ShowTaskDialog(
+    const QString& instruction, int mainIcon, const QString& footer, int footerIcon)
 {
     TMessageService::Instance().ShowTaskDialog(instruction, mainIcon, footer, footerIcon);
 }
@@ -407,7 +409,8 @@ void Tgrundwindow::HelpActionExecute()
 {
     const std::string manual = m_options.Paths.InInstallFolder(Settings.Handbuch);
     if (!FileExists(manual)) {
-        TMessageService::Instance().Show(QStringLiteral("Handbuchdatei nicht gefunden!"), TMessageKind::Information);
+        TMessageService::Instance().Show(
+            QStringLiteral("Handbuchdatei nicht gefunden!"), TMessageKind::Information);
         return;
     }
     OpenManual(QString::fromStdString(manual));
@@ -437,14 +440,15 @@ void Tgrundwindow::closeEvent(QCloseEvent* event)
 bool Tgrundwindow::FormCloseQuery()
 {
     if (!IsWorkUnchanged(CurrentWork())) {
-        const TAnswer answer = TMessageService::Instance().Ask(
-            QStringLiteral("Aktuelles Werk wurde geändert. Speichern?"), TMessageKind::Confirmation,
-            ButtonYes | ButtonNo | ButtonCancel);
+        const TAnswer answer
+            = TMessageService::Instance().Ask(QStringLiteral("Aktuelles Werk wurde geändert. Speichern?"),
+                TMessageKind::Confirmation, ButtonYes | ButtonNo | ButtonCancel);
         if (answer == TAnswer::Cancel)
             return false;
         if (answer == TAnswer::Yes) {
             const TWorkHeader& h = CurrentWork().Header;
-            const bool saved = IsReservedWorkPath(h.FilePath) || h.WriteProtected ? SaveWorkAs() : SaveUnderCurrentPath();
+            const bool saved
+                = IsReservedWorkPath(h.FilePath) || h.WriteProtected ? SaveWorkAs() : SaveUnderCurrentPath();
             if (!saved)
                 return false;
         }

@@ -56,8 +56,8 @@ enum class TPageResult { Ok, Back, Cancel };
 // back on OK.
 struct TNewWorkPageData {
     bool StartUp = false;
-    bool KeepFonts = false;  // "Vorgabeschriften aus aktuellem Werk übernehmen"
-    bool KeepSlots = false;  // "Speicherplätze aus aktuellem Werk übernehmen"
+    bool KeepFonts = false; // "Vorgabeschriften aus aktuellem Werk übernehmen"
+    bool KeepSlots = false; // "Speicherplätze aus aktuellem Werk übernehmen"
     TWorkHeader* Header = nullptr;
     TVoiceHeader* VoiceHeader = nullptr;
     TBarHeader* BarHeader = nullptr;
@@ -106,24 +106,25 @@ public:
     bool OwnsAutosaveCopy() const { return m_ownsAutosave; }
 
     // Filled by later parts of the program; nothing to do yet.
-    void UpdateActionStates() {}
-    void anzeige_aktualisieren() {}
-    void SetInputMode(int, int, int, int) {}
-    void invalid_noten(int) {}
-    void UpdateMemorySlotButtons() {}
-    void FillLayoutTabSet(int) {}
-    void RebuildPercussionActions() {}
-    void ResetInputCursorState() {}
-    void BuildKeyboardShapes() {}
-    void CreateKeyActions() {}
-    void UpdateInputModeButton() {}
-    void SwitchScoreView(int) {}
+    void UpdateActionStates() { }
+    void anzeige_aktualisieren() { }
+    void SetInputMode(int, int, int, int) { }
+    void invalid_noten(int) { }
+    void UpdateMemorySlotButtons() { }
+    void FillLayoutTabSet(int) { }
+    void RebuildPercussionActions() { }
+    void ResetInputCursorState() { }
+    void BuildKeyboardShapes() { }
+    void CreateKeyActions() { }
+    void UpdateInputModeButton() { }
+    void SwitchScoreView(int) { }
     void notenscrollResize();
     void screen_invalidate();
 
     // Dialog seams that tests replace: the chosen file (empty: cancelled),
     // each page of the new-work sequence, the opening of the manual.
-    std::function<std::string(const QString& title, const QString& filter, const std::string& start)> ChooseSaveFile;
+    std::function<std::string(const QString& title, const QString& filter, const std::string& start)>
+        ChooseSaveFile;
     std::function<std::string(const QString& title, const QString& filter)> ChooseOpenFile;
     std::function<TPageResult(int page, TNewWorkPageData& data)> RunNewWorkPage;
     std::function<bool(const QString& localFile)> OpenManual;
@@ -188,7 +189,7 @@ private:
     std::unique_ptr<QLockFile> m_autosaveLock;
     bool m_ownsAutosave = false;
     bool m_autosaveOfferPending = false; // a copy of an earlier run not yet answered
-    bool m_recoveredWork = false;         // the open work came from the autosave copy
+    bool m_recoveredWork = false; // the open work came from the autosave copy
     bool m_autosaveAccepted = false;
     bool m_halted = false;
     bool m_shown = false;

@@ -68,10 +68,13 @@ TAnswer TMessageService::Ask(const QString& text, TMessageKind kind, int buttons
     return Present(record, IconOf(kind), 0);
 }
 
-void TMessageService::ShowTaskDialog(const QString& instruction, int mainIcon, const QString& footer, int footerIcon)
+void TMessageService::ShowTaskDialog(
+    const QString& instruction, int mainIcon, const QString& footer, int footerIcon)
 {
     TMessageRecord record { instruction, footer,
-        mainIcon == 3 ? TMessageKind::Error : mainIcon == 1 ? TMessageKind::Warning : TMessageKind::Information,
+        mainIcon == 3       ? TMessageKind::Error
+            : mainIcon == 1 ? TMessageKind::Warning
+                            : TMessageKind::Information,
         ButtonOk };
     Present(record, mainIcon, footerIcon);
 }
@@ -127,7 +130,8 @@ TAnswer TMessageService::Present(const TMessageRecord& record, int mainIcon, int
                 answer = value;
     // A box closed without a button (Escape, window close) with no
     // "Abbrechen" counts as its last, most careful button.
-    if (box && !m_terminating && !box->clickedButton() && !(record.Buttons & ButtonCancel) && !buttons.empty())
+    if (box && !m_terminating && !box->clickedButton() && !(record.Buttons & ButtonCancel)
+        && !buttons.empty())
         answer = buttons.back().second == TAnswer::Ok ? TAnswer::Ok : TAnswer::Cancel;
     delete box;
     return answer;
@@ -144,14 +148,13 @@ void TMessageService::Terminate()
 void TMessageService::FillModelHooks()
 {
     TMainWindowHooks& hooks = MainWindowHooks();
-    hooks.ShowMessage = [](const std::string& text) {
-        Instance().Show(ToQString(text), TMessageKind::Information);
-    };
-    hooks.ShowConfirmationNotice = [](const std::string& text) {
-        Instance().Show(ToQString(text), TMessageKind::Confirmation);
-    };
+    hooks.ShowMessage
+        = [](const std::string& text) { Instance().Show(ToQString(text), TMessageKind::Information); };
+    hooks.ShowConfirmationNotice
+        = [](const std::string& text) { Instance().Show(ToQString(text), TMessageKind::Confirmation); };
     hooks.AskYesNo = [](const std::string& text) {
-        return Instance().Ask(ToQString(text), TMessageKind::Confirmation, ButtonYes | ButtonNo) == TAnswer::Yes;
+        return Instance().Ask(ToQString(text), TMessageKind::Confirmation, ButtonYes | ButtonNo)
+            == TAnswer::Yes;
     };
 }
 

@@ -77,7 +77,8 @@ void FontsFromSettings(TWorkHeader& header)
         TFontTableEntry entry;
         entry.Id = static_cast<uint8_t>(n);
         entry.Font.Name = Utf8ToCp1252(text.substr(0, semicolon)).substr(0, MaxFontNameLength);
-        entry.Font.Size = semicolon == std::string::npos ? 0 : StrToIntRounded(text.substr(semicolon + 1, 99));
+        entry.Font.Size
+            = semicolon == std::string::npos ? 0 : StrToIntRounded(text.substr(semicolon + 1, 99));
         header.FontTable.push_back(entry);
     }
     header.MusicFont = Utf8ToCp1252(ini.ReadString("Default", "Notenfont", "Orvillo")).substr(0, 27);
@@ -122,10 +123,13 @@ void Tgrundwindow::LoadStartParameterSet()
             + QStringLiteral(" ist beschädigt! Der eingebaute Standardsatz wird verwendet.");
     else if (!fs::is_directory(FsPath(folder), ec))
         footer = QStringLiteral("Der Pfad ") + QString::fromStdString(folder)
-            + QStringLiteral(" existiert nicht! Programm wurde evtl. von einem anderen Useraccount installiert! Bitte prüfen!");
+            + QStringLiteral(" existiert nicht! Programm wurde evtl. von einem anderen Useraccount "
+                             "installiert! Bitte prüfen!");
     else
         footer = QStringLiteral("Verzeichnis ") + QString::fromStdString(folder)
-            + QStringLiteral(" zwar verfügbar, aber keine Parametersätze gefunden! Bitte prüfen! (Filescan: %1)").arg(count);
+            + QStringLiteral(
+                " zwar verfügbar, aber keine Parametersätze gefunden! Bitte prüfen! (Filescan: %1)")
+                  .arg(count);
     ShowTaskDialog(QStringLiteral("Es konnte kein Parametersatz geladen werden!"), 1, footer, 0);
 }
 
@@ -137,8 +141,8 @@ void Tgrundwindow::NewWork(bool silent)
     ClearBufferList(UndoList(), true);
     ClearBufferList(RedoList(), true);
     if (!startUp)
-        RecordBufferEntry("Werk anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource {},
-            UndoList(), 0);
+        RecordBufferEntry("Werk anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+            TBufferSource {}, UndoList(), 0);
     UpdateUndoRedoActions();
     UpdateActionStates();
     struct TClearNoUpdate {
@@ -249,8 +253,8 @@ void Tgrundwindow::NewWork(bool silent)
                 const int numerator = std::max<int>(1, barCopy.Numerator);
                 const int denominator = std::max<int>(1, barCopy.Denominator);
                 bar->Header.NominalLength = static_cast<uint16_t>(NominalBarLength(numerator, denominator));
-                ApplyTimeSignatureFrom(voice, Cursor.Taak, numerator, denominator, barCopy.MetreDisplay & 0x7F,
-                    barCopy.DenominatorDisplay);
+                ApplyTimeSignatureFrom(voice, Cursor.Taak, numerator, denominator,
+                    barCopy.MetreDisplay & 0x7F, barCopy.DenominatorDisplay);
                 ApplyKeyFrom(voice, Cursor.Taak, barCopy.Key);
                 ApplyClefFrom(voice, Cursor.Taak, barCopy.Clef);
             }
@@ -285,8 +289,8 @@ void Tgrundwindow::NewWork(bool silent)
         ResetInputCursorState();
         if (work.ParameterSet.Stored[2729] > 2) {
             TSystemDef& sheet = work.ConceptSystemDef;
-            std::copy(work.ParameterSet.ConceptSheetOptions.begin(), work.ParameterSet.ConceptSheetOptions.end(),
-                sheet.SheetOptions.begin());
+            std::copy(work.ParameterSet.ConceptSheetOptions.begin(),
+                work.ParameterSet.ConceptSheetOptions.end(), sheet.SheetOptions.begin());
             sheet.SheetSettings = work.ParameterSet.ConceptSheetSettings;
             sheet.NoteDensity = work.ParameterSet.ConceptDensity;
         }

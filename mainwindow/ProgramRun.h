@@ -22,6 +22,7 @@ public:
 // Runs the main window until it closes. Exit status 0 after a close or a
 // termination signal, 1 when start-up halted or an exception escaped (the
 // rescue image is then written). started runs once the window is shown.
-int RunProgram(QApplication& app, TStartOptions options, const std::function<void(Tgrundwindow&)>& started = {});
+int RunProgram(
+    QApplication& app, TStartOptions options, const std::function<void(Tgrundwindow&)>& started = {});
 
 } // namespace mvd

@@ -50,7 +50,8 @@ void Tnotenscroll::notenscrollResize()
 {
     if (Modes.NoUpdate || CurrentWork().VoiceList.Empty())
         return;
-    const QSize size = ScoreViewHooks().LayoutConceptView(viewport()->size(), notenwindow->ZoomNum, notenwindow->ZoomDen);
+    const QSize size
+        = ScoreViewHooks().LayoutConceptView(viewport()->size(), notenwindow->ZoomNum, notenwindow->ZoomDen);
     notenwindow->resize(size.expandedTo(viewport()->size()));
     notenwindow->update();
 }

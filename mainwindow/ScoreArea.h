@@ -16,11 +16,11 @@ namespace mvd {
 struct TScoreViewHooks {
     // Lays the concept view out for the visible size (device pixels) at the
     // zoom fraction; returns the size the paint widget needs.
-    std::function<QSize(const QSize& visible, int zoomNum, int zoomDen)> LayoutConceptView =
-        [](const QSize& visible, int, int) { return visible; };
+    std::function<QSize(const QSize& visible, int zoomNum, int zoomDen)> LayoutConceptView
+        = [](const QSize& visible, int, int) { return visible; };
     // Paints the clip rectangle of the paint widget.
-    std::function<void(QPainter&, const QRect& clip, int zoomNum, int zoomDen)> PaintScoreWindow =
-        [](QPainter&, const QRect&, int, int) {};
+    std::function<void(QPainter&, const QRect& clip, int zoomNum, int zoomDen)> PaintScoreWindow
+        = [](QPainter&, const QRect&, int, int) {};
 };
 
 TScoreViewHooks& ScoreViewHooks();

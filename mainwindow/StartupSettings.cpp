@@ -95,9 +95,10 @@ bool Tgrundwindow::CopyInstallationSettings()
     const std::string install = paths.InstallSettingsPath();
     TMemoryStream source;
     if (!FileExists(install) || !LoadFileToStream(install, source)) {
-        ShowTaskDialog(QStringLiteral("MELVARD wird zum ersten Mal von diesem Benutzer ausgeführt oder ein "
-                                      "Upgradeverzeichnis wurde angesprochen. Die Initialisierungsdaten konnten "
-                                      "jedoch nicht kopiert werden. Programmstart nicht möglich!"),
+        ShowTaskDialog(
+            QStringLiteral("MELVARD wird zum ersten Mal von diesem Benutzer ausgeführt oder ein "
+                           "Upgradeverzeichnis wurde angesprochen. Die Initialisierungsdaten konnten "
+                           "jedoch nicht kopiert werden. Programmstart nicht möglich!"),
             3, QStringLiteral("INI-Kopie gescheitert"), 0);
         return false;
     }
@@ -112,7 +113,8 @@ bool Tgrundwindow::CopyInstallationSettings()
     copy.SetText(std::string(source.Data.begin(), source.Data.end()));
     const TMemIniFile installIni(install);
     std::string paramSource = installIni.ReadString("DIRECTORIES", "V1", "");
-    paramSource = WithTrailingSlash(paramSource.empty() ? paths.InstallFolder : paths.InInstallFolder(paramSource));
+    paramSource
+        = WithTrailingSlash(paramSource.empty() ? paths.InstallFolder : paths.InInstallFolder(paramSource));
 
     Status(QStringLiteral("Copy \\PARAM"));
     std::error_code ec;
@@ -139,9 +141,9 @@ void Tgrundwindow::ReadSettingsFile()
     const TMemIniFile ini(SettingsFilePath);
     ReadSettings(ini, Settings);
     const TAppPaths& paths = m_options.Paths;
-    for (std::string* file : { &Settings.Wortedatei, &Settings.Kat, &Settings.ZiehharmDatei, &Settings.ClubharmDatei,
-             &Settings.SchwyzharmDatei, &Settings.GitgriffDatei, &Settings.Handbuch, &Settings.LobVorlage,
-             &Settings.MidiKlang, &Settings.Instrumente, &Settings.Schlag })
+    for (std::string* file : { &Settings.Wortedatei, &Settings.Kat, &Settings.ZiehharmDatei,
+             &Settings.ClubharmDatei, &Settings.SchwyzharmDatei, &Settings.GitgriffDatei, &Settings.Handbuch,
+             &Settings.LobVorlage, &Settings.MidiKlang, &Settings.Instrumente, &Settings.Schlag })
         *file = paths.InInstallFolder(*file);
     ResolveFolders(Settings, paths.UserDataFolder, paths.DocumentsFolder);
     ApplySettings(Settings);
@@ -166,7 +168,8 @@ void Tgrundwindow::EvaluateSwitches()
         TraceOn = 1;
         TraceFilePath = line.TracePath;
         StartDebugLog(TraceFilePath);
-        ShowTaskDialog(QStringLiteral("Debugging started"), 4, QStringLiteral("Save to ") + Q(TraceFilePath), 0);
+        ShowTaskDialog(
+            QStringLiteral("Debugging started"), 4, QStringLiteral("Save to ") + Q(TraceFilePath), 0);
     }
     if (line.MidiOff) {
         MidiDisabled = 1;
@@ -220,10 +223,12 @@ void Tgrundwindow::LoadResources()
     const TRecordFile files[] = {
         { &Settings.ZiehharmDatei, &SteirischeInstruments, AccordionRecordSize, "Steirische Harmonika",
             &Settings.DefaultTabInstr },
-        { &Settings.ClubharmDatei, &ClubInstruments, AccordionRecordSize, "Clubmodell", &Settings.DefaultTabInstrClub },
+        { &Settings.ClubharmDatei, &ClubInstruments, AccordionRecordSize, "Clubmodell",
+            &Settings.DefaultTabInstrClub },
         { &Settings.SchwyzharmDatei, &SchwyzInstruments, AccordionRecordSize, "Schwyzerörgeli",
             &Settings.DefaultTabInstrSchwyz },
-        { &Settings.GitgriffDatei, &GuitarChordDiagramList, ChordDiagramRecordSize, "Gitarrengriffe", nullptr },
+        { &Settings.GitgriffDatei, &GuitarChordDiagramList, ChordDiagramRecordSize, "Gitarrengriffe",
+            nullptr },
     };
     for (const TRecordFile& file : files) {
         file.List->clear();
@@ -231,7 +236,8 @@ void Tgrundwindow::LoadResources()
             continue;
         if (!ReadFixedRecords(*file.Path, file.Size, *file.List)) {
             ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"") + QString::fromUtf8(file.Name)
-                    + QStringLiteral("\" (") + Q(*file.Path) + QStringLiteral(") konnte nicht zugegriffen werden!"),
+                    + QStringLiteral("\" (") + Q(*file.Path)
+                    + QStringLiteral(") konnte nicht zugegriffen werden!"),
                 1, QStringLiteral("Bitte prüfen Sie die Installation!"), 4);
             continue;
         }

@@ -52,8 +52,9 @@ void Tgrundwindow::OfferAutosaveCopy()
     if (!m_ownsAutosave || !FileExists(AutosaveFilePath()))
         return;
     m_autosaveOfferPending = true;
-    const TAnswer answer = TMessageService::Instance().Ask(
-        QStringLiteral("Es existiert eine Autosave-Kopie! Diese laden?"), TMessageKind::Information, ButtonYes | ButtonNo);
+    const TAnswer answer
+        = TMessageService::Instance().Ask(QStringLiteral("Es existiert eine Autosave-Kopie! Diese laden?"),
+            TMessageKind::Information, ButtonYes | ButtonNo);
     if (answer == TAnswer::Yes) {
         m_autosaveAccepted = true;
     } else if (answer == TAnswer::No) {
@@ -90,7 +91,8 @@ void Tgrundwindow::OpenFirstWork()
             if (FileExists(path) && !IsReservedWorkPath(path)) {
                 opened = OpenWorkFile(path);
             } else {
-                TMessageService::Instance().Show(QStringLiteral("Letzte Datei ") + QString::fromStdString(path)
+                TMessageService::Instance().Show(QStringLiteral("Letzte Datei ")
+                        + QString::fromStdString(path)
                         + QStringLiteral(" nicht mehr verfügbar! Start mit einer leeren Datei!"),
                     TMessageKind::Information);
             }
@@ -137,8 +139,8 @@ bool Tgrundwindow::AskToSaveChangedWork(const QString& question)
 
 bool Tgrundwindow::SaveWorkAs()
 {
-    std::string file = ChooseSaveFile(QStringLiteral("Werk speichern unter"), QStringLiteral("Melvard (*.mvd)"),
-        CurrentWork().Header.FilePath);
+    std::string file = ChooseSaveFile(QStringLiteral("Werk speichern unter"),
+        QStringLiteral("Melvard (*.mvd)"), CurrentWork().Header.FilePath);
     if (file.empty())
         return false;
     if (FsPath(file).extension().empty())
@@ -173,7 +175,8 @@ void Tgrundwindow::Speichern1Click()
 
 void Tgrundwindow::Laden1Click()
 {
-    const std::string file = ChooseOpenFile(QStringLiteral("Öffnen"), QStringLiteral("MELVARD (*.mvd);;Alle Dateien (*)"));
+    const std::string file
+        = ChooseOpenFile(QStringLiteral("Öffnen"), QStringLiteral("MELVARD (*.mvd);;Alle Dateien (*)"));
     if (file.empty())
         return;
     CMWerkladen(file);
@@ -246,7 +249,8 @@ void Tgrundwindow::RelabelRecentItems()
     for (int n = 1; n <= 9; ++n) {
         const std::string& entry = Settings.RecentFiles[n - 1];
         QAction* item = RecentFileItems[n - 1];
-        item->setText(QStringLiteral("&%1 ").arg(n) + ToQString(ShortenTextWithEllipsis(Utf8ToCp1252(entry), 30)));
+        item->setText(
+            QStringLiteral("&%1 ").arg(n) + ToQString(ShortenTextWithEllipsis(Utf8ToCp1252(entry), 30)));
         item->setStatusTip(QString::fromStdString(entry));
         // Empty entries are not shown.
         item->setVisible(!entry.empty());

@@ -66,7 +66,8 @@ bool IsValidUtf8(std::string_view bytes)
                 return false;
             cp = (cp << 6) | (f & 0x3F);
         }
-        if ((follow == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((follow == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+            || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += follow + 1;
     }
@@ -168,7 +169,8 @@ bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) co
     return false;
 }
 
-std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+std::string TMemIniFile::ReadString(
+    std::string_view section, std::string_view key, std::string_view def) const
 {
     for (size_t i = 1; i < m_sections.size(); ++i)
         if (SameText(m_sections[i].Name, section))

@@ -44,13 +44,13 @@ public:
 
 private:
     struct TLine {
-        std::string Text;    // the line as read, for comments and blanks
-        std::string Key;     // key lines: the key as spelt
-        std::string Value;   // key lines: the value, trimmed
+        std::string Text; // the line as read, for comments and blanks
+        std::string Key; // key lines: the key as spelt
+        std::string Value; // key lines: the value, trimmed
         bool IsKey = false;
     };
     struct TSection {
-        std::string Name;    // empty: lines before the first section
+        std::string Name; // empty: lines before the first section
         std::vector<TLine> Lines;
     };
 

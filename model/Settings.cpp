@@ -38,29 +38,36 @@ std::vector<TSettingDef> BuildTable()
             MVD_FIELD(DefaultAkkPosClub) },
         { "START", "DEFAULTAKKPOSSCHWYZ", -20, "", W::Always, "Start", "DEFAULTAKKPOSSCHWYZ",
             MVD_FIELD(DefaultAkkPosSchwyz) },
-        { "START", "DEFAULTTABformat", 4, "", W::Always, "Start", "DEFAULTTABformat", MVD_FIELD(DefaultTabFormat) },
+        { "START", "DEFAULTTABformat", 4, "", W::Always, "Start", "DEFAULTTABformat",
+            MVD_FIELD(DefaultTabFormat) },
         { "START", "DEFAULTformat", 0, "", W::Always, "Start", "DEFAULTformat", MVD_FIELD(DefaultFormat) },
-        { "START", "DEFAULTTABINSTR", 0, "", W::Always, "Start", "DefaultTabINSTR", MVD_FIELD(DefaultTabInstr) },
+        { "START", "DEFAULTTABINSTR", 0, "", W::Always, "Start", "DefaultTabINSTR",
+            MVD_FIELD(DefaultTabInstr) },
         { "START", "DEFAULTTABINSTRCLUB", 0, "", W::Always, "Start", "DefaultTabINSTRClub",
             MVD_FIELD(DefaultTabInstrClub) },
         { "Start", "DefaultTabINSTRSchwyz", 0, "", W::Always, "Start", "DefaultTabINSTRSchwyz",
             MVD_FIELD(DefaultTabInstrSchwyz) },
-        { "START", "DEFAULTTABumfang", 255, "", W::Always, "Start", "DEFAULTTABumfang", MVD_FIELD(DefaultTabUmfang) },
+        { "START", "DEFAULTTABumfang", 255, "", W::Always, "Start", "DEFAULTTABumfang",
+            MVD_FIELD(DefaultTabUmfang) },
         { "START", "KLAVIER", -1, "", W::Always, "Start", "Klavier", MVD_FIELD(Klavier) },
         // MIDI
         { "MIDI", "OutDevice", 0, "", W::Always, "MIDI", "OutDevice", MVD_FIELD(OutDevice) },
         { "MIDI", "INDevice", 0, "", W::Always, "MIDI", "InDevice", MVD_FIELD(InDevice) },
         { "MIDI", "InEchoPort", 1, "", W::Always, "MIDI", "InEchoPort", MVD_FIELD(InEchoPort) },
-        { "MIDI", "KlangfarbeEchtzeit", 0, "", W::Always, "MIDI", "KlangfarbeEchtzeit", MVD_FIELD(KlangfarbeEchtzeit) },
+        { "MIDI", "KlangfarbeEchtzeit", 0, "", W::Always, "MIDI", "KlangfarbeEchtzeit",
+            MVD_FIELD(KlangfarbeEchtzeit) },
         { "MIDI", "LautstaerkeEchtzeit", 100, "", W::Always, "MIDI", "LautstaerkeEchtzeit",
             MVD_FIELD(LautstaerkeEchtzeit) },
         { "MIDI", "MetronomKlang1", 0, "", W::Always, "MIDI", "MetronomKlang1", MVD_FIELD(MetronomKlang1) },
         { "MIDI", "MetronomKlang2", 0, "", W::Always, "MIDI", "MetronomKlang2", MVD_FIELD(MetronomKlang2) },
         { "MIDI", "LautstaerkeMetronom", 100, "", W::Always, "MIDI", "LautstaerkeMetronom",
             MVD_FIELD(LautstaerkeMetronom) },
-        { "MIDI", "KlangfarbeSchritt", 0, "", W::Always, "MIDI", "KlangfarbeSchritt", MVD_FIELD(KlangfarbeSchritt) },
-        { "MIDI", "LautstaerkeSchritt", 100, "", W::Always, "MIDI", "LautstaerkeSchritt", MVD_FIELD(LautstaerkeSchritt) },
-        { "MIDI", "KlangfarbeStimme", 0, "", W::Always, "MIDI", "KlangfarbeStimme", MVD_FIELD(KlangfarbeStimme) },
+        { "MIDI", "KlangfarbeSchritt", 0, "", W::Always, "MIDI", "KlangfarbeSchritt",
+            MVD_FIELD(KlangfarbeSchritt) },
+        { "MIDI", "LautstaerkeSchritt", 100, "", W::Always, "MIDI", "LautstaerkeSchritt",
+            MVD_FIELD(LautstaerkeSchritt) },
+        { "MIDI", "KlangfarbeStimme", 0, "", W::Always, "MIDI", "KlangfarbeStimme",
+            MVD_FIELD(KlangfarbeStimme) },
         { "MIDI", "GONG_Laut", 100, "", W::Always, "MIDI", "GONG_laut", MVD_FIELD(GongLaut) },
         { "MIDI", "GONG_PATCH", 47, "", W::Always, "MIDI", "GONG_patch", MVD_FIELD(GongPatch) },
         { "MIDI", "KlangfarbeMemory", 40, "", W::Never, "", "", MVD_FIELD(KlangfarbeMemory) },
@@ -76,12 +83,15 @@ std::vector<TSettingDef> BuildTable()
         { "PARAMETER", "deltataktepaarsuche", 5, "", W::Never, "", "", MVD_FIELD(DeltaTaktePaarSuche) },
         { "ONLINEKEYBOARD", "posX", 2000, "", W::Always, "ONLINEKEYBOARD", "posX", MVD_FIELD(OnlinePosX) },
         { "ONLINEKEYBOARD", "posY", 2000, "", W::Always, "ONLINEKEYBOARD", "posY", MVD_FIELD(OnlinePosY) },
-        { "ONLINEKEYBOARD", "keyname", 0, "", W::Always, "ONLINEKEYBOARD", "keyname", MVD_FIELD(OnlineKeyName) },
+        { "ONLINEKEYBOARD", "keyname", 0, "", W::Always, "ONLINEKEYBOARD", "keyname",
+            MVD_FIELD(OnlineKeyName) },
         { "Web", "info", 0, "", W::Always, "Web", "info", MVD_FIELD(WebInfo) },
         { "UMBRUCH", "satz", 1, "", W::Always, "Umbruch", "satz", MVD_FIELD(UmbruchSatz) },
         { "UMBRUCH", "taktstrich", 1, "", W::Always, "Umbruch", "taktstrich", MVD_FIELD(UmbruchTaktstrich) },
-        { "UMBRUCH", "zeilenumbruch", 1, "", W::Always, "Umbruch", "zeilenumbruch", MVD_FIELD(UmbruchZeilenumbruch) },
-        { "UMBRUCH", "pausentakte", 1, "", W::Always, "Umbruch", "pausentakte", MVD_FIELD(UmbruchPausentakte) },
+        { "UMBRUCH", "zeilenumbruch", 1, "", W::Always, "Umbruch", "zeilenumbruch",
+            MVD_FIELD(UmbruchZeilenumbruch) },
+        { "UMBRUCH", "pausentakte", 1, "", W::Always, "Umbruch", "pausentakte",
+            MVD_FIELD(UmbruchPausentakte) },
         { "UMBRUCH", "zaehlung", 1, "", W::Always, "Umbruch", "zaehlung", MVD_FIELD(UmbruchZaehlung) },
         { "UNDO", "max", 50, "", W::Always, "UNDO", "max", MVD_FIELD(UndoMax) },
         { "Default", "Notenfont", 0, "Orvillo", W::Never, "", "", MVD_FIELD(Notenfont) },
@@ -97,8 +107,8 @@ std::vector<TSettingDef> BuildTable()
         { "FILE", "LOBvorlage", 0, "", W::Never, "", "", MVD_FIELD(LobVorlage) },
         { "DIRECTORIES", "source", 0, "EGAL", W::Special, "DIRECTORIES", "Source", MVD_FIELD(Source) },
     };
-    const auto add = [&t](const char* section, const std::string& key, int32_t def, const char* textDef, W write,
-                         const char* writeSection, std::function<TSettingRef(TSettings&)> field) {
+    const auto add = [&t](const char* section, const std::string& key, int32_t def, const char* textDef,
+                         W write, const char* writeSection, std::function<TSettingRef(TSettings&)> field) {
         t.push_back({ section, key, def, textDef, write, writeSection, key, std::move(field) });
     };
     const std::string names[5] = { "34", "38", "24", "44", "68" };
@@ -185,7 +195,8 @@ void WriteSettings(TMemIniFile& ini, const TSettings& constSettings, const std::
             [&](auto* field) {
                 using T = std::remove_pointer_t<decltype(field)>;
                 if constexpr (std::is_same_v<T, std::string>) {
-                    ini.WriteString(def.WriteSection, def.WriteKey, def.Key == "WERKDATEI" ? workPath : *field);
+                    ini.WriteString(
+                        def.WriteSection, def.WriteKey, def.Key == "WERKDATEI" ? workPath : *field);
                 } else if constexpr (std::is_same_v<T, bool>) {
                     ini.WriteInteger(def.WriteSection, def.WriteKey, *field ? 1 : 0);
                 } else {
@@ -233,7 +244,8 @@ void ResolveFolders(TSettings& settings, const std::string& dataFolder, const st
         folder = WithTrailingSlash(folder);
     }
     if (settings.Kat.empty()) {
-        const std::string base = settings.Wortedatei.empty() ? WithTrailingSlash(dataFolder) : FolderOf(settings.Wortedatei);
+        const std::string base
+            = settings.Wortedatei.empty() ? WithTrailingSlash(dataFolder) : FolderOf(settings.Wortedatei);
         settings.Kat = base + "kat.orv";
         settings.KatFromDefault = true;
     }

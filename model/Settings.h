@@ -117,7 +117,7 @@ enum class TWriteBack {
     Never,
     Always,
     NotNegative, // a value of 0 or less is written as 0
-    Special,     // written by its own rule (Werkdatei, KAT, source)
+    Special, // written by its own rule (Werkdatei, KAT, source)
 };
 
 struct TSettingDef {

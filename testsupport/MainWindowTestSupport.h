@@ -84,7 +84,8 @@ protected:
         options.Now = [this] { return clock; };
         clock = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
         TMessageService::Instance().ClearShown();
-        TMessageService::Instance().SetScript([this](const TMessageRecord& record) { return Answer(record); });
+        TMessageService::Instance().SetScript(
+            [this](const TMessageRecord& record) { return Answer(record); });
     }
 
     void TearDown() override

@@ -28,7 +28,11 @@ protected:
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         options = test::MakeTestTree(root);
     }
-    void TearDown() override { if (!HasFailure()) fs::remove_all(root); }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(root);
+    }
 
     // Runs the program in a child; started runs once its window is shown.
     // The child's wait status.
@@ -112,7 +116,8 @@ TEST_F(EmergencySaveTest, SigtermKeepsAChangedNeverSavedWork)
 
 TEST_F(EmergencySaveTest, SigtermWithoutChangesLeavesNoCopy)
 {
-    const int status = RunChild([](Tgrundwindow&) { QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); }); });
+    const int status
+        = RunChild([](Tgrundwindow&) { QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); }); });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists(Copy()));

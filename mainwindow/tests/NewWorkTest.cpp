@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NewWorkTest : public test::MainWindowTest {};
+class NewWorkTest : public test::MainWindowTest { };
 
 TEST_F(NewWorkTest, StandardOvpWinsInAnyListingOrder)
 {
@@ -39,8 +39,9 @@ TEST_F(NewWorkTest, WithoutAParameterFileTheBuiltInSetAndTheFooters)
     ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
     const TMessageRecord& empty = TMessageService::Instance().Shown()[0];
     EXPECT_EQ(empty.Text, QStringLiteral("Es konnte kein Parametersatz geladen werden!"));
-    EXPECT_EQ(empty.Footer, QString::fromStdString("Verzeichnis " + param
-        + " zwar verfügbar, aber keine Parametersätze gefunden! Bitte prüfen! (Filescan: 0)"));
+    EXPECT_EQ(empty.Footer,
+        QString::fromStdString("Verzeichnis " + param
+            + " zwar verfügbar, aber keine Parametersätze gefunden! Bitte prüfen! (Filescan: 0)"));
     EXPECT_EQ(CurrentWork().ParameterSet.Stored, DefaultParameterSet().Stored);
 
     window.reset();
@@ -48,8 +49,10 @@ TEST_F(NewWorkTest, WithoutAParameterFileTheBuiltInSetAndTheFooters)
     fs::remove_all(param);
     Start();
     ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
-    EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer, QString::fromStdString("Der Pfad " + param
-        + " existiert nicht! Programm wurde evtl. von einem anderen Useraccount installiert! Bitte prüfen!"));
+    EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer,
+        QString::fromStdString("Der Pfad " + param
+            + " existiert nicht! Programm wurde evtl. von einem anderen Useraccount installiert! Bitte "
+              "prüfen!"));
 
     // A damaged file: the built-in set, and the footer names the file.
     window.reset();
@@ -58,7 +61,8 @@ TEST_F(NewWorkTest, WithoutAParameterFileTheBuiltInSetAndTheFooters)
     test::WriteFileBytes(param + "standard.ovp", { 1, 2, 3 });
     Start();
     ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
-    EXPECT_TRUE(TMessageService::Instance().Shown()[0].Footer.contains(QString::fromStdString(param + "standard.ovp")));
+    EXPECT_TRUE(TMessageService::Instance().Shown()[0].Footer.contains(
+        QString::fromStdString(param + "standard.ovp")));
     EXPECT_EQ(CurrentWork().ParameterSet.Stored, DefaultParameterSet().Stored);
 }
 
@@ -107,9 +111,8 @@ TEST_F(NewWorkTest, CancelOnTheLastPageBringsTheOldWorkAndItsSlotsBack)
     Tgrundwindow& w = Start();
     CurrentWork().MemorySlots[0].Caption = "Refrain";
     const uint64_t digest = ComputeWorkDigest(CurrentWork());
-    w.RunNewWorkPage = [](int page, TNewWorkPageData&) {
-        return page == 4 ? TPageResult::Cancel : TPageResult::Ok;
-    };
+    w.RunNewWorkPage
+        = [](int page, TNewWorkPageData&) { return page == 4 ? TPageResult::Cancel : TPageResult::Ok; };
     answers = { TAnswer::No }; // the named slot counts as a change
     w.WerkNeu_ActnExecute();
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
@@ -128,8 +131,10 @@ TEST_F(NewWorkTest, CancelOnTheLastPageBringsTheOldWorkAndItsSlotsBack)
 
 TEST_F(NewWorkTest, FontsComeFromTheSettingsFile)
 {
-    test::WriteText(SettingsFile(), "[Default]\nFont1=Times New Roman;12\nFont13=DejaVu Sans\nNotenfont=Bravura\n"
-                                    "[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    test::WriteText(SettingsFile(),
+        "[Default]\nFont1=Times New Roman;12\nFont13=DejaVu Sans\nNotenfont=Bravura\n"
+        "[DIRECTORIES]\nsource="
+            + options.Paths.ProgramFolder + "\n");
     Start();
     const auto& fonts = CurrentWork().Header.FontTable;
     ASSERT_EQ(fonts.size(), 13u);

@@ -12,7 +12,7 @@ using test::ReadText;
 using test::WriteText;
 namespace fs = std::filesystem;
 
-class StartUpTest : public test::MainWindowTest {};
+class StartUpTest : public test::MainWindowTest { };
 
 TEST_F(StartUpTest, FirstRunCopiesTheInstallationAndNamesTheNewFolders)
 {
@@ -55,8 +55,8 @@ TEST_F(StartUpTest, NoInstallationCopyHalts)
 
 TEST_F(StartUpTest, AMovedProgramAsksAndNoKeepsEverySetting)
 {
-    WriteText(SettingsFile(), "[Start]\nOption=0\nAutosave=3\n[DIRECTORIES]\nsource=/opt/alt/\nV6=" + DataFolder()
-            + "webinfo/\n");
+    WriteText(SettingsFile(),
+        "[Start]\nOption=0\nAutosave=3\n[DIRECTORIES]\nsource=/opt/alt/\nV6=" + DataFolder() + "webinfo/\n");
     answers = { TAnswer::No };
     Start();
     ASSERT_EQ(asked.size(), 1u);
@@ -101,17 +101,43 @@ TEST_F(StartUpTest, ShutDownWritesBackAndKeepsWhatOthersWrote)
     EXPECT_EQ(Settings.Autosave, 0);
 }
 
+TEST_F(StartUpTest, TheWordListIsWrittenWholeOrReported)
+{
+    const std::string words = (root / "docs" / "worte.dat").string();
+    test::WriteFileBytes(
+        words, std::vector<uint8_t>(WordRecordSize * 2 + 10, 7)); // a partial record at the end
+    WriteText(SettingsFile(),
+        "[FILE]\nWORTEDATEI=" + words + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    Tgrundwindow& w = Start();
+    ASSERT_EQ(w.WordList.size(), 2u);
+    w.WordList.push_back(std::vector<uint8_t>(WordRecordSize, 9));
+    w.WordListChanged = true;
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(test::ReadFileBytes(words).size(), 3 * WordRecordSize);
+
+    // A word list that cannot be written is reported; the settings are
+    // still written.
+    Start();
+    window->WordListChanged = true;
+    Settings.Wortedatei = (root / "docs" / "worte.dat" / "unmoeglich").string();
+    Settings.UndoMax = 77;
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(Shown(QStringLiteral("Die Worteliste konnte nicht gespeichert werden!")));
+    EXPECT_EQ(TMemIniFile(SettingsFile()).ReadString("UNDO", "max", ""), "77");
+    EXPECT_EQ(test::ReadFileBytes(words).size(), 3 * WordRecordSize);
+}
+
 struct TFirstWorkCase {
     const char* Label;
     const char* CommandLine; // "good", "missing", "damaged" or ""
-    int Copy;                // 0 none, 1 answered "Ja", 2 answered "Nein"
+    int Copy; // 0 none, 1 answered "Ja", 2 answered "Nein"
     int Option;
-    const char* Expected;    // "good", "copy" or "empty"
+    const char* Expected; // "good", "copy" or "empty"
     bool CopyKept;
-    const char* Message;     // a message that must be shown, or ""
+    const char* Message; // a message that must be shown, or ""
 };
 
-class FirstWorkTest : public test::MainWindowTest, public ::testing::WithParamInterface<TFirstWorkCase> {};
+class FirstWorkTest : public test::MainWindowTest, public ::testing::WithParamInterface<TFirstWorkCase> { };
 
 TEST_P(FirstWorkTest, ChoosesTheFirstWork)
 {
@@ -122,8 +148,9 @@ TEST_P(FirstWorkTest, ChoosesTheFirstWork)
     std::vector<uint8_t> bytes = test::ReadFileBytes(good);
     bytes.resize(bytes.size() / 2);
     test::WriteFileBytes(damaged, bytes);
-    WriteText(SettingsFile(), "[Start]\nOption=" + std::to_string(c.Option) + "\n[DIRECTORIES]\nsource="
-            + options.Paths.ProgramFolder + "\n");
+    WriteText(SettingsFile(),
+        "[Start]\nOption=" + std::to_string(c.Option)
+            + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
     if (c.Copy) {
         fs::create_directories(DataFolder() + "webinfo");
         fs::copy_file(copySource, AutosaveCopy());
@@ -166,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstWorkTest,
         TFirstWorkCase { "goodOption0", "good", 0, 0, "good", false, "" },
         TFirstWorkCase { "missingOption0", "missing", 0, 0, "empty", false, "" },
         TFirstWorkCase { "missingOption2", "missing", 0, 2, "empty", false, "" },
-        TFirstWorkCase { "damaged", "damaged", 0, 2, "empty", false,
-            "Datenübernahme von Werkdatei nicht erfolgreich!" },
+        TFirstWorkCase {
+            "damaged", "damaged", 0, 2, "empty", false, "Datenübernahme von Werkdatei nicht erfolgreich!" },
         TFirstWorkCase { "copyYesBeatsCommandLine", "good", 1, 2, "copy", true, "" },
         TFirstWorkCase { "copyNo", "good", 2, 2, "good", false, "" },
         TFirstWorkCase { "copyNoEmpty", "", 2, 0, "empty", false, "" },
@@ -177,10 +204,12 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstWorkTest,
 TEST_F(StartUpTest, ALastWorkThatIsGoneIsNamed)
 {
     const std::string gone = (root / "docs" / "weg.mvd").string();
-    WriteText(SettingsFile(), "[Start]\nOption=0\n[FILE]\nWERKDATEI=" + gone + "\n[DIRECTORIES]\nsource="
-            + options.Paths.ProgramFolder + "\n");
+    WriteText(SettingsFile(),
+        "[Start]\nOption=0\n[FILE]\nWERKDATEI=" + gone
+            + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
     Start();
-    EXPECT_TRUE(Shown(QString::fromStdString("Letzte Datei " + gone + " nicht mehr verfügbar! Start mit einer leeren Datei!")));
+    EXPECT_TRUE(Shown(QString::fromStdString(
+        "Letzte Datei " + gone + " nicht mehr verfügbar! Start mit einer leeren Datei!")));
     EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
 }
 

@@ -6,7 +6,7 @@
 namespace mvd {
 namespace {
 
-class WindowServicesTest : public test::MainWindowTest {};
+class WindowServicesTest : public test::MainWindowTest { };
 
 TEST_F(WindowServicesTest, AnEmptyNoticeClearsPanelFour)
 {
@@ -19,7 +19,8 @@ TEST_F(WindowServicesTest, AnEmptyNoticeClearsPanelFour)
 
 TEST_F(WindowServicesTest, AToolBarBelowTheDockLandsInside)
 {
-    test::WriteText(SettingsFile(), "[Start]\nToolzeilen=2\nToolbar1=30,100\nToolbar2=5\n[DIRECTORIES]\nsource="
+    test::WriteText(SettingsFile(),
+        "[Start]\nToolzeilen=2\nToolbar1=30,100\nToolbar2=5\n[DIRECTORIES]\nsource="
             + options.Paths.ProgramFolder + "\n");
     Tgrundwindow& w = Start();
     w.Toolbars[0]->addAction(QStringLiteral("Wiedergabe"));
@@ -58,7 +59,8 @@ TEST_F(WindowServicesTest, EveryShownTextGoesToStandardError)
 {
     Start();
     ::testing::internal::CaptureStderr();
-    TMessageService::Instance().ShowTaskDialog(QStringLiteral("Startup failed"), 3, QStringLiteral("INI-File fehlt"), 0);
+    TMessageService::Instance().ShowTaskDialog(
+        QStringLiteral("Startup failed"), 3, QStringLiteral("INI-File fehlt"), 0);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "melvard: Startup failed - INI-File fehlt\n");
 }

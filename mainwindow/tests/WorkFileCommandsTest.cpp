@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorkFileCommandsTest : public test::MainWindowTest {};
+class WorkFileCommandsTest : public test::MainWindowTest { };
 
 TEST_F(WorkFileCommandsTest, ADamagedFileLeavesTheOpenWorkExactlyAsItWas)
 {
@@ -125,7 +125,8 @@ TEST_F(WorkFileCommandsTest, SaveAsCancelledChangesNothing)
 
 TEST_F(WorkFileCommandsTest, AutosaveWithTheClock)
 {
-    test::WriteText(SettingsFile(), "[Start]\nAutosave=1\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    test::WriteText(
+        SettingsFile(), "[Start]\nAutosave=1\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
     Tgrundwindow& w = Start();
     ChangeWork();
     std::vector<QString> panel;

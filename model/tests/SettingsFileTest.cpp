@@ -33,7 +33,8 @@ TEST(MemIniFileTest, UnknownKeysCommentsAndOrderSurvive)
     ini.SetText("; Kopf\n[Start]\nfremd=x\n\n# notiz\nOption=2\n\n[Eigenes]\na=b\n");
     ini.WriteInteger("Start", "Autosave", 5);
     ini.WriteString("Neu", "k", "v");
-    EXPECT_EQ(ini.Text(), "; Kopf\n[Start]\nfremd=x\n\n# notiz\nOption=2\nAutosave=5\n\n[Eigenes]\na=b\n[Neu]\nk=v\n");
+    EXPECT_EQ(ini.Text(),
+        "; Kopf\n[Start]\nfremd=x\n\n# notiz\nOption=2\nAutosave=5\n\n[Eigenes]\na=b\n[Neu]\nk=v\n");
 }
 
 TEST(MemIniFileTest, Windows1252InputIsReadAsSuch)
@@ -49,8 +50,15 @@ TEST(MemIniFileTest, IntegersFallBackToTheDefault)
     TMemIniFile ini;
     ini.SetText("[S]\na=12\nb=abc\nc=99999999999\nd=\ne=-7\nf=$1F\ng=12kg\nh=1\nh=2\n");
     const std::pair<const char*, int32_t> cases[] = {
-        { "a", 12 }, { "b", 42 }, { "c", 42 }, { "d", 42 }, { "e", -7 }, { "f", 31 }, { "g", 42 },
-        { "h", 1 }, { "missing", 42 },
+        { "a", 12 },
+        { "b", 42 },
+        { "c", 42 },
+        { "d", 42 },
+        { "e", -7 },
+        { "f", 31 },
+        { "g", 42 },
+        { "h", 1 },
+        { "missing", 42 },
     };
     for (const auto& [key, expected] : cases)
         EXPECT_EQ(ini.ReadInteger("S", key, 42), expected) << key;
@@ -184,7 +192,11 @@ TEST(SettingsTest, WrittenSpellingsAndSpecialRules)
 TEST(SettingsTest, ToolbarEntries)
 {
     const std::tuple<const char*, int, int> cases[] = {
-        { "10,20", 10, 20 }, { "35", 0, 35 }, { "", 0, 0 }, { "a,b", 0, 0 }, { " 4 , 5", 4, 5 },
+        { "10,20", 10, 20 },
+        { "35", 0, 35 },
+        { "", 0, 0 },
+        { "a,b", 0, 0 },
+        { " 4 , 5", 4, 5 },
     };
     for (const auto& [text, left, top] : cases) {
         const TToolbarPlacement p = ParseToolbarPlacement(text);
