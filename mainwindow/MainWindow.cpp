@@ -512,6 +512,8 @@ void Tgrundwindow::RefreshRescueImage()
     if (HasRescueImage() && RescueImageDigest() == digest)
         return;
     TMemoryStream stream;
+    if (const std::vector<uint8_t>* previous = RescueImage())
+        stream.Data.reserve(previous->size() + previous->size() / 8);
     const TWorkHeader kept = work.Header;
     bool ok = false;
     try {

@@ -24,13 +24,23 @@ bool SameText(std::string_view a, std::string_view b)
     return true;
 }
 
+// Blanks and byte-order marks at either end go: a mark at the start of the
+// file is dropped on reading, so a kept one would change what the line is.
 std::string_view Trim(std::string_view s)
 {
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
+    for (bool more = true; more;) {
+        more = false;
+        while (!s.empty() && blank(s.front()))
+            s.remove_prefix(1), more = true;
+        while (!s.empty() && blank(s.back()))
+            s.remove_suffix(1), more = true;
+        if (s.substr(0, 3) == Mark)
+            s.remove_prefix(3), more = true;
+        if (s.size() >= 3 && s.substr(s.size() - 3) == Mark)
+            s.remove_suffix(3), more = true;
+    }
     return s;
 }
 
@@ -85,8 +95,15 @@ TMemIniFile::TMemIniFile(std::string path)
 void TMemIniFile::SetText(std::string_view bytes)
 {
     m_sections.clear();
+    // A zero byte would end the value in every reader after us.
+    std::string clean;
+    clean.reserve(bytes.size());
+    for (char c : bytes)
+        if (c != '\0')
+            clean += c;
+    bytes = clean;
     std::string converted;
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    while (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     if (!IsValidUtf8(bytes)) {
         converted = Cp1252ToUtf8(std::string(bytes));
@@ -100,13 +117,11 @@ void TMemIniFile::SetText(std::string_view bytes)
             end = bytes.size();
         std::string_view raw = bytes.substr(start, end - start);
         start = end + 1;
-        if (!raw.empty() && raw.back() == '\r')
+        // Every CR before the line end goes: a kept one would be taken as
+        // the line end's own when the file is read again.
+        while (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
-        // A zero byte would end the value in every reader after us.
-        std::string text;
-        for (char c : raw)
-            if (c != '\0')
-                text += c;
+        const std::string text(raw);
         const std::string_view line = Trim(text);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             TSection section;

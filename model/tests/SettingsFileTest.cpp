@@ -45,6 +45,32 @@ TEST(MemIniFileTest, Windows1252InputIsReadAsSuch)
     EXPECT_NE(ini.Text().find("M\xC3\xA4rsche"), std::string::npos);
 }
 
+// Found by fuzzing: a line of carriage returns lost one at every write, and
+// byte-order marks behind a zero byte or a first mark were read as text once
+// and then not.
+TEST(MemIniFileTest, WhatWasWrittenReadsBackTheSame)
+{
+    static const char carriageReturns[] = ";\n\r\r\r\n[S]\nk=v\r\r\n";
+    static const char oddLines[] = "a=b\n[x]y]\n\x01\0\0=\x05\n =\n[ S ]\n;k=v\n";
+    static const char zeroBeforeMark[] = "\0\xEF\xBB\xBFToolz4=0\nco";
+    static const char twoMarks[] = "\xEF\xBB\xBF\xEF\xBB\xBF";
+    static const char markInLine[] = " \xEF\xBB\xBF   ; In;s=0\n#c";
+    const std::string inputs[] = {
+        std::string(carriageReturns, sizeof carriageReturns - 1),
+        std::string(oddLines, sizeof oddLines - 1),
+        std::string(zeroBeforeMark, sizeof zeroBeforeMark - 1),
+        std::string(twoMarks, sizeof twoMarks - 1),
+        std::string(markInLine, sizeof markInLine - 1),
+    };
+    for (const std::string& input : inputs) {
+        TMemIniFile first;
+        first.SetText(input);
+        TMemIniFile second;
+        second.SetText(first.Text());
+        EXPECT_EQ(second.Text(), first.Text());
+    }
+}
+
 TEST(MemIniFileTest, IntegersFallBackToTheDefault)
 {
     TMemIniFile ini;
