@@ -101,6 +101,20 @@ TEST_F(StartUpTest, ShutDownWritesBackAndKeepsWhatOthersWrote)
     EXPECT_EQ(Settings.Autosave, 0);
 }
 
+TEST_F(StartUpTest, MissingOrDamagedResourcesAreReportedAndStartUpGoesOn)
+{
+    const std::string chords = (root / "docs" / "griffe.dat").string();
+    test::WriteFileBytes(chords, std::vector<uint8_t>(ChordDiagramRecordSize * 3 - 1, 1));
+    WriteText(SettingsFile(), "[Ressource]\nmidi_klang=fehlt\ninstrumente=\nschlag=/nirgends/schlag\n[FILE]\nGITGRIFFDATEI="
+            + chords + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    Tgrundwindow& w = Start();
+    EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge nicht gefunden!")));
+    EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge Schlagwerk nicht gefunden!")));
+    EXPECT_FALSE(Shown(QStringLiteral("Ressourcendatei für Instrumentenbezeichnungen nicht gefunden!")));
+    EXPECT_EQ(w.GuitarChordDiagramList.size(), 2u); // whole records only
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
+}
+
 TEST_F(StartUpTest, TheWordListIsWrittenWholeOrReported)
 {
     const std::string words = (root / "docs" / "worte.dat").string();
