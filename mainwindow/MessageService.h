@@ -6,13 +6,13 @@
 // every caller reads as the answer that deletes and overwrites nothing.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-class QWidget;
 
 namespace mvd {
 
@@ -62,7 +62,7 @@ private:
 
     std::function<TAnswer(const TMessageRecord&)> m_script;
     std::vector<TMessageRecord> m_shown;
-    QWidget* m_parent = nullptr;
+    QPointer<QWidget> m_parent;
     bool m_terminating = false;
 };
 
