@@ -18,6 +18,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -77,9 +78,9 @@ protected:
     {
         WidgetApp();
         ResetProcessState();
-        root = fs::temp_directory_path()
-            / ("mvd-main-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-'); // parameterised tests
+        root = fs::temp_directory_path() / ("mvd-main-" + std::to_string(::getpid()) + "-" + name);
         options = MakeTestTree(root);
         options.Now = [this] { return clock; };
         clock = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
