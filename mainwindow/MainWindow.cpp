@@ -154,6 +154,10 @@ void Tgrundwindow::BuildWindow()
     }
     m_panels[4]->setAlignment(Qt::AlignCenter);
 
+    // A large work costs a noticeable moment to check: the timer checks it
+    // only after input that may have changed it.
+    qApp->installEventFilter(this);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(TimerInterval);
@@ -292,6 +296,25 @@ void Tgrundwindow::FormCreate()
     work.Header.MusicFont = "Orvillo";
     notenscroll->notenwindow->ZoomNum = 50;
     notenscroll->notenwindow->ZoomDen = 250;
+}
+
+bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        m_workActivity = true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tgrundwindow::showEvent(QShowEvent* event)
@@ -503,6 +526,7 @@ void Tgrundwindow::RefreshRescueImage()
 {
     if (!m_ownsAutosave || !SafeForWorkSnapshot())
         return;
+    m_workActivity = false;
     TWork& work = CurrentWork();
     const uint64_t digest = ComputeWorkDigest(work);
     if (Modes.WorkLocked || (work.BaselineDigest && *work.BaselineDigest == digest)) {

@@ -101,6 +101,9 @@ public:
     // The crash protection: the rescue image between commands, and the end
     // by a termination signal or a logout that allows no questions.
     void RefreshRescueImage();
+    // Something may have changed the work since the last image: user input
+    // sets this by itself; other sources of change (MIDI recording) call it.
+    void NoteWorkActivity() { m_workActivity = true; }
     void TerminateBySignal();
     bool TerminatedBySignal() const { return m_terminated; }
     bool OwnsAutosaveCopy() const { return m_ownsAutosave; }
@@ -150,6 +153,7 @@ public:
     const TAppPaths& Paths() const { return m_options.Paths; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -198,6 +202,7 @@ private:
     bool m_terminated = false;
     bool m_saving = false;
     bool m_keepCopyAtClose = false;
+    bool m_workActivity = true;
 };
 
 } // namespace mvd

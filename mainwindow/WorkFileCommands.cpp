@@ -259,7 +259,8 @@ void Tgrundwindow::RelabelRecentItems()
 
 void Tgrundwindow::Timer1Timer()
 {
-    RefreshRescueImage();
+    if (m_workActivity)
+        RefreshRescueImage();
     if (Settings.Autosave <= 0 || !m_ownsAutosave)
         return;
     if (LastAutosaveTime.secsTo(m_options.Now()) <= static_cast<qint64>(Settings.Autosave) * 60)

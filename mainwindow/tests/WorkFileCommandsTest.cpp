@@ -4,9 +4,11 @@
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
+#include "ScoreArea.h"
 #include "WorkFile.h"
 
 #include <QAction>
+#include <QKeyEvent>
 
 namespace mvd {
 namespace {
@@ -182,6 +184,16 @@ TEST_F(WorkFileCommandsTest, TheRescueImageFollowsTheWork)
     w.RefreshRescueImage();
     EXPECT_NE(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
     Modes.NoUpdate = false;
+    // The timer looks again only after input that may have changed the work.
+    w.RefreshRescueImage();
+    ASSERT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    ChangeWork();
+    w.Timer1Timer();
+    EXPECT_NE(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(w.notenscroll, &key);
+    w.Timer1Timer();
+    EXPECT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
     // Saving empties it.
     saveAs = { (root / "docs" / "x.mvd").string() };
     ASSERT_TRUE(w.SaveWorkAs());
