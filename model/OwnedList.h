@@ -62,6 +62,8 @@ public:
     }
     void Delete(int index) { Extract(index).reset(); }
     void Clear() { m_items.clear(); }
+    // Hands every item over to the caller, leaving the list empty.
+    std::vector<std::unique_ptr<T>> ReleaseAll() { return std::exchange(m_items, {}); }
     int IndexOf(const T* item) const
     {
         for (int i = 0; i < Count(); ++i)
@@ -130,6 +132,14 @@ public:
         for (const auto& item : m_list)
             Upkeep::Leave(m_owner, item.get());
         m_list.Clear();
+    }
+    // Moves every item of the other list behind this list's items, in order.
+    void TakeAll(TPlacedList& other)
+    {
+        for (const auto& item : other.m_list)
+            Upkeep::Leave(other.m_owner, item.get());
+        for (auto& item : other.m_list.ReleaseAll())
+            Add(std::move(item));
     }
     // Compares pointers only, like TOwnedList; a live item knows its place.
     int IndexOf(const T* item) const { return m_list.IndexOf(item); }

@@ -47,7 +47,7 @@ inline TCursorState Cursor;
 inline TProgramSettings ProgramSettings;
 inline TModeState Modes;
 inline TFormatSettings FormatSettings;
-inline double ScreenFactor = 1.4; // screen pixels per logical inch / 72 x 1.05, set at start-up
+inline double ScreenFactor = 96.0 / 72.0 * 1.05; // display pixels per inch / 72 x 1.05
 
 // Sets NoUpdate for a bulk edit and restores the previous value, also when
 // the edit ends with an exception.

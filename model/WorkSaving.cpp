@@ -234,6 +234,8 @@ bool OpenWorkFile(TWork& work, const std::string& path, bool backup)
     return true;
 }
 
+void FormatImportedWork(TWork& work);
+
 bool OpenMusicXml(TWork& work, const std::string& path)
 {
     Cursor.Taak = 0;
@@ -241,6 +243,13 @@ bool OpenMusicXml(TWork& work, const std::string& path)
         MainWindowHooks().ShowMessage("Interpretation von Dateiformat gescheitert!");
         return false;
     }
+    FormatImportedWork(work);
+    return true;
+}
+
+// Formats every imported bar and puts the cursor on the first staff.
+void FormatImportedWork(TWork& work)
+{
     // Set 2 is "Eingabe", the set of note entry.
     const uint8_t* formatSet = work.ParameterSet.FormatSetBytes(2);
     for (const auto& voice : work.VoiceList)
@@ -258,7 +267,6 @@ bool OpenMusicXml(TWork& work, const std::string& path)
         Cursor.Syzeizeiger = 0;
         MainWindowHooks().ShowMessage("Eingetragene Stimme im Layoutbogen nicht verf\xFCgbar!");
     }
-    return true;
 }
 
 // Step 4 of opening: a cursor inside the work.
@@ -306,6 +314,24 @@ public:
 private:
     bool m_on;
 };
+
+// The steps every successful opening ends with.
+void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow)
+{
+    EditingHooks().ResetInputTemplate();
+    ClampCursorToWork(work);
+    if (withMainWindow)
+        MainWindowHooks().SetCaption(
+            std::string(ProgramTitle) + " - " + MessagePath(PathText(FsPath(titlePath).filename())));
+    Cursor.CurrentLayout = -1;
+    EditingHooks().SetEntryVariant(1);
+    ChooseKeyLayout(work);
+    MainWindowHooks().SetMusicFont(work.Header.MusicFont);
+    Cursor.Elak = 0;
+    MainWindowHooks().RefreshAfterOpen(std::clamp<int>(work.Header.SettingsValue1, 0, 255));
+    MainWindowHooks().SetScoreZoom(static_cast<int>(Round(work.Header.ViewSettings.Zoom / 100.0 * 5)), 25);
+    TakeChangeBaseline(work);
+}
 
 } // namespace
 
@@ -420,7 +446,8 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
         return result;
     }
     if (!autosave) {
-        work.Header.FilePath = storedPath;
+        // Only the stored field is cut; the next save must go to the same file.
+        work.Header.FilePath = path;
         TakeChangeBaseline(work);
     }
     return result;
@@ -475,19 +502,74 @@ bool OpenWork(const std::string& path, bool withMainWindow)
         return false;
     }
 
-    EditingHooks().ResetInputTemplate();
-    ClampCursorToWork(work);
-    if (withMainWindow)
-        MainWindowHooks().SetCaption(std::string(ProgramTitle) + " - "
-            + MessagePath(PathText(FsPath(titleFromFile ? path : work.Header.FilePath).filename())));
-    Cursor.CurrentLayout = -1;
-    EditingHooks().SetEntryVariant(1);
-    ChooseKeyLayout(work);
-    MainWindowHooks().SetMusicFont(work.Header.MusicFont);
-    Cursor.Elak = 0;
-    MainWindowHooks().RefreshAfterOpen(std::clamp<int>(work.Header.SettingsValue1, 0, 255));
-    MainWindowHooks().SetScoreZoom(static_cast<int>(Round(work.Header.ViewSettings.Zoom / 100.0 * 5)), 25);
-    TakeChangeBaseline(work);
+    FinishOpening(work, titleFromFile ? path : work.Header.FilePath, withMainWindow);
+    return true;
+}
+
+bool OpenWorkWhole(const std::string& path, bool withMainWindow)
+{
+    TWork& work = CurrentWork();
+    const std::string ext = ExtensionKey(path);
+    const bool workFile = ext == "MVD" || ext == "~MVD";
+    if (!workFile && ext != "XML") {
+        FreeAllVoices(work);
+        return OpenWork(path, withMainWindow);
+    }
+    auto scratch = std::make_unique<TWork>();
+    // Fields of the parameter set that files never carry keep their values.
+    scratch->ParameterSet = work.ParameterSet;
+    bool ok = false;
+    if (workFile) {
+        if (ext == "~MVD")
+            MainWindowHooks().ShowMessage("Info: Die geladene Datei ist eine Backup-Datei!");
+        if (!FileExists(path)) {
+            MainWindowHooks().ShowMessage("Werkdatei nicht gefunden! \xD6"
+                                          "ffnen abgebrochen!");
+            return false;
+        }
+        TMemoryStream stream;
+        try {
+            ok = LoadFileToStream(path, stream) && LoadWork(*scratch, stream, false);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) {
+            MainWindowHooks().ShowMessage("Daten\xFC"
+                                          "bernahme von Werkdatei nicht erfolgreich!");
+            return false;
+        }
+    } else {
+        TActiveWorkScope scope(*scratch);
+        try {
+            ok = MainWindowHooks().ImportMusicXml(path);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) {
+            MainWindowHooks().ShowMessage("Interpretation von Dateiformat gescheitert!");
+            return false;
+        }
+    }
+
+    THourglass hourglass(withMainWindow);
+    Cursor.Taak = 0;
+    FreeAllVoices(work);
+    const bool slotsFromFile = workFile && scratch->Header.WorkFileVersion >= 15;
+    work.Header = std::move(scratch->Header);
+    work.VoiceList.TakeAll(scratch->VoiceList);
+    std::swap(work.LayoutList, scratch->LayoutList);
+    std::swap(work.ConceptSystemDef, scratch->ConceptSystemDef);
+    work.ParameterSet = scratch->ParameterSet;
+    if (slotsFromFile)
+        std::swap(work.MemorySlots, scratch->MemorySlots);
+    ClearUndoAndRedo();
+    if (workFile) {
+        work.Header.FilePath = path;
+        RestoreCursorFromHeader(work);
+    } else {
+        FormatImportedWork(work);
+    }
+    FinishOpening(work, workFile ? path : work.Header.FilePath, withMainWindow);
     return true;
 }
 
@@ -495,15 +577,20 @@ void InsertNewVoice(int index)
 {
     TWork& work = CurrentWork();
     TVoice* voice = work.VoiceList.Insert(index, CreateVoice());
+    work.ConceptSystemDef.Staves.Insert(index, CreateNewVoiceStaff(work.VoiceList.IndexOf(voice)));
+}
+
+std::unique_ptr<TStaffEntry> CreateNewVoiceStaff(int voice)
+{
     auto staff = std::make_unique<TStaffEntry>();
-    staff->Voice = work.VoiceList.IndexOf(voice);
+    staff->Voice = voice;
     staff->Setting2 = 1;
     staff->Distance = 700;
     staff->Byte6 = 1;
     staff->LineHeight = 20;
     std::fill(staff->Sizes.begin(), staff->Sizes.begin() + 12, uint16_t(100));
     staff->CueSize = 60;
-    work.ConceptSystemDef.Staves.Insert(index, std::move(staff));
+    return staff;
 }
 
 } // namespace mvd

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace mvd {
 
 class TMemoryStream;
+struct TStaffEntry;
 
 enum class TSaveResult {
     Saved,
@@ -57,9 +59,18 @@ bool LoadWorkFile(const std::string& path);
 // and redo lists and takes the change baseline. withMainWindow: the main
 // window shows the hourglass and takes the caption.
 bool OpenWork(const std::string& path, bool withMainWindow = true);
+// Opens a work file or MusicXML file as the current work only when it can be
+// read whole: the file goes into a scratch work first (a MusicXML import
+// fills the active work it is lent). On failure the message is shown and
+// the open work, its path, undo and redo stay exactly as they were; on
+// success the work keeps the whole path in memory. Other extensions open
+// the empty work as OpenWork does.
+bool OpenWorkWhole(const std::string& path, bool withMainWindow = true);
 
 // An empty voice at the index (appended when beyond the last voice) and a
 // staff showing it in the concept sheet.
 void InsertNewVoice(int index);
+// The concept-sheet staff a new voice gets.
+std::unique_ptr<TStaffEntry> CreateNewVoiceStaff(int voice);
 
 } // namespace mvd

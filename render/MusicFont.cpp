@@ -19,7 +19,8 @@ QStringList CandidatePaths()
     paths << QStringLiteral(MVD_ORVILLO_FONT_PATH);
 #endif
     const QString dir = QCoreApplication::applicationDirPath();
-    paths << dir + QStringLiteral("/Orvillo.otf") << dir + QStringLiteral("/fonts/Orvillo.otf");
+    paths << dir + QStringLiteral("/Orvillo.otf") << dir + QStringLiteral("/fonts/Orvillo.otf")
+          << dir + QStringLiteral("/../share/melvard/fonts/Orvillo.otf");
     return paths;
 }
 

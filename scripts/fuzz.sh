@@ -3,7 +3,8 @@
 # scripts/fuzz.sh [SECONDS] [CORPUS_DIR] [TARGET]
 # TARGET is fuzz_loadwork (the work-file reader, the default), fuzz_controls
 # (the text rules of the number edit and the bar frames) or fuzz_formatbar
-# (bar formatting of random bars); "all" runs each in turn with its own
+# (bar formatting of random bars) or fuzz_inifile (the settings-file
+# reader and writer); "all" runs each in turn with its own
 # corpus. The work-file reader's seed corpus is written by the work-file
 # tests (build-test/fuzz-seeds) when present.
 set -euo pipefail
@@ -12,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${1:-60}"
 target="${3:-fuzz_loadwork}"
-targets=(fuzz_loadwork fuzz_controls fuzz_formatbar)
+targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile)
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER=clang++ \
@@ -26,6 +27,10 @@ run() {
     mkdir -p "$corpus"
     if [ "$name" = fuzz_loadwork ] && [ -d "$root/build-test/fuzz-seeds" ]; then
         cp -n "$root/build-test/fuzz-seeds"/* "$corpus"/ 2>/dev/null || true
+    fi
+    # The settings reader starts from the shipped settings file.
+    if [ "$name" = fuzz_inifile ]; then
+        cp -n "$root/resources/melvard.ini" "$corpus"/ 2>/dev/null || true
     fi
     "$build/bench/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
 }

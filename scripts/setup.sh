@@ -20,6 +20,9 @@ packages=(
     lilypond-fonts
     python3-fonttools
     python3-pil
+    qt6-translations-l10n
+    libqt6svg6
+    desktop-file-utils
 )
 
 missing=()

@@ -1,0 +1,187 @@
+// The end by a signal or an escaping exception, each in a child process that
+// runs the program as its entry does: nothing of the work may be lost.
+#include "MainWindowTestSupport.h"
+
+#include "MemoryStream.h"
+#include "ProgramRun.h"
+#include "WorkFile.h"
+
+#include <QTimer>
+
+#include <csignal>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mvd {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EmergencySaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path()
+            / ("mvd-emergency-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        options = test::MakeTestTree(root);
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(root);
+    }
+
+    // Runs the program in a child; started runs once its window is shown.
+    // The child's wait status.
+    int RunChild(const std::function<void(Tgrundwindow&)>& started,
+        const std::function<TAnswer(const TMessageRecord&)>& answers = {})
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int argc = 1;
+            char name[] = "melvard";
+            char* argv[] = { name, nullptr };
+            TMelvardApplication app(argc, argv);
+            TMessageService::Instance().SetScript(
+                answers ? answers : [](const TMessageRecord&) { return TAnswer::Ok; });
+            const int code = RunProgram(app, options, started);
+            std::fflush(nullptr);
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    }
+
+    std::string Copy() const { return options.Paths.UserDataFolder + "webinfo/autosave.mvd"; }
+    std::string Note() const { return (root / "note.bin").string(); }
+
+    static void Change() { test::AddElement(CurrentWork().VoiceList[0]->Bars[0], 20, 2); }
+    // The work as it stands, as a work file beside the test.
+    void NoteWork() const
+    {
+        TMemoryStream stream;
+        TWork& work = CurrentWork();
+        WriteWork(work, stream, false);
+        test::WriteFileBytes(Note(), stream.Data);
+    }
+    static uint64_t DigestOfFile(const std::string& path)
+    {
+        TWork work;
+        TMemoryStream stream;
+        if (!LoadFileToStream(path, stream) || !LoadWork(work, stream, true))
+            return 0;
+        // Where the cursor stood and what every save stamps are no content.
+        work.Header.CursorVoice = work.Header.LastLayout = work.Header.CursorElement = 0;
+        work.Header.CursorBar = 0;
+        work.Header.FixedWords = {};
+        work.Header.DateSaved = 0;
+        return ComputeWorkDigest(work);
+    }
+
+    fs::path root;
+    TStartOptions options;
+};
+
+TEST_F(EmergencySaveTest, SigtermKeepsAChangedNeverSavedWork)
+{
+    const int status = RunChild([this](Tgrundwindow&) {
+        Change();
+        NoteWork();
+        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+    EXPECT_NE(DigestOfFile(Copy()), 0u);
+    // The settings were written on the way out.
+    EXPECT_TRUE(TMemIniFile(options.Paths.SettingsFilePath).ValueExists("Start", "Toolbar8"));
+
+    // The next start offers the copy.
+    RunChild([](Tgrundwindow& w) { QTimer::singleShot(0, &w, [&w] { w.close(); }); },
+        [this](const TMessageRecord& r) {
+            if (r.Text.startsWith(QStringLiteral("Es existiert"))) {
+                test::WriteText(root / "asked.txt", r.Text.toStdString());
+                return TAnswer::Yes;
+            }
+            return TAnswer::No; // the recovered work is not saved again: the copy goes
+        });
+    EXPECT_EQ(test::ReadText(root / "asked.txt"), "Es existiert eine Autosave-Kopie! Diese laden?");
+    EXPECT_FALSE(fs::exists(Copy()));
+}
+
+TEST_F(EmergencySaveTest, SigtermWithoutChangesLeavesNoCopy)
+{
+    const int status
+        = RunChild([](Tgrundwindow&) { QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); }); });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(Copy()));
+}
+
+TEST_F(EmergencySaveTest, SigtermDuringTheAutosaveOfferKeepsTheCopy)
+{
+    fs::create_directories(options.Paths.UserDataFolder + "webinfo");
+    test::WriteFileBytes(Copy(), { 'M', 'V', 'D', 19, 0, 0, 1, 2, 3 });
+    const auto before = test::ReadFileBytes(Copy());
+    const int status = RunChild({}, [](const TMessageRecord&) {
+        ::kill(::getpid(), SIGTERM);
+        while (!TMessageService::Instance().Terminating())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return TAnswer::No; // would delete the copy, but comes too late
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::ReadFileBytes(Copy()), before);
+}
+
+TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)
+{
+    const int status = RunChild([this](Tgrundwindow& w) {
+        Change();
+        w.RefreshRescueImage();
+        test::WriteFileBytes(Note(), *RescueImage());
+        // Changes after the image are half-way through a command.
+        Change();
+        ::raise(SIGSEGV);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(test::ReadFileBytes(Copy()), test::ReadFileBytes(Note()));
+}
+
+TEST_F(EmergencySaveTest, AnEscapingExceptionWritesTheImageAndFails)
+{
+    const int status = RunChild([](Tgrundwindow& w) {
+        Change();
+        w.RefreshRescueImage();
+        throw std::runtime_error("kaputt");
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_NE(DigestOfFile(Copy()), 0u);
+}
+
+TEST_F(EmergencySaveTest, AnExceptionInAnEventHandlerIsShownAndTheProgramGoesOn)
+{
+    const int status = RunChild(
+        [](Tgrundwindow& w) {
+            QTimer::singleShot(0, [] { throw std::runtime_error("Fehler im Befehl"); });
+            QTimer::singleShot(50, &w, [&w] { w.close(); });
+        },
+        [this](const TMessageRecord& r) {
+            test::WriteText(root / "asked.txt", r.Text.toStdString());
+            return TAnswer::Ok;
+        });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::ReadText(root / "asked.txt"), "Fehler im Befehl");
+}
+
+} // namespace
+} // namespace mvd

@@ -1,0 +1,49 @@
+// The one registry of menu commands: each command is an action of
+// MenuActionList with its name, caption, hint, keys, menu, order in the menu
+// and handler. Menus are built from this table; later parts of the program
+// add their rows. Texts are UTF-8.
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace mvd {
+
+class Tgrundwindow;
+
+struct TMenuDef {
+    const char* Name; // object name of the menu
+    const char* Caption;
+    bool Hidden; // the internal menu is not shown
+};
+
+struct TMenuActionDef {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    const char* Keys; // QKeySequence text, empty: none
+    const char* Menu; // TMenuDef::Name
+    int Order;
+    void (Tgrundwindow::*Handler)();
+};
+
+// The twelve action lists in the order keys go through them.
+inline constexpr std::array<const char*, 12> ActionListNames = {
+    "MenuActionList",
+    "SymboleActionList",
+    "NotenActionList",
+    "AkkordActionList",
+    "generalbassActionList",
+    "LocalActionList1",
+    "CursorActionList1",
+    "LiedtextActionList",
+    "TabulaturActionList",
+    "schlagzeugActionList",
+    "fingersatzActionList",
+    "KlaviaturActnList",
+};
+
+const std::vector<TMenuDef>& MenuTable();
+const std::vector<TMenuActionDef>& MenuActionTable();
+
+} // namespace mvd

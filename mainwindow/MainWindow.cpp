@@ -1,0 +1,590 @@
+#include "MainWindow.h"
+
+#include "ActionRegistry.h"
+#include "AppInfo.h"
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "DataModule.h"
+#include "DefaultParameterSet.h"
+#include "EmergencySave.h"
+#include "Hooks.h"
+#include "MainWindowState.h"
+#include "MemoryStream.h"
+#include "MissingFontsWindow.h"
+#include "ProcessState.h"
+#include "ScoreArea.h"
+#include "Selection.h"
+#include "Settings.h"
+#include "Splash.h"
+#include "TextCodec.h"
+#include "TraceLog.h"
+#include "Work.h"
+#include "WorkFile.h"
+#include "WorkSaving.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace mvd {
+
+namespace {
+
+constexpr int DockRowHeight = 28;
+constexpr int TimerInterval = 10000;
+
+struct TToolbarDef {
+    const char* Name;
+    const char* Caption;
+};
+
+const TToolbarDef ToolbarDefs[8] = {
+    { "AdvBarMidi", "Wiedergabe" },
+    { "AdvEingabeToolBar", "Eingabe" },
+    { "AdvGeneralbassToolBar", "Generalbassabstände" },
+    { "AdvAkkordToolBar", "Akkordabstände" },
+    { "AdvTranskriptionsbar", "Transkription" },
+    { "Adv_bar_layout", "Layout" },
+    { "AdvSpeicherToolBar", "Untitled" },
+    { "AdvZiffernBar", "Untitled" },
+};
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(FsPath(path), ec);
+}
+
+} // namespace
+
+Tgrundwindow::Tgrundwindow(TStartOptions options)
+    : m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("grundwindow"));
+    ChooseSaveFile = [this](const QString& title, const QString& filter, const std::string& start) {
+        QFileDialog dialog(this, title, QString::fromStdString(start), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("mvd"));
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The overwrite question is the work-file writer's own.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().front().toStdString();
+    };
+    ChooseOpenFile = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, title, QString::fromStdString(Settings.Folders[0]), filter)
+            .toStdString();
+    };
+    RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
+    OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    FormCreate();
+}
+
+Tgrundwindow::~Tgrundwindow()
+{
+    FormDestroy();
+    ResetHooks();
+}
+
+QAction* Tgrundwindow::FindAction(const QString& name) const
+{
+    for (const TActionList& list : ActionLists)
+        for (QAction* action : list.Actions)
+            if (action->objectName() == name)
+                return action;
+    return nullptr;
+}
+
+void Tgrundwindow::Status(const QString& text)
+{
+    if (Splash)
+        Splash->SetStatus(text);
+}
+
+void Tgrundwindow::Halt()
+{
+    m_halted = true;
+    if (Splash)
+        Splash->hide();
+}
+
+void Tgrundwindow::BuildWindow()
+{
+    setWindowTitle(QString::fromLatin1(ProgramTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/melvard/melvard.svg")));
+    resize(1100, 760);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    AdvDockPanel1 = new QWidget(central);
+    AdvDockPanel1->setObjectName(QStringLiteral("AdvDockPanel1"));
+    for (int i = 0; i < 8; ++i) {
+        Toolbars[i] = new QToolBar(QString::fromUtf8(ToolbarDefs[i].Caption), AdvDockPanel1);
+        Toolbars[i]->setObjectName(QString::fromLatin1(ToolbarDefs[i].Name));
+        Toolbars[i]->hide(); // no buttons yet
+    }
+    notenscroll = new Tnotenscroll(central);
+    notenscroll->notenwindow->FirstPaint = [this] {
+        if (Splash)
+            Splash->HideWhenDue();
+    };
+    layout->addWidget(AdvDockPanel1);
+    layout->addWidget(notenscroll, 1);
+    setCentralWidget(central);
+
+    for (int i = 0; i < 5; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusBar()->addWidget(m_panels[i], i == 4 ? 3 : 1);
+    }
+    m_panels[4]->setAlignment(Qt::AlignCenter);
+
+    // A large work costs a noticeable moment to check: the timer checks it
+    // only after input that may have changed it.
+    qApp->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(TimerInterval);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+void Tgrundwindow::BuildMenus()
+{
+    for (size_t i = 0; i < ActionListNames.size(); ++i)
+        ActionLists[i].Name = QString::fromLatin1(ActionListNames[i]);
+    TActionList& menuList = ActionLists[0];
+    std::vector<std::pair<const TMenuDef*, QMenu*>> menus;
+    for (const TMenuDef& def : MenuTable()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(def.Caption));
+        menu->setObjectName(QString::fromLatin1(def.Name));
+        menu->menuAction()->setVisible(!def.Hidden);
+        menus.emplace_back(&def, menu);
+        if (std::string_view(def.Name) == "Datei1")
+            Datei1 = menu;
+        if (std::string_view(def.Name) == "SUPER1")
+            SUPER1 = menu;
+    }
+    std::vector<const TMenuActionDef*> ordered;
+    for (const TMenuActionDef& def : MenuActionTable())
+        ordered.push_back(&def);
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const TMenuActionDef* a, const TMenuActionDef* b) { return a->Order < b->Order; });
+    for (const TMenuActionDef* def : ordered) {
+        auto* action = new QAction(QString::fromUtf8(def->Caption), this);
+        action->setObjectName(QString::fromLatin1(def->Name));
+        const QString hint = QString::fromUtf8(def->Hint);
+        action->setStatusTip(hint.section(QLatin1Char('|'), -1));
+        action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+        if (*def->Keys)
+            action->setShortcut(QKeySequence(QString::fromLatin1(def->Keys)));
+        const auto handler = def->Handler;
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (ActionLists[0].Suspended || Modes.CommandBusy)
+                return;
+            (this->*handler)();
+            RefreshRescueImage();
+        });
+        menuList.Actions.push_back(action);
+        for (const auto& [menuDef, menu] : menus)
+            if (std::string_view(menuDef->Name) == def->Menu)
+                menu->addAction(action);
+    }
+    // The recent files follow the commands of the file menu.
+    Datei1->addSeparator();
+    for (int n = 0; n < 9; ++n) {
+        RecentFileItems[n] = Datei1->addAction(QString());
+        RecentFileItems[n]->setObjectName(QStringLiteral("RecentFile%1").arg(n + 1));
+        connect(RecentFileItems[n], &QAction::triggered, this, [this, n] {
+            if (Modes.CommandBusy)
+                return;
+            OpenRecentFile(n + 1);
+            RefreshRescueImage();
+        });
+    }
+}
+
+void Tgrundwindow::FillMainWindowHooks()
+{
+    TMessageService::Instance().SetParent(this);
+    TMessageService::Instance().FillModelHooks();
+    TMainWindowHooks& hooks = MainWindowHooks();
+    hooks.warnung = [this](const std::string& text) { warnung(ToQString(text)); };
+    hooks.SetCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
+    hooks.SetHourglass = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    hooks.SetScoreZoom = [this](int, int) {
+        // One zoom form everywhere: percent / 2 over 250.
+        notenscroll->notenwindow->ZoomNum = std::max(1, CurrentWork().Header.ViewSettings.Zoom / 2);
+        notenscroll->notenwindow->ZoomDen = 250;
+    };
+    hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
+}
+
+void Tgrundwindow::FormCreate()
+{
+    // 1. Splash.
+    Splash = new TSplashform(this);
+    Splash->Lstatus->clear();
+    Splash->show();
+    Splash->repaint();
+    Status(QStringLiteral("Initialize Create"));
+    MvdDataModule();
+
+    // 2.-4. Containers and start values.
+    Modes.CommandBusy = true;
+    ClearBufferList(UndoList(), true);
+    ClearBufferList(RedoList(), true);
+    ClearBufferList(ClipboardList(), true);
+    TWork& work = CurrentWork();
+    work.MemorySlots = TMemorySlots();
+    ProgramFolder = m_options.Paths.ProgramFolder;
+    Cursor.Elak = -1;
+    work.Header.FilePath = AnonymousWorkPath;
+    // No work is ever built from an empty parameter set.
+    work.ParameterSet = DefaultParameterSet();
+    BuildWindow();
+    BuildMenus();
+    FillMainWindowHooks();
+
+    // 5.
+    Status(QStringLiteral("Version SW ") + QString::fromLatin1(ProgramTitle));
+    // 6.
+    if (!LocateSettingsFile()) {
+        Halt();
+        return;
+    }
+    // 7.
+    ReadSettingsFile();
+    RelabelRecentItems();
+    Status(QStringLiteral("Access INI-File"));
+    // 8.
+    EvaluateSwitches();
+    // 9.
+    Settings.Toolzeilen = std::clamp(Settings.Toolzeilen, 2, 4);
+    AdvDockPanel1->setFixedHeight(Settings.Toolzeilen * DockRowHeight);
+    // 10.
+    const std::string first = !CommandLineWork.empty() ? CommandLineWork : Settings.Werkdatei;
+    if (!first.empty())
+        work.Header.FilePath = first;
+    // 11. Without a MIDI engine no device is known; nothing is said.
+    MidiDisabled = 1;
+    MidiInputDisabled = 1;
+    // 12.-21.
+    LoadResources();
+    // 19.
+    work.Header.ViewSettings.Zoom = 100;
+    work.Header.MusicFont = "Orvillo";
+    notenscroll->notenwindow->ZoomNum = 50;
+    notenscroll->notenwindow->ZoomDen = 250;
+}
+
+bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        m_workActivity = true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tgrundwindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown && !m_halted) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tgrundwindow::FormShow()
+{
+    if (const QScreen* s = screen())
+        ScreenFactor = s->logicalDotsPerInchY() / 72.0 * 1.05;
+    struct TEndSteps {
+        Tgrundwindow* w;
+        ~TEndSteps()
+        {
+            w->Timer1->start();
+            TakeChangeBaseline(CurrentWork());
+            if (w->m_recoveredWork)
+                w->MarkWorkRecovered();
+            w->ActionLists[0].Suspended = false;
+            w->ActionLists[6].Suspended = false;
+            w->anzeige_aktualisieren();
+            w->RefreshRescueImage();
+        }
+    } endSteps { this };
+
+    Status(QStringLiteral("Show Main Form"));
+    SUPER1->menuAction()->setVisible(false);
+    setWindowTitle(QString::fromLatin1(ProgramTitle));
+    LastAutosaveTime = m_options.Now();
+    Modes.KeyLayout = 2;
+    Status(QStringLiteral("Initialize Shortcuts"));
+    CreateKeyActions();
+
+    for (TActionList& list : ActionLists)
+        list.Suspended = true;
+    OfferAutosaveCopy();
+    ActionLists[11].Suspended = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RestoreToolbarPositions();
+    Cursor.CurrentLayout = -1;
+    OpenFirstWork();
+    BuildKeyboardShapes();
+    SwitchScoreView(-1);
+    Modes.NoUpdate = false;
+    QApplication::restoreOverrideCursor();
+    ResetInputCursorState();
+    anzeige_aktualisieren();
+    UpdateActionStates();
+    UpdateUndoRedoActions();
+    Modes.InputMode = 0;
+    SetInputMode(1, 2, 0, CurrentWork().ParameterSet.Stored[2021]);
+    notenscroll->setFocus();
+    Modes.CommandBusy = false;
+    screen_invalidate();
+    Status(QStringLiteral("Initialize finished"));
+    if (!m_ownsAutosave && !m_terminated)
+        warnung(QStringLiteral(
+            "MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus"));
+}
+
+void Tgrundwindow::notenscrollResize()
+{
+    notenscroll->notenscrollResize();
+}
+
+void Tgrundwindow::screen_invalidate()
+{
+    Modes.NoUpdate = false;
+    notenscrollResize();
+    notenscroll->notenwindow->update();
+}
+
+void Tgrundwindow::warnung(const QString& text)
+{
+    m_panels[4]->setText(text);
+    m_panels[4]->repaint();
+}
+
+QString Tgrundwindow::StatusPanel(int panel) const
+{
+    return m_panels[std::clamp(panel, 0, 4)]->text();
+}
+
+void Tgrundwindow::ShowTaskDialog(
+    const QString& instruction, int mainIcon, const QString& footer, int footerIcon)
+{
+    TMessageService::Instance().ShowTaskDialog(instruction, mainIcon, footer, footerIcon);
+}
+
+void Tgrundwindow::SaveToolbarPositions()
+{
+    for (int i = 0; i < 8; ++i)
+        if (Toolbars[i]->isVisible())
+            Settings.ToolbarPlacements[i] = { Toolbars[i]->x(), Toolbars[i]->y() };
+}
+
+void Tgrundwindow::RestoreToolbarPositions()
+{
+    const int limit = AdvDockPanel1->height() - 17;
+    for (int i = 0; i < 8; ++i) {
+        if (Toolbars[i]->isHidden())
+            continue;
+        const TToolbarPlacement& p = Settings.ToolbarPlacements[i];
+        Toolbars[i]->move(p.Left, std::min(p.Top, limit));
+        Toolbars[i]->repaint();
+    }
+}
+
+void Tgrundwindow::HelpActionExecute()
+{
+    const std::string manual = m_options.Paths.InInstallFolder(Settings.Handbuch);
+    if (!FileExists(manual)) {
+        TMessageService::Instance().Show(
+            QStringLiteral("Handbuchdatei nicht gefunden!"), TMessageKind::Information);
+        return;
+    }
+    OpenManual(QString::fromStdString(manual));
+}
+
+void Tgrundwindow::Beenden1Click()
+{
+    close();
+}
+
+void Tgrundwindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closed || m_terminated) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    // The program ends with its main window, whatever other windows show.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+bool Tgrundwindow::FormCloseQuery()
+{
+    if (!IsWorkUnchanged(CurrentWork())) {
+        const TAnswer answer
+            = TMessageService::Instance().Ask(QStringLiteral("Aktuelles Werk wurde geändert. Speichern?"),
+                TMessageKind::Confirmation, ButtonYes | ButtonNo | ButtonCancel);
+        if (answer == TAnswer::Cancel)
+            return false;
+        if (answer == TAnswer::Yes) {
+            const TWorkHeader& h = CurrentWork().Header;
+            const bool saved
+                = IsReservedWorkPath(h.FilePath) || h.WriteProtected ? SaveWorkAs() : SaveUnderCurrentPath();
+            if (!saved)
+                return false;
+        }
+    }
+    // Set after the last question: the change test answers "changed" from
+    // here on.
+    Modes.ShuttingDown = 1;
+    return true;
+}
+
+void Tgrundwindow::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Timer1->stop();
+    if (Splash)
+        Splash->hide();
+    if (m_ownsAutosave && !m_keepCopyAtClose && !m_autosaveOfferPending)
+        DeleteAutosaveFile();
+}
+
+void Tgrundwindow::FormDestroy()
+{
+    if (m_destroyed || m_halted)
+        return;
+    m_destroyed = true;
+    if (Timer1)
+        Timer1->stop();
+    SaveToolbarPositions();
+    Modes.NoUpdate = true;
+    if (WordListChanged)
+        WriteWordList();
+    WriteSettingsBack();
+    FreeAllVoices(CurrentWork());
+    ClearBufferList(UndoList(), true);
+    ClearBufferList(RedoList(), true);
+    ClearBufferList(ClipboardList(), true);
+    ClearRescueImage();
+    SetEmergencyTarget(std::string());
+    m_autosaveLock.reset();
+    Modes.NoUpdate = false;
+}
+
+bool Tgrundwindow::SafeForWorkSnapshot() const
+{
+    return !Modes.CommandBusy && !Modes.NoUpdate && !m_saving && !m_terminated
+        && !QApplication::activeModalWidget();
+}
+
+void Tgrundwindow::RefreshRescueImage()
+{
+    if (!m_ownsAutosave || !SafeForWorkSnapshot())
+        return;
+    m_workActivity = false;
+    TWork& work = CurrentWork();
+    const uint64_t digest = ComputeWorkDigest(work);
+    if (Modes.WorkLocked || (work.BaselineDigest && *work.BaselineDigest == digest)) {
+        ClearRescueImage();
+        return;
+    }
+    if (HasRescueImage() && RescueImageDigest() == digest)
+        return;
+    TMemoryStream stream;
+    if (const std::vector<uint8_t>* previous = RescueImage())
+        stream.Data.reserve(previous->size() + previous->size() / 8);
+    const TWorkHeader kept = work.Header;
+    bool ok = false;
+    try {
+        ok = WriteWork(work, stream, false);
+    } catch (...) {
+        ok = false;
+    }
+    // Taking the image is no save: the header stays as it was.
+    const auto baseline = work.BaselineDigest;
+    work.Header = kept;
+    work.BaselineDigest = baseline;
+    if (ok)
+        UpdateRescueImage(std::move(stream.Data), digest);
+}
+
+void Tgrundwindow::TerminateBySignal()
+{
+    if (m_terminated)
+        return;
+    const bool safe = SafeForWorkSnapshot();
+    m_terminated = true;
+    TMessageService::Instance().Terminate();
+    if (m_ownsAutosave) {
+        if (safe) {
+            if (!IsWorkUnchanged(CurrentWork())) {
+                m_saving = true;
+                const bool saved = SaveWork(std::string(), true, true) == TSaveResult::Saved;
+                m_saving = false;
+                if (!saved)
+                    WriteRescueImage();
+                m_keepCopyAtClose = true;
+            }
+        } else {
+            // Half-way through a command: the last consistent image.
+            WriteRescueImage();
+            m_keepCopyAtClose = true;
+        }
+    }
+    QCoreApplication::exit(0);
+}
+
+void Tgrundwindow::MarkWorkRecovered()
+{
+    // The recovered work has not been saved anywhere yet: it counts as
+    // changed until it is.
+    TWork& work = CurrentWork();
+    work.BaselineDigest = ~ComputeWorkDigest(work);
+}
+
+} // namespace mvd

@@ -1,0 +1,208 @@
+// The main window Tgrundwindow: the program's life cycle (start-up in the
+// order of its steps, closing, shut-down), the settings file, the work-file
+// commands with the autosave, the new-work command and the window services.
+// Construction is FormCreate, the first show FormShow, closeEvent
+// FormCloseQuery and FormClose; FormDestroy runs after the event loop.
+// Routines that later parts of the program fill (key actions, command
+// state, input modes, layout tabs, ...) exist by name and do nothing yet.
+#pragma once
+
+#include "AppPaths.h"
+#include "MessageService.h"
+#include "ResourceFiles.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLockFile;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace mvd {
+
+class TSplashform;
+class Tnotenscroll;
+struct TBarHeader;
+struct TVoiceHeader;
+struct TWorkHeader;
+
+struct TStartOptions {
+    TAppPaths Paths;
+    std::vector<std::string> Arguments; // without the program name
+    std::string CurrentFolder;
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+};
+
+// A named action list; a suspended list lets none of its actions run.
+struct TActionList {
+    QString Name;
+    bool Suspended = false;
+    std::vector<QAction*> Actions;
+};
+
+enum class TPageResult { Ok, Back, Cancel };
+
+// What a page of the new-work sequence edits: copies that the sequence takes
+// back on OK.
+struct TNewWorkPageData {
+    bool StartUp = false;
+    bool KeepFonts = false; // "Vorgabeschriften aus aktuellem Werk übernehmen"
+    bool KeepSlots = false; // "Speicherplätze aus aktuellem Werk übernehmen"
+    TWorkHeader* Header = nullptr;
+    TVoiceHeader* VoiceHeader = nullptr;
+    TBarHeader* BarHeader = nullptr;
+};
+
+class Tgrundwindow : public QMainWindow {
+public:
+    explicit Tgrundwindow(TStartOptions options);
+    ~Tgrundwindow() override;
+
+    // FormCreate ended the program (settings file missing and no copy).
+    bool Halted() const { return m_halted; }
+
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void Beenden1Click();
+
+    // Window services.
+    void warnung(const QString& text);
+    QString StatusPanel(int panel) const;
+    void ShowTaskDialog(const QString& instruction, int mainIcon, const QString& footer, int footerIcon);
+    void SaveToolbarPositions();
+    void RestoreToolbarPositions();
+    void HelpActionExecute();
+
+    // Work-file commands.
+    void WerkNeu_ActnExecute();
+    void Laden1Click();
+    bool CMWerkladen(const std::string& path);
+    void Speichern1Click();
+    void Speichernunter1Click() { SaveWorkAs(); }
+    bool SaveWorkAs();
+    void OpenRecentFile(int number);
+    void aktualisiere_filelist(const std::string& name);
+    void Timer1Timer();
+    void Autosaveauslsen1Click();
+    void NewWork(bool silent);
+
+    // The crash protection: the rescue image between commands, and the end
+    // by a termination signal or a logout that allows no questions.
+    void RefreshRescueImage();
+    // Something may have changed the work since the last image: user input
+    // sets this by itself; other sources of change (MIDI recording) call it.
+    void NoteWorkActivity() { m_workActivity = true; }
+    void TerminateBySignal();
+    bool TerminatedBySignal() const { return m_terminated; }
+    bool OwnsAutosaveCopy() const { return m_ownsAutosave; }
+
+    // Filled by later parts of the program; nothing to do yet.
+    void UpdateActionStates() { }
+    void anzeige_aktualisieren() { }
+    void SetInputMode(int, int, int, int) { }
+    void invalid_noten(int) { }
+    void UpdateMemorySlotButtons() { }
+    void FillLayoutTabSet(int) { }
+    void RebuildPercussionActions() { }
+    void ResetInputCursorState() { }
+    void BuildKeyboardShapes() { }
+    void CreateKeyActions() { }
+    void UpdateInputModeButton() { }
+    void SwitchScoreView(int) { }
+    void notenscrollResize();
+    void screen_invalidate();
+
+    // Dialog seams that tests replace: the chosen file (empty: cancelled),
+    // each page of the new-work sequence, the opening of the manual.
+    std::function<std::string(const QString& title, const QString& filter, const std::string& start)>
+        ChooseSaveFile;
+    std::function<std::string(const QString& title, const QString& filter)> ChooseOpenFile;
+    std::function<TPageResult(int page, TNewWorkPageData& data)> RunNewWorkPage;
+    std::function<bool(const QString& localFile)> OpenManual;
+
+    // State tests and the program entry read.
+    std::array<TActionList, 12> ActionLists;
+    QAction* FindAction(const QString& name) const;
+    QMenu* Datei1 = nullptr;
+    QMenu* SUPER1 = nullptr;
+    std::array<QAction*, 9> RecentFileItems {};
+    std::array<QToolBar*, 8> Toolbars {};
+    QWidget* AdvDockPanel1 = nullptr;
+    Tnotenscroll* notenscroll = nullptr;
+    QTimer* Timer1 = nullptr;
+    TSplashform* Splash = nullptr;
+    std::string CommandLineWork;
+    QDateTime LastAutosaveTime;
+    TRecordList WordList;
+    bool WordListChanged = false;
+    std::vector<std::string> CategoryList;
+    TRecordList SteirischeInstruments, ClubInstruments, SchwyzInstruments, GuitarChordDiagramList;
+    std::vector<std::string> MidiSoundNames, InstrumentNames, PercussionNames;
+    const TAppPaths& Paths() const { return m_options.Paths; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildWindow();
+    void BuildMenus();
+    void FillMainWindowHooks();
+    void Status(const QString& text);
+    void Halt();
+
+    // Settings file (StartupSettings.cpp).
+    bool LocateSettingsFile();
+    bool CopyInstallationSettings();
+    void ReadSettingsFile();
+    void WriteSettingsBack();
+    void EvaluateSwitches();
+    void LoadResources();
+    void WriteWordList();
+
+    // First work and autosave copy.
+    void OfferAutosaveCopy();
+    void OpenFirstWork();
+    bool OpenWorkFile(const std::string& path);
+    bool AskToSaveChangedWork(const QString& question);
+    bool SaveUnderCurrentPath();
+    bool SafeForWorkSnapshot() const;
+    void TakeAutosaveLock();
+    void MarkWorkRecovered();
+    void SetCaptionFor(const std::string& path);
+    void RelabelRecentItems();
+    void AfterWorkReplaced();
+    void LoadStartParameterSet();
+
+    TStartOptions m_options;
+    std::array<QLabel*, 5> m_panels {};
+    std::unique_ptr<QLockFile> m_autosaveLock;
+    bool m_ownsAutosave = false;
+    bool m_autosaveOfferPending = false; // a copy of an earlier run not yet answered
+    bool m_recoveredWork = false; // the open work came from the autosave copy
+    bool m_autosaveAccepted = false;
+    bool m_halted = false;
+    bool m_shown = false;
+    bool m_closed = false;
+    bool m_destroyed = false;
+    bool m_terminated = false;
+    bool m_saving = false;
+    bool m_keepCopyAtClose = false;
+    bool m_workActivity = true;
+};
+
+} // namespace mvd

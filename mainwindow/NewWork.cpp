@@ -1,0 +1,327 @@
+// The new-work command: one voice of one bar, silently or page by page.
+#include "MainWindow.h"
+
+#include "AppInfo.h"
+#include "Bar.h"
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "Cp1252.h"
+#include "DefaultParameterSet.h"
+#include "EmergencySave.h"
+#include "Hooks.h"
+#include "MemIniFile.h"
+#include "ProcessState.h"
+#include "ScoreArea.h"
+#include "Selection.h"
+#include "Settings.h"
+#include "SideFiles.h"
+#include "TextRoutines.h"
+#include "Voice.h"
+#include "Work.h"
+#include "WorkSaving.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace mvd {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The concept view's layout sheet of a new work.
+void SetConceptValues(TSystemDef& sheet)
+{
+    InitSystemDefDefaults(&sheet);
+    sheet.Id = 0;
+    sheet.Name = "Konzept";
+    sheet.DistanceAbove = 600;
+    sheet.RestStaves = 3;
+    sheet.MultiBarRests = 0;
+    sheet.Setting8 = 25;
+    sheet.NoteDensity = 80;
+    sheet.RepeatBarlineForm = 0;
+    sheet.Byte11 = 60;
+    sheet.Setting12a = 0;
+    sheet.Setting12b = 30;
+    sheet.KeyAtLineStart = 1;
+    sheet.ClefAtLineStart = 1;
+    sheet.BarLineForm = 0;
+    sheet.InstrumentLabels = 0;
+    sheet.Separators = 0;
+    sheet.OutlineMarks = 1;
+    sheet.SettingBytesA = { 0, 0 };
+    sheet.SettingLong1 = 0;
+    sheet.SettingByte1 = 0;
+    sheet.SettingLong2 = 0;
+    sheet.SettingBytesB = { 0, 0, 7 };
+    sheet.Description.clear();
+}
+
+// The thirteen text fonts and the music font of a new work from the
+// settings file.
+void FontsFromSettings(TWorkHeader& header)
+{
+    const TMemIniFile ini(SettingsFilePath);
+    header.FontTable.clear();
+    for (int n = 1; n <= 13; ++n) {
+        const std::string text = ini.ReadString("Default", "Font" + std::to_string(n), "Arial;10");
+        const size_t semicolon = text.find(';');
+        TFontTableEntry entry;
+        entry.Id = static_cast<uint8_t>(n);
+        entry.Font.Name = Utf8ToCp1252(text.substr(0, semicolon)).substr(0, MaxFontNameLength);
+        entry.Font.Size
+            = semicolon == std::string::npos ? 0 : StrToIntRounded(text.substr(semicolon + 1, 99));
+        header.FontTable.push_back(entry);
+    }
+    header.MusicFont = Utf8ToCp1252(ini.ReadString("Default", "Notenfont", "Orvillo")).substr(0, 27);
+}
+
+void EmptyMemorySlots(TWork& work)
+{
+    for (TSpeicherstruk& slot : work.MemorySlots) {
+        ClearBufferList(slot.Buffers, true);
+        slot.Caption = "Speicher leer";
+        slot.ImageIndex = -1;
+    }
+}
+
+} // namespace
+
+void Tgrundwindow::LoadStartParameterSet()
+{
+    TWork& work = CurrentWork();
+    const std::string folder = Settings.Folders[1];
+    std::string chosen;
+    int count = 0;
+    std::error_code ec;
+    if (fs::is_directory(FsPath(folder), ec)) {
+        for (const auto& entry : fs::directory_iterator(FsPath(folder), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() < 4 || UpperAscii(name.substr(name.size() - 4)) != ".OVP")
+                continue;
+            ++count;
+            if (chosen.empty() || (UpperAscii(chosen) != "STANDARD.OVP" && name.size() > 5))
+                chosen = name;
+        }
+    }
+    if (!chosen.empty() && LoadParameterFile(WithTrailingSlash(folder) + chosen))
+        return;
+    // The built-in set stands in, so the work is never built from zeros.
+    work.ParameterSet = DefaultParameterSet();
+    RebuildRecordingFormatSet();
+    QString footer;
+    if (!chosen.empty())
+        footer = QStringLiteral("Die Datei ") + QString::fromStdString(WithTrailingSlash(folder) + chosen)
+            + QStringLiteral(" ist beschädigt! Der eingebaute Standardsatz wird verwendet.");
+    else if (!fs::is_directory(FsPath(folder), ec))
+        footer = QStringLiteral("Der Pfad ") + QString::fromStdString(folder)
+            + QStringLiteral(" existiert nicht! Programm wurde evtl. von einem anderen Useraccount "
+                             "installiert! Bitte prüfen!");
+    else
+        footer = QStringLiteral("Verzeichnis ") + QString::fromStdString(folder)
+            + QStringLiteral(
+                " zwar verfügbar, aber keine Parametersätze gefunden! Bitte prüfen! (Filescan: %1)")
+                  .arg(count);
+    ShowTaskDialog(QStringLiteral("Es konnte kein Parametersatz geladen werden!"), 1, footer, 0);
+}
+
+void Tgrundwindow::NewWork(bool silent)
+{
+    TWork& work = CurrentWork();
+    const bool startUp = Modes.CommandBusy;
+    Modes.NoUpdate = true;
+    ClearBufferList(UndoList(), true);
+    ClearBufferList(RedoList(), true);
+    if (!startUp)
+        RecordBufferEntry("Werk anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+            TBufferSource {}, UndoList(), 0);
+    UpdateUndoRedoActions();
+    UpdateActionStates();
+    struct TClearNoUpdate {
+        ~TClearNoUpdate() { Modes.NoUpdate = false; }
+    } clearNoUpdate;
+
+    // A cancelled sequence gives the old work back with its path and its
+    // change baseline: whole-work undo keeps what binds the open work to its
+    // file, and a fresh baseline would let unsaved edits of the old work
+    // pass the close question unasked.
+    const TWorkHeader oldHeader = work.Header;
+    const std::optional<uint64_t> oldBaseline = work.BaselineDigest;
+
+    // Also at start-up: a failed first open may have left part of a file.
+    FreeAllVoices(work);
+    {
+        const std::string musicFont = work.Header.MusicFont;
+        std::vector<TFontTableEntry> fonts = std::move(work.Header.FontTable);
+        work.Header = TWorkHeader();
+        work.Header.FontTable = std::move(fonts);
+        work.Header.MusicFont = musicFont.substr(0, 27);
+    }
+    TWorkHeader& h = work.Header;
+    h.NextElementId = 0;
+    h.FilePath = AnonymousWorkPath;
+    h.ViewSettings.Zoom = 100;
+    h.DateCreated = TodayDayNumber();
+    h.PlayRepeats = 1;
+    h.AccidentalsRestOfBar = 1;
+    h.AlwaysPlayCurrentVoice = 1;
+    h.WorkFileVersion = CurrentWorkFileVersion;
+    h.ViewSettings.Switches = { 1, 1, 1, 0 };
+    h.DisplayValue1 = 10;
+    h.DisplayValue2 = 5;
+
+    Cursor.CurrentLayout = -1;
+    Cursor.Stiak = 0;
+    Cursor.Taak = 0;
+    Cursor.Elak = -1;
+    Cursor.Syzeizeiger = 0;
+    Modes.NoUpdate = true;
+    TVoice* voice = work.VoiceList.Add(CreateVoice());
+    Cursor.Stiak = work.VoiceList.IndexOf(voice);
+    ResetVoice(voice);
+    voice->Header.OwnIndex = static_cast<uint16_t>(Cursor.Stiak);
+    TBar* bar = voice->Bars.Add(CreateBar());
+    work.ConceptSystemDef = TSystemDef();
+    SetConceptValues(work.ConceptSystemDef);
+    work.ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(Cursor.Stiak));
+    Cursor.Syzeizeiger = work.ConceptSystemDef.Staves.Count() - 1;
+
+    TNewWorkPageData data;
+    data.StartUp = startUp;
+    TWorkHeader headerCopy;
+    TVoiceHeader voiceCopy;
+    TBarHeader barCopy;
+    bool keepSlots = false;
+    int page = 1;
+    bool cancelled = false;
+    while (page >= 1 && page <= 4 && !cancelled) {
+        TPageResult result = TPageResult::Ok;
+        switch (page) {
+        case 1:
+            if (startUp) {
+                data.KeepFonts = false;
+                data.KeepSlots = false;
+                LoadStartParameterSet();
+            }
+            if (!silent)
+                result = RunNewWorkPage(1, data);
+            if (result == TPageResult::Ok) {
+                keepSlots = data.KeepSlots && !startUp;
+                if (!data.KeepFonts || startUp)
+                    FontsFromSettings(work.Header);
+                ClearBar(bar);
+                bar->BarIndex = 0;
+                bar->VoiceIndex = Cursor.Stiak;
+                bar->Header.SectionFlags = 7;
+            }
+            break;
+        case 2:
+            headerCopy = work.Header;
+            data.Header = &headerCopy;
+            if (!silent)
+                result = RunNewWorkPage(2, data);
+            if (result == TPageResult::Ok)
+                work.Header = headerCopy;
+            break;
+        case 3:
+            voice->Header.Composer = work.Header.Composer.substr(0, 25);
+            voiceCopy = voice->Header;
+            data.VoiceHeader = &voiceCopy;
+            if (!silent)
+                result = RunNewWorkPage(3, data);
+            if (result == TPageResult::Ok)
+                voice->Header = voiceCopy;
+            break;
+        case 4:
+            barCopy = bar->Header;
+            barCopy.Numerator = 4;
+            barCopy.Denominator = 4;
+            barCopy.MetreDisplay = 0;
+            data.BarHeader = &barCopy;
+            if (!silent)
+                result = RunNewWorkPage(4, data);
+            if (result == TPageResult::Ok) {
+                bar->Header = barCopy;
+                const int numerator = std::max<int>(1, barCopy.Numerator);
+                const int denominator = std::max<int>(1, barCopy.Denominator);
+                bar->Header.NominalLength = static_cast<uint16_t>(NominalBarLength(numerator, denominator));
+                ApplyTimeSignatureFrom(voice, Cursor.Taak, numerator, denominator,
+                    barCopy.MetreDisplay & 0x7F, barCopy.DenominatorDisplay);
+                ApplyKeyFrom(voice, Cursor.Taak, barCopy.Key);
+                ApplyClefFrom(voice, Cursor.Taak, barCopy.Clef);
+            }
+            break;
+        }
+        data.Header = nullptr;
+        data.VoiceHeader = nullptr;
+        data.BarHeader = nullptr;
+        if (result == TPageResult::Ok)
+            ++page;
+        else if (result == TPageResult::Back && page > 1)
+            --page;
+        else
+            cancelled = true;
+    }
+
+    if (!cancelled) {
+        // Emptying the slots is page 1's choice, applied only when the new
+        // work is really made.
+        if (!keepSlots)
+            EmptyMemorySlots(work);
+        UpdateMemorySlotButtons();
+        Modes.InputMode = 1;
+        Modes.KeyLayout = 4;
+        SetInputMode(1, 1, work.ParameterSet.Stored[2021], 0);
+        Modes.NoUpdate = false;
+        notenscroll->notenwindow->ZoomNum = work.Header.ViewSettings.Zoom / 2;
+        notenscroll->notenwindow->ZoomDen = 250;
+        MainWindowHooks().SetMusicFont(work.Header.MusicFont);
+        notenscrollResize();
+        anzeige_aktualisieren();
+        ResetInputCursorState();
+        if (work.ParameterSet.Stored[2729] > 2) {
+            TSystemDef& sheet = work.ConceptSystemDef;
+            std::copy(work.ParameterSet.ConceptSheetOptions.begin(),
+                work.ParameterSet.ConceptSheetOptions.end(), sheet.SheetOptions.begin());
+            sheet.SheetSettings = work.ParameterSet.ConceptSheetSettings;
+            sheet.NoteDensity = work.ParameterSet.ConceptDensity;
+        }
+    } else if (!UndoList().Empty()) {
+        Undo();
+        Cursor.Elak = -1;
+        ClearBufferList(RedoList(), true);
+        UpdateUndoRedoActions();
+        work.Header.FilePath = oldHeader.FilePath;
+        work.Header.DateSaved = oldHeader.DateSaved;
+        work.Header.SaveCounter = oldHeader.SaveCounter;
+        work.Header.ChecksumBaseline = oldHeader.ChecksumBaseline;
+    }
+    const bool restored = cancelled && !startUp;
+
+    work.ConceptSystemDef.SheetOptions[12] &= static_cast<uint8_t>(~0x10);
+    Modes.NoUpdate = false;
+    FreeListWithItems(&ActiveBuffer());
+    SetCaptionFor(work.Header.FilePath);
+    FillLayoutTabSet(std::clamp<int>(work.Header.SettingsValue1, 0, 15));
+    RebuildPercussionActions();
+    invalid_noten(1);
+    notenscroll->notenwindow->update();
+    if (restored)
+        work.BaselineDigest = oldBaseline;
+    else
+        TakeChangeBaseline(work);
+    if (!cancelled) {
+        ClearRescueImage();
+        m_recoveredWork = false;
+    }
+}
+
+} // namespace mvd

@@ -1,0 +1,84 @@
+#include "ProgramRun.h"
+
+#include "EmergencySave.h"
+#include "MessageService.h"
+
+#include <QPointer>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <exception>
+
+namespace mvd {
+
+namespace {
+
+QPointer<Tgrundwindow> g_window;
+
+} // namespace
+
+bool TMelvardApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        TMessageService::Instance().Show(QString::fromUtf8(e.what()), TMessageKind::Error);
+    } catch (...) {
+        TMessageService::Instance().Show(QStringLiteral("Unbekannter Fehler"), TMessageKind::Error);
+    }
+    return false;
+}
+
+int RunProgram(QApplication& app, TStartOptions options, const std::function<void(Tgrundwindow&)>& started)
+{
+    InstallEmergencyHandlers([] {
+        if (g_window)
+            g_window->TerminateBySignal();
+        else
+            QCoreApplication::exit(0);
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager& manager) {
+        if (!g_window)
+            return;
+        if (!manager.allowsInteraction())
+            g_window->TerminateBySignal();
+        else if (!g_window->FormCloseQuery())
+            manager.cancel();
+    });
+    const auto report = [](const char* what) { std::fprintf(stderr, "melvard: %s\n", what); };
+    try {
+        Tgrundwindow window(std::move(options));
+        g_window = &window;
+        if (window.Halted())
+            return 1;
+        try {
+            window.show();
+            if (started && !window.TerminatedBySignal())
+                started(window);
+            if (!window.TerminatedBySignal())
+                app.exec();
+        } catch (const std::exception& e) {
+            report(e.what());
+            // Written while the window still holds the image and its target.
+            WriteRescueImage();
+            return 1;
+        } catch (...) {
+            report("Unbekannter Fehler");
+            WriteRescueImage();
+            return 1;
+        }
+        if (window.TerminatedBySignal())
+            window.FormClose();
+        window.FormDestroy();
+        return 0;
+    } catch (const std::exception& e) {
+        report(e.what());
+    } catch (...) {
+        report("Unbekannter Fehler");
+    }
+    // An exception escaped the loop or the start: keep what the image holds.
+    WriteRescueImage();
+    return 1;
+}
+
+} // namespace mvd

@@ -1,0 +1,275 @@
+// The settings file at start-up and shut-down, the switches and the
+// resource files.
+#include "MainWindow.h"
+
+#include "AppInfo.h"
+#include "CommandLine.h"
+#include "Cp1252.h"
+#include "EmergencySave.h"
+#include "MainWindowState.h"
+#include "MemIniFile.h"
+#include "MemoryStream.h"
+#include "ProcessState.h"
+#include "Settings.h"
+#include "Splash.h"
+#include "TextRoutines.h"
+#include "TraceLog.h"
+#include "Work.h"
+#include "WorkSaving.h"
+
+#include <QLockFile>
+#include <QToolBar>
+
+#include <filesystem>
+
+namespace mvd {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(FsPath(path), ec);
+}
+
+bool MakeFolder(const std::string& folder)
+{
+    std::error_code ec;
+    fs::create_directories(FsPath(folder), ec);
+    return fs::is_directory(FsPath(folder), ec);
+}
+
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+// The folder a setting names, with "/".
+std::string ParentFolderOf(std::string folder)
+{
+    if (folder.find('/') == std::string::npos)
+        return folder;
+    folder.pop_back();
+    const size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+} // namespace
+
+bool Tgrundwindow::LocateSettingsFile()
+{
+    const TAppPaths& paths = m_options.Paths;
+    TMessageService& messages = TMessageService::Instance();
+    bool freshCopy = false;
+    if (FileExists(paths.SettingsFilePath)) {
+        const TMemIniFile user(paths.SettingsFilePath);
+        std::string old = user.ReadString("DIRECTORIES", "source", "EGAL");
+        if (old == "EGAL")
+            old = ParentFolderOf(user.ReadString("DIRECTORIES", "V0", "EGAL"));
+        old = WithTrailingSlash(old);
+        if (old != paths.ProgramFolder) {
+            const TAnswer answer = messages.Ask(QStringLiteral("MELVARD wird von einem neuen Verzeichnis (")
+                    + Q(paths.ProgramFolder) + QStringLiteral(" - bisher ") + Q(old)
+                    + QStringLiteral(") gestartet! Soll diese Version in Zukunft verwendet werden?"),
+                TMessageKind::Confirmation, ButtonYes | ButtonNo);
+            freshCopy = answer == TAnswer::Yes;
+        }
+    } else {
+        freshCopy = true;
+    }
+    if (freshCopy && !CopyInstallationSettings())
+        return false;
+    if (!FileExists(paths.SettingsFilePath)) {
+        ShowTaskDialog(QStringLiteral("Startup failed"), 3,
+            QStringLiteral("INI-File \"") + Q(paths.SettingsFilePath) + QStringLiteral("\" not found!"), 0);
+        return false;
+    }
+    return true;
+}
+
+bool Tgrundwindow::CopyInstallationSettings()
+{
+    const TAppPaths& paths = m_options.Paths;
+    const std::string install = paths.InstallSettingsPath();
+    TMemoryStream source;
+    if (!FileExists(install) || !LoadFileToStream(install, source)) {
+        ShowTaskDialog(
+            QStringLiteral("MELVARD wird zum ersten Mal von diesem Benutzer ausgeführt oder ein "
+                           "Upgradeverzeichnis wurde angesprochen. Die Initialisierungsdaten konnten "
+                           "jedoch nicht kopiert werden. Programmstart nicht möglich!"),
+            3, QStringLiteral("INI-Kopie gescheitert"), 0);
+        return false;
+    }
+    const std::string data = paths.UserDataFolder;
+    for (const std::string& folder : { data, data + "webinfo/", data + "temp/", data + "param/" }) {
+        Status(QStringLiteral("Create local DIR: ") + Q(folder));
+        MakeFolder(folder);
+    }
+    Status(QStringLiteral("Copy INI"));
+    MakeFolder(FsPath(paths.SettingsFilePath).parent_path().string());
+    TMemIniFile copy;
+    copy.SetText(std::string(source.Data.begin(), source.Data.end()));
+    const TMemIniFile installIni(install);
+    std::string paramSource = installIni.ReadString("DIRECTORIES", "V1", "");
+    paramSource
+        = WithTrailingSlash(paramSource.empty() ? paths.InstallFolder : paths.InInstallFolder(paramSource));
+
+    Status(QStringLiteral("Copy \\PARAM"));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(FsPath(paramSource), ec)) {
+        std::error_code fileError;
+        if (entry.is_regular_file(fileError))
+            fs::copy_file(entry.path(), FsPath(data + "param/") / entry.path().filename(),
+                fs::copy_options::overwrite_existing, fileError);
+    }
+
+    Status(QStringLiteral("Adjust local INI"));
+    for (int i = 1; i <= 6; ++i)
+        copy.WriteString("DIRECTORIES", "V" + std::to_string(i), FirstRunFolder(i, data));
+    copy.WriteString("DIRECTORIES", "Source", paths.ProgramFolder);
+    TMemIniFile target(paths.SettingsFilePath);
+    target.SetText(copy.Text());
+    target.UpdateFile();
+    return true;
+}
+
+void Tgrundwindow::ReadSettingsFile()
+{
+    SettingsFilePath = m_options.Paths.SettingsFilePath;
+    const TMemIniFile ini(SettingsFilePath);
+    ReadSettings(ini, Settings);
+    const TAppPaths& paths = m_options.Paths;
+    for (std::string* file : { &Settings.Wortedatei, &Settings.Kat, &Settings.ZiehharmDatei,
+             &Settings.ClubharmDatei, &Settings.SchwyzharmDatei, &Settings.GitgriffDatei, &Settings.Handbuch,
+             &Settings.LobVorlage, &Settings.MidiKlang, &Settings.Instrumente, &Settings.Schlag })
+        *file = paths.InInstallFolder(*file);
+    ResolveFolders(Settings, paths.UserDataFolder, paths.DocumentsFolder);
+    ApplySettings(Settings);
+    MakeFolder(Settings.Folders[6]);
+    TakeAutosaveLock();
+}
+
+void Tgrundwindow::TakeAutosaveLock()
+{
+    const std::string copy = AutosaveFilePath();
+    m_autosaveLock = std::make_unique<QLockFile>(Q(copy + ".lock"));
+    m_autosaveLock->setStaleLockTime(0);
+    m_ownsAutosave = m_autosaveLock->tryLock(0);
+    SetEmergencyTarget(m_ownsAutosave ? copy : std::string());
+}
+
+void Tgrundwindow::EvaluateSwitches()
+{
+    const TCommandLine line = ParseCommandLine(m_options.Arguments, Settings.Param, m_options.CurrentFolder);
+    CommandLineWork = line.Work;
+    if (line.TraceOn) {
+        TraceOn = 1;
+        TraceFilePath = line.TracePath;
+        StartDebugLog(TraceFilePath);
+        ShowTaskDialog(
+            QStringLiteral("Debugging started"), 4, QStringLiteral("Save to ") + Q(TraceFilePath), 0);
+    }
+    if (line.MidiOff) {
+        MidiDisabled = 1;
+        MidiInputDisabled = 1;
+        ShowTaskDialog(QStringLiteral("MIDI-IN über Aufrufparameter ausgeschaltet!"), 4, QString(), 0);
+        ShowTaskDialog(QStringLiteral("MIDI-OUT über Aufrufparameter ausgeschaltet!"), 4, QString(), 0);
+    }
+}
+
+void Tgrundwindow::LoadResources()
+{
+    const std::pair<std::string*, std::vector<std::string>*> lists[] = {
+        { &Settings.MidiKlang, &MidiSoundNames },
+        { &Settings.Instrumente, &InstrumentNames },
+        { &Settings.Schlag, &PercussionNames },
+    };
+    const char* missing[] = {
+        "Ressourcendatei für MIDI-Klänge nicht gefunden!",
+        "Ressourcendatei für Instrumentenbezeichnungen nicht gefunden!",
+        "Ressourcendatei für MIDI-Klänge Schlagwerk nicht gefunden!",
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string& path = *lists[i].first;
+        if (path.empty())
+            continue;
+        if (!FileExists(path) || !ReadTextLines(path, *lists[i].second))
+            ShowTaskDialog(QString::fromUtf8(missing[i]), 1, QString(), 0);
+    }
+
+    Status(QStringLiteral("Access Components"));
+    for (QToolBar* bar : Toolbars)
+        bar->hide();
+
+    Status(QStringLiteral("Load word ressources"));
+    if (FileExists(Settings.Wortedatei))
+        ReadFixedRecords(Settings.Wortedatei, WordRecordSize, WordList);
+    WordListChanged = false;
+
+    Status(QStringLiteral("Load kat ressources"));
+    if (FileExists(Settings.Kat))
+        ReadTextLines(Settings.Kat, CategoryList);
+
+    Status(QStringLiteral("Load Ziach Ressources"));
+    struct TRecordFile {
+        const std::string* Path;
+        TRecordList* List;
+        size_t Size;
+        const char* Name;
+        uint8_t* DefaultIndex;
+    };
+    const TRecordFile files[] = {
+        { &Settings.ZiehharmDatei, &SteirischeInstruments, AccordionRecordSize, "Steirische Harmonika",
+            &Settings.DefaultTabInstr },
+        { &Settings.ClubharmDatei, &ClubInstruments, AccordionRecordSize, "Clubmodell",
+            &Settings.DefaultTabInstrClub },
+        { &Settings.SchwyzharmDatei, &SchwyzInstruments, AccordionRecordSize, "Schwyzerörgeli",
+            &Settings.DefaultTabInstrSchwyz },
+        { &Settings.GitgriffDatei, &GuitarChordDiagramList, ChordDiagramRecordSize, "Gitarrengriffe",
+            nullptr },
+    };
+    for (const TRecordFile& file : files) {
+        file.List->clear();
+        if (!FileExists(*file.Path))
+            continue;
+        if (!ReadFixedRecords(*file.Path, file.Size, *file.List)) {
+            ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"") + QString::fromUtf8(file.Name)
+                    + QStringLiteral("\" (") + Q(*file.Path)
+                    + QStringLiteral(") konnte nicht zugegriffen werden!"),
+                1, QStringLiteral("Bitte prüfen Sie die Installation!"), 4);
+            continue;
+        }
+        if (file.DefaultIndex)
+            *file.DefaultIndex = static_cast<uint8_t>(
+                ClampInt(*file.DefaultIndex, 0, std::max(0, static_cast<int>(file.List->size()) - 1)));
+    }
+}
+
+void Tgrundwindow::WriteWordList()
+{
+    if (Settings.Wortedatei.empty())
+        return;
+    if (WriteFixedRecords(Settings.Wortedatei, WordList)) {
+        WordListChanged = false;
+        return;
+    }
+    // The settings are still written; the old word list stays whole.
+    ShowTaskDialog(QStringLiteral("Die Worteliste konnte nicht gespeichert werden!"), 1,
+        QStringLiteral("Datei ") + Q(Settings.Wortedatei), 0);
+}
+
+void Tgrundwindow::WriteSettingsBack()
+{
+    // The file is read again, so keys that dialogs wrote at once survive.
+    TMemIniFile ini(m_options.Paths.SettingsFilePath);
+    if (ini.FileName().empty())
+        return;
+    WriteSettings(ini, Settings, CurrentWork().Header.FilePath);
+    if (!ini.UpdateFile())
+        ShowTaskDialog(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"), 1,
+            QStringLiteral("Datei ") + Q(m_options.Paths.SettingsFilePath), 0);
+}
+
+} // namespace mvd

@@ -1,0 +1,298 @@
+// Opening, saving, the recent files, the first work at start-up and the
+// autosave.
+#include "MainWindow.h"
+
+#include "AppInfo.h"
+#include "ChangeDetection.h"
+#include "Cp1252.h"
+#include "EmergencySave.h"
+#include "ProcessState.h"
+#include "ScoreArea.h"
+#include "Settings.h"
+#include "TextCodec.h"
+#include "TextRoutines.h"
+#include "TraceLog.h"
+#include "Work.h"
+#include "WorkSaving.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace mvd {
+
+namespace {
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(FsPath(path), ec);
+}
+
+QString FileNameOf(const std::string& path)
+{
+    return QString::fromStdString(path).section(QLatin1Char('/'), -1);
+}
+
+} // namespace
+
+void Tgrundwindow::SetCaptionFor(const std::string& path)
+{
+    setWindowTitle(QString::fromLatin1(ProgramTitle) + QStringLiteral(" - ") + FileNameOf(path).left(200));
+}
+
+void Tgrundwindow::OfferAutosaveCopy()
+{
+    // Another running instance owns the copy: it is neither offered nor
+    // deleted here.
+    if (!m_ownsAutosave || !FileExists(AutosaveFilePath()))
+        return;
+    m_autosaveOfferPending = true;
+    const TAnswer answer
+        = TMessageService::Instance().Ask(QStringLiteral("Es existiert eine Autosave-Kopie! Diese laden?"),
+            TMessageKind::Information, ButtonYes | ButtonNo);
+    if (answer == TAnswer::Yes) {
+        m_autosaveAccepted = true;
+    } else if (answer == TAnswer::No) {
+        DeleteAutosaveFile();
+        m_autosaveOfferPending = false;
+    }
+    // Unanswered (the program is being ended): the copy stays.
+}
+
+bool Tgrundwindow::OpenWorkFile(const std::string& path)
+{
+    if (!OpenWorkWhole(path))
+        return false;
+    ClearRescueImage();
+    m_recoveredWork = false;
+    return true;
+}
+
+void Tgrundwindow::OpenFirstWork()
+{
+    TWork& work = CurrentWork();
+    bool opened = false;
+    try {
+        if (m_autosaveAccepted) {
+            opened = OpenWorkFile(AutosaveFilePath());
+            if (opened) {
+                m_recoveredWork = true;
+                m_autosaveOfferPending = false;
+            }
+        } else if (!CommandLineWork.empty() && FileExists(CommandLineWork)) {
+            opened = OpenWorkFile(CommandLineWork);
+        } else if (Settings.Option == 0) {
+            const std::string path = work.Header.FilePath;
+            if (FileExists(path) && !IsReservedWorkPath(path)) {
+                opened = OpenWorkFile(path);
+            } else {
+                TMessageService::Instance().Show(QStringLiteral("Letzte Datei ")
+                        + QString::fromStdString(path)
+                        + QStringLiteral(" nicht mehr verfügbar! Start mit einer leeren Datei!"),
+                    TMessageKind::Information);
+            }
+        } else if (Settings.Option == 1) {
+            NewWork(false);
+            opened = true;
+        }
+        if (opened && !IsReservedWorkPath(work.Header.FilePath))
+            aktualisiere_filelist(work.Header.FilePath);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened)
+        NewWork(true);
+}
+
+bool Tgrundwindow::SaveUnderCurrentPath()
+{
+    m_saving = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TSaveResult result = SaveWork(CurrentWork().Header.FilePath, true, false);
+    QApplication::restoreOverrideCursor();
+    m_saving = false;
+    if (result == TSaveResult::Saved) {
+        ClearRescueImage();
+        m_recoveredWork = false;
+    }
+    return result == TSaveResult::Saved;
+}
+
+bool Tgrundwindow::AskToSaveChangedWork(const QString& question)
+{
+    if (IsWorkUnchanged(CurrentWork()))
+        return true;
+    const TAnswer answer = TMessageService::Instance().Ask(
+        question, TMessageKind::Confirmation, ButtonYes | ButtonNo | ButtonCancel);
+    if (answer == TAnswer::Cancel)
+        return false;
+    if (answer == TAnswer::No)
+        return true;
+    const TWorkHeader& h = CurrentWork().Header;
+    return IsReservedWorkPath(h.FilePath) || h.WriteProtected ? SaveWorkAs() : SaveUnderCurrentPath();
+}
+
+bool Tgrundwindow::SaveWorkAs()
+{
+    std::string file = ChooseSaveFile(QStringLiteral("Werk speichern unter"),
+        QStringLiteral("Melvard (*.mvd)"), CurrentWork().Header.FilePath);
+    if (file.empty())
+        return false;
+    if (FsPath(file).extension().empty())
+        file += ".mvd";
+    m_saving = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TSaveResult result = SaveWork(file, false, false);
+    QApplication::restoreOverrideCursor();
+    m_saving = false;
+    if (result == TSaveResult::Failed)
+        ShowTaskDialog(QStringLiteral("Abspeichern des Werkes nicht gelungen!"), 1, QString(), 0);
+    // A declined overwrite saved nothing: the caller must not go on as if.
+    if (result != TSaveResult::Saved)
+        return false;
+    SetCaptionFor(file);
+    aktualisiere_filelist(file);
+    ClearRescueImage();
+    m_recoveredWork = false;
+    return true;
+}
+
+void Tgrundwindow::Speichern1Click()
+{
+    const TWorkHeader& h = CurrentWork().Header;
+    if (IsReservedWorkPath(h.FilePath) || h.WriteProtected) {
+        SaveWorkAs();
+        return;
+    }
+    SaveUnderCurrentPath();
+    aktualisiere_filelist(CurrentWork().Header.FilePath);
+}
+
+void Tgrundwindow::Laden1Click()
+{
+    const std::string file
+        = ChooseOpenFile(QStringLiteral("Öffnen"), QStringLiteral("MELVARD (*.mvd);;Alle Dateien (*)"));
+    if (file.empty())
+        return;
+    CMWerkladen(file);
+    SwitchScoreView(-1);
+    anzeige_aktualisieren();
+}
+
+bool Tgrundwindow::CMWerkladen(const std::string& path)
+{
+    TTraceScope trace("CMWerkladen " + path);
+    Modes.NoUpdate = true;
+    if (!AskToSaveChangedWork(QStringLiteral("Aktuelles Werk wurde geändert? Speichern?"))) {
+        Modes.NoUpdate = false;
+        return false;
+    }
+    bool opened = false;
+    if (FileExists(path)) {
+        SwitchScoreView(-1);
+        opened = OpenWorkFile(path);
+        if (opened) {
+            Modes.NoUpdate = false;
+            notenscrollResize();
+            anzeige_aktualisieren();
+            SetInputMode(1, 2, 0, CurrentWork().ParameterSet.Stored[2021]);
+            UpdateInputModeButton();
+            ResetInputCursorState();
+            UpdateActionStates();
+            FillLayoutTabSet(std::clamp<int>(CurrentWork().Header.SettingsValue1, 0, 15));
+            UpdateMemorySlotButtons();
+        }
+    }
+    Modes.NoUpdate = false;
+    RebuildPercussionActions();
+    aktualisiere_filelist(path);
+    screen_invalidate();
+    return opened;
+}
+
+void Tgrundwindow::OpenRecentFile(int number)
+{
+    if (number < 1 || number > 9)
+        return;
+    const std::string path = Settings.RecentFiles[number - 1];
+    if (path.empty())
+        return;
+    CMWerkladen(path);
+    m_panels[0]->setText(FileNameOf(path));
+    statusBar()->setToolTip(QString::fromStdString(path));
+}
+
+void Tgrundwindow::aktualisiere_filelist(const std::string& name)
+{
+    if (name.empty() || IsReservedWorkPath(name))
+        return;
+    std::array<std::string, 9>& list = Settings.RecentFiles;
+    int n = 9;
+    for (int i = 1; i <= 9; ++i)
+        if (list[i - 1] == name) {
+            n = i;
+            break;
+        }
+    for (int i = n; i > 1; --i)
+        list[i - 1] = list[i - 2];
+    list[0] = name;
+    RelabelRecentItems();
+}
+
+void Tgrundwindow::RelabelRecentItems()
+{
+    for (int n = 1; n <= 9; ++n) {
+        const std::string& entry = Settings.RecentFiles[n - 1];
+        QAction* item = RecentFileItems[n - 1];
+        item->setText(
+            QStringLiteral("&%1 ").arg(n) + ToQString(ShortenTextWithEllipsis(Utf8ToCp1252(entry), 30)));
+        item->setStatusTip(QString::fromStdString(entry));
+        // Empty entries are not shown.
+        item->setVisible(!entry.empty());
+    }
+}
+
+void Tgrundwindow::Timer1Timer()
+{
+    if (m_workActivity)
+        RefreshRescueImage();
+    if (Settings.Autosave <= 0 || !m_ownsAutosave)
+        return;
+    if (LastAutosaveTime.secsTo(m_options.Now()) <= static_cast<qint64>(Settings.Autosave) * 60)
+        return;
+    // A command half-way through (a dialog open, the work being rebuilt)
+    // would write a half-built work over the crash copy: wait for the next
+    // tick.
+    if (!SafeForWorkSnapshot())
+        return;
+    Autosaveauslsen1Click();
+}
+
+void Tgrundwindow::Autosaveauslsen1Click()
+{
+    if (!m_ownsAutosave || m_saving)
+        return;
+    warnung(QStringLiteral("Sicherheitsspeicheicherung läuft"));
+    m_saving = true;
+    const TSaveResult result = SaveWork(AutosaveFilePath(), true, true);
+    m_saving = false;
+    LastAutosaveTime = m_options.Now();
+    if (result == TSaveResult::Saved)
+        warnung(QString());
+    else
+        warnung(QStringLiteral("Sicherhheitsspeicherung des Werkes nicht gelungen!"));
+}
+
+void Tgrundwindow::WerkNeu_ActnExecute()
+{
+    if (!AskToSaveChangedWork(QStringLiteral("Aktuelles Werk wurde geändert? Speichern?")))
+        return;
+    NewWork(false);
+}
+
+} // namespace mvd

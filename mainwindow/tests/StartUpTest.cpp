@@ -1,0 +1,309 @@
+// Start-up and shut-down: the settings file found or created, the switches,
+// the first work, the close question and the settings written back.
+#include "MainWindowTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace mvd {
+namespace {
+
+using test::ReadText;
+using test::WriteText;
+namespace fs = std::filesystem;
+
+class StartUpTest : public test::MainWindowTest { };
+
+TEST_F(StartUpTest, FirstRunCopiesTheInstallationAndNamesTheNewFolders)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_FALSE(w.Halted());
+    for (const char* sub : { "webinfo", "temp", "param" })
+        EXPECT_TRUE(fs::is_directory(DataFolder() + sub)) << sub;
+    EXPECT_EQ(test::ReadFileBytes(DataFolder() + "param/standard.ovp"),
+        test::ReadFileBytes(options.Paths.InstallFolder + "param/standard.ovp"));
+    const TMemIniFile ini(SettingsFile());
+    EXPECT_EQ(ini.ReadString("DIRECTORIES", "V1", ""), DataFolder() + "param/");
+    EXPECT_EQ(ini.ReadString("DIRECTORIES", "V2", ""), DataFolder() + "param/");
+    EXPECT_EQ(ini.ReadString("DIRECTORIES", "V3", ""), DataFolder() + "wmf/");
+    EXPECT_EQ(ini.ReadString("DIRECTORIES", "V6", ""), DataFolder() + "webinfo/");
+    EXPECT_EQ(ini.ReadString("DIRECTORIES", "Source", ""), options.Paths.ProgramFolder);
+    EXPECT_EQ(Settings.Autosave, 5); // crash protection is on from the first start
+    EXPECT_EQ(Settings.MidiKlang, options.Paths.InstallFolder + "midi_klang");
+    EXPECT_EQ(w.MidiSoundNames.size(), 128u);
+    EXPECT_EQ(w.MidiSoundNames[0], "0,Akustischer Fl\xFCgel");
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("MELVARD 2.00 - Build 198 - ANONYMUS"));
+    // The silent empty work: one voice, one 4/4 bar, the standard set.
+    ASSERT_EQ(CurrentWork().VoiceList.Count(), 1);
+    EXPECT_EQ(CurrentWork().VoiceList[0]->Bars.Count(), 1);
+    EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Header.Numerator, 4);
+    EXPECT_EQ(CurrentWork().ParameterSet.DefaultEndBarline(), 1);
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(Modes.CommandBusy);
+}
+
+TEST_F(StartUpTest, NoInstallationCopyHalts)
+{
+    fs::remove(options.Paths.InstallFolder + "melvard.ini");
+    Tgrundwindow& w = Start();
+    EXPECT_TRUE(w.Halted());
+    ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer, QStringLiteral("INI-Kopie gescheitert"));
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+TEST_F(StartUpTest, AMovedProgramAsksAndNoKeepsEverySetting)
+{
+    WriteText(SettingsFile(),
+        "[Start]\nOption=0\nAutosave=3\n[DIRECTORIES]\nsource=/opt/alt/\nV6=" + DataFolder() + "webinfo/\n");
+    answers = { TAnswer::No };
+    Start();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+        QString::fromStdString("MELVARD wird von einem neuen Verzeichnis (" + options.Paths.ProgramFolder
+            + " - bisher /opt/alt/) gestartet! Soll diese Version in Zukunft verwendet werden?"));
+    EXPECT_EQ(Settings.Option, 0);
+    EXPECT_EQ(Settings.Autosave, 3);
+}
+
+TEST_F(StartUpTest, SwitchesShowTheirMessagesAndTheTraceStarts)
+{
+    const std::string trace = (root / "spur.log").string();
+    options.Arguments = { "-N", "-D" + trace };
+    Start();
+    EXPECT_TRUE(Shown(QStringLiteral("Debugging started")));
+    EXPECT_TRUE(Shown(QStringLiteral("MIDI-IN über Aufrufparameter ausgeschaltet!")));
+    EXPECT_TRUE(Shown(QStringLiteral("MIDI-OUT über Aufrufparameter ausgeschaltet!")));
+    EXPECT_EQ(ReadText(trace).rfind("Start @ ", 0), 0u);
+    EXPECT_EQ(MidiDisabled, 1);
+}
+
+TEST_F(StartUpTest, ShutDownWritesBackAndKeepsWhatOthersWrote)
+{
+    Start();
+    Settings.Autosave = -5;
+    Settings.LayerColours[0] = 255;
+    Settings.DefaultTabCodeSchwyz = 19;
+    ASSERT_TRUE(WriteNow("Default", "drum1", "42"));
+    ASSERT_TRUE(Close());
+    const TMemIniFile ini(SettingsFile());
+    EXPECT_EQ(ini.ReadString("Start", "Autosave", ""), "0");
+    EXPECT_EQ(ini.ReadString("Default", "drum1", ""), "42");
+    EXPECT_EQ(ini.ReadString("Colors", "LAYER1", ""), "255");
+    EXPECT_EQ(ini.ReadString("Start", "DefaultTabCodeSchwyz", ""), "19");
+    EXPECT_FALSE(ini.ValueExists("File", "Werkdatei")); // a never-saved work is not remembered
+    EXPECT_NE(ReadText(SettingsFile()).find("; Installation copy"), std::string::npos);
+
+    window.reset();
+    Start();
+    EXPECT_EQ(Settings.DefaultTabCodeSchwyz, 19);
+    EXPECT_EQ(Settings.Autosave, 0);
+}
+
+TEST_F(StartUpTest, MissingOrDamagedResourcesAreReportedAndStartUpGoesOn)
+{
+    const std::string chords = (root / "docs" / "griffe.dat").string();
+    test::WriteFileBytes(chords, std::vector<uint8_t>(ChordDiagramRecordSize * 3 - 1, 1));
+    WriteText(SettingsFile(), "[Ressource]\nmidi_klang=fehlt\ninstrumente=\nschlag=/nirgends/schlag\n[FILE]\nGITGRIFFDATEI="
+            + chords + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    Tgrundwindow& w = Start();
+    EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge nicht gefunden!")));
+    EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge Schlagwerk nicht gefunden!")));
+    EXPECT_FALSE(Shown(QStringLiteral("Ressourcendatei für Instrumentenbezeichnungen nicht gefunden!")));
+    EXPECT_EQ(w.GuitarChordDiagramList.size(), 2u); // whole records only
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
+}
+
+TEST_F(StartUpTest, TheWordListIsWrittenWholeOrReported)
+{
+    const std::string words = (root / "docs" / "worte.dat").string();
+    test::WriteFileBytes(
+        words, std::vector<uint8_t>(WordRecordSize * 2 + 10, 7)); // a partial record at the end
+    WriteText(SettingsFile(),
+        "[FILE]\nWORTEDATEI=" + words + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    Tgrundwindow& w = Start();
+    ASSERT_EQ(w.WordList.size(), 2u);
+    w.WordList.push_back(std::vector<uint8_t>(WordRecordSize, 9));
+    w.WordListChanged = true;
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(test::ReadFileBytes(words).size(), 3 * WordRecordSize);
+
+    // A word list that cannot be written is reported; the settings are
+    // still written.
+    Start();
+    window->WordListChanged = true;
+    Settings.Wortedatei = (root / "docs" / "worte.dat" / "unmoeglich").string();
+    Settings.UndoMax = 77;
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(Shown(QStringLiteral("Die Worteliste konnte nicht gespeichert werden!")));
+    EXPECT_EQ(TMemIniFile(SettingsFile()).ReadString("UNDO", "max", ""), "77");
+    EXPECT_EQ(test::ReadFileBytes(words).size(), 3 * WordRecordSize);
+}
+
+struct TFirstWorkCase {
+    const char* Label;
+    const char* CommandLine; // "good", "missing", "damaged" or ""
+    int Copy; // 0 none, 1 answered "Ja", 2 answered "Nein"
+    int Option;
+    const char* Expected; // "good", "copy" or "empty"
+    bool CopyKept;
+    const char* Message; // a message that must be shown, or ""
+};
+
+class FirstWorkTest : public test::MainWindowTest, public ::testing::WithParamInterface<TFirstWorkCase> { };
+
+TEST_P(FirstWorkTest, ChoosesTheFirstWork)
+{
+    const TFirstWorkCase& c = GetParam();
+    const std::string good = SaveSampleWork("gut.mvd", 1);
+    const std::string copySource = SaveSampleWork("kopie.mvd", 3);
+    const std::string damaged = (root / "docs" / "kaputt.mvd").string();
+    std::vector<uint8_t> bytes = test::ReadFileBytes(good);
+    bytes.resize(bytes.size() / 2);
+    test::WriteFileBytes(damaged, bytes);
+    WriteText(SettingsFile(),
+        "[Start]\nOption=" + std::to_string(c.Option)
+            + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    if (c.Copy) {
+        fs::create_directories(DataFolder() + "webinfo");
+        fs::copy_file(copySource, AutosaveCopy());
+        answers.push_back(c.Copy == 1 ? TAnswer::Yes : TAnswer::No);
+    }
+    const std::string cl = c.CommandLine;
+    if (cl == "good")
+        options.Arguments = { good };
+    else if (cl == "missing")
+        options.Arguments = { (root / "docs" / "fehlt.mvd").string() };
+    else if (cl == "damaged")
+        options.Arguments = { damaged };
+    Start();
+
+    const std::string expected = c.Expected;
+    const TWork& work = CurrentWork();
+    if (expected == "good") {
+        EXPECT_EQ(work.Header.FilePath, good);
+        EXPECT_EQ(work.VoiceList[0]->Bars[0]->Elements.Count(), 1);
+        EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    } else if (expected == "copy") {
+        EXPECT_EQ(work.Header.FilePath, AutosaveCopy());
+        EXPECT_EQ(work.VoiceList[0]->Bars[0]->Elements.Count(), 3);
+        // A recovered work has not been saved anywhere yet.
+        EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+    } else {
+        EXPECT_EQ(work.Header.FilePath, AnonymousWorkPath);
+        ASSERT_EQ(work.VoiceList.Count(), 1);
+        EXPECT_EQ(work.VoiceList[0]->Bars.Count(), 1);
+        EXPECT_EQ(work.VoiceList[0]->Bars[0]->Elements.Count(), 0);
+    }
+    EXPECT_EQ(fs::exists(AutosaveCopy()), c.CopyKept);
+    if (*c.Message)
+        EXPECT_TRUE(Shown(QString::fromUtf8(c.Message))) << c.Label;
+    EXPECT_TRUE(answers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstWorkTest,
+    ::testing::Values(TFirstWorkCase { "good", "good", 0, 2, "good", false, "" },
+        TFirstWorkCase { "goodOption0", "good", 0, 0, "good", false, "" },
+        TFirstWorkCase { "missingOption0", "missing", 0, 0, "empty", false, "" },
+        TFirstWorkCase { "missingOption2", "missing", 0, 2, "empty", false, "" },
+        TFirstWorkCase {
+            "damaged", "damaged", 0, 2, "empty", false, "Datenübernahme von Werkdatei nicht erfolgreich!" },
+        TFirstWorkCase { "copyYesBeatsCommandLine", "good", 1, 2, "copy", true, "" },
+        TFirstWorkCase { "copyNo", "good", 2, 2, "good", false, "" },
+        TFirstWorkCase { "copyNoEmpty", "", 2, 0, "empty", false, "" },
+        TFirstWorkCase { "option1", "", 0, 1, "empty", false, "" }),
+    [](const ::testing::TestParamInfo<TFirstWorkCase>& info) { return std::string(info.param.Label); });
+
+TEST_F(StartUpTest, ALastWorkThatIsGoneIsNamed)
+{
+    const std::string gone = (root / "docs" / "weg.mvd").string();
+    WriteText(SettingsFile(),
+        "[Start]\nOption=0\n[FILE]\nWERKDATEI=" + gone
+            + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    Start();
+    EXPECT_TRUE(Shown(QString::fromStdString(
+        "Letzte Datei " + gone + " nicht mehr verfügbar! Start mit einer leeren Datei!")));
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
+}
+
+TEST_F(StartUpTest, ClosingAsksOnlyForAChangedWork)
+{
+    Start();
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(StartUpTest, ClosingANeverSavedWork)
+{
+    Start();
+    ChangeWork();
+    // "Ja", then the save dialog is cancelled: the program stays.
+    answers = { TAnswer::Yes };
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), 1);
+
+    // "Ja", a file that exists, and the overwrite is declined: the program
+    // stays and nothing is written.
+    const std::string existing = SaveSampleWork("da.mvd");
+    const auto before = test::ReadFileBytes(existing);
+    Start();
+    ChangeWork();
+    answers = { TAnswer::Yes, TAnswer::No };
+    saveAs = { existing };
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(test::ReadFileBytes(existing), before);
+    EXPECT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+
+    // "Nein" closes, and the autosave copy goes.
+    window->Autosaveauslsen1Click();
+    ASSERT_TRUE(fs::exists(AutosaveCopy()));
+    answers = { TAnswer::No };
+    EXPECT_TRUE(Close());
+    EXPECT_FALSE(fs::exists(AutosaveCopy()));
+    EXPECT_EQ(Modes.ShuttingDown, 1);
+}
+
+TEST_F(StartUpTest, ARecoveredWorkIsKeptUntilSavedElsewhere)
+{
+    const std::string source = SaveSampleWork("alt.mvd", 2);
+    fs::create_directories(DataFolder() + "webinfo");
+    WriteText(SettingsFile(), "[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    fs::copy_file(source, AutosaveCopy());
+    answers = { TAnswer::Yes };
+    Start();
+    // Closing asks; cancelling keeps both the work and the copy.
+    answers = { TAnswer::Cancel };
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(fs::exists(AutosaveCopy()));
+    // Saving it under a name of its own ends the recovery.
+    const std::string target = (root / "docs" / "gerettet.mvd").string();
+    answers = { TAnswer::Yes };
+    saveAs = { target };
+    EXPECT_TRUE(Close());
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(AutosaveCopy()));
+    const TMemIniFile ini(SettingsFile());
+    EXPECT_EQ(ini.ReadString("File", "Werkdatei", ""), target);
+}
+
+TEST_F(StartUpTest, MenusComeFromTheRegistry)
+{
+    Tgrundwindow& w = Start();
+    const QStringList expected = { "&Neu...", "Ö&ffnen...", "&Speichern", "Speichern als...", "Beenden" };
+    QStringList captions;
+    for (QAction* a : w.Datei1->actions())
+        if (!a->isSeparator() && a->isVisible())
+            captions << a->text();
+    EXPECT_EQ(captions, expected);
+    EXPECT_FALSE(w.SUPER1->menuAction()->isVisible());
+    ASSERT_NE(w.FindAction(QStringLiteral("HelpAction")), nullptr);
+    EXPECT_EQ(w.ActionLists[0].Name, QStringLiteral("MenuActionList"));
+    EXPECT_EQ(w.ActionLists[11].Name, QStringLiteral("KlaviaturActnList"));
+    for (const TActionList& list : w.ActionLists)
+        for (QAction* a : list.Actions)
+            EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+}
+
+} // namespace
+} // namespace mvd

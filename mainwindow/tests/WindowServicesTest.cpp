@@ -1,0 +1,69 @@
+// Status panel, tool-bar placement and the manual.
+#include "MainWindowTestSupport.h"
+
+#include <QToolBar>
+
+namespace mvd {
+namespace {
+
+class WindowServicesTest : public test::MainWindowTest { };
+
+TEST_F(WindowServicesTest, AnEmptyNoticeClearsPanelFour)
+{
+    Tgrundwindow& w = Start();
+    MainWindowHooks().warnung("Ebene voll");
+    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Ebene voll"));
+    w.warnung(QString());
+    EXPECT_TRUE(w.StatusPanel(4).isEmpty());
+}
+
+TEST_F(WindowServicesTest, AToolBarBelowTheDockLandsInside)
+{
+    test::WriteText(SettingsFile(),
+        "[Start]\nToolzeilen=2\nToolbar1=30,100\nToolbar2=5\n[DIRECTORIES]\nsource="
+            + options.Paths.ProgramFolder + "\n");
+    Tgrundwindow& w = Start();
+    w.Toolbars[0]->addAction(QStringLiteral("Wiedergabe"));
+    w.Toolbars[0]->show();
+    w.RestoreToolbarPositions();
+    EXPECT_EQ(w.AdvDockPanel1->height(), 56);
+    EXPECT_EQ(w.Toolbars[0]->pos(), QPoint(30, 56 - 17));
+    // Hidden bars keep their entries, and are written back unchanged.
+    w.SaveToolbarPositions();
+    EXPECT_EQ(Settings.ToolbarPlacements[1].Left, 0);
+    EXPECT_EQ(Settings.ToolbarPlacements[1].Top, 5);
+    ASSERT_TRUE(Close());
+    const TMemIniFile ini(SettingsFile());
+    EXPECT_EQ(ini.ReadString("Start", "Toolbar1", ""), "30,39");
+    EXPECT_EQ(ini.ReadString("Start", "Toolbar2", ""), "0,5");
+}
+
+TEST_F(WindowServicesTest, TheManual)
+{
+    Tgrundwindow& w = Start();
+    QString opened;
+    w.OpenManual = [&](const QString& file) {
+        opened = file;
+        return true;
+    };
+    w.HelpActionExecute();
+    EXPECT_TRUE(Shown(QStringLiteral("Handbuchdatei nicht gefunden!")));
+    // A relative name is a file of the installation folder.
+    test::WriteText(options.Paths.InstallFolder + "handbuch.pdf", "%PDF");
+    Settings.Handbuch = options.Paths.InstallFolder + "handbuch.pdf";
+    w.HelpActionExecute();
+    EXPECT_EQ(opened, QString::fromStdString(options.Paths.InstallFolder + "handbuch.pdf"));
+}
+
+TEST_F(WindowServicesTest, EveryShownTextGoesToStandardError)
+{
+    Start();
+    ::testing::internal::CaptureStderr();
+    TMessageService::Instance().ShowTaskDialog(
+        QStringLiteral("Startup failed"), 3, QStringLiteral("INI-File fehlt"), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "melvard: Startup failed - INI-File fehlt\n");
+}
+
+} // namespace
+} // namespace mvd

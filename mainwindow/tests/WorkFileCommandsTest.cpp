@@ -1,0 +1,221 @@
+// Opening, saving, the recent files and the autosave.
+#include "MainWindowTestSupport.h"
+
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "MemoryStream.h"
+#include "ScoreArea.h"
+#include "WorkFile.h"
+
+#include <QAction>
+#include <QKeyEvent>
+
+namespace mvd {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorkFileCommandsTest : public test::MainWindowTest { };
+
+TEST_F(WorkFileCommandsTest, ADamagedFileLeavesTheOpenWorkExactlyAsItWas)
+{
+    const std::string good = SaveSampleWork("gut.mvd", 2);
+    const std::string damaged = (root / "docs" / "kaputt.mvd").string();
+    std::vector<uint8_t> bytes = test::ReadFileBytes(good);
+    bytes.resize(bytes.size() / 2);
+    test::WriteFileBytes(damaged, bytes);
+    options.Arguments = { good };
+    Start();
+    ChangeWork();
+    UndoList().Add(std::make_unique<TBufferEntry>());
+    const uint64_t digest = ComputeWorkDigest(CurrentWork());
+
+    answers = { TAnswer::No }; // do not save the changes first
+    EXPECT_FALSE(window->CMWerkladen(damaged));
+    EXPECT_TRUE(Shown(QStringLiteral("Datenübernahme von Werkdatei nicht erfolgreich!")));
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
+    EXPECT_EQ(CurrentWork().Header.FilePath, good);
+    EXPECT_EQ(UndoList().Count(), 1);
+    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+
+    // A file that is no work file at all.
+    const std::string text = (root / "docs" / "notiz.mvd").string();
+    test::WriteText(text, "kein Werk");
+    answers = { TAnswer::No };
+    EXPECT_FALSE(window->CMWerkladen(text));
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
+}
+
+TEST_F(WorkFileCommandsTest, OpeningReplacesTheWorkAndKeepsTheWholePath)
+{
+    const std::string path = SaveSampleWork("kurz.mvd", 2);
+    fs::path folder = root / "docs";
+    for (int i = 0; i < 5; ++i)
+        folder /= std::string(60, char('a' + i));
+    fs::create_directories(folder);
+    const std::string longPath = (folder / "lied.mvd").string();
+    ASSERT_GT(longPath.size(), 300u);
+    fs::copy_file(path, longPath);
+    Start();
+    ASSERT_TRUE(window->CMWerkladen(longPath));
+    EXPECT_EQ(CurrentWork().Header.FilePath, longPath);
+    EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), 2);
+    ChangeWork();
+    window->Speichern1Click();
+    // The save went to the same long-named file, not to a cut name.
+    EXPECT_EQ(CurrentWork().Header.FilePath, longPath);
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2); // the file and its backup
+}
+
+TEST_F(WorkFileCommandsTest, RecentList)
+{
+    Tgrundwindow& w = Start();
+    for (int i = 1; i <= 9; ++i)
+        w.aktualisiere_filelist("/n/" + std::to_string(i) + ".mvd");
+    EXPECT_EQ(Settings.RecentFiles[0], "/n/9.mvd");
+    EXPECT_EQ(Settings.RecentFiles[8], "/n/1.mvd");
+    // A name already listed moves to the top without a duplicate.
+    w.aktualisiere_filelist("/n/5.mvd");
+    EXPECT_EQ(Settings.RecentFiles[0], "/n/5.mvd");
+    EXPECT_EQ(Settings.RecentFiles[1], "/n/9.mvd");
+    EXPECT_EQ(std::count(Settings.RecentFiles.begin(), Settings.RecentFiles.end(), "/n/5.mvd"), 1);
+    // A tenth name drops the last entry.
+    w.aktualisiere_filelist("/n/10.mvd");
+    EXPECT_EQ(Settings.RecentFiles[8], "/n/2.mvd");
+    // Reserved paths never enter.
+    w.aktualisiere_filelist(DataFolder() + "webinfo/autosave.mvd");
+    w.aktualisiere_filelist("ANONYMUS");
+    EXPECT_EQ(Settings.RecentFiles[0], "/n/10.mvd");
+    // Captions carry the number and at most 30 characters.
+    w.aktualisiere_filelist("/home/benutzer/Noten/Sammlungen/Volksmusik/Polka.mvd");
+    const QString caption = w.RecentFileItems[0]->text();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("&1 ")));
+    EXPECT_EQ(caption.size(), 3 + 30);
+}
+
+TEST_F(WorkFileCommandsTest, ADeletedRecentFileKeepsTheOpenWork)
+{
+    const std::string path = SaveSampleWork("weg.mvd");
+    options.Arguments = { path };
+    Start();
+    fs::remove(path);
+    const std::string other = "/n/anderes.mvd";
+    window->aktualisiere_filelist(other);
+    const uint64_t digest = ComputeWorkDigest(CurrentWork());
+    window->OpenRecentFile(2);
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
+    EXPECT_EQ(Settings.RecentFiles[0], path);
+}
+
+TEST_F(WorkFileCommandsTest, SaveAsCancelledChangesNothing)
+{
+    Start();
+    ChangeWork();
+    const QString caption = window->windowTitle();
+    EXPECT_FALSE(window->SaveWorkAs());
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+    EXPECT_TRUE(Settings.RecentFiles[0].empty());
+    // "&Speichern" on a never-saved work goes through the save dialog.
+    saveAs = { (root / "docs" / "neu").string() };
+    window->Speichern1Click();
+    EXPECT_EQ(CurrentWork().Header.FilePath, (root / "docs" / "neu.mvd").string());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("MELVARD 2.00 - Build 198 - neu.mvd"));
+    EXPECT_EQ(Settings.RecentFiles[0], CurrentWork().Header.FilePath);
+}
+
+TEST_F(WorkFileCommandsTest, AutosaveWithTheClock)
+{
+    test::WriteText(
+        SettingsFile(), "[Start]\nAutosave=1\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    Tgrundwindow& w = Start();
+    ChangeWork();
+    std::vector<QString> panel;
+    MainWindowHooks().warnung = [&](const std::string& text) {
+        panel.push_back(QString::fromLatin1(text.c_str()));
+        w.warnung(panel.back());
+    };
+
+    clock = clock.addSecs(60);
+    w.Timer1Timer();
+    EXPECT_FALSE(fs::exists(AutosaveCopy())); // exactly 60 s: not yet
+
+    // Nothing is written while a command runs.
+    clock = clock.addSecs(10);
+    Modes.CommandBusy = true;
+    w.Timer1Timer();
+    EXPECT_FALSE(fs::exists(AutosaveCopy()));
+    Modes.CommandBusy = false;
+
+    w.Timer1Timer();
+    ASSERT_TRUE(fs::exists(AutosaveCopy()));
+    EXPECT_EQ(panel, std::vector<QString> { QStringLiteral("AUTOSAVE aktiv") });
+    EXPECT_EQ(w.StatusPanel(4), QString());
+    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+    EXPECT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+
+    // A copy that cannot be written leaves its message.
+    fs::remove(AutosaveCopy());
+    fs::create_directory(AutosaveCopy()); // a folder in the way
+    clock = clock.addSecs(61);
+    w.Timer1Timer();
+    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Sicherhheitsspeicherung des Werkes nicht gelungen!"));
+    fs::remove(AutosaveCopy());
+}
+
+TEST_F(WorkFileCommandsTest, TheRescueImageFollowsTheWork)
+{
+    Tgrundwindow& w = Start();
+    w.RefreshRescueImage();
+    EXPECT_FALSE(HasRescueImage()); // nothing unsaved
+    ChangeWork();
+    w.RefreshRescueImage();
+    ASSERT_TRUE(HasRescueImage());
+    // The image is a whole work file of the changed work.
+    TWork loaded;
+    TMemoryStream stream;
+    stream.Data = *RescueImage();
+    ASSERT_TRUE(LoadWork(loaded, stream, true));
+    EXPECT_EQ(ComputeWorkDigest(loaded), ComputeWorkDigest(CurrentWork()));
+    // Not taken in the middle of a command.
+    ChangeWork();
+    Modes.NoUpdate = true;
+    w.RefreshRescueImage();
+    EXPECT_NE(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    Modes.NoUpdate = false;
+    // The timer looks again only after input that may have changed the work.
+    w.RefreshRescueImage();
+    ASSERT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    ChangeWork();
+    w.Timer1Timer();
+    EXPECT_NE(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(w.notenscroll, &key);
+    w.Timer1Timer();
+    EXPECT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    // Saving empties it.
+    saveAs = { (root / "docs" / "x.mvd").string() };
+    ASSERT_TRUE(w.SaveWorkAs());
+    EXPECT_FALSE(HasRescueImage());
+}
+
+TEST_F(WorkFileCommandsTest, ASecondInstanceLeavesTheCopyAlone)
+{
+    Tgrundwindow& first = Start();
+    ASSERT_TRUE(first.OwnsAutosaveCopy());
+    test::WriteFileBytes(AutosaveCopy(), { 1, 2, 3 });
+    // Another live instance holds the lock: no offer, no autosave, no delete.
+    auto second = std::make_unique<Tgrundwindow>(options);
+    second->show();
+    EXPECT_FALSE(second->OwnsAutosaveCopy());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(second->StatusPanel(4).isEmpty());
+    second->Autosaveauslsen1Click();
+    second->FormClose();
+    second.reset();
+    EXPECT_EQ(test::ReadFileBytes(AutosaveCopy()), (std::vector<uint8_t> { 1, 2, 3 }));
+}
+
+} // namespace
+} // namespace mvd

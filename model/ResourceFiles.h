@@ -1,0 +1,29 @@
+// The resource files the program reads at start-up: files of fixed-size
+// records (word list 242 bytes, chord diagrams 74, accordion definitions
+// 2315) and text lists (sound, instrument and percussion names, categories).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+constexpr size_t WordRecordSize = 242;
+constexpr size_t ChordDiagramRecordSize = 74;
+constexpr size_t AccordionRecordSize = 2315;
+
+using TRecordList = std::vector<std::vector<uint8_t>>;
+
+// Every whole record of the file, in order; a partial record at the end is
+// dropped. False (list empty) when the file cannot be read.
+bool ReadFixedRecords(const std::string& path, size_t recordSize, TRecordList& records);
+// The records one after the other, written through a temporary file that
+// replaces the old one only when complete; false on failure.
+bool WriteFixedRecords(const std::string& path, const TRecordList& records);
+
+// The lines of a text file as Windows-1252 (UTF-8 files are converted, any
+// other bytes taken as they are); CR LF or LF. False when unreadable.
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+
+} // namespace mvd
