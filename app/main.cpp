@@ -2,6 +2,7 @@
 // then the program's run.
 #include "AppInfo.h"
 #include "AppPaths.h"
+#include "InstallEditingHooks.h"
 #include "MusicFont.h"
 #include "ProgramRun.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char* argv[])
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
     mvd::RegisterMusicFont();
+    // Opening an imported work formats its bars through the editing layer.
+    mvd::InstallEditingHooks();
 
     mvd::TStartOptions options;
     options.Paths = mvd::DefaultAppPaths();
