@@ -20,6 +20,11 @@ packages=(
     lilypond-fonts
     python3-fonttools
     python3-pil
+    libfluidsynth-dev
+    timgm6mb-soundfont
+    librtmidi-dev
+    libasound2-dev
+    python3-mido
 )
 
 missing=()
