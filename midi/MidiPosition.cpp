@@ -41,7 +41,9 @@ void TMidiPosition::Reset()
     TicksField = 0;
     MillisecondsField = 0;
     Ppqn = Data ? std::max(1, Data->PPQN()) : 180;
-    Tempo = 600000;
+    // The Standard MIDI File's default, 120 a minute, for data without a
+    // tempo event.
+    Tempo = 500000;
     LastTempoTick = 0;
     LastTempoMicros = 0;
     PowerField = 2;

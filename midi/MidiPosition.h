@@ -51,7 +51,7 @@ private:
     int Ppqn = 180;
     // Tempo in microseconds per quarter; times in microseconds, so that
     // tempos like 618 556 us do not drift.
-    int64_t Tempo = 600000;
+    int64_t Tempo = 500000;
     int32_t LastTempoTick = 0;
     int64_t LastTempoMicros = 0;
     int PowerField = 2;

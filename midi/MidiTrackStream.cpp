@@ -152,7 +152,8 @@ int TMidiTrackStream::InsertRecord(TMidiEventRecord record)
 {
     CheckCapacity();
     const int32_t tick = record.Tick;
-    if (!Events.empty() && Events.back().IsMeta(0x2F) && Events.back().Tick < tick)
+    const bool endMoves = !Events.empty() && Events.back().IsMeta(0x2F) && Events.back().Tick < tick;
+    if (endMoves)
         Events.back().Tick = tick;
     int at = 0;
     if (!Events.empty()) {
@@ -164,7 +165,7 @@ int TMidiTrackStream::InsertRecord(TMidiEventRecord record)
     const bool isNote = record.IsNote();
     const int key = record.Data1 & 0x7F;
     Events.insert(Events.begin() + at, std::move(record));
-    ShiftAfterInsert(at);
+    ShiftAfterInsert(at, endMoves);
     if (isNote) {
         auto& open = OpenNotes[size_t(key)];
         bool laterNote = false;
@@ -192,7 +193,7 @@ int TMidiTrackStream::InsertRecord(TMidiEventRecord record)
     return at;
 }
 
-void TMidiTrackStream::ShiftAfterInsert(int at)
+void TMidiTrackStream::ShiftAfterInsert(int at, bool endMoved)
 {
     for (int i = at + 1; i < Count(); ++i) {
         auto& r = Events[size_t(i)];
@@ -209,9 +210,15 @@ void TMidiTrackStream::ShiftAfterInsert(int at)
         for (auto& index : open)
             if (index >= at)
                 ++index;
-    for (auto* cursor : Cursors)
-        if (cursor->Index > at)
+    for (auto* cursor : Cursors) {
+        // A reader that had passed the end of track meets the new event and
+        // the end again: both now lie at a later tick. Otherwise a record put
+        // before the reader's next one lies behind it.
+        if (endMoved && cursor->Index >= Count() - 1)
+            cursor->Index = at;
+        else if (cursor->Index > at)
             ++cursor->Index;
+    }
 }
 
 void TMidiTrackStream::ShiftAfterDelete(int at)

@@ -112,7 +112,7 @@ private:
     void Clear();
     void CheckCapacity() const;
     int InsertRecord(TMidiEventRecord record);
-    void ShiftAfterInsert(int at);
+    void ShiftAfterInsert(int at, bool endMoved);
     void ShiftAfterDelete(int at);
     void RelinkKey(int key);
     void LinkNote(int i, std::vector<int32_t>& open);

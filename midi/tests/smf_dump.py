@@ -13,6 +13,20 @@ SYSTEM_TYPES = {"quarter_frame", "songpos", "song_select", "tune_request", "cloc
                 "continue", "stop", "active_sensing", "reset"}
 
 
+def print_schedule(midi):
+    """The channel messages in playing order with their time in milliseconds,
+    after a line with the longest tick in milliseconds."""
+    tempos = [m.tempo for t in midi.tracks for m in t if m.type == "set_tempo"] or [500000]
+    print(f"tick_ms {max(tempos + [500000]) / midi.ticks_per_beat / 1000:.6f}")
+    seconds = 0.0
+    for message in midi:
+        seconds += message.time
+        if not message.is_meta and message.bytes()[0] < 0xF0:
+            data = message.bytes() + [0, 0]
+            print(f"{seconds * 1000:.3f} {data[0]} {data[1]} {data[2]}")
+    return 0
+
+
 def main():
     file_form = "--file-form" in sys.argv[2:]
     try:
@@ -20,6 +34,8 @@ def main():
     except Exception as error:  # noqa: BLE001 - any refusal counts
         print(f"unreadable: {error}", file=sys.stderr)
         return 2
+    if "--seconds" in sys.argv[2:]:
+        return print_schedule(midi)
     print(f"type {midi.type} ticks {midi.ticks_per_beat} tracks {len(midi.tracks)}")
     for number, track in enumerate(midi.tracks):
         print(f"track {number}")
