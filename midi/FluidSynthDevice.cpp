@@ -106,6 +106,7 @@ bool TFluidSynth::StartAudio()
 {
     if (Impl->Driver)
         return true;
+    QuietAlsa();
     for (const char* driver : { "pulseaudio", "alsa" }) {
         fluid_settings_setstr(Impl->Settings, "audio.driver", driver);
         Impl->Driver = new_fluid_audio_driver(Impl->Settings, Impl->Synth);

@@ -3,20 +3,27 @@
 #include "FluidSynthDevice.h"
 
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <cctype>
 #include <rtmidi/RtMidi.h>
+#include <unistd.h>
 
 namespace mvd {
 
 namespace {
 
+    void SilentAlsaError(const char*, int, const char*, int, const char*, ...) { }
+
     constexpr const char* ClientName = "Melvard";
 
     // ALSA ports are reached through RtMidi; a missing sequencer (no
-    // /dev/snd) makes the constructors throw, which means "no ports".
+    // /dev/snd) means "no ports", which is not worth a line on stderr.
     template <typename T>
     std::unique_ptr<T> OpenAlsaClient()
     {
+        QuietAlsa();
+        if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+            return nullptr;
         try {
             auto client = std::make_unique<T>(RtMidi::LINUX_ALSA, ClientName);
             client->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
@@ -250,6 +257,14 @@ bool TMidiRecording::IsOpen() const
 {
     std::lock_guard<std::mutex> g(Lock);
     return OpenCount > CloseCount;
+}
+
+void QuietAlsa()
+{
+    // ALSA reports every missing card and sequencer on stderr; the device
+    // lists already say what exists.
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaError); });
 }
 
 std::unique_ptr<TMidiOutDevice> MakeRecordingOutDevice(std::shared_ptr<TMidiRecording> recording)

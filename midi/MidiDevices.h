@@ -56,6 +56,9 @@ struct TMidiDeviceTable {
 // main thread when ports open.
 TMidiDeviceTable& MidiDevices();
 
+// Keeps ALSA's own diagnostics off stderr.
+void QuietAlsa();
+
 // The built-in synthesizer (when a SoundFont exists) and the ALSA sequencer
 // ports. Works without any sound device: then the lists hold what exists.
 void ScanMidiDevices();

@@ -166,6 +166,10 @@ void TMidiInput::Receive(int device, const uint8_t* bytes, size_t count, int64_t
     // A data byte without status has nothing to belong to.
     if (status < 0x80)
         return;
+    // A channel message cut short would read as a different message.
+    const uint8_t kind = status & 0xF0;
+    if (status < 0xF0 && count < ((kind == 0xC0 || kind == 0xD0) ? 2u : 3u))
+        return;
     const TEventData message { status, count > 1 ? uint8_t(bytes[1] & 0x7F) : uint8_t(0),
         count > 2 ? uint8_t(bytes[2] & 0x7F) : uint8_t(0), nullptr };
     Guard g(Lock);
