@@ -146,7 +146,6 @@ void TMidiPlayer::SetTrackOutputs(TTrackOutputs* outputs)
     StepGuard g(StepLock);
     Outputs = outputs;
     Iterator.SetOutputs(outputs);
-    Stop();
     if (outputs && outputs->Active())
         Iterator.SetMidiData(outputs->MidiData());
 }
