@@ -454,9 +454,11 @@ void TMidiTrackStream::LoadFromChunk(TByteCursor& chunk)
             r.Tick = int32_t(tick);
             r.Status = status;
             if (status < 0xF0) {
-                r.Data1 = chunk.U8();
+                // Data bytes have seven bits; a set top bit would turn into a
+                // status byte when the event is written with running status.
+                r.Data1 = chunk.U8() & 0x7F;
                 if (HasSecondDataByte(status))
-                    r.Data2 = chunk.U8();
+                    r.Data2 = chunk.U8() & 0x7F;
                 running = status;
                 if (!channelTaken) {
                     ChannelField = status & 0x0F;
@@ -528,9 +530,9 @@ void TMidiTrackStream::EncodeEvents(std::vector<uint8_t>& out) const
             if (r.Status != running)
                 out.push_back(r.Status);
             running = r.Status;
-            out.push_back(r.Data1);
+            out.push_back(r.Data1 & 0x7F);
             if (HasSecondDataByte(r.Status))
-                out.push_back(r.Data2);
+                out.push_back(r.Data2 & 0x7F);
         } else if (sysex) {
             running = 0;
             const uint32_t length = uint32_t(std::min<size_t>(r.DataLength, r.Data.size()));

@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs the work-file reader
-# fuzzer for a while: scripts/fuzz.sh [SECONDS] [CORPUS_DIR]
-# The seed corpus is written by the work-file tests (build-test/fuzz-seeds)
-# when present.
+# Builds the libFuzzer targets with clang and runs each for a while:
+#   scripts/fuzz.sh [SECONDS] [CORPUS_DIR] [TARGET...]
+# Targets: fuzz_loadwork (work files; seeded from build-test/fuzz-seeds,
+# which the work-file tests write) and fuzz_smf (MIDI files; seeded from the
+# MIDI test files in ../shared/testdata/midi). Without TARGET both run, each
+# for SECONDS, each with its own corpus folder under CORPUS_DIR.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${1:-60}"
 corpus="${2:-$build/corpus}"
+shift $(( $# > 2 ? 2 : $# ))
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(fuzz_loadwork fuzz_smf)
+fi
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
     -DMVD_BUILD_TESTS=OFF
-cmake --build "$build" --target fuzz_loadwork
+cmake --build "$build" --target "${targets[@]}"
 
-mkdir -p "$corpus"
-if [ -d "$root/build-test/fuzz-seeds" ]; then
-    cp -n "$root/build-test/fuzz-seeds"/* "$corpus"/ 2>/dev/null || true
-fi
-"$build/bench/fuzz_loadwork" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
+for target in "${targets[@]}"; do
+    dir="$corpus/$target"
+    mkdir -p "$dir"
+    case "$target" in
+    fuzz_loadwork) seeds="$root/build-test/fuzz-seeds" ;;
+    fuzz_smf) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/midi" ;;
+    *) seeds="" ;;
+    esac
+    if [ -n "$seeds" ] && [ -d "$seeds" ]; then
+        cp -n "$seeds"/* "$dir"/ 2>/dev/null || true
+    fi
+    "$build/bench/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$dir"
+done

@@ -272,6 +272,18 @@ namespace {
         EXPECT_EQ(t.GetEvent(3)->Data1, 0x3E);
         EXPECT_TRUE(t.GetEvent(6)->IsMeta(0x2F));
         EXPECT_EQ(t.GetEvent(6)->Tick, 5);
+
+        // A data byte with its top bit set keeps seven bits, so that running
+        // status cannot mistake it for a status when the file is written.
+        const auto odd = Smf({ { 0x00, 0x90, 0x3C, 0xC0, 0x00, 0x90, 0xBE, 0x40 } });
+        TMidiData bad;
+        bad.LoadFromBytes(odd.data(), odd.size());
+        EXPECT_EQ(bad.GetTrack(0)->GetEvent(0)->Data2, 0x40);
+        EXPECT_EQ(bad.GetTrack(0)->GetEvent(1)->Data1, 0x3E);
+        const auto written = bad.SaveToBytes();
+        TMidiData again;
+        again.LoadFromBytes(written.data(), written.size());
+        EXPECT_EQ(again.SaveToBytes(), written);
     }
 
     TEST(MidiData, MalformedFilesRaiseAndLeaveTheDataEmpty)
