@@ -116,6 +116,12 @@ void TMidiOutputPort::Deactivate()
         ports.end());
 }
 
+TMidiOutDevice* TMidiOutputPort::GetHandle() const
+{
+    PortGuard g(PortLock);
+    return Physical ? Physical->Device.get() : nullptr;
+}
+
 void TMidiOutputPort::OutEvent(const TEventData& event)
 {
     PortGuard g(PortLock);

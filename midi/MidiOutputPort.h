@@ -48,6 +48,8 @@ public:
     void SetActive(bool active);
     int SysexLatency = 50;
 
+    // The device, or none while inactive.
+    TMidiOutDevice* GetHandle() const;
     void OutEvent(const TEventData& event);
     void AllNotesOff();
     void ResetControllers();

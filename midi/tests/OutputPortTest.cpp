@@ -23,8 +23,10 @@ namespace {
         {
             TMidiOutputPort a;
             auto b = std::make_unique<TMidiOutputPort>();
+            EXPECT_EQ(a.GetHandle(), nullptr);
             a.SetActive(true);
             b->SetActive(true);
+            EXPECT_EQ(a.GetHandle(), b->GetHandle());
             EXPECT_EQ(devices.Out0->Opens(), 1);
             EXPECT_EQ(OpenPhysicalPortCount(), 1);
             b.reset();

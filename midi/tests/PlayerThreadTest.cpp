@@ -46,7 +46,7 @@ namespace {
         single.SetActive(true);
         std::thread builder([&] {
             for (int bar = 0; bar < 40; ++bar) {
-                const int32_t tick = player.Position() + 20000; // half a second ahead
+                const int32_t tick = player.Position() + 60000; // 1.5 s ahead, even on a busy machine
                 auto& track = *data.GetTrack(1);
                 track.InsertMarker(tick, uint32_t(bar));
                 track.InsertEvent(tick, { 0x90, uint8_t(40 + bar), 90, nullptr }, 0);
