@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <alsa/asoundlib.h>
+#include <atomic>
 #include <cctype>
+#include <ctime>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -129,6 +131,7 @@ namespace {
             try {
                 if (index < 0)
                     throw RtMidiError("port vanished");
+                StartMs = SteadyMs();
                 In->ignoreTypes(false, false, false);
                 In->setCallback(&TAlsaInDevice::Receive, this);
                 In->openPort(unsigned(index), ClientName);
@@ -146,21 +149,28 @@ namespace {
                 In.reset();
             }
         }
-        void Restart() override { ElapsedMs = 0; }
+        void Restart() override { StartMs = SteadyMs(); }
 
     private:
-        static void Receive(double delta, std::vector<unsigned char>* message, void* self)
+        // Stamped on arrival from the monotonic clock: RtMidi's deltas run
+        // from the previous message, which a restart cannot reset.
+        static void Receive(double, std::vector<unsigned char>* message, void* self)
         {
             auto* device = static_cast<TAlsaInDevice*>(self);
-            device->ElapsedMs += delta * 1000.0;
             if (message && device->Callback)
-                device->Callback(message->data(), message->size(), int64_t(device->ElapsedMs));
+                device->Callback(message->data(), message->size(), SteadyMs() - device->StartMs);
+        }
+        static int64_t SteadyMs()
+        {
+            timespec ts {};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
         }
 
         std::string Name;
         std::unique_ptr<RtMidiIn> In;
         TMidiInCallback Callback;
-        double ElapsedMs = 0;
+        std::atomic<int64_t> StartMs { SteadyMs() };
     };
 
 } // namespace
