@@ -488,6 +488,10 @@ void TMidiTrackStream::LoadFromChunk(TByteCursor& chunk)
             }
             Events.push_back(std::move(r));
         }
+        // A packet still waiting for its continuation at the end of the
+        // chunk never finished either.
+        if (sysexOpen)
+            throw EMidiTrackStream("Error in Sysex");
         if (Events.empty() || !Events.back().IsMeta(0x2F)) {
             bool hasEnd = false;
             for (const auto& r : Events)

@@ -312,6 +312,7 @@ namespace {
             { "sysex length past the chunk", Smf({ { 0x00, 0xF0, 0x7F, 0x01 } }), nullptr },
             { "running status at the start", Smf({ { 0x00, 0x3C, 0x40 } }), "Error in Running Status" },
             { "unfinished sysex", Smf({ { 0x00, 0xF0, 0x01, 0x43, 0x00, 0x90, 0x3C, 0x40 } }), "Error in Sysex" },
+            { "sysex unfinished at the end", Smf({ { 0x00, 0xF0, 0x01, 0x43 } }), "Error in Sysex" },
             { "channel message cut short", Smf({ { 0x00, 0x90, 0x3C } }), nullptr },
         };
         for (const auto& c : cases) {

@@ -69,6 +69,9 @@ namespace {
         if (!FindSoundFont().empty()) {
             ASSERT_FALSE(outputs.empty());
             EXPECT_EQ(outputs[0], "Melvard Synthesizer");
+            if (!std::filesystem::exists("/dev/snd/seq")) {
+                EXPECT_EQ(outputs.size(), 1u);
+            }
         }
         for (const auto& name : outputs)
             EXPECT_EQ(name.rfind("Melvard:", 0), std::string::npos) << name;
