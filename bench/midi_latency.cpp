@@ -3,8 +3,10 @@
 // with CLOCK_MONOTONIC, and prints percentiles of
 //   - the send error: stamp minus the event's ideal time from the tempo map,
 //     which by design includes up to one timer step plus one tick, and
-//   - the wake-up jitter: stamp minus the timer deadline it was sent on
-//     (the part the thread and the scheduler add).
+//   - the delay beyond that design bound (send error minus one timer step
+//     and one tick, at least 0): what the thread and the scheduler add,
+//   - the wake-up jitter: stamp minus the timer deadline it was sent on,
+//     approximately (the deadlines are counted from the start).
 //   mvd_midi_latency [SECONDS] [RESOLUTION_MS]
 #include "MidiData.h"
 #include "MidiDevices.h"
@@ -102,17 +104,19 @@ int main(int argc, char** argv)
     while (player.StateValue() != PlayerStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    std::vector<double> error, jitter;
+    std::vector<double> error, beyond, jitter;
     std::lock_guard<std::mutex> g(stamps.Lock);
     for (size_t i = 0; i < stamps.Sent.size() && i < idealMs.size(); ++i) {
         const double sentMs = double(stamps.Sent[i].first - start) / 1000.0;
         error.push_back(sentMs - idealMs[i]);
+        beyond.push_back(std::max(0.0, error.back() - resolution - 0.5));
         const double sinceStart = sentMs;
         jitter.push_back(sinceStart - resolution * double(int64_t(sinceStart / resolution)));
     }
     std::printf("%d s, timer every %d ms, %zu notes sent of %zu\n", seconds, resolution, stamps.Sent.size(),
         idealMs.size());
     Report("send error", error);
+    Report("beyond step and tick", beyond);
     Report("wake-up jitter", jitter);
     MidiDevices() = TMidiDeviceTable();
     return 0;

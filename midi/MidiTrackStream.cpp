@@ -167,27 +167,18 @@ int TMidiTrackStream::InsertRecord(TMidiEventRecord record)
     Events.insert(Events.begin() + at, std::move(record));
     ShiftAfterInsert(at, endMoves);
     if (isNote) {
-        auto& open = OpenNotes[size_t(key)];
-        bool laterNote = false;
-        for (int i = Count() - 1; i > at; --i) {
-            // Only the records behind the new one can hold a later note of
-            // the key; most insertions land just before the end of track.
-            const auto& r = Events[size_t(i)];
-            if (r.IsNote() && (r.Data1 & 0x7F) == key) {
-                laterNote = true;
-                break;
-            }
-            if (Count() - i > 8)
-                break;
-        }
-        if (!laterNote && at < Count() - 9) {
-            // Long tails are not searched: relinking the key decides.
-            laterNote = true;
-        }
+        // The open-note stacks describe the end of the track, so they link
+        // an event behind which no note of its key follows. Most insertions
+        // land just before the end of track; a longer tail is not searched
+        // and the key is linked again from the start.
+        constexpr int ShortTail = 8;
+        bool laterNote = Count() - 1 - at > ShortTail;
+        for (int i = at + 1; i < Count() && !laterNote; ++i)
+            laterNote = Events[size_t(i)].IsNote() && (Events[size_t(i)].Data1 & 0x7F) == key;
         if (laterNote)
             RelinkKey(key);
         else
-            LinkNote(at, open);
+            LinkNote(at, OpenNotes[size_t(key)]);
     }
     ModifiedFlag = true;
     return at;
