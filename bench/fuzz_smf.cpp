@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,7 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const mvd::EMidiError&) {
         return 0;
     }
-    const auto bytes = midi.SaveToBytes();
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = midi.SaveToBytes();
+    } catch (const mvd::EMidiError&) {
+        return 0; // a gap longer than a file can state
+    }
+    // What was written must read again.
     mvd::TMidiData again;
     again.LoadFromBytes(bytes.data(), bytes.size());
     mvd::TMidiPosition position;

@@ -519,7 +519,12 @@ void TMidiTrackStream::EncodeEvents(std::vector<uint8_t>& out) const
         // have no form in a file.
         if (!channel && !sysex && !meta)
             continue;
-        PutVarLen(out, uint32_t(std::max(0, r.Tick - previous)));
+        const int32_t delta = std::max(0, r.Tick - previous);
+        // Four bytes of variable-length quantity hold 28 bits; a longer gap
+        // (after skipped records, or inserted that far) has no written form.
+        if (delta > 0x0FFFFFFF)
+            throw EMidiTrackStream("Delta time too large");
+        PutVarLen(out, uint32_t(delta));
         previous = std::max(previous, r.Tick);
         if (channel) {
             if (r.Status != running)

@@ -35,5 +35,7 @@ for target in "${targets[@]}"; do
     if [ -n "$seeds" ] && [ -d "$seeds" ]; then
         cp -n "$seeds"/* "$dir"/ 2>/dev/null || true
     fi
-    "$build/bench/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$dir"
+    mkdir -p "$build/artifacts"
+    "$build/bench/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/artifacts/$target-" "$dir"
 done

@@ -243,6 +243,12 @@ namespace {
         EXPECT_EQ(e->DataLength, 70000u);
         EXPECT_EQ(e->Data, sysex);
 
+        // A gap longer than 28 bits of delta time cannot be written.
+        TMidiData far;
+        far.AddTrack(0);
+        far.GetTrack(0)->InsertEvent(0x10000000, { 0x90, 60, 1, nullptr }, 0);
+        EXPECT_THROW(far.SaveToBytes(), EMidiTrackStream);
+
         // Tracks: 0 is added first when needed; deleting inside renews.
         TMidiData tracks;
         EXPECT_TRUE(tracks.AddTrack(1));
