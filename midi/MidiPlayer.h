@@ -106,7 +106,7 @@ private:
     std::atomic<int> Speed { 1 };
     std::atomic<int> TempoPercentField { 100 };
     int TimerPeriodField = 1;
-    int TimerResolutionField = 4;
+    std::atomic<int> TimerResolutionField { 4 };
     int64_t LastTime = 0;
     int64_t Remainder = 0;
     int32_t PositionAtStop = 0;
