@@ -5,6 +5,7 @@
 #include "MidiOutputPort.h"
 #include "MidiTrackStream.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,7 +19,7 @@ struct TTrackOutput {
     TMidiOutputPort Port;
     // Kept current by the track when records move.
     TTrackCursor Next;
-    bool Mute = false;
+    std::atomic<bool> Mute { false };
 };
 
 class TTrackOutputs {
