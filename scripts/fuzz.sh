@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs one of them for a while:
-# scripts/fuzz.sh [SECONDS] [CORPUS_DIR] [TARGET]
-# TARGET is fuzz_loadwork (the work-file reader, the default), fuzz_controls
-# (the text rules of the number edit and the bar frames) or fuzz_formatbar
-# (bar formatting of random bars) or fuzz_inifile (the settings-file
-# reader and writer); "all" runs each in turn with its own
-# corpus. The work-file reader's seed corpus is written by the work-file
-# tests (build-test/fuzz-seeds) when present.
+# Builds the libFuzzer targets with clang and runs each for a while:
+#   scripts/fuzz.sh [SECONDS] [CORPUS_DIR] [TARGET...]
+# Targets: fuzz_loadwork (work files; seeded from build-test/fuzz-seeds,
+# which the work-file tests write), fuzz_controls (the text rules of the
+# number edit and the bar frames), fuzz_formatbar (bar formatting of random
+# bars), fuzz_inifile (the settings-file reader and writer; seeded with the
+# shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
+# files in ../shared/testdata/midi). Without TARGET all run, each for
+# SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
+# build-fuzz/artifacts.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${1:-60}"
-target="${3:-fuzz_loadwork}"
-targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile)
+corpus="${2:-$build/corpus}"
+shift $(( $# > 2 ? 2 : $# ))
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf)
+fi
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER=clang++ \
@@ -22,25 +28,21 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DMVD_BUILD_TESTS=OFF
 cmake --build "$build" --target "${targets[@]}"
 
-run() {
-    local name="$1" corpus="$2"
-    mkdir -p "$corpus"
-    if [ "$name" = fuzz_loadwork ] && [ -d "$root/build-test/fuzz-seeds" ]; then
-        cp -n "$root/build-test/fuzz-seeds"/* "$corpus"/ 2>/dev/null || true
+for target in "${targets[@]}"; do
+    dir="$corpus/$target"
+    mkdir -p "$dir"
+    case "$target" in
+    fuzz_loadwork) seeds="$root/build-test/fuzz-seeds" ;;
+    fuzz_inifile) seeds="$root/resources/melvard.ini" ;;
+    fuzz_smf) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/midi" ;;
+    *) seeds="" ;;
+    esac
+    if [ -d "$seeds" ]; then
+        cp -n "$seeds"/* "$dir"/ 2>/dev/null || true
+    elif [ -f "$seeds" ]; then
+        cp -n "$seeds" "$dir"/ 2>/dev/null || true
     fi
-    # The settings reader starts from the shipped settings file.
-    if [ "$name" = fuzz_inifile ]; then
-        cp -n "$root/resources/melvard.ini" "$corpus"/ 2>/dev/null || true
-    fi
-    "$build/bench/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
-}
-
-if [ "$target" = all ]; then
-    for name in "${targets[@]}"; do
-        run "$name" "$build/corpus-$name"
-    done
-else
-    default_corpus="$build/corpus"
-    [ "$target" = fuzz_loadwork ] || default_corpus="$build/corpus-$target"
-    run "$target" "${2:-$default_corpus}"
-fi
+    mkdir -p "$build/artifacts"
+    "$build/bench/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/artifacts/$target-" "$dir"
+done

@@ -23,6 +23,11 @@ packages=(
     qt6-translations-l10n
     libqt6svg6
     desktop-file-utils
+    libfluidsynth-dev
+    timgm6mb-soundfont
+    librtmidi-dev
+    libasound2-dev
+    python3-mido
 )
 
 missing=()

@@ -26,3 +26,16 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+
+# The MIDI engine shares its data between the player's thread, the input
+# thread and the main thread: its tests run once more under ThreadSanitizer.
+tsan="${MVD_TSAN_BUILD_DIR:-$root/build-tsan}"
+cmake -S "$root" -B "$tsan" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DMVD_TSAN=ON \
+    -DMVD_BUILD_TESTS=ON \
+    -DMVD_BUILD_BENCH=OFF \
+    "${launcher[@]}"
+cmake --build "$tsan" --parallel "$(nproc)" --target mvd_midi_tests
+OMP_NUM_THREADS=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
+    ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Midi|TrackOutputs|FluidSynth)'

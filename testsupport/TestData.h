@@ -3,6 +3,7 @@
 // them skip with a clear message when the folder is absent.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace mvd::test {
 
 inline std::filesystem::path TestDataDir()
 {
+    // A checkout elsewhere (a second worktree) names the folder itself.
+    if (const char* dir = std::getenv("MVD_TESTDATA_DIR"))
+        return std::filesystem::path(dir);
 #ifdef MVD_TESTDATA_DIR
     return std::filesystem::path(MVD_TESTDATA_DIR);
 #else

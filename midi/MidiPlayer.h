@@ -1,0 +1,121 @@
+// Plays a TMidiData through a TTrackOutputs in real time: a thread wakes
+// every TimerResolution milliseconds and advances the iterator by the time
+// an injectable clock reports. Tests drive TimerProcedure by hand instead.
+#pragma once
+
+#include "MidiPosition.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace mvd {
+
+class TTrackOutputs;
+class TMidiInput;
+
+class TMidiClock {
+public:
+    virtual ~TMidiClock() = default;
+    virtual int64_t NowMs() = 0;
+};
+
+// CLOCK_MONOTONIC in milliseconds.
+class TSteadyMidiClock : public TMidiClock {
+public:
+    int64_t NowMs() override;
+};
+
+class TManualMidiClock : public TMidiClock {
+public:
+    int64_t NowMs() override { return Now; }
+    void Advance(int64_t ms) { Now += ms; }
+    std::atomic<int64_t> Now { 0 };
+};
+
+enum TPlayerState : int { PlayerStopped = 0, PlayerPaused = 2, PlayerPlaying = 3, PlayerFastForward = 4 };
+
+class TMidiPlayer {
+public:
+    TMidiPlayer();
+    ~TMidiPlayer();
+    TMidiPlayer(const TMidiPlayer&) = delete;
+    TMidiPlayer& operator=(const TMidiPlayer&) = delete;
+
+    // Replaces the clock; with manualTimer no thread runs and the caller
+    // calls TimerProcedure.
+    void SetClock(TMidiClock* clock, bool manualTimer);
+
+    bool Play() const { return State == PlayerPlaying; }
+    void SetPlay(bool play);
+    bool FastForward() const { return State == PlayerFastForward; }
+    void SetFastForward(bool fastForward);
+    bool Paused() const { return State == PlayerPaused; }
+    // Any value: a running player pauses, a paused or stopped one stops.
+    void SetPaused(bool);
+    int32_t Position();
+    void SetPosition(int32_t ticks);
+    int64_t Time();
+    int StateValue() const { return State; }
+
+    int TimerPeriod() const { return TimerPeriodField; }
+    // Kept for the settings; a thread sleeping on an absolute monotonic
+    // deadline needs no raised system timer.
+    void SetTimerPeriod(int value) { TimerPeriodField = value < 1 ? 1 : value; }
+    int TimerResolution() const { return TimerResolutionField; }
+    void SetTimerResolution(int value) { TimerResolutionField = value < 1 ? 1 : value; }
+    bool BoostPriority = false;
+    TMidiInput* MidiInput = nullptr;
+    int TempoPercent() const { return TempoPercentField; }
+    void SetTempoPercent(int value) { TempoPercentField = value < 1 ? 1 : value; }
+
+    TTrackOutputs* TrackOutputs() const { return Outputs; }
+    void SetTrackOutputs(TTrackOutputs* outputs);
+    // While the data is still being built its end does not stop the player.
+    void SetHoldAtEnd(bool hold) { Iterator.HoldAtEnd = hold; }
+
+    void Stop();
+    void Rewind();
+    // One timer step: advances by the clock's elapsed time, stops at the end.
+    void TimerProcedure();
+
+    // Called on whichever thread changes the state (the player's own at the
+    // end of the data).
+    std::function<void()> OnStop;
+    std::function<void()> OnPlay;
+    std::function<void()> OnFastForward;
+    std::function<void()> OnPause;
+
+    const TMidiIterator& CurrentIterator() const { return Iterator; }
+
+private:
+    void Start(int speed);
+    void Fire(const std::function<void()>& handler);
+    void FinishStop();
+    void ThreadLoop();
+    void JoinThread();
+
+    TMidiIterator Iterator;
+    TTrackOutputs* Outputs = nullptr;
+    TSteadyMidiClock SteadyClock;
+    TMidiClock* Clock = &SteadyClock;
+    bool ManualTimer = false;
+    std::atomic<int> State { PlayerStopped };
+    std::atomic<int> Speed { 1 };
+    std::atomic<int> TempoPercentField { 100 };
+    int TimerPeriodField = 1;
+    std::atomic<int> TimerResolutionField { 4 };
+    int64_t LastTime = 0;
+    int64_t Remainder = 0;
+    int32_t PositionAtStop = 0;
+    bool DestroyingFlag = false;
+    // Held for every move of the iterator, on any thread.
+    std::recursive_mutex StepLock;
+    std::mutex ControlLock;
+    std::thread TimerThread;
+    std::atomic<bool> ThreadStop { false };
+};
+
+} // namespace mvd

@@ -1,0 +1,79 @@
+// The player on its own thread with the real clock while the main thread
+// goes on changing the data and sounding notes. Nothing here measures time:
+// it shows that the locks hold (run it under ThreadSanitizer too).
+#include "MidiPlayer.h"
+
+#include "MidiTestSupport.h"
+#include "TrackOutputs.h"
+
+#include <chrono>
+#include <thread>
+
+namespace mvd::test {
+namespace {
+
+    bool WaitUntilStopped(const TMidiPlayer& player)
+    {
+        for (int i = 0; i < 2000 && player.StateValue() != PlayerStopped; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return player.StateValue() == PlayerStopped;
+    }
+
+    TEST(MidiPlayerThread, PlaysWhileAnotherThreadAppendsAndSoundsNotes)
+    {
+        TRecordingDevices devices;
+        TMidiData data;
+        data.SetPPQN(1000);
+        data.AddTrack(1);
+        const uint8_t tempo[] = { 0x00, 0x61, 0xA8 }; // 25 ms a quarter
+        data.GetTrack(0)->InsertMetaEvent(0, 0x51, 3, tempo);
+        TTrackOutputs outputs;
+        outputs.SetMidiData(&data);
+        outputs.SetActive(true);
+        std::atomic<int> markers { 0 };
+        data.SetNotification([&](uint32_t) { ++markers; });
+        outputs.OnMetaEvent = [] {};
+        TMidiPlayer player;
+        player.BoostPriority = true;
+        player.SetTimerResolution(1);
+        player.SetTrackOutputs(&outputs);
+        std::atomic<int> stops { 0 };
+        player.OnStop = [&] { ++stops; };
+        player.SetHoldAtEnd(true);
+        player.SetPlay(true);
+
+        TMidiOutputPort single;
+        single.SetActive(true);
+        std::thread builder([&] {
+            for (int bar = 0; bar < 40; ++bar) {
+                const int32_t tick = player.Position() + 60000; // 1.5 s ahead, even on a busy machine
+                auto& track = *data.GetTrack(1);
+                track.InsertMarker(tick, uint32_t(bar));
+                track.InsertEvent(tick, { 0x90, uint8_t(40 + bar), 90, nullptr }, 0);
+                track.InsertEvent(tick + 500, { 0x80, uint8_t(40 + bar), 0, nullptr }, 0);
+                track.InsertEvent(tick / 2, { 0xB0, 7, uint8_t(bar), nullptr }, 0);
+                single.OutEvent({ 0x91, 70, 50, nullptr });
+                single.AllNotesOff();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            player.SetHoldAtEnd(false);
+        });
+        builder.join();
+        ASSERT_TRUE(WaitUntilStopped(player));
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(markers, 40);
+        int noteOns = 0;
+        for (const auto& m : devices.Out0->Messages())
+            noteOns += (m.Status == 0x90 && m.Data2 > 0) ? 1 : 0;
+        EXPECT_EQ(noteOns, 40);
+
+        // A stop from the main thread joins the player's thread.
+        player.SetPosition(0);
+        player.SetPlay(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        player.Stop();
+        EXPECT_EQ(player.StateValue(), PlayerStopped);
+    }
+
+} // namespace
+} // namespace mvd::test
