@@ -286,9 +286,8 @@ void Tgrundwindow::FormCreate()
     const std::string first = !CommandLineWork.empty() ? CommandLineWork : Settings.Werkdatei;
     if (!first.empty())
         work.Header.FilePath = first;
-    // 11. Without a MIDI engine no device is known; nothing is said.
-    MidiDisabled = 1;
-    MidiInputDisabled = 1;
+    // 11.
+    StartMidi();
     // 12.-21.
     LoadResources();
     // 19.
@@ -488,6 +487,8 @@ void Tgrundwindow::FormClose()
         return;
     m_closed = true;
     Timer1->stop();
+    if (Midi)
+        Midi->MidiPlayer1.Stop();
     if (Splash)
         Splash->hide();
     if (m_ownsAutosave && !m_keepCopyAtClose && !m_autosaveOfferPending)

@@ -9,6 +9,7 @@
 
 #include "AppPaths.h"
 #include "MessageService.h"
+#include "MidiSystem.h"
 #include "ResourceFiles.h"
 
 #include <QDateTime>
@@ -150,6 +151,9 @@ public:
     std::vector<std::string> CategoryList;
     TRecordList SteirischeInstruments, ClubInstruments, SchwyzInstruments, GuitarChordDiagramList;
     std::vector<std::string> MidiSoundNames, InstrumentNames, PercussionNames;
+    // The MIDI components (data, track outputs, output port, input, player)
+    // with their settings; made at start-up, stopped at close.
+    std::unique_ptr<TMidiSystem> Midi;
     const TAppPaths& Paths() const { return m_options.Paths; }
 
 protected:
@@ -171,6 +175,7 @@ private:
     void ReadSettingsFile();
     void WriteSettingsBack();
     void EvaluateSwitches();
+    void StartMidi();
     void LoadResources();
     void WriteWordList();
 

@@ -9,6 +9,7 @@
 #include "MainWindowState.h"
 #include "MemIniFile.h"
 #include "MemoryStream.h"
+#include "MidiDevices.h"
 #include "ProcessState.h"
 #include "Settings.h"
 #include "Splash.h"
@@ -260,6 +261,55 @@ void Tgrundwindow::WriteWordList()
         QStringLiteral("Datei ") + Q(Settings.Wortedatei), 0);
 }
 
+namespace {
+
+// Section "MIDI" belongs to the MIDI components, which read and write it
+// through plain key/value calls.
+class TIniSettingsStore : public TSettingsStore {
+public:
+    explicit TIniSettingsStore(TMemIniFile& ini)
+        : m_ini(ini)
+    {
+    }
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const override
+    {
+        return m_ini.ReadString(section, key, def);
+    }
+    int ReadInteger(const std::string& section, const std::string& key, int def) const override
+    {
+        return m_ini.ReadInteger(section, key, def);
+    }
+    void WriteString(const std::string& section, const std::string& key, const std::string& value) override
+    {
+        m_ini.WriteString(section, key, value);
+    }
+    void WriteInteger(const std::string& section, const std::string& key, int value) override
+    {
+        m_ini.WriteInteger(section, key, value);
+    }
+
+private:
+    TMemIniFile& m_ini;
+};
+
+} // namespace
+
+// Finds the devices, opens the stored ones by name and takes over the MIDI
+// switches: "/N" has turned both directions off already.
+void Tgrundwindow::StartMidi()
+{
+    QuietAlsa();
+    ScanMidiDevices();
+    Midi = std::make_unique<TMidiSystem>();
+    TMemIniFile ini(m_options.Paths.SettingsFilePath);
+    TIniSettingsStore store(ini);
+    const bool midiOff = MidiDisabled && MidiInputDisabled;
+    for (const std::string& message : Midi->StartUp(store, midiOff))
+        ShowTaskDialog(Q(message), 1, QString(), 0);
+    MidiDisabled = Midi->MidiDisabled ? 1 : 0;
+    MidiInputDisabled = Midi->MidiInputDisabled ? 1 : 0;
+}
+
 void Tgrundwindow::WriteSettingsBack()
 {
     // The file is read again, so keys that dialogs wrote at once survive.
@@ -267,6 +317,10 @@ void Tgrundwindow::WriteSettingsBack()
     if (ini.FileName().empty())
         return;
     WriteSettings(ini, Settings, CurrentWork().Header.FilePath);
+    if (Midi) {
+        TIniSettingsStore store(ini);
+        Midi->ShutDown(store);
+    }
     if (!ini.UpdateFile())
         ShowTaskDialog(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"), 1,
             QStringLiteral("Datei ") + Q(m_options.Paths.SettingsFilePath), 0);

@@ -2,6 +2,8 @@
 // the first work, the close question and the settings written back.
 #include "MainWindowTestSupport.h"
 
+#include "MidiDevices.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -77,6 +79,23 @@ TEST_F(StartUpTest, SwitchesShowTheirMessagesAndTheTraceStarts)
     EXPECT_TRUE(Shown(QStringLiteral("MIDI-OUT über Aufrufparameter ausgeschaltet!")));
     EXPECT_EQ(ReadText(trace).rfind("Start @ ", 0), 0u);
     EXPECT_EQ(MidiDisabled, 1);
+}
+
+TEST_F(StartUpTest, TheMidiComponentsStartWithTheDevicesFoundAndWriteTheirSectionBack)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_NE(w.Midi, nullptr);
+    const bool anyOutput = !MidiDevices().Outputs.empty();
+    EXPECT_EQ(MidiDisabled, anyOutput ? 0 : 1);
+    EXPECT_EQ(Shown(QStringLiteral("Keine Treiber f\u00fcr MIDI-out gefunden!")), !anyOutput);
+    w.Midi->Settings.GongSound = 50;
+    if (anyOutput)
+        w.Midi->Settings.OutDeviceName = MidiDevices().Outputs[0].Name;
+    ASSERT_TRUE(Close());
+    const TMemIniFile ini(SettingsFile());
+    EXPECT_EQ(ini.ReadString("MIDI", "GONG_PATCH", ""), "50");
+    if (anyOutput)
+        EXPECT_EQ(ini.ReadString("MIDI", "OutDevice", ""), MidiDevices().Outputs[0].Name);
 }
 
 TEST_F(StartUpTest, ShutDownWritesBackAndKeepsWhatOthersWrote)
