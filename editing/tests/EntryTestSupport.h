@@ -38,6 +38,22 @@ protected:
             insertedInLayouts.push_back({ layout, voice, barIndex });
         };
         EditingHooks().RemoveElementWithDependants = [](TBar* b, int index) { DeleteElementAt(b, index); };
+        SettleWork();
+    }
+
+    // A work built in memory carries header values that reading a work
+    // stream fills in; one pass through a whole-work entry gives it the
+    // form every opened work has, so that undo comparisons see only what
+    // the commands changed.
+    void SettleWork()
+    {
+        RecordBufferEntry("", BufferWholeWork, 1, 0, 0, 0, {}, UndoList(), 0);
+        Undo();
+        UndoList().Clear();
+        RedoList().Clear();
+        voice = CurrentWork().VoiceList[0];
+        bar = voice->Bars[0];
+        Cursor = TCursorState();
     }
     void TearDown() override
     {
