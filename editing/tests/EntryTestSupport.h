@@ -70,6 +70,17 @@ protected:
         while (b->Elements.Count() > 0)
             DeleteElementAt(b, b->Elements.Count() - 1);
     }
+    // Appends cleared 4/4 bars to the cursor voice until it has count bars.
+    void GrowVoice(int count)
+    {
+        while (voice->Bars.Count() < count) {
+            TBar* b = voice->Bars.Add(CreateBar());
+            ClearBar(b);
+            b->Header.Numerator = 4;
+            b->Header.Denominator = 4;
+            b->Header.NominalLength = 129;
+        }
+    }
     TBar* BarAt(int index) { return voice->Bars.Get(index); }
     void Select(TBar* b, int index)
     {

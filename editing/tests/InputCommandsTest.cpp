@@ -44,12 +44,7 @@ TEST_F(EntryTest, RightShiftsStopAt250AndLeftShiftsDoNot)
 
 TEST_F(EntryTest, FirstEndingVoltasAndTheirRemoval)
 {
-    AddVoice(0);
-    CurrentWork().VoiceList.Delete(1);
-    for (int i = 1; i < 4; ++i) {
-        voice->Bars.Add(CreateBar());
-        ClearBar(voice->Bars[i]);
-    }
+    GrowVoice(4);
     AddElement(voice->Bars[0], 20, 1);
     Cursor.Elak = 0;
     auto selectBars = [&](int from, int to) {
@@ -84,12 +79,7 @@ TEST_F(EntryTest, FirstEndingVoltasAndTheirRemoval)
 
 TEST_F(EntryTest, RemovalDeletesOnlyTheBarsItEmptied)
 {
-    AddVoice(0);
-    CurrentWork().VoiceList.Delete(1);
-    for (int i = 1; i < 4; ++i) {
-        voice->Bars.Add(CreateBar());
-        ClearBar(voice->Bars[i]);
-    }
+    GrowVoice(4);
     AddElement(voice->Bars[0], 20, 1);
     AddElement(voice->Bars[1], 20, 1);
     AddElement(voice->Bars[2], 20, 1);
@@ -239,13 +229,9 @@ TEST_F(EntryTest, BeamToggleJoinsAndSplits)
 
 TEST_F(EntryTest, OutlineMarksCountOnWithinTheSection)
 {
-    AddVoice(0);
-    CurrentWork().VoiceList.Delete(1);
-    for (int i = 1; i < 4; ++i) {
-        voice->Bars.Add(CreateBar());
-        ClearBar(voice->Bars[i]);
+    GrowVoice(4);
+    for (int i = 1; i < 4; ++i)
         AddElement(voice->Bars[i], 20, 1);
-    }
     AddElement(bar, 20, 1);
     voice->Bars[0]->Header.OutlineMark = 254;
     voice->Bars[3]->Header.SectionFlags = 1;

@@ -50,10 +50,7 @@ TEST_F(EntryTest, CloseBarIncompleteOpensTheNextBarOnce)
 
 TEST_F(EntryTest, NextNoteInNewBarInsertsABarAfterTheCursorInEveryLayout)
 {
-    AddVoice(0);
-    CurrentWork().VoiceList.Delete(1);
-    voice->Bars.Add(CreateBar());
-    ClearBar(BarAt(1));
+    GrowVoice(2);
     AddElement(BarAt(1), 20, 1);
     CurrentWork().LayoutList.Add(std::make_unique<TLayout>());
     Key(14);

@@ -111,13 +111,7 @@ TEST_F(EntryTest, ChordNotesTakeTheValueAndLaterNotesMove)
 
 TEST_F(EntryTest, ResetInputCursorStateTakesTheMetreInForce)
 {
-    AddVoice(0);
-    CurrentWork().VoiceList.Delete(1);
-    for (int i = 0; i < 3; ++i) {
-        voice->Bars.Add(CreateBar());
-        ClearBar(voice->Bars[i + 1]);
-        voice->Bars[i + 1]->Header.NominalLength = 129;
-    }
+    GrowVoice(4);
     TScoreElement* change = AddElement(voice->Bars[0], KindTimeSignatureChange, 2046);
     SetElementByte(change, 6, 3);
     SetElementByte(change, 7, 4);
