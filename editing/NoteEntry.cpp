@@ -510,7 +510,7 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
     SetBeamLocked(&t, false);
 
     bool recorded = false;
-    const bool noteEntry = Modes.InputMode == 0 && !chordFlag;
+    const bool noteEntry = Modes.InputMode == 0 && !chordFlag && !Entry.NextNoteInNewBar;
     if (noteEntry && Entry.EntryVariant == 1) {
         int a = 0;
         while (a < 12 && a <= layerCount && Entry.LayerClosed[static_cast<size_t>(a)])
@@ -529,7 +529,7 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
             recorded = true;
             MoveLayerFrom(bar, a, Pos(&t), GetElementDuration(&t));
         }
-    } else if (noteEntry && Entry.EntryVariant == 0 && !Entry.NextNoteInNewBar) {
+    } else if (noteEntry && Entry.EntryVariant == 0) {
         const int layer = cursorElement ? std::min(GetElementLayer(cursorElement), 12) : 0;
         const double end = layer < 4 ? Entry.LayerEnds[static_cast<size_t>(layer)].End : 0;
         const char* refusal = nullptr;
