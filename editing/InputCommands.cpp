@@ -527,6 +527,8 @@ void Volta(TCommand& c)
 
 void Barline(TCommand& c)
 {
+    if (c.Bar == EmptyBar)
+        return;
     TBarHeader& h = c.Bar->Header;
     if (c.Code == 242) {
         RecordWholeWorkUndo("Taktstrich am Taktanfang \xE4ndern");
@@ -610,6 +612,8 @@ void Symbols(TCommand& c)
 
 void LyricSyllable(TCommand& c)
 {
+    if (c.Bar == EmptyBar)
+        return;
     TScoreElement* cursorElement = CursorElement(c);
     int verse = 0;
     if (cursorElement && GetElementKind(cursorElement) == KindWord) {

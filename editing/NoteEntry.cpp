@@ -551,6 +551,14 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
         MoveLayerFrom(bar, layer, Pos(&t), GetElementDuration(&t));
     }
 
+    // A stem in its usual direction (down above the middle line, up below
+    // it) takes length A, any other length B; formatting settles the rest.
+    const int step = GetPitchStep(&t);
+    const double stem = GetStemLength(&t);
+    const int length = (step > 20 && stem > 0) || (step <= 19 && stem < 0) ? ParameterSet().DefaultStemLengthA()
+                                                                           : ParameterSet().DefaultStemLengthB();
+    SetStemLength(&t, (stem < 0 ? -1 : 1) * length / 10.0);
+
     switch (Modes.InputMode) {
     case 0: {
         if (chordFlag && Cursor.Elak >= 0) {

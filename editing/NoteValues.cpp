@@ -224,11 +224,8 @@ void InsertGraceNotes(int step, int& index, TBar* bar, int mode)
     if (Entry.ChordEntry && !GetCueSize(m))
         return;
     TElementPtr g = NewElement();
-    const int32_t id = g->Id;
-    const int32_t sourceId = g->SourceId;
-    *g = Entry.ChordEntry ? *m : DefaultNote;
-    SetElementId(g.get(), id);
-    SetElementSourceId(g.get(), sourceId);
+    // The attributes only: the grace note keeps its own id and links.
+    g->Packed = Entry.ChordEntry ? m->Packed : DefaultNote.Packed;
     SetReferenceFlag(g.get(), false);
     SetElementPosition(g.get(), Pos(m));
     SetStemLength(g.get(), -std::fabs(GetStemLength(g.get())));
