@@ -577,7 +577,12 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
         }
         ApplyKeyPitch(&t, pitch);
         if ((Entry.BarFull && !chordFlag) || Entry.NextNoteInNewBar) {
-            AdvanceBar(bar, pitch, layout, result);
+            const bool entered = AdvanceBar(bar, pitch, layout, result);
+            result.Changed = true;
+            if (!entered) {
+                endEntry();
+                return;
+            }
             bar = GetBar(Cursor.Stiak, Cursor.Taak);
         } else {
             if (!recorded)

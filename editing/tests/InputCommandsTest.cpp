@@ -61,9 +61,14 @@ TEST_F(EntryTest, FirstEndingVoltasAndTheirRemoval)
     EXPECT_EQ(voice->Bars[1]->Header.Volta, 2u);
     EXPECT_EQ(voice->Bars[2]->Header.Volta, 6u);
     EXPECT_EQ(voice->Bars[2]->Header.EndBarline, 3);
+    EXPECT_EQ(voice->Bars[0]->Header.TextFont, 0); // no font table: no font
     selectBars(3, 3);
+    // A short font table gives its first entry's id.
+    CurrentWork().Header.FontTable.resize(2);
+    CurrentWork().Header.FontTable[0].Id = 7;
     Key(150);
     EXPECT_EQ(voice->Bars[3]->Header.Volta, 15u);
+    EXPECT_EQ(voice->Bars[3]->Header.TextFont, 7);
 
     voice->Bars[2]->Header.EndBarline = 1;
     selectBars(0, 2);

@@ -141,6 +141,16 @@ TEST_F(EntryTest, InsertModeMovesTheLaterElementsOfTheLayerAndUndoPutsThemBack)
     EXPECT_EQ(Digest(), before);
 }
 
+TEST_F(EntryTest, AnInsertBeforeTheFirstElementGoesToPositionOne)
+{
+    AddElement(bar, 20, 1);
+    Entry.EntryVariant = 0;
+    Cursor.Elak = -1;
+    Key(16);
+    EXPECT_EQ(GetElementPosition(bar->Elements[0]), 33);
+    EXPECT_EQ(GetElementPosition(bar->Elements[1]), 1);
+}
+
 TEST_F(EntryTest, ChordEntryJoinsTheNoteAtTheCursorAndTheToggleLastsOneNote)
 {
     Params().SetEntryLayerCount(0);
