@@ -2,6 +2,7 @@
 
 #include "BarFormatting.h"
 #include "Hooks.h"
+#include "ProcessState.h"
 
 namespace mvd {
 
@@ -11,6 +12,8 @@ void InstallEditingHooks()
         if (formatSet)
             FormatBar(bar, FormatSetFromBytes(formatSet));
     };
+    EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
+    EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
 }
 
 } // namespace mvd

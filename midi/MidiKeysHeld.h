@@ -1,11 +1,6 @@
 // How many MIDI keys are down in step entry: raised and lowered on the
-// input thread, reset by the main window after the MIDI set-up.
+// input thread, reset by the main window after the MIDI set-up. The count
+// belongs to the entry state of the model.
 #pragma once
 
-#include <atomic>
-
-namespace mvd {
-
-inline std::atomic<int> MidiKeysHeld { 0 };
-
-} // namespace mvd
+#include "ProcessState.h"

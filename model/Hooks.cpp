@@ -5,6 +5,7 @@ namespace mvd {
 namespace {
 TMainWindowHooks g_mainWindow;
 TEditingHooks g_editing;
+TMidiHooks g_midi;
 } // namespace
 
 TMainWindowHooks& MainWindowHooks()
@@ -17,10 +18,16 @@ TEditingHooks& EditingHooks()
     return g_editing;
 }
 
+TMidiHooks& MidiHooks()
+{
+    return g_midi;
+}
+
 void ResetHooks()
 {
     g_mainWindow = TMainWindowHooks();
     g_editing = TEditingHooks();
+    g_midi = TMidiHooks();
 }
 
 } // namespace mvd

@@ -51,6 +51,33 @@ struct TMainWindowHooks {
     // A work's font table has been read (not in a quiet load): the notice of
     // fonts this computer lacks.
     std::function<void(const TWorkHeader&)> FontTableRead = [](const TWorkHeader&) {};
+    // Selects an element of the score; add keeps the present selection.
+    std::function<void(int voice, int bar, int element, int staff, bool add)> SelectSymbol
+        = [](int, int, int, int, bool) {};
+    // Switches the input mode with its entry variant, octave and keyboard layout.
+    std::function<void(int mode, int variant, int octave, int keyLayout)> SetInputMode = [](int, int, int, int) {};
+    // Refreshes the command state.
+    std::function<void()> anzeige_aktualisieren = [] {};
+    // Recomputes and repaints the score view.
+    std::function<void()> screen_invalidate = [] {};
+    // Lays out bar bar of the cursor voice again in the score view.
+    std::function<void(int bar)> RelayoutBar = [](int) {};
+    std::function<void()> DrawSelectionMarks = [] {};
+    // Moves the bar scroll bar to the bar.
+    std::function<void(int bar)> SetBarScrollPosition = [](int) {};
+};
+
+// Services of the MIDI layer.
+struct TMidiHooks {
+    // Sounds the rest or note at the place.
+    std::function<void(int voice, int bar, int element)> PlayVoiceNote = [](int, int, int) {};
+    // The gong that marks a new bar in note entry.
+    std::function<void()> PlayBarGong = [] {};
+    // Staff step (middle c 0) and accidental of a MIDI key; neutral: 0, -2.
+    std::function<void(int key, int& step, int& accidental)> MidiKeyToStaffStep = [](int, int& step, int& accidental) {
+        step = 0;
+        accidental = -2;
+    };
 };
 
 // Editing operations the model calls back into.
@@ -71,10 +98,18 @@ struct TEditingHooks {
     std::function<void()> ResetInputTemplate = [] {};
     // 0 insert, 1 write, 2 view mode.
     std::function<void(int variant)> SetEntryVariant = [](int) {};
+    // Inserts or closes the symbol of the code at element p of the bar; p
+    // comes back as the element the cursor goes to, q as the base element.
+    // False: refused.
+    std::function<bool(TBar* bar, int code, int& p, int layout, int& q)> EnterSymbol
+        = [](TBar*, int, int&, int, int&) { return true; };
+    // Beam states of the grace notes at the position of the layer.
+    std::function<void(TBar* bar, int position, int layer)> RebeamGraceNotes = [](TBar*, int, int) {};
 };
 
 TMainWindowHooks& MainWindowHooks();
 TEditingHooks& EditingHooks();
+TMidiHooks& MidiHooks();
 
 // Puts every hook back to its neutral form.
 void ResetHooks();

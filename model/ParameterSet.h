@@ -30,6 +30,36 @@ struct TParameterSet {
     uint8_t DefaultEndBarline() const { return Stored[2033]; }
     void SetDefaultEndBarline(uint8_t v) { Stored[2033] = v; }
 
+    // Note-entry fields.
+    uint8_t ListeningSwitches() const { return Stored[1340]; }
+    uint8_t TemplateVoiceCopyBits() const { return Stored[1364]; }
+    uint8_t VoltaHeight() const { return Stored[1430]; }
+    uint8_t ShiftStep() const { return Stored[1432]; }
+    uint8_t VerticalShiftExponent() const { return Stored[1433]; }
+    uint8_t StemShiftStep() const { return Stored[1434]; }
+    void SetStemShiftStep(uint8_t v) { Stored[1434] = v; }
+    // Percussion instrument i (0..9).
+    uint8_t PercussionHeadType(int i) const { return Stored[1981 + i]; }
+    uint8_t PercussionStaffPosition(int i) const { return Stored[1991 + i]; }
+    uint8_t PercussionKey(int i) const { return Stored[2001 + i]; }
+    void SetPercussion(int i, uint8_t head, uint8_t position, uint8_t key)
+    {
+        Stored[1981 + i] = head;
+        Stored[1991 + i] = position;
+        Stored[2001 + i] = key;
+    }
+    // 0 normal, 1 high, 2 low; 10 and up: the voice's own.
+    uint8_t OctaveRange() const { return Stored[2022]; }
+    void SetOctaveRange(uint8_t v) { Stored[2022] = v; }
+    // 1..4; 0 chord entry.
+    uint8_t EntryLayerCount() const { return Stored[2023]; }
+    void SetEntryLayerCount(uint8_t v) { Stored[2023] = v; }
+    // 1 quarter, 2 eighth, other values keep the template's.
+    uint8_t DefaultNextNoteValue() const { return Stored[2306]; }
+    void SetDefaultNextNoteValue(uint8_t v) { Stored[2306] = v; }
+    // Default space before a note with accidental code a (0..7).
+    uint8_t AccidentalSpaceBefore(int a) const { return SpaceTable(0, 26 + a); }
+
     // Formatting fields. Stem lengths are little-endian words in tenths of a
     // step; the tables are read with indices the caller has bounded.
     int DefaultStemLengthA() const { return Stored[2303] | Stored[2304] << 8; }

@@ -3,6 +3,10 @@
 // drawing and entry all move and read the same cursor.
 #pragma once
 
+#include "ScoreElement.h"
+
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +52,46 @@ inline TProgramSettings ProgramSettings;
 inline TModeState Modes;
 inline TFormatSettings FormatSettings;
 inline double ScreenFactor = 96.0 / 72.0 * 1.05; // display pixels per inch / 72 x 1.05
+// The switches and the template of note entry at the input cursor.
+struct TEntryLayerEnd {
+    double End = 0;    // end position of the layer, 0 when it holds nothing
+    int32_t Index = -1; // its last rest or note
+};
+
+struct TEntryState {
+    TScoreElement InputTemplate;        // attributes of the next note
+    std::array<bool, 13> LayerClosed{}; // a layer of the cursor bar takes no further note
+    int32_t EntryVariant = 0;           // 0 insert, 1 write, 2 view and text modes
+    bool ChordEntry = false;            // each new note joins the chord at the cursor
+    bool ChordToggle = false;           // one-shot chord/voice toggle
+    int32_t SavedLayerCount = 0;        // layer count to restore after the toggle
+    bool NextNoteInNewBar = false;      // the next note opens a bar inserted at the cursor
+    bool CloseBarIncomplete = false;    // the cursor bar counts as full
+    bool BarFull = false;               // the running entry found no room in the bar
+    std::array<TEntryLayerEnd, 4> LayerEnds{};
+};
+
+inline TEntryState Entry;
+// The plain quarter note that templates and grace notes start from. Built
+// through the setters so that offsets stored with a bias read 0.
+inline const TScoreElement DefaultNote = [] {
+    TScoreElement e;
+    SetElementKind(&e, 25);
+    SetNoteValue(&e, 4);
+    SetElementPosition(&e, 1);
+    SetElementLayer(&e, 0);
+    SetBeamState(&e, 3);
+    SetRelativeWidth(&e, 15);
+    SetStemLength(&e, 7);
+    SetTupletNumber(&e, 1);
+    SetHorizontalOffset(&e, 0);
+    SetAccidentalOffset(&e, 0);
+    SetStaffShift(&e, 0);
+    return e;
+}();
+
+// Written by the MIDI input thread, read by note entry.
+inline std::atomic<int> MidiKeysHeld{0};
 
 // Sets NoUpdate for a bulk edit and restores the previous value, also when
 // the edit ends with an exception.

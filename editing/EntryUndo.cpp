@@ -1,0 +1,46 @@
+#include "EntryUndo.h"
+
+#include "BarFormatting.h"
+#include "BufferList.h"
+#include "EntryContext.h"
+#include "ProcessState.h"
+#include "Selection.h"
+#include "Work.h"
+
+#include <algorithm>
+
+namespace mvd {
+
+void RecordBarsUndo(const std::string& caption, const std::vector<TBar*>& bars)
+{
+    const TFormatSet set = EntryFormatSet();
+    std::vector<TBar*> covered;
+    for (TBar* bar : bars) {
+        if (!bar || bar == EmptyBar)
+            continue;
+        for (TBar* b : BarsFormattingMayChange(bar, set))
+            if (b && b != EmptyBar && std::find(covered.begin(), covered.end(), b) == covered.end())
+                covered.push_back(b);
+    }
+    TBufferSource source;
+    source.BarList = &covered;
+    // A count of 2 makes the list the source even when it holds one bar or none.
+    RecordBufferEntry(caption, BufferBars, std::max<int>(2, static_cast<int>(covered.size())), Cursor.Stiak,
+                      Cursor.Taak, Cursor.Elak, source, UndoList(), 0);
+}
+
+void RecordWholeWorkUndo(const std::string& caption)
+{
+    RecordBufferEntry(caption, BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource(),
+                      UndoList(), 0);
+}
+
+void RecordSelectionUndo(const std::string& caption)
+{
+    TBufferSource source;
+    source.Selection = &ActiveBuffer();
+    RecordBufferEntry(caption, BufferElements, std::max<int>(2, static_cast<int>(ActiveBuffer().Entries.size())),
+                      Cursor.Stiak, Cursor.Taak, Cursor.Elak, source, UndoList(), 0);
+}
+
+} // namespace mvd

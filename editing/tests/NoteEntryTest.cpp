@@ -1,0 +1,375 @@
+#include "EntryTestSupport.h"
+
+#include "BufferList.h"
+#include "Layout.h"
+#include "NoteEntry.h"
+#include "PitchArithmetic.h"
+
+namespace mvd::test {
+namespace {
+
+using Placements = std::vector<std::pair<double, int>>;
+
+TEST_F(EntryTest, WriteModeFillsTheLayersThenOpensANewBarAtTheEndOfTheVoice)
+{
+    Params().SetEntryLayerCount(2);
+    Params().Stored[2033] = 1;
+    for (int i = 0; i < 8; ++i)
+        Key(14);
+    EXPECT_EQ(Placement(bar), (Placements { { 1, 0 }, { 33, 0 }, { 65, 0 }, { 97, 0 }, { 1, 1 }, { 33, 1 }, { 65, 1 }, { 97, 1 } }));
+    EXPECT_EQ(voice->Bars.Count(), 1);
+    const size_t undoBefore = UndoList().Count();
+    const auto result = Key(14);
+    EXPECT_TRUE(result.Changed);
+    EXPECT_TRUE(result.Refresh);
+    ASSERT_EQ(voice->Bars.Count(), 2);
+    TBar* next = BarAt(1);
+    EXPECT_EQ(Cursor.Taak, 1);
+    EXPECT_EQ(Placement(next), (Placements { { 1, 0 } }));
+    EXPECT_EQ(next->Header.Numerator, 4);
+    EXPECT_EQ(next->Header.Denominator, 4);
+    EXPECT_EQ(next->Header.NominalLength, 129);
+    EXPECT_EQ(next->Header.BarNumber, 2);
+    EXPECT_EQ(next->Header.EndBarline, 1);
+    EXPECT_EQ(GetPitchStep(next->Elements[0]), 14);
+    EXPECT_EQ(UndoList().Count(), undoBefore + 1);
+    EXPECT_EQ(UndoList()[UndoList().Count() - 1]->Kind, BufferWholeWork);
+}
+
+TEST_F(EntryTest, CloseBarIncompleteOpensTheNextBarOnce)
+{
+    Key(14);
+    Entry.CloseBarIncomplete = true;
+    Key(15);
+    EXPECT_FALSE(Entry.CloseBarIncomplete);
+    ASSERT_EQ(voice->Bars.Count(), 2);
+    EXPECT_EQ(Placement(BarAt(1)), (Placements { { 1, 0 } }));
+    Key(16);
+    EXPECT_EQ(Placement(BarAt(1)), (Placements { { 1, 0 }, { 33, 0 } }));
+}
+
+TEST_F(EntryTest, NextNoteInNewBarInsertsABarAfterTheCursorInEveryLayout)
+{
+    GrowVoice(2);
+    AddElement(BarAt(1), 20, 1);
+    CurrentWork().LayoutList.Add(std::make_unique<TLayout>());
+    Key(14);
+    Entry.NextNoteInNewBar = true;
+    Key(15);
+    ASSERT_EQ(voice->Bars.Count(), 3);
+    EXPECT_EQ(Cursor.Taak, 1);
+    EXPECT_EQ(Placement(BarAt(1)), (Placements { { 1, 0 } }));
+    EXPECT_EQ(BarAt(2)->Elements.Count(), 1);
+    EXPECT_EQ(insertedInLayouts, (std::vector<std::vector<int>> { { 0, 0, 1 } }));
+    EXPECT_FALSE(Entry.NextNoteInNewBar);
+    EXPECT_EQ(Entry.EntryVariant, 1);
+}
+
+TEST_F(EntryTest, LayerEndsCloseToABeatSnapToIt)
+{
+    struct Case {
+        double position;
+        int tuplet;
+        double end;
+    };
+    // A half-note triplet from 22.33 ends at 64.9967: next to the beat at 65.
+    for (const Case& c : { Case { 22.33, 3, 65 }, Case { 0.5, 1, 32.5 }, Case { 1.01, 1, 33.01 } }) {
+        ClearElements(bar);
+        TScoreElement* e = AddElement(bar, 20, c.position, c.tuplet == 3 ? 3 : 4);
+        SetTupletNumber(e, c.tuplet);
+        SetTupletBase(e, 2);
+        Cursor.Elak = 0;
+        Entry.InputTemplate = DefaultNote;
+        Entry.LayerClosed.fill(false);
+        Key(14);
+        EXPECT_NEAR(Entry.LayerEnds[0].End, c.end, 1e-9) << c.position;
+    }
+}
+
+TEST_F(EntryTest, InsertModeRefusalsLeaveTheWorkAndUndoAlone)
+{
+    struct Case {
+        std::vector<std::pair<double, int>> notes; // position, value
+        const char* text;
+    };
+    const Case cases[] = {
+        { { { 1, 4 }, { 33, 4 }, { 65, 4 }, { 97, 4 } },
+          "Ebene in diesem Takt vollst\xE4ndig! Einf\xFCgen dieses Notenwerts nicht m\xF6glich" },
+        // 118 units used leave 10, which no value matches.
+        { { { 1, 3 }, { 65, 4 }, { 97, 5 }, { 113, 7 }, { 117, 8 } }, "Einf\xFCgen dieses Notenwerts nicht m\xF6glich" },
+        { { { 97, 5 } }, "Einf\xFCgen dieses Notenwerts im Takt nicht mehr m\xF6glich" },
+    };
+    Entry.EntryVariant = 0;
+    for (const Case& c : cases) {
+        ClearElements(bar);
+        for (auto [position, value] : c.notes)
+            AddElement(bar, 20, position, value);
+        Cursor.Elak = 0;
+        Entry.InputTemplate = DefaultNote;
+        Entry.LayerClosed.fill(false);
+        texts.clear();
+        const uint64_t before = Digest();
+        const size_t undo = UndoList().Count();
+        const auto result = Key(14);
+        EXPECT_FALSE(result.Changed);
+        EXPECT_EQ(Digest(), before);
+        EXPECT_EQ(UndoList().Count(), undo);
+        EXPECT_EQ(texts, std::vector<std::string> { c.text });
+    }
+}
+
+TEST_F(EntryTest, InsertModeMovesTheLaterElementsOfTheLayerAndUndoPutsThemBack)
+{
+    AddElement(bar, 20, 1);
+    AddElement(bar, 21, 33);
+    AddElement(bar, 22, 1);
+    SetElementLayer(bar->Elements[2], 1);
+    TScoreElement* symbol = AddElement(bar, KindDynamics, 40);
+    // Moved on, its stored position would wrap round to the bar start.
+    TScoreElement* endSymbol = AddElement(bar, KindClefChange, 2046);
+    Entry.EntryVariant = 0;
+    Cursor.Elak = 1;
+    const uint64_t before = Digest();
+    Key(16);
+    EXPECT_EQ(GetElementPosition(bar->Elements[1]), 65);
+    EXPECT_EQ(GetElementPosition(symbol), 72);
+    EXPECT_EQ(GetElementPosition(endSymbol), 2046);
+    EXPECT_EQ(GetElementPosition(bar->Elements[2]), 1);
+    EXPECT_EQ(GetElementPosition(bar->Elements[Cursor.Elak]), 33);
+    EXPECT_EQ(GetPitchStep(bar->Elements[Cursor.Elak]), 16);
+    Undo();
+    EXPECT_EQ(Digest(), before);
+}
+
+TEST_F(EntryTest, AnInsertBeforeTheFirstElementGoesToPositionOne)
+{
+    AddElement(bar, 20, 1);
+    Entry.EntryVariant = 0;
+    Cursor.Elak = -1;
+    Key(16);
+    EXPECT_EQ(GetElementPosition(bar->Elements[0]), 33);
+    EXPECT_EQ(GetElementPosition(bar->Elements[1]), 1);
+}
+
+TEST_F(EntryTest, ChordEntryJoinsTheNoteAtTheCursorAndTheToggleLastsOneNote)
+{
+    Params().SetEntryLayerCount(0);
+    Entry.ChordEntry = true;
+    AddElement(bar, 20, 33);
+    Cursor.Elak = 0;
+    Key(17);
+    EXPECT_EQ(Placement(bar), (Placements { { 33, 0 }, { 33, 0 } }));
+    EXPECT_EQ(GetPitchStep(bar->Elements[1]), 17);
+
+    Params().SetEntryLayerCount(0);
+    Entry.ChordToggle = true;
+    Entry.SavedLayerCount = 2;
+    Entry.ChordEntry = true;
+    Key(18);
+    EXPECT_EQ(Placement(bar).back(), std::make_pair(33.0, 0));
+    EXPECT_EQ(Params().EntryLayerCount(), 2);
+    EXPECT_FALSE(Entry.ChordEntry);
+    EXPECT_FALSE(Entry.ChordToggle);
+    Key(19);
+    EXPECT_EQ(Placement(bar).back(), std::make_pair(65.0, 0));
+}
+
+TEST_F(EntryTest, AMidiKeyPressedWhileAnotherIsHeldJoinsTheChord)
+{
+    Modes.KeyLayout = 1;
+    MidiHooks().MidiKeyToStaffStep = [](int key, int& step, int& accidental) {
+        step = (key - 60) / 12 * 7;
+        accidental = 0;
+    };
+    MidiKeysHeld = 1;
+    Key(60, 3);
+    MidiKeysHeld = 2;
+    Key(72, 3);
+    EXPECT_EQ(Placement(bar), (Placements { { 1, 0 }, { 1, 0 } }));
+    EXPECT_EQ(GetPitchStep(bar->Elements[1]), 21);
+    MidiKeysHeld = 1;
+    Key(72, 3);
+    EXPECT_EQ(Placement(bar).back(), std::make_pair(1.0, 0));
+    EXPECT_EQ(Params().EntryLayerCount(), 1);
+    EXPECT_FALSE(Entry.ChordToggle);
+    Key(60, 3);
+    EXPECT_EQ(Placement(bar).back(), std::make_pair(33.0, 0));
+}
+
+TEST_F(EntryTest, PitchKeysFollowTheOctaveRangeAndTheLayouts)
+{
+    struct Case {
+        int keyLayout;
+        int octave;
+        int code;
+        int step;
+    };
+    for (const Case& c : { Case { 2, 1, 14, 21 }, Case { 2, 2, 14, 7 }, Case { 2, 1, 50, 0 }, Case { 2, 0, 14, 14 } }) {
+        Modes.KeyLayout = static_cast<uint8_t>(c.keyLayout);
+        Params().SetOctaveRange(static_cast<uint8_t>(c.octave));
+        EXPECT_EQ(PitchFromInputKey(c.code, 0), c.step) << c.code;
+    }
+    Params().SetOctaveRange(10);
+    voice->Header.InputOctave = 1;
+    EXPECT_EQ(PitchFromInputKey(14, 0), 21);
+}
+
+TEST_F(EntryTest, EveryClefWritesTheKeysLetterAndMiddleCFromMidi)
+{
+    MidiHooks().MidiKeyToStaffStep = [](int key, int& step, int& accidental) {
+        step = (key - 60) / 12 * 7;
+        accidental = 0;
+    };
+    struct Case {
+        int clef;
+        int midiStep;
+    };
+    const Case cases[] = { { 0, 14 }, { 1, 26 }, { 2, 20 }, { 3, 22 }, { 4, 16 }, { 5, 12 }, { 6, 18 }, { 7, 24 },
+                           { 8, 24 }, { 9, 28 }, { 128, 21 }, { 64 + 1, 19 } };
+    for (const Case& c : cases) {
+        bar->Header.Clef = static_cast<uint8_t>(c.clef);
+        Modes.KeyLayout = 1;
+        const int step = PitchFromInputKey(14, 0);
+        EXPECT_EQ(ApplyClefOffset(step, c.clef) % 7, 0) << c.clef;
+        EXPECT_EQ(PitchFromInputKey(60, 3), c.midiStep) << c.clef;
+    }
+}
+
+TEST_F(EntryTest, StepsOutsideTheStaffRangeEnterNothing)
+{
+    Params().SetOctaveRange(2);
+    const uint64_t before = Digest();
+    Key(6); // step -1
+    Key(50 - 1 + 0); // step 42: enters
+    EXPECT_EQ(bar->Elements.Count(), 1);
+    Params().SetOctaveRange(1);
+    Key(45); // step 52
+    EXPECT_EQ(bar->Elements.Count(), 1);
+    MidiHooks().MidiKeyToStaffStep = [](int, int& step, int& accidental) {
+        step = -40;
+        accidental = 0;
+    };
+    Key(10, 3);
+    EXPECT_EQ(bar->Elements.Count(), 1);
+    EXPECT_NE(Digest(), before);
+    EXPECT_EQ(UndoList().Count(), 1u);
+}
+
+TEST_F(EntryTest, PercussionAndTablatureKeysGiveTheirSteps)
+{
+    Params().SetPercussion(2, 3, 6, 0);  // step 20, head 3
+    Params().SetPercussion(9, 1, 10, 0); // step 16, head 1
+    Params().SetPercussion(4, 0, 30, 0); // step -4: enters nothing
+    Modes.KeyLayout = 4;
+    Key(3);
+    Key(15);
+    Key(5);
+    ASSERT_EQ(bar->Elements.Count(), 2);
+    EXPECT_EQ(GetPitchStep(bar->Elements[0]), 20);
+    EXPECT_EQ(GetNoteHeadType(bar->Elements[0]), 3);
+    EXPECT_EQ(GetPitchStep(bar->Elements[1]), 16);
+    EXPECT_EQ(GetNoteHeadType(bar->Elements[1]), 1);
+    Modes.KeyLayout = 10;
+    Key(-5);
+    ASSERT_EQ(bar->Elements.Count(), 3);
+    EXPECT_EQ(GetPitchStep(bar->Elements[2]), 5);
+    EXPECT_EQ(GetAccidental(bar->Elements[2]), 1);
+}
+
+TEST_F(EntryTest, TemplateVoicesGiveRhythmAndSymbols)
+{
+    TVoice* lead = voice;
+    TVoice* follower = AddVoice(1);
+    follower->Header.TemplateVoice = 0;
+    AddElement(lead->Bars[0], 20, 1, 5);
+    AddElement(lead->Bars[0], KindDynamics, 1);
+    AddElement(lead->Bars[0], KindStaccato, 1);
+    Params().TemplateVoiceCopyActive = 1;
+    Params().Stored[1364] = 1 | 2;
+    Cursor.Stiak = 1;
+    Key(14);
+    TBar* b = follower->Bars[0];
+    ASSERT_EQ(b->Elements.Count(), 2);
+    EXPECT_EQ(GetNoteValue(b->Elements[0]), 5);
+    EXPECT_EQ(GetElementKind(b->Elements[1]), KindDynamics);
+
+    // A template index naming the voice itself counts as none.
+    follower->Header.TemplateVoice = 1;
+    Entry.InputTemplate = DefaultNote;
+    Key(14);
+    EXPECT_EQ(GetNoteValue(b->Elements[2]), 4);
+}
+
+TEST_F(EntryTest, ANewBarOfAFollowerTakesTheTemplateBarsAttributes)
+{
+    TVoice* lead = voice;
+    lead->Bars.Add(CreateBar());
+    ClearBar(lead->Bars[1]);
+    lead->Bars[1]->Header.Numerator = 3;
+    lead->Bars[1]->Header.Denominator = 4;
+    lead->Bars[1]->Header.NominalLength = 97;
+    TVoice* follower = AddVoice(1);
+    follower->Header.TemplateVoice = 0;
+    Cursor.Stiak = 1;
+    Entry.CloseBarIncomplete = true;
+    Key(14);
+    ASSERT_EQ(follower->Bars.Count(), 2);
+    EXPECT_EQ(follower->Bars[1]->Header.Numerator, 3);
+    EXPECT_EQ(follower->Bars[1]->Header.NominalLength, 97);
+}
+
+TEST_F(EntryTest, ViewModeChangesThePitchOfTheSelectedNotesAndTheirSlurEnds)
+{
+    TScoreElement* n = AddElement(bar, 20, 1);
+    TScoreElement* slur = AddElement(bar, KindSlurStart, 1);
+    SetSymbolVerticalPosition(slur, 15);
+    Modes.InputMode = 1;
+    Select(bar, 0);
+    Cursor.Elak = 0;
+    const uint64_t before = Digest();
+    Key(18);
+    EXPECT_EQ(GetPitchStep(n), 18);
+    EXPECT_EQ(GetSymbolVerticalPosition(slur, -1), 18);
+    EXPECT_EQ(UndoList()[UndoList().Count() - 1]->Caption, "Notenh\xF6heneingabe");
+    Undo();
+    EXPECT_EQ(Digest(), before);
+}
+
+TEST_F(EntryTest, GraceNotesGoBeforeOrAfterTheCursorNote)
+{
+    AddElement(bar, 20, 97);
+    Cursor.Elak = 0;
+    Modes.InputMode = 5;
+    for (int i = 0; i < 4; ++i) {
+        Cursor.Elak = 0;
+        Key(16);
+    }
+    std::vector<int> offsets;
+    for (int i = 1; i < bar->Elements.Count(); ++i)
+        offsets.push_back(GetHorizontalOffset(bar->Elements[i], -1));
+    EXPECT_EQ(offsets, (std::vector<int> { -86, -66, -46, -26 }));
+    EXPECT_TRUE(GetCueSize(bar->Elements[4]));
+    EXPECT_EQ(GetNoteValue(bar->Elements[4]), 6);
+    EXPECT_EQ(UndoList()[UndoList().Count() - 1]->Caption, "Noteneingabe");
+
+    Modes.InputMode = 8;
+    Cursor.Elak = 0;
+    Key(16);
+    EXPECT_EQ(GetElementPosition(bar->Elements[5]), 2046);
+}
+
+TEST_F(EntryTest, TheMessageComesOnceAnEarlierGraceNoteStandsAt250)
+{
+    AddElement(bar, 20, 1);
+    TScoreElement* far = AddElement(bar, 21, 1, 6);
+    SetCueSize(far, true);
+    SetHorizontalOffset(far, -250);
+    Modes.InputMode = 5;
+    Cursor.Elak = 0;
+    Key(16);
+    EXPECT_EQ(texts, std::vector<std::string> { "Zuviele Vor/Nachschlagnoten! K\xF6nnen nicht richtig justiert werden!" });
+    EXPECT_EQ(GetHorizontalOffset(far, -1), -250);
+}
+
+} // namespace
+} // namespace mvd::test
