@@ -1,0 +1,114 @@
+#include "GlyphStems.h"
+
+#include "Bar.h"
+#include "ScoreElement.h"
+#include "SignSupport.h"
+#include "Work.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace mvd {
+
+namespace {
+
+constexpr uint8_t LongPieceUp = 160;
+constexpr uint8_t LongPieceDown = 161;
+constexpr uint8_t PieceUp = 'l';
+constexpr uint8_t PieceDown = '|';
+constexpr uint8_t ShortPieceUp = 'M';
+constexpr uint8_t ShortPieceDown = 'N';
+constexpr int LongestShortStyle = 2;
+constexpr int PercussionStaff = 1;
+
+// Pieces beyond what any device can show are not drawn: a stem length read
+// from a damaged file could otherwise ask for millions of them.
+bool BeyondDevice(const TDrawContext& c, int64_t y)
+{
+    const int64_t device = static_cast<int64_t>(y) * c.Multiplier / c.Divisor;
+    return device < -2 * int64_t { LineYLimit } || device > 2 * int64_t { LineYLimit };
+}
+
+void DrawPieces(TDrawContext c, int32_t x, int32_t y, int direction, uint8_t piece, int64_t count, int64_t pitch, int64_t divisor, int64_t lastOffset, bool drawFirst)
+{
+    if (drawFirst && !BeyondDevice(c, y))
+        DrawGlyph(c, x, y, piece);
+    for (int64_t i = 1; i <= count; ++i) {
+        const int64_t at = y + direction * (i * pitch / divisor);
+        if (BeyondDevice(c, at))
+            return;
+        DrawGlyph(c, x, static_cast<int32_t>(at), piece);
+    }
+    const int64_t at = y + direction * lastOffset;
+    if (!BeyondDevice(c, at))
+        DrawGlyph(c, x, static_cast<int32_t>(at), piece);
+}
+
+} // namespace
+
+void DrawGlyphStem(TDrawContext c, int32_t x, int32_t y, TColour colour, bool noFirstPiece, int style,
+    int32_t step, int32_t sizePercent, double length)
+{
+    TCanvasFont font = c.Canvas->Font();
+    font.Colour = colour;
+    c.Canvas->SetFont(font);
+    if (step <= 0 || sizePercent <= 0 || std::isnan(length))
+        return;
+    const bool up = length < 0;
+    const int direction = up ? -1 : 1;
+    const double magnitude = std::min(std::fabs(length), 1e9);
+    const int64_t scale = int64_t { step } * sizePercent;
+    if (magnitude >= 7) {
+        const uint8_t piece
+            = style <= LongestShortStyle ? (up ? LongPieceUp : LongPieceDown) : (up ? PieceUp : PieceDown);
+        const int64_t whole = static_cast<int64_t>(magnitude);
+        const int64_t count = (whole - 7) / 6;
+        const int64_t last = static_cast<int64_t>((magnitude - 7) * static_cast<double>(scale)) / 100;
+        DrawPieces(c, x, y, direction, piece, count, 6 * scale, 100, last, true);
+        return;
+    }
+    if (magnitude < 1 || style <= LongestShortStyle)
+        return;
+    const uint8_t piece = up ? ShortPieceUp : ShortPieceDown;
+    const int64_t count = static_cast<int64_t>((magnitude - 1) * 10) / 5;
+    const int64_t last = static_cast<int64_t>((magnitude - 1) * static_cast<double>(scale)) / 100;
+    DrawPieces(c, x, y, direction, piece, count, 5 * scale, 1000, last, !noFirstPiece);
+}
+
+void DrawBeamedStems(TDrawContext c, TBar* bar, TColour colour, TScoreElement* first, int32_t firstY,
+    int32_t firstX, double firstOffset, TScoreElement* last, int32_t lastY, int32_t lastX, double lastOffset,
+    TScoreElement* note, int32_t noteY, int32_t noteX, int32_t headWidth, int32_t sizePercent)
+{
+    const int32_t s = StaffStep;
+    if (s == 0 || sizePercent <= 0 || !bar || !first || !last || !note)
+        return;
+    const double p = sizePercent;
+    const double y = noteY - double(GetPitchStep(note) - 16) * s;
+    const double y1 = firstY - double(GetPitchStep(first) - 16) * s + s * firstOffset * p / 100;
+    const double x1 = firstOffset >= 0 ? firstX : double(firstX) + headWidth;
+    const double y2 = lastY - double(GetPitchStep(last) - 16) * s + p * (s * lastOffset) / 100;
+    const double x2 = lastOffset >= 0 ? lastX : double(lastX) + headWidth;
+    // Ends at one x give no beam line to end on.
+    if (x2 == x1)
+        return;
+    const double k = (y2 - y1) / (x2 - x1);
+    double d = y1 + (noteX - x1) * k;
+    if (y > d)
+        d = y1 + k * (headWidth + noteX - x1);
+    double e = d - y;
+    if (lastOffset * e < 0)
+        e += (e < 0 ? -1 : 1) * p * s * double(GetNoteValue(note) - 5) * 8 / 500;
+    bool noFirstPiece = false;
+    const TVoice* voice = bar->VoiceIndex >= 0 && bar->VoiceIndex < VoiceList().Count()
+        ? VoiceList().Get(bar->VoiceIndex)
+        : nullptr;
+    if (voice && voice->Header.NotationKind == PercussionStaff) {
+        const int head = GetNoteHeadType(note);
+        noFirstPiece = head == 1 || head == 2 || head == 6;
+    }
+    DrawGlyphStem(c, noteX, static_cast<int32_t>(ClampReal(y)), colour, noFirstPiece, 3, s, sizePercent,
+        ClampReal(e * 100 / p / s, 1e9));
+}
+
+} // namespace mvd
