@@ -192,7 +192,7 @@ void DrawIn(TDrawContext c, const TFontRec& font, uint8_t align, int64_t x, int6
 {
     RestoreFont(c, font);
     c.Align = align;
-    DrawTextAligned(c, Clamp32(x), Clamp32(y), text);
+    DrawTextAligned(c, SafeCoord(x), SafeCoord(y), text);
 }
 
 void DrawRestForm(TDrawContext c, int32_t x, int32_t y, const TChordFonts& fonts, const TChordSymbolFields& f)
@@ -236,6 +236,8 @@ std::string ChordToneName(const TSheetOptions& o, const TChordSymbolFields& f, b
 void DrawChordSymbol(TDrawContext c, int32_t x, int32_t y, TColour colour, int32_t scale,
     const TSheetOptions& options, const TChordSymbolFields& fields)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     const double s = scale;
     if (fields[FPlaceholder]) {
         DrawPlaceholder(c, x, y, s);
@@ -251,7 +253,7 @@ void DrawChordSymbol(TDrawContext c, int32_t x, int32_t y, TColour colour, int32
             const int size = o[ODiagramSize] < 10 ? 100 : o[ODiagramSize];
             DrawChordDiagram(c, x, y, colour, 0.45 * s, o, *diagram);
             const int k = (o[ODiagram] & 8) ? 33 : ((*diagram)[19] < 2 ? 21 : 26);
-            y = Clamp32(y - Round(s * k * size / 100));
+            y = SafeCoord(y - Round(s * k * size / 100));
         }
         if (o[ODiagram] & 16)
             return;
@@ -433,14 +435,16 @@ void DrawChordSymbol(TDrawContext c, int32_t x, int32_t y, TColour colour, int32
         const int64_t r = Round(ClampReal(Round(ClampReal(d / u)) * u)) + Round(0.2 * C);
         const int64_t cx = (Xmax + x) / 2;
         const int64_t cy = Round(0.1 * C + 0.5 * double(top + Ymax));
-        ContextArc(c, Clamp32(cx - r), Clamp32(cy - r), Clamp32(cx + r), Clamp32(cy + r), Clamp32(cx + r),
-            Clamp32(cy), Clamp32(cx + r), Clamp32(cy));
+        ContextArc(c, SafeCoord(cx - r), SafeCoord(cy - r), SafeCoord(cx + r), SafeCoord(cy + r), SafeCoord(cx + r),
+            SafeCoord(cy), SafeCoord(cx + r), SafeCoord(cy));
     }
 }
 
 void DrawChordDiagram(TDrawContext c, int32_t x, int32_t y, TColour colour, double scale,
     const TSheetOptions& options, const TGuitarChordDiagram& diagram)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     const int instrument = options[OInstrument];
     if (instrument > 2 || !(scale > 0))
         return;
@@ -474,18 +478,18 @@ void DrawChordDiagram(TDrawContext c, int32_t x, int32_t y, TColour colour, doub
     const int64_t radius = S / 2;
     const auto disc = [&](int64_t cx, int64_t cy, bool filled) {
         const TBrushGuard brush(c, colour, filled ? Qt::SolidPattern : Qt::NoBrush);
-        ContextEllipse(c, Clamp32(cx - radius), Clamp32(cy - radius), Clamp32(cx + radius), Clamp32(cy + radius));
+        ContextEllipse(c, SafeCoord(cx - radius), SafeCoord(cy - radius), SafeCoord(cx + radius), SafeCoord(cy + radius));
     };
     const auto cross = [&](int64_t cx, int64_t cy) {
         const TPenGuard pen(c, RoundTo32(1.5 * b), colour, Qt::SolidLine);
         const int64_t k = Round(S / 1.9) / 2;
-        DrawLine(c, Clamp32(cx - k), Clamp32(cy - k), Clamp32(cx + k), Clamp32(cy + k));
-        DrawLine(c, Clamp32(cx + k), Clamp32(cy - k), Clamp32(cx - k), Clamp32(cy + k));
+        DrawLine(c, SafeCoord(cx - k), SafeCoord(cy - k), SafeCoord(cx + k), SafeCoord(cy + k));
+        DrawLine(c, SafeCoord(cx + k), SafeCoord(cy - k), SafeCoord(cx - k), SafeCoord(cy + k));
     };
     const auto block = [&](int64_t cx, int64_t cy, int64_t halfX, int64_t halfY) {
-        const std::array<QPoint, 4> corners = { QPoint(Clamp32(cx - halfX), Clamp32(cy - halfY)),
-            QPoint(Clamp32(cx + halfX), Clamp32(cy - halfY)), QPoint(Clamp32(cx + halfX), Clamp32(cy + halfY)),
-            QPoint(Clamp32(cx - halfX), Clamp32(cy + halfY)) };
+        const std::array<QPoint, 4> corners = { QPoint(SafeCoord(cx - halfX), SafeCoord(cy - halfY)),
+            QPoint(SafeCoord(cx + halfX), SafeCoord(cy - halfY)), QPoint(SafeCoord(cx + halfX), SafeCoord(cy + halfY)),
+            QPoint(SafeCoord(cx - halfX), SafeCoord(cy + halfY)) };
         const TBrushGuard brush(c, colour, Qt::SolidPattern);
         ContextPolygon(c, corners, 4);
     };
@@ -498,7 +502,7 @@ void DrawChordDiagram(TDrawContext c, int32_t x, int32_t y, TColour colour, doub
             const int64_t xi = x + i * S;
             const TPenGuard pen(c, i == 0 ? RoundTo32(1.6 * b) : RoundTo32(b), colour, Qt::SolidLine);
             const TBrushGuard brush(c, colour, Qt::SolidPattern);
-            DrawLine(c, Clamp32(xi), Clamp32(T), Clamp32(xi), RoundTo32(F * (d - 0.75) + T));
+            DrawLine(c, SafeCoord(xi), SafeCoord(T), SafeCoord(xi), RoundTo32(F * (d - 0.75) + T));
             const int m = mark(k);
             if (m >= 3 && m <= 7)
                 disc(xi, Round((m - 3 + 0.5) * F + T), true);
@@ -517,7 +521,7 @@ void DrawChordDiagram(TDrawContext c, int32_t x, int32_t y, TColour colour, doub
         }
         for (int l = 0; l < d; ++l) {
             const TPenGuard pen(c, l == 0 ? nutWidth : RoundTo32(2 * b), colour, Qt::SolidLine);
-            DrawLine(c, x, Clamp32(T + l * F), Clamp32(x + (n - 1) * S), Clamp32(T + l * F));
+            DrawLine(c, x, SafeCoord(T + l * F), SafeCoord(x + (n - 1) * S), SafeCoord(T + l * F));
         }
     } else {
         const int64_t y1 = y + a;
@@ -525,7 +529,7 @@ void DrawChordDiagram(TDrawContext c, int32_t x, int32_t y, TColour colour, doub
             const int k = n - i;
             const int64_t yi = Round(double(y1 - i * S));
             const TPenGuard pen(c, RoundTo32(b), colour, Qt::SolidLine);
-            DrawLine(c, x, Clamp32(yi), RoundTo32(F * (d - 0.75) + x), Clamp32(yi));
+            DrawLine(c, x, SafeCoord(yi), RoundTo32(F * (d - 0.75) + x), SafeCoord(yi));
             const int m = mark(k);
             if (m >= 3 && m <= 7)
                 disc(Round((m - 3 + 0.5) * F + x), yi, true);
@@ -543,7 +547,7 @@ void DrawChordDiagram(TDrawContext c, int32_t x, int32_t y, TColour colour, doub
         }
         for (int l = 0; l < d; ++l) {
             const TPenGuard pen(c, l == 0 ? nutWidth : RoundTo32(2 * b), colour, Qt::SolidLine);
-            DrawLine(c, Clamp32(x + l * F), Clamp32(y1), Clamp32(x + l * F), Clamp32(y1 - (n - 1) * S));
+            DrawLine(c, SafeCoord(x + l * F), SafeCoord(y1), SafeCoord(x + l * F), SafeCoord(y1 - (n - 1) * S));
         }
     }
     if (startFret > 1) {

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace mvd {
 
@@ -22,27 +21,24 @@ constexpr uint8_t ShortPieceDown = 'N';
 constexpr int LongestShortStyle = 2;
 constexpr int PercussionStaff = 1;
 
-// Pieces beyond what any device can show are not drawn: a stem length read
-// from a damaged file could otherwise ask for millions of them.
-bool BeyondDevice(const TDrawContext& c, int64_t y)
+// Only pieces on the device are drawn: a stem length read from a damaged
+// file could otherwise ask for millions of them.
+void DrawPieces(TDrawContext c, int32_t x, int32_t y, int direction, uint8_t piece, int64_t count, int64_t pitch,
+    int64_t divisor, int64_t lastOffset, bool drawFirst, int64_t margin)
 {
-    const int64_t device = static_cast<int64_t>(y) * c.Multiplier / c.Divisor;
-    return device < -2 * int64_t { LineYLimit } || device > 2 * int64_t { LineYLimit };
-}
-
-void DrawPieces(TDrawContext c, int32_t x, int32_t y, int direction, uint8_t piece, int64_t count, int64_t pitch, int64_t divisor, int64_t lastOffset, bool drawFirst)
-{
-    if (drawFirst && !BeyondDevice(c, y))
-        DrawGlyph(c, x, y, piece);
-    for (int64_t i = 1; i <= count; ++i) {
-        const int64_t at = y + direction * (i * pitch / divisor);
-        if (BeyondDevice(c, at))
-            return;
-        DrawGlyph(c, x, static_cast<int32_t>(at), piece);
-    }
-    const int64_t at = y + direction * lastOffset;
-    if (!BeyondDevice(c, at))
-        DrawGlyph(c, x, static_cast<int32_t>(at), piece);
+    int64_t top, bottom;
+    VisibleModelRows(c, margin, top, bottom);
+    const auto draw = [&](int64_t at) {
+        if (at >= top && at <= bottom)
+            DrawGlyph(c, x, static_cast<int32_t>(at), piece);
+    };
+    if (drawFirst)
+        draw(y);
+    int64_t first = 1, last = count;
+    if (count >= 1 && ClipSeries(y, direction * double(pitch) / double(divisor), top, bottom, first, last))
+        for (int64_t i = first; i <= last; ++i)
+            draw(y + direction * (i * pitch / divisor));
+    draw(y + direction * lastOffset);
 }
 
 } // namespace
@@ -58,14 +54,17 @@ void DrawGlyphStem(TDrawContext c, int32_t x, int32_t y, TColour colour, bool no
     const bool up = length < 0;
     const int direction = up ? -1 : 1;
     const double magnitude = std::min(std::fabs(length), 1e9);
-    const int64_t scale = int64_t { step } * sizePercent;
+    // Steps and sizes beyond these give stems larger than any page.
+    const int64_t scale = int64_t { std::min(step, 1 << 16) } * std::min(sizePercent, 1 << 16);
+    // A piece reaches at most seven steps from where it is drawn.
+    const int64_t margin = 8 * scale / 100 + 1;
     if (magnitude >= 7) {
         const uint8_t piece
             = style <= LongestShortStyle ? (up ? LongPieceUp : LongPieceDown) : (up ? PieceUp : PieceDown);
         const int64_t whole = static_cast<int64_t>(magnitude);
         const int64_t count = (whole - 7) / 6;
         const int64_t last = static_cast<int64_t>((magnitude - 7) * static_cast<double>(scale)) / 100;
-        DrawPieces(c, x, y, direction, piece, count, 6 * scale, 100, last, true);
+        DrawPieces(c, x, y, direction, piece, count, 6 * scale, 100, last, true, margin);
         return;
     }
     if (magnitude < 1 || style <= LongestShortStyle)
@@ -73,7 +72,7 @@ void DrawGlyphStem(TDrawContext c, int32_t x, int32_t y, TColour colour, bool no
     const uint8_t piece = up ? ShortPieceUp : ShortPieceDown;
     const int64_t count = static_cast<int64_t>((magnitude - 1) * 10) / 5;
     const int64_t last = static_cast<int64_t>((magnitude - 1) * static_cast<double>(scale)) / 100;
-    DrawPieces(c, x, y, direction, piece, count, 5 * scale, 1000, last, !noFirstPiece);
+    DrawPieces(c, x, y, direction, piece, count, 5 * scale, 1000, last, !noFirstPiece, margin);
 }
 
 void DrawBeamedStems(TDrawContext c, TBar* bar, TColour colour, TScoreElement* first, int32_t firstY,
@@ -95,7 +94,7 @@ void DrawBeamedStems(TDrawContext c, TBar* bar, TColour colour, TScoreElement* f
     const double k = (y2 - y1) / (x2 - x1);
     double d = y1 + (noteX - x1) * k;
     if (y > d)
-        d = y1 + k * (headWidth + noteX - x1);
+        d = y1 + k * (double(headWidth) + noteX - x1);
     double e = d - y;
     if (lastOffset * e < 0)
         e += (e < 0 ? -1 : 1) * p * s * double(GetNoteValue(note) - 5) * 8 / 500;
@@ -107,7 +106,7 @@ void DrawBeamedStems(TDrawContext c, TBar* bar, TColour colour, TScoreElement* f
         const int head = GetNoteHeadType(note);
         noFirstPiece = head == 1 || head == 2 || head == 6;
     }
-    DrawGlyphStem(c, noteX, static_cast<int32_t>(ClampReal(y)), colour, noFirstPiece, 3, s, sizePercent,
+    DrawGlyphStem(c, noteX, SafeCoord(static_cast<int64_t>(ClampReal(y))), colour, noFirstPiece, 3, s, sizePercent,
         ClampReal(e * 100 / p / s, 1e9));
 }
 

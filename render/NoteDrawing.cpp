@@ -220,14 +220,14 @@ bool TBeamPointList::Add(const TBeamPoint& point)
 {
     if (count_ >= Capacity)
         return false;
-    points_[static_cast<size_t>(count_++)] = point;
+    points_[static_cast<size_t>(count_++)] = { SafeCoord(point.X), SafeCoord(point.Y), point.ElementIndex };
     return true;
 }
 
 void TBeamPointList::AddGroupEnd(const TBeamPoint& point)
 {
     if (!Add(point))
-        points_[Capacity - 1] = point;
+        points_[Capacity - 1] = { SafeCoord(point.X), SafeCoord(point.Y), point.ElementIndex };
 }
 
 void DrawNoteOrChord(TDrawContext c, int elementIndex, int32_t& x, int32_t& staffBottomY, TBar* bar,
@@ -239,6 +239,8 @@ void DrawNoteOrChord(TDrawContext c, int elementIndex, int32_t& x, int32_t& staf
     if (!e || (IsInvisible(e) && ViewState.RenderingOutput))
         return;
     c.Align = 0;
+    x = SafeCoord(x);
+    staffBottomY = SafeCoord(staffBottomY);
     const int value = GetNoteValue(e);
     const int step = GetPitchStep(e);
     const int head = GetNoteHeadType(e);
@@ -313,7 +315,8 @@ void DrawRest(TDrawContext c, int elementIndex, int32_t& x, int32_t staffBottomY
     if (IsInvisible(e) && ViewState.RenderingOutput)
         return;
     c.Align = 0;
-    x += Offset2(e);
+    x = SafeCoord(x) + Offset2(e);
+    staffBottomY = SafeCoord(staffBottomY);
     const double shift = GetStemLength(e);
     const bool oneLine = bar->Header.StaffLines == 1;
     int32_t y;
@@ -363,7 +366,7 @@ void FillSlantedBar(TDrawContext c, int32_t x1, int32_t y1, TColour colour, int3
     int32_t x2)
 {
     const int64_t t = thickness;
-    const auto at = [](int64_t x, int64_t y) { return QPoint(Clamp32(x), Clamp32(y)); };
+    const auto at = [](int64_t x, int64_t y) { return QPoint(SafeCoord(x), SafeCoord(y)); };
     const std::array<QPoint, 4> points = { at(x1, y1 - 11 * t / 10), at(x1, y1 + t / 10), at(x2, y2 + t / 10),
         at(x2, y2 - 11 * t / 10) };
     const TBrushGuard brush(c, colour, Qt::SolidPattern);
@@ -376,6 +379,8 @@ void DrawBeamPart(TDrawContext c, int32_t lineX1, int32_t lineY1, TColour colour
 {
     if (lineX2 <= lineX1)
         return;
+    toX = SafeCoord(toX);
+    fromX = SafeCoord(fromX);
     const double slope = (double(lineY2) - lineY1) / (double(lineX2) - lineX1);
     const auto yAt = [&](int32_t px) {
         return static_cast<int32_t>(Round(ClampReal(lineY1 + (double(px) - lineX1) * slope)));
@@ -391,6 +396,8 @@ void DrawBeamGroup(TDrawContext c, TBar* bar, TColour colour, int32_t sizePercen
     const int count = beams.Count();
     if (!first || !last || count < 2)
         return;
+    lastX = SafeCoord(lastX);
+    firstX = SafeCoord(firstX);
     const int32_t s = StaffStep;
     const int32_t h = HeadShift;
     const int64_t a = sizePercent;
@@ -401,7 +408,7 @@ void DrawBeamGroup(TDrawContext c, TBar* bar, TColour colour, int32_t sizePercen
     const int32_t headYF = beams[0].Y - (GetPitchStep(first) - 16) * s;
     const int32_t headYN = beams[count - 1].Y - (GetPitchStep(last) - 16) * s;
     const auto stemEnd = [&](int32_t headY, double length) {
-        return Clamp32(headY + int64_t { RoundSteps(length, s) } * a / 100);
+        return SafeCoord(headY + int64_t { RoundSteps(length, s) } * a / 100);
     };
     int64_t yF = stemEnd(headYF, lengthF);
     int64_t yN = stemEnd(headYN, lengthN);
@@ -450,7 +457,7 @@ void DrawBeamGroup(TDrawContext c, TBar* bar, TColour colour, int32_t sizePercen
         x1 -= h;
         x2 += h;
     }
-    int32_t lx1 = Clamp32(x1), lx2 = Clamp32(x2), ly1 = Clamp32(yF), ly2 = Clamp32(yN);
+    int32_t lx1 = SafeCoord(x1), lx2 = SafeCoord(x2), ly1 = SafeCoord(yF), ly2 = SafeCoord(yN);
     const int32_t g = GlyphStep;
     {
         int32_t from = lx1, to = lx2;
@@ -466,8 +473,8 @@ void DrawBeamGroup(TDrawContext c, TBar* bar, TColour colour, int32_t sizePercen
     for (int level = 1; level <= 4; ++level) {
         const int w = 5 + level;
         const int32_t move = lengthN >= 0 ? -levelStep : levelStep;
-        ly1 = Clamp32(int64_t { ly1 } + move);
-        ly2 = Clamp32(int64_t { ly2 } + move);
+        ly1 = SafeCoord(int64_t { ly1 } + move);
+        ly2 = SafeCoord(int64_t { ly2 } + move);
         const auto reaches = [&](TScoreElement* e) {
             return e && (GetNoteValue(e) >= w || (GetAbbreviation(e) && GetTupletNumber(e) >= level + 4));
         };

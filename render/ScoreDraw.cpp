@@ -70,7 +70,10 @@ int32_t ScaledTextHeight(int32_t stored, int32_t percent, int32_t step, int32_t 
     if (mode >= FixedHeightMode)
         return -mode;
     const double clamped = std::clamp(stored, -MaxStoredSize, MaxStoredSize);
-    return static_cast<int32_t>(Round(clamped * (step * 8 / 20.0) * percent / 100.0));
+    // In reals throughout: a step or percent from damaged data must not
+    // overflow before the clamp.
+    const double height = clamped * (step * 8.0 / 20.0) * percent / 100.0;
+    return static_cast<int32_t>(Round(std::clamp(height, double(INT32_MIN), double(INT32_MAX))));
 }
 
 } // namespace

@@ -9,8 +9,11 @@
 #include "ScoreDraw.h"
 #include "Work.h"
 
+#include <QPaintDevice>
+#include <QPainter>
 #include <QPoint>
 
+#include <algorithm>
 #include <array>
 
 #include <cmath>
@@ -65,15 +68,80 @@ inline void DrawPlaceholder(TDrawContext c, int32_t x, int32_t y, double s)
     ContextPolygon(c, corners, 3);
 }
 
-inline int32_t Clamp32(int64_t v)
+// Coordinates beyond this lie off every device at every zoom; signs clamp
+// their points to it, so that offsets added to them cannot overflow.
+inline constexpr int32_t CoordinateLimit = 1 << 28;
+
+inline int32_t SafeCoord(int64_t v)
 {
-    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+    return static_cast<int32_t>(v < -CoordinateLimit ? -CoordinateLimit : (v > CoordinateLimit ? CoordinateLimit : v));
 }
 
-// Rounded half to even, NaN as 0, clamped to 32 bits.
+// Rounded half to even, NaN as 0, clamped as SafeCoord clamps.
 inline int32_t RoundTo32(double v)
 {
-    return static_cast<int32_t>(Round(ClampReal(v)));
+    return SafeCoord(Round(ClampReal(v)));
+}
+
+// The model y range the device shows, widened by margin model units on
+// both sides; everything when the mapping is not a plain scale.
+inline void VisibleModelRows(const TDrawContext& c, int64_t margin, int64_t& top, int64_t& bottom)
+{
+    const QPaintDevice* device = c.Canvas->Painter().device();
+    if (!device || c.Multiplier <= 0 || c.Divisor <= 0) {
+        top = INT64_MIN / 4;
+        bottom = INT64_MAX / 4;
+        return;
+    }
+    top = -margin;
+    bottom = int64_t { device->height() } * c.Divisor / c.Multiplier + 1 + margin;
+}
+
+// The model rectangle the device shows, widened by margin on every side.
+struct TModelRect {
+    int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+inline TModelRect VisibleModelRect(const TDrawContext& c, int64_t margin)
+{
+    const QPaintDevice* device = c.Canvas->Painter().device();
+    if (!device || c.Multiplier <= 0 || c.Divisor <= 0)
+        return { INT64_MIN / 4, INT64_MIN / 4, INT64_MAX / 4, INT64_MAX / 4 };
+    return { -margin, -margin, int64_t { device->width() } * c.Divisor / c.Multiplier + 1 + margin,
+        int64_t { device->height() } * c.Divisor / c.Multiplier + 1 + margin };
+}
+
+// Narrows first..last to the k whose origin + k x pitch (pitch not 0) lies
+// within low..high; false when none does. Repeated pieces use it to skip
+// what no device shows, so that a length read from a damaged file costs
+// no more than a visible one.
+inline bool ClipSeries(double origin, double pitch, int64_t low, int64_t high, int64_t& first, int64_t& last)
+{
+    double a = (double(low) - origin) / pitch;
+    double b = (double(high) - origin) / pitch;
+    if (a > b)
+        std::swap(a, b);
+    const double from = std::max(double(first), std::floor(a) - 1);
+    const double to = std::min(double(last), std::ceil(b) + 1);
+    if (!(from <= to))
+        return false;
+    first = static_cast<int64_t>(from);
+    last = static_cast<int64_t>(to);
+    return true;
+}
+
+// Narrows first..last to the k whose point (x, y) + k x (dx, dy) lies in the
+// rectangle; false when none does.
+inline bool ClipSeries2(double x, double y, double dx, double dy, const TModelRect& r, int64_t& first, int64_t& last)
+{
+    if (dx != 0 && !ClipSeries(x, dx, r.Left, r.Right, first, last))
+        return false;
+    if (dx == 0 && (x < double(r.Left) || x > double(r.Right)))
+        return false;
+    if (dy != 0 && !ClipSeries(y, dy, r.Top, r.Bottom, first, last))
+        return false;
+    if (dy == 0 && (y < double(r.Top) || y > double(r.Bottom)))
+        return false;
+    return first <= last;
 }
 
 inline void DrawLine(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)

@@ -21,10 +21,6 @@ namespace {
 constexpr double Pi = 3.1415; // the program's own constant, kept for equal angles
 constexpr int32_t CurveLimit = 32000;
 constexpr int CurveSteps = 100;
-// Dashed pieces, trail glyphs and wave glyphs beyond these counts would be
-// finer than any device shows; such lines are drawn solid or cut.
-constexpr int64_t MaxDashPieces = 100000;
-constexpr int64_t MaxTrailGlyphs = 10000;
 
 struct TCubic {
     double a, b, c, d;
@@ -66,8 +62,8 @@ TSlurCurve SlurControlPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, con
     int32_t headShift, int32_t step, bool automatic)
 {
     TSlurCurve k;
-    k.X1 = Clamp32(int64_t { x1 } + headShift / 2);
-    k.X2 = Clamp32(int64_t { x2 } + headShift / 2);
+    k.X1 = SafeCoord(int64_t { x1 } + headShift / 2);
+    k.X2 = SafeCoord(int64_t { x2 } + headShift / 2);
     k.Y1 = y1;
     k.Y2 = y2;
     const auto [sdx, sdy, edx, edy] = offsets;
@@ -94,18 +90,18 @@ TSlurCurve SlurControlPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, con
     }
     const int64_t quarter = (int64_t { k.X2 } - k.X1) / 4;
     if (Both0(sdx, sdy) && !Both0(edx, edy)) {
-        k.Cx1 = Clamp32(k.X1 + quarter);
-        k.Cx2 = Clamp32(k.X2 - quarter);
-        k.Cy1 = k.Cy2 = Clamp32(y2 + off(edy));
+        k.Cx1 = SafeCoord(k.X1 + quarter);
+        k.Cx2 = SafeCoord(k.X2 - quarter);
+        k.Cy1 = k.Cy2 = SafeCoord(y2 + off(edy));
     } else if (!Both0(sdx, sdy) && Both0(edx, edy)) {
-        k.Cx1 = Clamp32(k.X1 + quarter);
-        k.Cx2 = Clamp32(k.X2 - quarter);
-        k.Cy1 = k.Cy2 = Clamp32(y1 + off(sdy));
+        k.Cx1 = SafeCoord(k.X1 + quarter);
+        k.Cx2 = SafeCoord(k.X2 - quarter);
+        k.Cy1 = k.Cy2 = SafeCoord(y1 + off(sdy));
     } else {
-        k.Cx1 = Clamp32(k.X1 + off(sdx));
-        k.Cy1 = Clamp32(y1 + off(sdy));
-        k.Cx2 = Clamp32(k.X2 + off(edx));
-        k.Cy2 = Clamp32(y2 + off(edy));
+        k.Cx1 = SafeCoord(k.X1 + off(sdx));
+        k.Cy1 = SafeCoord(y1 + off(sdy));
+        k.Cx2 = SafeCoord(k.X2 + off(edx));
+        k.Cy2 = SafeCoord(y2 + off(edy));
     }
     return k;
 }
@@ -114,6 +110,10 @@ void DrawSlur(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
     const TSlurOffsets& offsets, int32_t headShift, int32_t step, bool dashed, bool metafile, bool output,
     TColour colour, bool automatic)
 {
+    x1 = SafeCoord(x1);
+    y1 = SafeCoord(y1);
+    x2 = SafeCoord(x2);
+    y2 = SafeCoord(y2);
     (void)metafile;
     if (x1 == x2)
         return;
@@ -125,8 +125,8 @@ void DrawSlur(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
     if (WorkHeader().ViewSettings.Switches[0] && !output && !ViewState.RenderingOutput && !automatic) {
         const int mode = Both0(sdx, sdy) ? 2 : (Both0(edx, edy) ? 1 : 0);
         const auto off = [step](int32_t v) { return int64_t { v } * step / 20; };
-        DrawCurveEnds(c, Clamp32(k.X1 + off(sdx)), Clamp32(y1 + off(sdy)), Clamp32(k.X2 + off(edx)),
-            Clamp32(y2 + off(edy)), mode);
+        DrawCurveEnds(c, SafeCoord(k.X1 + off(sdx)), SafeCoord(y1 + off(sdy)), SafeCoord(k.X2 + off(edx)),
+            SafeCoord(y2 + off(edy)), mode);
     }
     std::array<QPoint, SlurOutlinePoints> points;
     const TCubic ox(k.X1, k.Cx1, k.Cx2, k.X2), oy(k.Y1, k.Cy1, k.Cy2, k.Y2);
@@ -179,8 +179,8 @@ void DrawCurveEnds(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y
 {
     constexpr int32_t r = 20;
     const auto circle = [&](int32_t x, int32_t y) {
-        ContextArc(c, Clamp32(int64_t { x } - r), Clamp32(int64_t { y } - r), Clamp32(int64_t { x } + r),
-            Clamp32(int64_t { y } + r), x, Clamp32(int64_t { y } - r), x, Clamp32(int64_t { y } - r));
+        ContextArc(c, SafeCoord(int64_t { x } - r), SafeCoord(int64_t { y } - r), SafeCoord(int64_t { x } + r),
+            SafeCoord(int64_t { y } + r), x, SafeCoord(int64_t { y } - r), x, SafeCoord(int64_t { y } - r));
     };
     if (!(flags & 2))
         circle(x1, y1);
@@ -191,27 +191,35 @@ void DrawCurveEnds(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y
 void DrawHairpin(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t openingStart,
     int32_t openingEnd, TColour colour)
 {
+    x1 = SafeCoord(x1);
+    y1 = SafeCoord(y1);
+    x2 = SafeCoord(x2);
+    y2 = SafeCoord(y2);
     const TPenGuard pen(c, HeadShift / 10, colour, Qt::SolidLine);
     const int64_t s = StaffStep;
     const int64_t a = int64_t { openingStart } * s / 50;
     const int64_t b = int64_t { openingEnd } * s / 50;
-    const int32_t sx = Clamp32(int64_t { x1 } + HeadShift / 2);
-    const int32_t ex = Clamp32(int64_t { x2 } + HeadShift / 2);
-    DrawLine(c, sx, Clamp32(y1 - a), ex, Clamp32(y2 - b));
-    DrawLine(c, sx, Clamp32(y1 + a), ex, Clamp32(y2 + b));
+    const int32_t sx = SafeCoord(int64_t { x1 } + HeadShift / 2);
+    const int32_t ex = SafeCoord(int64_t { x2 } + HeadShift / 2);
+    DrawLine(c, sx, SafeCoord(y1 - a), ex, SafeCoord(y2 - b));
+    DrawLine(c, sx, SafeCoord(y1 + a), ex, SafeCoord(y2 + b));
 }
 
 void DrawNoteBracket(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t startHook,
     int32_t endHook, bool startHookDown, bool endHookDown, int textPlace, int style, const std::string& text,
     int fontId, TColour colour, int32_t sizePercent)
 {
+    x1 = SafeCoord(x1);
+    y1 = SafeCoord(y1);
+    x2 = SafeCoord(x2);
+    y2 = SafeCoord(y2);
     if (x1 == x2)
         return;
     const int64_t s = StaffStep;
     const int32_t h = HeadShift;
     const TFontGuard font(c);
-    const TPenGuard pen(c, Clamp32(style == 1 ? s * 6 / 10 : s * 3 / 10), colour, Qt::SolidLine);
-    DrawLine(c, x1, Clamp32(startHookDown ? int64_t { y1 } + startHook : int64_t { y1 } - startHook), x1, y1);
+    const TPenGuard pen(c, SafeCoord(style == 1 ? s * 6 / 10 : s * 3 / 10), colour, Qt::SolidLine);
+    DrawLine(c, x1, SafeCoord(startHookDown ? int64_t { y1 } + startHook : int64_t { y1 } - startHook), x1, y1);
 
     if (!text.empty()) {
         TFontRec chosen, saved;
@@ -233,31 +241,35 @@ void DrawNoteBracket(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t
         // A text wider than the bracket puts the gap beyond the line's ends;
         // a piece that would run backwards is left out.
         if ((gx - x1) * SignOf(span) >= 0)
-            piece(x1, y1, Clamp32(gx), yAt(gx));
+            piece(x1, y1, SafeCoord(gx), yAt(gx));
         if ((int64_t { x2 } - ge) * SignOf(span) >= 0)
-            piece(Clamp32(ge), yAt(ge), x2, y2);
+            piece(SafeCoord(ge), yAt(ge), x2, y2);
     } else {
         piece(x1, y1, x2, y2);
     }
-    DrawLine(c, x2, y2, x2, Clamp32(endHookDown ? int64_t { y2 } + endHook : int64_t { y2 } - endHook));
+    DrawLine(c, x2, y2, x2, SafeCoord(endHookDown ? int64_t { y2 } + endHook : int64_t { y2 } - endHook));
 
     if (text.empty() || textPlace < 1 || textPlace > 3)
         return;
-    const int32_t cx = Clamp32(int64_t { x1 } + (int64_t { x2 } - x1) / 2);
+    const int32_t cx = SafeCoord(int64_t { x1 } + (int64_t { x2 } - x1) / 2);
     const int64_t my = (int64_t { y1 } + y2) / 2;
     const int64_t one = ContextTextHeight(c, "1");
     c.Align = 1;
     if (textPlace == 1)
-        DrawTextAligned(c, cx, Clamp32(my - s), text);
+        DrawTextAligned(c, cx, SafeCoord(my - s), text);
     else if (textPlace == 2)
-        DrawTextAligned(c, cx, Clamp32(my + one), text);
+        DrawTextAligned(c, cx, SafeCoord(my + one), text);
     else
-        DrawTextAligned(c, cx, Clamp32(my + one / 2 - s), " " + text + " ");
+        DrawTextAligned(c, cx, SafeCoord(my + one / 2 - s), " " + text + " ");
 }
 
 void DrawDashedLine(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dash, int32_t gap,
     TColour colour)
 {
+    x1 = SafeCoord(x1);
+    y1 = SafeCoord(y1);
+    x2 = SafeCoord(x2);
+    y2 = SafeCoord(y2);
     if (static_cast<int32_t>(colour) < 0)
         return;
     if (x2 < x1) {
@@ -270,28 +282,33 @@ void DrawDashedLine(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t 
     const double length = std::hypot(dx, dy);
     const int64_t period = int64_t { dash } + gap;
     const int64_t pieces = period > 0 ? static_cast<int64_t>(length) * 2 / period : 0;
-    if (period <= 0 || pieces > MaxDashPieces || length == 0) {
+    if (period <= 0 || length == 0) {
         DrawLine(c, x1, y1, x2, y2);
         return;
     }
     const double ux = dx / length, uy = dy / length;
-    const int64_t dashX = static_cast<int64_t>(Round(ux * dash)), dashY = static_cast<int64_t>(Round(uy * dash));
-    const int64_t gapX = static_cast<int64_t>(Round(ux * gap)), gapY = static_cast<int64_t>(Round(uy * gap));
-    int64_t px = x1, py = y1;
-    for (int64_t i = 0; i < pieces; ++i) {
-        const bool drawn = i % 2 == 0;
-        const int64_t nx = px + (drawn ? dashX : gapX);
-        const int64_t ny = py + (drawn ? dashY : gapY);
-        if (drawn)
-            DrawLine(c, Clamp32(px), Clamp32(py), Clamp32(nx), Clamp32(ny));
-        px = nx;
-        py = ny;
+    const int64_t dashX = Round(ux * dash), dashY = Round(uy * dash);
+    const int64_t gapX = Round(ux * gap), gapY = Round(uy * gap);
+    // Pair j of a dash and a gap starts at j x (dash + gap) from the start;
+    // pairs no device shows are skipped.
+    int64_t first = 0, last = (pieces - 1) / 2;
+    const TModelRect visible = VisibleModelRect(c, std::abs(int64_t { dash }) + 1);
+    if (!ClipSeries2(x1, y1, double(dashX + gapX), double(dashY + gapY), visible, first, last))
+        return;
+    for (int64_t j = first; j <= last; ++j) {
+        const int64_t px = x1 + j * (dashX + gapX);
+        const int64_t py = y1 + j * (dashY + gapY);
+        DrawLine(c, SafeCoord(px), SafeCoord(py), SafeCoord(px + dashX), SafeCoord(py + dashY));
     }
 }
 
 void DrawGlyphTrail(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t spacing,
     TColour colour)
 {
+    x1 = SafeCoord(x1);
+    y1 = SafeCoord(y1);
+    x2 = SafeCoord(x2);
+    y2 = SafeCoord(y2);
     {
         TCanvasFont f = c.Canvas->Font();
         f.Colour = colour;
@@ -309,8 +326,11 @@ void DrawGlyphTrail(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t 
     const double length = std::hypot(dx, dy);
     if (spacing <= 0 || length == 0)
         return;
-    const int64_t more = std::min<int64_t>(static_cast<int64_t>(length) / spacing, MaxTrailGlyphs);
-    for (int64_t i = 1; i <= more; ++i) {
+    int64_t first = 1, last = static_cast<int64_t>(length) / spacing;
+    const TModelRect visible = VisibleModelRect(c, -MusicFont.Size);
+    if (!ClipSeries2(x1, y1, dx * spacing / length, dy * spacing / length, visible, first, last))
+        return;
+    for (int64_t i = first; i <= last; ++i) {
         const double t = double(i) * spacing / length;
         DrawGlyph(c, RoundTo32(x1 + dx * t), RoundTo32(y1 + dy * t), '/');
     }
@@ -319,16 +339,20 @@ void DrawGlyphTrail(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t 
 void DrawLineSymbol(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sizePercent,
     int32_t headShift, int32_t step, int styleWord, int startEnd, int endEnd, TColour colour)
 {
+    x1 = SafeCoord(x1);
+    y1 = SafeCoord(y1);
+    x2 = SafeCoord(x2);
+    y2 = SafeCoord(y2);
     const int style = styleWord / 256;
     const int sign = styleWord % 256;
     const int64_t s = step;
     const int32_t h = headShift;
     c.Align = 0;
     if (style == 0 || style == 1 || style == 2 || style == 4 || style == 5) {
-        const TPenGuard pen(c, Clamp32(style == 1 ? s / 2 : s / 5), colour, Qt::SolidLine);
-        const int32_t hook = Clamp32(int64_t { sizePercent } * s * 4 / 100);
+        const TPenGuard pen(c, SafeCoord(style == 1 ? s / 2 : s / 5), colour, Qt::SolidLine);
+        const int32_t hook = SafeCoord(int64_t { sizePercent } * s * 4 / 100);
         const auto hookAt = [&](int32_t x, int32_t y, int32_t length) {
-            const int32_t to = Clamp32(int64_t { y } + length);
+            const int32_t to = SafeCoord(int64_t { y } + length);
             if (style == 2 || style == 5)
                 DrawDashedLine(c, x, y, x, to, style == 2 ? h / 4 : h / 2, style == 2 ? h / 2 : 5 * h, colour);
             else if (style == 4)
@@ -342,23 +366,31 @@ void DrawLineSymbol(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t 
             DrawGlyphTrail(c, x1, y1, x2, y2, h / 2, colour);
         else
             DrawLine(c, x1, y1, x2, y2);
-        const int32_t hookLength = (style == 0 || style == 1) ? Clamp32(3 * s) : hook;
+        const int32_t hookLength = (style == 0 || style == 1) ? SafeCoord(3 * s) : hook;
         if (startEnd == 2)
             hookAt(x1, y1, hookLength);
         if (endEnd == 2)
             hookAt(x2, y2, hookLength);
     } else if (style == 6 || style == 8) {
-        const TPenGuard pen(c, Clamp32(s / 5), colour, Qt::SolidLine);
+        const TPenGuard pen(c, SafeCoord(s / 5), colour, Qt::SolidLine);
         const TBrushGuard brush(c, colour, Qt::SolidPattern);
-        ContextRectangle(c, x1, Clamp32(y1 - (style == 6 ? 3 * s / 2 : 5 * s / 2)), x2, y2);
+        ContextRectangle(c, x1, SafeCoord(y1 - (style == 6 ? 3 * s / 2 : 5 * s / 2)), x2, y2);
     } else if (style == 3) {
         const double angle = LineSymbolAngle(x1, y1, x2, y2);
         const int32_t wave = ContextTextWidth(c, "~");
         const double length = std::hypot(double(x2) - x1, double(y2) - y1);
         if (wave > 0) {
-            const int64_t n = std::min<int64_t>(static_cast<int64_t>(Round(length / wave)), MaxTrailGlyphs);
-            const TMusicSizeGuard turned(c, -MusicFont.Size, static_cast<int32_t>(Round(angle * 10)));
-            DrawTextAligned(c, x1, y1, std::string(static_cast<size_t>(std::max<int64_t>(n, 0)), '~'));
+            // The run starts at its first glyph on the device and ends at
+            // its last one there.
+            const double r = angle * Pi / 180;
+            const double ux = std::cos(r) * wave, uy = -std::sin(r) * wave;
+            int64_t first = 0, last = Round(length / wave) - 1;
+            const TModelRect visible = VisibleModelRect(c, 2 * int64_t { wave } - MusicFont.Size);
+            if (last >= 0 && ClipSeries2(x1, y1, ux, uy, visible, first, last)) {
+                const TMusicSizeGuard turned(c, -MusicFont.Size, static_cast<int32_t>(Round(angle * 10)));
+                DrawTextAligned(c, RoundTo32(x1 + first * ux), RoundTo32(y1 + first * uy),
+                    std::string(static_cast<size_t>(last - first + 1), '~'));
+            }
         }
     }
 
@@ -366,7 +398,7 @@ void DrawLineSymbol(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t 
     if (sign >= 1 && sign <= 10) {
         const int32_t sy = (sign == 1 || sign == 8 || sign == 9)
             ? y1
-            : Clamp32(int64_t { y1 } + 56 * int64_t { sizePercent } / 100);
+            : SafeCoord(int64_t { y1 } + 56 * int64_t { sizePercent } / 100);
         TDrawContext right = c;
         right.Align = 2;
         DrawGlyph(right, x1, sy, StartSigns[static_cast<size_t>(sign)]);
@@ -382,6 +414,8 @@ void DrawLineSymbol(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t 
 
 void DrawArrow(TDrawContext c, int32_t x, int32_t y, int angle, int32_t length, int style, TColour colour)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     const double a = -double(angle) * Pi / 180;
     const int32_t h = HeadShift;
     const double g = style == 1 ? 3 * h / 2 : h;

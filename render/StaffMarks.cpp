@@ -54,6 +54,7 @@ const TPageSetup* PageSetupAt(int index)
 
 void DrawStaffLines(TDrawContext c, int32_t x1, int32_t y, int style, int32_t x2)
 {
+    y = SafeCoord(y);
     if (style < 0 || style >= static_cast<int>(StaffLineGlyphs.size()) || StaffLineGlyphs[static_cast<size_t>(style)] < 0)
         return;
     const uint8_t glyph = static_cast<uint8_t>(StaffLineGlyphs[static_cast<size_t>(style)]);
@@ -72,16 +73,16 @@ void DrawStaffLines(TDrawContext c, int32_t x1, int32_t y, int style, int32_t x2
         if (d < left - w)
             d += (left - w - d) / advance * advance;
         for (; d < end; d += advance)
-            DrawGlyph(c, Clamp32(d), y, glyph);
+            DrawGlyph(c, SafeCoord(d), y, glyph);
         if (w != 1 && w < int64_t { x2 } - x1) {
             const int64_t gw = ContextTextWidth(c, GlyphText(glyph));
-            DrawGlyph(c, Clamp32(x2 - gw), y, glyph);
-            DrawGlyph(c, Clamp32(x2 - w / 4 - gw), y, glyph);
+            DrawGlyph(c, SafeCoord(x2 - gw), y, glyph);
+            DrawGlyph(c, SafeCoord(x2 - w / 4 - gw), y, glyph);
         }
     }
     if (style == 8 || style == 9) {
         const TPenGuard pen(c, StaffStep / 5, NotationColour, Qt::SolidLine);
-        const int32_t ly = Clamp32(y + int64_t { style == 8 ? 12 : 16 } * StaffStep);
+        const int32_t ly = SafeCoord(y + int64_t { style == 8 ? 12 : 16 } * StaffStep);
         ContextMoveTo(c, x1, ly);
         ContextLineTo(c, x2, ly);
     }
@@ -89,6 +90,8 @@ void DrawStaffLines(TDrawContext c, int32_t x1, int32_t y, int style, int32_t x2
 
 void DrawBarNumber(TDrawContext c, int32_t x, int32_t y, std::string_view text, int frame, uint8_t alignment)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     if (frame < 0 || frame > 3)
         return;
     c.Align = 1;
@@ -101,8 +104,8 @@ void DrawBarNumber(TDrawContext c, int32_t x, int32_t y, std::string_view text, 
     f.Colour = NotationColour;
     c.Canvas->SetFont(f);
     const int a = alignment & 12;
-    const int32_t top = Clamp32(y - 3 * g / 4);
-    const int32_t bottom = Clamp32(y + g / 4);
+    const int32_t top = SafeCoord(y - 3 * g / 4);
+    const int32_t bottom = SafeCoord(y + g / 4);
     int64_t boxLeft = 0, boxRight = 0, textX = x;
     if (frame == 0) {
         textX = a == 8 ? x + d / 2 : (a == 12 ? x : x - d / 2);
@@ -134,14 +137,16 @@ void DrawBarNumber(TDrawContext c, int32_t x, int32_t y, std::string_view text, 
         }
     }
     if (frame == 1)
-        ContextRectangle(c, Clamp32(boxLeft), top, Clamp32(boxRight), bottom);
+        ContextRectangle(c, SafeCoord(boxLeft), top, SafeCoord(boxRight), bottom);
     else if (frame >= 2)
-        ContextEllipse(c, Clamp32(boxLeft), top, Clamp32(boxRight), bottom);
-    DrawTextAligned(c, Clamp32(textX), y, text);
+        ContextEllipse(c, SafeCoord(boxLeft), top, SafeCoord(boxRight), bottom);
+    DrawTextAligned(c, SafeCoord(textX), y, text);
 }
 
 void DrawSectionLabel(TDrawContext c, int32_t x, int32_t y, int32_t n)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     const TFontGuard font(c);
     c.Canvas->SetFontHeight(-50);
     c.Canvas->SetFontName(QStringLiteral("Courier"));
@@ -163,7 +168,8 @@ void FlushBackgroundRects(TDrawContext c)
     for (const TBackgroundRect& r : BackgroundRects) {
         SetContextBrush(c, r.Colour, Qt::SolidPattern);
         c.Canvas->Pen.Style = Qt::NoPen;
-        ContextRectangle(c, r.X, r.Y, Clamp32(int64_t { r.X } + r.Width), Clamp32(int64_t { r.Y } + r.Height));
+        ContextRectangle(c, SafeCoord(r.X), SafeCoord(r.Y), SafeCoord(int64_t { r.X } + r.Width),
+            SafeCoord(int64_t { r.Y } + r.Height));
     }
     BackgroundRects.clear();
 }

@@ -29,8 +29,6 @@ constexpr int OctaveDownBit = 1 << 7;
 constexpr int LastKeyClef = 11;
 constexpr int NoKey = 8;
 constexpr uint8_t MensurationSign = 33;
-// Copies of a glyph further than this from the device's range are skipped.
-constexpr int64_t DeviceReach = 2 * int64_t { LineYLimit };
 
 enum class TMarkX : uint8_t { HalfHead, Head };
 
@@ -60,12 +58,6 @@ constexpr std::array<TClefRow, 15> Clefs = { {
     { 149, 0, TMarkX::HalfHead, -9, 1 },
 } };
 
-bool OffDevice(const TDrawContext& c, int64_t v)
-{
-    const int64_t device = v * c.Multiplier / c.Divisor;
-    return device < -DeviceReach || device > DeviceReach;
-}
-
 void DrawBarlineGlyphs(TDrawContext c, const TBarlineGlyphs& glyphs, int32_t x, int32_t y)
 {
     if (glyphs.First == 0)
@@ -74,7 +66,7 @@ void DrawBarlineGlyphs(TDrawContext c, const TBarlineGlyphs& glyphs, int32_t x, 
     if (glyphs.Align == TBarlineAlign::Right) {
         c.Align = 2;
     } else if (glyphs.Align == TBarlineAlign::Centred) {
-        x -= ContextTextWidth(c, GlyphText(glyphs.First)) / 2;
+        x = SafeCoord(int64_t { x } - ContextTextWidth(c, GlyphText(glyphs.First)) / 2);
     }
     DrawGlyph(c, x, y, glyphs.First);
     if (glyphs.Overlay)
@@ -95,24 +87,28 @@ std::string Decimal(int64_t v)
 
 void DrawClef(TDrawContext c, int clefCode, int32_t x, int32_t y)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     const int clef = clefCode & 0x1F;
     if (clef >= static_cast<int>(Clefs.size()) || Clefs[static_cast<size_t>(clef)].Glyph == 0)
         return;
     const TClefRow& row = Clefs[static_cast<size_t>(clef)];
     const int64_t s = StaffStep;
     c.Align = 0;
-    DrawGlyph(c, x, Clamp32(y + row.GlyphSteps * s), row.Glyph);
+    DrawGlyph(c, x, SafeCoord(y + row.GlyphSteps * s), row.Glyph);
     if (clefCode & OctaveUpBit) {
-        const int32_t mx = row.AboveX == TMarkX::Head ? x + HeadShift : x + HeadShift / 2;
-        DrawGlyph(c, mx, Clamp32(y + row.AboveSteps * s), OctaveMark);
+        const int32_t mx = SafeCoord(int64_t { x } + (row.AboveX == TMarkX::Head ? HeadShift : HeadShift / 2));
+        DrawGlyph(c, mx, SafeCoord(y + row.AboveSteps * s), OctaveMark);
     }
     if (clefCode & OctaveDownBit)
-        DrawGlyph(c, x + HeadShift / 2, Clamp32(y + row.BelowSteps * s), OctaveMark);
+        DrawGlyph(c, SafeCoord(int64_t { x } + HeadShift / 2), SafeCoord(y + row.BelowSteps * s), OctaveMark);
 }
 
 int32_t DrawKeySignature(TDrawContext c, int32_t x, int32_t y, int limit, int key, int clef, bool naturals,
     int32_t step, int32_t unit)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     if (clef > LastKeyClef || key == NoKey || key < 0 || key > 15)
         return x;
     c.Align = 0;
@@ -122,7 +118,7 @@ int32_t DrawKeySignature(TDrawContext c, int32_t x, int32_t y, int limit, int ke
     int64_t at = x;
     const int64_t advance = int64_t { unit } * 4 / 5;
     const auto draw = [&](int64_t p) {
-        DrawGlyph(c, Clamp32(at), Clamp32(y - p), glyph);
+        DrawGlyph(c, SafeCoord(at), SafeCoord(y - p), glyph);
         at += advance;
     };
     if (key < NoKey) {
@@ -156,16 +152,18 @@ int32_t DrawKeySignature(TDrawContext c, int32_t x, int32_t y, int limit, int ke
                 draw(p);
         }
     }
-    return Clamp32(at + unit);
+    return SafeCoord(at + unit);
 }
 
 int32_t DrawTimeSignature(TDrawContext c, int32_t x, int32_t y, int form, int numerator, int denominator,
     int display, int32_t step, int32_t unit, bool mensural)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     c.Align = 0;
     const int64_t s = step;
-    const int32_t after = Clamp32(int64_t { x } + 3 * int64_t { unit });
-    const int32_t middle = Clamp32(y - 4 * s);
+    const int32_t after = SafeCoord(int64_t { x } + 3 * int64_t { unit });
+    const int32_t middle = SafeCoord(y - 4 * s);
     if (mensural) {
         {
             const TFontGuard font(c);
@@ -173,11 +171,11 @@ int32_t DrawTimeSignature(TDrawContext c, int32_t x, int32_t y, int form, int nu
             SelectMusicFont(c, saved);
             // Only the first sign is a mensuration sign; the codes after it
             // show other signs, so every form draws this one.
-            DrawGlyph(c, Clamp32(int64_t { x } - unit), y, MensurationSign);
+            DrawGlyph(c, SafeCoord(int64_t { x } - unit), y, MensurationSign);
         }
         const int digit = display & 7;
         if (digit > 1)
-            DrawGlyph(c, Clamp32(int64_t { x } + unit), middle, static_cast<uint8_t>('0' + digit));
+            DrawGlyph(c, SafeCoord(int64_t { x } + unit), middle, static_cast<uint8_t>('0' + digit));
         return after;
     }
     if (form == 1 || form == 2) {
@@ -191,12 +189,12 @@ int32_t DrawTimeSignature(TDrawContext c, int32_t x, int32_t y, int form, int nu
         const std::string bottom = Decimal(denominator);
         const int64_t cx = x + ((top.size() > 1 || bottom.size() > 1) ? int64_t { unit } : unit / 2);
         c.Align = 1;
-        DrawTextAligned(c, Clamp32(cx), Clamp32(y - 2 * s), bottom);
-        DrawTextAligned(c, Clamp32(cx), Clamp32(y - 6 * s), top);
+        DrawTextAligned(c, SafeCoord(cx), SafeCoord(y - 2 * s), bottom);
+        DrawTextAligned(c, SafeCoord(cx), SafeCoord(y - 6 * s), top);
         return after;
     }
     if (display == 1) {
-        const int32_t nx = Clamp32(int64_t { x } - unit / 2);
+        const int32_t nx = SafeCoord(int64_t { x } - unit / 2);
         {
             const TMusicSizeGuard size(c, -MusicFont.Size * 9 / 10);
             std::string figure;
@@ -210,7 +208,7 @@ int32_t DrawTimeSignature(TDrawContext c, int32_t x, int32_t y, int form, int nu
             default: break;
             }
             for (char glyph : figure)
-                DrawGlyph(c, nx, Clamp32(y - 10 * s), static_cast<uint8_t>(glyph));
+                DrawGlyph(c, nx, SafeCoord(y - 10 * s), static_cast<uint8_t>(glyph));
         }
         DrawTextAligned(c, nx, middle, Decimal(numerator));
         return after;
@@ -222,13 +220,15 @@ int32_t DrawTimeSignature(TDrawContext c, int32_t x, int32_t y, int form, int nu
 
 void DrawVerticalSymbol(TDrawContext c, int barlineCode, int32_t x, int32_t y, int staffLineStyle)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     const int64_t s = StaffStep;
     if (staffLineStyle == 5) {
-        DrawGlyphColumn(c, barlineCode, x, y, Clamp32(10 * s), StaffStep, false);
+        DrawGlyphColumn(c, barlineCode, x, y, SafeCoord(10 * s), StaffStep, false);
         return;
     }
     if (staffLineStyle == 6) {
-        DrawGlyphColumn(c, barlineCode, x, Clamp32(y + 2 * s), Clamp32(12 * s), StaffStep, false);
+        DrawGlyphColumn(c, barlineCode, x, SafeCoord(y + 2 * s), SafeCoord(12 * s), StaffStep, false);
         return;
     }
     DrawBarlineGlyphs(c, BarlineGlyphs(barlineCode), x, y);
@@ -237,6 +237,8 @@ void DrawVerticalSymbol(TDrawContext c, int barlineCode, int32_t x, int32_t y, i
 void DrawGlyphColumn(TDrawContext c, int barlineCode, int32_t x, int32_t y, int32_t height, int32_t size,
     bool slashes)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     if (size <= 0)
         return;
     const TStaffStepGuard stepGuard(StaffStep);
@@ -252,8 +254,8 @@ void DrawGlyphColumn(TDrawContext c, int barlineCode, int32_t x, int32_t y, int3
     const int64_t end = base - height;
     // Only the band is clipped: columns stand anywhere across the line.
     const int64_t wide = 1 << 20;
-    const TClipGuard clip(c, Clamp32(int64_t { x } - wide), Clamp32(std::min(base, end)),
-        Clamp32(int64_t { x } + wide), Clamp32(std::max(base, end)));
+    const TClipGuard clip(c, SafeCoord(int64_t { x } - wide), SafeCoord(std::min(base, end)),
+        SafeCoord(int64_t { x } + wide), SafeCoord(std::max(base, end)));
     if (slashes && barlineCode == 6) {
         DrawStackedSlashes(c, x, y, StaffStep, height);
         return;
@@ -261,49 +263,62 @@ void DrawGlyphColumn(TDrawContext c, int barlineCode, int32_t x, int32_t y, int3
     const TBarlineGlyphs glyphs = BarlineGlyphs(barlineCode);
     if (glyphs.First == 0)
         return;
-    DrawBarlineGlyphs(c, glyphs, x, Clamp32(base));
+    DrawBarlineGlyphs(c, glyphs, x, SafeCoord(base));
     const TBarlineGlyphs copy { glyphs.Repeated, 0, glyphs.Repeated, glyphs.Align };
+    // Copies no device shows are skipped, whatever the height.
+    int64_t top, bottom;
+    VisibleModelRows(c, 9 * s, top, bottom);
+    const auto copyAt = [&](int64_t at) {
+        if (at >= top && at <= bottom)
+            DrawBarlineGlyphs(c, copy, x, SafeCoord(at));
+    };
     const int64_t magnitude = std::abs(int64_t { height });
+    int64_t first, last;
     if (height > 0) {
-        const int64_t last = (magnitude - s) / (7 * s) - 1;
-        for (int64_t k = 1; k <= last; ++k) {
-            const int64_t at = base - 7 * k * s;
-            if (OffDevice(c, at))
-                break;
-            DrawBarlineGlyphs(c, copy, x, Clamp32(at));
-        }
-        DrawBarlineGlyphs(c, copy, x, Clamp32(base + 8 * s - height));
+        first = 1;
+        last = (magnitude - s) / (7 * s) - 1;
+        if (first <= last && ClipSeries(base, -7.0 * s, top, bottom, first, last))
+            for (int64_t k = first; k <= last; ++k)
+                copyAt(base - 7 * k * s);
+        copyAt(base + 8 * s - height);
     } else {
-        const int64_t last = (magnitude - s) / (7 * s);
-        for (int64_t k = 0; k <= last; ++k) {
-            const int64_t at = base + (7 * k + 7) * s;
-            if (OffDevice(c, at))
-                break;
-            DrawBarlineGlyphs(c, copy, x, Clamp32(at));
-        }
-        DrawBarlineGlyphs(c, copy, x, Clamp32(base - height - 8 * s));
+        first = 0;
+        last = (magnitude - s) / (7 * s);
+        if (first <= last && ClipSeries(base + 7.0 * s, 7.0 * s, top, bottom, first, last))
+            for (int64_t k = first; k <= last; ++k)
+                copyAt(base + (7 * k + 7) * s);
+        copyAt(base - height - 8 * s);
     }
 }
 
 void DrawStackedSlashes(TDrawContext c, int32_t x, int32_t y, int32_t step, int32_t height)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     if (step <= 0)
         return;
     c.Align = 0;
     const int64_t a = height / step;
     const int64_t count = a / 2;
     const int64_t d = (height - (count - 1) * 2 * step) / 2;
-    for (int64_t i = 0; i < count; ++i) {
+    int64_t top, bottom;
+    VisibleModelRows(c, 4 * int64_t { step }, top, bottom);
+    int64_t first = 0, last = count - 1;
+    if (count < 1 || !ClipSeries(double(y) - d, -2.0 * step, top, bottom, first, last))
+        return;
+    for (int64_t i = first; i <= last; ++i) {
         const int64_t at = y - d - i * 2 * step;
-        if (OffDevice(c, at))
-            break;
-        DrawGlyph(c, x, Clamp32(at), '/');
+        if (at >= top && at <= bottom)
+            DrawGlyph(c, x, SafeCoord(at), '/');
     }
 }
 
 void DrawSystemBracket(TDrawContext c, const TBarColumn* column, int force, int kind, int32_t size,
     int32_t bottomY, int32_t topY, int32_t x)
 {
+    bottomY = SafeCoord(bottomY);
+    topY = SafeCoord(topY);
+    x = SafeCoord(x);
     if (size <= 0 || kind < JoinStartLine || kind > JoinSquareBracket)
         return;
     const TStaffStepGuard stepGuard(StaffStep);
@@ -317,45 +332,50 @@ void DrawSystemBracket(TDrawContext c, const TBarColumn* column, int force, int 
     c.Align = 0;
     if (kind == JoinStartLine) {
         const int32_t columnSize = column && column->MaxStaffSize > 0 ? column->MaxStaffSize : size;
-        DrawGlyphColumn(c, 1, x, bottomY, Clamp32(h), columnSize, false);
+        DrawGlyphColumn(c, 1, x, bottomY, SafeCoord(h), columnSize, false);
         return;
     }
     if (kind == JoinSquareBracket) {
-        const int32_t bx = x - 2 * HeadShift / 3;
+        const int32_t bx = SafeCoord(int64_t { x } - 2 * HeadShift / 3);
         DrawGlyph(c, bx, topY, 194);
         {
-            const TClipGuard clip(c, Clamp32(int64_t { bx } - (1 << 20)), std::min(topY, bottomY),
-                Clamp32(int64_t { x } + (1 << 20)), std::max(topY, bottomY));
+            const TClipGuard clip(c, SafeCoord(int64_t { bx } - (1 << 20)), std::min(topY, bottomY),
+                SafeCoord(int64_t { x } + (1 << 20)), std::max(topY, bottomY));
             const int64_t piece = 8 * int64_t { StaffStep };
-            for (int64_t k = 1; k <= h / piece; ++k) {
-                const int64_t at = topY + k * piece;
-                if (OffDevice(c, at))
-                    break;
-                DrawGlyph(c, bx, Clamp32(at), 'E');
-            }
+            int64_t top, bottom;
+            VisibleModelRows(c, 2 * piece, top, bottom);
+            int64_t first = 1, last = h / piece;
+            if (first <= last && ClipSeries(topY, double(piece), top, bottom, first, last))
+                for (int64_t k = first; k <= last; ++k)
+                    DrawGlyph(c, bx, SafeCoord(topY + k * piece), 'E');
             DrawGlyph(c, bx, bottomY, 'E');
         }
         DrawGlyph(c, bx, bottomY, 'L');
         return;
     }
-    const int32_t tipX = Clamp32(x - 3 * z);
-    const int32_t tipY = Clamp32(bottomY - h / 2);
-    DrawSlurShape(c, x - HeadShift / 3, Clamp32(x - 4 * z), Clamp32(x + 2 * z), tipX, topY,
-        Clamp32(topY + h / 12), Clamp32(bottomY - 6 * h / 10), tipY, Clamp32(6 * z));
-    DrawSlurShape(c, x - HeadShift / 3, Clamp32(x - 4 * z), Clamp32(x + 2 * z), tipX, bottomY,
-        Clamp32(bottomY - h / 12), Clamp32(topY + 6 * h / 10), Clamp32(topY + h / 2), Clamp32(-6 * z));
+    const int32_t tipX = SafeCoord(x - 3 * z);
+    const int32_t tipY = SafeCoord(bottomY - h / 2);
+    DrawSlurShape(c, SafeCoord(int64_t { x } - HeadShift / 3), SafeCoord(x - 4 * z), SafeCoord(x + 2 * z), tipX, topY,
+        SafeCoord(topY + h / 12), SafeCoord(bottomY - 6 * h / 10), tipY, SafeCoord(6 * z));
+    DrawSlurShape(c, SafeCoord(int64_t { x } - HeadShift / 3), SafeCoord(x - 4 * z), SafeCoord(x + 2 * z), tipX, bottomY,
+        SafeCoord(bottomY - h / 12), SafeCoord(topY + 6 * h / 10), SafeCoord(topY + h / 2), SafeCoord(-6 * z));
 }
 
 void DrawVoltaBracket(TDrawContext c, TBar* bar, int32_t leftX, int32_t step, int fontId, int textIndex,
     int flags, int32_t height, int32_t raise, int32_t y, int32_t rightX)
 {
+    leftX = SafeCoord(leftX);
+    y = SafeCoord(y);
+    rightX = SafeCoord(rightX);
+    if (step <= 0)
+        return;
     const TFontGuard font(c);
     TFontRec chosen, saved;
     SelectTextFont(c, FindFontEntryById(WorkHeader(), fontId), 100, step, 0, chosen, saved);
     const TPenGuard pen(c, step / 4, NotationColour, Qt::SolidLine);
     const int64_t hook = height != 0 ? int64_t { height } * 8 : ContextTextHeight(c, "1");
-    const int32_t base = Clamp32(int64_t { y } - int64_t { raise } * 8);
-    const int32_t line = Clamp32(base - hook);
+    const int32_t base = SafeCoord(int64_t { y } - int64_t { raise } * 8);
+    const int32_t line = SafeCoord(base - hook);
     if (flags & 4) {
         ContextMoveTo(c, rightX, line);
         ContextLineTo(c, rightX, base);
@@ -377,12 +397,15 @@ void DrawVoltaBracket(TDrawContext c, TBar* bar, int32_t leftX, int32_t step, in
     else if (label >= 3 && bar && textIndex >= 0 && textIndex < static_cast<int>(bar->TextLines.size()))
         text = bar->TextLines[static_cast<size_t>(textIndex)];
     c.Align = 0;
-    DrawTextAligned(c, leftX + HeadShift / 2, base, text);
+    DrawTextAligned(c, SafeCoord(int64_t { leftX } + HeadShift / 2), base, text);
 }
 
 void DrawMultiBarRest(TDrawContext c, int32_t leftX, int32_t thickness, int32_t unit, int32_t step,
     int32_t count, int32_t y, int32_t rightX)
 {
+    leftX = SafeCoord(leftX);
+    y = SafeCoord(y);
+    rightX = SafeCoord(rightX);
     if (step <= 0 || unit <= 0)
         return;
     const int64_t w = int64_t { rightX } - leftX;
@@ -403,7 +426,7 @@ void DrawMultiBarRest(TDrawContext c, int32_t leftX, int32_t thickness, int32_t 
             int64_t at = leftX + (w - (n - 1) * 2 * unit - lastWidth) / 2;
             for (char g : glyphs) {
                 const uint8_t glyph = static_cast<uint8_t>(g);
-                DrawGlyph(c, Clamp32(at), Clamp32(y - (glyph == 183 ? 6 : 4) * s), glyph);
+                DrawGlyph(c, SafeCoord(at), SafeCoord(y - (glyph == 183 ? 6 : 4) * s), glyph);
                 at += 2 * int64_t { unit };
             }
         }
@@ -413,17 +436,17 @@ void DrawMultiBarRest(TDrawContext c, int32_t leftX, int32_t thickness, int32_t 
         {
             const TPenGuard pen(c, step / 10, NotationColour, Qt::SolidLine);
             for (int64_t px : { x1, x2 }) {
-                ContextMoveTo(c, Clamp32(px), Clamp32(y - 2 * s));
-                ContextLineTo(c, Clamp32(px), Clamp32(y - 6 * s));
+                ContextMoveTo(c, SafeCoord(px), SafeCoord(y - 2 * s));
+                ContextLineTo(c, SafeCoord(px), SafeCoord(y - 6 * s));
             }
         }
-        const int32_t barY = Clamp32(y - 4 * s + thickness / 2);
-        FillSlantedBar(c, Clamp32(x1), barY, NotationColour, thickness, barY, Clamp32(x2));
+        const int32_t barY = SafeCoord(y - 4 * s + thickness / 2);
+        FillSlantedBar(c, SafeCoord(x1), barY, NotationColour, thickness, barY, SafeCoord(x2));
     }
     const int64_t magnitude = std::abs(int64_t { count });
     if (magnitude > 1) {
         c.Align = 1;
-        DrawTextAligned(c, Clamp32(leftX + w / 2), Clamp32(y - 11 * s), std::to_string(magnitude));
+        DrawTextAligned(c, SafeCoord(leftX + w / 2), SafeCoord(y - 11 * s), std::to_string(magnitude));
     }
 }
 
@@ -446,7 +469,7 @@ int32_t GetBarContentOffset(const TBarColumn* column, const TSystemDef* sheet)
         room += column->KeyWidth;
     if (column->HasTimeSignature)
         room += 6 * z;
-    return Clamp32(room);
+    return SafeCoord(room);
 }
 
 int32_t GetMaxBarIndex(const TSystemDef* sheet)

@@ -79,6 +79,9 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
     int32_t horizontalOffset, TBarColumnList* columns, int currentColumn, int32_t sizePercent, int kind, uint8_t byte6,
     uint8_t byte7, uint8_t byte8, uint8_t byte10, uint8_t byte12, int elementIndex, int staffIndex)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
+    columnX = SafeCoord(columnX);
     const TFontGuard fontGuard(c);
     TFontRec chosen, saved;
     SelectTextFont(c, FindFontEntryById(WorkHeader(), byte8), sizePercent, StaffStep, 0, chosen, saved);
@@ -132,7 +135,7 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
     default:
         break;
     }
-    const int32_t tx = Clamp32(px);
+    const int32_t tx = SafeCoord(px);
 
     if (byte10 & 15) {
         const int64_t w = ContextTextWidth(c, text);
@@ -151,9 +154,9 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
             left = tx - e - g;
             right = tx + w + e + g;
         }
-        const int32_t top = Clamp32(y - t * 3 / 4 - g);
-        const int32_t bottom = Clamp32(y + t / 4 + g);
-        const int32_t l = Clamp32(left), r = Clamp32(right);
+        const int32_t top = SafeCoord(y - t * 3 / 4 - g);
+        const int32_t bottom = SafeCoord(y + t / 4 + g);
+        const int32_t l = SafeCoord(left), r = SafeCoord(right);
         if (byte10 & 8) {
             const TPenGuard pen(c, 0, White, Qt::SolidLine);
             const TBrushGuard brush(c, White, Qt::SolidPattern);
@@ -173,6 +176,8 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
 void DrawFiguredBass(TDrawContext c, int32_t x, int32_t y, TColour colour, double s,
     const TFiguredBassFields& fields)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     if (fields[0]) {
         DrawPlaceholder(c, x, y, s);
         return;
@@ -201,7 +206,7 @@ void DrawFiguredBass(TDrawContext c, int32_t x, int32_t y, TColour colour, doubl
         const bool stroke = fields[base + 2] != 0;
         const bool brackets = fields[base + 3] != 0;
         const bool before = fields[base + 4] != 0;
-        const int32_t yr = Clamp32(y - (3 - i) * o);
+        const int32_t yr = SafeCoord(y - (3 - i) * o);
         int64_t w = 0;
         if (fig >= 1 && fig <= 16) {
             const std::string text = std::to_string(fig);
@@ -210,12 +215,12 @@ void DrawFiguredBass(TDrawContext c, int32_t x, int32_t y, TColour colour, doubl
         } else if (fig >= 17 && fig <= 19) {
             const std::string text(1, "#nb"[fig - 17]);
             w = TextWidthWithFont(c, bigMusic, text);
-            DrawWith(c, bigMusic, 1, x, Clamp32(yr - lift), text);
+            DrawWith(c, bigMusic, 1, x, SafeCoord(yr - lift), text);
         } else if (fig == 20) {
             w = TextWidthWithFont(c, figure, "/");
             DrawWith(c, figure, 1, x, yr, " ");
             const TPenGuard pen(c, strokeWidth, colour, Qt::SolidLine);
-            DrawLine(c, Clamp32(x + Round(o / 5.0)), RoundTo32(yr - 0.75 * o), Clamp32(x - Round(o / 5.0)), yr);
+            DrawLine(c, SafeCoord(x + Round(o / 5.0)), RoundTo32(yr - 0.75 * o), SafeCoord(x - Round(o / 5.0)), yr);
         } else if (fig >= 21) {
             w = TextWidthWithFont(c, figure, "t.s.");
             DrawWith(c, figure, 1, x, yr, "t.s.");
@@ -226,7 +231,7 @@ void DrawFiguredBass(TDrawContext c, int32_t x, int32_t y, TColour colour, doubl
         if (stroke && fig >= 1) {
             const int64_t k = fig == 7 ? Round(o / 5.0) : 0;
             const TPenGuard pen(c, strokeWidth, colour, Qt::SolidLine);
-            DrawLine(c, Clamp32(t - Round(0.125 * o)), RoundTo32(yr - 0.55 * o + k), Clamp32(t + Round(0.5 * o)),
+            DrawLine(c, SafeCoord(t - Round(0.125 * o)), RoundTo32(yr - 0.55 * o + k), SafeCoord(t + Round(0.5 * o)),
                 RoundTo32(yr - 0.3 * o + k));
         }
         u += Round(0.7 * space);
@@ -243,16 +248,16 @@ void DrawFiguredBass(TDrawContext c, int32_t x, int32_t y, TColour colour, doubl
             const int32_t ay = RoundTo32(y - (3 - i + 0.5) * o);
             const int64_t half = Round(0.5 * TextWidthWithFont(c, figure, sign));
             if (before) {
-                DrawWith(c, *font, 2, Clamp32(left), ay, sign);
+                DrawWith(c, *font, 2, SafeCoord(left), ay, sign);
                 left -= half;
             } else {
-                DrawWith(c, *font, 0, Clamp32(u), ay, sign);
+                DrawWith(c, *font, 0, SafeCoord(u), ay, sign);
                 u += half;
             }
         }
         if (brackets) {
-            DrawWith(c, figure, 2, Clamp32(left), yr, "(");
-            DrawWith(c, figure, 0, Clamp32(u), yr, ")");
+            DrawWith(c, figure, 2, SafeCoord(left), yr, "(");
+            DrawWith(c, figure, 0, SafeCoord(u), yr, ")");
         }
     }
 }
@@ -260,6 +265,8 @@ void DrawFiguredBass(TDrawContext c, int32_t x, int32_t y, TColour colour, doubl
 void DrawAccordionRegister(TDrawContext c, int32_t x, int32_t y, TColour colour, double scale,
     TScoreElement* element)
 {
+    x = SafeCoord(x);
+    y = SafeCoord(y);
     if (!element || !(scale > 0))
         return;
     const double f = scale / 8;
@@ -271,14 +278,14 @@ void DrawAccordionRegister(TDrawContext c, int32_t x, int32_t y, TColour colour,
     const int64_t d = Round(ClampReal(f * 120 * size / 100));
     const int64_t half = d / 2;
     const int64_t mx = x + half;
-    ContextEllipse(c, x, y, Clamp32(x + d), Clamp32(y + d));
+    ContextEllipse(c, x, y, SafeCoord(x + d), SafeCoord(y + d));
     const auto dot = [&](int64_t centreX, int64_t top, int64_t diameter) {
         const TBrushGuard fill(c, colour, Qt::SolidPattern);
-        ContextEllipse(c, Clamp32(centreX - diameter / 2), Clamp32(top), Clamp32(centreX + diameter / 2),
-            Clamp32(top + diameter));
+        ContextEllipse(c, SafeCoord(centreX - diameter / 2), SafeCoord(top), SafeCoord(centreX + diameter / 2),
+            SafeCoord(top + diameter));
     };
     const auto line = [&](int64_t from, int64_t to, int64_t at) {
-        DrawLine(c, Clamp32(from), Clamp32(at), Clamp32(to), Clamp32(at));
+        DrawLine(c, SafeCoord(from), SafeCoord(at), SafeCoord(to), SafeCoord(at));
     };
     if (lines == 0) {
         line(x, x + d - d / 50, y + half);
