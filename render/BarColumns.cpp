@@ -49,7 +49,7 @@ constexpr TColour Magenta = 0xFF00FF;
 
 int32_t Tenths(int64_t v)
 {
-    return Clamp32(v * 4 / 5);
+    return SafeCoord(v * 4 / 5);
 }
 
 const TLineStaffEntry* LineEntry(const TLineStaffEntries* entries, int i)
@@ -165,15 +165,15 @@ void DrawStaffBarline(TDrawContext c, const TSystemDef& sheet, const TStaffEntry
     const int32_t size = StaffSize(staff);
     const int style = bar->Header.StaffLines;
     if (style == 8 || style == 9)
-        DrawGlyphColumn(c, code, x, Clamp32(int64_t { a.Y } - 8 * int64_t { size } + size * (style == 8 ? 20 : 24)),
+        DrawGlyphColumn(c, code, x, SafeCoord(int64_t { a.Y } - 8 * int64_t { size } + size * (style == 8 ? 20 : 24)),
             -size * (style == 8 ? 20 : 24), size, false);
     const bool otherY = !a.FirstVisible && a.YAbove != a.Y;
     if (sheet.BarLineForm == 1) {
         if (otherY)
-            DrawGlyphColumn(c, code, x, Clamp32(int64_t { a.Y } - 8 * int64_t { size }),
-                Clamp32(int64_t { a.Y } - 8 * int64_t { size } - a.YAbove), a.BarlineSize, false);
+            DrawGlyphColumn(c, code, x, SafeCoord(int64_t { a.Y } - 8 * int64_t { size }),
+                SafeCoord(int64_t { a.Y } - 8 * int64_t { size } - a.YAbove), a.BarlineSize, false);
     } else if ((joinAbove || StaffBarlineJoin(staff) > 0) && otherY) {
-        DrawGlyphColumn(c, code, x, a.Y, Clamp32(int64_t { a.Y } - a.YAbove + 8 * int64_t { a.BarlineSize }),
+        DrawGlyphColumn(c, code, x, a.Y, SafeCoord(int64_t { a.Y } - a.YAbove + 8 * int64_t { a.BarlineSize }),
             a.BarlineSize, false);
     } else if (a.BarlineSize == size) {
         DrawVerticalSymbol(c, code, x, a.Y, style);
@@ -216,11 +216,11 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     if (Cursor.CurrentLayout < 0 && (bar->Header.SectionFlags & 1)) {
         const TPenGuard pen(c, 1, Magenta, Qt::DotLine);
         for (const int32_t dx : { -15, 15 })
-            DrawLine(c, column.X + dx, Clamp32(int64_t { a.Y } - 12 * int64_t { size }), column.X + dx,
-                Clamp32(int64_t { a.Y } + 4 * int64_t { size }));
+            DrawLine(c, column.X + dx, SafeCoord(int64_t { a.Y } - 12 * int64_t { size }), column.X + dx,
+                SafeCoord(int64_t { a.Y } + 4 * int64_t { size }));
     }
 
-    const int32_t right = Clamp32(int64_t { column.X } + ColumnWidth(column));
+    const int32_t right = SafeCoord(int64_t { column.X } + ColumnWidth(column));
     DrawStaffLines(c, column.X, a.Y, bar->Header.StaffLines, right);
 
     const int covered = std::abs(column.BarsCovered);
@@ -268,32 +268,32 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             const int32_t shiftedY = shift < 0 ? a.YAbove : (shift > 0 ? a.YBelow : a.Y);
             const int32_t offset2 = 2 * GetHorizontalOffset(e, layout);
             const auto anchorY = [&](int32_t staffY) {
-                return Clamp32(int64_t { staffY } + 16 * int64_t { size }
+                return SafeCoord(int64_t { staffY } + 16 * int64_t { size }
                     - Round(ClampReal(GetSymbolVerticalPosition(e, layout) * size, 1e12)));
             };
             if (IsSpanKind(kind) && spanList && nextSpan < spanList->size()) {
                 TSpanAnchor& an = (*spanList)[nextSpan++];
-                an.X = Clamp32(int64_t { ex } - column.X + offset2);
+                an.X = SafeCoord(int64_t { ex } - column.X + offset2);
                 an.Y = anchorY(shiftedY);
                 if (kind >= KindSlurStart && kind <= KindBracketEnd)
-                    an.Y = Clamp32(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
+                    an.Y = SafeCoord(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
                 an.Drawn = 1;
             } else if (kind == KindCatch && (GetElementByte(e, 6) == 3 || GetElementByte(e, 6) == 4) && spanList
                 && nextSpan < spanList->size()) {
                 TSpanAnchor& an = (*spanList)[nextSpan++];
-                an.X = Clamp32(int64_t { ex } - column.X + offset2);
+                an.X = SafeCoord(int64_t { ex } - column.X + offset2);
                 an.Y = anchorY(shiftedY);
                 an.Drawn = 1;
             }
             if (kind == KindWord && GetElementByte(e, 9) != 0 && lyricList && nextLyric < lyricList->size()) {
                 TLyricAnchor& an = (*lyricList)[nextLyric++];
-                an.X = Clamp32(int64_t { ex } - column.X + offset2);
+                an.X = SafeCoord(int64_t { ex } - column.X + offset2);
                 an.Y = anchorY(a.Y);
                 an.Drawn = 1;
             }
             if (kind == KindHatching) {
                 TBackgroundRect r;
-                r.X = Clamp32(int64_t { ex } + offset2);
+                r.X = SafeCoord(int64_t { ex } + offset2);
                 r.Y = anchorY(shiftedY);
                 r.Width = GetElementByte(e, 6);
                 r.Height = GetElementByte(e, 7);
@@ -316,7 +316,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
                 slotList = &beams[static_cast<size_t>(layer)];
             const int state = GetBeamState(e);
             if (IsNoteKind(kind) && state > 1 && state != 4 && state != 6 && state != 14 && state != 19)
-                slotList->Add({ Clamp32(int64_t { ex } + offset2), shiftedY, k });
+                slotList->Add({ SafeCoord(int64_t { ex } + offset2), shiftedY, k });
             if (slotList == &unbeamed)
                 unbeamed.Clear();
             TVoiceBarArgs args;
@@ -348,7 +348,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             left += HeadShift / 2;
         DrawVoltaBracket(c, bar, left, StaffStep, std::max<int>(1, bar->Header.TextFont), bar->Header.VoltaText,
             static_cast<int>(bar->Header.Volta & 0xFF), bar->Header.VoltaHookHeight, bar->Header.VoltaHeight,
-            Clamp32(int64_t { a.Y } - 8 * int64_t { size }), vr);
+            SafeCoord(int64_t { a.Y } - 8 * int64_t { size }), vr);
     }
 }
 
@@ -368,8 +368,8 @@ void DrawSheetBarNumber(TDrawContext c, const TSystemDef& sheet, int32_t x, int3
 {
     TFontRec chosen, saved;
     SelectTextFont(c, 2, 100, size, 0, chosen, saved);
-    DrawBarNumber(c, Clamp32(int64_t { sheet.BarNumberValue1 } * 8 + x),
-        Clamp32(int64_t { y } - int64_t { sheet.BarNumberValue2 } * 8), std::to_string(number), sheet.BarNumberFrame,
+    DrawBarNumber(c, SafeCoord(int64_t { sheet.BarNumberValue1 } * 8 + x),
+        SafeCoord(int64_t { y } - int64_t { sheet.BarNumberValue2 } * 8), std::to_string(number), sheet.BarNumberFrame,
         BarNumberAlignment(sheet));
     RestoreFont(c, saved);
 }
@@ -430,12 +430,12 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         TBar* b = StaffBar(staff, bar);
         const int64_t size = StaffSize(staff);
         const int key = b->Header.Key;
-        column.KeyWidth = Clamp32(std::max<int64_t>(column.KeyWidth, std::abs(key - 8) * size * 9 / 5 + size * 2));
+        column.KeyWidth = SafeCoord(std::max<int64_t>(column.KeyWidth, std::abs(key - 8) * size * 9 / 5 + size * 2));
         if ((b->Header.Clef & 0x3F) != NoClef && b != EmptyBar)
             column.HasClef = 1;
         if (!(b->Header.MetreDisplay & 0x80) && b->Header.Numerator + b->Header.Denominator > 0)
             column.HasTimeSignature = 1;
-        column.MaxStaffSize = Clamp32(std::max<int64_t>(column.MaxStaffSize, size));
+        column.MaxStaffSize = SafeCoord(std::max<int64_t>(column.MaxStaffSize, size));
         if (b != EmptyBar && (b->BarIndex == 0 || (b->Header.SectionFlags & 1)))
             column.SectionStart = 1;
         AddBarToSpacing(*table, b, *sheet, i);
@@ -453,7 +453,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         ViewState.CursorLineStaffEntries = lineStaffEntries;
     }
     (void)view;
-    return Clamp32(height);
+    return SafeCoord(height);
 }
 
 int32_t BuildBarColumns(TScoreViewContext& view, int32_t x0, int32_t firstBar, int64_t widthLimit, int32_t count,
@@ -475,7 +475,7 @@ int32_t BuildBarColumns(TScoreViewContext& view, int32_t x0, int32_t firstBar, i
     const int32_t bar0 = page ? (*barEntries)[0].Bar : firstBar;
     int32_t height = LayoutBarColumn(view, bar0, *first, lineStaffEntries, sheet);
     if (x0 == 0 || page)
-        x0 = Clamp32(int64_t { x0 } + GetBarContentOffset(first.get(), sheet));
+        x0 = SafeCoord(int64_t { x0 } + GetBarContentOffset(first.get(), sheet));
     first->X = x0;
     first->Sheet = sheet;
     if (!page) {
@@ -498,7 +498,7 @@ int32_t BuildBarColumns(TScoreViewContext& view, int32_t x0, int32_t firstBar, i
             ++bar;
         }
         height = LayoutBarColumn(view, bar, *column, lineStaffEntries, sheet);
-        column->X = Clamp32(right);
+        column->X = SafeCoord(right);
         column->LastEntry = page && static_cast<int64_t>(entry) == count ? 1 : 0;
         right += ColumnWidth(*column);
         list.Items.push_back(std::move(column));
@@ -572,10 +572,10 @@ void DrawStaffName(TDrawContext c, int32_t x, int alignment, bool isLongName, in
     const int64_t s = int64_t { staffSize } * 4;
     const int64_t h = textHeight;
     if (!second.empty()) {
-        DrawTextAligned(c, x, Clamp32(y - s - h), first);
-        DrawTextAligned(c, x, Clamp32(y - s + 5 * h), second);
+        DrawTextAligned(c, x, SafeCoord(y - s - h), first);
+        DrawTextAligned(c, x, SafeCoord(y - s + 5 * h), second);
     } else {
-        DrawTextAligned(c, x, Clamp32(y - s + 2 * h), first);
+        DrawTextAligned(c, x, SafeCoord(y - s + 2 * h), first);
     }
 }
 
@@ -602,7 +602,7 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
         if (IsStaffHidden(lineStaffEntries, i))
             continue;
         y += Tenths(sheet->Staves[i]->Distance) + Correction(lineStaffEntries, i);
-        ys[static_cast<size_t>(i)] = Clamp32(y);
+        ys[static_cast<size_t>(i)] = SafeCoord(y);
         if (firstVisible < 0)
             firstVisible = i;
         lastVisible = i;
@@ -610,7 +610,7 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     if (firstVisible < 0)
         return;
     const TStaffEntry& firstStaff = *sheet->Staves[firstVisible];
-    const int32_t firstTop = Clamp32(int64_t { ys[static_cast<size_t>(firstVisible)] } - 8 * int64_t { StaffSize(firstStaff) });
+    const int32_t firstTop = SafeCoord(int64_t { ys[static_cast<size_t>(firstVisible)] } - 8 * int64_t { StaffSize(firstStaff) });
     int32_t bracketX = x;
     TBar* firstBar = StaffBar(firstStaff, firstColumn.Bar);
     if (ViewState.RenderingOutput && ViewState.CurrentPrintRequest && ViewState.CurrentPrintRequest->RunningCount)
@@ -631,9 +631,9 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
         const TStaffEntry& staff = *sheet->Staves[i];
         const int32_t sy = ys[static_cast<size_t>(i)];
         const int32_t size = StaffSize(staff);
-        const int32_t staffTop = Clamp32(int64_t { sy } - 8 * int64_t { size });
+        const int32_t staffTop = SafeCoord(int64_t { sy } - 8 * int64_t { size });
         const int style = StaffBar(staff, firstColumn.Bar)->Header.StaffLines;
-        const int32_t bottom = Clamp32(int64_t { sy } + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
+        const int32_t bottom = SafeCoord(int64_t { sy } + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
         for (const auto& [code, kind, startY] : { std::tuple { StaffBracketCode(staff), int(JoinSquareBracket), &bracketTop },
                  std::tuple { StaffBraceCode(staff), int(JoinBrace), &braceTop } }) {
             if (code == 1)
@@ -664,9 +664,9 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
             SelectTextFont(c, FindFontEntryById(WorkHeader(), longName ? sheet->Margin2 : sheet->Margin1), 100,
                 StaffSize(staff), 0, chosen, saved);
             const int32_t h = ContextTextHeight(c, "X");
-            const int32_t indent = Clamp32(int64_t { longName ? sheet->SettingLong2 : sheet->SettingLong1 } * 8);
+            const int32_t indent = SafeCoord(int64_t { longName ? sheet->SettingLong2 : sheet->SettingLong1 } * 8);
             const int align = longName ? sheet->SettingByte1 >> 4 : sheet->SettingByte1 & 0x0F;
-            DrawStaffName(c, Clamp32(int64_t { x } - indent), align, longName,
+            DrawStaffName(c, SafeCoord(int64_t { x } - indent), align, longName,
                 StaffBar(staff, firstColumn.Bar)->Header.TranspositionKey, StaffShowsTransposition(staff), name,
                 StaffSize(staff), h, ys[static_cast<size_t>(i)]);
             RestoreFont(c, saved);
@@ -687,34 +687,34 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
         StaffStep = size;
         const int32_t sy = ys[static_cast<size_t>(i)];
         TBar* bar = StaffBar(staff, firstColumn.Bar);
-        DrawStaffLines(c, x, sy, bar->Header.StaffLines, Clamp32(int64_t { x } + startWidth));
+        DrawStaffLines(c, x, sy, bar->Header.StaffLines, SafeCoord(int64_t { x } + startWidth));
         int64_t rx = int64_t { x } + firstColumn.MaxStaffSize;
         const bool clefShown = sheet->ClefAtLineStart != 2 && firstColumn.HasClef
             && (sheet->ClefAtLineStart == 1 || firstColumn.SectionStart);
         if (clefShown) {
             if ((bar->Header.Clef & 0x3F) != NoClef)
-                DrawClef(c, bar->Header.Clef, Clamp32(rx), sy);
+                DrawClef(c, bar->Header.Clef, SafeCoord(rx), sy);
             rx = int64_t { x } + 8 * int64_t { firstColumn.MaxStaffSize };
         }
         if (firstColumn.SectionStart || sheet->KeyAtLineStart != 0) {
-            DrawKeySignature(c, Clamp32(rx), sy, 8, std::clamp<int>(bar->Header.Key, 1, 15), bar->Header.Clef & 0x1F,
+            DrawKeySignature(c, SafeCoord(rx), sy, 8, std::clamp<int>(bar->Header.Key, 1, 15), bar->Header.Clef & 0x1F,
                 false, StaffStep, HeadShift);
             rx += firstColumn.KeyWidth;
         }
         if (firstColumn.HasTimeSignature && !(bar->Header.MetreDisplay & 0x80)
             && bar->Header.Numerator + bar->Header.Denominator > 0) {
             TVoice* voice = StaffVoice(staff);
-            DrawTimeSignature(c, Clamp32(rx), sy, bar->Header.MetreDisplay & 0x7F, bar->Header.Numerator,
+            DrawTimeSignature(c, SafeCoord(rx), sy, bar->Header.MetreDisplay & 0x7F, bar->Header.Numerator,
                 bar->Header.Denominator, bar->Header.DenominatorDisplay, StaffStep, HeadShift,
                 voice && voice->Header.NotationKind == 4);
         }
         if (firstColumn.HasTimeSignature)
             rx += 6 * int64_t { firstColumn.MaxStaffSize };
-        runningX = Clamp32(rx);
+        runningX = SafeCoord(rx);
     }
 
     if (Cursor.CurrentLayout < 0) {
-        const int32_t sx = Clamp32(int64_t { x } + startWidth);
+        const int32_t sx = SafeCoord(int64_t { x } + startWidth);
         {
             const TBrushGuard black(c, 0, Qt::SolidPattern);
             const TPenGuard outline(c, 1, 0, Qt::SolidLine);
@@ -744,7 +744,7 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
     int64_t y = top;
     int32_t firstStaffY = 0;
     bool firstVisible = true;
-    int32_t prevY = Clamp32(y);
+    int32_t prevY = SafeCoord(y);
     for (int i = 0; i < staves; ++i) {
         if (IsStaffHidden(lineStaffEntries, i))
             continue;
@@ -755,14 +755,14 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
         a.StaffIndex = i;
         a.IsLast = isLast;
         y += Tenths(staff.Distance) + Correction(lineStaffEntries, i);
-        a.Y = Clamp32(y);
+        a.Y = SafeCoord(y);
         a.YAbove = firstVisible ? a.Y : prevY;
         a.FirstVisible = firstVisible;
         int nextIndex = i + 1;
         while (nextIndex < staves && IsStaffHidden(lineStaffEntries, nextIndex))
             ++nextIndex;
         a.YBelow = nextIndex < staves
-            ? Clamp32(y + Tenths(sheet->Staves[nextIndex]->Distance) + Correction(lineStaffEntries, nextIndex))
+            ? SafeCoord(y + Tenths(sheet->Staves[nextIndex]->Distance) + Correction(lineStaffEntries, nextIndex))
             : a.Y;
         if (i == 0)
             firstStaffY = a.Y;
@@ -813,7 +813,7 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
         TFontRec chosen, saved;
         SelectTextFont(c, 3, 100, size0, 0, chosen, saved);
         const int frame = (style - 1) % 3;
-        DrawBarNumber(c, column.X, Clamp32(int64_t { firstStaffY } - int64_t { sheet->Setting8 } * 8),
+        DrawBarNumber(c, column.X, SafeCoord(int64_t { firstStaffY } - int64_t { sheet->Setting8 } * 8),
             OutlineMarkText(style, mark), frame == 0 ? 0 : (frame == 1 ? 1 : 2), 12);
         RestoreFont(c, saved);
     }
@@ -827,7 +827,7 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
     try {
         ClearCatchPoints();
         TBarColumn& first = *list.First();
-        view.LineStartX = Clamp32(int64_t { x0 } + GetBarContentOffset(&first, first.Sheet));
+        view.LineStartX = SafeCoord(int64_t { x0 } + GetBarContentOffset(&first, first.Sheet));
         if (view.LineStartX > clip.Left)
             DrawSystemStart(view, c, x0, itemIndex < 0 ? nullptr : lineStaffEntries, clip, first, top);
         BeginBackgroundRects();

@@ -47,7 +47,7 @@ void DrawLyricConnector(TDrawContext& c, int32_t x0, std::string_view s, int kin
     const int64_t b = x1 - ht;
     if (kind == 0) {
         c.Align = 1;
-        DrawTextAligned(c, Clamp32((x0 + hs + x1 - ht) / 2), y, "-");
+        DrawTextAligned(c, SafeCoord((x0 + hs + x1 - ht) / 2), y, "-");
     } else if (kind == 1) {
         const int64_t w = ContextTextWidth(c, "_");
         // An underscore at most one unit wide gives no step to repeat by.
@@ -56,7 +56,7 @@ void DrawLyricConnector(TDrawContext& c, int32_t x0, std::string_view s, int kin
             if (n >= 0) {
                 c.Align = 0;
                 for (int64_t i = 0; i <= 2 * n; ++i)
-                    DrawTextAligned(c, Clamp32(a + (i * w) / 2), y, "_");
+                    DrawTextAligned(c, SafeCoord(a + (i * w) / 2), y, "_");
             }
         }
     } else if (kind == 2 && HeadShift != 0) {
@@ -66,7 +66,7 @@ void DrawLyricConnector(TDrawContext& c, int32_t x0, std::string_view s, int kin
             const int64_t count = spacing != 0 ? (b - a) / spacing : 0;
             c.Align = 1;
             for (int64_t i = 1; i <= count; ++i)
-                DrawTextAligned(c, Clamp32(a - spacing / 2 + i * spacing), y, "-");
+                DrawTextAligned(c, SafeCoord(a - spacing / 2 + i * spacing), y, "-");
         }
     }
     c.Align = SyllableAlignment;
@@ -92,7 +92,7 @@ bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar,
         for (const TLyricAnchor& a : lists[static_cast<size_t>(staffIndex)]) {
             if (a.Voice != voice || a.Layer != layer)
                 continue;
-            const int32_t x = Clamp32(int64_t { column->X } + a.X + HeadShift / 2);
+            const int32_t x = SafeCoord(int64_t { column->X } + a.X + HeadShift / 2);
             if (column->Bar == barIndex && a.ElementId == e->Id) {
                 const std::string own = SyllableText(*column, voice, a.TextIndex);
                 if (haveRemembered) {

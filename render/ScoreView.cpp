@@ -37,7 +37,7 @@ bool ConceptView()
 
 int32_t ToModel(int64_t pixels, const TScoreViewContext& view)
 {
-    return view.ZoomNum > 0 ? Clamp32(pixels * view.ZoomDen / view.ZoomNum) : 0;
+    return view.ZoomNum > 0 ? SafeCoord(pixels * view.ZoomDen / view.ZoomNum) : 0;
 }
 
 TModelClip ModelClip(const TScoreViewContext& view, const QRect& clip)
@@ -45,8 +45,8 @@ TModelClip ModelClip(const TScoreViewContext& view, const QRect& clip)
     TModelClip m;
     m.Left = ToModel(clip.left(), view);
     m.Top = ToModel(clip.top(), view);
-    m.Right = Clamp32(int64_t { ToModel(int64_t { clip.right() } + 1, view) } + 1);
-    m.Bottom = Clamp32(int64_t { ToModel(int64_t { clip.bottom() } + 1, view) } + 1);
+    m.Right = SafeCoord(int64_t { ToModel(int64_t { clip.right() } + 1, view) } + 1);
+    m.Bottom = SafeCoord(int64_t { ToModel(int64_t { clip.bottom() } + 1, view) } + 1);
     return m;
 }
 
@@ -333,7 +333,7 @@ void RelayoutBar(TScoreViewContext& view, int bar)
         TBarColumn& last = *list.Last();
         if (bar == last.Bar + 1 && bar <= GetMaxBarIndex(&ConceptSystemDef())) {
             auto column = std::make_unique<TBarColumn>();
-            column->X = Clamp32(int64_t { last.X } + ColumnWidth(last));
+            column->X = SafeCoord(int64_t { last.X } + ColumnWidth(last));
             column->Sheet = last.Sheet;
             view.CursorX = column->X;
             LayoutBarColumn(view, bar, *column, ViewState.CursorLineStaffEntries, column->Sheet);
@@ -353,7 +353,7 @@ void RelayoutBar(TScoreViewContext& view, int bar)
         const int64_t delta = int64_t { column.X } + ColumnWidth(column) - next->X;
         if (delta != 0)
             for (int i = index + 1; i < list.Count(); ++i)
-                list.At(i)->X = Clamp32(list.At(i)->X + delta);
+                list.At(i)->X = SafeCoord(list.At(i)->X + delta);
     }
     MainWindowHooks().InvalidateScoreWindow();
 }
@@ -377,7 +377,7 @@ bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
             --view.ColumnCount;
             continue;
         }
-        column.X = Clamp32(int64_t { column.X } - view.ScrollShift);
+        column.X = SafeCoord(int64_t { column.X } - view.ScrollShift);
         toTheRight = column.X;
     }
     bool added = false;
@@ -388,7 +388,7 @@ bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
         auto column = std::make_unique<TBarColumn>();
         ++lastBar;
         LayoutBarColumn(view, lastBar, *column, nullptr, sheet);
-        column->X = Clamp32(rightX);
+        column->X = SafeCoord(rightX);
         NoteCursorColumn(view, *column);
         rightX += ColumnWidth(*column);
         list.Items.push_back(std::move(column));
@@ -425,7 +425,7 @@ int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
     int64_t leftEnd = int64_t { remembered.X } + view.ScrollShift;
     for (int i = list.Count() - 1; i >= 0; --i) {
         TBarColumn& column = *list.At(i);
-        column.X = Clamp32(int64_t { column.X } + view.ScrollShift);
+        column.X = SafeCoord(int64_t { column.X } + view.ScrollShift);
         if (column.X >= width) {
             if (ViewState.CursorSpacingTable == &column.Spacing)
                 ViewState.CursorSpacingTable = nullptr;
@@ -439,7 +439,7 @@ int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
         if (firstBar <= 0) {
             // Nothing lies left of bar 0: move it right behind the line start.
             const int32_t saved = view.ScrollShift;
-            view.ScrollShift = Clamp32(leftEnd - GetBarContentOffset(&remembered, nullptr));
+            view.ScrollShift = SafeCoord(leftEnd - GetBarContentOffset(&remembered, nullptr));
             if (list.Empty()) {
                 ResetBarColumns(view, true);
                 MainWindowHooks().notenscrollResize();
@@ -453,7 +453,7 @@ int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
         --firstBar;
         LayoutBarColumn(view, firstBar, *column, nullptr, sheet);
         leftEnd -= ColumnWidth(*column);
-        column->X = Clamp32(leftEnd);
+        column->X = SafeCoord(leftEnd);
         NoteCursorColumn(view, *column);
         remembered.X = column->X;
         remembered.Bar = column->Bar;
@@ -501,7 +501,7 @@ void ScrollToCursorStaff(TScoreViewContext& view)
     int64_t y = ConceptView() ? 0 : view.CursorSystemTop;
     for (int i = 0; i <= Cursor.Syzeizeiger; ++i)
         y += int64_t { sheet->Staves[i]->Distance } * 4 / 5;
-    view.CursorY = Clamp32(y);
+    view.CursorY = SafeCoord(y);
     const TStaffEntry& staff = *sheet->Staves[Cursor.Syzeizeiger];
     view.CursorStaffSize = StaffSize(staff);
     const int64_t d = int64_t { staff.Distance } * 4 / 5;
@@ -512,9 +512,9 @@ void ScrollToCursorStaff(TScoreViewContext& view)
     const int64_t bandBottom = bandTop + int64_t { clientHeight } * view.ZoomDen / view.ZoomNum;
     const int64_t step = d * view.ZoomNum / view.ZoomDen;
     if (view.CursorY > bandBottom)
-        MainWindowHooks().SetScoreScrollVertical(Clamp32(position + step));
+        MainWindowHooks().SetScoreScrollVertical(SafeCoord(position + step));
     else if (view.CursorY - d < bandTop)
-        MainWindowHooks().SetScoreScrollVertical(Clamp32(std::max<int64_t>(0, position - step)));
+        MainWindowHooks().SetScoreScrollVertical(SafeCoord(std::max<int64_t>(0, position - step)));
 }
 
 bool IsBarRestInLayout(TBar* bar, int elementIndex)
@@ -569,9 +569,9 @@ int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, 
         const int shift = GetStaffShift(e);
         int32_t staffY = y;
         if (sheet && shift > 0 && staffIndex + 1 < sheet->Staves.Count())
-            staffY = Clamp32(int64_t { y } + int64_t { sheet->Staves[staffIndex + 1]->Distance } * 4 / 5);
+            staffY = SafeCoord(int64_t { y } + int64_t { sheet->Staves[staffIndex + 1]->Distance } * 4 / 5);
         else if (sheet && shift < 0 && staffIndex > 0 && staffIndex < sheet->Staves.Count())
-            staffY = Clamp32(int64_t { y } - int64_t { sheet->Staves[staffIndex]->Distance } * 4 / 5);
+            staffY = SafeCoord(int64_t { y } - int64_t { sheet->Staves[staffIndex]->Distance } * 4 / 5);
 
         // A note inside a beam group takes its group's beam along.
         TBeamPointList beams;
@@ -597,7 +597,7 @@ int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, 
                 if (!IsNoteKind(GetElementKind(n)) || GetElementLayer(n) != layer || GetCueSize(n) != cue)
                     continue;
                 const int ns = GetBeamState(n);
-                const TBeamPoint point { Clamp32(int64_t { eventX(n) } + 2 * GetHorizontalOffset(n, Cursor.CurrentLayout)),
+                const TBeamPoint point { SafeCoord(int64_t { eventX(n) } + 2 * GetHorizontalOffset(n, Cursor.CurrentLayout)),
                     staffY, i };
                 if (ns == 4 || ns == 6 || ns == 14) {
                     beams.AddGroupEnd(point);
@@ -623,7 +623,7 @@ int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, 
         TVoiceBarArgs args;
         args.X = x;
         if (IsBarRestInLayout(bar, elementIndex) && EventOfElement(sp, e) == 1)
-            args.X = Clamp32(int64_t { column.X } + ColumnWidth(column) / 2 - HeadShift / 2
+            args.X = SafeCoord(int64_t { column.X } + ColumnWidth(column) / 2 - HeadShift / 2
                 - Round(sp.Column(sp.EventCount).After * FixedSpaceUnit / 2));
         args.Colour = colour;
         args.Mode = 1;

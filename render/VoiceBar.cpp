@@ -119,12 +119,12 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
                 for (const auto& a : list)
                     if (&a == partner)
                         pc = col.get();
-        px = Clamp32(int64_t { pc ? pc->X : 0 } + partner->X);
+        px = SafeCoord(int64_t { pc ? pc->X : 0 } + partner->X);
         py = partner->Y;
     } else if (start) {
-        px = Clamp32((columns ? ColumnRightEnd(columns->Last()) : x) - HeadShift / 2);
+        px = SafeCoord((columns ? ColumnRightEnd(columns->Last()) : x) - HeadShift / 2);
     } else {
-        px = Clamp32(int64_t { columns ? LineLeftEdge(*columns) : x } - HeadShift);
+        px = SafeCoord(int64_t { columns ? LineLeftEdge(*columns) : x } - HeadShift);
     }
     int32_t x1 = px, y1 = py, x2 = x, y2 = y;
     uint8_t b6 = GetElementByte(e, 6);
@@ -200,10 +200,10 @@ void DrawTempoNote(TDrawContext c, int code, int32_t& x, int32_t y, int percent)
         DrawGlyph(c, x, y, 'k');
     if (value == 4)
         DrawGlyph(c, x, y, 'j');
-    x = Clamp32(int64_t { x } + int64_t { 3 } * HeadShift * percent / 200);
+    x = SafeCoord(int64_t { x } + int64_t { 3 } * HeadShift * percent / 200);
     if (code & 0x80) {
         DrawGlyph(c, x - HeadShift * percent / 200, y, '.');
-        x = Clamp32(int64_t { x } + int64_t { HeadShift } * percent / 100);
+        x = SafeCoord(int64_t { x } + int64_t { HeadShift } * percent / 100);
     }
 }
 
@@ -218,7 +218,7 @@ void DrawTempo(TDrawContext c, TScoreElement* e, int32_t x, int32_t y)
     const int number = GetElementByte(e, 7);
     if (number != 1) {
         DrawGlyph(c, x, y, 34);
-        x = Clamp32(int64_t { x } + int64_t { HeadShift } * percent / 100);
+        x = SafeCoord(int64_t { x } + int64_t { HeadShift } * percent / 100);
     }
     if (number > 1) {
         TFontRec chosen, saved;
@@ -286,7 +286,7 @@ void DrawCatch(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& arg
     default:
         break;
     }
-    const int32_t cx = Clamp32(x);
+    const int32_t cx = SafeCoord(x);
     if (args.Mode == 2) {
         const int form = GetElementByte(e, 6);
         if ((form == 3 || form == 4) && columns) {
@@ -318,8 +318,8 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
     int64_t yl = int64_t { staffBottomY } + 16 * int64_t { StaffStep } - Round(ClampReal(position * StaffStep, 1e12));
     if (kind == KindSlurStart || kind == KindSlurEnd || (kind >= KindStaccato && kind <= KindPortato))
         yl += Round(ClampReal(GetSymbolExtent(e) * StaffStep, 1e12));
-    const int32_t x = Clamp32(xl);
-    const int32_t y = Clamp32(yl);
+    const int32_t x = SafeCoord(xl);
+    const int32_t y = SafeCoord(yl);
     const TColumnSearch search { args.ColumnIndex, args.StaffIndex, elementIndex, bar };
     const double scale = StaffStep * 8.0 * size / 2000.0;
 
@@ -330,7 +330,7 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
     switch (kind) {
     case KindArpeggio:
         for (int i = 0; i <= byte(6) / 2; ++i)
-            DrawGlyph(c, x, Clamp32(int64_t { y } - int64_t { 2 } * i * StaffStep), 'e');
+            DrawGlyph(c, x, SafeCoord(int64_t { y } - int64_t { 2 } * i * StaffStep), 'e');
         break;
     case KindChordSymbol: {
         const TSystemDef* sheet = ViewState.CursorSystemDef;
@@ -607,10 +607,10 @@ int32_t GetEventX(int32_t x0, TBar* bar, const TSpacingResult& spacing, int even
                     && std::abs(GetElementPosition(e) - time) <= SpacingTimeTolerance;
             }
         if (hasNote)
-            return Clamp32(x - Round(spacing.Column(i).Before * FixedSpaceUnit));
+            return SafeCoord(x - Round(spacing.Column(i).Before * FixedSpaceUnit));
         x += advance(i);
     }
-    return Clamp32(x);
+    return SafeCoord(x);
 }
 
 } // namespace mvd

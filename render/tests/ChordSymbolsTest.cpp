@@ -227,8 +227,15 @@ TEST_F(ChordDiagramTest, UprightGuitarHasTheLowStringOnTheLeft)
         const auto p = PointsOf(line);
         centres.emplace_back((p[0].x() + p[1].x()) / 2, (p[0].y() + p[1].y()) / 2);
     }
-    EXPECT_NE(std::find(centres.begin(), centres.end(), QPoint(1000 + S, T + F * 5 / 2)), centres.end());
-    EXPECT_NE(std::find(centres.begin(), centres.end(), QPoint(1000 + 4 * S, T + F / 2)), centres.end());
+    // Outlines keep GDI's exclusive right and bottom edges: a centre may lie
+    // half a pixel up and left.
+    const auto near = [&](QPoint want) {
+        return std::any_of(centres.begin(), centres.end(), [&](QPoint p) {
+            return std::abs(p.x() - want.x()) <= 1 && std::abs(p.y() - want.y()) <= 1;
+        });
+    };
+    EXPECT_TRUE(near(QPoint(1000 + S, T + F * 5 / 2)));
+    EXPECT_TRUE(near(QPoint(1000 + 4 * S, T + F / 2)));
     QString fingers;
     for (const TGlyphAt& g : Texts())
         fingers += g.Codes;

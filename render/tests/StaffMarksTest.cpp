@@ -88,7 +88,8 @@ TEST_F(StaffMarksTest, BarNumbersStandByFrameAndAlignment)
             ASSERT_EQ(boxes.size(), 1);
             const auto p = PointsOf(boxes[0]);
             EXPECT_EQ(p[0].x(), k.boxLeft);
-            EXPECT_EQ(p[1].x(), k.boxRight);
+            // The outline's right edge is the box's last pixel.
+            EXPECT_EQ(p[1].x(), k.boxRight - 1);
         }
     }
     device.Clear();
