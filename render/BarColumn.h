@@ -5,6 +5,7 @@
 #include "SpacingTable.h"
 
 #include <cstdint>
+#include <climits>
 #include <deque>
 #include <memory>
 
@@ -35,6 +36,11 @@ struct TBarColumn {
 // ends while it scrolls, and the drawing reads columns by index.
 struct TBarColumnList {
     std::deque<std::unique_ptr<TBarColumn>> Items;
+    // The columns the drawing pass in progress draws. A sign joining two
+    // columns (a span, a lyric connector) is drawn by its later end, or by
+    // its earlier end when the later one's column lies beyond this range.
+    int DrawnFirst = 0;
+    int DrawnLast = INT32_MAX;
 
     int Count() const { return static_cast<int>(Items.size()); }
     bool Empty() const { return Items.empty(); }

@@ -104,6 +104,9 @@ bool StaffBarMeetsClip(TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow, int
     for (const auto& owned : bar->Elements) {
         TScoreElement* e = owned.get();
         const int kind = GetElementKind(e);
+        // A span's curve may run anywhere between its ends.
+        if (IsSpanKind(kind))
+            return true;
         double step = 16;
         if (IsRestOrNoteKind(kind))
             step = GetPitchStep(e) + GetStemLength(e) * -1;
@@ -188,6 +191,62 @@ std::vector<Anchor>* StaffAnchors(std::vector<std::vector<Anchor>>& lists, int s
     return staff >= 0 && static_cast<size_t>(staff) < lists.size() ? &lists[static_cast<size_t>(staff)] : nullptr;
 }
 
+int32_t AnchorY(TScoreElement* e, int32_t staffY, int32_t size)
+{
+    return SafeCoord(int64_t { staffY } + 16 * int64_t { size }
+        - Round(ClampReal(GetSymbolVerticalPosition(e, Cursor.CurrentLayout) * size, 1e12)));
+}
+
+// The span and lyric anchors of one staff's bar take their places relative
+// to the column, as the staff drawing walks the bar. Placing them whenever
+// a column is laid out lets a partial repaint join signs to ends it does
+// not draw.
+void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow,
+    int32_t size)
+{
+    std::vector<TSpanAnchor>* spanList = StaffAnchors(column.Spacing.SpanLists, staffIndex);
+    std::vector<TLyricAnchor>* lyricList = StaffAnchors(column.Spacing.LyricLists, staffIndex);
+    if ((!spanList || spanList->empty()) && (!lyricList || lyricList->empty()))
+        return;
+    const TSpacingResult& sp = column.Spacing;
+    const int layout = Cursor.CurrentLayout;
+    size_t nextSpan = 0;
+    size_t nextLyric = 0;
+    const int covered = std::abs(column.BarsCovered);
+    double x = column.X;
+    int k = 0;
+    for (int j = 0; j <= sp.EventCount; ++j) {
+        const TSpacingSlot slot = sp.Column(j);
+        x += slot.Before * FixedSpaceUnit;
+        const int64_t ex = RoundTo32(x);
+        while (k < bar->Elements.Count() && GetElementPosition(bar->Elements[k]) <= sp.EventTime(j) + SpacingTimeTolerance) {
+            TScoreElement* e = bar->Elements[k++];
+            const int kind = GetElementKind(e);
+            if (covered > 1 && kind != KindJumpSign && kind != KindWord && kind != KindTempo)
+                continue;
+            const int shift = GetStaffShift(e);
+            const int32_t shiftedY = shift < 0 ? yAbove : (shift > 0 ? yBelow : y);
+            const int32_t relativeX = SafeCoord(ex - column.X + 2 * int64_t { GetHorizontalOffset(e, layout) });
+            const bool catchSpan = kind == KindCatch && (GetElementByte(e, 6) == 3 || GetElementByte(e, 6) == 4);
+            if ((IsSpanKind(kind) || catchSpan) && spanList && nextSpan < spanList->size()) {
+                TSpanAnchor& an = (*spanList)[nextSpan++];
+                an.X = relativeX;
+                an.Y = AnchorY(e, shiftedY, size);
+                if (kind >= KindSlurStart && kind <= KindBracketEnd)
+                    an.Y = SafeCoord(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
+                an.Drawn = 1;
+            }
+            if (kind == KindWord && GetElementByte(e, 9) != 0 && lyricList && nextLyric < lyricList->size()) {
+                TLyricAnchor& an = (*lyricList)[nextLyric++];
+                an.X = relativeX;
+                an.Y = AnchorY(e, y, size);
+                an.Drawn = 1;
+            }
+        }
+        x += slot.Width * ViewState.SystemStretch + slot.After * FixedSpaceUnit;
+    }
+}
+
 void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar,
     const TStaffBarArgs& a)
 {
@@ -233,12 +292,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
 
     std::array<TBeamPointList, BeamSlots> beams;
     TBeamPointList unbeamed;
-    auto& spans = column.Spacing.SpanLists;
-    auto& lyrics = column.Spacing.LyricLists;
-    std::vector<TSpanAnchor>* spanList = StaffAnchors(spans, a.StaffIndex);
-    std::vector<TLyricAnchor>* lyricList = StaffAnchors(lyrics, a.StaffIndex);
-    size_t nextSpan = 0;
-    size_t nextLyric = 0;
+    PlaceStaffAnchors(column, a.StaffIndex, bar, a.Y, a.YAbove, a.YBelow, size);
     const int layout = Cursor.CurrentLayout;
     const double stretch = ViewState.SystemStretch;
     const TSpacingResult& sp = column.Spacing;
@@ -267,30 +321,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             const int shift = GetStaffShift(e);
             const int32_t shiftedY = shift < 0 ? a.YAbove : (shift > 0 ? a.YBelow : a.Y);
             const int32_t offset2 = 2 * GetHorizontalOffset(e, layout);
-            const auto anchorY = [&](int32_t staffY) {
-                return SafeCoord(int64_t { staffY } + 16 * int64_t { size }
-                    - Round(ClampReal(GetSymbolVerticalPosition(e, layout) * size, 1e12)));
-            };
-            if (IsSpanKind(kind) && spanList && nextSpan < spanList->size()) {
-                TSpanAnchor& an = (*spanList)[nextSpan++];
-                an.X = SafeCoord(int64_t { ex } - column.X + offset2);
-                an.Y = anchorY(shiftedY);
-                if (kind >= KindSlurStart && kind <= KindBracketEnd)
-                    an.Y = SafeCoord(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
-                an.Drawn = 1;
-            } else if (kind == KindCatch && (GetElementByte(e, 6) == 3 || GetElementByte(e, 6) == 4) && spanList
-                && nextSpan < spanList->size()) {
-                TSpanAnchor& an = (*spanList)[nextSpan++];
-                an.X = SafeCoord(int64_t { ex } - column.X + offset2);
-                an.Y = anchorY(shiftedY);
-                an.Drawn = 1;
-            }
-            if (kind == KindWord && GetElementByte(e, 9) != 0 && lyricList && nextLyric < lyricList->size()) {
-                TLyricAnchor& an = (*lyricList)[nextLyric++];
-                an.X = SafeCoord(int64_t { ex } - column.X + offset2);
-                an.Y = anchorY(a.Y);
-                an.Drawn = 1;
-            }
+            const auto anchorY = [&](int32_t staffY) { return AnchorY(e, staffY, size); };
             if (kind == KindHatching) {
                 TBackgroundRect r;
                 r.X = SafeCoord(int64_t { ex } + offset2);
@@ -447,6 +478,19 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     column.Spacing = TakeSpacingResult(*table);
     column.Bar = bar;
     column.Sheet = sheet;
+    int64_t staffY = 0;
+    int32_t above = 0;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(lineStaffEntries, i))
+            continue;
+        const TStaffEntry& staff = *sheet->Staves[i];
+        const int64_t y = staffY + Tenths(staff.Distance) + Correction(lineStaffEntries, i);
+        const int64_t below = i + 1 < staves ? y + Tenths(sheet->Staves[i + 1]->Distance) : y;
+        PlaceStaffAnchors(column, i, StaffBar(staff, bar), SafeCoord(y), i == 0 ? SafeCoord(y) : above,
+            SafeCoord(below), StaffSize(staff));
+        above = SafeCoord(y);
+        staffY = y;
+    }
     if (bar == Cursor.Taak) {
         ViewState.CursorSpacingTable = &column.Spacing;
         ViewState.CursorSystemDef = sheet;
@@ -835,14 +879,27 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         if (itemIndex < 0)
             lineClip.emplace(c, view.LineStartX, clip.Top, clip.Right, clip.Bottom);
         const int n = list.Count();
-        for (int i = 0; i < n; ++i) {
-            TBarColumn& column = *list.At(i);
-            const bool last = i == n - 1;
-            const bool visible = last ? column.X < clip.Right
-                                      : (list.At(i + 1)->X > clip.Left && column.X < clip.Right);
-            if (visible)
-                DrawBarColumn(view, c, top, lineStaffEntries, last, clip, list, i, itemIndex);
-        }
+        const auto visible = [&](int i) {
+            const TBarColumn& column = *list.At(i);
+            return i == n - 1 ? column.X < clip.Right : (list.At(i + 1)->X > clip.Left && column.X < clip.Right);
+        };
+        list.DrawnFirst = n;
+        list.DrawnLast = -1;
+        for (int i = 0; i < n; ++i)
+            if (visible(i)) {
+                list.DrawnFirst = std::min(list.DrawnFirst, i);
+                list.DrawnLast = i;
+            }
+        struct TRangeReset {
+            TBarColumnList& List;
+            ~TRangeReset()
+            {
+                List.DrawnFirst = 0;
+                List.DrawnLast = INT32_MAX;
+            }
+        } reset { list };
+        for (int i = list.DrawnFirst; i <= list.DrawnLast; ++i)
+            DrawBarColumn(view, c, top, lineStaffEntries, i == n - 1, clip, list, i, itemIndex);
         FlushBackgroundRects(c);
     } catch (const std::exception&) {
     }

@@ -85,7 +85,8 @@ bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar,
     int32_t rememberedX = 0;
     std::string rememberedText;
     bool ownMet = false;
-    for (const auto& column : columns.Items) {
+    for (int ci = 0; ci < columns.Count(); ++ci) {
+        const TBarColumn* column = columns.At(ci);
         const auto& lists = column->Spacing.LyricLists;
         if (static_cast<size_t>(staffIndex) >= lists.size())
             continue;
@@ -109,7 +110,9 @@ bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar,
             if (a.Verse != verse)
                 continue;
             if (ownMet) {
-                if (a.Drawn) {
+                // The next syllable draws this connector itself when its
+                // column is drawn in this pass.
+                if (a.Drawn && ci > columns.DrawnLast) {
                     const std::string next = SyllableText(*column, voice, a.TextIndex);
                     const int kind = ConnectorKind(rememberedText, next);
                     if (kind >= 0)

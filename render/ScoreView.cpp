@@ -366,6 +366,10 @@ bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
         MainWindowHooks().notenscrollResize();
         return false;
     }
+    // With the last bar in view there is nothing to bring in; moving on
+    // would only empty the line.
+    if (list.Last()->Bar >= GetMaxBarIndex(&ConceptSystemDef()))
+        return false;
     int64_t rightX = int64_t { list.Last()->X } - view.ScrollShift + ColumnWidth(*list.Last());
     int64_t toTheRight = rightX;
     for (int i = list.Count() - 1; i >= 0; --i) {

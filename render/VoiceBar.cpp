@@ -94,7 +94,7 @@ int64_t ColumnRightEnd(const TBarColumn* column)
 // Span symbols: drawn once both ends are placed, by whichever end comes
 // second; an end whose partner lies outside the line runs to the line's edge.
 void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& search, TScoreElement* e, int kind,
-    int32_t x, int32_t y, TColour colour, int32_t size)
+    int32_t x, int32_t y, TColour colour, int32_t size, bool highlight)
 {
     const int layer = GetElementLayer(e);
     const int span = GetElementByte(e, 11);
@@ -109,16 +109,18 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
     }
     int32_t px = 0;
     int32_t py = y;
+    int partnerColumn = -1;
     if (partner) {
-        if (!partner->Drawn)
+        for (int i = 0; i < columns->Count() && partnerColumn < 0; ++i)
+            for (const auto& list : columns->At(i)->Spacing.SpanLists)
+                if (!list.empty() && partner >= &list.front() && partner <= &list.back())
+                    partnerColumn = i;
+        // The later end draws the span; the earlier one only when the later
+        // one's column is not drawn in this pass.
+        if (!partner->Drawn || (start && !highlight && partnerColumn <= columns->DrawnLast))
             return;
         partner->Attr6 = static_cast<uint8_t>((partner->Attr6 & ~0x40) | (GetElementByte(e, 6) & 0x40));
-        const TBarColumn* pc = nullptr;
-        for (const auto& col : columns->Items)
-            for (const auto& list : col->Spacing.SpanLists)
-                for (const auto& a : list)
-                    if (&a == partner)
-                        pc = col.get();
+        const TBarColumn* pc = columns->At(partnerColumn);
         px = SafeCoord(int64_t { pc ? pc->X : 0 } + partner->X);
         py = partner->Y;
     } else if (start) {
@@ -324,7 +326,7 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
     const double scale = StaffStep * 8.0 * size / 2000.0;
 
     if (IsSpanKind(kind)) {
-        DrawSpan(c, columns, search, e, kind, x, y, colour, size);
+        DrawSpan(c, columns, search, e, kind, x, y, colour, size, args.Mode == 1);
         return;
     }
     switch (kind) {
