@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one of them for a while:
 # scripts/fuzz.sh [SECONDS] [CORPUS_DIR] [TARGET]
-# TARGET is fuzz_loadwork (the work-file reader, the default) or
-# fuzz_controls (the text rules of the number edit and the bar frames).
+# TARGET is fuzz_loadwork (the work-file reader, the default),
+# fuzz_controls (the text rules of the number edit and the bar frames) or
+# fuzz_render (loaded works laid out and painted as the concept view).
 # The work-file reader's seed corpus is written by the work-file tests
 # (build-test/fuzz-seeds) when present.
 set -euo pipefail
@@ -20,10 +21,14 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
     -DMVD_BUILD_TESTS=OFF
-cmake --build "$build" --target fuzz_loadwork fuzz_controls
+cmake --build "$build" --target fuzz_loadwork fuzz_controls fuzz_render
 
 mkdir -p "$corpus"
-if [ "$target" = fuzz_loadwork ] && [ -d "$root/build-test/fuzz-seeds" ]; then
+if [ "$target" != fuzz_controls ] && [ -d "$root/build-test/fuzz-seeds" ]; then
     cp -n "$root/build-test/fuzz-seeds"/* "$corpus"/ 2>/dev/null || true
+fi
+if [ "$target" = fuzz_render ]; then
+    cp -n "$root"/bench/fixtures/*.mvd "$root"/build-test/*.mvd "$corpus"/ 2>/dev/null || true
+    export QT_QPA_PLATFORM=offscreen
 fi
 "$build/bench/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
