@@ -210,4 +210,39 @@ inline void BuildShowcaseWork(TWork& work)
     work.Header.CursorBar = 1;
 }
 
+// voices x bars of 4/4: beamed eighths and quarters, a slur in every other
+// bar, a dynamic mark at each fourth bar, lyrics in every tenth voice.
+inline void BuildLargeWork(TWork& work, int voices, int bars)
+{
+    work.Header.ViewSettings.Zoom = 100;
+    work.ConceptSystemDef.NoteDensity = 130;
+    for (int v = 0; v < voices; ++v) {
+        TVoice* voice = AddViewVoice(work, "Stimme " + std::to_string(v + 1));
+        for (int b = 0; b < bars; ++b) {
+            TBar* bar = AddViewBar(voice, 4, 4, v % 2 ? 1 : 0, 8);
+            const int step = 16 + (b + v) % 7;
+            AddViewNote(bar, 1, 5, step, 6, 2);
+            AddViewNote(bar, 17, 5, step + 1, 6, 3);
+            AddViewNote(bar, 33, 5, step + 2, 6, 3);
+            AddViewNote(bar, 49, 5, step + 1, 6, 4);
+            AddViewNote(bar, 65, 4, step);
+            AddViewNote(bar, 97, 4, step + 2);
+            if (b % 2 == 0) {
+                SetSpan(AddViewSymbol(bar, 1, KindSlurStart, 26), 1);
+                SetSpan(AddViewSymbol(bar, 97, KindSlurEnd, 26), 1);
+            }
+            if (b % 4 == 0) {
+                TScoreElement* dynamic = AddViewSymbol(bar, 1, KindDynamics, 10);
+                SetElementByte(dynamic, 6, 'm');
+                SetElementByte(dynamic, 7, 'f');
+                SetElementByte(dynamic, 8, ' ');
+            }
+            if (v % 10 == 0) {
+                AddViewSyllable(bar, 1, "la-");
+                AddViewSyllable(bar, 65, "la");
+            }
+        }
+    }
+}
+
 } // namespace mvd::test
