@@ -52,13 +52,20 @@ struct TViewBench {
     }
     ~TViewBench() { DoneScoreView(view); }
 
+    // The visible area as the host scrolls it: the cursor's staff in the
+    // middle of the window.
     void Paint()
     {
+        int64_t y = 0;
+        for (int i = 0; i <= Cursor.Syzeizeiger; ++i)
+            y += work.ConceptSystemDef.Staves[i]->Distance * 4 / 5;
+        const int top = static_cast<int>(y * view.ZoomNum / view.ZoomDen) - Height / 2;
         QPainter painter(&window);
+        painter.translate(0, -top);
         TCanvas canvas(painter);
         TDrawContext target;
         InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
-        PaintScoreWindow(view, target, QRect(0, 0, Width, Height));
+        PaintScoreWindow(view, target, QRect(0, top, Width, Height));
     }
 };
 

@@ -79,15 +79,6 @@ bool IsCursorBar(const TBar* bar)
     return bar && bar != EmptyBar && bar->VoiceIndex == Cursor.Stiak && bar->BarIndex == Cursor.Taak;
 }
 
-void SetMusicSizeFor(TDrawContext c, int32_t size)
-{
-    if (size > 0 && MusicFont.Size != -(size * 8)) {
-        TFontRec saved;
-        SetMusicFontSize(c, size * 8, 0, saved);
-        StaffStep = std::max<int32_t>(1, size);
-    }
-}
-
 bool SpansMeet(int64_t top, int64_t bottom, const TModelClip& clip)
 {
     return bottom >= clip.Top && top <= clip.Bottom;
@@ -104,16 +95,15 @@ bool StaffBarMeetsClip(TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow, int
     for (const auto& owned : bar->Elements) {
         TScoreElement* e = owned.get();
         const int kind = GetElementKind(e);
-        // A span's curve may run anywhere between its ends.
-        if (IsSpanKind(kind))
-            return true;
         double step = 16;
         if (IsRestOrNoteKind(kind))
             step = GetPitchStep(e) + GetStemLength(e) * -1;
         else if (IsSymbolKind(kind))
             step = ClampReal(GetSymbolVerticalPosition(e, Cursor.CurrentLayout) - GetSymbolExtent(e), 1e6);
-        lo = std::min<int64_t>(lo, static_cast<int64_t>(step));
-        hi = std::max<int64_t>(hi, static_cast<int64_t>(step));
+        // A span's curve bows out between its ends.
+        const int64_t bow = IsSpanKind(kind) ? 16 : 0;
+        lo = std::min<int64_t>(lo, static_cast<int64_t>(step) - bow);
+        hi = std::max<int64_t>(hi, static_cast<int64_t>(step) + bow);
         if (GetStaffShift(e) != 0) {
             lo = std::min<int64_t>(lo, -(int64_t { yBelow } - y) / s);
             hi = std::max<int64_t>(hi, (int64_t { y } - yAbove) / s + 24);
@@ -624,7 +614,7 @@ void DrawStaffName(TDrawContext c, int32_t x, int alignment, bool isLongName, in
 }
 
 void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,
-    const TModelClip&, const TBarColumn& firstColumn, int32_t top)
+    const TModelClip& clip, const TBarColumn& firstColumn, int32_t top)
 {
     const TSystemDef* sheet = firstColumn.Sheet;
     if (!sheet)
@@ -691,10 +681,17 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
             DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, size, sy, firstTop, x);
     }
 
+    // Names, clefs and signatures of staves off the clip are left out.
+    const auto meetsClip = [&](int i) {
+        const int64_t y = ys[static_cast<size_t>(i)];
+        const int64_t size = std::max(1, StaffSize(*sheet->Staves[i]));
+        return SpansMeet(y - 24 * size, y + 16 * size, clip);
+    };
+
     // Staff names.
     if (sheet->InstrumentLabels) {
         for (int i = 0; i < staves; ++i) {
-            if (IsStaffHidden(lineStaffEntries, i))
+            if (IsStaffHidden(lineStaffEntries, i) || !meetsClip(i))
                 continue;
             const TStaffEntry& staff = *sheet->Staves[i];
             TVoice* voice = StaffVoice(staff);
@@ -720,14 +717,16 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     // Staff lines, clef, key and time signature under the line start.
     int32_t runningX = x;
     for (int i = 0; i < staves; ++i) {
-        if (IsStaffHidden(lineStaffEntries, i))
+        if (IsStaffHidden(lineStaffEntries, i) || !meetsClip(i))
             continue;
         const TStaffEntry& staff = *sheet->Staves[i];
         const int32_t size = StaffSize(staff);
         if (size <= 0)
             continue;
         const TStaffStepGuard step(StaffStep);
-        const TMusicSizeGuard music(c, size * 8);
+        std::optional<TMusicSizeGuard> music;
+        if (MusicFont.Size != -(size * 8))
+            music.emplace(c, size * 8);
         StaffStep = size;
         const int32_t sy = ys[static_cast<size_t>(i)];
         TBar* bar = StaffBar(staff, firstColumn.Bar);
@@ -830,7 +829,9 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
             // A failure in one staff's bar leaves the rest of the line drawn.
             try {
                 const TStaffStepGuard step(StaffStep);
-                const TMusicSizeGuard music(c, size * 8);
+                std::optional<TMusicSizeGuard> music;
+                if (MusicFont.Size != -(size * 8))
+                    music.emplace(c, size * 8);
                 StaffStep = size;
                 DrawStaffBar(view, c, *sheet, staff, bar, a);
             } catch (const std::exception&) {
