@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace mvd::test {
@@ -402,6 +403,114 @@ TEST_F(ConceptViewTest, TwoHundredStavesLayOutAndDrawWhole)
     const int x = static_cast<int>(int64_t { view.BarColumns.At(1)->X + 20 } * view.ZoomNum / view.ZoomDen);
     EXPECT_GT(DarkPixels(image, x, row - 10, row + 2), 0);
     EXPECT_EQ(view.BarColumns.First()->Spacing.SpanLists.size() <= 200u, true);
+}
+
+TEST_F(ConceptViewTest, StoredValuesOutOfRangeDrawNothingOrAFallback)
+{
+    using TDamage = std::function<void(TWork&)>;
+    const auto element = [](TWork& w) { return GetBar(0, 0)->Elements[0]; };
+    const std::vector<std::pair<const char*, TDamage>> cases = {
+        { "staff size 0", [](TWork& w) { w.ConceptSystemDef.Staves[0]->LineHeight = 0; } },
+        { "huge distances", [](TWork& w) {
+             w.ConceptSystemDef.Staves[0]->Distance = -2000000000;
+             w.ConceptSystemDef.Staves[1]->Distance = 2000000000;
+         } },
+        { "missing voices", [](TWork& w) {
+             w.ConceptSystemDef.Staves[0]->Voice = 999;
+             w.ConceptSystemDef.Staves[1]->Voice = -1;
+         } },
+        { "no staves", [](TWork& w) { w.ConceptSystemDef.Staves.Clear(); } },
+        { "bar codes", [](TWork& w) {
+             TBar* bar = GetBar(0, 0);
+             bar->Header.Clef = 63;
+             bar->Header.Key = 200;
+             bar->Header.StaffLines = 200;
+             bar->Header.EndBarline = 200;
+             bar->Header.StartBarline = 9;
+             bar->Header.VoltaHeight = 255;
+             bar->Header.Volta = 0xFFFFFFFF;
+         } },
+        { "positions and layers", [element](TWork& w) {
+             SetElementPosition(element(w), 2047.99);
+             SetElementLayer(element(w), 12);
+             SetBeamState(element(w), 3);
+         } },
+        { "symbol bytes", [](TWork&) {
+             for (int kind = KindFirstSymbol; kind <= KindLastSymbol; ++kind) {
+                 TScoreElement* e = AddViewSymbol(GetBar(0, 1), 33, kind, 1e6);
+                 for (int b = 5; b <= 20; ++b)
+                     SetElementByte(e, b, 255);
+             }
+         } },
+        { "cursor off the work", [](TWork&) {
+             Cursor.Stiak = 50;
+             Cursor.Taak = 999;
+             Cursor.Elak = 999;
+         } },
+    };
+    for (const auto& [name, damage] : cases) {
+        DoneScoreView(view);
+        scope.reset();
+        work.VoiceList.Clear();
+        work.ConceptSystemDef.Staves.Clear();
+        scope = std::make_unique<TActiveWorkScope>(work);
+        Cursor = TCursorState {};
+        InitScoreView(view, nullptr);
+        BuildQuarterBars(work, 3, 2);
+        damage(work);
+        std::string problem;
+        const QImage image = PaintConceptLine(view, 100, problem);
+        EXPECT_TRUE(!image.isNull() || !problem.empty()) << name;
+        // The window's paint path takes the same damage.
+        ResetBarColumns(view, true);
+        Layout(800, 300);
+        Paint(QRect(0, 0, 800, 300));
+    }
+}
+
+TEST_F(ConceptViewTest, TheRenderedMarksTakeTheirColours)
+{
+    BuildShowcaseWork(work);
+    SetToolColours();
+    Cursor.Stiak = 0;
+    Cursor.Taak = 1;
+    Cursor.Elak = 0;
+    std::string problem;
+    const QImage image = PaintConceptLine(view, 100, problem);
+    ASSERT_FALSE(image.isNull()) << problem;
+    bool red = false;
+    bool grey = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            red = red || (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80);
+            grey = grey || (qRed(p) == 192 && qGreen(p) == 192 && qBlue(p) == 192);
+        }
+    EXPECT_TRUE(red); // the cursor on its note
+    EXPECT_TRUE(grey); // the invisible note
+}
+
+TEST_F(ConceptViewTest, CursorStaffScrollsIntoViewOneDistanceAtATime)
+{
+    BuildQuarterBars(work, 2, 1);
+    Layout(400, 200);
+    int32_t position = 300; // pixels: the staff lies above the band
+    MainWindowHooks().GetScoreScrollVertical = [&](int32_t& p, int32_t& h) {
+        p = position;
+        h = 200;
+    };
+    MainWindowHooks().SetScoreScrollVertical = [&](int32_t p) { position = p; };
+    const int32_t d = work.ConceptSystemDef.Staves[0]->Distance * 4 / 5;
+    const int32_t step = d * view.ZoomNum / view.ZoomDen;
+    ScrollToCursorStaff(view);
+    EXPECT_EQ(view.CursorY, d);
+    EXPECT_EQ(position, 300 - step);
+    ScrollToCursorStaff(view);
+    EXPECT_EQ(position, 300 - 2 * step);
+    // Inside the band nothing moves.
+    position = 0;
+    ScrollToCursorStaff(view);
+    EXPECT_EQ(position, 0);
 }
 
 } // namespace
