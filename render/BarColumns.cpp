@@ -864,6 +864,67 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
     }
 }
 
+namespace {
+
+// A span that starts left of the columns drawn and ends right of them
+// crosses the clip without either end being drawn; its start draws it.
+void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
+    TBarColumnList& list)
+{
+    for (int i = 0; i < std::min(list.DrawnFirst, list.Count()); ++i) {
+        TBarColumn& column = *list.At(i);
+        const TSystemDef* sheet = column.Sheet;
+        if (!sheet)
+            continue;
+        std::vector<int32_t> ys;
+        int64_t y = top;
+        for (int s = 0; s < sheet->Staves.Count(); ++s) {
+            if (!IsStaffHidden(lineStaffEntries, s))
+                y += Tenths(sheet->Staves[s]->Distance) + Correction(lineStaffEntries, s);
+            ys.push_back(SafeCoord(y));
+        }
+        for (size_t s = 0; s < column.Spacing.SpanLists.size() && s < ys.size(); ++s) {
+            for (const TSpanAnchor& a : column.Spacing.SpanLists[s]) {
+                const bool start = a.Kind == KindSlurStart || a.Kind == KindBracketStart
+                    || a.Kind == KindHairpinStart || a.Kind == KindLineStart;
+                if (!start || !a.Drawn)
+                    continue;
+                TBar* bar = GetBar(a.Voice, column.Bar);
+                int index = -1;
+                for (int k = 0; k < bar->Elements.Count() && index < 0; ++k)
+                    if (bar->Elements[k]->Id == a.ElementId)
+                        index = k;
+                if (index < 0)
+                    continue;
+                TScoreElement* e = bar->Elements[index];
+                const TColumnSearch search { i, static_cast<int>(s), index, bar };
+                const int span = GetElementByte(e, 11);
+                const TSpanAnchor* partner = FindNextColumnElement(list, a.Layer, span, a.Kind + 1, search);
+                if (!partner || ColumnOfAnchor(list, partner) <= list.DrawnLast)
+                    continue;
+                const int shift = GetStaffShift(e);
+                const size_t staff = shift < 0 && s > 0 ? s - 1 : (shift > 0 && s + 1 < ys.size() ? s + 1 : s);
+                const int32_t size = StaffSize(*sheet->Staves[static_cast<int>(staff)]);
+                const TStaffStepGuard step(StaffStep);
+                std::optional<TMusicSizeGuard> music;
+                if (size > 0 && MusicFont.Size != -(size * 8))
+                    music.emplace(c, size * 8);
+                StaffStep = std::max(1, size);
+                TVoiceBarArgs args;
+                args.X = SafeCoord(int64_t { column.X } + a.X - 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) });
+                args.Colour = NotationColour;
+                args.ColumnIndex = i;
+                args.ColumnX = column.X;
+                args.StaffIndex = static_cast<int>(s);
+                TBeamPointList beams;
+                DrawVoiceBar(c, &list, args, index, beams, bar, ys[staff]);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top)
 {
@@ -901,6 +962,7 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         } reset { list };
         for (int i = list.DrawnFirst; i <= list.DrawnLast; ++i)
             DrawBarColumn(view, c, top, lineStaffEntries, i == n - 1, clip, list, i, itemIndex);
+        DrawSpansAcrossTheClip(c, top, lineStaffEntries, list);
         FlushBackgroundRects(c);
     } catch (const std::exception&) {
     }

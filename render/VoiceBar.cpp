@@ -20,7 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,12 +109,8 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
     }
     int32_t px = 0;
     int32_t py = y;
-    int partnerColumn = -1;
+    const int partnerColumn = partner ? ColumnOfAnchor(*columns, partner) : -1;
     if (partner) {
-        for (int i = 0; i < columns->Count() && partnerColumn < 0; ++i)
-            for (const auto& list : columns->At(i)->Spacing.SpanLists)
-                if (!list.empty() && partner >= &list.front() && partner <= &list.back())
-                    partnerColumn = i;
         // The later end draws the span; the earlier one only when the later
         // one's column is not drawn in this pass.
         if (!partner->Drawn || (start && !highlight && partnerColumn <= columns->DrawnLast))
@@ -589,6 +585,16 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
                 return &*it;
     }
     return nullptr;
+}
+
+int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor)
+{
+    for (int i = 0; i < columns.Count(); ++i)
+        for (const auto& list : columns.At(i)->Spacing.SpanLists)
+            if (!list.empty() && std::less_equal<const TSpanAnchor*>()(&list.front(), anchor)
+                && std::less_equal<const TSpanAnchor*>()(anchor, &list.back()))
+                return i;
+    return -1;
 }
 
 int32_t GetEventX(int32_t x0, TBar* bar, const TSpacingResult& spacing, int eventIndex, int layer)

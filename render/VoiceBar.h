@@ -51,6 +51,9 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
 TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
     const TColumnSearch& search);
 
+// The index of the column whose span lists hold anchor; -1 for none.
+int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor);
+
 // The x at which the column of the first later event holding a note of
 // layer begins; x0 is where event eventIndex stands.
 int32_t GetEventX(int32_t x0, TBar* bar, const TSpacingResult& spacing, int eventIndex, int layer);

@@ -231,8 +231,11 @@ TEST_F(ConceptViewTest, ErasedMarksLeaveTheCleanPictureAndPartialPaintsMatchTheF
     Cursor.Stiak = 0;
     Cursor.Taak = 0;
     Cursor.Elak = 1;
-    // A high symbol above the staff.
+    // A high symbol above the staff, and a slur over four bars of the lower
+    // staff.
     AddViewSymbol(GetBar(0, 1), 33, KindFermata, 40);
+    SetSpan(AddViewSymbol(GetBar(1, 0), 1, KindSlurStart, 10), 2);
+    SetSpan(AddViewSymbol(GetBar(1, 4), 1, KindSlurEnd, 10), 2);
     Layout(1400, 300);
     const QRect whole(0, 0, 1400, 300);
     Modes.CommandBusy = true; // no marks: the clean picture
@@ -251,7 +254,10 @@ TEST_F(ConceptViewTest, ErasedMarksLeaveTheCleanPictureAndPartialPaintsMatchTheF
 
     // A clip through the slur, the lyrics and the tempo mark.
     Modes.CommandBusy = true;
-    for (const QRect clip : { QRect(60, 20, 300, 140), QRect(200, 0, 90, 300), QRect(0, 150, 1400, 40) }) {
+    const auto px = [&](int64_t model) { return static_cast<int>(model * view.ZoomNum / view.ZoomDen); };
+    const TBarColumn& middle = *view.BarColumns.At(2);
+    const QRect insideTheSlur(px(middle.X) + 4, 0, px(ColumnWidth(middle)) - 8, 300);
+    for (const QRect clip : { QRect(60, 20, 300, 140), QRect(200, 0, 90, 300), QRect(0, 150, 1400, 40), insideTheSlur }) {
         const QImage part = Paint(clip);
         EXPECT_EQ(part.copy(clip), clean.copy(clip)) << clip.x() << "," << clip.y();
     }
