@@ -29,6 +29,45 @@ struct TParameterSet {
     // End barline type a new bar gets.
     uint8_t DefaultEndBarline() const { return Stored[2033]; }
     void SetDefaultEndBarline(uint8_t v) { Stored[2033] = v; }
+
+    // Formatting fields. Stem lengths are little-endian words in tenths of a
+    // step; the tables are read with indices the caller has bounded.
+    int DefaultStemLengthA() const { return Stored[2303] | Stored[2304] << 8; }
+    int DefaultStemLengthB() const { return Stored[2307] | Stored[2308] << 8; }
+    void SetDefaultStemLengthA(int v) { SetWord(2303, v); }
+    void SetDefaultStemLengthB(int v) { SetWord(2307, v); }
+    // Twelve entries; 0..3 by the highest sounding layer, 4 and 5 the cue layers.
+    uint8_t StemReferenceSteps(int i) const { return Stored[1322 + i]; }
+    void SetStemReferenceSteps(int i, uint8_t v) { Stored[1322 + i] = v; }
+    // Four masks by the highest sounding layer; bit L: layer L stems up.
+    uint8_t StemUpMasks(int i) const { return Stored[1334 + i]; }
+    void SetStemUpMasks(int i, uint8_t v) { Stored[1334 + i] = v; }
+    // Six rows (sounding layers - 1) of six columns (the rest's layer).
+    uint8_t RestHeights(int row, int column) const { return Stored[2075 + row * 6 + column]; }
+    void SetRestHeights(int row, int column, uint8_t v) { Stored[2075 + row * 6 + column] = v; }
+    // Twenty entries of type and three group lengths.
+    uint8_t BeamGroupTable(int entry, int field) const { return Stored[2639 + entry * 4 + field]; }
+    void SetBeamGroupTable(int entry, int field, uint8_t v) { Stored[2639 + entry * 4 + field] = v; }
+    // The 18-byte default slot of symbol kind 70 + slot; byte 1 is the
+    // signed default distance of marks.
+    uint8_t SymbolDefaultByte(int kind, int n) const { return Stored[18 * (kind - 70) + n]; }
+    void SetSymbolDefaultByte(int kind, int n, uint8_t v) { Stored[18 * (kind - 70) + n] = v; }
+    // Start of the 74 stored bytes of format set 0 "Set 1", 1 "Set 2",
+    // 2 "Eingabe", 3 "Schlagzeug", 4 "Transkription"; other numbers mean set 0.
+    static int FormatSetOffset(int number)
+    {
+        constexpr int offsets[] = { 2185, 2385, 2111, 2565, 2491 };
+        return offsets[number >= 0 && number <= 4 ? number : 0];
+    }
+    const uint8_t* FormatSetBytes(int number) const { return Stored.data() + FormatSetOffset(number); }
+    uint8_t* FormatSetBytes(int number) { return Stored.data() + FormatSetOffset(number); }
+
+private:
+    void SetWord(int offset, int v)
+    {
+        Stored[offset] = static_cast<uint8_t>(v & 0xFF);
+        Stored[offset + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    }
 };
 
 // The three spacing bytes of a bar header (fixed before, fixed after,

@@ -27,7 +27,6 @@ namespace mvd {
 namespace {
 
 constexpr size_t MaxWorkPathLength = 250;
-constexpr int FormatSetInputOffset = 2111;
 constexpr int DefaultKeyLayoutOffset = 2021;
 constexpr int TablatureKeyLayoutOffset = 2024;
 constexpr const char* ProgramTitle = "MELVARD 2.00 - Build 198";
@@ -242,7 +241,8 @@ bool OpenMusicXml(TWork& work, const std::string& path)
         MainWindowHooks().ShowMessage("Interpretation von Dateiformat gescheitert!");
         return false;
     }
-    const uint8_t* formatSet = work.ParameterSet.Stored.data() + FormatSetInputOffset;
+    // Set 2 is "Eingabe", the set of note entry.
+    const uint8_t* formatSet = work.ParameterSet.FormatSetBytes(2);
     for (const auto& voice : work.VoiceList)
         for (const auto& bar : voice->Bars)
             EditingHooks().FormatBar(bar.get(), formatSet);

@@ -249,7 +249,9 @@ void DrawChordSymbol(TDrawContext c, int32_t x, int32_t y, TColour colour, int32
     const TChordSymbolFields& f = fields;
     if (o[ODiagram] & 1) {
         TGuitarChordDiagram* diagram = nullptr;
-        if (FindGuitarChordDiagram(diagram, f, f[FVariant], o[OInstrument]) && diagram) {
+        // Instrument kinds beyond the three known ones have no diagram, and
+        // the symbol keeps its place.
+        if (o[OInstrument] <= 2 && FindGuitarChordDiagram(diagram, f, f[FVariant], o[OInstrument]) && diagram) {
             const int size = o[ODiagramSize] < 10 ? 100 : o[ODiagramSize];
             DrawChordDiagram(c, x, y, colour, 0.45 * s, o, *diagram);
             const int k = (o[ODiagram] & 8) ? 33 : ((*diagram)[19] < 2 ? 21 : 26);

@@ -19,6 +19,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 namespace mvd {
 
@@ -126,12 +127,54 @@ QString CanvasText(const TCanvas& canvas, std::string_view codes)
     return text;
 }
 
+// Building a font and its metrics costs more than drawing a glyph, and a
+// drawing pass asks for the same few fonts over and over: the most recent
+// ones are kept, per device resolution.
+struct TFontKey {
+    QString Name;
+    int32_t DeviceHeight = 0;
+    bool Italic = false;
+    bool Bold = false;
+    bool Underline = false;
+    int Dpi = 0;
+
+    bool operator==(const TFontKey&) const = default;
+};
+
+struct TCachedFont {
+    TFontKey Key;
+    QFont Font;
+    QFontMetrics Metrics;
+};
+
+const TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
+{
+    constexpr size_t Kept = 8;
+    thread_local std::vector<TCachedFont> cache;
+    const TFontKey key { f.Name, deviceHeight, f.Italic, f.Bold, f.Underline,
+        device ? device->logicalDpiY() : 0 };
+    for (size_t i = 0; i < cache.size(); ++i) {
+        if (cache[i].Key == key) {
+            if (i != 0)
+                std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
+                    cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return cache.front();
+        }
+    }
+    QFont font = PlatformFont(f, deviceHeight);
+    QFontMetrics metrics(font, device);
+    cache.insert(cache.begin(), TCachedFont { key, std::move(font), std::move(metrics) });
+    if (cache.size() > Kept)
+        cache.pop_back();
+    return cache.front();
+}
+
 enum class TExtent { Width, Height };
 
 int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
 {
     QPainter& p = PainterOf(c);
-    const QFontMetrics metrics(PlatformFont(c.Canvas->Font(), MeasureHeight), p.device());
+    const QFontMetrics& metrics = CachedFont(c.Canvas->Font(), MeasureHeight, p.device()).Metrics;
     const QString s = CanvasText(*c.Canvas, text);
     const int64_t m = extent == TExtent::Width ? metrics.horizontalAdvance(s) : metrics.height();
     return Clamp32(-m * c.Canvas->Font().Height / -MeasureHeight);
@@ -315,19 +358,22 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
         return;
     QPainter& p = PainterOf(c);
     const TCanvasFont& f = c.Canvas->Font();
-    const QFont font = PlatformFont(f, ScaleToDevice(c, f.Height));
-    const QFontMetrics metrics(font, p.device());
+    const TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
     const QString text = CanvasText(*c.Canvas, codes);
-    const int w = metrics.horizontalAdvance(text);
     int X = ScaleToDevice(c, x);
-    if (c.Align == 1)
-        X -= w / 2;
-    else if (c.Align != 0)
-        X -= w;
+    if (c.Align != 0) {
+        const int w = cached.Metrics.horizontalAdvance(text);
+        X -= c.Align == 1 ? w / 2 : w;
+    }
     // A text placed by its top at the mapped y less the ascent has its
     // baseline at the mapped y, which is where Qt places text.
-    p.setFont(font);
-    p.setPen(ToQColor(f.Colour));
+    if (p.font() != cached.Font)
+        p.setFont(cached.Font);
+    // Text takes only the pen's colour; a pen of that colour already set
+    // is kept rather than rebuilt for every glyph.
+    const QColor colour = ToQColor(f.Colour);
+    if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
+        p.setPen(colour);
     if (f.Escapement == 0) {
         p.drawText(QPoint(X, ScaleToDevice(c, y)), text);
         return;

@@ -109,7 +109,10 @@ int32_t DrawKeySignature(TDrawContext c, int32_t x, int32_t y, int limit, int ke
 {
     x = SafeCoord(x);
     y = SafeCoord(y);
-    if (clef > LastKeyClef || key == NoKey || key < 0 || key > 15)
+    // The octave bits of a clef code do not move the signature.
+    if (clef >= 0)
+        clef &= 0x1F;
+    if (clef < 0 || clef > LastKeyClef || key == NoKey || key < 0 || key > 15)
         return x;
     c.Align = 0;
     const uint8_t glyph = naturals ? 'n' : (key < NoKey ? 'b' : '#');

@@ -227,15 +227,14 @@ TEST_F(ChordDiagramTest, UprightGuitarHasTheLowStringOnTheLeft)
         const auto p = PointsOf(line);
         centres.emplace_back((p[0].x() + p[1].x()) / 2, (p[0].y() + p[1].y()) / 2);
     }
-    // Outlines keep GDI's exclusive right and bottom edges: a centre may lie
-    // half a pixel up and left.
-    const auto near = [&](QPoint want) {
-        return std::any_of(centres.begin(), centres.end(), [&](QPoint p) {
-            return std::abs(p.x() - want.x()) <= 1 && std::abs(p.y() - want.y()) <= 1;
-        });
+    // Outlined circles keep to the pixels of their box, so a recorded
+    // centre may lie half a pixel up and left.
+    const auto hasDotAt = [&](QPoint at) {
+        return std::any_of(centres.begin(), centres.end(),
+            [&](QPoint c) { return std::abs(c.x() - at.x()) <= 1 && std::abs(c.y() - at.y()) <= 1; });
     };
-    EXPECT_TRUE(near(QPoint(1000 + S, T + F * 5 / 2)));
-    EXPECT_TRUE(near(QPoint(1000 + 4 * S, T + F / 2)));
+    EXPECT_TRUE(hasDotAt(QPoint(1000 + S, T + F * 5 / 2)));
+    EXPECT_TRUE(hasDotAt(QPoint(1000 + 4 * S, T + F / 2)));
     QString fingers;
     for (const TGlyphAt& g : Texts())
         fingers += g.Codes;
@@ -289,6 +288,13 @@ TEST_F(ChordDiagramTest, FretLinesStartFretsAndLyingDiagrams)
     o[16] = 3;
     DrawChordDiagram(c, 1000, 1000, 0, 8, o, d);
     EXPECT_TRUE(device.Lines().isEmpty());
+    // Nor does a symbol move up for a diagram of such an instrument.
+    d[33] = 3;
+    GuitarChordDiagramList = { d };
+    o[12] = 1;
+    DrawChordSymbol(c, 1000, 1000, 0, 8, o, C());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].Y, 1000);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "NoteDrawing.h"
 
 #include "GlyphStems.h"
+
+#include <QImage>
 #include "SignFixture.h"
 
 #include <array>
@@ -293,6 +295,48 @@ TEST_F(NoteDrawingTest, RestsStandInTheirPlaces)
     ASSERT_EQ(Glyphs('_').size(), 1u);
     EXPECT_EQ(Glyphs('_')[0].Y, Glyphs(183)[0].Y);
     EXPECT_EQ(restY, Bottom - 10 * S);
+}
+
+// Ink against the lines: the whole rest hangs from line 4, the half rest
+// stands on line 3, the quarter rest centres on the middle line.
+TEST_F(NoteDrawingTest, RestInkMeetsItsLine)
+{
+    struct Case {
+        int value;
+        int32_t line; // y of the line the ink meets
+        enum { Hangs, Stands, Centres } how;
+    };
+    const int32_t bottom = 300;
+    const Case cases[] = { { 2, bottom - 6 * S, Case::Hangs }, { 3, bottom - 4 * S, Case::Stands },
+        { 4, bottom - 4 * S, Case::Centres } };
+    for (const Case& k : cases) {
+        bar->Elements.Clear();
+        TScoreElement* e = Add(5, 20, k.value, 0, 0);
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            TCanvas ink(image);
+            TDrawContext d;
+            InitDrawContext(d, &ink, 1, 1);
+            BeginScoreDraw(d, 1, 1);
+            int32_t x = 100, restY = 0;
+            DrawRest(d, IndexOf(e), x, bottom, bar, beams, restY, 100, 0, false, false, 0);
+        }
+        int top = -1, low = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    top = top < 0 ? y : top;
+                    low = y;
+                }
+        ASSERT_GE(top, 0) << k.value;
+        if (k.how == Case::Hangs)
+            EXPECT_NEAR(top, k.line, 2) << k.value;
+        else if (k.how == Case::Stands)
+            EXPECT_NEAR(low, k.line, 2) << k.value;
+        else
+            EXPECT_NEAR((top + low) / 2.0, k.line, S) << k.value;
+    }
 }
 
 TEST_F(NoteDrawingTest, TwoSixteenthsHaveTwoBeamsAStepApartTowardTheHeads)

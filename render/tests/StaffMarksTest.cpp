@@ -87,8 +87,9 @@ TEST_F(StaffMarksTest, BarNumbersStandByFrameAndAlignment)
         if (k.boxRight) {
             ASSERT_EQ(boxes.size(), 1);
             const auto p = PointsOf(boxes[0]);
+            // An outline keeps to the pixels of its box: its recorded right
+            // edge is the last pixel inside.
             EXPECT_EQ(p[0].x(), k.boxLeft);
-            // The outline's right edge is the box's last pixel.
             EXPECT_EQ(p[1].x(), k.boxRight - 1);
         }
     }

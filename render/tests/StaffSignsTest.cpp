@@ -79,6 +79,7 @@ TEST_F(StaffSignsTest, KeySignaturesZigzagAsTheClefWants)
         { 2, 1, false, 'b', { 2, 5, 1, 4, 0, 3 } },
         { 1, 2, false, 'b', { 3, 6, 2, 5, 1, 4, 0 } },
         { 11, 0, true, 'n', { 8, 5, 9 } },
+        { 10, 0x80, false, '#', { 8, 5 } }, // a treble clef an octave down
         // The walk keeps every sign between the bottom line and the space
         // above the top line, an octave away from the usual place here.
         { 15, 1, false, '#', { 6, 3, 7, 4, 8, 5, 9 } },

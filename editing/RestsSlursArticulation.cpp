@@ -1,0 +1,244 @@
+#include "RestsSlursArticulation.h"
+
+#include "Delphi.h"
+#include "FormatHelpers.h"
+#include "ParameterSet.h"
+#include "ProcessState.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace mvd {
+
+using namespace fmt;
+
+namespace {
+
+bool IsSlur(int kind) { return kind == KindSlurStart || kind == KindSlurEnd; }
+bool IsMark(int kind) { return kind == KindStaccato || kind == KindAccent || kind == KindPortato; }
+int SignOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+// The sign a side takes; an extent of 0 counts as positive.
+double SideSign(double v) { return v < 0 ? -1.0 : 1.0; }
+
+// The note or rest a symbol belongs to: at its position, on its anchor
+// step; the last such element wins, or the first when `first` is set.
+TScoreElement* OwnerOf(TBar* bar, TScoreElement* symbol, bool notesAndRestsOnly, bool first)
+{
+    const double anchor = GetSymbolVerticalPosition(symbol, -1);
+    TScoreElement* found = nullptr;
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* e = ptr.get();
+        if (e == symbol || !SamePos(e, symbol))
+            continue;
+        const int kind = GetElementKind(e);
+        if (notesAndRestsOnly ? !IsRestOrNoteKind(kind) : kind >= KindLastNote)
+            continue;
+        if (GetPitchStep(e) != anchor)
+            continue;
+        found = e;
+        if (first)
+            break;
+    }
+    return found;
+}
+
+bool OnStaffLine(double step, double tolerance)
+{
+    for (int line = 16; line <= 24; line += 2)
+        if (std::fabs(step - line) < tolerance)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void FormatRestHeights(TBar* bar, int index, int height)
+{
+    if (!bar || bar == EmptyBar)
+        return;
+    const TParameterSet& p = ParameterSet();
+    const int count = bar->Elements.Count();
+    const int first = index < 0 ? 0 : index;
+    const int last = index < 0 ? count - 1 : std::min(index, count - 1);
+    for (int i = first; i <= last; ++i) {
+        TScoreElement* rest = bar->Elements[i];
+        if (!IsRest(rest))
+            continue;
+        const double start = Pos(rest);
+        const double end = EndPos(rest);
+        int sounding = 0;
+        for (const TElementPtr& ptr : bar->Elements) {
+            TScoreElement* e = ptr.get();
+            if (e != rest && (!IsRestOrNote(e) || IsInvisible(e)))
+                continue;
+            const double pe = Pos(e);
+            const double ee = EndPos(e);
+            if ((start <= pe && pe <= end) || (start <= ee && ee <= end))
+                sounding = std::max(sounding, std::min(GetElementLayer(e), 3));
+        }
+        if (height != 0) {
+            SetStemLength(rest, height);
+            continue;
+        }
+        // The table has columns for layers 0 to 5 only; rests of higher
+        // layers keep their place.
+        const int layer = GetElementLayer(rest);
+        if (layer > 5)
+            continue;
+        const int b = p.RestHeights(sounding, layer);
+        SetStemLength(rest, (b & 0x7F) - 20);
+        SetNoteHeadType(rest, (b & 0x80) ? 0 : 1);
+    }
+}
+
+void FormatSlurSides(TBar* bar)
+{
+    if (!bar || bar == EmptyBar)
+        return;
+    unsigned layers = 0;
+    for (const TElementPtr& ptr : bar->Elements)
+        if (IsRestOrNote(ptr.get()))
+            layers |= 1u << GetElementLayer(ptr.get());
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* s = ptr.get();
+        if (!IsSlur(GetElementKind(s)) || IsSlurLocked(s))
+            continue;
+        TScoreElement* owner = OwnerOf(bar, s, true, false);
+        if (!owner)
+            continue;
+        const double stem = Stem(owner);
+        if (layers == 1) {
+            SetSymbolExtent(s, stem > 0 ? -2 : 2);
+            const int shape = std::abs(GetSymbolWordB(s));
+            SetSymbolWordB(s, stem >= 0 ? -shape : shape);
+        } else {
+            const double extent = std::fabs(GetSymbolExtent(s));
+            SetSymbolExtent(s, stem >= 0 ? -extent : extent);
+        }
+    }
+}
+
+void FormatSlurShape(TBar* bar)
+{
+    if (!bar || bar == EmptyBar)
+        return;
+    const int layout = Cursor.CurrentLayout;
+    for (int i = 0; i < bar->Elements.Count(); ++i) {
+        TScoreElement* s = bar->Elements[i];
+        const int kind = GetElementKind(s);
+        if (kind == KindSlurStart) {
+            const TSlurEnd end = FindShapeSlurEnd(bar, i);
+            if (end.Element && !IsSlurLocked(end.Element)) {
+                SetSymbolExtent(end.Element, GetSymbolExtent(s));
+                SetSymbolWordA(end.Element, GetSymbolWordA(s));
+                SetSymbolWordB(end.Element, GetSymbolWordB(s));
+            }
+        }
+        if (!IsSlur(kind) || IsSlurLocked(s))
+            continue;
+        const double anchor = GetSymbolVerticalPosition(s, layout);
+        const double extent = GetSymbolExtent(s);
+        const int64_t v = ((Round(anchor) + Round(extent)) % 256 + 256) % 256;
+        if (v >= 16 && v <= 24 && v % 2 == 0)
+            SetSymbolVerticalPosition(s, static_cast<double>(Round(anchor)) + 0.5 * SideSign(extent));
+    }
+}
+
+void FormatArticulationDistance(int kind, TBar* bar)
+{
+    if (!bar || bar == EmptyBar || !IsMark(kind))
+        return;
+    const auto distance = static_cast<int8_t>(ParameterSet().SymbolDefaultByte(kind, 1));
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* s = ptr.get();
+        if (GetElementKind(s) == kind && OwnerOf(bar, s, false, true))
+            SetSymbolExtent(s, distance);
+    }
+}
+
+void FormatArticulationCollision(TBar* bar, int index)
+{
+    if (!bar || bar == EmptyBar)
+        return;
+    const int count = bar->Elements.Count();
+    const int first = index > 0 ? index - 1 : 0;
+    const int last = index > 0 ? std::min(index, count - 1) : count - 1;
+    for (int i = first; i <= last; ++i) {
+        TScoreElement* s = bar->Elements[i];
+        const int kind = GetElementKind(s);
+        if (!IsMark(kind))
+            continue;
+        if (TScoreElement* owner = OwnerOf(bar, s, false, false)) {
+            const double before = GetSymbolExtent(s);
+            const double magnitude = std::fabs(before);
+            SetSymbolExtent(s, Stem(owner) >= 0 ? -magnitude : magnitude);
+            // The glyph's orientation follows the side, so it flips only
+            // when the mark actually changed side.
+            const int variant = GetElementByte(s, 6);
+            if (kind != KindAccent && SignOf(before) * SignOf(GetSymbolExtent(s)) < 0
+                && (variant == 1 || variant == 2))
+                SetElementByte(s, 6, static_cast<uint8_t>(3 - variant));
+        }
+        const double extent = GetSymbolExtent(s);
+        if (OnStaffLine(GetSymbolVerticalPosition(s, -1) - extent, 0.3)) {
+            const double magnitude = std::fabs(extent);
+            SetSymbolExtent(s, SideSign(extent) * (magnitude > 2 ? magnitude - 0.8 : magnitude + 0.8));
+        }
+    }
+}
+
+void SeparateSlurFromArticulation(TBar* bar)
+{
+    if (!bar || bar == EmptyBar)
+        return;
+    const int layout = Cursor.CurrentLayout;
+    // First element of the kinds accepted at s's position and anchor.
+    auto partner = [&](TScoreElement* s, auto accept) -> TScoreElement* {
+        const double anchor = GetSymbolVerticalPosition(s, layout);
+        for (const TElementPtr& ptr : bar->Elements) {
+            TScoreElement* y = ptr.get();
+            if (y != s && accept(y) && SamePos(y, s) && GetSymbolVerticalPosition(y, layout) == anchor)
+                return y;
+        }
+        return nullptr;
+    };
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* s = ptr.get();
+        const int kind = GetElementKind(s);
+        if (kind == KindStaccato) {
+            // The dot leaves the stroke first, so that the slur is then set
+            // clear of the dot's final place and stays there on later runs.
+            const double extent = GetSymbolExtent(s);
+            if (partner(s, [&](TScoreElement* y) {
+                    return GetElementKind(y) == KindPortato && GetSymbolExtent(y) == extent;
+                }))
+                SetSymbolExtent(s, SideSign(extent) * (std::fabs(extent) + 1));
+        }
+        if (kind == KindStaccato || kind == KindPortato) {
+            const double extent = GetSymbolExtent(s);
+            TScoreElement* slur = partner(s, [&](TScoreElement* y) {
+                const double e = GetSymbolExtent(y);
+                return IsSlur(GetElementKind(y)) && !IsSlurLocked(y) && SignOf(e) == SignOf(extent)
+                    && std::fabs(e - extent) < 1;
+            });
+            if (slur)
+                SetSymbolExtent(slur, SignOf(GetSymbolExtent(slur)) * (std::fabs(extent) + 1));
+        }
+        if (kind == KindAccent) {
+            // An accent level with or beyond a slur on its side goes inside
+            // the slur, one step nearer the note, and never past the note.
+            const double extent = GetSymbolExtent(s);
+            TScoreElement* slur = partner(s, [&](TScoreElement* y) {
+                const double e = GetSymbolExtent(y);
+                return IsSlur(GetElementKind(y)) && SignOf(e) != 0 && SignOf(e) == SignOf(extent)
+                    && std::fabs(extent) >= std::fabs(e) && std::fabs(e - extent) < 2;
+            });
+            if (slur)
+                SetSymbolExtent(s, SignOf(extent) * std::max(std::fabs(GetSymbolExtent(slur)) - 1, 0.0));
+        }
+    }
+}
+
+} // namespace mvd

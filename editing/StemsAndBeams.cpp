@@ -1,0 +1,714 @@
+#include "StemsAndBeams.h"
+
+#include "Delphi.h"
+#include "FormatHelpers.h"
+#include "FormatSet.h"
+#include "ParameterSet.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace mvd {
+
+using namespace fmt;
+
+namespace {
+
+bool OpensGroup(int state) { return state == 2 || state == 5 || state == 13; }
+bool ClosesGroup(int state) { return state == 4 || state == 6 || state == 14; }
+bool IsInnerState(int state) { return state == 3 || (state >= 7 && state <= 16); }
+
+// Positions and last units of a bar's elements, read once per call: the
+// steps compare every element with every other, and no step here moves one.
+// The last units hold only while no beam state changes (an abbreviation
+// lasts half as long inside a beam).
+struct TTimes {
+    std::vector<double> Start;
+    std::vector<double> End;
+    explicit TTimes(const TBar* bar)
+    {
+        const int count = bar->Elements.Count();
+        Start.resize(static_cast<size_t>(count));
+        End.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            TScoreElement* e = bar->Elements[i];
+            Start[static_cast<size_t>(i)] = fmt::Pos(e);
+            End[static_cast<size_t>(i)] = Start[static_cast<size_t>(i)] + GetElementDuration(e) - 1;
+        }
+    }
+    double Pos(int i) const { return Start[static_cast<size_t>(i)]; }
+    double EndOf(int i) const { return End[static_cast<size_t>(i)]; }
+};
+
+bool LayerFiltered(const TFormatSet& set, const TScoreElement* e)
+{
+    return !set.UpperLayers() && GetElementLayer(e) >= 4;
+}
+
+// Marks attached to a note on its own turn to the other side with its stem.
+// A slur start carries its end along, once per call.
+void TurnMarksOfNote(TBar* bar, TScoreElement* note, std::vector<char>& turnedSlurs)
+{
+    const int step = GetPitchStep(note);
+    const int layer = GetElementLayer(note);
+    for (int k = 0; k < bar->Elements.Count(); ++k) {
+        TScoreElement* y = bar->Elements[k];
+        const int kind = GetElementKind(y);
+        if (kind < KindFirstSymbol || !SamePos(y, note) || GetElementLayer(y) != layer
+            || GetSymbolVerticalPosition(y, -1) != step)
+            continue;
+        const double extent = GetSymbolExtent(y);
+        switch (kind) {
+        case KindBracketStart:
+        case KindBracketEnd:
+        case KindStaccato:
+        case KindAccent:
+        case KindPortato:
+            // Only marks standing close to the head (at most one step out)
+            // change side; farther ones were placed on purpose.
+            if (extent > 0 && extent <= 1)
+                SetSymbolExtent(y, -extent);
+            break;
+        case KindSlurStart: {
+            if (turnedSlurs[static_cast<size_t>(k)])
+                break;
+            turnedSlurs[static_cast<size_t>(k)] = 1;
+            SetSymbolExtent(y, -extent);
+            SetSymbolWordB(y, -GetSymbolWordB(y));
+            const TSlurEnd end = FindTurnOverSlurEnd(bar, k);
+            if (end.Element)
+                SetSymbolExtent(end.Element, -GetSymbolExtent(end.Element));
+            break;
+        }
+        case KindSlurEnd:
+            SetSymbolExtent(y, -extent);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBeams, int index,
+                std::vector<char>& turnedSlurs)
+{
+    const TParameterSet& p = ParameterSet();
+    const TElementList& elements = bar->Elements;
+    const int count = elements.Count();
+    TScoreElement* t = elements[i];
+    const int layer = GetElementLayer(t);
+    const double position = times.Pos(i);
+    const bool cue = GetCueSize(t);
+    const int s0 = StemSign(Stem(t));
+    int beam = GetBeamState(t);
+    int d = direction;
+
+    int hi = GetPitchStep(t);
+    int lo = hi;
+    int firstState = 0;
+    for (int k = 0; k < count; ++k) {
+        TScoreElement* e = elements[k];
+        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetCueSize(e)
+            || GetElementLayer(e) != layer)
+            continue;
+        hi = std::max(hi, GetPitchStep(e));
+        lo = std::min(lo, GetPitchStep(e));
+        if (firstState == 0)
+            firstState = GetBeamState(e);
+    }
+
+    if (layer == 4 || layer == 5) {
+        d = p.StemReferenceSteps(layer) != 0 ? -1 : 1;
+    } else if (layer <= 3) {
+        int sounding = 0;
+        for (int k = 0; k < count; ++k) {
+            TScoreElement* e = elements[k];
+            if (!IsRestOrNote(e) || IsInvisible(e) || GetCueSize(e) || GetElementLayer(e) > 3)
+                continue;
+            // The end is read afresh: an abbreviation's length follows its
+            // beam state, which this step changes.
+            if (times.Pos(k) <= position && position <= times.Pos(k) + GetElementDuration(e) - 1)
+                sounding = std::max(sounding, GetElementLayer(e));
+        }
+        if (beam == 0)
+            beam = firstState;
+        if (direction == 0) {
+            const int reference = p.StemReferenceSteps(sounding);
+            const bool up = (p.StemUpMasks(sounding) >> layer) & 1;
+            if (reference == 0 || hi - reference > reference - lo)
+                d = up ? -1 : 1;
+            else
+                d = up ? 1 : -1;
+        }
+    } else if (direction == 0) {
+        // Layers above the cue layers have no rule for an automatic direction.
+        return;
+    }
+
+    for (int k = 0; k < count; ++k) {
+        TScoreElement* e = elements[k];
+        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetElementLayer(e) != layer
+            || GetCueSize(e) != cue)
+            continue;
+        SetStemLength(e, std::abs(direction) >= 2 ? d : std::fabs(Stem(e)) * d);
+        if (hi == lo && StemSign(Stem(e)) != s0)
+            TurnMarksOfNote(bar, e, turnedSlurs);
+    }
+
+    if (noBeams) {
+        const int first = index > 0 ? index - 1 : 0;
+        const int last = index > 0 ? index : bar->Elements.Count() - 1;
+        for (int k = first; k <= last; ++k)
+            if (IsRestOrNote(bar->Elements[k]))
+                SetBeamState(bar->Elements[k], 0);
+    } else if (hi != lo) {
+        // Only the note at the stem's end carries the beam.
+        for (int k = 0; k < count; ++k) {
+            TScoreElement* e = elements[k];
+            if (!SamePos(times.Pos(k), position) || !IsNote(e) || GetCueSize(e) || GetElementLayer(e) != layer)
+                continue;
+            const int step = GetPitchStep(e);
+            SetBeamState(e, (d > 0 && step <= lo) || (d < 0 && step >= hi) ? beam : 0);
+        }
+    }
+}
+
+bool SoundsWith(const TTimes& times, int e, int o)
+{
+    const double pe = times.Pos(e);
+    const double ee = times.EndOf(e);
+    const double po = times.Pos(o);
+    const double eo = times.EndOf(o);
+    return (pe <= po && po <= ee) || (pe <= eo && eo <= ee);
+}
+
+// One pass over a layer that repairs beam states: openers without a closer
+// and inner notes without an opener.
+void BeamPass(TBar* bar, int direction, int layer, bool restsBreak)
+{
+    const int count = bar->Elements.Count();
+    bool open = false;
+    for (int n = 0; n < count; ++n) {
+        TScoreElement* e = bar->Elements[direction > 0 ? n : count - 1 - n];
+        const int kind = GetElementKind(e);
+        if (kind < KindRest || kind >= KindLastNote || GetElementLayer(e) != layer || GetAbbreviation(e)
+            || GetCueSize(e))
+            continue;
+        const bool rest = kind == KindRest;
+        const int key = rest ? 0 : GetBeamState(e);
+        const bool locked = IsBeamLocked(e);
+        if (direction > 0) {
+            if (key == 0) {
+                if ((restsBreak && rest) || (!rest && GetNoteValue(e) < 5))
+                    open = false;
+            } else if (key == 2 || key == 5) {
+                open = true;
+            } else if (key == 3 || (key >= 7 && key <= 16)) {
+                if (!open) {
+                    if (!locked)
+                        SetBeamState(e, 2);
+                    open = true;
+                }
+            } else if (key == 4 || key == 6) {
+                if (open)
+                    open = false;
+                else if (!locked)
+                    SetBeamState(e, 1);
+            }
+        } else {
+            if (key == 0) {
+                if (!rest && GetNoteValue(e) < 5)
+                    open = false;
+            } else if (key == 2 || key == 5) {
+                if (open)
+                    open = false;
+                else if (!locked)
+                    SetBeamState(e, 1);
+            } else if (key == 3 || (key >= 7 && key <= 16)) {
+                if (!open) {
+                    if (!locked)
+                        SetBeamState(e, 4);
+                    open = true;
+                }
+            } else if (key == 4 || key == 6) {
+                open = true;
+            }
+        }
+    }
+}
+
+// The state the metre gives a note before the passes; -1 leaves it.
+int MetreBeamState(const TParameterSet& p, const TMeterGrouping& grouping, int numerator, int denominator,
+                   double offset, TScoreElement* e)
+{
+    const int type = p.BeamGroupTable(grouping.Class, 0);
+    const double pos = Pos(e) - 1 + offset;
+    const int beat = grouping.Beat;
+    if (type == 0)
+        return 1;
+    if (type >= 1 && type <= 6) {
+        double x = 0;
+        switch (type) {
+        case 1: x = static_cast<double>(Round(beat * 0.5)); break;
+        case 2: x = beat; break;
+        case 3: x = 2.0 * beat; break;
+        case 4: x = 3.0 * beat; break;
+        case 5: x = numerator * beat / 2.0; break;
+        default: x = static_cast<double>(numerator) * beat; break;
+        }
+        const double k = type == 1 ? 2.0 * beat : x;
+        const int64_t unit = Round(x);
+        if (unit == 0)
+            return -1;
+        if (Round(pos) % unit == 0)
+            return 2;
+        if (Round(pos + k) % unit == 0)
+            return 4;
+        return 3;
+    }
+    if (type == 7) {
+        if (denominator == 0)
+            return -1;
+        const int64_t u = Round(128.0 / denominator);
+        const int64_t b1 = p.BeamGroupTable(grouping.Class, 1) * u;
+        const int64_t b2 = b1 + p.BeamGroupTable(grouping.Class, 2) * u;
+        const int64_t b3 = b2 + p.BeamGroupTable(grouping.Class, 3) * u;
+        auto near = [](double a, int64_t b) { return std::fabs(a - static_cast<double>(b)) < 1; };
+        if (near(pos, 0) || near(pos, b1) || near(pos, b2))
+            return 2;
+        const double end = pos + GetElementDuration(e);
+        if (near(end, b1) || near(end, b2) || near(end, b3))
+            return 4;
+        return 3;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
+{
+    std::vector<TBeamGroup> groups;
+    if (!bar)
+        return groups;
+    const TElementList& elements = bar->Elements;
+    const int count = elements.Count();
+    const TTimes times(bar);
+    // Layer (at most 3) of every visible note or rest; -1 for the others.
+    std::vector<int> soundingLayer(static_cast<size_t>(count), -1);
+    for (int k = 0; k < count; ++k)
+        if (IsRestOrNote(elements[k]) && !IsInvisible(elements[k]))
+            soundingLayer[static_cast<size_t>(k)] = std::min(GetElementLayer(elements[k]), 3);
+    for (int i = 0; i < count; ++i) {
+        TScoreElement* opener = elements[i];
+        if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
+            continue;
+        TBeamGroup g;
+        g.FirstNote = g.LastNote = i;
+        g.StemSign = StemSign(Stem(opener));
+        g.LowestBeamed = g.HighestBeamed = g.LowestAny = g.HighestAny = Height(opener);
+        g.ShortestValue = GetNoteValue(opener);
+        const double start = times.Pos(i);
+        const int layer = GetElementLayer(opener);
+        bool shifted = false;
+        for (int j = 0; j < count; ++j) {
+            TScoreElement* o = elements[j];
+            if (!IsNote(o) || GetCueSize(o) || GetElementLayer(o) != layer)
+                continue;
+            const double pos = times.Pos(j);
+            if (pos < start && !SamePos(pos, start))
+                continue;
+            const int state = GetBeamState(o);
+            if (state != 0 && (state < 2 || state > 14))
+                continue;
+            if (g.LastNote != g.FirstNote) {
+                const double closing = times.Pos(g.LastNote);
+                if (pos > closing && !SamePos(pos, closing))
+                    continue;
+            }
+            g.Members.push_back(j);
+            const int h = Height(o);
+            g.HeightSum += h;
+            g.HighestAny = std::max(g.HighestAny, h);
+            g.LowestAny = std::min(g.LowestAny, h);
+            if (state > 0 && h > g.HighestBeamed) {
+                g.HighestBeamed = h;
+                g.HighestMember = static_cast<int>(g.Members.size());
+            }
+            if (state > 0 && h < g.LowestBeamed) {
+                g.LowestBeamed = h;
+                g.LowestMember = static_cast<int>(g.Members.size());
+            }
+            g.ShortestValue = std::max(g.ShortestValue, GetNoteValue(o));
+            if (ClosesGroup(state))
+                g.LastNote = j;
+            if (GetStaffShift(o) != 0)
+                shifted = true;
+            for (int k = 0; k < count && g.SoundingLayers < 3; ++k) {
+                const int sounding = soundingLayer[static_cast<size_t>(k)];
+                if (sounding > g.SoundingLayers && SoundsWith(times, k, j))
+                    g.SoundingLayers = sounding;
+            }
+        }
+        // Beams across staves are left as the user set them.
+        if (shifted)
+            continue;
+        const int n = static_cast<int>(g.Members.size());
+        const double half = (n - 1) / 2.0;
+        const int h = g.StemSign == -1 ? g.HighestMember : g.LowestMember;
+        bool anchorFirst;
+        if (half < n - h) {
+            anchorFirst = true;
+        } else if (half > n - h) {
+            anchorFirst = false;
+        } else {
+            const int first = GetPitchStep(elements[g.FirstNote]);
+            const int last = GetPitchStep(elements[g.LastNote]);
+            anchorFirst = g.StemSign == -1 ? first > last : first < last;
+        }
+        g.AnchorNote = anchorFirst ? g.FirstNote : g.LastNote;
+        g.OtherEndNote = anchorFirst ? g.LastNote : g.FirstNote;
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+namespace {
+
+// FormatStemDirections over times read by the caller, who may run it for
+// many notes of a bar: stem steps move no element.
+void StemDirections(TBar* bar, const TTimes& times, int index, int direction)
+{
+    if (!bar || bar == EmptyBar || index >= bar->Elements.Count())
+        return;
+    const bool noBeams = VoiceTakesNoBeams(bar);
+    const int count = bar->Elements.Count();
+    std::vector<char> turnedSlurs(static_cast<size_t>(count), 0);
+    const int first = index < 0 ? 0 : index;
+    const int last = index < 0 ? count - 1 : index;
+    for (int i = first; i <= last; ++i) {
+        // Rests and symbols have no stem to set: as targets they would only
+        // reset the stems of the notes at their position.
+        if (IsNote(bar->Elements[i]))
+            StemTarget(bar, times, i, direction, noBeams, index, turnedSlurs);
+    }
+}
+
+} // namespace
+
+void FormatStemDirections(TBar* bar, int index, int direction)
+{
+    if (!bar || bar == EmptyBar || index >= bar->Elements.Count())
+        return;
+    StemDirections(bar, TTimes(bar), index, direction);
+}
+
+void FormatUnbeamedStemDirections(TBar* bar)
+{
+    const TTimes times(bar);
+    for (int i = 0; i < bar->Elements.Count(); ++i) {
+        TScoreElement* e = bar->Elements[i];
+        if (!IsNote(e))
+            continue;
+        const bool unbeamed = GetNoteValue(e) < 5 || GetBeamState(e) == 1;
+        if (unbeamed && !GetCueSize(e) && !IsStemDirectionLocked(e))
+            StemDirections(bar, times, i, 0);
+    }
+}
+
+int NeighbourNoteInLayer(TBar* bar, int start, int layer, int direction)
+{
+    const int d = direction < 0 ? -1 : 1;
+    int r = NeighbourNone;
+    if (!bar)
+        return r;
+    for (int i = start; i >= 0 && i < bar->Elements.Count() && r <= -5; i += d) {
+        TScoreElement* e = bar->Elements[i];
+        if (GetElementLayer(e) != layer || GetElementKind(e) >= KindLastNote)
+            continue;
+        const int state = GetBeamState(e);
+        if (state == 0) {
+            if (GetNoteValue(e) < 5)
+                r = d < 0 ? NeighbourBoundaryB : NeighbourBoundaryA;
+        } else if (state == 1) {
+            r = d < 0 ? NeighbourBoundaryB : NeighbourBoundaryA;
+        } else if (OpensGroup(state)) {
+            if (d < 0)
+                r = i < start ? i : (i == start ? NeighbourOpensGroup : r);
+            else if (i != start)
+                r = NeighbourBoundaryB;
+        } else if (ClosesGroup(state)) {
+            if (d < 0) {
+                if (i != start)
+                    r = NeighbourBoundaryA;
+            } else {
+                r = i > start ? i : (i == start ? NeighbourClosesGroup : r);
+            }
+        } else if (i != start) {
+            r = i;
+        }
+    }
+    return r;
+}
+
+void ApplyBeamGrouping(TBar* bar, int from, int to)
+{
+    if (!bar)
+        return;
+    from = std::max(from, 0);
+    to = std::min(to, bar->Elements.Count() - 1);
+    for (int i = from; i <= to; ++i) {
+        TScoreElement* e = bar->Elements[i];
+        const int value = GetNoteValue(e);
+        if (!IsNote(e) || value < 5 || value > 16 || GetAbbreviation(e) || GetCueSize(e))
+            continue;
+        const int layer = GetElementLayer(e);
+        const int p = NeighbourNoteInLayer(bar, i, layer, -1);
+        const int n = NeighbourNoteInLayer(bar, i, layer, +1);
+        auto note = [&](int k) { return k >= 0 && IsNote(bar->Elements[k]) ? bar->Elements[k] : nullptr; };
+        auto longer = [&](int k) { return note(k) && GetNoteValue(note(k)) < value; };
+        const bool treated = (p == NeighbourOpensGroup && longer(n))
+            || (longer(p) && (n == NeighbourClosesGroup || longer(n)));
+        if (!treated)
+            continue;
+        const int state = GetBeamState(e);
+        int next = state;
+        if (state == 2 || state == 5) {
+            next = 5;
+        } else if (state == 4 || state == 6) {
+            next = 6;
+        } else if (IsInnerState(state)) {
+            if (note(p) && IsDotted(note(p)))
+                next = state == 3 ? 8 : state == 9 ? 11 : state == 13 ? 15 : state;
+            else if (note(n) && IsDotted(note(n)))
+                next = state == 3 ? 7 : state == 10 ? 12 : state == 14 ? 16 : state;
+            else if (state == 3)
+                next = 7;
+        }
+        SetBeamState(e, next);
+    }
+}
+
+TMeterGrouping BeamGroupingForMeter(int numerator, int denominator, int metreFlags)
+{
+    const int flag = metreFlags & 0x7F;
+    auto is = [&](int n, int d) { return numerator == n && denominator == d; };
+    if (is(4, 2)) return { 64, 0 };
+    if (is(3, 2)) return { 64, 1 };
+    if (is(2, 2) || flag == 2) return { 64, 2 };
+    if (is(6, 4)) return { 32, 3 };
+    if (is(5, 4)) return { 32, 4 };
+    if (is(4, 4) || flag == 1) return { 32, 5 };
+    if (is(3, 4)) return { 32, 6 };
+    if (is(2, 4)) return { 32, 7 };
+    if (is(9, 8)) return { 16, 8 };
+    if (is(7, 8)) return { 16, 9 };
+    if (is(6, 8)) return { 16, 10 };
+    if (is(5, 8)) return { 16, 11 };
+    if (is(4, 8)) return { 16, 12 };
+    if (is(3, 8)) return { 16, 13 };
+    return { 16, 14 };
+}
+
+double BeamSlopeValue(int step, int type, double x)
+{
+    const int64_t q = Trunc(std::fabs(x) * 2 - 0.75);
+    const bool odd = IsOdd(step);
+    int64_t r;
+    switch (type) {
+    case 1: r = odd && x != 0 ? 2 : 0; break;
+    case 2: r = (odd && x < 0) || (!odd && x > 0) ? 3 : 1; break;
+    default: r = !odd && x != 0 ? 3 : 1; break;
+    }
+    const int64_t c = 4 * (q / 4) + r;
+    const int64_t n = std::llabs(q - c) < std::llabs(q - c + 4) ? c : c - 4;
+    const double result = (static_cast<double>(n) + 0.75) / 2;
+    return x < 0 ? -result : result;
+}
+
+void FormatBeaming(TBar* bar, const TFormatSet& set)
+{
+    if (VoiceTakesNoBeams(bar))
+        return;
+    const TParameterSet& p = ParameterSet();
+    const TBarHeader& h = bar->Header;
+    const TMeterGrouping grouping = BeamGroupingForMeter(h.Numerator, h.Denominator, h.MetreDisplay);
+    double offset = 0;
+    if (set.HasCode(24) && h.Incomplete != 0) {
+        const double full = h.Denominator != 0 ? h.Numerator * 128.0 / h.Denominator : 128.0;
+        offset = static_cast<double>(Round(full - h.NominalLength + 1));
+    }
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* e = ptr.get();
+        const int state = GetBeamState(e);
+        if (LayerFiltered(set, e) || !IsNote(e) || GetNoteValue(e) < 5 || state < 1 || state > 18
+            || GetAbbreviation(e) || IsBeamLocked(e) || GetCueSize(e))
+            continue;
+        const int first = MetreBeamState(p, grouping, h.Numerator, h.Denominator, offset, e);
+        if (first >= 0)
+            SetBeamState(e, first);
+    }
+    const bool restsBreak = set.HasCode(11);
+    for (int layer = 0; layer <= 11; ++layer) {
+        if (layer >= 4 && !set.UpperLayers())
+            break;
+        BeamPass(bar, +1, layer, restsBreak);
+        BeamPass(bar, -1, layer, restsBreak);
+        BeamPass(bar, +1, layer, restsBreak);
+    }
+    ApplyBeamGrouping(bar, 0, bar->Elements.Count() - 1);
+}
+
+void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TBeamGroup>& groups)
+{
+    const TParameterSet& p = ParameterSet();
+    const TTimes times(bar);
+    for (const TBeamGroup& g : groups) {
+        TScoreElement* opener = bar->Elements[g.FirstNote];
+        if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
+            continue;
+        const int layer = std::min(4, GetElementLayer(opener));
+        const int sounding = g.SoundingLayers;
+        const bool bit = (p.StemUpMasks(sounding) >> layer) & 1;
+        bool up;
+        if (sounding > 0 || p.StemReferenceSteps(sounding) == 0) {
+            up = bit;
+        } else {
+            const int reference = p.StemReferenceSteps(0);
+            if (g.HighestAny == g.LowestBeamed) {
+                StemDirections(bar, times, g.FirstNote, 0);
+                up = Stem(opener) < 0;
+            } else {
+                const int a = std::abs(reference - g.HighestAny);
+                const int b = std::abs(reference - g.LowestAny);
+                if (a == b) {
+                    const double average = static_cast<double>(g.HeightSum) / static_cast<double>(g.Members.size());
+                    up = reference < average ? bit : !bit;
+                } else {
+                    up = a < b;
+                }
+            }
+        }
+        for (int member : g.Members)
+            StemDirections(bar, times, member, up ? -1 : 1);
+    }
+}
+
+namespace {
+
+struct TSlopeRule {
+    int Type;
+    bool Raised; // h2: a slope of two steps following the notes
+};
+
+TSlopeRule SlopeRule(int slopeCase, int distance, bool code7)
+{
+    // Columns: d >= 4 with code 7, d = 3 with code 7, d >= 3 without, d <= 2.
+    static const TSlopeRule table[4][4] = {
+        { { 1, true }, { 0, false }, { 0, false }, { 1, false } },
+        { { 0, true }, { 1, true }, { 0, false }, { 0, false } },
+        { { 2, true }, { 1, true }, { 2, false }, { 2, false } },
+        { { 1, true }, { 2, false }, { 2, false }, { 0, false } },
+    };
+    int column = 3;
+    if (distance >= 4 && code7)
+        column = 0;
+    else if (distance == 3 && code7)
+        column = 1;
+    else if (distance >= 3)
+        column = 2;
+    return table[slopeCase - 2][column];
+}
+
+} // namespace
+
+void FormatBeamSlopes(TBar* bar, const TFormatSet& set, std::vector<TBeamGroup>& groups)
+{
+    if (VoiceTakesNoBeams(bar))
+        return;
+    const TParameterSet& p = ParameterSet();
+    const double extra = 2.0 * static_cast<double>(Round(static_cast<double>(Round(p.DefaultStemLengthA() / 10.0 - 7)) / 2));
+    const bool code7 = set.HasCode(7);
+    const bool level = set.HasCode(19);
+    for (TBeamGroup& g : groups) {
+        TScoreElement* opener = bar->Elements[g.FirstNote];
+        if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
+            continue;
+        TScoreElement* a = bar->Elements[g.AnchorNote];
+        TScoreElement* b = bar->Elements[g.OtherEndNote];
+        TScoreElement* first = bar->Elements[g.FirstNote];
+        TScoreElement* last = bar->Elements[g.LastNote];
+        const bool up = g.StemSign < 0;
+        const int v = g.ShortestValue;
+        const double x = (v > 6 ? 2 : 0) + (v > 8 ? 2 : 0);
+        const int sa = GetPitchStep(a);
+        const int sb = GetPitchStep(b);
+        const int hb = g.HighestBeamed;
+        const int lb = g.LowestBeamed;
+
+        int slopeCase = 0;
+        if (level) {
+            g.Horizontal = true;
+        } else if ((up && hb <= 11) || (!up && lb > 27)) {
+            // Far from the staff: both ends reach the middle line.
+            SetStemLength(first, GetPitchStep(first) - 20);
+            SetStemLength(last, GetPitchStep(last) - 20);
+            g.Horizontal = true;
+        } else if (up && IsOdd(hb)) {
+            slopeCase = 2;
+            SetStemLength(a, v < 6 ? -5.875 - extra - (hb - sa)
+                                   : BeamSlopeValue(sa, 1, -7.875 - extra - (hb - sa) - x));
+        } else if (up) {
+            slopeCase = 3;
+            SetStemLength(a, -6.375 - extra - (hb - sa) - x);
+        } else if (!IsOdd(lb)) {
+            slopeCase = 4;
+            SetStemLength(a, (sa - lb) + 6.375 + extra + x);
+        } else {
+            slopeCase = 5;
+            SetStemLength(a, v < 6 ? (sa - lb) + 5.75 + extra : (sa - lb) + 7.375 + extra + x);
+        }
+
+        const int extreme = up ? hb : lb;
+        if (sa != extreme && std::abs(GetPitchStep(first) - GetPitchStep(last)) < 2)
+            g.Horizontal = true;
+        const int n = static_cast<int>(g.Members.size());
+        bool inFirstHalf = false;
+        bool inSecondHalf = false;
+        for (int k = 0; k < n; ++k) {
+            if (Height(bar->Elements[g.Members[static_cast<size_t>(k)]]) != extreme)
+                continue;
+            (k + 1 <= n / 2 ? inFirstHalf : inSecondHalf) = true;
+        }
+        if (inFirstHalf && inSecondHalf)
+            g.Horizontal = true;
+
+        if (g.Horizontal) {
+            const double tip = sa + Stem(a);
+            if (15 < tip && tip < 25)
+                SetStemLength(a, StemSign(Stem(a)) * (std::abs(sa - extreme) + 7 + extra));
+            SetStemLength(b, Stem(a) - (sa - sb));
+        } else if (slopeCase >= 2) {
+            const int distance = std::abs(extreme - sb);
+            const int rising = sa > sb ? 1 : 0;
+            const double h = Stem(a) + sb - sa;
+            const TSlopeRule rule = SlopeRule(slopeCase, distance, code7);
+            SetStemLength(b, BeamSlopeValue(sb, rule.Type, rule.Raised ? h - 2 + 4 * rising : h));
+        }
+
+        const int signA = StemSign(Stem(a));
+        const int signB = StemSign(Stem(b));
+        const double oa = (sa - Stem(a) - 20) * signA;
+        const double ob = (sb - Stem(b) - 20) * signB;
+        if (oa > 0 || ob > 0) {
+            const double m = std::max(oa, ob);
+            SetStemLength(a, Stem(a) + signA * m);
+            if (b != a)
+                SetStemLength(b, Stem(b) + signB * m);
+        }
+    }
+}
+
+} // namespace mvd

@@ -1,0 +1,198 @@
+#include "FormatTestSupport.h"
+
+#include "BarFormatting.h"
+#include "RestsSlursArticulation.h"
+
+namespace mvd {
+namespace {
+
+using namespace test;
+
+class RestsSlursArticulationTest : public FormatTest {};
+
+TEST_F(RestsSlursArticulationTest, RestsTakeTheHeightOfTheirLayerAndTheLayersSounding)
+{
+    Params().SetRestHeights(0, 0, 24);        // step 24: place +4
+    Params().SetRestHeights(1, 1, 0x80 | 12); // step 12 with the ledger-line flag
+    Params().SetRestHeights(1, 0, 28);
+    struct TCase {
+        int RestLayer;
+        int NoteLayer; // -1: no note
+        double Place;
+        int HeadType;
+    };
+    const TCase cases[] = {
+        { 0, -1, 4, 1 },
+        { 1, 0, -8, 0 },
+        { 0, 1, 8, 1 },
+    };
+    for (const TCase& c : cases) {
+        bar->Elements.Clear();
+        TScoreElement* rest = AddElement(bar, KindRest, 1);
+        SetElementLayer(rest, c.RestLayer);
+        if (c.NoteLayer >= 0)
+            Note(22, 1, 4, -7, c.NoteLayer);
+        FormatRestHeights(bar, -1, 0);
+        EXPECT_EQ(GetStemLength(rest), c.Place) << c.RestLayer;
+        EXPECT_EQ(GetNoteHeadType(rest), c.HeadType) << c.RestLayer;
+    }
+
+    // A given height places the rest there; the table has no column for
+    // layers above 5, whose rests keep their place.
+    bar->Elements.Clear();
+    TScoreElement* high = AddElement(bar, KindRest, 1);
+    SetElementLayer(high, 7);
+    SetStemLength(high, 3);
+    FormatRestHeights(bar, -1, 0);
+    EXPECT_EQ(GetStemLength(high), 3);
+    FormatRestHeights(bar, 0, -5);
+    EXPECT_EQ(GetStemLength(high), -5);
+}
+
+TEST_F(RestsSlursArticulationTest, SlursGoToTheSideAwayFromTheStem)
+{
+    struct TCase {
+        double Stem;
+        bool SecondLayer;
+        double Extent;
+        double ExpectedExtent;
+        int ExpectedShape;
+    };
+    const TCase cases[] = {
+        { 0, false, 5, 2, -12 },   // one layer, stem of length 0
+        { -7, false, -5, 2, 12 },
+        { 7, false, 5, -2, -12 },
+        { 7, true, 3, -3, 12 },    // two layers: only the side changes
+        { -7, true, -3, 3, 12 },
+    };
+    for (const TCase& c : cases) {
+        bar->Elements.Clear();
+        Note(17, 1, 4, c.Stem);
+        if (c.SecondLayer)
+            Note(10, 1, 4, 7, 1);
+        TScoreElement* slur = Symbol(KindSlurStart, 1, 17, c.Extent);
+        SetSymbolWordB(slur, 12);
+        FormatSlurSides(bar);
+        EXPECT_EQ(GetSymbolExtent(slur), c.ExpectedExtent) << c.Stem;
+        EXPECT_EQ(GetSymbolWordB(slur), c.ExpectedShape) << c.Stem;
+    }
+}
+
+TEST_F(RestsSlursArticulationTest, TheEndOfASlurTakesTheShapeOfItsStart)
+{
+    TScoreElement* start = Symbol(KindSlurStart, 1, 22, 3);
+    SetSymbolWordA(start, 5);
+    SetSymbolWordB(start, -7);
+    TElementPtr endPtr = NewElement();
+    TScoreElement* end = endPtr.get();
+    SetElementKind(end, KindSlurEnd);
+    SetElementPosition(end, 1);
+    SetSymbolVerticalPosition(end, 25);
+    voice->Bars[3]->Elements.Add(std::move(endPtr));
+
+    FormatSlurShape(bar);
+    EXPECT_EQ(GetSymbolExtent(end), 3);
+    EXPECT_EQ(GetSymbolWordA(end), 5);
+    EXPECT_EQ(GetSymbolWordB(end), -7);
+
+    // A locked end keeps its shape.
+    SetSymbolExtent(start, 4);
+    SetSlurLocked(end, true);
+    FormatSlurShape(bar);
+    EXPECT_EQ(GetSymbolExtent(end), 3);
+}
+
+TEST_F(RestsSlursArticulationTest, SlurEndsOnAStaffLineMoveHalfAStep)
+{
+    TScoreElement* end = Symbol(KindSlurEnd, 1, 18, 2);
+    TScoreElement* below = Symbol(KindSlurEnd, 33, 20, -2);
+    TScoreElement* clear = Symbol(KindSlurEnd, 49, 19, 2);
+    for (int run = 0; run < 2; ++run) {
+        FormatSlurShape(bar);
+        EXPECT_EQ(GetSymbolVerticalPosition(end, -1), 18.5);
+        EXPECT_EQ(GetSymbolVerticalPosition(below, -1), 19.5);
+        EXPECT_EQ(GetSymbolVerticalPosition(clear, -1), 19);
+    }
+}
+
+TEST_F(RestsSlursArticulationTest, MarksGoToTheHeadAndOffTheStaffLines)
+{
+    Note(22, 1, 4, -7);
+    TScoreElement* dot = Symbol(KindStaccato, 1, 22, 2);
+    Note(15, 33, 4, -7);
+    TScoreElement* stroke = Symbol(KindPortato, 33, 15, -1.5);
+    SetElementByte(stroke, 6, 1);
+    TScoreElement* far = Symbol(KindAccent, 49, 21, -2); // no note, off the lines: left alone
+    for (int run = 0; run < 2; ++run) {
+        FormatArticulationCollision(bar, 0);
+        EXPECT_EQ(GetSymbolExtent(dot), 2.75) << run; // 2.8 in eighths
+        EXPECT_EQ(GetSymbolExtent(stroke), 1.5) << run;
+        // The glyph turned once, when the stroke changed side.
+        EXPECT_EQ(GetElementByte(stroke, 6), 2) << run;
+        EXPECT_EQ(GetSymbolExtent(far), -2) << run;
+    }
+}
+
+TEST_F(RestsSlursArticulationTest, MarksTakeTheirDefaultDistanceByCode)
+{
+    Params().SetSymbolDefaultByte(KindStaccato, 1, 3);
+    Params().SetSymbolDefaultByte(KindAccent, 1, static_cast<uint8_t>(-4));
+    Params().SetSymbolDefaultByte(KindPortato, 1, 5);
+    Note(22, 1);
+    TScoreElement* dot = Symbol(KindStaccato, 1, 22, 1);
+    TScoreElement* accent = Symbol(KindAccent, 1, 22, 1);
+    TScoreElement* stroke = Symbol(KindPortato, 1, 22, 1);
+    TScoreElement* alone = Symbol(KindStaccato, 33, 22, 1);
+    FormatBar(bar, Set({ 27 }));
+    EXPECT_EQ(GetSymbolExtent(accent), -4);
+    EXPECT_EQ(GetSymbolExtent(dot), 1);
+    EXPECT_EQ(GetSymbolExtent(stroke), 1);
+    FormatBar(bar, Set({ 26, 28 }));
+    EXPECT_EQ(GetSymbolExtent(dot), 3);
+    EXPECT_EQ(GetSymbolExtent(stroke), 5);
+    EXPECT_EQ(GetSymbolExtent(alone), 1);
+}
+
+TEST_F(RestsSlursArticulationTest, SlursAndMarksOfOneNoteAreSeparatedOnce)
+{
+    Note(22, 1);
+    TScoreElement* dot = Symbol(KindStaccato, 1, 22, 2);
+    TScoreElement* stroke = Symbol(KindPortato, 1, 22, 2);
+    TScoreElement* slur = Symbol(KindSlurStart, 1, 22, 2.5);
+    Note(15, 33);
+    TScoreElement* accent = Symbol(KindAccent, 33, 15, -2.5);
+    TScoreElement* slurEnd = Symbol(KindSlurEnd, 33, 15, -2);
+    Note(25, 49);
+    TScoreElement* inner = Symbol(KindAccent, 49, 25, 1);
+    TScoreElement* outer = Symbol(KindSlurEnd, 49, 25, 2);
+    Note(10, 65);
+    TScoreElement* low = Symbol(KindAccent, 65, 10, 1);
+    TScoreElement* lowSlur = Symbol(KindSlurEnd, 65, 10, 0.5);
+    for (int run = 0; run < 3; ++run) {
+        SeparateSlurFromArticulation(bar);
+        EXPECT_EQ(GetSymbolExtent(dot), 3) << run;   // out of the stroke's way
+        EXPECT_EQ(GetSymbolExtent(stroke), 2) << run;
+        EXPECT_EQ(GetSymbolExtent(slur), 4) << run;  // clear of the dot
+        EXPECT_EQ(GetSymbolExtent(accent), -1) << run; // inside the slur
+        EXPECT_EQ(GetSymbolExtent(slurEnd), -2) << run;
+        EXPECT_EQ(GetSymbolExtent(inner), 1) << run;
+        EXPECT_EQ(GetSymbolExtent(outer), 2) << run;
+        EXPECT_EQ(GetSymbolExtent(low), 0) << run;   // never past the note
+    }
+    EXPECT_EQ(GetSymbolExtent(lowSlur), 0.5);
+}
+
+TEST_F(RestsSlursArticulationTest, ALockedSlurNeverChanges)
+{
+    Note(18, 1, 4, 7);
+    Note(10, 1, 4, 7, 1);
+    TScoreElement* slur = Symbol(KindSlurStart, 1, 18, 2);
+    SetSlurLocked(slur, true);
+    Symbol(KindStaccato, 1, 18, 2);
+    const auto before = slur->Packed;
+    FormatBar(bar, Set({ 18, 4, 14 }));
+    EXPECT_EQ(slur->Packed, before);
+}
+
+} // namespace
+} // namespace mvd

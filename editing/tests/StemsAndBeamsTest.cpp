@@ -1,0 +1,298 @@
+#include "FormatTestSupport.h"
+
+#include "BarFormatting.h"
+#include "StemsAndBeams.h"
+
+namespace mvd {
+namespace {
+
+using namespace test;
+
+class StemsAndBeamsTest : public FormatTest {};
+
+struct TBeamCase {
+    const char* Name;
+    int Numerator;
+    int Denominator;
+    int Class;
+    std::array<int, 4> Table; // type, g1, g2, g3
+    std::vector<double> Positions;
+    std::vector<int> Values;  // -1: an eighth rest
+    std::vector<int> Expected;
+    std::vector<int> Codes;
+};
+
+TEST_F(StemsAndBeamsTest, EighthsAreBeamedByTheMetre)
+{
+    const std::vector<TBeamCase> cases = {
+        { "6/8 in groups 3+3", 6, 8, 10, { 7, 3, 3, 0 }, { 1, 17, 33, 49, 65, 81 }, { 5, 5, 5, 5, 5, 5 },
+          { 2, 3, 4, 2, 3, 4 }, { 11 } },
+        { "4/4 in groups 2+2", 4, 4, 5, { 7, 2, 2, 0 }, { 1, 17, 33, 49, 65, 81, 97, 113 },
+          { 5, 5, 5, 5, 5, 5, 5, 5 }, { 2, 3, 3, 4, 2, 3, 3, 4 }, { 11 } },
+        { "3/4 in one group of 3", 3, 4, 6, { 7, 3, 0, 0 }, { 1, 17, 33, 49, 65, 81 }, { 5, 5, 5, 5, 5, 5 },
+          { 2, 3, 3, 3, 3, 4 }, { 11 } },
+        { "2/4 by beats", 2, 4, 7, { 2, 0, 0, 0 }, { 1, 17, 33, 49 }, { 5, 5, 5, 5 }, { 2, 4, 2, 4 }, { 11 } },
+        { "an eighth between quarters keeps its flag", 4, 4, 5, { 2, 0, 0, 0 }, { 1, 33, 49 }, { 4, 5, 4 },
+          { 1, 1, 1 }, { 11 } },
+        { "a rest breaks the beam under code 11", 2, 4, 7, { 6, 0, 0, 0 }, { 1, 17, 33, 49 }, { 5, 5, -1, 5 },
+          { 2, 4, 0, 1 }, { 11 } },
+        { "a rest does not break it under code 15", 2, 4, 7, { 6, 0, 0, 0 }, { 1, 17, 33, 49 }, { 5, 5, -1, 5 },
+          { 2, 3, 0, 4 }, { 15 } },
+    };
+    for (const TBeamCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bar->Elements.Clear();
+        bar->Header.Numerator = static_cast<uint8_t>(c.Numerator);
+        bar->Header.Denominator = static_cast<uint8_t>(c.Denominator);
+        for (int f = 0; f < 4; ++f)
+            Params().SetBeamGroupTable(c.Class, f, static_cast<uint8_t>(c.Table[static_cast<size_t>(f)]));
+        for (size_t i = 0; i < c.Positions.size(); ++i) {
+            if (c.Values[i] < 0) {
+                AddElement(bar, KindRest, c.Positions[i], 5);
+                continue;
+            }
+            SetBeamState(Note(25, c.Positions[i], c.Values[i]), 1);
+        }
+        FormatBar(bar, Set(c.Codes));
+        EXPECT_EQ(BeamStates(bar), c.Expected);
+    }
+}
+
+TEST_F(StemsAndBeamsTest, APickupIsBeamedLikeTheEndOfAFullBarUnderCode24)
+{
+    for (const bool pickupCode : { true, false }) {
+        bar->Elements.Clear();
+        bar->Header.Incomplete = 1;
+        bar->Header.NominalLength = 65; // two quarters: offset 64
+        Params().SetBeamGroupTable(5, 0, 7);
+        Params().SetBeamGroupTable(5, 1, 3);
+        Params().SetBeamGroupTable(5, 2, 1);
+        for (double position : { 1.0, 17.0, 33.0, 49.0 })
+            SetBeamState(Note(22, position, 5), 1);
+        FormatBar(bar, pickupCode ? Set({ 11, 24 }) : Set({ 11 }));
+        EXPECT_EQ(BeamStates(bar), pickupCode ? std::vector<int>({ 2, 4, 2, 4 }) : std::vector<int>({ 2, 3, 3, 4 }));
+    }
+}
+
+TEST_F(StemsAndBeamsTest, ShorterNotesInsideAGroupTakeTheirVariants)
+{
+    struct TCase {
+        bool DottedFirst;
+        std::vector<int> Values;
+        std::vector<int> States;
+        std::vector<int> Expected;
+    };
+    const std::vector<TCase> cases = {
+        { false, { 5, 6, 5 }, { 2, 3, 4 }, { 2, 7, 4 } },
+        { true, { 5, 6, 5 }, { 2, 3, 4 }, { 2, 8, 4 } },
+        { false, { 5, 6 }, { 2, 4 }, { 2, 6 } },
+        { false, { 6, 5 }, { 2, 4 }, { 5, 4 } },
+    };
+    for (const TCase& c : cases) {
+        bar->Elements.Clear();
+        for (size_t i = 0; i < c.Values.size(); ++i) {
+            TScoreElement* n = Note(22, 1 + 16.0 * static_cast<double>(i), c.Values[i]);
+            SetBeamState(n, c.States[i]);
+            if (i == 0 && c.DottedFirst)
+                SetDots(n, 1);
+        }
+        ApplyBeamGrouping(bar, 0, bar->Elements.Count() - 1);
+        EXPECT_EQ(BeamStates(bar), c.Expected);
+    }
+}
+
+TEST_F(StemsAndBeamsTest, NeighboursInAGroupAndItsBoundaries)
+{
+    TScoreElement* q = Note(22, 1, 4);
+    SetBeamState(q, 1);
+    SetBeamState(Note(22, 33, 5), 2);
+    SetBeamState(Note(22, 49, 5), 3);
+    SetBeamState(Note(22, 57, 5), 4);
+    EXPECT_EQ(NeighbourNoteInLayer(bar, 1, 0, -1), NeighbourOpensGroup);
+    EXPECT_EQ(NeighbourNoteInLayer(bar, 1, 0, +1), 2);
+    EXPECT_EQ(NeighbourNoteInLayer(bar, 2, 0, -1), 1);
+    EXPECT_EQ(NeighbourNoteInLayer(bar, 3, 0, +1), NeighbourClosesGroup);
+    EXPECT_EQ(NeighbourNoteInLayer(bar, 0, 0, -1), NeighbourBoundaryB);
+    EXPECT_EQ(NeighbourNoteInLayer(bar, 3, 1, +1), NeighbourNone);
+}
+
+TEST_F(StemsAndBeamsTest, MetreClassesAndBeats)
+{
+    struct TCase {
+        int Numerator, Denominator, Flags, Beat, Class;
+    };
+    const TCase cases[] = {
+        { 4, 2, 0, 64, 0 }, { 2, 2, 0, 64, 2 }, { 3, 4, 2, 64, 2 }, { 4, 4, 0, 32, 5 }, { 5, 8, 1, 32, 5 },
+        { 2, 4, 0, 32, 7 }, { 6, 8, 0, 16, 10 }, { 3, 8, 0x80, 16, 13 }, { 0, 0, 0, 16, 14 }, { 12, 8, 0, 16, 14 },
+    };
+    for (const TCase& c : cases) {
+        const TMeterGrouping g = BeamGroupingForMeter(c.Numerator, c.Denominator, c.Flags);
+        EXPECT_EQ(g.Beat, c.Beat) << c.Numerator << "/" << c.Denominator;
+        EXPECT_EQ(g.Class, c.Class) << c.Numerator << "/" << c.Denominator;
+    }
+}
+
+TEST_F(StemsAndBeamsTest, AutomaticStemsFollowTheReferenceStep)
+{
+    struct TCase {
+        std::vector<int> Steps;
+        double Expected;
+    };
+    const std::vector<TCase> cases = {
+        { { 25 }, 7 },          // above the middle line: down
+        { { 15 }, -7 },         // below: up
+        { { 15, 20, 27 }, 7 },  // the outer note above is further away
+        { { 13, 20, 25 }, -7 },
+    };
+    for (const TCase& c : cases) {
+        bar->Elements.Clear();
+        for (int step : c.Steps)
+            Note(step, 1, 4, 7);
+        FormatStemDirections(bar, 0, 0);
+        for (const auto& e : bar->Elements)
+            EXPECT_EQ(GetStemLength(e.get()), c.Expected) << c.Steps.size() << " notes from " << c.Steps[0];
+    }
+}
+
+// Rests and symbols have no stem: as targets of a whole-bar call they leave
+// the notes at their position, and a rest keeps its place.
+TEST_F(StemsAndBeamsTest, AWholeBarCallSetsTheStemsOfNotesOnly)
+{
+    TScoreElement* note = Note(25, 1, 4, -7);
+    Symbol(KindFermata, 1, 25);
+    TScoreElement* rest = AddElement(bar, KindRest, 33);
+    SetStemLength(rest, 4);
+    TScoreElement* high = Note(25, 49, 4, -5, 7); // a layer without a rule
+    FormatStemDirections(bar, -1, 0);
+    EXPECT_EQ(GetStemLength(note), 7);
+    EXPECT_EQ(GetStemLength(rest), 4);
+    EXPECT_EQ(GetStemLength(high), -5);
+    FormatStemDirections(bar, -1, 1);
+    EXPECT_EQ(GetStemLength(high), 5);
+    FormatStemDirections(bar, 0, -6); // a length of its own
+    EXPECT_EQ(GetStemLength(note), -6);
+}
+
+TEST_F(StemsAndBeamsTest, LayersDecideTheStemsWhenTheyAreSoundingTogether)
+{
+    Params().SetStemReferenceSteps(1, 0);
+    Params().SetStemUpMasks(1, 0x01);
+    TScoreElement* upper = Note(15, 1, 4, 7, 0);
+    TScoreElement* lower = Note(25, 1, 4, -7, 1);
+    FormatStemDirections(bar, -1, 0);
+    EXPECT_LT(GetStemLength(upper), 0);
+    EXPECT_GT(GetStemLength(lower), 0);
+
+    // Cue layers follow their own entries.
+    bar->Elements.Clear();
+    Params().SetStemReferenceSteps(4, 1);
+    Params().SetStemReferenceSteps(5, 0);
+    TScoreElement* cue4 = Note(25, 1, 4, 7, 4);
+    TScoreElement* cue5 = Note(15, 33, 4, -7, 5);
+    FormatStemDirections(bar, -1, 0);
+    EXPECT_EQ(GetStemLength(cue4), -7);
+    EXPECT_EQ(GetStemLength(cue5), 7);
+}
+
+TEST_F(StemsAndBeamsTest, MarksOfASingleNoteTurnWithItsStem)
+{
+    TScoreElement* note = Note(15, 1, 4, 7);
+    TScoreElement* close = Symbol(KindStaccato, 1, 15, 0.5);
+    TScoreElement* far = Symbol(KindAccent, 1, 15, 2);
+    TScoreElement* slur = Symbol(KindSlurStart, 1, 15, 2);
+    SetSymbolWordB(slur, 30);
+    // The end lies two bars later; the bar between holds nothing.
+    TBar* third = voice->Bars[2];
+    TElementPtr endPtr = NewElement();
+    TScoreElement* end = endPtr.get();
+    SetElementKind(end, KindSlurEnd);
+    SetElementPosition(end, 1);
+    SetSymbolExtent(end, 2);
+    third->Elements.Add(std::move(endPtr));
+
+    FormatStemDirections(bar, 0, 0);
+    EXPECT_EQ(GetStemLength(note), -7);
+    EXPECT_EQ(GetSymbolExtent(close), -0.5);
+    EXPECT_EQ(GetSymbolExtent(far), 2);
+    EXPECT_EQ(GetSymbolExtent(slur), -2);
+    EXPECT_EQ(GetSymbolWordB(slur), -30);
+    EXPECT_EQ(GetSymbolExtent(end), -2);
+
+    // A bar that opens a section ends the search for the end.
+    voice->Bars[1]->Header.SectionFlags = 1;
+    FormatStemDirections(bar, 0, 1);
+    EXPECT_EQ(GetSymbolExtent(slur), 2);
+    EXPECT_EQ(GetSymbolExtent(end), -2);
+}
+
+TEST_F(StemsAndBeamsTest, BeamSlopeValues)
+{
+    EXPECT_DOUBLE_EQ(BeamSlopeValue(20, 0, 3.6), 3.875);
+    EXPECT_DOUBLE_EQ(BeamSlopeValue(20, 0, -3.6), -3.875);
+    EXPECT_DOUBLE_EQ(BeamSlopeValue(21, 1, 3.6), 3.375);
+    EXPECT_DOUBLE_EQ(BeamSlopeValue(21, 0, 0), 0.875);
+}
+
+class BeamSlopesTest : public StemsAndBeamsTest {
+protected:
+    std::vector<TScoreElement*> Group(std::vector<int> steps, double stem)
+    {
+        std::vector<TScoreElement*> notes;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            TScoreElement* n = Note(steps[i], 1 + 16.0 * static_cast<double>(i), 5, stem);
+            SetBeamState(n, i == 0 ? 2 : (i + 1 == steps.size() ? 4 : 3));
+            notes.push_back(n);
+        }
+        return notes;
+    }
+    static double Tip(TScoreElement* n) { return GetPitchStep(n) - GetStemLength(n); }
+};
+
+TEST_F(BeamSlopesTest, RepeatedNotesGetALevelBeam)
+{
+    const auto notes = Group({ 15, 15, 15, 15 }, -7);
+    FormatBar(bar, Set({ 6 }));
+    EXPECT_EQ(Tip(notes.front()), Tip(notes.back()));
+    EXPECT_EQ(GetStemLength(notes[1]), -7);
+}
+
+TEST_F(BeamSlopesTest, AGroupFarAboveTheStaffReachesTheMiddleLineLevel)
+{
+    const auto notes = Group({ 28, 30, 29, 31 }, 7);
+    FormatBar(bar, Set({ 6 }));
+    EXPECT_EQ(Tip(notes.front()), 20);
+    EXPECT_EQ(Tip(notes.back()), 20);
+    EXPECT_EQ(GetStemLength(notes[1]), 7);
+    EXPECT_EQ(GetStemLength(notes[2]), 7);
+}
+
+TEST_F(BeamSlopesTest, ARisingGroupGetsARisingBeamReachingTheMiddleLine)
+{
+    const auto notes = Group({ 14, 16, 18, 21 }, -7);
+    FormatBar(bar, Set({ 7 }));
+    EXPECT_LT(Tip(notes.front()), Tip(notes.back()));
+    EXPECT_GE(Tip(notes.front()), 20);
+    EXPECT_EQ(GetStemLength(notes[1]), -7);
+    // Level beams under code 19.
+    FormatBar(bar, Set({ 19 }));
+    EXPECT_EQ(Tip(notes.front()), Tip(notes.back()));
+}
+
+TEST_F(StemsAndBeamsTest, AVoiceWithoutBeamsKeepsItsStemsAndGetsNoBeams)
+{
+    voice->Header.NotationKind = 4;
+    Params().SetBeamGroupTable(5, 0, 2);
+    std::vector<TScoreElement*> notes;
+    for (double position : { 1.0, 17.0, 33.0, 49.0 }) {
+        notes.push_back(Note(30, position, 5, 3));
+        SetBeamState(notes.back(), 1);
+    }
+    FormatBar(bar, Set({ 1, 2, 11, 6 }));
+    for (TScoreElement* n : notes) {
+        EXPECT_EQ(GetStemLength(n), 3);
+        EXPECT_EQ(GetBeamState(n), 1);
+    }
+}
+
+} // namespace
+} // namespace mvd
