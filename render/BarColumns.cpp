@@ -741,7 +741,7 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
         }
         if (firstColumn.SectionStart || sheet->KeyAtLineStart != 0) {
             DrawKeySignature(c, SafeCoord(rx), sy, 8, std::clamp<int>(bar->Header.Key, 1, 15), bar->Header.Clef & 0x1F,
-                false, StaffStep, HeadShift);
+                false, StaffStep, KeySignatureUnit());
             rx += firstColumn.KeyWidth;
         }
         if (firstColumn.HasTimeSignature && !(bar->Header.MetreDisplay & 0x80)

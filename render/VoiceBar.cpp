@@ -245,10 +245,10 @@ void DrawKeyChange(TDrawContext c, TBar* bar, TScoreElement* e, int32_t x, int32
     if (oldKey != 0 && (!sameSide || std::abs(newKey) < std::abs(oldKey))) {
         // Naturals cancel the old key's signs beyond what the new key keeps.
         const int limit = sameSide ? newKey + 8 : 8;
-        px = DrawKeySignature(c, px, y, limit, oldKey + 8, clef, true, StaffStep, HeadShift);
+        px = DrawKeySignature(c, px, y, limit, oldKey + 8, clef, true, StaffStep, KeySignatureUnit());
         px -= HeadShift;
     }
-    DrawKeySignature(c, px + HeadShift / 4, y, 8, newKey + 8, clef, false, StaffStep, HeadShift);
+    DrawKeySignature(c, px + HeadShift / 4, y, 8, newKey + 8, clef, false, StaffStep, KeySignatureUnit());
 }
 
 void RegisterCatch(TScoreElement* e, int elementIndex, int32_t x, int32_t y)
@@ -585,6 +585,11 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
                 return &*it;
     }
     return nullptr;
+}
+
+int32_t KeySignatureUnit()
+{
+    return StaffStep * 9 / 4;
 }
 
 int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor)

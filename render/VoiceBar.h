@@ -51,6 +51,10 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
 TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
     const TColumnSearch& search);
 
+// The spacing unit of key signatures: each sign takes 4/5 of it, the
+// 9/5 staff steps a column reserves per sign (KeyWidth).
+int32_t KeySignatureUnit();
+
 // The index of the column whose span lists hold anchor; -1 for none.
 int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor);
 

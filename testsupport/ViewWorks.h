@@ -196,7 +196,7 @@ inline void BuildShowcaseWork(TWork& work)
             SetElementByte(change, 6, 9);
             SetElementByte(change, 7, 10);
             // The note stands behind the new key's signs.
-            SetHorizontalOffset(AddViewNote(u, 1, 3, 17), 25);
+            SetHorizontalOffset(AddViewNote(u, 1, 3, 17), 45);
             AddViewNote(u, 65, 3, 19);
             AddViewNote(l, 1, 2, 18);
             break;
