@@ -375,6 +375,14 @@ TEST_F(ConceptViewTest, LineScrollsStopAtBothEnds)
         EXPECT_EQ(view.BarColumns.At(i)->X, view.BarColumns.At(i - 1)->X + ColumnWidth(*view.BarColumns.At(i - 1)));
     // Only a column that ends at or left of x 0 is removed.
     EXPECT_GT(int64_t { view.BarColumns.First()->X } + ColumnWidth(*view.BarColumns.First()), 0);
+
+    // The cursor's bar left of the line scrolls it back until it shows.
+    Cursor.Taak = 5;
+    for (int i = 0; i < 100 && view.BarColumns.First()->Bar > 5; ++i)
+        ScrollToCursorBar(view, w);
+    ASSERT_LE(view.BarColumns.First()->Bar, 5);
+    ScrollToCursorBar(view, w);
+    EXPECT_EQ(ViewState.CursorSpacingTable, &view.BarColumns.At(5 - view.BarColumns.First()->Bar)->Spacing);
 }
 
 TEST_F(ConceptViewTest, TheCursorNearTheRightEdgeScrollsTheLineForward)
