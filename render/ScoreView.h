@@ -19,7 +19,7 @@
 namespace mvd {
 
 struct TBar;
-struct TCanvas;
+class TCanvas;
 
 // A guide-line handle of the page view.
 struct TDragHandle {
