@@ -8,10 +8,18 @@
 #include <climits>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace mvd {
 
 struct TSystemDef;
+
+// The staff steps a staff's bar reaches, for the clip test of a paint.
+struct TStaffReach {
+    int32_t Low = 0;
+    int32_t High = 24;
+    bool Shifted = false;
+};
 
 struct TBarColumn {
     // The result part of the bar's spacing table with its span and lyric
@@ -30,6 +38,8 @@ struct TBarColumn {
     TSystemDef* Sheet = nullptr; // not owned
     uint8_t SectionStart = 0;
     uint8_t LastEntry = 0;
+    // By staff index, taken when the column is laid out.
+    std::vector<TStaffReach> Reach;
 };
 
 // The columns of one line, left to right. A line grows and shrinks at both

@@ -84,14 +84,12 @@ bool SpansMeet(int64_t top, int64_t bottom, const TModelClip& clip)
     return bottom >= clip.Top && top <= clip.Bottom;
 }
 
-// The vertical reach of a staff's bar: its staff, every pitch and symbol
-// position with a glyph's margin, and the neighbouring staves its elements
-// are shifted to.
-bool StaffBarMeetsClip(TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size, const TModelClip& clip)
+// The staff steps a staff's bar reaches: every pitch and symbol position
+// (a span's curve bows out between its ends) and whether any element is
+// shifted to a neighbouring staff.
+TStaffReach StaffBarReach(TBar* bar)
 {
-    const int64_t s = std::max(1, size);
-    int64_t lo = 0;
-    int64_t hi = 24;
+    TStaffReach reach;
     for (const auto& owned : bar->Elements) {
         TScoreElement* e = owned.get();
         const int kind = GetElementKind(e);
@@ -100,14 +98,26 @@ bool StaffBarMeetsClip(TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow, int
             step = GetPitchStep(e) + GetStemLength(e) * -1;
         else if (IsSymbolKind(kind))
             step = ClampReal(GetSymbolVerticalPosition(e, Cursor.CurrentLayout) - GetSymbolExtent(e), 1e6);
-        // A span's curve bows out between its ends.
-        const int64_t bow = IsSpanKind(kind) ? 16 : 0;
-        lo = std::min<int64_t>(lo, static_cast<int64_t>(step) - bow);
-        hi = std::max<int64_t>(hi, static_cast<int64_t>(step) + bow);
-        if (GetStaffShift(e) != 0) {
-            lo = std::min<int64_t>(lo, -(int64_t { yBelow } - y) / s);
-            hi = std::max<int64_t>(hi, (int64_t { y } - yAbove) / s + 24);
-        }
+        const int32_t bow = IsSpanKind(kind) ? 16 : 0;
+        reach.Low = std::min(reach.Low, static_cast<int32_t>(step) - bow);
+        reach.High = std::max(reach.High, static_cast<int32_t>(step) + bow);
+        reach.Shifted = reach.Shifted || GetStaffShift(e) != 0;
+    }
+    return reach;
+}
+
+// The vertical reach of a staff's bar: its staff, every pitch and symbol
+// position with a glyph's margin, and the neighbouring staves its elements
+// are shifted to.
+bool StaffBarMeetsClip(const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size,
+    const TModelClip& clip)
+{
+    const int64_t s = std::max(1, size);
+    int64_t lo = reach.Low;
+    int64_t hi = reach.High;
+    if (reach.Shifted) {
+        lo = std::min<int64_t>(lo, -(int64_t { yBelow } - y) / s);
+        hi = std::max<int64_t>(hi, (int64_t { y } - yAbove) / s + 24);
     }
     const int64_t margin = 24 * s;
     const int64_t top = y - (hi - 16) * s - margin;
@@ -437,6 +447,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
 {
     auto table = CreateSpacingTable();
     ClearSpacingTable(*table);
+    column.Reach.clear();
     column.KeyWidth = 0;
     column.MaxStaffSize = 0;
     column.SectionStart = 0;
@@ -460,6 +471,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         if (b != EmptyBar && (b->BarIndex == 0 || (b->Header.SectionFlags & 1)))
             column.SectionStart = 1;
         AddBarToSpacing(*table, b, *sheet, i);
+        column.Reach.push_back(StaffBarReach(b));
         height += Tenths(staff.Distance);
     }
     if (sheet)
@@ -819,7 +831,9 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
             ViewState.CursorLineStaffEntries = lineStaffEntries;
         }
         TBar* bar = StaffBar(staff, column.Bar);
-        if (size > 0 && bar != EmptyBar && StaffBarMeetsClip(bar, a.Y, a.YAbove, a.YBelow, size, clip)) {
+        const TStaffReach reach = static_cast<size_t>(i) < column.Reach.size() ? column.Reach[static_cast<size_t>(i)]
+                                                                             : StaffBarReach(bar);
+        if (size > 0 && bar != EmptyBar && StaffBarMeetsClip(reach, a.Y, a.YAbove, a.YBelow, size, clip)) {
             if (!firstVisible && StaffBarlineThrough(staff) && isLast) {
                 a.BarlineSize = column.MaxStaffSize;
                 a.ThroughBarline = true;

@@ -228,7 +228,8 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
     MainWindowHooks().SetHourglass(true);
     // The image covers the clip only: a tall system at a high zoom never
     // asks for an image of the whole paint box.
-    view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
+    if (view.Bitmap.size() != clip.size())
+        view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
     view.Bitmap.fill(Qt::white);
     view.BitmapOrigin = clip.topLeft();
     {
