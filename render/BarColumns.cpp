@@ -298,11 +298,13 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     const TSpacingResult& sp = column.Spacing;
 
     double x = column.X;
+    int32_t endColumnX = column.X;
     int k = 0;
     for (int j = 0; j <= sp.EventCount; ++j) {
         const TSpacingSlot slot = sp.Column(j);
         x += slot.Before * FixedSpaceUnit;
         const int32_t ex = RoundTo32(x);
+        endColumnX = ex;
         const double time = sp.EventTime(j);
         if (covered > 1 && j == sp.EventCount) {
             const int32_t l = startCode == 1 || startCode == 3 ? 2 * HeadShift : 0;
@@ -371,12 +373,23 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
         a.IsLast && a.ThroughBarline);
 
     if (bar->Header.VoltaHeight != 0 && StaffBarlineJoin(staff) != 2 && !StaffVoltasLeftOut(staff)) {
+        const auto glyphWidth = [&](int code) {
+            return ContextTextWidth(c, GlyphText(static_cast<uint8_t>(std::clamp(code, 0, 255))));
+        };
+        const int repeatGlyph = sheet.RepeatBarlineForm + 146;
         int32_t left = column.X;
-        int32_t vr = right;
-        if (a.ColumnIndex > 0 && (endCode == 2 || endCode == 3 || endCode == 4 || endCode == 7) && !combined)
-            vr = right - (next && StaffBar(staff, next->Bar)->Header.VoltaHeight ? HeadShift : 0);
-        if (startLeftOut && sheet.BarLineForm == 0)
-            left += HeadShift / 2;
+        if (startLeftOut && sheet.BarLineForm == 0 && (startCode == 1 || startCode == 3))
+            left += glyphWidth(startCode == 1 ? repeatGlyph : 87) / 4;
+        const bool nextHasVolta = next && !a.IsLast && StaffBar(staff, next->Bar)->Header.VoltaHeight != 0;
+        int32_t vr = endColumnX;
+        if (a.ColumnIndex == 0 || !(endCode == 2 || endCode == 3 || endCode == 4 || endCode == 7)) {
+            if (nextHasVolta && !(bar->Header.Volta & 4))
+                vr = right;
+        } else if (combined) {
+            vr -= glyphWidth(endCode == 3 ? repeatGlyph : 87) / 4;
+        } else if (nextHasVolta) {
+            vr -= glyphWidth(211) / 2;
+        }
         DrawVoltaBracket(c, bar, left, StaffStep, std::max<int>(1, bar->Header.TextFont), bar->Header.VoltaText,
             static_cast<int>(bar->Header.Volta & 0xFF), bar->Header.VoltaHookHeight, bar->Header.VoltaHeight,
             SafeCoord(int64_t { a.Y } - 8 * int64_t { size }), vr);
