@@ -419,6 +419,28 @@ TEST_F(ConceptViewTest, TwoHundredStavesLayOutAndDrawWhole)
     EXPECT_EQ(view.BarColumns.First()->Spacing.SpanLists.size() <= 200u, true);
 }
 
+TEST_F(ConceptViewTest, TheOffscreenImageCoversTheClipOfATallSystemOnly)
+{
+    // 200 staves at 700 %: the whole system is about 157,000 pixels tall.
+    BuildQuarterBars(work, 2, 200);
+    work.Header.ViewSettings.Zoom = 700;
+    Layout(1600, 900);
+    const QRect deep(0, 150000, 1600, 900);
+    QImage window(1600, 900, QImage::Format_RGB32);
+    window.fill(Qt::green);
+    {
+        QPainter painter(&window);
+        painter.translate(0, -deep.top());
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, deep);
+    }
+    EXPECT_EQ(view.Bitmap.size(), deep.size());
+    EXPECT_EQ(view.BitmapOrigin, deep.topLeft());
+    EXPECT_EQ(window.pixel(800, 450), qRgb(255, 255, 255)); // painted, not left green
+}
+
 TEST_F(ConceptViewTest, StoredValuesOutOfRangeDrawNothingOrAFallback)
 {
     using TDamage = std::function<void(TWork&)>;
