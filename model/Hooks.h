@@ -51,6 +51,17 @@ struct TMainWindowHooks {
     // A work's font table has been read (not in a quiet load): the notice of
     // fonts this computer lacks.
     std::function<void(const TWorkHeader&)> FontTableRead = [](const TWorkHeader&) {};
+    // The score view: re-layout of the view, repaint later, repaint at once
+    // keeping the status text.
+    std::function<void()> notenscrollResize = [] {};
+    std::function<void()> InvalidateScoreWindow = [] {};
+    std::function<void()> screen_refresh_infobleibt = [] {};
+    // The bar scroll bar, set without running its change handler.
+    std::function<void(int maximum, bool visible, int position)> SetBarScrollBar = [](int, bool, int) {};
+    // The score scroll box: vertical position and client height in pixels.
+    std::function<void(int32_t& position, int32_t& clientHeight)> GetScoreScrollVertical
+        = [](int32_t& p, int32_t& h) { p = h = 0; };
+    std::function<void(int32_t position)> SetScoreScrollVertical = [](int32_t) {};
     // Selects an element of the score; add keeps the present selection.
     std::function<void(int voice, int bar, int element, int staff, bool add)> SelectSymbol
         = [](int, int, int, int, bool) {};

@@ -91,4 +91,45 @@ inline TStaffEntry* SystemLineListGet(const TSystemZeilenListe& list, int index)
 }
 void SystemLineListPut(TSystemZeilenListe& list, int index, const TStaffEntry& entry);
 
+// The meanings the drawing gives the generic stored fields (the stored form
+// is unchanged). Staff entry: Flags[0] bracket code, Flags[1] brace code
+// (1 starts here, 2 ends here, 3 around this staff alone), Flags[2] start
+// line joining the staff to the ones above, Flags[3] barline drawn through
+// to the staff above at a line's last column, Flags[4] colour, Flags[5]
+// voltas left out; Setting2 barline joined from the staff above (positive:
+// joined, 2 also leaves voltas out); Setting8 centring of a single event;
+// Joins[0] short name, Joins[1] name centred on its group, Joins[2] long name
+// at section starts, Joins[3] transposition shown with the name; LineHeight
+// the staff size (model units per staff step).
+inline int StaffSize(const TStaffEntry& s) { return s.LineHeight; }
+inline int StaffBracketCode(const TStaffEntry& s) { return s.Flags[0]; }
+inline int StaffBraceCode(const TStaffEntry& s) { return s.Flags[1]; }
+inline int StaffStartLineCode(const TStaffEntry& s) { return s.Flags[2]; }
+inline bool StaffBarlineThrough(const TStaffEntry& s) { return s.Flags[3] != 0; }
+inline bool StaffVoltasLeftOut(const TStaffEntry& s) { return s.Flags[5] != 0; }
+inline int StaffBarlineJoin(const TStaffEntry& s) { return s.Setting2; }
+inline int StaffCentring(const TStaffEntry& s) { return s.Setting8; }
+inline bool StaffShortName(const TStaffEntry& s) { return s.Joins[0] != 0; }
+inline bool StaffNameCentredOnGroup(const TStaffEntry& s) { return s.Joins[1] != 0; }
+inline bool StaffLongName(const TStaffEntry& s) { return s.Joins[2] != 0; }
+inline bool StaffShowsTransposition(const TStaffEntry& s) { return s.Joins[3] != 0; }
+
+// Sheet: Byte11 cue-size percentage; bar numbers: BarNumberWhere the mode (1
+// first bar of a line, 2 every bar, 3/4/5 every 5th/10th/20th, 6 every 3rd),
+// BarNumberFrame the frame, BarNumberValue1/2 the x and y offsets (points),
+// BarNumberByte1 flags (bit 0 running count, bit 1 numbers at section
+// starts, bits 2-3 alignment); Setting8 the outline-mark offset (points);
+// SettingByte1 the name alignments (low nibble short names, high long
+// names); SettingLong1/SettingLong2 the short and long name indents
+// (points); Margin1/Margin2 the short and long name font ids;
+// SettingBytesA[1] the system-bracket byte; BarLineForm the barline mode (1
+// barlines only between staves); RepeatBarlineForm the repeat-glyph byte;
+// InstrumentLabels shows staff names.
+inline int CueSizePercent(const TSystemDef& d) { return d.Byte11; }
+inline int BarNumberMode(const TSystemDef& d) { return d.BarNumberWhere; }
+inline bool BarNumberRunningCount(const TSystemDef& d) { return (d.BarNumberByte1 & 1) != 0; }
+inline bool BarNumbersAtSectionStarts(const TSystemDef& d) { return (d.BarNumberByte1 & 2) != 0; }
+inline uint8_t BarNumberAlignment(const TSystemDef& d) { return d.BarNumberByte1 & 0x0C; }
+inline int SystemBracketByte(const TSystemDef& d) { return d.SettingBytesA[1]; }
+
 } // namespace mvd

@@ -1,14 +1,30 @@
-// One laid-out bar of a concept line or page system, as the sign routines
-// read it. A line is a TPtrList of these.
+// One laid-out bar of a concept line or page system, and the container that
+// owns a line's columns.
 #pragma once
 
+#include "SpacingTable.h"
+
 #include <cstdint>
+#include <climits>
+#include <deque>
+#include <memory>
+#include <vector>
 
 namespace mvd {
 
 struct TSystemDef;
 
+// The staff steps a staff's bar reaches, for the clip test of a paint.
+struct TStaffReach {
+    int32_t Low = 0;
+    int32_t High = 24;
+    bool Shifted = false;
+};
+
 struct TBarColumn {
+    // The result part of the bar's spacing table with its span and lyric
+    // anchors; the column owns it.
+    TSpacingResult Spacing;
     // Page view: bars covered by a multi-bar rest, negated when the sheet
     // draws them as one bar with a number; 0 in the concept view.
     int32_t BarsCovered = 0;
@@ -22,6 +38,29 @@ struct TBarColumn {
     TSystemDef* Sheet = nullptr; // not owned
     uint8_t SectionStart = 0;
     uint8_t LastEntry = 0;
+    // By staff index, taken when the column is laid out.
+    std::vector<TStaffReach> Reach;
+};
+
+// The columns of one line, left to right. A line grows and shrinks at both
+// ends while it scrolls, and the drawing reads columns by index.
+struct TBarColumnList {
+    std::deque<std::unique_ptr<TBarColumn>> Items;
+    // The columns the drawing pass in progress draws. A sign joining two
+    // columns (a span, a lyric connector) is drawn by its later end, or by
+    // its earlier end when the later one's column lies beyond this range.
+    int DrawnFirst = 0;
+    int DrawnLast = INT32_MAX;
+
+    int Count() const { return static_cast<int>(Items.size()); }
+    bool Empty() const { return Items.empty(); }
+    // nullptr outside the list.
+    TBarColumn* At(int index) const
+    {
+        return index >= 0 && index < Count() ? Items[static_cast<size_t>(index)].get() : nullptr;
+    }
+    TBarColumn* First() const { return Empty() ? nullptr : Items.front().get(); }
+    TBarColumn* Last() const { return Empty() ? nullptr : Items.back().get(); }
 };
 
 // The two parts of a column's width: its fixed sum x FixedSpaceUnit and its
@@ -31,10 +70,9 @@ struct TColumnWidthProducts {
     double Flexible = 0;
 };
 
-// Both parts are 0 while columns carry no spacing copy.
-inline TColumnWidthProducts ColumnWidthProducts(const TBarColumn&)
-{
-    return {};
-}
+TColumnWidthProducts ColumnWidthProducts(const TBarColumn& column);
+// Both products summed and rounded to a whole model unit, as columns of one
+// line stand edge to edge.
+int32_t ColumnWidth(const TBarColumn& column);
 
 } // namespace mvd

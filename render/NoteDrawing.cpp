@@ -266,7 +266,7 @@ void DrawNoteOrChord(TDrawContext c, int elementIndex, int32_t& x, int32_t& staf
     if (state == 0 || state == 1 || state == 19) {
         DrawStemAndFlag(c, bar, e, headX, noteY, sizePercent, colour);
     } else if (state == 4 || state == 6 || state == 14) {
-        beams.AddGroupEnd({ headX, staffBottomY, static_cast<uint8_t>(elementIndex) });
+        beams.AddGroupEnd({ headX, staffBottomY, elementIndex });
         if (beams[0].X != headX)
             DrawBeamGroup(c, bar, colour, sizePercent, beams, elementIndex, beams[0].ElementIndex, headX,
                 beams[0].X);

@@ -18,7 +18,7 @@ struct TBar;
 struct TBeamPoint {
     int32_t X = 0;
     int32_t Y = 0;
-    uint8_t ElementIndex = 0;
+    int32_t ElementIndex = 0;
 };
 
 // The notes of one open beam group, at most Capacity of them.

@@ -93,8 +93,10 @@ inline void VisibleModelRows(const TDrawContext& c, int64_t margin, int64_t& top
         bottom = INT64_MAX / 4;
         return;
     }
-    top = -margin;
-    bottom = int64_t { device->height() } * c.Divisor / c.Multiplier + 1 + margin;
+    // The score view draws its clip through a whole-pixel translation.
+    const int64_t dy = static_cast<int64_t>(c.Canvas->Painter().transform().dy());
+    top = -dy * c.Divisor / c.Multiplier - 1 - margin;
+    bottom = (int64_t { device->height() } - dy) * c.Divisor / c.Multiplier + 1 + margin;
 }
 
 // The model rectangle the device shows, widened by margin on every side.
@@ -106,8 +108,12 @@ inline TModelRect VisibleModelRect(const TDrawContext& c, int64_t margin)
     const QPaintDevice* device = c.Canvas->Painter().device();
     if (!device || c.Multiplier <= 0 || c.Divisor <= 0)
         return { INT64_MIN / 4, INT64_MIN / 4, INT64_MAX / 4, INT64_MAX / 4 };
-    return { -margin, -margin, int64_t { device->width() } * c.Divisor / c.Multiplier + 1 + margin,
-        int64_t { device->height() } * c.Divisor / c.Multiplier + 1 + margin };
+    const QTransform shift = c.Canvas->Painter().transform();
+    const int64_t dx = static_cast<int64_t>(shift.dx());
+    const int64_t dy = static_cast<int64_t>(shift.dy());
+    return { -dx * c.Divisor / c.Multiplier - 1 - margin, -dy * c.Divisor / c.Multiplier - 1 - margin,
+        (int64_t { device->width() } - dx) * c.Divisor / c.Multiplier + 1 + margin,
+        (int64_t { device->height() } - dy) * c.Divisor / c.Multiplier + 1 + margin };
 }
 
 // Narrows first..last to the k whose origin + k x pitch (pitch not 0) lies

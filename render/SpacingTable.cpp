@@ -12,6 +12,23 @@
 
 namespace mvd {
 
+bool IsSpanKind(int kind)
+{
+    switch (kind) {
+    case KindSlurStart:
+    case KindSlurEnd:
+    case KindBracketStart:
+    case KindBracketEnd:
+    case KindHairpinStart:
+    case KindHairpinEnd:
+    case KindLineStart:
+    case KindLineEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 constexpr int NormalStaffSize = 20;
@@ -104,23 +121,6 @@ std::vector<Anchor>& StaffList(std::vector<std::vector<Anchor>>& lists, int staf
     if (static_cast<int>(lists.size()) <= staffIndex)
         lists.resize(static_cast<size_t>(staffIndex) + 1);
     return lists[static_cast<size_t>(staffIndex)];
-}
-
-bool IsSpanKind(int kind)
-{
-    switch (kind) {
-    case KindSlurStart:
-    case KindSlurEnd:
-    case KindBracketStart:
-    case KindBracketEnd:
-    case KindHairpinStart:
-    case KindHairpinEnd:
-    case KindLineStart:
-    case KindLineEnd:
-        return true;
-    default:
-        return false;
-    }
 }
 
 void CollectAnchors(TSpacingTable& t, TScoreElement* e, int kind, const TBar* bar, int staffIndex)

@@ -55,6 +55,10 @@ struct TSpacingRow {
     std::vector<TSpacingSlot> Slots; // by event column; 0 is the bar start
 };
 
+// Slurs, brackets, hairpins and lines: the kinds whose two ends are drawn
+// as one sign.
+bool IsSpanKind(int kind);
+
 // One span symbol of a staff: slur, bracket, hairpin, line start or end, or
 // a catch element (kinds 108 and 109).
 struct TSpanAnchor {

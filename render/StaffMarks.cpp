@@ -28,14 +28,14 @@ constexpr std::array<int, 10> StaffLineGlyphs = { 61, 150, 151, 152, 153, 154, 1
 // Model x of the device's left and right edges, widened by a margin.
 void VisibleModelRange(const TDrawContext& c, int64_t margin, int64_t& left, int64_t& right)
 {
-    const int width = c.Canvas->Painter().device() ? c.Canvas->Painter().device()->width() : 0;
     if (c.Multiplier <= 0 || c.Divisor <= 0) {
         left = INT32_MIN;
         right = INT32_MAX;
         return;
     }
-    left = -margin;
-    right = int64_t { width } * c.Divisor / c.Multiplier + margin;
+    const TModelRect visible = VisibleModelRect(c, margin);
+    left = visible.Left;
+    right = visible.Right;
 }
 
 const TPageSetup* PageSetupAt(int index)

@@ -31,20 +31,14 @@ constexpr TColour White = 0xFFFFFF;
 constexpr int FiguredBassFont = 5;
 constexpr int StrokeFont = 8;
 
-const TBarColumn* ColumnAt(TPtrList* columns, int index)
+const TBarColumn* ColumnAt(TBarColumnList* columns, int index)
 {
-    if (!columns || index < 0)
-        return nullptr;
-    int i = 0;
-    for (TPtrListNode* n = columns->Head; n; n = n->Next, ++i)
-        if (i == index)
-            return static_cast<const TBarColumn*>(n->Data);
-    return nullptr;
+    return columns ? columns->At(index) : nullptr;
 }
 
-const TBarColumn* LastColumn(TPtrList* columns)
+const TBarColumn* LastColumn(TBarColumnList* columns)
 {
-    return columns && columns->Tail ? static_cast<const TBarColumn*>(columns->Tail->Data) : nullptr;
+    return columns ? columns->Last() : nullptr;
 }
 
 int64_t ColumnRight(const TBarColumn& column, bool roundEach)
@@ -82,7 +76,7 @@ std::string WithoutTrailingConnector(std::string_view text)
 }
 
 void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32_t columnX,
-    int32_t horizontalOffset, TPtrList* columns, int currentColumn, int32_t sizePercent, int kind, uint8_t byte6,
+    int32_t horizontalOffset, TBarColumnList* columns, int currentColumn, int32_t sizePercent, int kind, uint8_t byte6,
     uint8_t byte7, uint8_t byte8, uint8_t byte10, uint8_t byte12, int elementIndex, int staffIndex)
 {
     x = SafeCoord(x);

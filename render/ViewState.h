@@ -2,19 +2,62 @@
 // object, so that the view, printing and export set them in one place.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace mvd {
+
+struct TSpacingResult;
+struct TSystemDef;
+struct TLineStaffEntry;
+
+// What the drawing of a line reads of the print request being rendered; the
+// printing code completes it.
+struct TPrintRequest {
+    bool RunningCount = false;
+};
+
+// Colours as the work stores them: 0x00BBGGRR.
+using TViewColour = uint32_t;
+
+struct TVisibleArea {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+};
 
 struct TViewState {
     // Set while pages are drawn for printing or export: marks meant only for
     // the screen (invisible elements, support points) are left out.
     bool RenderingOutput = false;
+    bool RenderingMetafile = false;
     // Model units between the page view's window edge and the page.
     int32_t PageViewMarginX = 0;
     int32_t PageViewMarginY = 0;
+    // Stretch of the flexible spacing of the line being built or drawn.
+    double SystemStretch = 12.0;
+    int32_t CurrentPage = 0;
+    // The sheet, line staff entries and spacing of the column that holds the
+    // cursor, refreshed while columns are laid out and drawn. Not owned.
+    TSystemDef* CursorSystemDef = nullptr;
+    const std::vector<TLineStaffEntry>* CursorLineStaffEntries = nullptr;
+    const TSpacingResult* CursorSpacingTable = nullptr;
+    TVisibleArea VisibleArea;
+    TPrintRequest* CurrentPrintRequest = nullptr;
+    // Entry n of the settings is DefaultColours[n - 1] ("colorn"): 1 the
+    // cursor, 2 the selection, 3 notation, 7 to 9 invisible elements.
+    std::array<TViewColour, 12> DefaultColours {};
+    std::array<TViewColour, 6> LayerColours {};
 };
 
 inline TViewState ViewState;
+
+// Entry n (1..12) of DefaultColours; any other n is black.
+inline TViewColour DefaultColour(int n)
+{
+    return n >= 1 && n <= 12 ? ViewState.DefaultColours[static_cast<size_t>(n - 1)] : 0;
+}
 
 } // namespace mvd

@@ -6,7 +6,9 @@
 # number edit and the bar frames), fuzz_formatbar (bar formatting of random
 # bars), fuzz_inifile (the settings-file reader and writer; seeded with the
 # shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
-# files in ../shared/testdata/midi). Without TARGET all run, each for
+# files in ../shared/testdata/midi) and fuzz_render (loaded works laid out
+# and painted as the concept view, seeded like fuzz_loadwork). Without
+# TARGET all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
 set -euo pipefail
@@ -18,7 +20,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -32,7 +34,7 @@ for target in "${targets[@]}"; do
     dir="$corpus/$target"
     mkdir -p "$dir"
     case "$target" in
-    fuzz_loadwork) seeds="$root/build-test/fuzz-seeds" ;;
+    fuzz_loadwork | fuzz_render) seeds="$root/build-test/fuzz-seeds" ;;
     fuzz_inifile) seeds="$root/resources/melvard.ini" ;;
     fuzz_smf) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/midi" ;;
     *) seeds="" ;;

@@ -13,7 +13,6 @@
 
 #include "BarColumn.h"
 #include "Layout.h"
-#include "PtrList.h"
 #include "SystemDef.h"
 
 #include <random>
@@ -67,9 +66,9 @@ TEST_F(SignsRandomTest, RandomInputDrawsSomethingDefinedEverywhere)
     item->Payload = TPageSetup {};
     layout->Items.Add(std::move(item));
     work.LayoutList.Add(std::move(layout));
-    TPtrList columns;
-    TBarColumn column;
-    PtrListPushBack(&columns, &column);
+    TBarColumnList columns;
+    columns.Items.push_back(std::make_unique<TBarColumn>());
+    TBarColumn& column = *columns.First();
     const int32_t zooms[][2] = { { 250, 50 }, { 1, 1 }, { 250, 350 }, { 576000 / 600, 1000 } };
 
     for (int round = 0; round < 800; ++round) {
@@ -184,8 +183,6 @@ TEST_F(SignsRandomTest, RandomInputDrawsSomethingDefinedEverywhere)
         window.Clear();
     }
     GuitarChordDiagramList.clear();
-    while (PtrListPopFront(&columns, nullptr) == PtrListDone) {
-    }
 }
 
 // A music font that is not there lets every routine finish.

@@ -1,0 +1,998 @@
+#include "BarColumns.h"
+
+#include "Bar.h"
+#include "Delphi.h"
+#include "DrawContextGuards.h"
+#include "FontTable.h"
+#include "LayoutItem.h"
+#include "NoteDrawing.h"
+#include "ProcessState.h"
+#include "ScoreDraw.h"
+#include "ScoreView.h"
+#include "SignSupport.h"
+#include "SpacingTable.h"
+#include "SpanSigns.h"
+#include "StaffMarks.h"
+#include "StaffSigns.h"
+#include "SystemDef.h"
+#include "TextRoutines.h"
+#include "ViewState.h"
+#include "VoiceBar.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace mvd {
+
+TColumnWidthProducts ColumnWidthProducts(const TBarColumn& column)
+{
+    return { column.Spacing.FixedSum * FixedSpaceUnit, column.Spacing.FlexibleSum * ViewState.SystemStretch };
+}
+
+int32_t ColumnWidth(const TBarColumn& column)
+{
+    const TColumnWidthProducts w = ColumnWidthProducts(column);
+    return RoundTo32(w.Fixed + w.Flexible);
+}
+
+namespace {
+
+constexpr int NoClef = 11;
+constexpr int BeamSlots = 7; // layers 0..5 and cue notes
+constexpr int CueSlot = 6;
+constexpr TColour Magenta = 0xFF00FF;
+
+int32_t Tenths(int64_t v)
+{
+    return SafeCoord(v * 4 / 5);
+}
+
+const TLineStaffEntry* LineEntry(const TLineStaffEntries* entries, int i)
+{
+    return entries && i >= 0 && static_cast<size_t>(i) < entries->size() ? &(*entries)[static_cast<size_t>(i)]
+                                                                          : nullptr;
+}
+
+int32_t Correction(const TLineStaffEntries* entries, int i)
+{
+    const TLineStaffEntry* e = LineEntry(entries, i);
+    return e ? Tenths(e->DistanceCorrection) : 0;
+}
+
+TBar* StaffBar(const TStaffEntry& staff, int bar)
+{
+    return GetBar(staff.Voice, bar);
+}
+
+TVoice* StaffVoice(const TStaffEntry& staff)
+{
+    return staff.Voice >= 0 && staff.Voice < VoiceList().Count() ? VoiceList().Get(staff.Voice) : nullptr;
+}
+
+bool IsCursorBar(const TBar* bar)
+{
+    return bar && bar != EmptyBar && bar->VoiceIndex == Cursor.Stiak && bar->BarIndex == Cursor.Taak;
+}
+
+bool SpansMeet(int64_t top, int64_t bottom, const TModelClip& clip)
+{
+    return bottom >= clip.Top && top <= clip.Bottom;
+}
+
+// The staff steps a staff's bar reaches: every pitch and symbol position
+// (a span's curve bows out between its ends) and whether any element is
+// shifted to a neighbouring staff.
+TStaffReach StaffBarReach(TBar* bar)
+{
+    TStaffReach reach;
+    for (const auto& owned : bar->Elements) {
+        TScoreElement* e = owned.get();
+        const int kind = GetElementKind(e);
+        double step = 16;
+        if (IsRestOrNoteKind(kind))
+            step = GetPitchStep(e) + GetStemLength(e) * -1;
+        else if (IsSymbolKind(kind))
+            step = ClampReal(GetSymbolVerticalPosition(e, Cursor.CurrentLayout) - GetSymbolExtent(e), 1e6);
+        const int32_t bow = IsSpanKind(kind) ? 16 : 0;
+        reach.Low = std::min(reach.Low, static_cast<int32_t>(step) - bow);
+        reach.High = std::max(reach.High, static_cast<int32_t>(step) + bow);
+        reach.Shifted = reach.Shifted || GetStaffShift(e) != 0;
+    }
+    return reach;
+}
+
+// The vertical reach of a staff's bar: its staff, every pitch and symbol
+// position with a glyph's margin, and the neighbouring staves its elements
+// are shifted to.
+bool StaffBarMeetsClip(const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size,
+    const TModelClip& clip)
+{
+    const int64_t s = std::max(1, size);
+    int64_t lo = reach.Low;
+    int64_t hi = reach.High;
+    if (reach.Shifted) {
+        lo = std::min<int64_t>(lo, -(int64_t { yBelow } - y) / s);
+        hi = std::max<int64_t>(hi, (int64_t { y } - yAbove) / s + 24);
+    }
+    const int64_t margin = 24 * s;
+    const int64_t top = y - (hi - 16) * s - margin;
+    const int64_t bottom = y + (16 - lo) * s + margin;
+    return SpansMeet(top, bottom, clip);
+}
+
+struct TStaffBarArgs {
+    TBarColumnList* List = nullptr;
+    int ColumnIndex = 0;
+    int32_t BarlineSize = 0;
+    bool ThroughBarline = false;
+    bool IsLast = false;
+    bool FirstVisible = false;
+    int StaffIndex = 0;
+    int32_t YAbove = 0;
+    int32_t YBelow = 0;
+    int32_t Y = 0;
+};
+
+int CombinedGlyph(const TSystemDef& sheet, int endCode, int nextStart)
+{
+    if (endCode == 3 && nextStart == 1)
+        return std::min(255, sheet.RepeatBarlineForm + 144);
+    if (endCode == 7 && nextStart == 3)
+        return 87;
+    return 0;
+}
+
+int StartBarlineOf(const TBarColumn* column, const TStaffEntry& staff)
+{
+    return column ? StaffBar(staff, column->Bar)->Header.StartBarline : 0;
+}
+
+int EndBarlineOf(const TBarColumn& column, const TStaffEntry& staff)
+{
+    const int covered = std::abs(column.BarsCovered);
+    return StaffBar(staff, column.Bar + std::max(0, covered - 1))->Header.EndBarline;
+}
+
+// A barline at x by the vertical rules of the staff: through the gap to the
+// staff above, joined to it, or on the staff alone.
+void DrawStaffBarline(TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar, int code,
+    int32_t x, const TStaffBarArgs& a, bool joinAbove)
+{
+    if (code == 0)
+        return;
+    const int32_t size = StaffSize(staff);
+    const int style = bar->Header.StaffLines;
+    if (style == 8 || style == 9)
+        DrawGlyphColumn(c, code, x, SafeCoord(int64_t { a.Y } - 8 * int64_t { size } + size * (style == 8 ? 20 : 24)),
+            -size * (style == 8 ? 20 : 24), size, false);
+    const bool otherY = !a.FirstVisible && a.YAbove != a.Y;
+    if (sheet.BarLineForm == 1) {
+        if (otherY)
+            DrawGlyphColumn(c, code, x, SafeCoord(int64_t { a.Y } - 8 * int64_t { size }),
+                SafeCoord(int64_t { a.Y } - 8 * int64_t { size } - a.YAbove), a.BarlineSize, false);
+    } else if ((joinAbove || StaffBarlineJoin(staff) > 0) && otherY) {
+        DrawGlyphColumn(c, code, x, a.Y, SafeCoord(int64_t { a.Y } - a.YAbove + 8 * int64_t { a.BarlineSize }),
+            a.BarlineSize, false);
+    } else if (a.BarlineSize == size) {
+        DrawVerticalSymbol(c, code, x, a.Y, style);
+    } else {
+        DrawGlyphColumn(c, code, x, a.Y, 8 * size, a.BarlineSize, false);
+    }
+}
+
+template <typename Anchor>
+std::vector<Anchor>* StaffAnchors(std::vector<std::vector<Anchor>>& lists, int staff)
+{
+    return staff >= 0 && static_cast<size_t>(staff) < lists.size() ? &lists[static_cast<size_t>(staff)] : nullptr;
+}
+
+int32_t AnchorY(TScoreElement* e, int32_t staffY, int32_t size)
+{
+    return SafeCoord(int64_t { staffY } + 16 * int64_t { size }
+        - Round(ClampReal(GetSymbolVerticalPosition(e, Cursor.CurrentLayout) * size, 1e12)));
+}
+
+// The span and lyric anchors of one staff's bar take their places relative
+// to the column, as the staff drawing walks the bar. Placing them whenever
+// a column is laid out lets a partial repaint join signs to ends it does
+// not draw.
+void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow,
+    int32_t size)
+{
+    std::vector<TSpanAnchor>* spanList = StaffAnchors(column.Spacing.SpanLists, staffIndex);
+    std::vector<TLyricAnchor>* lyricList = StaffAnchors(column.Spacing.LyricLists, staffIndex);
+    if ((!spanList || spanList->empty()) && (!lyricList || lyricList->empty()))
+        return;
+    const TSpacingResult& sp = column.Spacing;
+    const int layout = Cursor.CurrentLayout;
+    size_t nextSpan = 0;
+    size_t nextLyric = 0;
+    const int covered = std::abs(column.BarsCovered);
+    double x = column.X;
+    int k = 0;
+    for (int j = 0; j <= sp.EventCount; ++j) {
+        const TSpacingSlot slot = sp.Column(j);
+        x += slot.Before * FixedSpaceUnit;
+        const int64_t ex = RoundTo32(x);
+        while (k < bar->Elements.Count() && GetElementPosition(bar->Elements[k]) <= sp.EventTime(j) + SpacingTimeTolerance) {
+            TScoreElement* e = bar->Elements[k++];
+            const int kind = GetElementKind(e);
+            if (covered > 1 && kind != KindJumpSign && kind != KindWord && kind != KindTempo)
+                continue;
+            const int shift = GetStaffShift(e);
+            const int32_t shiftedY = shift < 0 ? yAbove : (shift > 0 ? yBelow : y);
+            const int32_t relativeX = SafeCoord(ex - column.X + 2 * int64_t { GetHorizontalOffset(e, layout) });
+            const bool catchSpan = kind == KindCatch && (GetElementByte(e, 6) == 3 || GetElementByte(e, 6) == 4);
+            if ((IsSpanKind(kind) || catchSpan) && spanList && nextSpan < spanList->size()) {
+                TSpanAnchor& an = (*spanList)[nextSpan++];
+                an.X = relativeX;
+                an.Y = AnchorY(e, shiftedY, size);
+                if (kind >= KindSlurStart && kind <= KindBracketEnd)
+                    an.Y = SafeCoord(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
+                an.Drawn = 1;
+            }
+            if (kind == KindWord && GetElementByte(e, 9) != 0 && lyricList && nextLyric < lyricList->size()) {
+                TLyricAnchor& an = (*lyricList)[nextLyric++];
+                an.X = relativeX;
+                an.Y = AnchorY(e, y, size);
+                an.Drawn = 1;
+            }
+        }
+        x += slot.Width * ViewState.SystemStretch + slot.After * FixedSpaceUnit;
+    }
+}
+
+void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar,
+    const TStaffBarArgs& a)
+{
+    TBarColumnList& list = *a.List;
+    TBarColumn& column = *list.At(a.ColumnIndex);
+    const int32_t size = StaffSize(staff);
+    if (bar == EmptyBar)
+        return;
+
+    // Sorting keeps the cursor on its element; a sorted bar is left alone.
+    TScoreElement* cursorElement = nullptr;
+    if (IsCursorBar(bar) && bar->Elements.Count() > 0) {
+        Cursor.Elak = std::clamp(Cursor.Elak, -1, bar->Elements.Count() - 1);
+        if (Cursor.Elak >= 0)
+            cursorElement = bar->Elements[Cursor.Elak];
+    }
+    bool sorted = true;
+    for (int i = 1; i < bar->Elements.Count() && sorted; ++i)
+        sorted = CompareElements(bar->Elements[i - 1], bar->Elements[i]) <= 0;
+    if (!sorted) {
+        bar->Elements.Sort([](TScoreElement* x, TScoreElement* y) { return CompareElements(x, y) < 0; });
+        if (cursorElement)
+            Cursor.Elak = bar->Elements.IndexOf(cursorElement);
+    }
+
+    if (Cursor.CurrentLayout < 0 && (bar->Header.SectionFlags & 1)) {
+        const TPenGuard pen(c, 1, Magenta, Qt::DotLine);
+        for (const int32_t dx : { -15, 15 })
+            DrawLine(c, column.X + dx, SafeCoord(int64_t { a.Y } - 12 * int64_t { size }), column.X + dx,
+                SafeCoord(int64_t { a.Y } + 4 * int64_t { size }));
+    }
+
+    const int32_t right = SafeCoord(int64_t { column.X } + ColumnWidth(column));
+    DrawStaffLines(c, column.X, a.Y, bar->Header.StaffLines, right);
+
+    const int covered = std::abs(column.BarsCovered);
+    const int endCode = EndBarlineOf(column, staff);
+    const int startCode = bar->Header.StartBarline;
+    const TBarColumn* prev = list.At(a.ColumnIndex - 1);
+    const TBarColumn* next = list.At(a.ColumnIndex + 1);
+    const int combined = !a.IsLast && next ? CombinedGlyph(sheet, endCode, StartBarlineOf(next, staff)) : 0;
+    const bool startLeftOut = prev && CombinedGlyph(sheet, EndBarlineOf(*prev, staff), startCode) != 0;
+
+    std::array<TBeamPointList, BeamSlots> beams;
+    TBeamPointList unbeamed;
+    PlaceStaffAnchors(column, a.StaffIndex, bar, a.Y, a.YAbove, a.YBelow, size);
+    const int layout = Cursor.CurrentLayout;
+    const double stretch = ViewState.SystemStretch;
+    const TSpacingResult& sp = column.Spacing;
+
+    double x = column.X;
+    int32_t endColumnX = column.X;
+    int k = 0;
+    for (int j = 0; j <= sp.EventCount; ++j) {
+        const TSpacingSlot slot = sp.Column(j);
+        x += slot.Before * FixedSpaceUnit;
+        const int32_t ex = RoundTo32(x);
+        endColumnX = ex;
+        const double time = sp.EventTime(j);
+        if (covered > 1 && j == sp.EventCount) {
+            const int32_t l = startCode == 1 || startCode == 3 ? 2 * HeadShift : 0;
+            const int32_t r = (endCode >= 2 && endCode <= 5) || endCode == 7 ? 2 * HeadShift : 0;
+            DrawMultiBarRest(c, column.X + l, StaffStep, HeadShift, StaffStep, column.BarsCovered, a.Y, right - r);
+        }
+        if (j == 0 && startCode != 0 && !startLeftOut)
+            DrawStaffBarline(c, sheet, staff, bar, -startCode, ex, a, false);
+        while (k < bar->Elements.Count() && GetElementPosition(bar->Elements[k]) <= time + SpacingTimeTolerance) {
+            TScoreElement* e = bar->Elements[k];
+            const int kind = GetElementKind(e);
+            if (covered > 1 && kind != KindJumpSign && kind != KindWord && kind != KindTempo) {
+                ++k;
+                continue;
+            }
+            const int shift = GetStaffShift(e);
+            const int32_t shiftedY = shift < 0 ? a.YAbove : (shift > 0 ? a.YBelow : a.Y);
+            const int32_t offset2 = 2 * GetHorizontalOffset(e, layout);
+            const auto anchorY = [&](int32_t staffY) { return AnchorY(e, staffY, size); };
+            if (kind == KindHatching) {
+                TBackgroundRect r;
+                r.X = SafeCoord(int64_t { ex } + offset2);
+                r.Y = anchorY(shiftedY);
+                r.Width = GetElementByte(e, 6);
+                r.Height = GetElementByte(e, 7);
+                r.Flag = (GetElementByte(e, 5) & 0x10) ? 0 : 1;
+                r.Colour = MakeRGB(GetElementByte(e, 8), GetElementByte(e, 9), GetElementByte(e, 10));
+                AddBackgroundRect(r);
+            }
+            if (kind == KindBellowsLine && covered <= 1) {
+                const int32_t from = GetElementPosition(e) <= 1.0 ? column.X : RoundTo32(x - slot.Before * FixedSpaceUnit);
+                const int32_t to = GetEventX(ex, bar, sp, j, GetElementLayer(e));
+                const int32_t ly = anchorY(a.Y);
+                DrawLineSymbol(c, from, ly, to, ly, 100, HeadShift, StaffStep, GetElementByte(e, 6) * 256, 0, 0,
+                    NotationColour);
+            }
+            TBeamPointList* slotList = &unbeamed;
+            const int layer = GetElementLayer(e);
+            if (GetCueSize(e))
+                slotList = &beams[CueSlot];
+            else if (layer >= 0 && layer < CueSlot)
+                slotList = &beams[static_cast<size_t>(layer)];
+            const int state = GetBeamState(e);
+            if (IsNoteKind(kind) && state > 1 && state != 4 && state != 6 && state != 14 && state != 19)
+                slotList->Add({ SafeCoord(int64_t { ex } + offset2), shiftedY, k });
+            if (slotList == &unbeamed)
+                unbeamed.Clear();
+            TVoiceBarArgs args;
+            args.X = ex;
+            args.Colour = NotationColour;
+            args.ColumnIndex = a.ColumnIndex;
+            args.ColumnX = column.X;
+            args.StaffIndex = a.StaffIndex;
+            args.DotsApart = DotCollidesWithMirroredNote(bar, k);
+            int index = k;
+            DrawVoiceBar(c, &list, args, index, *slotList, bar, shiftedY);
+            if (slotList == &unbeamed)
+                unbeamed.Clear();
+            k = std::max(k + 1, index + 1);
+        }
+        x += slot.Width * stretch + slot.After * FixedSpaceUnit;
+    }
+
+    const int endGlyph = combined ? combined : endCode;
+    DrawStaffBarline(c, sheet, staff, bar, endGlyph == 0 && !combined ? 0 : endGlyph, right, a,
+        a.IsLast && a.ThroughBarline);
+
+    if (bar->Header.VoltaHeight != 0 && StaffBarlineJoin(staff) != 2 && !StaffVoltasLeftOut(staff)) {
+        const auto glyphWidth = [&](int code) {
+            return ContextTextWidth(c, GlyphText(static_cast<uint8_t>(std::clamp(code, 0, 255))));
+        };
+        const int repeatGlyph = sheet.RepeatBarlineForm + 146;
+        int32_t left = column.X;
+        if (startLeftOut && sheet.BarLineForm == 0 && (startCode == 1 || startCode == 3))
+            left += glyphWidth(startCode == 1 ? repeatGlyph : 87) / 4;
+        const bool nextHasVolta = next && !a.IsLast && StaffBar(staff, next->Bar)->Header.VoltaHeight != 0;
+        int32_t vr = endColumnX;
+        if (a.ColumnIndex == 0 || !(endCode == 2 || endCode == 3 || endCode == 4 || endCode == 7)) {
+            if (nextHasVolta && !(bar->Header.Volta & 4))
+                vr = right;
+        } else if (combined) {
+            vr -= glyphWidth(endCode == 3 ? repeatGlyph : 87) / 4;
+        } else if (nextHasVolta) {
+            vr -= glyphWidth(211) / 2;
+        }
+        DrawVoltaBracket(c, bar, left, StaffStep, std::max<int>(1, bar->Header.TextFont), bar->Header.VoltaText,
+            static_cast<int>(bar->Header.Volta & 0xFF), bar->Header.VoltaHookHeight, bar->Header.VoltaHeight,
+            SafeCoord(int64_t { a.Y } - 8 * int64_t { size }), vr);
+    }
+}
+
+std::string OutlineMarkText(int style, int n)
+{
+    if (style <= 3) {
+        if (n <= 26)
+            return std::string(1, static_cast<char>('A' + n - 1));
+        return { static_cast<char>((n - 1) / 26 + 64), static_cast<char>((n - 1) % 26 + 65) };
+    }
+    if (style <= 6)
+        return std::to_string(n);
+    return IntToRoman(n);
+}
+
+void DrawSheetBarNumber(TDrawContext c, const TSystemDef& sheet, int32_t x, int32_t y, int number, int32_t size)
+{
+    TFontRec chosen, saved;
+    SelectTextFont(c, 2, 100, size, 0, chosen, saved);
+    DrawBarNumber(c, SafeCoord(int64_t { sheet.BarNumberValue1 } * 8 + x),
+        SafeCoord(int64_t { y } - int64_t { sheet.BarNumberValue2 } * 8), std::to_string(number), sheet.BarNumberFrame,
+        BarNumberAlignment(sheet));
+    RestoreFont(c, saved);
+}
+
+bool NumberShown(const TSystemDef& sheet, const TBarColumn& column, int number)
+{
+    if (number == 0)
+        return false;
+    if (column.SectionStart && !BarNumbersAtSectionStarts(sheet))
+        return false;
+    switch (BarNumberMode(sheet)) {
+    case 2:
+        return true;
+    case 3:
+        return number % 5 == 0;
+    case 4:
+        return number % 10 == 0;
+    case 5:
+        return number % 20 == 0;
+    case 6:
+        return number % 3 == 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool IsStaffHidden(const TLineStaffEntries* lineStaffEntries, int staffIndex)
+{
+    const TLineStaffEntry* e = LineEntry(lineStaffEntries, staffIndex);
+    return e && (e->HiddenByUser || e->HiddenEmpty);
+}
+
+std::string_view TranspositionKeyName(int key)
+{
+    static constexpr std::string_view names[] = { "Ces", "Ges", "Des", "As", "Es", "B", "F", "C", "G", "D", "A",
+        "E", "H", "Fis", "Cis" };
+    return key >= -7 && key <= 7 ? names[key + 7] : std::string_view();
+}
+
+int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column,
+    const TLineStaffEntries* lineStaffEntries, TSystemDef* sheet)
+{
+    auto table = CreateSpacingTable();
+    ClearSpacingTable(*table);
+    column.Reach.clear();
+    column.KeyWidth = 0;
+    column.MaxStaffSize = 0;
+    column.SectionStart = 0;
+    column.HasTimeSignature = 0;
+    column.HasClef = 0;
+    int64_t height = 0;
+    if (sheet && sheet->Staves.Count() > 0)
+        height += 8 * int64_t { StaffSize(*sheet->Staves[0]) } + Tenths(sheet->DistanceAbove);
+    const int staves = sheet ? sheet->Staves.Count() : 0;
+    for (int i = 0; i < staves; ++i) {
+        const TStaffEntry& staff = *sheet->Staves[i];
+        TBar* b = StaffBar(staff, bar);
+        const int64_t size = StaffSize(staff);
+        const int key = b->Header.Key;
+        column.KeyWidth = SafeCoord(std::max<int64_t>(column.KeyWidth, std::abs(key - 8) * size * 9 / 5 + size * 2));
+        if ((b->Header.Clef & 0x3F) != NoClef && b != EmptyBar)
+            column.HasClef = 1;
+        if (!(b->Header.MetreDisplay & 0x80) && b->Header.Numerator + b->Header.Denominator > 0)
+            column.HasTimeSignature = 1;
+        column.MaxStaffSize = SafeCoord(std::max<int64_t>(column.MaxStaffSize, size));
+        if (b != EmptyBar && (b->BarIndex == 0 || (b->Header.SectionFlags & 1)))
+            column.SectionStart = 1;
+        AddBarToSpacing(*table, b, *sheet, i);
+        column.Reach.push_back(StaffBarReach(b));
+        height += Tenths(staff.Distance);
+    }
+    if (sheet)
+        ComputeSpacing(*table, *sheet, std::min(std::abs(column.BarsCovered), 65535));
+    FreeSpacingLists(column.Spacing);
+    column.Spacing = TakeSpacingResult(*table);
+    column.Bar = bar;
+    column.Sheet = sheet;
+    int64_t staffY = 0;
+    int32_t above = 0;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(lineStaffEntries, i))
+            continue;
+        const TStaffEntry& staff = *sheet->Staves[i];
+        const int64_t y = staffY + Tenths(staff.Distance) + Correction(lineStaffEntries, i);
+        const int64_t below = i + 1 < staves ? y + Tenths(sheet->Staves[i + 1]->Distance) : y;
+        PlaceStaffAnchors(column, i, StaffBar(staff, bar), SafeCoord(y), i == 0 ? SafeCoord(y) : above,
+            SafeCoord(below), StaffSize(staff));
+        above = SafeCoord(y);
+        staffY = y;
+    }
+    if (bar == Cursor.Taak) {
+        ViewState.CursorSpacingTable = &column.Spacing;
+        ViewState.CursorSystemDef = sheet;
+        ViewState.CursorLineStaffEntries = lineStaffEntries;
+    }
+    (void)view;
+    return SafeCoord(height);
+}
+
+int32_t BuildBarColumns(TScoreViewContext& view, int32_t x0, int32_t firstBar, int64_t widthLimit, int32_t count,
+    const std::vector<TBarEntry>* barEntries, TSystemDef* sheet, TBarColumnList& list,
+    const TLineStaffEntries* lineStaffEntries)
+{
+    FreeBarColumns(view, list);
+    const bool page = barEntries != nullptr;
+    if (page && barEntries->empty())
+        return 0;
+    const auto covered = [&](size_t entry) {
+        if (!page)
+            return 0;
+        const int32_t n = (*barEntries)[entry].BarsCovered;
+        return sheet && n > sheet->MultiBarRests ? -n : n;
+    };
+    auto first = std::make_unique<TBarColumn>();
+    first->BarsCovered = covered(0);
+    const int32_t bar0 = page ? (*barEntries)[0].Bar : firstBar;
+    int32_t height = LayoutBarColumn(view, bar0, *first, lineStaffEntries, sheet);
+    if (x0 == 0 || page)
+        x0 = SafeCoord(int64_t { x0 } + GetBarContentOffset(first.get(), sheet));
+    first->X = x0;
+    first->Sheet = sheet;
+    if (!page) {
+        view.FirstColumnX = x0;
+        view.FirstBar = firstBar;
+    }
+    view.LineStartX = x0;
+    int64_t right = int64_t { x0 } + ColumnWidth(*first);
+    list.Items.push_back(std::move(first));
+    view.ColumnCount = 1;
+    int32_t bar = bar0;
+    size_t entry = 0;
+    while (right < widthLimit && (page ? static_cast<int64_t>(entry) < count && entry + 1 < barEntries->size() : bar < count)) {
+        auto column = std::make_unique<TBarColumn>();
+        if (page) {
+            ++entry;
+            bar = (*barEntries)[entry].Bar;
+            column->BarsCovered = covered(entry);
+        } else {
+            ++bar;
+        }
+        height = LayoutBarColumn(view, bar, *column, lineStaffEntries, sheet);
+        column->X = SafeCoord(right);
+        column->LastEntry = page && static_cast<int64_t>(entry) == count ? 1 : 0;
+        right += ColumnWidth(*column);
+        list.Items.push_back(std::move(column));
+        ++view.ColumnCount;
+    }
+    return height;
+}
+
+void FreeBarColumns(TScoreViewContext& view, TBarColumnList& list)
+{
+    for (auto& column : list.Items)
+        if (ViewState.CursorSpacingTable == &column->Spacing)
+            ViewState.CursorSpacingTable = nullptr;
+    list.Items.clear();
+    if (&list == &view.BarColumns)
+        view.ColumnCount = 0;
+}
+
+int32_t GetConnectedStaffSize(const TSystemDef& sheet, int index, const TLineStaffEntries* lineStaffEntries)
+{
+    const TStaffEntry* own = sheet.Staves.Get(index);
+    if (!own)
+        return 0;
+    int32_t size = StaffSize(*own);
+    const auto take = [&](int i) {
+        if (!IsStaffHidden(lineStaffEntries, i))
+            size = std::max(size, StaffSize(*sheet.Staves[i]));
+    };
+    if (StaffBarlineJoin(*own) > 0) {
+        for (int i = index - 1; i >= 0; --i) {
+            take(i);
+            if (StaffBarlineJoin(*sheet.Staves[i]) <= 0)
+                break;
+        }
+    }
+    for (int i = index + 1; i < sheet.Staves.Count() && StaffBarlineJoin(*sheet.Staves[i]) > 0; ++i)
+        take(i);
+    return size;
+}
+
+int FindTrailingSymbolIndex(TBar* bar)
+{
+    int last = -1;
+    for (int i = 0; i < bar->Elements.Count(); ++i) {
+        TScoreElement* e = bar->Elements[i];
+        if (!IsNoteKind(GetElementKind(e)))
+            continue;
+        if (GetElementPosition(e) > 1.0)
+            return -1;
+        last = i;
+    }
+    return last;
+}
+
+void DrawStaffName(TDrawContext c, int32_t x, int alignment, bool isLongName, int transposition,
+    bool showTransposition, std::string_view text, int32_t staffSize, int32_t textHeight, int32_t y)
+{
+    std::string first(text.substr(0, text.find('\r')));
+    std::string second;
+    if (const size_t cr = text.rfind('\r'); cr != std::string_view::npos && cr + 2 <= text.size())
+        second = std::string(text.substr(cr + 2));
+    first = first.substr(0, 50);
+    second = second.substr(0, 50);
+    if (showTransposition && !TranspositionKeyName(transposition).empty()) {
+        if (isLongName)
+            second = "in " + std::string(TranspositionKeyName(transposition));
+        else
+            first += " (" + std::string(TranspositionKeyName(transposition)) + ")";
+    }
+    c.Align = alignment == 1 ? 1 : (alignment == 2 ? 2 : 0);
+    const int64_t s = int64_t { staffSize } * 4;
+    const int64_t h = textHeight;
+    if (!second.empty()) {
+        DrawTextAligned(c, x, SafeCoord(y - s - h), first);
+        DrawTextAligned(c, x, SafeCoord(y - s + 5 * h), second);
+    } else {
+        DrawTextAligned(c, x, SafeCoord(y - s + 2 * h), first);
+    }
+}
+
+void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,
+    const TModelClip& clip, const TBarColumn& firstColumn, int32_t top)
+{
+    const TSystemDef* sheet = firstColumn.Sheet;
+    if (!sheet)
+        return;
+    const TFontGuard fontGuard(c);
+    TCanvasFont font = c.Canvas->Font();
+    font.Colour = NotationColour;
+    c.Canvas->SetFont(font);
+    const TBrushGuard brush(c, NotationColour, Qt::SolidPattern);
+    const TPenGuard pen(c, std::max(1, StaffStep / 5), NotationColour, Qt::SolidLine);
+    const int32_t startWidth = GetBarContentOffset(&firstColumn, sheet);
+    const int staves = sheet->Staves.Count();
+
+    std::vector<int32_t> ys(static_cast<size_t>(staves), 0);
+    int64_t y = top;
+    int firstVisible = -1;
+    int lastVisible = -1;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(lineStaffEntries, i))
+            continue;
+        y += Tenths(sheet->Staves[i]->Distance) + Correction(lineStaffEntries, i);
+        ys[static_cast<size_t>(i)] = SafeCoord(y);
+        if (firstVisible < 0)
+            firstVisible = i;
+        lastVisible = i;
+    }
+    if (firstVisible < 0)
+        return;
+    const TStaffEntry& firstStaff = *sheet->Staves[firstVisible];
+    const int32_t firstTop = SafeCoord(int64_t { ys[static_cast<size_t>(firstVisible)] } - 8 * int64_t { StaffSize(firstStaff) });
+    int32_t bracketX = x;
+    TBar* firstBar = StaffBar(firstStaff, firstColumn.Bar);
+    if (ViewState.RenderingOutput && ViewState.CurrentPrintRequest && ViewState.CurrentPrintRequest->RunningCount)
+        DrawSectionLabel(c, x - 3 * HeadShift, firstTop, firstColumn.Bar);
+    if (BarNumberMode(*sheet) == 1 && firstBar->Header.BarNumber != 0
+        && (!firstColumn.SectionStart || BarNumbersAtSectionStarts(*sheet)))
+        DrawSheetBarNumber(c, *sheet, x, ys[static_cast<size_t>(firstVisible)], firstBar->Header.BarNumber,
+            StaffSize(firstStaff));
+    if (SystemBracketByte(*sheet) > 2)
+        bracketX -= HeadShift / 2;
+
+    // Brackets, braces and the joining start line.
+    int32_t bracketTop = 0;
+    int32_t braceTop = 0;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(lineStaffEntries, i))
+            continue;
+        const TStaffEntry& staff = *sheet->Staves[i];
+        const int32_t sy = ys[static_cast<size_t>(i)];
+        const int32_t size = StaffSize(staff);
+        const int32_t staffTop = SafeCoord(int64_t { sy } - 8 * int64_t { size });
+        const int style = StaffBar(staff, firstColumn.Bar)->Header.StaffLines;
+        const int32_t bottom = SafeCoord(int64_t { sy } + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
+        for (const auto& [code, kind, startY] : { std::tuple { StaffBracketCode(staff), int(JoinSquareBracket), &bracketTop },
+                 std::tuple { StaffBraceCode(staff), int(JoinBrace), &braceTop } }) {
+            if (code == 1)
+                *startY = staffTop;
+            else if (code == 2)
+                DrawSystemBracket(c, &firstColumn, 0, kind, size, bottom, *startY, bracketX);
+            else if (code == 3)
+                DrawSystemBracket(c, &firstColumn, 0, kind, size, bottom, staffTop, bracketX);
+        }
+        if (StaffStartLineCode(staff) == 1 && i != firstVisible)
+            DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, size, sy, firstTop, x);
+    }
+
+    // Names, clefs and signatures of staves off the clip are left out.
+    const auto meetsClip = [&](int i) {
+        const int64_t y = ys[static_cast<size_t>(i)];
+        const int64_t size = std::max(1, StaffSize(*sheet->Staves[i]));
+        return SpansMeet(y - 24 * size, y + 16 * size, clip);
+    };
+
+    // Staff names.
+    if (sheet->InstrumentLabels) {
+        for (int i = 0; i < staves; ++i) {
+            if (IsStaffHidden(lineStaffEntries, i) || !meetsClip(i))
+                continue;
+            const TStaffEntry& staff = *sheet->Staves[i];
+            TVoice* voice = StaffVoice(staff);
+            if (!voice)
+                continue;
+            const bool longName = firstColumn.SectionStart && StaffLongName(staff);
+            if (!longName && !StaffShortName(staff))
+                continue;
+            const std::string& name = longName ? voice->Header.InstrumentName : voice->Header.ShortName;
+            TFontRec chosen, saved;
+            SelectTextFont(c, FindFontEntryById(WorkHeader(), longName ? sheet->Margin2 : sheet->Margin1), 100,
+                StaffSize(staff), 0, chosen, saved);
+            const int32_t h = ContextTextHeight(c, "X");
+            const int32_t indent = SafeCoord(int64_t { longName ? sheet->SettingLong2 : sheet->SettingLong1 } * 8);
+            const int align = longName ? sheet->SettingByte1 >> 4 : sheet->SettingByte1 & 0x0F;
+            DrawStaffName(c, SafeCoord(int64_t { x } - indent), align, longName,
+                StaffBar(staff, firstColumn.Bar)->Header.TranspositionKey, StaffShowsTransposition(staff), name,
+                StaffSize(staff), h, ys[static_cast<size_t>(i)]);
+            RestoreFont(c, saved);
+        }
+    }
+
+    // Staff lines, clef, key and time signature under the line start.
+    int32_t runningX = x;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(lineStaffEntries, i) || !meetsClip(i))
+            continue;
+        const TStaffEntry& staff = *sheet->Staves[i];
+        const int32_t size = StaffSize(staff);
+        if (size <= 0)
+            continue;
+        const TStaffStepGuard step(StaffStep);
+        std::optional<TMusicSizeGuard> music;
+        if (MusicFont.Size != -(size * 8))
+            music.emplace(c, size * 8);
+        StaffStep = size;
+        const int32_t sy = ys[static_cast<size_t>(i)];
+        TBar* bar = StaffBar(staff, firstColumn.Bar);
+        DrawStaffLines(c, x, sy, bar->Header.StaffLines, SafeCoord(int64_t { x } + startWidth));
+        int64_t rx = int64_t { x } + firstColumn.MaxStaffSize;
+        const bool clefShown = sheet->ClefAtLineStart != 2 && firstColumn.HasClef
+            && (sheet->ClefAtLineStart == 1 || firstColumn.SectionStart);
+        if (clefShown) {
+            if ((bar->Header.Clef & 0x3F) != NoClef)
+                DrawClef(c, bar->Header.Clef, SafeCoord(rx), sy);
+            rx = int64_t { x } + 8 * int64_t { firstColumn.MaxStaffSize };
+        }
+        if (firstColumn.SectionStart || sheet->KeyAtLineStart != 0) {
+            DrawKeySignature(c, SafeCoord(rx), sy, 8, std::clamp<int>(bar->Header.Key, 1, 15), bar->Header.Clef & 0x1F,
+                false, StaffStep, KeySignatureUnit());
+            rx += firstColumn.KeyWidth;
+        }
+        if (firstColumn.HasTimeSignature && !(bar->Header.MetreDisplay & 0x80)
+            && bar->Header.Numerator + bar->Header.Denominator > 0) {
+            TVoice* voice = StaffVoice(staff);
+            DrawTimeSignature(c, SafeCoord(rx), sy, bar->Header.MetreDisplay & 0x7F, bar->Header.Numerator,
+                bar->Header.Denominator, bar->Header.DenominatorDisplay, StaffStep, HeadShift,
+                voice && voice->Header.NotationKind == 4);
+        }
+        if (firstColumn.HasTimeSignature)
+            rx += 6 * int64_t { firstColumn.MaxStaffSize };
+        runningX = SafeCoord(rx);
+    }
+
+    if (Cursor.CurrentLayout < 0) {
+        const int32_t sx = SafeCoord(int64_t { x } + startWidth);
+        {
+            const TBrushGuard black(c, 0, Qt::SolidPattern);
+            const TPenGuard outline(c, 1, 0, Qt::SolidLine);
+            ContextRectangle(c, sx - 10, -5, sx + 10, 30000);
+        }
+        const TBrushGuard white(c, 0xFFFFFF, Qt::SolidPattern);
+        const TPenGuard outline(c, 1, 0, Qt::SolidLine);
+        ContextRectangle(c, sx - 15, -5, sx + 5, 30000);
+    }
+    (void)runningX;
+    const int32_t lastY = ys[static_cast<size_t>(lastVisible)];
+    if (SystemBracketByte(*sheet) > 1)
+        DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, StaffSize(firstStaff), lastY, firstTop, x);
+    if (SystemBracketByte(*sheet) > 2)
+        DrawSystemBracket(c, &firstColumn, 0, JoinSquareBracket, StaffSize(firstStaff), lastY, firstTop, bracketX);
+    (void)view;
+}
+
+void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
+    bool isLast, const TModelClip& clip, TBarColumnList& list, int columnIndex, int itemIndex)
+{
+    TBarColumn& column = *list.At(columnIndex);
+    TSystemDef* sheet = column.Sheet;
+    if (!sheet)
+        return;
+    const int staves = sheet->Staves.Count();
+    int64_t y = top;
+    int32_t firstStaffY = 0;
+    bool firstVisible = true;
+    int32_t prevY = SafeCoord(y);
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(lineStaffEntries, i))
+            continue;
+        const TStaffEntry& staff = *sheet->Staves[i];
+        TStaffBarArgs a;
+        a.List = &list;
+        a.ColumnIndex = columnIndex;
+        a.StaffIndex = i;
+        a.IsLast = isLast;
+        y += Tenths(staff.Distance) + Correction(lineStaffEntries, i);
+        a.Y = SafeCoord(y);
+        a.YAbove = firstVisible ? a.Y : prevY;
+        a.FirstVisible = firstVisible;
+        int nextIndex = i + 1;
+        while (nextIndex < staves && IsStaffHidden(lineStaffEntries, nextIndex))
+            ++nextIndex;
+        a.YBelow = nextIndex < staves
+            ? SafeCoord(y + Tenths(sheet->Staves[nextIndex]->Distance) + Correction(lineStaffEntries, nextIndex))
+            : a.Y;
+        if (i == 0)
+            firstStaffY = a.Y;
+        const int32_t size = StaffSize(staff);
+        if (staff.Voice == Cursor.Stiak && column.Bar == Cursor.Taak && i == Cursor.Syzeizeiger
+            && (Cursor.CurrentLayout < 0 || itemIndex == Cursor.aktzeile)) {
+            view.CursorX = column.X;
+            view.CursorY = a.Y;
+            view.CursorStaffSize = size;
+            ViewState.CursorSystemDef = sheet;
+            ViewState.CursorLineStaffEntries = lineStaffEntries;
+        }
+        TBar* bar = StaffBar(staff, column.Bar);
+        const TStaffReach reach = static_cast<size_t>(i) < column.Reach.size() ? column.Reach[static_cast<size_t>(i)]
+                                                                             : StaffBarReach(bar);
+        if (size > 0 && bar != EmptyBar && StaffBarMeetsClip(reach, a.Y, a.YAbove, a.YBelow, size, clip)) {
+            if (!firstVisible && StaffBarlineThrough(staff) && isLast) {
+                a.BarlineSize = column.MaxStaffSize;
+                a.ThroughBarline = true;
+            } else {
+                a.BarlineSize = GetConnectedStaffSize(*sheet, i, lineStaffEntries);
+            }
+            // A failure in one staff's bar leaves the rest of the line drawn.
+            try {
+                const TStaffStepGuard step(StaffStep);
+                std::optional<TMusicSizeGuard> music;
+                if (MusicFont.Size != -(size * 8))
+                    music.emplace(c, size * 8);
+                StaffStep = size;
+                DrawStaffBar(view, c, *sheet, staff, bar, a);
+            } catch (const std::exception&) {
+            }
+        }
+        prevY = a.Y;
+        firstVisible = false;
+    }
+    if (staves == 0)
+        return;
+    TBar* first = StaffBar(*sheet->Staves[0], column.Bar);
+    const int32_t size0 = std::max(1, StaffSize(*sheet->Staves[0]));
+    if (BarNumberRunningCount(*sheet)) {
+        TFontRec chosen, saved;
+        SelectTextFont(c, 2, 70, size0, 0, chosen, saved);
+        DrawBarNumber(c, column.X, firstStaffY + 40, "\xA7" + std::to_string(column.Bar + 1), 0, 0);
+        RestoreFont(c, saved);
+    }
+    if (NumberShown(*sheet, column, first->Header.BarNumber))
+        DrawSheetBarNumber(c, *sheet, column.X, firstStaffY, first->Header.BarNumber, size0);
+    const int style = sheet->OutlineMarks;
+    const int mark = first->Header.OutlineMark;
+    if (style > 0 && style <= 9 && mark > 0) {
+        TFontRec chosen, saved;
+        SelectTextFont(c, 3, 100, size0, 0, chosen, saved);
+        const int frame = (style - 1) % 3;
+        DrawBarNumber(c, column.X, SafeCoord(int64_t { firstStaffY } - int64_t { sheet->Setting8 } * 8),
+            OutlineMarkText(style, mark), frame == 0 ? 0 : (frame == 1 ? 1 : 2), 12);
+        RestoreFont(c, saved);
+    }
+}
+
+namespace {
+
+// A span that starts left of the columns drawn and ends right of them
+// crosses the clip without either end being drawn; its start draws it.
+void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
+    TBarColumnList& list)
+{
+    for (int i = 0; i < std::min(list.DrawnFirst, list.Count()); ++i) {
+        TBarColumn& column = *list.At(i);
+        const TSystemDef* sheet = column.Sheet;
+        if (!sheet)
+            continue;
+        std::vector<int32_t> ys;
+        int64_t y = top;
+        for (int s = 0; s < sheet->Staves.Count(); ++s) {
+            if (!IsStaffHidden(lineStaffEntries, s))
+                y += Tenths(sheet->Staves[s]->Distance) + Correction(lineStaffEntries, s);
+            ys.push_back(SafeCoord(y));
+        }
+        for (size_t s = 0; s < column.Spacing.SpanLists.size() && s < ys.size(); ++s) {
+            for (const TSpanAnchor& a : column.Spacing.SpanLists[s]) {
+                const bool start = a.Kind == KindSlurStart || a.Kind == KindBracketStart
+                    || a.Kind == KindHairpinStart || a.Kind == KindLineStart;
+                if (!start || !a.Drawn)
+                    continue;
+                TBar* bar = GetBar(a.Voice, column.Bar);
+                int index = -1;
+                for (int k = 0; k < bar->Elements.Count() && index < 0; ++k)
+                    if (bar->Elements[k]->Id == a.ElementId)
+                        index = k;
+                if (index < 0)
+                    continue;
+                TScoreElement* e = bar->Elements[index];
+                const TColumnSearch search { i, static_cast<int>(s), index, bar };
+                const int span = GetElementByte(e, 11);
+                const TSpanAnchor* partner = FindNextColumnElement(list, a.Layer, span, a.Kind + 1, search);
+                if (!partner || ColumnOfAnchor(list, partner) <= list.DrawnLast)
+                    continue;
+                const int shift = GetStaffShift(e);
+                const size_t staff = shift < 0 && s > 0 ? s - 1 : (shift > 0 && s + 1 < ys.size() ? s + 1 : s);
+                const int32_t size = StaffSize(*sheet->Staves[static_cast<int>(staff)]);
+                const TStaffStepGuard step(StaffStep);
+                std::optional<TMusicSizeGuard> music;
+                if (size > 0 && MusicFont.Size != -(size * 8))
+                    music.emplace(c, size * 8);
+                StaffStep = std::max(1, size);
+                TVoiceBarArgs args;
+                args.X = SafeCoord(int64_t { column.X } + a.X - 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) });
+                args.Colour = NotationColour;
+                args.ColumnIndex = i;
+                args.ColumnX = column.X;
+                args.StaffIndex = static_cast<int>(s);
+                TBeamPointList beams;
+                DrawVoiceBar(c, &list, args, index, beams, bar, ys[staff]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
+    TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top)
+{
+    if (list.Empty())
+        return;
+    try {
+        ClearCatchPoints();
+        TBarColumn& first = *list.First();
+        view.LineStartX = SafeCoord(int64_t { x0 } + GetBarContentOffset(&first, first.Sheet));
+        if (view.LineStartX > clip.Left)
+            DrawSystemStart(view, c, x0, itemIndex < 0 ? nullptr : lineStaffEntries, clip, first, top);
+        BeginBackgroundRects();
+        std::optional<TClipGuard> lineClip;
+        if (itemIndex < 0)
+            lineClip.emplace(c, view.LineStartX, clip.Top, clip.Right, clip.Bottom);
+        const int n = list.Count();
+        const auto visible = [&](int i) {
+            const TBarColumn& column = *list.At(i);
+            return i == n - 1 ? column.X < clip.Right : (list.At(i + 1)->X > clip.Left && column.X < clip.Right);
+        };
+        list.DrawnFirst = n;
+        list.DrawnLast = -1;
+        for (int i = 0; i < n; ++i)
+            if (visible(i)) {
+                list.DrawnFirst = std::min(list.DrawnFirst, i);
+                list.DrawnLast = i;
+            }
+        struct TRangeReset {
+            TBarColumnList& List;
+            ~TRangeReset()
+            {
+                List.DrawnFirst = 0;
+                List.DrawnLast = INT32_MAX;
+            }
+        } reset { list };
+        for (int i = list.DrawnFirst; i <= list.DrawnLast; ++i)
+            DrawBarColumn(view, c, top, lineStaffEntries, i == n - 1, clip, list, i, itemIndex);
+        DrawSpansAcrossTheClip(c, top, lineStaffEntries, list);
+        FlushBackgroundRects(c);
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace mvd

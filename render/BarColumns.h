@@ -1,0 +1,58 @@
+// Lines of bar columns: building and laying them out over a layout sheet,
+// and drawing a line with its line start, staff by staff and bar by bar.
+#pragma once
+
+#include "BarColumn.h"
+#include "DrawContext.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace mvd {
+
+struct TBar;
+struct TBarEntry;
+struct TLineStaffEntry;
+struct TStaffEntry;
+struct TSystemDef;
+struct TScoreViewContext;
+
+using TLineStaffEntries = std::vector<TLineStaffEntry>;
+
+// A model rectangle with exclusive right and bottom edges.
+struct TModelClip {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+};
+
+// Concept view (barEntries nullptr): bars firstBar, firstBar + 1, ... while
+// the right end stays below widthLimit and the bar index does not pass
+// count. Returns the line's height.
+int32_t BuildBarColumns(TScoreViewContext& view, int32_t x0, int32_t firstBar, int64_t widthLimit, int32_t count,
+    const std::vector<TBarEntry>* barEntries, TSystemDef* sheet, TBarColumnList& list,
+    const TLineStaffEntries* lineStaffEntries);
+// Returns the column's height over the sheet's staves.
+int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column,
+    const TLineStaffEntries* lineStaffEntries, TSystemDef* sheet);
+void FreeBarColumns(TScoreViewContext& view, TBarColumnList& list);
+
+void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
+    TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top);
+void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,
+    const TModelClip& clip, const TBarColumn& firstColumn, int32_t top);
+void DrawStaffName(TDrawContext c, int32_t x, int alignment, bool isLongName, int transposition,
+    bool showTransposition, std::string_view text, int32_t staffSize, int32_t textHeight, int32_t y);
+int32_t GetConnectedStaffSize(const TSystemDef& sheet, int index, const TLineStaffEntries* lineStaffEntries);
+void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
+    bool isLast, const TModelClip& clip, TBarColumnList& list, int columnIndex, int itemIndex);
+int FindTrailingSymbolIndex(TBar* bar);
+
+// A staff of a system line is hidden when the line's entry for it says so.
+bool IsStaffHidden(const TLineStaffEntries* lineStaffEntries, int staffIndex);
+// The name of a transposing-instrument key -7..7.
+std::string_view TranspositionKeyName(int key);
+
+} // namespace mvd

@@ -1,0 +1,651 @@
+#include "ScoreView.h"
+
+#include "Bar.h"
+#include "BarColumns.h"
+#include "Delphi.h"
+#include "DrawContextGuards.h"
+#include "Hooks.h"
+#include "NoteDrawing.h"
+#include "ProcessState.h"
+#include "ScoreDraw.h"
+#include "Selection.h"
+#include "SignSupport.h"
+#include "SpanSigns.h"
+#include "StaffSigns.h"
+#include "SystemDef.h"
+#include "ViewState.h"
+#include "VoiceBar.h"
+#include "Work.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+namespace mvd {
+
+namespace {
+
+constexpr int32_t UnsetCursorY = -100;
+constexpr int32_t ConceptZoomDen = 250;
+
+bool ConceptView()
+{
+    return Cursor.CurrentLayout < 0;
+}
+
+int32_t ToModel(int64_t pixels, const TScoreViewContext& view)
+{
+    return view.ZoomNum > 0 ? SafeCoord(pixels * view.ZoomDen / view.ZoomNum) : 0;
+}
+
+TModelClip ModelClip(const TScoreViewContext& view, const QRect& clip)
+{
+    TModelClip m;
+    m.Left = ToModel(clip.left(), view);
+    m.Top = ToModel(clip.top(), view);
+    m.Right = SafeCoord(int64_t { ToModel(int64_t { clip.right() } + 1, view) } + 1);
+    m.Bottom = SafeCoord(int64_t { ToModel(int64_t { clip.bottom() } + 1, view) } + 1);
+    return m;
+}
+
+int ColumnIndexOfBar(const TScoreViewContext& view, int bar)
+{
+    for (int i = 0; i < view.BarColumns.Count(); ++i)
+        if (view.BarColumns.At(i)->Bar == bar)
+            return i;
+    return -1;
+}
+
+// The index of the event column an element stands at, as the staff drawing
+// walks them.
+int EventOfElement(const TSpacingResult& sp, TScoreElement* e)
+{
+    const double position = GetElementPosition(e);
+    for (int j = 0; j <= sp.EventCount; ++j)
+        if (position <= sp.EventTime(j) + SpacingTimeTolerance)
+            return j;
+    return sp.EventCount;
+}
+
+// Trims columns that scrolled under the line start and notes where the line
+// now begins.
+void TrimFront(TScoreViewContext& view)
+{
+    TBarColumnList& list = view.BarColumns;
+    if (list.Empty())
+        return;
+    view.LineStartX = GetBarContentOffset(list.First(), nullptr);
+    while (list.Count() > 1 && list.At(1)->X < view.LineStartX) {
+        if (ViewState.CursorSpacingTable == &list.First()->Spacing)
+            ViewState.CursorSpacingTable = nullptr;
+        list.Items.pop_front();
+        --view.ColumnCount;
+        view.LineStartX = GetBarContentOffset(list.First(), nullptr);
+    }
+    view.FirstColumnX = list.First()->X;
+    view.FirstBar = list.First()->Bar;
+}
+
+void UpdateBarScrollBar(bool repaint)
+{
+    const int max = GetMaxBarIndex(&ConceptSystemDef());
+    MainWindowHooks().SetBarScrollBar(max, max > 1, Cursor.Taak);
+    MainWindowHooks().InvalidateScoreWindow();
+    if (repaint)
+        MainWindowHooks().screen_refresh_infobleibt();
+}
+
+void NoteCursorColumn(TScoreViewContext& view, const TBarColumn& column)
+{
+    if (column.Bar == Cursor.Taak) {
+        ViewState.CursorSpacingTable = &column.Spacing;
+        view.CursorX = column.X;
+    }
+}
+
+} // namespace
+
+void InitScoreView(TScoreViewContext& view, TCanvas* canvas)
+{
+    view.Bitmap = QImage();
+    view.ZoomNum = 10;
+    view.ZoomDen = 50;
+    InitDrawContext(view.DrawContext, canvas, view.ZoomDen, view.ZoomNum);
+    view.BarColumns.Items.clear();
+    view.LineStartX = 0;
+    view.ElementGrabbed = 0;
+    view.FirstColumnX = 0;
+    view.FirstBar = 0;
+    view.ColumnCount = 0;
+    view.CursorY = UnsetCursorY;
+    ViewState.RenderingOutput = false;
+    ViewState.RenderingMetafile = false;
+    ViewState.CurrentPrintRequest = nullptr;
+    view.Handles.clear();
+}
+
+void DoneScoreView(TScoreViewContext& view)
+{
+    ResetBarColumns(view, true);
+    FreeListItems(view.Handles);
+    view.Bitmap = QImage();
+}
+
+void ResetBarColumns(TScoreViewContext& view, bool restart)
+{
+    if (restart) {
+        view.FirstColumnX = 0;
+        view.FirstBar = std::max(0, Cursor.Taak);
+    }
+    FreeBarColumns(view, view.BarColumns);
+    view.CursorY = UnsetCursorY;
+}
+
+void FreeListItems(std::vector<std::unique_ptr<TDragHandle>>& list)
+{
+    list.clear();
+}
+
+void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point)
+{
+    const int32_t half = view.ZoomNum > 0 ? view.ZoomDen * 3 / view.ZoomNum : 0;
+    const TPenGuard pen(c, 1, 0xFF0000, Qt::SolidLine);
+    const TBrushGuard brush(c, 0xFFFFFF, Qt::SolidPattern);
+    ContextRectangle(c, point.x() - half, point.y() - half, point.x() + half, point.y() + half);
+}
+
+void ValidateCursorStaffSet(TScoreViewContext& view)
+{
+    if (ConceptView())
+        ViewState.CursorSystemDef = &ConceptSystemDef();
+    TSystemDef* sheet = ViewState.CursorSystemDef;
+    if (!sheet || sheet->Staves.Count() == 0) {
+        Cursor.Elak = 0;
+        Cursor.Taak = 0;
+        Cursor.Syzeizeiger = 0;
+        ResetBarColumns(view, true);
+        return;
+    }
+    for (int i = 0; i < sheet->Staves.Count(); ++i)
+        if (sheet->Staves[i]->Voice == Cursor.Stiak) {
+            Cursor.Syzeizeiger = i;
+            return;
+        }
+    if (!ConceptView())
+        return;
+    Cursor.Stiak = std::max(0, sheet->Staves[0]->Voice);
+    Cursor.Elak = 0;
+    Cursor.Taak = 0;
+    Cursor.Syzeizeiger = 0;
+    ResetBarColumns(view, true);
+}
+
+int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t visibleHeight)
+{
+    const int zoom = std::clamp<int>(WorkHeader().ViewSettings.Zoom, 20, 700);
+    view.ZoomNum = static_cast<int32_t>(Round(zoom / 2.0));
+    view.ZoomDen = ConceptZoomDen;
+    SetContextZoom(view.DrawContext, view.ZoomDen, view.ZoomNum);
+    ViewState.VisibleArea = { 0, 0, ToModel(std::max(0, visibleWidth), view), ToModel(std::max(0, visibleHeight), view) };
+    view.ScrollShift = ViewState.VisibleArea.Right / 2;
+    TSystemDef& sheet = ConceptSystemDef();
+    ViewState.SystemStretch = Round(sheet.NoteDensity * 12.0 / 100.0);
+    if (VoiceList().Count() == 0) {
+        FreeBarColumns(view, view.BarColumns);
+        return 0;
+    }
+    ValidateCursorStaffSet(view);
+    const int32_t max = GetMaxBarIndex(&sheet);
+    view.FirstBar = std::clamp(view.FirstBar, 0, max);
+    const int32_t height = BuildBarColumns(view, view.FirstColumnX, view.FirstBar, ViewState.VisibleArea.Right, max,
+        nullptr, &sheet, view.BarColumns, nullptr);
+    MainWindowHooks().SetBarScrollBar(max, max > 1, Cursor.Taak);
+    MainWindowHooks().InvalidateScoreWindow();
+    return height;
+}
+
+void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect& clip)
+{
+    if (Modes.NoUpdate || clip.isEmpty())
+        return;
+    if (ConceptView()) {
+        ValidateCursorStaffSet(view);
+        if (view.BarColumns.Empty()) {
+            MainWindowHooks().notenscrollResize();
+            return;
+        }
+    } else {
+        ViewState.PageViewMarginX = 100;
+        ViewState.PageViewMarginY = 100;
+        // Page systems come with the page view; until then a layout only
+        // asks for its re-layout.
+        if (!ViewState.RenderingOutput)
+            MainWindowHooks().notenscrollResize();
+        return;
+    }
+    MainWindowHooks().SetHourglass(true);
+    // The image covers the clip only: a tall system at a high zoom never
+    // asks for an image of the whole paint box.
+    if (view.Bitmap.size() != clip.size())
+        view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
+    view.Bitmap.fill(Qt::white);
+    view.BitmapOrigin = clip.topLeft();
+    {
+        QPainter painter(&view.Bitmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-clip.left(), -clip.top());
+        TCanvas canvas(painter);
+        TDrawContext c;
+        InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
+        NotationColour = DefaultColour(3);
+        BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
+        // The line start stands at the window's left edge; columns scrolled
+        // left of it are hidden under it.
+        DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, ModelClip(view, clip), -1, 0);
+        EndScoreDraw(c);
+    }
+    target.Canvas->Painter().drawImage(clip.topLeft(), view.Bitmap);
+    MainWindowHooks().SetHourglass(false);
+    DrawSelectionMarks(view, target, true);
+}
+
+void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
+{
+    if (Modes.CommandBusy || !target.Canvas)
+        return;
+    if (show && !ConceptView())
+        return;
+    const int k = show ? 0 : 1;
+    int32_t cursorX = view.LineStartX;
+
+    // Erasing puts the unmarked picture back; the walk still runs for the
+    // cursor's x and the scroll it may trigger.
+    if (!show && !view.Bitmap.isNull())
+        target.Canvas->Painter().drawImage(view.BitmapOrigin, view.Bitmap);
+
+    QImage scratch;
+    std::optional<QPainter> scratchPainter;
+    std::optional<TCanvas> scratchCanvas;
+    TDrawContext c = target;
+    if (!show) {
+        scratch = QImage(1, 1, QImage::Format_RGB32);
+        scratchPainter.emplace(&scratch);
+        scratchCanvas.emplace(*scratchPainter);
+        c.Canvas = &*scratchCanvas;
+    }
+    std::optional<QPainter> clipPainter;
+    const QRect picture(view.BitmapOrigin, view.Bitmap.size());
+    if (show && !view.Bitmap.isNull()) {
+        target.Canvas->Painter().save();
+        target.Canvas->Painter().setClipRect(picture);
+    }
+    NotationColour = DefaultColour(3);
+    BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
+    TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
+    TScoreElement* cursorElement = Cursor.Elak >= 0 && Cursor.Elak < cursorBar->Elements.Count()
+        ? cursorBar->Elements[Cursor.Elak]
+        : nullptr;
+    const bool invisible = cursorElement && IsInvisible(cursorElement);
+    const bool reference = cursorElement && IsReference(cursorElement);
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries) {
+        TBar* bar = entry.Bar ? GetBar(Cursor.Stiak, entry.Bar->BarIndex) : nullptr;
+        if (!bar || bar == EmptyBar || !entry.Element)
+            continue;
+        const int index = bar->Elements.IndexOf(entry.Element);
+        if (index < 0)
+            continue;
+        if (invisible)
+            DrawElementColoured(view, c, view.CursorY, DefaultColour(k + 8), true, Cursor.Syzeizeiger, index, bar);
+        DrawElementColoured(view, c, view.CursorY, DefaultColour(reference ? k + 5 : k + 2), true,
+            Cursor.Syzeizeiger, index, bar);
+    }
+    if (Cursor.Elak >= 0 && Cursor.Stiak >= 0 && Cursor.Taak >= 0)
+        cursorX = DrawElementColoured(view, c, view.CursorY, DefaultColour(2 * k + 1), show, Cursor.Syzeizeiger,
+            Cursor.Elak, cursorBar);
+    EndScoreDraw(c);
+    if (show && !view.Bitmap.isNull())
+        target.Canvas->Painter().restore();
+
+    if (view.BarColumns.Empty() || Cursor.Elak < 0 || cursorX == -1 || Modes.NoUpdate || !ConceptView())
+        return;
+    const int32_t w = ViewState.VisibleArea.Right;
+    const int32_t l = view.LineStartX;
+    const int32_t band = (w - l) / 6;
+    const TBarColumn* first = view.BarColumns.First();
+    if (cursorX > w - band)
+        ScrollLineForward(view, w, show);
+    else if (cursorX < l + band && cursorX != 0 && (first->X < l || first->Bar != 0))
+        ScrollLineBackward(view, w, show);
+}
+
+void RelayoutBar(TScoreViewContext& view, int bar)
+{
+    TBarColumnList& list = view.BarColumns;
+    if (list.Empty())
+        return;
+    const int index = ColumnIndexOfBar(view, bar);
+    if (index < 0) {
+        if (!ConceptView()) {
+            MainWindowHooks().InvalidateScoreWindow();
+            return;
+        }
+        TBarColumn& last = *list.Last();
+        if (bar == last.Bar + 1 && bar <= GetMaxBarIndex(&ConceptSystemDef())) {
+            auto column = std::make_unique<TBarColumn>();
+            column->X = SafeCoord(int64_t { last.X } + ColumnWidth(last));
+            column->Sheet = last.Sheet;
+            view.CursorX = column->X;
+            LayoutBarColumn(view, bar, *column, ViewState.CursorLineStaffEntries, column->Sheet);
+            list.Items.push_back(std::move(column));
+            ++view.ColumnCount;
+        } else {
+            // A bar away from the line's end restarts the line at the cursor.
+            ResetBarColumns(view, true);
+        }
+        MainWindowHooks().InvalidateScoreWindow();
+        return;
+    }
+    TBarColumn& column = *list.At(index);
+    LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
+    view.CursorX = column.X;
+    if (const TBarColumn* next = list.At(index + 1)) {
+        const int64_t delta = int64_t { column.X } + ColumnWidth(column) - next->X;
+        if (delta != 0)
+            for (int i = index + 1; i < list.Count(); ++i)
+                list.At(i)->X = SafeCoord(list.At(i)->X + delta);
+    }
+    MainWindowHooks().InvalidateScoreWindow();
+}
+
+bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
+{
+    TBarColumnList& list = view.BarColumns;
+    if (list.Empty()) {
+        ResetBarColumns(view, true);
+        MainWindowHooks().notenscrollResize();
+        return false;
+    }
+    // With the last bar in view there is nothing to bring in; moving on
+    // would only empty the line.
+    if (list.Last()->Bar >= GetMaxBarIndex(&ConceptSystemDef()))
+        return false;
+    int64_t rightX = int64_t { list.Last()->X } - view.ScrollShift + ColumnWidth(*list.Last());
+    int64_t toTheRight = rightX;
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        TBarColumn& column = *list.At(i);
+        if (toTheRight < 1) {
+            if (ViewState.CursorSpacingTable == &column.Spacing)
+                ViewState.CursorSpacingTable = nullptr;
+            list.Items.erase(list.Items.begin() + i);
+            --view.ColumnCount;
+            continue;
+        }
+        column.X = SafeCoord(int64_t { column.X } - view.ScrollShift);
+        toTheRight = column.X;
+    }
+    bool added = false;
+    TSystemDef* sheet = &ConceptSystemDef();
+    const int32_t max = GetMaxBarIndex(sheet);
+    int32_t lastBar = list.Empty() ? view.FirstBar - 1 : list.Last()->Bar;
+    while (rightX < width && lastBar < max) {
+        auto column = std::make_unique<TBarColumn>();
+        ++lastBar;
+        LayoutBarColumn(view, lastBar, *column, nullptr, sheet);
+        column->X = SafeCoord(rightX);
+        NoteCursorColumn(view, *column);
+        rightX += ColumnWidth(*column);
+        list.Items.push_back(std::move(column));
+        ++view.ColumnCount;
+        added = true;
+    }
+    if (list.Empty()) {
+        ResetBarColumns(view, true);
+        MainWindowHooks().notenscrollResize();
+        return added;
+    }
+    TrimFront(view);
+    UpdateBarScrollBar(show);
+    return added;
+}
+
+int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
+{
+    TBarColumnList& list = view.BarColumns;
+    if (list.Empty()) {
+        ResetBarColumns(view, true);
+        MainWindowHooks().notenscrollResize();
+        return 0;
+    }
+    TBarColumn remembered;
+    remembered.X = list.First()->X;
+    remembered.Bar = list.First()->Bar;
+    remembered.MaxStaffSize = list.First()->MaxStaffSize;
+    remembered.KeyWidth = list.First()->KeyWidth;
+    remembered.HasClef = list.First()->HasClef;
+    remembered.HasTimeSignature = list.First()->HasTimeSignature;
+    remembered.SectionStart = list.First()->SectionStart;
+    remembered.Sheet = list.First()->Sheet;
+    int64_t leftEnd = int64_t { remembered.X } + view.ScrollShift;
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        TBarColumn& column = *list.At(i);
+        column.X = SafeCoord(int64_t { column.X } + view.ScrollShift);
+        if (column.X >= width) {
+            if (ViewState.CursorSpacingTable == &column.Spacing)
+                ViewState.CursorSpacingTable = nullptr;
+            list.Items.erase(list.Items.begin() + i);
+            --view.ColumnCount;
+        }
+    }
+    TSystemDef* sheet = &ConceptSystemDef();
+    int32_t firstBar = remembered.Bar;
+    while (leftEnd > 0) {
+        if (firstBar <= 0) {
+            // Nothing lies left of bar 0: move it right behind the line start.
+            const int32_t saved = view.ScrollShift;
+            view.ScrollShift = SafeCoord(leftEnd - GetBarContentOffset(&remembered, nullptr));
+            if (list.Empty()) {
+                ResetBarColumns(view, true);
+                MainWindowHooks().notenscrollResize();
+            } else {
+                ScrollLineForward(view, width, show);
+            }
+            view.ScrollShift = saved;
+            return 0;
+        }
+        auto column = std::make_unique<TBarColumn>();
+        --firstBar;
+        LayoutBarColumn(view, firstBar, *column, nullptr, sheet);
+        leftEnd -= ColumnWidth(*column);
+        column->X = SafeCoord(leftEnd);
+        NoteCursorColumn(view, *column);
+        remembered.X = column->X;
+        remembered.Bar = column->Bar;
+        remembered.MaxStaffSize = column->MaxStaffSize;
+        remembered.KeyWidth = column->KeyWidth;
+        remembered.HasClef = column->HasClef;
+        remembered.HasTimeSignature = column->HasTimeSignature;
+        remembered.SectionStart = column->SectionStart;
+        remembered.Sheet = column->Sheet;
+        list.Items.push_front(std::move(column));
+        ++view.ColumnCount;
+    }
+    TrimFront(view);
+    UpdateBarScrollBar(show);
+    return view.ScrollShift;
+}
+
+bool ScrollToCursorBar(TScoreViewContext& view, int32_t width)
+{
+    const int index = ColumnIndexOfBar(view, Cursor.Taak);
+    if (index < 0) {
+        if (!ConceptView()) {
+            MainWindowHooks().screen_refresh_infobleibt();
+        } else if (view.BarColumns.Empty()) {
+            ResetBarColumns(view, true);
+            MainWindowHooks().notenscrollResize();
+        } else if (view.BarColumns.Last()->Bar < Cursor.Taak) {
+            ScrollLineForward(view, width, false);
+        } else {
+            ScrollLineBackward(view, width, false);
+        }
+        return false;
+    }
+    const TBarColumn& column = *view.BarColumns.At(index);
+    view.CursorX = column.X;
+    ViewState.CursorSpacingTable = &column.Spacing;
+    return false;
+}
+
+void ScrollToCursorStaff(TScoreViewContext& view)
+{
+    const TSystemDef* sheet = ViewState.CursorSystemDef;
+    if (!sheet || Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet->Staves.Count() || view.ZoomNum <= 0)
+        return;
+    int64_t y = ConceptView() ? 0 : view.CursorSystemTop;
+    for (int i = 0; i <= Cursor.Syzeizeiger; ++i)
+        y += int64_t { sheet->Staves[i]->Distance } * 4 / 5;
+    view.CursorY = SafeCoord(y);
+    const TStaffEntry& staff = *sheet->Staves[Cursor.Syzeizeiger];
+    view.CursorStaffSize = StaffSize(staff);
+    const int64_t d = int64_t { staff.Distance } * 4 / 5;
+    int32_t position = 0;
+    int32_t clientHeight = 0;
+    MainWindowHooks().GetScoreScrollVertical(position, clientHeight);
+    const int64_t bandTop = int64_t { position } * view.ZoomDen / view.ZoomNum;
+    const int64_t bandBottom = bandTop + int64_t { clientHeight } * view.ZoomDen / view.ZoomNum;
+    const int64_t step = d * view.ZoomNum / view.ZoomDen;
+    if (view.CursorY > bandBottom)
+        MainWindowHooks().SetScoreScrollVertical(SafeCoord(position + step));
+    else if (view.CursorY - d < bandTop)
+        MainWindowHooks().SetScoreScrollVertical(SafeCoord(std::max<int64_t>(0, position - step)));
+}
+
+bool IsBarRestInLayout(TBar* bar, int elementIndex)
+{
+    if (!bar || ConceptView() || elementIndex < 0 || elementIndex >= bar->Elements.Count())
+        return false;
+    TScoreElement* rest = bar->Elements[elementIndex];
+    if (GetElementKind(rest) != KindRest || GetNoteValue(rest) > 3 || GetElementPosition(rest) != 1.0)
+        return false;
+    static constexpr double dotFactors[] = { 1.0, 1.5, 1.75, 1.875 };
+    const int dots = std::clamp(GetDots(rest), 0, 3);
+    const double end = Round(NoteValueDuration(GetNoteValue(rest)) * GetTupletFactor(rest) * dotFactors[dots] + 1.0);
+    for (const auto& owned : bar->Elements)
+        if (TScoreElement* e = owned.get(); e != rest && IsRestOrNoteKind(GetElementKind(e)) && GetElementLayer(e) == GetElementLayer(rest)
+            && GetElementPosition(e) == end)
+            return false;
+    return true;
+}
+
+int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, TColour colour, bool clipSpans,
+    int staffIndex, int elementIndex, TBar* bar)
+{
+    try {
+        ValidateCursorStaffSet(view);
+        if (!bar || elementIndex < 0 || elementIndex >= bar->Elements.Count() || Modes.NoUpdate
+            || view.BarColumns.Empty())
+            return -1;
+        const int index = ColumnIndexOfBar(view, bar->BarIndex);
+        if (index < 0)
+            return view.BarColumns.Last()->Bar >= bar->BarIndex ? 0 : 9999;
+        TBarColumn& column = *view.BarColumns.At(index);
+        const TSpacingResult& sp = column.Spacing;
+        std::optional<TClipGuard> lineClip;
+        if (ConceptView())
+            lineClip.emplace(c, view.LineStartX + 10, -(1 << 28), 1 << 30, 1 << 28);
+        const int32_t size = std::max(1, view.CursorStaffSize);
+        const TStaffStepGuard step(StaffStep);
+        std::optional<TMusicSizeGuard> music;
+        if (MusicFont.Size != -(size * 8)) {
+            StaffStep = std::max(10, size);
+            music.emplace(c, size * 8);
+        }
+        const std::vector<double> xs = SpacingEventPositions(sp, column.X, ViewState.SystemStretch);
+        const auto eventX = [&](TScoreElement* e) {
+            const size_t j = static_cast<size_t>(EventOfElement(sp, e));
+            return j < xs.size() ? RoundTo32(xs[j]) : column.X;
+        };
+        TScoreElement* e = bar->Elements[elementIndex];
+        const int kind = GetElementKind(e);
+        const int32_t x = eventX(e);
+        const TSystemDef* sheet = ViewState.CursorSystemDef;
+        const int shift = GetStaffShift(e);
+        int32_t staffY = y;
+        if (sheet && shift > 0 && staffIndex + 1 < sheet->Staves.Count())
+            staffY = SafeCoord(int64_t { y } + int64_t { sheet->Staves[staffIndex + 1]->Distance } * 4 / 5);
+        else if (sheet && shift < 0 && staffIndex > 0 && staffIndex < sheet->Staves.Count())
+            staffY = SafeCoord(int64_t { y } - int64_t { sheet->Staves[staffIndex]->Distance } * 4 / 5);
+
+        // A note inside a beam group takes its group's beam along.
+        TBeamPointList beams;
+        const int state = GetBeamState(e);
+        if (IsNoteKind(kind) && state >= 2 && state != 19) {
+            const int layer = GetElementLayer(e);
+            const bool cue = GetCueSize(e);
+            int start = elementIndex;
+            for (int i = elementIndex - 1; i >= 0; --i) {
+                TScoreElement* p = bar->Elements[i];
+                if (!IsNoteKind(GetElementKind(p)) || GetElementLayer(p) != layer || GetCueSize(p) != cue)
+                    continue;
+                const int ps = GetBeamState(p);
+                if (ps == 4 || ps == 6 || ps == 14 || ps <= 1)
+                    break;
+                start = i;
+                if (ps == 2)
+                    break;
+            }
+            int end = -1;
+            for (int i = start; i < bar->Elements.Count(); ++i) {
+                TScoreElement* n = bar->Elements[i];
+                if (!IsNoteKind(GetElementKind(n)) || GetElementLayer(n) != layer || GetCueSize(n) != cue)
+                    continue;
+                const int ns = GetBeamState(n);
+                const TBeamPoint point { SafeCoord(int64_t { eventX(n) } + 2 * GetHorizontalOffset(n, Cursor.CurrentLayout)),
+                    staffY, i };
+                if (ns == 4 || ns == 6 || ns == 14) {
+                    beams.AddGroupEnd(point);
+                    end = i;
+                    break;
+                }
+                beams.Add(point);
+            }
+            if (end >= 0 && beams.Count() >= 2 && beams[0].X != beams[beams.Count() - 1].X) {
+                const TColour beamColour = (!clipSpans && (WorkHeader().HeaderValues[14] & 2))
+                    ? ViewState.LayerColours[static_cast<size_t>(std::clamp(layer, 0, 5))]
+                    : colour;
+                DrawBeamGroup(c, bar, beamColour, 100, beams, end, beams[0].ElementIndex,
+                    beams[beams.Count() - 1].X, beams[0].X);
+            }
+            beams.Clear();
+        }
+
+        std::optional<TClipGuard> spanClip;
+        if (clipSpans && IsSpanKind(kind))
+            spanClip.emplace(c, x - 2 * HeadShift, y - 2000, x + 2 * HeadShift, y + 2000);
+
+        TVoiceBarArgs args;
+        args.X = x;
+        if (IsBarRestInLayout(bar, elementIndex) && EventOfElement(sp, e) == 1)
+            args.X = SafeCoord(int64_t { column.X } + ColumnWidth(column) / 2 - HeadShift / 2
+                - Round(sp.Column(sp.EventCount).After * FixedSpaceUnit / 2));
+        args.Colour = colour;
+        args.Mode = 1;
+        args.ColumnIndex = index;
+        args.ColumnX = column.X;
+        args.StaffIndex = staffIndex;
+        args.DotsApart = DotCollidesWithMirroredNote(bar, elementIndex);
+        int drawn = elementIndex;
+        // Beamed notes leave their beams to the group drawn above.
+        TBeamPointList scratch;
+        scratch.Add({ x, staffY, elementIndex });
+        DrawVoiceBar(c, &view.BarColumns, args, drawn, scratch, bar, staffY);
+        MainWindowHooks().SetBarScrollPosition(bar->BarIndex);
+        return x;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+} // namespace mvd

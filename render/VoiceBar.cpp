@@ -1,0 +1,629 @@
+#include "VoiceBar.h"
+
+#include "Bar.h"
+#include "BarColumn.h"
+#include "ChordSymbols.h"
+#include "Delphi.h"
+#include "GlyphTables.h"
+#include "NoteDrawing.h"
+#include "ProcessState.h"
+#include "ScoreDraw.h"
+#include "SignSupport.h"
+#include "SpanSigns.h"
+#include "StaffSigns.h"
+#include "SymbolCatalogue.h"
+#include "SystemDef.h"
+#include "TextRoutines.h"
+#include "TextSigns.h"
+#include "ViewState.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+namespace {
+
+constexpr int ViewFlagsValue = 14;
+constexpr int LayerColoursFlag = 2;
+constexpr int CatchFromStart = 108;
+constexpr int CatchToEnd = 109;
+
+// Catch points of the current drawing pass, by catch number.
+std::vector<std::vector<TCatchPoint>> CatchLists;
+
+TScoreElement* ElementOf(TBar* bar, int index)
+{
+    return index >= 0 && index < bar->Elements.Count() ? bar->Elements[index] : nullptr;
+}
+
+bool WorkShowsLayerColours()
+{
+    return (WorkHeader().HeaderValues[ViewFlagsValue] & LayerColoursFlag) != 0;
+}
+
+TColour LayerColour(int layer)
+{
+    const size_t i = static_cast<size_t>(std::clamp(layer, 0, 5));
+    return ViewState.LayerColours[i];
+}
+
+// The signed 14-bit support offsets of a slur end: sign in bit 6 of the
+// high byte.
+int32_t Offset14(uint8_t high, uint8_t low)
+{
+    const int32_t magnitude = ((high & 0x3F) << 8) | low;
+    return (high & 0x40) ? -magnitude : magnitude;
+}
+
+uint8_t SymbolGlyph(int kind, int form)
+{
+    const TSymbolKindInfo* info = SymbolKindInfo(kind);
+    if (!info || info->GlyphCodes.empty())
+        return 0;
+    const size_t i = form >= 0 && static_cast<size_t>(form) < info->GlyphCodes.size() ? static_cast<size_t>(form) : 0;
+    return info->GlyphCodes[i];
+}
+
+bool IsSpanStart(int kind)
+{
+    return kind == KindSlurStart || kind == KindBracketStart || kind == KindHairpinStart || kind == KindLineStart;
+}
+
+int PartnerKind(int kind)
+{
+    return IsSpanStart(kind) ? kind + 1 : kind - 1;
+}
+
+int32_t LineLeftEdge(const TBarColumnList& columns)
+{
+    const TBarColumn* first = columns.First();
+    return first ? first->X : 0;
+}
+
+int64_t ColumnRightEnd(const TBarColumn* column)
+{
+    return column ? int64_t { column->X } + ColumnWidth(*column) : 0;
+}
+
+// Span symbols: drawn once both ends are placed, by whichever end comes
+// second; an end whose partner lies outside the line runs to the line's edge.
+void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& search, TScoreElement* e, int kind,
+    int32_t x, int32_t y, TColour colour, int32_t size, bool highlight)
+{
+    const int layer = GetElementLayer(e);
+    const int span = GetElementByte(e, 11);
+    const bool start = IsSpanStart(kind);
+    TSpanAnchor* partner = nullptr;
+    if (columns) {
+        partner = start ? FindNextColumnElement(*columns, layer, span, PartnerKind(kind), search)
+                        : FindPrevColumnElement(*columns, layer, span, PartnerKind(kind), search);
+        if (!partner && (kind == KindSlurStart || kind == KindSlurEnd))
+            partner = start ? FindNextColumnElement(*columns, layer, span, CatchToEnd, search)
+                            : FindPrevColumnElement(*columns, layer, span, CatchFromStart, search);
+    }
+    int32_t px = 0;
+    int32_t py = y;
+    const int partnerColumn = partner ? ColumnOfAnchor(*columns, partner) : -1;
+    if (partner) {
+        // The later end draws the span; the earlier one only when the later
+        // one's column is not drawn in this pass.
+        if (!partner->Drawn || (start && !highlight && partnerColumn <= columns->DrawnLast))
+            return;
+        partner->Attr6 = static_cast<uint8_t>((partner->Attr6 & ~0x40) | (GetElementByte(e, 6) & 0x40));
+        const TBarColumn* pc = columns->At(partnerColumn);
+        px = SafeCoord(int64_t { pc ? pc->X : 0 } + partner->X);
+        py = partner->Y;
+    } else if (start) {
+        px = SafeCoord((columns ? ColumnRightEnd(columns->Last()) : x) - HeadShift / 2);
+    } else {
+        px = SafeCoord(int64_t { columns ? LineLeftEdge(*columns) : x } - HeadShift);
+    }
+    int32_t x1 = px, y1 = py, x2 = x, y2 = y;
+    uint8_t b6 = GetElementByte(e, 6);
+    TSlurOffsets offsets {};
+    if (start) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (kind == KindSlurStart || kind == KindSlurEnd) {
+        const int32_t own[2] = { Offset14(GetElementByte(e, 7), GetElementByte(e, 8)),
+            Offset14(GetElementByte(e, 9), GetElementByte(e, 10)) };
+        int32_t other[2] = { 0, 0 };
+        if (partner && partner->Kind < KindCatch) {
+            other[0] = Offset14(partner->OffsetXHigh, partner->OffsetXLow);
+            other[1] = Offset14(partner->OffsetYHigh, partner->OffsetYLow);
+        }
+        offsets = start ? TSlurOffsets { own[0], own[1], other[0], other[1] }
+                        : TSlurOffsets { other[0], other[1], own[0], own[1] };
+        DrawSlur(c, x1, y1, x2, y2, size, offsets, HeadShift, StaffStep, (b6 & 0x80) != 0,
+            ViewState.RenderingMetafile, ViewState.RenderingOutput, colour, (b6 & 0x40) != 0);
+    } else if (kind == KindHairpinStart || kind == KindHairpinEnd) {
+        const int opening = GetElementByte(e, 7);
+        DrawHairpin(c, x1, y1, x2, y1, start ? 0 : opening, start ? opening : 0, colour);
+    } else if (kind == KindBracketStart || kind == KindBracketEnd) {
+        std::string text;
+        if ((b6 & 0xC0) && e->Place.Bar && e->Place.Bar->TextLines.size() > 9)
+            text = e->Place.Bar->TextLines[9];
+        DrawNoteBracket(c, x1, y1, x2, y1, 40, 40, false, false, 1, 0, text, 1, colour, size);
+    } else {
+        DrawLineSymbol(c, x1, y1, x2, y2, size, HeadShift, StaffStep, GetElementByte(e, 8) * 256, 0, 0, colour);
+    }
+}
+
+void DrawNumberSymbol(TDrawContext c, TScoreElement* e, int32_t x, int32_t y)
+{
+    if (GetElementByte(e, 5) & 0x02) {
+        const std::array<QPoint, 4> corners = { QPoint(x - 32, y - 8), QPoint(x, y + 24), QPoint(x + 32, y - 8),
+            QPoint(x, y - 40) };
+        const TBrushGuard brush(c, 0x0000FF, Qt::SolidPattern);
+        ContextPolygon(c, corners, 4);
+        return;
+    }
+    const int n = GetElementByte(e, 6);
+    const std::string text = GetElementByte(e, 8) == 1 ? IntToRoman(n) : std::to_string(n);
+    const int style = GetElementByte(e, 10);
+    TFontRec chosen, saved;
+    SelectTextFont(c, 0, 100, StaffStep, style == 1 ? 1 : (style == 2 ? 2 : 0), chosen, saved);
+    const int32_t w = ContextTextWidth(c, text);
+    const int32_t h = ContextTextHeight(c, text);
+    const int frame = GetElementByte(e, 7);
+    if (frame == 1 || frame == 2) {
+        const TBrushGuard brush(c, 0xFFFFFF, Qt::NoBrush);
+        const int32_t l = frame == 2 ? 3 * w / 4 : ((4 * h / 3 < 3 * w / 2) ? 3 * w / 4 : 4 * h / 6);
+        if (frame == 1)
+            ContextEllipse(c, x - l, y - h, x + l, y + h / 3);
+        else
+            ContextRectangle(c, x - l, y - h, x + l, y + h / 3);
+    }
+    c.Align = 1;
+    DrawTextAligned(c, x, y, text);
+    RestoreFont(c, saved);
+}
+
+void DrawTempoNote(TDrawContext c, int code, int32_t& x, int32_t y, int percent)
+{
+    const int value = code & 0x7F;
+    static constexpr uint8_t heads[] = { 'w', 250, 207, 207, 207 };
+    const uint8_t head = heads[std::clamp(value, 0, 4)];
+    DrawGlyph(c, x, y, head);
+    if (value >= 1)
+        DrawGlyph(c, x, y, 'l');
+    if (value == 3)
+        DrawGlyph(c, x, y, 'k');
+    if (value == 4)
+        DrawGlyph(c, x, y, 'j');
+    x = SafeCoord(int64_t { x } + int64_t { 3 } * HeadShift * percent / 200);
+    if (code & 0x80) {
+        DrawGlyph(c, x - HeadShift * percent / 200, y, '.');
+        x = SafeCoord(int64_t { x } + int64_t { HeadShift } * percent / 100);
+    }
+}
+
+void DrawTempo(TDrawContext c, TScoreElement* e, int32_t x, int32_t y)
+{
+    const int percent = std::clamp<int>(GetElementByte(e, 8), 1, 400);
+    const TMusicSizeGuard size(c, std::max(1, -MusicFont.Size * percent / 100));
+    const bool brackets = GetElementByte(e, 10) == 1;
+    if (brackets)
+        DrawGlyph(c, x - HeadShift / 2, y, '(');
+    DrawTempoNote(c, GetElementByte(e, 6), x, y, percent);
+    const int number = GetElementByte(e, 7);
+    if (number != 1) {
+        DrawGlyph(c, x, y, 34);
+        x = SafeCoord(int64_t { x } + int64_t { HeadShift } * percent / 100);
+    }
+    if (number > 1) {
+        TFontRec chosen, saved;
+        SelectTextFont(c, 1, 100, StaffStep, -72, chosen, saved);
+        const std::string text = std::to_string(number);
+        DrawTextAligned(c, x, y + StaffStep, text);
+        const int32_t w = ContextTextWidth(c, text);
+        RestoreFont(c, saved);
+        if (brackets)
+            DrawGlyph(c, x + w, y, ')');
+    } else if (number == 0) {
+        DrawTempoNote(c, GetElementByte(e, 9), x, y, percent);
+        if (brackets)
+            DrawGlyph(c, x, y, ')');
+    }
+}
+
+// Keys are stored + 8: below 8 flats, above sharps.
+void DrawKeyChange(TDrawContext c, TBar* bar, TScoreElement* e, int32_t x, int32_t y)
+{
+    const int oldKey = std::clamp<int>(GetElementByte(e, 6), 1, 15) - 8;
+    const int newKey = std::clamp<int>(GetElementByte(e, 7), 1, 15) - 8;
+    const int clef = bar->Header.Clef & 0x1F;
+    const bool sameSide = (oldKey >= 0 && newKey >= 0) || (oldKey <= 0 && newKey <= 0);
+    int32_t px = x;
+    if (oldKey != 0 && (!sameSide || std::abs(newKey) < std::abs(oldKey))) {
+        // Naturals cancel the old key's signs beyond what the new key keeps.
+        const int limit = sameSide ? newKey + 8 : 8;
+        px = DrawKeySignature(c, px, y, limit, oldKey + 8, clef, true, StaffStep, KeySignatureUnit());
+        px -= HeadShift;
+    }
+    DrawKeySignature(c, px + HeadShift / 4, y, 8, newKey + 8, clef, false, StaffStep, KeySignatureUnit());
+}
+
+void RegisterCatch(TScoreElement* e, int elementIndex, int32_t x, int32_t y)
+{
+    const size_t number = GetElementByte(e, 6);
+    if (CatchLists.size() <= number)
+        CatchLists.resize(number + 1);
+    CatchLists[number].push_back({ elementIndex, x, y, GetElementByte(e, 7) });
+}
+
+void DrawCatch(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& args, const TColumnSearch& search,
+    TScoreElement* e, int elementIndex, int32_t y, TColour colour, int32_t size)
+{
+    const int32_t offset = 2 * GetHorizontalOffset(e, Cursor.CurrentLayout);
+    const TBarColumn* current = columns ? columns->At(args.ColumnIndex) : nullptr;
+    int64_t x = args.X + offset;
+    switch (GetElementByte(e, 8) >> 2) {
+    case 1:
+        x = int64_t { args.ColumnX } + offset;
+        break;
+    case 2:
+        if (columns && columns->First())
+            x = int64_t { columns->First()->X } - GetBarContentOffset(columns->First(), nullptr) + offset;
+        break;
+    case 3:
+        if (columns && columns->Last())
+            x = ColumnRightEnd(columns->Last()) + offset;
+        break;
+    case 4:
+        if (current)
+            x = ColumnRightEnd(current) + offset;
+        break;
+    default:
+        break;
+    }
+    const int32_t cx = SafeCoord(x);
+    if (args.Mode == 2) {
+        const int form = GetElementByte(e, 6);
+        if ((form == 3 || form == 4) && columns) {
+            const int kind = form == 4 ? KindSlurEnd : KindSlurStart;
+            TSpanAnchor* partner = form == 4 ? FindNextColumnElement(*columns, GetElementLayer(e), GetElementByte(e, 7), kind, search)
+                                             : FindPrevColumnElement(*columns, GetElementLayer(e), GetElementByte(e, 7), kind, search);
+            if (partner && partner->Drawn) {
+                const TSlurOffsets none {};
+                DrawSlur(c, form == 4 ? cx : partner->X, form == 4 ? y : partner->Y, form == 4 ? partner->X : cx,
+                    form == 4 ? partner->Y : y, size, none, HeadShift, StaffStep, false, ViewState.RenderingMetafile,
+                    ViewState.RenderingOutput, colour, true);
+            }
+        }
+        return;
+    }
+    RegisterCatch(e, elementIndex, cx, y);
+    if (!ViewState.RenderingOutput) {
+        DrawLine(c, cx - 40, y - 40, cx + 40, y + 40);
+        DrawLine(c, cx - 40, y + 40, cx + 40, y - 40);
+    }
+}
+
+void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& args, int elementIndex, TBar* bar,
+    TScoreElement* e, int kind, int32_t staffBottomY, TColour colour, int32_t size)
+{
+    const auto byte = [e](int n) { return GetElementByte(e, n); };
+    int64_t xl = int64_t { args.X } + Trunc(2.0 * GetHorizontalOffset(e, Cursor.CurrentLayout));
+    const double position = GetSymbolVerticalPosition(e, Cursor.CurrentLayout);
+    int64_t yl = int64_t { staffBottomY } + 16 * int64_t { StaffStep } - Round(ClampReal(position * StaffStep, 1e12));
+    if (kind == KindSlurStart || kind == KindSlurEnd || (kind >= KindStaccato && kind <= KindPortato))
+        yl += Round(ClampReal(GetSymbolExtent(e) * StaffStep, 1e12));
+    const int32_t x = SafeCoord(xl);
+    const int32_t y = SafeCoord(yl);
+    const TColumnSearch search { args.ColumnIndex, args.StaffIndex, elementIndex, bar };
+    const double scale = StaffStep * 8.0 * size / 2000.0;
+
+    if (IsSpanKind(kind)) {
+        DrawSpan(c, columns, search, e, kind, x, y, colour, size, args.Mode == 1);
+        return;
+    }
+    switch (kind) {
+    case KindArpeggio:
+        for (int i = 0; i <= byte(6) / 2; ++i)
+            DrawGlyph(c, x, SafeCoord(int64_t { y } - int64_t { 2 } * i * StaffStep), 'e');
+        break;
+    case KindChordSymbol: {
+        const TSystemDef* sheet = ViewState.CursorSystemDef;
+        const TSheetOptions options = sheet ? sheet->SheetOptions : TSheetOptions {};
+        if (!(options[11] & 0x10)) {
+            TChordSymbolFields fields;
+            UnpackChordSymbol(e, fields);
+            DrawChordSymbol(c, x + HeadShift / 2, y, colour, RoundTo32(scale), options, fields);
+        }
+        break;
+    }
+    case KindStaccato: {
+        const uint8_t g = SymbolGlyph(kind, byte(6));
+        const int32_t gx = x + HeadShift / 3;
+        if (byte(11) & 1) {
+            const int32_t w = ContextTextWidth(c, GlyphText(g));
+            const TMusicSizeGuard small(c, std::max(1, -MusicFont.Size * 80 / 100));
+            const int32_t pw = ContextTextWidth(c, "(");
+            DrawGlyph(c, gx - pw * 3 / 5, y, '(');
+            DrawGlyph(c, gx + w, y, ')');
+        }
+        DrawGlyph(c, gx, y, g);
+        break;
+    }
+    case KindAccent:
+    case KindPortato:
+    case KindPedal:
+    case KindFingering:
+    case KindBreathMark:
+    case KindJumpSign:
+    case KindBowing:
+        DrawGlyph(c, x, y, SymbolGlyph(kind, byte(6)));
+        break;
+    case KindSingleAccidental: {
+        const uint8_t g = SymbolGlyph(kind, byte(6));
+        if (byte(7) == 1) {
+            c.Align = 0;
+            const std::string text = std::string("(") + GlyphText(g) + ")";
+            DrawTextAligned(c, x, y, text);
+        } else {
+            DrawGlyph(c, x, y, g);
+        }
+        break;
+    }
+    case KindNumbers:
+        DrawNumberSymbol(c, e, x, y);
+        break;
+    case KindDynamics: {
+        std::string letters;
+        for (int n = 6; n <= 9; ++n) {
+            const char ch = static_cast<char>(byte(n));
+            if (ch == ' ' || ch == '`' || ch == 0)
+                break;
+            letters += ch;
+        }
+        c.Align = 1;
+        DrawTextAligned(c, x, y, DynamicsGlyphs(letters));
+        break;
+    }
+    case KindOrnament: {
+        c.Align = 1;
+        DrawGlyph(c, x, y, SymbolGlyph(kind, byte(6)));
+        c.Align = 0;
+        const TMusicSizeGuard small(c, std::max(1, -MusicFont.Size * 70 / 100));
+        if (byte(7))
+            DrawGlyph(c, x, y - (byte(6) > 1 ? 5 : 6) * StaffStep, AccidentalGlyphs(byte(7), false).First);
+        if (byte(8))
+            DrawGlyph(c, x, y + 3 * StaffStep, AccidentalGlyphs(byte(8), false).First);
+        break;
+    }
+    case KindFermata: {
+        const uint8_t g = SymbolGlyph(kind, byte(6));
+        DrawGlyph(c, x - ContextTextWidth(c, GlyphText(g)) / 2, y, g);
+        break;
+    }
+    case KindArrow:
+        DrawArrow(c, x, y, byte(9) * 256 + byte(8), byte(7) * 8, byte(10), colour);
+        break;
+    case KindSquareBracket: {
+        const int32_t h = byte(7) * StaffStep;
+        const TPenGuard pen(c, byte(9) == 1 ? StaffStep / 2 : c.Canvas->Pen.Width, colour, Qt::SolidLine);
+        DrawLine(c, x + 1024 - byte(6) * 8, y, x, y);
+        if (byte(9) == 2)
+            DrawDashedLine(c, x, y, x, y - h, HeadShift / 2, HeadShift / 2, colour);
+        else
+            DrawLine(c, x, y, x, y - h);
+        DrawLine(c, x, y - h, x + 1024 - byte(8) * 8, y - h);
+        break;
+    }
+    case KindLines:
+        DrawLineSymbol(c, x, y, x + byte(6) * 8, y + byte(7) * 8 - 1024, size, HeadShift, StaffStep, byte(8) * 256, 0,
+            0, colour);
+        break;
+    case KindAccordionRegister:
+        DrawAccordionRegister(c, x + HeadShift / 2, y, colour, scale, e);
+        break;
+    case KindParenthesis: {
+        const int percent = byte(7) == 0 ? 100 : byte(7);
+        const TMusicSizeGuard sized(c, std::max(1, -MusicFont.Size * percent / 100));
+        DrawGlyph(c, x, y, byte(8) ? ':' : '(');
+        DrawGlyph(c, x + byte(6) * 2, y, byte(8) ? ';' : ')');
+        break;
+    }
+    case KindHatching: {
+        const TColour fill = MakeRGB(byte(8), byte(9), byte(10));
+        const TBrushGuard brush(c, fill, Qt::SolidPattern);
+        const TPenGuard pen(c, 1, args.Mode == 1 ? colour : fill, args.Mode == 1 ? Qt::SolidLine : Qt::NoPen);
+        ContextRectangle(c, x, y, x + byte(6) * 8, y + byte(7) * 8);
+        break;
+    }
+    case KindLetter:
+    case KindWord:
+        DrawSyllableOrLetter(c, bar, x, y, args.ColumnX, 2 * GetHorizontalOffset(e, Cursor.CurrentLayout), columns,
+            args.ColumnIndex, size, kind, byte(6), byte(7), byte(8), byte(10), byte(12), elementIndex,
+            args.StaffIndex);
+        break;
+    case KindTempo:
+        DrawTempo(c, e, x, y);
+        break;
+    case KindTimeSignatureChange:
+        if (byte(10) && ViewState.RenderingOutput)
+            break;
+        if (byte(10)) {
+            TFontRec saved;
+            SaveFont(c, saved);
+            TCanvasFont f = c.Canvas->Font();
+            f.Colour = MakeRGB(200, 200, 200);
+            c.Canvas->SetFont(f);
+            DrawTimeSignature(c, x, staffBottomY, byte(8), byte(6), byte(7), byte(9), StaffStep, HeadShift, false);
+            RestoreFont(c, saved);
+        } else {
+            DrawTimeSignature(c, x, staffBottomY, byte(8), byte(6), byte(7), byte(9), StaffStep, HeadShift, false);
+        }
+        break;
+    case KindClefChange:
+        DrawClef(c, byte(6), x, staffBottomY);
+        break;
+    case KindKeyChange:
+        DrawKeyChange(c, bar, e, x, staffBottomY);
+        break;
+    case KindCatch:
+        DrawCatch(c, columns, args, search, e, elementIndex, y, colour, size);
+        break;
+    case KindFiguredBass: {
+        TFiguredBassFields fields;
+        UnpackFiguredBass(e, fields);
+        DrawFiguredBass(c, x + HeadShift / 2, y, colour, Round(scale), fields);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+TColour ElementColour(TScoreElement* e, int kind, const TVoiceBarArgs& args)
+{
+    const bool invisible = IsRestOrNoteKind(kind) && IsInvisible(e);
+    if (args.Mode == 1)
+        return invisible ? DefaultColour(7) : args.Colour;
+    if (invisible && !ViewState.RenderingOutput)
+        return DefaultColour(9);
+    if (WorkShowsLayerColours() && !ViewState.RenderingOutput)
+        return LayerColour(GetElementLayer(e));
+    return args.Colour;
+}
+
+} // namespace
+
+void ClearCatchPoints()
+{
+    CatchLists.clear();
+}
+
+int CatchPointCount()
+{
+    size_t n = 0;
+    for (const auto& list : CatchLists)
+        n += list.size();
+    return static_cast<int>(n);
+}
+
+void DrawVoiceBar(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& args, int& elementIndex,
+    TBeamPointList& beams, TBar* bar, int32_t staffBottomY)
+{
+    if (!bar || elementIndex < 0 || elementIndex >= bar->Elements.Count())
+        return;
+    TScoreElement* e = bar->Elements[elementIndex];
+    if (IsLayoutSpecific(e) && e->LayoutIndex != Cursor.CurrentLayout)
+        return;
+    const int kind = GetElementKind(e);
+    const TColour t = ElementColour(e, kind, args);
+
+    const TFontGuard fontGuard(c);
+    TCanvasFont font = c.Canvas->Font();
+    font.Colour = t;
+    c.Canvas->SetFont(font);
+    const TBrushGuard brush(c, t, Qt::SolidPattern);
+    const TPenGuard pen(c, std::max(1, HeadShift / 10), t, Qt::SolidLine);
+
+    int32_t size = args.SizePercent;
+    if (GetCueSize(e)) {
+        const TSystemDef* sheet = ViewState.CursorSystemDef;
+        size = kind == KindClefChange ? 80 : size * (sheet ? CueSizePercent(*sheet) : 60) / 100;
+    }
+    if (size > 0) {
+        std::optional<TMusicSizeGuard> sized;
+        if (size != 100)
+            sized.emplace(c, std::max(1, 160 * size / 100));
+        int32_t x = args.X;
+        int32_t y = staffBottomY;
+        int32_t headY = 0;
+        if (kind == KindRest)
+            DrawRest(c, elementIndex, x, y, bar, beams, headY, size, args.Mode, args.DotsApart, args.LedgerLines, t);
+        else if (IsNoteKind(kind))
+            DrawNoteOrChord(c, elementIndex, x, y, bar, beams, headY, size, args.Mode, args.DotsApart,
+                args.LedgerLines, t, args.ColourByIndex);
+        else if (IsSymbolKind(kind))
+            DrawSymbol(c, columns, args, elementIndex, bar, e, kind, staffBottomY, t, size);
+    }
+}
+
+TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
+    const TColumnSearch& search)
+{
+    TScoreElement* own = search.Bar ? ElementOf(search.Bar, search.ElementIndex) : nullptr;
+    const int32_t ownId = own ? own->Id : 0;
+    const int voice = search.Bar ? search.Bar->VoiceIndex : -1;
+    for (int i = std::max(0, search.ColumnIndex); i < columns.Count(); ++i) {
+        auto& lists = columns.At(i)->Spacing.SpanLists;
+        if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
+            continue;
+        for (TSpanAnchor& a : lists[static_cast<size_t>(search.StaffIndex)])
+            if (a.Layer == layer && a.SpanNumber == spanNumber && a.Kind == kind && a.Voice == voice
+                && (a.ElementId > ownId || i > search.ColumnIndex))
+                return &a;
+    }
+    return nullptr;
+}
+
+TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
+    const TColumnSearch& search)
+{
+    TScoreElement* own = search.Bar ? ElementOf(search.Bar, search.ElementIndex) : nullptr;
+    const int32_t ownId = own ? own->Id : 0;
+    const int voice = search.Bar ? search.Bar->VoiceIndex : -1;
+    for (int i = std::min(search.ColumnIndex, columns.Count() - 1); i >= 0; --i) {
+        auto& lists = columns.At(i)->Spacing.SpanLists;
+        if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
+            continue;
+        auto& list = lists[static_cast<size_t>(search.StaffIndex)];
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (it->Layer == layer && it->SpanNumber == spanNumber && it->Kind == kind && it->Voice == voice
+                && (it->ElementId < ownId || i < search.ColumnIndex))
+                return &*it;
+    }
+    return nullptr;
+}
+
+int32_t KeySignatureUnit()
+{
+    return StaffStep * 9 / 4;
+}
+
+int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor)
+{
+    for (int i = 0; i < columns.Count(); ++i)
+        for (const auto& list : columns.At(i)->Spacing.SpanLists)
+            if (!list.empty() && std::less_equal<const TSpanAnchor*>()(&list.front(), anchor)
+                && std::less_equal<const TSpanAnchor*>()(anchor, &list.back()))
+                return i;
+    return -1;
+}
+
+int32_t GetEventX(int32_t x0, TBar* bar, const TSpacingResult& spacing, int eventIndex, int layer)
+{
+    const double stretch = ViewState.SystemStretch;
+    const auto advance = [&](int k) {
+        const TSpacingSlot s = spacing.Column(k);
+        return Round(ClampReal(s.Width * stretch + s.After * FixedSpaceUnit + spacing.Column(k + 1).Before * FixedSpaceUnit));
+    };
+    int64_t x = int64_t { x0 } + advance(eventIndex);
+    for (int i = eventIndex + 1; i <= spacing.EventCount; ++i) {
+        const double time = spacing.EventTime(i);
+        bool hasNote = false;
+        if (bar)
+            for (int k = 0; k < bar->Elements.Count() && !hasNote; ++k) {
+                TScoreElement* e = bar->Elements[k];
+                hasNote = IsNoteKind(GetElementKind(e)) && GetElementLayer(e) == layer
+                    && std::abs(GetElementPosition(e) - time) <= SpacingTimeTolerance;
+            }
+        if (hasNote)
+            return SafeCoord(x - Round(spacing.Column(i).Before * FixedSpaceUnit));
+        x += advance(i);
+    }
+    return SafeCoord(x);
+}
+
+} // namespace mvd

@@ -1,0 +1,553 @@
+// The concept view drawn from a work: bar columns, the line, the render
+// tool's image, spacing a musician can check and the view's re-layouts.
+#include "BarColumns.h"
+#include "ConceptRender.h"
+#include "Hooks.h"
+#include "MemoryStream.h"
+#include "MusicFont.h"
+#include "ProcessState.h"
+#include "RecordingDevice.h"
+#include "ScoreDraw.h"
+#include "ScoreView.h"
+#include "Selection.h"
+#include "StaffSigns.h"
+#include "ViewState.h"
+#include "WorkFile.h"
+#include "VoiceBar.h"
+#include "Delphi.h"
+
+#include "QtTestApp.h"
+#include "TestFiles.h"
+#include "ViewWorks.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace mvd::test {
+namespace {
+
+class ConceptViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        ASSERT_EQ(RegisterMusicFont(), QStringLiteral("Orvillo"));
+        ResetScoreDrawState();
+        ResetHooks();
+        Cursor = TCursorState {};
+        Modes = TModeState {};
+        ViewState = TViewState {};
+        ViewState.DefaultColours[0] = 0x0000FF;
+        ViewState.DefaultColours[1] = 0xFF0000;
+        scope = std::make_unique<TActiveWorkScope>(work);
+        TFontTableEntry entry;
+        entry.Font.Name = "Arial";
+        entry.Font.Size = -12;
+        for (int i = 0; i < 9; ++i) {
+            entry.Id = static_cast<uint8_t>(i + 1);
+            work.Header.FontTable.push_back(entry);
+        }
+        InitScoreView(view, nullptr);
+    }
+    void TearDown() override
+    {
+        DoneScoreView(view);
+        scope.reset();
+        ResetHooks();
+        ResetScoreDrawState();
+        Cursor = TCursorState {};
+        Modes = TModeState {};
+        ViewState = TViewState {};
+    }
+
+    // A line of the concept sheet laid out for a visible width in pixels at
+    // the work's zoom.
+    int32_t Layout(int width = 1600, int height = 900) { return LayoutConceptView(view, width, height); }
+
+    QImage Paint(const QRect& clip)
+    {
+        QImage image(clip.right() + 1, clip.bottom() + 1, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, clip);
+        return image;
+    }
+
+    TWork work;
+    std::unique_ptr<TActiveWorkScope> scope;
+    TScoreViewContext view;
+};
+
+std::filesystem::path BinaryPath(const char* name)
+{
+    return std::filesystem::path(MVD_BINARY_DIR) / name;
+}
+
+TEST_F(ConceptViewTest, ShowcaseWorkIsWrittenAndRenderedWhole)
+{
+    BuildShowcaseWork(work);
+    Cursor.Taak = 1;
+    TMemoryStream stream;
+    ASSERT_TRUE(WriteWork(work, stream, false));
+    const auto path = BinaryPath("view-showcase.mvd");
+    WriteFileBytes(path, stream.Data);
+
+    scope.reset();
+    std::string problem;
+    const auto png = BinaryPath("view-showcase.png");
+    std::filesystem::remove(png);
+    ASSERT_EQ(RenderConceptLine(path.string(), 100, png.string(), problem), TConceptRenderResult::Written) << problem;
+    QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 200);
+    EXPECT_GT(image.height(), 50);
+}
+
+
+// One staff of n four-quarter bars.
+void BuildQuarterBars(TWork& work, int bars, int voices = 1)
+{
+    work.Header.ViewSettings.Zoom = 100;
+    work.ConceptSystemDef.NoteDensity = 130;
+    for (int v = 0; v < voices; ++v) {
+        TVoice* voice = AddViewVoice(work, "V" + std::to_string(v));
+        for (int b = 0; b < bars; ++b) {
+            TBar* bar = AddViewBar(voice);
+            for (int q = 0; q < 4; ++q)
+                AddViewNote(bar, 1 + 32 * q, 4, 18 + q);
+        }
+    }
+}
+
+int DarkPixels(const QImage& image, int x, int y0, int y1)
+{
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y)
+        n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+TEST_F(ConceptViewTest, EqualBarsStandOneColumnWidthApartAtTheSheetsStretch)
+{
+    BuildQuarterBars(work, 12);
+    Layout();
+    EXPECT_EQ(ViewState.SystemStretch, 16.0); // density 130
+    ASSERT_GE(view.BarColumns.Count(), 3);
+    const TBarColumn& first = *view.BarColumns.First();
+    const int32_t width = static_cast<int32_t>(
+        Round(first.Spacing.FixedSum * FixedSpaceUnit + first.Spacing.FlexibleSum * ViewState.SystemStretch));
+    EXPECT_GT(first.Spacing.FlexibleSum, 0);
+    for (int i = 1; i < view.BarColumns.Count(); ++i)
+        EXPECT_EQ(view.BarColumns.At(i)->X - view.BarColumns.At(i - 1)->X, width) << i;
+    EXPECT_EQ(view.LineStartX, first.X);
+    EXPECT_EQ(view.FirstBar, 0);
+    // The line stops once it passes the visible width.
+    EXPECT_LT(view.BarColumns.At(view.BarColumns.Count() - 2)->X, ViewState.VisibleArea.Right);
+}
+
+TEST_F(ConceptViewTest, RenderedBarlinesAndStaffLinesStandWhereTheColumnsSay)
+{
+    BuildQuarterBars(work, 4, 2);
+    std::string problem;
+    const QImage image = PaintConceptLine(view, 100, problem);
+    ASSERT_FALSE(image.isNull()) << problem;
+    const auto px = [&](int64_t model) { return static_cast<int>(model * view.ZoomNum / view.ZoomDen); };
+    const TStaffEntry& staff = *work.ConceptSystemDef.Staves[0];
+    const int32_t y0 = staff.Distance * 4 / 5;
+    const int32_t y1 = y0 + work.ConceptSystemDef.Staves[1]->Distance * 4 / 5;
+    // Each column's end carries a barline over its staff (a dark run as high
+    // as the staff); the middle of a column carries none.
+    for (int i = 0; i < view.BarColumns.Count(); ++i) {
+        const TBarColumn& column = *view.BarColumns.At(i);
+        const int right = px(int64_t { column.X } + ColumnWidth(column));
+        int best = 0;
+        for (int dx = -2; dx <= 2; ++dx)
+            best = std::max(best, DarkPixels(image, std::clamp(right + dx, 0, image.width() - 1), px(y0 - 160), px(y0)));
+        EXPECT_GE(best, px(160) - 2) << "bar " << column.Bar;
+    }
+    // Staff lines: five dark rows per staff, a staff space (2 steps of 20)
+    // apart, the staves Distance x 4 div 5 apart.
+    const int probeX = px(view.BarColumns.At(1)->X + 5);
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+        if (qGray(image.pixel(probeX, y)) < 200 && (rows.empty() || rows.back() != y - 1))
+            rows.push_back(y);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_NEAR(rows[4], px(y0), 1);
+    EXPECT_NEAR(rows[9], px(y1), 1);
+    EXPECT_NEAR(rows[9] - rows[4], px(y1 - y0), 1);
+    EXPECT_NEAR(rows[1] - rows[0], px(40), 1);
+}
+
+TEST_F(ConceptViewTest, RelayoutMovesLaterColumnsByTheChangeAndRestartsForFarBars)
+{
+    BuildQuarterBars(work, 30);
+    Layout();
+    ASSERT_GE(view.BarColumns.Count(), 4);
+    std::vector<int32_t> before;
+    for (const auto& column : view.BarColumns.Items)
+        before.push_back(column->X);
+    const int32_t oldWidth = ColumnWidth(*view.BarColumns.At(1));
+    int invalidated = 0;
+    MainWindowHooks().InvalidateScoreWindow = [&] { ++invalidated; };
+    TBar* widened = GetBar(0, 1);
+    SetRelativeWidth(widened->Elements[0], 60);
+    RelayoutBar(view, 1);
+    const int32_t change = ColumnWidth(*view.BarColumns.At(1)) - oldWidth;
+    EXPECT_GT(change, 0);
+    EXPECT_EQ(view.BarColumns.At(0)->X, before[0]);
+    EXPECT_EQ(view.BarColumns.At(1)->X, before[1]);
+    for (size_t i = 2; i < before.size(); ++i)
+        EXPECT_EQ(view.BarColumns.At(static_cast<int>(i))->X, before[i] + change) << i;
+    EXPECT_EQ(invalidated, 1);
+
+    // The bar right after the line is appended; one far away restarts the
+    // line at the cursor's bar.
+    const int last = view.BarColumns.Last()->Bar;
+    const int count = view.BarColumns.Count();
+    RelayoutBar(view, last + 1);
+    EXPECT_EQ(view.BarColumns.Count(), count + 1);
+    EXPECT_EQ(view.BarColumns.Last()->Bar, last + 1);
+    Cursor.Taak = 20;
+    RelayoutBar(view, 25);
+    EXPECT_TRUE(view.BarColumns.Empty());
+    EXPECT_EQ(view.FirstBar, 20);
+    EXPECT_EQ(view.FirstColumnX, 0);
+    EXPECT_EQ(invalidated, 3);
+}
+
+TEST_F(ConceptViewTest, ErasedMarksLeaveTheCleanPictureAndPartialPaintsMatchTheFull)
+{
+    BuildShowcaseWork(work);
+    Cursor.Stiak = 0;
+    Cursor.Taak = 0;
+    Cursor.Elak = 1;
+    // A high symbol above the staff, and a slur over four bars of the lower
+    // staff.
+    AddViewSymbol(GetBar(0, 1), 33, KindFermata, 40);
+    SetSpan(AddViewSymbol(GetBar(1, 0), 1, KindSlurStart, 10), 2);
+    SetSpan(AddViewSymbol(GetBar(1, 4), 1, KindSlurEnd, 10), 2);
+    Layout(1400, 300);
+    const QRect whole(0, 0, 1400, 300);
+    Modes.CommandBusy = true; // no marks: the clean picture
+    const QImage clean = Paint(whole);
+    Modes.CommandBusy = false;
+    QImage marked = Paint(whole);
+    EXPECT_NE(marked, clean); // the red cursor
+    {
+        QPainter painter(&marked);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        DrawSelectionMarks(view, target, false);
+    }
+    EXPECT_EQ(marked, clean);
+
+    // A clip through the slur, the lyrics and the tempo mark.
+    Modes.CommandBusy = true;
+    const auto px = [&](int64_t model) { return static_cast<int>(model * view.ZoomNum / view.ZoomDen); };
+    const TBarColumn& middle = *view.BarColumns.At(2);
+    const QRect insideTheSlur(px(middle.X) + 4, 0, px(ColumnWidth(middle)) - 8, 300);
+    for (const QRect clip : { QRect(60, 20, 300, 140), QRect(200, 0, 90, 300), QRect(0, 150, 1400, 40), insideTheSlur }) {
+        const QImage part = Paint(clip);
+        EXPECT_EQ(part.copy(clip), clean.copy(clip)) << clip.x() << "," << clip.y();
+    }
+}
+
+TEST_F(ConceptViewTest, PaintWaitsForNoUpdateAndRebuildsAMissingLine)
+{
+    BuildQuarterBars(work, 3);
+    int relayouts = 0;
+    MainWindowHooks().notenscrollResize = [&] { ++relayouts; };
+    QImage before(200, 100, QImage::Format_RGB32);
+    before.fill(Qt::green);
+    const auto paintInto = [&](QImage& image) {
+        QPainter painter(&image);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, QRect(0, 0, 200, 100));
+    };
+    QImage image = before;
+    paintInto(image); // no columns yet: only the re-layout is asked for
+    EXPECT_EQ(relayouts, 1);
+    EXPECT_EQ(image, before);
+    Layout(200, 100);
+    Modes.NoUpdate = true;
+    paintInto(image);
+    EXPECT_EQ(image, before);
+    Modes.NoUpdate = false;
+    paintInto(image);
+    EXPECT_NE(image, before);
+    EXPECT_EQ(relayouts, 1);
+}
+
+TEST_F(ConceptViewTest, CatchPointsBelongToOnePaint)
+{
+    BuildQuarterBars(work, 2);
+    TScoreElement* catchElement = AddViewSymbol(GetBar(0, 0), 33, KindCatch, 20);
+    SetElementByte(catchElement, 6, 1);
+    Layout(400, 200);
+    Paint(QRect(0, 0, 400, 200));
+    const int once = CatchPointCount();
+    EXPECT_EQ(once, 1);
+    for (int i = 0; i < 100; ++i)
+        Paint(QRect(0, 0, 400, 200));
+    EXPECT_EQ(CatchPointCount(), once);
+}
+
+TEST_F(ConceptViewTest, ColouredDrawingAnswersWhereTheBarStands)
+{
+    BuildQuarterBars(work, 40);
+    Cursor.Taak = 10;
+    ResetBarColumns(view, true);
+    Layout(600, 200);
+    ASSERT_EQ(view.BarColumns.First()->Bar, 10);
+    TRecordingDevice device(4000, 4000);
+    TCanvas canvas(device);
+    TDrawContext c;
+    InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
+    BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
+    const int32_t y = 560;
+    struct Case {
+        int bar, element;
+        int32_t result; // -2: the element's x
+    };
+    const Case cases[] = { { 10, 4, -1 }, { 2, 0, 0 }, { 39, 0, 9999 }, { 10, 1, -2 } };
+    for (const Case& k : cases) {
+        const int32_t x = DrawElementColoured(view, c, y, 0x0000FF, false, 0, k.element, GetBar(0, k.bar));
+        if (k.result == -2)
+            EXPECT_GT(x, view.BarColumns.First()->X) << k.bar;
+        else
+            EXPECT_EQ(x, k.result) << k.bar;
+    }
+    Modes.NoUpdate = true;
+    EXPECT_EQ(DrawElementColoured(view, c, y, 0, false, 0, 0, GetBar(0, 10)), -1);
+}
+
+TEST_F(ConceptViewTest, CursorOffTheConceptSheetMovesToItsFirstStaff)
+{
+    BuildQuarterBars(work, 3, 3);
+    Cursor.Stiak = 0;
+    Layout(400, 200);
+    ASSERT_FALSE(view.BarColumns.Empty());
+    work.ConceptSystemDef.Staves.Extract(0); // voice 0 no longer shown
+    Cursor.Taak = 2;
+    Cursor.Elak = 3;
+    Cursor.Syzeizeiger = 1;
+    ValidateCursorStaffSet(view);
+    EXPECT_EQ(Cursor.Stiak, 1);
+    EXPECT_EQ(Cursor.Taak, 0);
+    EXPECT_EQ(Cursor.Elak, 0);
+    EXPECT_EQ(Cursor.Syzeizeiger, 0);
+    EXPECT_TRUE(view.BarColumns.Empty());
+    EXPECT_EQ(ViewState.CursorSystemDef, &work.ConceptSystemDef);
+}
+
+TEST_F(ConceptViewTest, LineScrollsStopAtBothEnds)
+{
+    BuildQuarterBars(work, 30);
+    Cursor.Taak = 1;
+    ResetBarColumns(view, true);
+    Layout(600, 200);
+    const int32_t w = ViewState.VisibleArea.Right;
+    ASSERT_EQ(view.FirstBar, 1);
+    // Back from bar 1: bar 0 ends right behind the line start.
+    EXPECT_EQ(ScrollLineBackward(view, w, false), 0);
+    EXPECT_EQ(view.BarColumns.First()->Bar, 0);
+    EXPECT_EQ(view.BarColumns.First()->X, view.LineStartX);
+    // Forward to the end: the last bar comes in, then nothing more.
+    bool added = true;
+    for (int i = 0; i < 100 && added; ++i)
+        added = ScrollLineForward(view, w, false);
+    EXPECT_EQ(view.BarColumns.Last()->Bar, 29);
+    EXPECT_FALSE(ScrollLineForward(view, w, false));
+    for (int i = 1; i < view.BarColumns.Count(); ++i)
+        EXPECT_EQ(view.BarColumns.At(i)->X, view.BarColumns.At(i - 1)->X + ColumnWidth(*view.BarColumns.At(i - 1)));
+    // Only a column that ends at or left of x 0 is removed.
+    EXPECT_GT(int64_t { view.BarColumns.First()->X } + ColumnWidth(*view.BarColumns.First()), 0);
+
+    // The cursor's bar left of the line scrolls it back until it shows.
+    Cursor.Taak = 5;
+    for (int i = 0; i < 100 && view.BarColumns.First()->Bar > 5; ++i)
+        ScrollToCursorBar(view, w);
+    ASSERT_LE(view.BarColumns.First()->Bar, 5);
+    ScrollToCursorBar(view, w);
+    EXPECT_EQ(ViewState.CursorSpacingTable, &view.BarColumns.At(5 - view.BarColumns.First()->Bar)->Spacing);
+}
+
+TEST_F(ConceptViewTest, TheCursorNearTheRightEdgeScrollsTheLineForward)
+{
+    BuildQuarterBars(work, 30);
+    Layout(600, 200);
+    const int lastShown = view.BarColumns.Last()->Bar;
+    Cursor.Taak = lastShown - 1;
+    Cursor.Elak = 3;
+    QImage image(600, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    TCanvas canvas(painter);
+    TDrawContext target;
+    InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+    DrawSelectionMarks(view, target, true);
+    EXPECT_GT(view.FirstBar, 0);
+    EXPECT_GT(view.BarColumns.Last()->Bar, lastShown);
+}
+
+TEST_F(ConceptViewTest, TwoHundredStavesLayOutAndDrawWhole)
+{
+    BuildQuarterBars(work, 2, 200);
+    work.Header.ViewSettings.Zoom = 20;
+    std::string problem;
+    const QImage image = PaintConceptLine(view, 20, problem);
+    ASSERT_FALSE(image.isNull()) << problem;
+    // The last staff is drawn: its lines show near the image's bottom.
+    int32_t y = 0;
+    for (int i = 0; i < 200; ++i)
+        y += work.ConceptSystemDef.Staves[i]->Distance * 4 / 5;
+    const int row = static_cast<int>(int64_t { y } * view.ZoomNum / view.ZoomDen);
+    const int x = static_cast<int>(int64_t { view.BarColumns.At(1)->X + 20 } * view.ZoomNum / view.ZoomDen);
+    EXPECT_GT(DarkPixels(image, x, row - 10, row + 2), 0);
+    EXPECT_EQ(view.BarColumns.First()->Spacing.SpanLists.size() <= 200u, true);
+}
+
+TEST_F(ConceptViewTest, TheOffscreenImageCoversTheClipOfATallSystemOnly)
+{
+    // 200 staves at 700 %: the whole system is about 157,000 pixels tall.
+    BuildQuarterBars(work, 2, 200);
+    work.Header.ViewSettings.Zoom = 700;
+    Layout(1600, 900);
+    const QRect deep(0, 150000, 1600, 900);
+    QImage window(1600, 900, QImage::Format_RGB32);
+    window.fill(Qt::green);
+    {
+        QPainter painter(&window);
+        painter.translate(0, -deep.top());
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, deep);
+    }
+    EXPECT_EQ(view.Bitmap.size(), deep.size());
+    EXPECT_EQ(view.BitmapOrigin, deep.topLeft());
+    EXPECT_EQ(window.pixel(800, 450), qRgb(255, 255, 255)); // painted, not left green
+}
+
+TEST_F(ConceptViewTest, StoredValuesOutOfRangeDrawNothingOrAFallback)
+{
+    using TDamage = std::function<void(TWork&)>;
+    const auto element = [](TWork& w) { return GetBar(0, 0)->Elements[0]; };
+    const std::vector<std::pair<const char*, TDamage>> cases = {
+        { "staff size 0", [](TWork& w) { w.ConceptSystemDef.Staves[0]->LineHeight = 0; } },
+        { "huge distances", [](TWork& w) {
+             w.ConceptSystemDef.Staves[0]->Distance = -2000000000;
+             w.ConceptSystemDef.Staves[1]->Distance = 2000000000;
+         } },
+        { "missing voices", [](TWork& w) {
+             w.ConceptSystemDef.Staves[0]->Voice = 999;
+             w.ConceptSystemDef.Staves[1]->Voice = -1;
+         } },
+        { "no staves", [](TWork& w) { w.ConceptSystemDef.Staves.Clear(); } },
+        { "bar codes", [](TWork& w) {
+             TBar* bar = GetBar(0, 0);
+             bar->Header.Clef = 63;
+             bar->Header.Key = 200;
+             bar->Header.StaffLines = 200;
+             bar->Header.EndBarline = 200;
+             bar->Header.StartBarline = 9;
+             bar->Header.VoltaHeight = 255;
+             bar->Header.Volta = 0xFFFFFFFF;
+         } },
+        { "positions and layers", [element](TWork& w) {
+             SetElementPosition(element(w), 2047.99);
+             SetElementLayer(element(w), 12);
+             SetBeamState(element(w), 3);
+         } },
+        { "symbol bytes", [](TWork&) {
+             for (int kind = KindFirstSymbol; kind <= KindLastSymbol; ++kind) {
+                 TScoreElement* e = AddViewSymbol(GetBar(0, 1), 33, kind, 1e6);
+                 for (int b = 5; b <= 20; ++b)
+                     SetElementByte(e, b, 255);
+             }
+         } },
+        { "cursor off the work", [](TWork&) {
+             Cursor.Stiak = 50;
+             Cursor.Taak = 999;
+             Cursor.Elak = 999;
+         } },
+    };
+    for (const auto& [name, damage] : cases) {
+        DoneScoreView(view);
+        scope.reset();
+        work.VoiceList.Clear();
+        work.ConceptSystemDef.Staves.Clear();
+        scope = std::make_unique<TActiveWorkScope>(work);
+        Cursor = TCursorState {};
+        InitScoreView(view, nullptr);
+        BuildQuarterBars(work, 3, 2);
+        damage(work);
+        std::string problem;
+        const QImage image = PaintConceptLine(view, 100, problem);
+        EXPECT_TRUE(!image.isNull() || !problem.empty()) << name;
+        // The window's paint path takes the same damage.
+        ResetBarColumns(view, true);
+        Layout(800, 300);
+        Paint(QRect(0, 0, 800, 300));
+    }
+}
+
+TEST_F(ConceptViewTest, TheRenderedMarksTakeTheirColours)
+{
+    BuildShowcaseWork(work);
+    SetToolColours();
+    Cursor.Stiak = 0;
+    Cursor.Taak = 1;
+    Cursor.Elak = 0;
+    std::string problem;
+    const QImage image = PaintConceptLine(view, 100, problem);
+    ASSERT_FALSE(image.isNull()) << problem;
+    bool red = false;
+    bool grey = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            red = red || (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80);
+            grey = grey || (qRed(p) == 192 && qGreen(p) == 192 && qBlue(p) == 192);
+        }
+    EXPECT_TRUE(red); // the cursor on its note
+    EXPECT_TRUE(grey); // the invisible note
+}
+
+TEST_F(ConceptViewTest, CursorStaffScrollsIntoViewOneDistanceAtATime)
+{
+    BuildQuarterBars(work, 2, 1);
+    Layout(400, 200);
+    int32_t position = 300; // pixels: the staff lies above the band
+    MainWindowHooks().GetScoreScrollVertical = [&](int32_t& p, int32_t& h) {
+        p = position;
+        h = 200;
+    };
+    MainWindowHooks().SetScoreScrollVertical = [&](int32_t p) { position = p; };
+    const int32_t d = work.ConceptSystemDef.Staves[0]->Distance * 4 / 5;
+    const int32_t step = d * view.ZoomNum / view.ZoomDen;
+    ScrollToCursorStaff(view);
+    EXPECT_EQ(view.CursorY, d);
+    EXPECT_EQ(position, 300 - step);
+    ScrollToCursorStaff(view);
+    EXPECT_EQ(position, 300 - 2 * step);
+    // Inside the band nothing moves.
+    position = 0;
+    ScrollToCursorStaff(view);
+    EXPECT_EQ(position, 0);
+}
+
+} // namespace
+} // namespace mvd::test

@@ -1,0 +1,94 @@
+// One element of a voice's bar at its place: position, size and the
+// symbols the voice-bar drawing draws itself.
+#include "NoteDrawing.h"
+#include "VoiceBar.h"
+
+#include "SignFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace mvd::test {
+namespace {
+
+constexpr int32_t StaffY = 2000;
+
+class VoiceBarTest : public SignTest {
+protected:
+    TScoreElement* Symbol(int kind, double position)
+    {
+        TElementPtr e = NewElement();
+        SetElementKind(e.get(), kind);
+        SetElementPosition(e.get(), 1);
+        SetSymbolVerticalPosition(e.get(), position);
+        SetSymbolExtent(e.get(), 0);
+        TScoreElement* raw = e.get();
+        bar->Elements.Add(std::move(e));
+        return raw;
+    }
+    void Draw(TScoreElement* e, int32_t size = 100)
+    {
+        device.Clear();
+        TVoiceBarArgs args;
+        args.X = 1000;
+        args.SizePercent = size;
+        int index = IndexOf(e);
+        TBeamPointList beams;
+        DrawVoiceBar(c, nullptr, args, index, beams, bar, StaffY);
+    }
+    int Count(char glyph) const { return static_cast<int>(Glyphs(static_cast<uint8_t>(glyph)).size()); }
+};
+
+TEST_F(VoiceBarTest, SymbolPositionsCountStepsFromTheBottomLine)
+{
+    const int32_t s = StaffStep;
+    for (const auto& [position, y] : { std::pair { 16.0, StaffY }, std::pair { 24.0, StaffY - 8 * s } }) {
+        TScoreElement* accent = Symbol(KindAccent, position);
+        Draw(accent);
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].Y, y) << position;
+    }
+}
+
+TEST_F(VoiceBarTest, KeyChangesCancelWhatTheNewKeyDrops)
+{
+    struct Case {
+        int from, to, naturals, sharps, flats;
+    };
+    // Keys are stored + 8.
+    const Case cases[] = { { 11, 9, 2, 1, 0 }, { 6, 10, 2, 2, 0 }, { 9, 11, 0, 3, 0 }, { 5, 7, 2, 0, 1 } };
+    for (const Case& k : cases) {
+        TScoreElement* change = Symbol(KindKeyChange, 16);
+        SetElementByte(change, 6, static_cast<uint8_t>(k.from));
+        SetElementByte(change, 7, static_cast<uint8_t>(k.to));
+        Draw(change);
+        EXPECT_EQ(Count('n'), k.naturals) << k.from << ">" << k.to;
+        EXPECT_EQ(Count('#'), k.sharps) << k.from << ">" << k.to;
+        EXPECT_EQ(Count('b'), k.flats) << k.from << ">" << k.to;
+    }
+}
+
+TEST_F(VoiceBarTest, SizesAndDynamics)
+{
+    TScoreElement* dynamic = Symbol(KindDynamics, 10);
+    SetElementByte(dynamic, 6, 'm');
+    SetElementByte(dynamic, 7, 'f');
+    SetElementByte(dynamic, 8, ' ');
+    Draw(dynamic);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].Codes.count(u'#'), 1); // one glyph for "mf"
+
+    // Nothing at size 0; a cue clef at 80 % whatever the sheet says.
+    Draw(dynamic, 0);
+    EXPECT_TRUE(device.Lines().isEmpty());
+    TScoreElement* clef = Symbol(KindClefChange, 16);
+    Draw(clef);
+    ASSERT_FALSE(Texts().empty());
+    const int normal = Texts()[0].Px;
+    SetCueSize(clef, true);
+    Draw(clef);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_NEAR(Texts()[0].Px, normal * 80 / 100, 1);
+}
+
+} // namespace
+} // namespace mvd::test
