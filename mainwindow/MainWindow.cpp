@@ -295,6 +295,8 @@ void Tgrundwindow::FormCreate()
     work.Header.MusicFont = "Orvillo";
     notenscroll->notenwindow->ZoomNum = 50;
     notenscroll->notenwindow->ZoomDen = 250;
+    // 22. The score view object.
+    CreateScoreView();
 }
 
 bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
@@ -507,6 +509,7 @@ void Tgrundwindow::FormDestroy()
     if (WordListChanged)
         WriteWordList();
     WriteSettingsBack();
+    DestroyScoreView();
     FreeAllVoices(CurrentWork());
     ClearBufferList(UndoList(), true);
     ClearBufferList(RedoList(), true);

@@ -10,6 +10,7 @@
 #include "AppPaths.h"
 #include "MessageService.h"
 #include "MidiSystem.h"
+#include "ScoreView.h"
 #include "ResourceFiles.h"
 
 #include <QDateTime>
@@ -154,6 +155,8 @@ public:
     // The MIDI components (data, track outputs, output port, input, player)
     // with their settings; made at start-up, stopped at close.
     std::unique_ptr<TMidiSystem> Midi;
+    // The score view object: the concept line and its painting.
+    std::unique_ptr<TScoreViewContext> ScoreView;
     const TAppPaths& Paths() const { return m_options.Paths; }
 
 protected:
@@ -176,6 +179,10 @@ private:
     void WriteSettingsBack();
     void EvaluateSwitches();
     void StartMidi();
+    // The score view (ScoreViewHookup.cpp).
+    void CreateScoreView();
+    void RestartScoreView();
+    void DestroyScoreView();
     void LoadResources();
     void WriteWordList();
 

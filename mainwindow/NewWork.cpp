@@ -284,6 +284,7 @@ void Tgrundwindow::NewWork(bool silent)
         notenscroll->notenwindow->ZoomNum = work.Header.ViewSettings.Zoom / 2;
         notenscroll->notenwindow->ZoomDen = 250;
         MainWindowHooks().SetMusicFont(work.Header.MusicFont);
+        RestartScoreView();
         notenscrollResize();
         anzeige_aktualisieren();
         ResetInputCursorState();

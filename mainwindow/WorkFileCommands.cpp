@@ -198,6 +198,7 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
         opened = OpenWorkFile(path);
         if (opened) {
             Modes.NoUpdate = false;
+            RestartScoreView();
             notenscrollResize();
             anzeige_aktualisieren();
             SetInputMode(1, 2, 0, CurrentWork().ParameterSet.Stored[2021]);

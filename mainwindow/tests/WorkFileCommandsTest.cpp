@@ -8,6 +8,7 @@
 #include "WorkFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 
 namespace mvd {
@@ -66,6 +67,33 @@ TEST_F(WorkFileCommandsTest, OpeningReplacesTheWorkAndKeepsTheWholePath)
     EXPECT_EQ(CurrentWork().Header.FilePath, longPath);
     EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2); // the file and its backup
+}
+
+TEST_F(WorkFileCommandsTest, TheScoreAreaShowsTheConceptLineOfTheOpenedWork)
+{
+    const std::string first = SaveSampleWork("eins.mvd", 3);
+    const std::string second = SaveSampleWork("zwei.mvd", 1);
+    options.Arguments = { first };
+    Tgrundwindow& w = Start();
+    w.resize(900, 600);
+    QApplication::processEvents();
+    ASSERT_NE(w.ScoreView, nullptr);
+    ASSERT_FALSE(w.ScoreView->BarColumns.Empty());
+    // Staff lines are drawn into the score area.
+    const QImage shown = w.notenscroll->notenwindow->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 128;
+    EXPECT_GE(dark, 500);
+
+    // Another work replaces the line, which starts again at its cursor bar.
+    w.ScoreView->FirstBar = 1;
+    ASSERT_TRUE(w.CMWerkladen(second));
+    QApplication::processEvents();
+    ASSERT_FALSE(w.ScoreView->BarColumns.Empty());
+    EXPECT_EQ(w.ScoreView->FirstBar, Cursor.Taak);
+    EXPECT_EQ(w.ScoreView->BarColumns.First()->Bar, Cursor.Taak);
 }
 
 TEST_F(WorkFileCommandsTest, RecentList)
