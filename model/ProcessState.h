@@ -3,6 +3,7 @@
 // drawing and entry all move and read the same cursor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,8 +43,23 @@ struct TProgramSettings {
     int32_t UndoMax = 50;            // entries a buffer list keeps
 };
 
+// Note-entry state that the entry engine reads and the main window's
+// commands set.
+struct TEntryState {
+    uint8_t EntryVariant = 1;        // 1 write, 0 insert, 2 set by the view and text modes
+    uint8_t LayerClosed[13] = {};    // a set flag closes that layer of the cursor bar
+    bool ChordEntry = false;         // notes of one position are stacked into chords
+    bool ChordToggle = false;        // the space key's temporary parts toggle is on
+    uint8_t SavedLayerCount = 0;     // parts per bar before the toggle
+    bool NextNoteInNewBar = false;
+    bool CloseBarIncomplete = false; // "Takt unvollständig abschließen" pending
+};
 
 inline TCursorState Cursor;
+inline TEntryState Entry;
+// MIDI keys down in step entry: raised and lowered on the input thread,
+// reset by the main window.
+inline std::atomic<int> MidiKeysHeld { 0 };
 inline TProgramSettings ProgramSettings;
 inline TModeState Modes;
 inline TFormatSettings FormatSettings;
