@@ -13,7 +13,9 @@
 #include "Work.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -275,7 +277,13 @@ void Tgrundwindow::ToggleCurrentLevelLock(TAction&)
 
 void Tgrundwindow::BuildModeControls()
 {
-    modusbtn = new QToolButton(Toolbars[EingabeBar]);
+    // The two buttons stay in view whichever tool bars show and wherever
+    // they were placed.
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("ModeButtons"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(2, 2, 2, 2);
+    modusbtn = new QToolButton(box);
     modusbtn->setObjectName(QStringLiteral("modusbtn"));
     modusbtn->setPopupMode(QToolButton::InstantPopup);
     menu_modi = new QMenu(modusbtn);
@@ -286,7 +294,8 @@ void Tgrundwindow::BuildModeControls()
         if (QAction* a = FindAction(QString::fromLatin1(name)))
             menu_modi->addAction(a);
     modusbtn->setMenu(menu_modi);
-    tastaturlayoutbtn = new QToolButton(Toolbars[EingabeBar]);
+    row->addWidget(modusbtn);
+    tastaturlayoutbtn = new QToolButton(box);
     tastaturlayoutbtn->setObjectName(QStringLiteral("tastaturlayoutbtn"));
     tastaturlayoutbtn->setPopupMode(QToolButton::InstantPopup);
     menu_Tastatur = new QMenu(tastaturlayoutbtn);
@@ -298,6 +307,8 @@ void Tgrundwindow::BuildModeControls()
     menu_Tastatur->addAction(FindAction(QStringLiteral("tast_schlagzeug_actn")));
     menu_Tastatur->addAction(FindAction(QStringLiteral("tast_tabulatur_actn")));
     tastaturlayoutbtn->setMenu(menu_Tastatur);
+    row->addWidget(tastaturlayoutbtn);
+    menuBar()->setCornerWidget(box, Qt::TopRightCorner);
 }
 
 } // namespace mvd

@@ -139,6 +139,8 @@ void Tgrundwindow::BuildWindow()
         Toolbars[i]->hide(); // no buttons yet
     }
     notenscroll = new Tnotenscroll(central);
+    // Keys go to the key actions as keys: no input method composes them.
+    notenscroll->notenwindow->setAttribute(Qt::WA_InputMethodEnabled, false);
     notenscroll->notenwindow->FirstPaint = [this] {
         if (Splash)
             Splash->HideWhenDue();
