@@ -2,6 +2,7 @@
 
 #include "BarFormatting.h"
 #include "Hooks.h"
+#include "ProcessState.h"
 
 namespace mvd {
 
@@ -11,6 +12,7 @@ void InstallEditingHooks()
         if (formatSet)
             FormatBar(bar, FormatSetFromBytes(formatSet));
     };
+    EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = static_cast<uint8_t>(variant); };
 }
 
 } // namespace mvd

@@ -232,14 +232,19 @@ bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
     m_lastKeyTime = keyEvent->timestamp();
     if (keyEvent->key() == Qt::Key_AltGr)
         m_altGrDown = event->type() == QEvent::KeyPress;
-    const TShortCut key = TranslateKeyEvent(*keyEvent, PcKeyboardType, m_altGrDown);
+    TShortCut key = TranslateKeyEvent(*keyEvent, PcKeyboardType, m_altGrDown);
+    // Qt reports a modifier key without its own modifier on some platforms
+    // and with it on others; Windows holds Shift while it goes down and no
+    // longer when it comes up.
+    if (keyEvent->key() == Qt::Key_Shift)
+        key = event->type() == QEvent::KeyPress ? (key | scShift) : (key & ~scShift);
     if (event->type() == QEvent::KeyRelease) {
         // Windows sends no release for an auto-repeated key.
         if (!keyEvent->isAutoRepeat())
             FormKeyUp(key);
         return false;
     }
-    Modes.ExtendSelection = (keyEvent->modifiers() & Qt::ShiftModifier) ? 1 : 0;
+    Modes.ExtendSelection = (key & scShift) ? 1 : 0;
     if (DispatchKey(key))
         return true;
     FormKeyDown(key);

@@ -170,7 +170,7 @@ public:
     double InputPosition = 0;
     uint8_t NoteKeyLayout = 2;
     bool SymbolsOnlyInLayout = false; // "Symbole nur im Layout sichtbar"
-    std::chrono::steady_clock::time_point LastCommandTime;
+    std::chrono::steady_clock::time_point LastCommandTime = std::chrono::steady_clock::now();
     std::function<std::chrono::steady_clock::time_point()> Clock = [] { return std::chrono::steady_clock::now(); };
     // The note-entry engine; tests put a recorder here.
     std::function<TInputCommandResult(int32_t, int32_t, int, int)> InputEngine = ApplyInputCommand;

@@ -2,6 +2,8 @@
 // engine, working time with a set clock, input modes and their commands.
 #include "MainWindowTestSupport.h"
 
+#include "ScoreArea.h"
+
 #include "Bar.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
@@ -10,6 +12,8 @@
 #include "Work.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -143,6 +147,36 @@ TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
     EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: b"));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
     EXPECT_EQ(UndoList().Count(), undo);
+}
+
+TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)
+{
+    Tgrundwindow& w = StartRecording();
+    w.SetInputMode(0, 1, 0, 2);
+    QWidget* score = w.notenscroll->notenwindow;
+    // a synthetic event has no scan code: the German key caps decide
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"));
+    QApplication::sendEvent(score, &press);
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_EQ(codes, (std::vector<int32_t> { 252 })); // Shift+Less: the accent, not the note key
+    QKeyEvent less(QEvent::KeyPress, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
+    QApplication::sendEvent(score, &less);
+    EXPECT_EQ(codes, (std::vector<int32_t> { 252, 6 }));
+    // a physical key by its scan code, whatever Qt made of it
+    QKeyEvent y(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, 44 + 8, 0, 0, QStringLiteral("z"));
+    QApplication::sendEvent(score, &y);
+    EXPECT_EQ(codes.back(), 7);
+    // Shift alone sets the extension of the selection and reaches no action
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(score, &shift);
+    EXPECT_EQ(Modes.ExtendSelection, 1);
+    EXPECT_EQ(codes.size(), 3u);
+    // while a command runs, a key is taken but does nothing
+    Modes.CommandBusy = true;
+    QKeyEvent busy(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+    QApplication::sendEvent(score, &busy);
+    Modes.CommandBusy = false;
+    EXPECT_EQ(codes.size(), 3u);
 }
 
 TEST_F(KeyDispatchTest, ACommandThatRemovesABarBehindTheCursorDropsTheView)
