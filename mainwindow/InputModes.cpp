@@ -243,7 +243,7 @@ void Tgrundwindow::SetOctaveCommand(int octave)
     if (params.Stored[ParamInputOctave] >= 10) {
         // Without a current voice (a layout item that is no system line)
         // only the octave in use changes.
-        if (TVoice* voice = Cursor.Stiak >= 0 ? VoiceList().Get(Cursor.Stiak) : nullptr)
+        if (TVoice* voice = ItemOrNull(VoiceList(), Cursor.Stiak))
             voice->Header.InputOctave = static_cast<uint8_t>(octave);
     } else
         params.Stored[ParamInputOctave] = static_cast<uint8_t>(octave);

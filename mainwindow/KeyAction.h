@@ -111,6 +111,14 @@ private:
     std::vector<std::unique_ptr<TAction>> m_menuActions; // mirrors, not key actions
 };
 
+// An item of an owning list, nullptr for any index outside it (the cursor
+// indices can name nothing).
+template <typename TList>
+auto ItemOrNull(const TList& list, int index) -> decltype(list.Get(0))
+{
+    return index >= 0 && index < list.Count() ? list[index] : nullptr;
+}
+
 // The list a bit of the context mask puts its action in; -1 none, -2 no
 // action is made.
 int ListOfMaskBit(int bit);

@@ -114,8 +114,8 @@ void Tgrundwindow::key_Execute(TAction& sender)
     if (Modes.CommandBusy)
         return;
     if (Cursor.CurrentLayout >= 0 && Cursor.aktzeile >= 0) {
-        const TLayout* layout = LayoutList().Get(Cursor.CurrentLayout);
-        const TLayoutItem* item = layout ? layout->Items.Get(Cursor.aktzeile) : nullptr;
+        const TLayout* layout = ItemOrNull(LayoutList(), Cursor.CurrentLayout);
+        const TLayoutItem* item = layout ? ItemOrNull(layout->Items, Cursor.aktzeile) : nullptr;
         if (!item || item->Kind != 2)
             return;
     }
@@ -150,6 +150,8 @@ void Tgrundwindow::key_a_z_Execute(TAction& sender)
             return;
         code = TablatureButtonCode(PcKeyboardType, tag);
     } else if (Modes.KeyLayout == 4) {
+        if (tag < 65 || tag > 93)
+            return;
         code = tag - 64;
     } else {
         if (tag < 65 || tag > 93)
@@ -179,7 +181,7 @@ void Tgrundwindow::action_direktaufruf(int32_t code)
 void Tgrundwindow::AccountEditTime()
 {
     const auto now = Clock();
-    TVoice* voice = Cursor.Stiak >= 0 ? VoiceList().Get(Cursor.Stiak) : nullptr;
+    TVoice* voice = ItemOrNull(VoiceList(), Cursor.Stiak);
     if (!voice) {
         LastCommandTime = now;
         return;
@@ -189,7 +191,7 @@ void Tgrundwindow::AccountEditTime()
     if (gap > 180.0)
         AddSeconds(voice->Header.PauseSeconds, seconds);
     else if (Cursor.CurrentLayout >= 0) {
-        if (TLayout* layout = LayoutList().Get(Cursor.CurrentLayout))
+        if (TLayout* layout = ItemOrNull(LayoutList(), Cursor.CurrentLayout))
             AddSeconds(layout->EditSeconds, seconds);
     } else if (Modes.InputMode == 0)
         AddSeconds(voice->Header.NoteEntrySeconds, seconds);

@@ -204,3 +204,17 @@ TEST(KeyPositions, CodesOfLetterAndTablatureKeys)
     for (const TTab& t : tabs)
         EXPECT_EQ(TablatureButtonCode(t.Arrangement, t.Tag), t.Code) << t.Arrangement << " " << t.Tag;
 }
+
+TEST(KeyActionRegistry, PercussionActionsCanBeReplaced)
+{
+    TKeyActions keys;
+    keys.Build(0, false);
+    for (int i = 0; i < 3; ++i)
+        keys.CreateKeyAction(16, "Trommel", 65 + i, -1, "", static_cast<TShortCut>('1' + i), {}, "key_a_z_Execute");
+    EXPECT_EQ(keys.Lists[SchlagzeugList].Actions.size(), 67u);
+    keys.FreeActions(SchlagzeugList, 65, 74);
+    EXPECT_EQ(keys.Lists[SchlagzeugList].Actions.size(), 64u);
+    EXPECT_EQ(keys.KeyActionList.size(), 931u);
+    // the note list's letter keys with the same Tags stay
+    EXPECT_EQ(keys.FindByTag(65, NotenList)->Caption, "Taste A");
+}

@@ -127,9 +127,11 @@ TEST_F(KeyDispatchTest, WorkingTimeGoesToTheRightCounter)
     w.AccountEditTime();
     EXPECT_EQ(voice->Header.OtherModeSeconds, std::numeric_limits<int32_t>::max());
     // without a current voice only the measurement restarts
-    Cursor.Stiak = -1;
-    now += std::chrono::seconds(50);
-    w.AccountEditTime();
+    for (int stiak : { -1, 999 }) {
+        Cursor.Stiak = stiak;
+        now += std::chrono::seconds(50);
+        w.AccountEditTime();
+    }
     Cursor.Stiak = 0;
     now += std::chrono::seconds(1);
     w.AccountEditTime();
@@ -199,6 +201,17 @@ TEST_F(KeyDispatchTest, ACommandThatRemovesABarBehindTheCursorDropsTheView)
     w.InputEngine = [&](int32_t, int32_t, int, int) { return TInputCommandResult {}; };
     w.key_Execute(*Key(w, NotenList, "Pause"));
     EXPECT_EQ(dropped, 1);
+    // a layout or layout item the cursor names but that is not there
+    Cursor.CurrentLayout = 42;
+    Cursor.aktzeile = 3;
+    const size_t before = codes.size();
+    w.InputEngine = [&](int32_t code, int32_t, int, int) {
+        codes.push_back(code);
+        return TInputCommandResult {};
+    };
+    w.key_Execute(*Key(w, NotenList, "Pause"));
+    EXPECT_EQ(codes.size(), before);
+    Cursor.CurrentLayout = -1;
 }
 
 TEST_F(KeyDispatchTest, InputModesSwitchButtonsBarsAndLists)
