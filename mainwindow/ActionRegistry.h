@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace mvd {
@@ -22,9 +23,10 @@ struct TMenuActionDef {
     const char* Caption;
     const char* Hint;
     const char* Keys; // QKeySequence text, empty: none
-    const char* Menu; // TMenuDef::Name
+    const char* Menu; // TMenuDef::Name, or a drop-down or tool bar of the window
     int Order;
-    void (Tgrundwindow::*Handler)();
+    std::function<void(Tgrundwindow&)> Handler;
+    bool Checkable = false;
 };
 
 // The twelve action lists in the order keys go through them.

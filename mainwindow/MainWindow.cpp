@@ -139,6 +139,8 @@ void Tgrundwindow::BuildWindow()
         Toolbars[i]->hide(); // no buttons yet
     }
     notenscroll = new Tnotenscroll(central);
+    // Keys go to the key actions as keys: no input method composes them.
+    notenscroll->notenwindow->setAttribute(Qt::WA_InputMethodEnabled, false);
     notenscroll->notenwindow->FirstPaint = [this] {
         if (Splash)
             Splash->HideWhenDue();
@@ -193,18 +195,23 @@ void Tgrundwindow::BuildMenus()
         action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
         if (*def->Keys)
             action->setShortcut(QKeySequence(QString::fromLatin1(def->Keys)));
-        const auto handler = def->Handler;
-        connect(action, &QAction::triggered, this, [this, handler] {
-            if (ActionLists[0].Suspended || Modes.CommandBusy)
+        action->setCheckable(def->Checkable);
+        const auto& handler = def->Handler;
+        connect(action, &QAction::triggered, this, [this, &handler] {
+            if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy)
                 return;
-            (this->*handler)();
+            handler(*this);
             RefreshRescueImage();
         });
         menuList.Actions.push_back(action);
         for (const auto& [menuDef, menu] : menus)
             if (std::string_view(menuDef->Name) == def->Menu)
                 menu->addAction(action);
+        for (QToolBar* bar : Toolbars)
+            if (bar->objectName() == QLatin1String(def->Menu))
+                bar->addAction(action);
     }
+    BuildModeControls();
     // The recent files follow the commands of the file menu.
     Datei1->addSeparator();
     for (int n = 0; n < 9; ++n) {
@@ -315,6 +322,9 @@ bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_shown
+        && HandleKeyEvent(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -339,8 +349,8 @@ void Tgrundwindow::FormShow()
             TakeChangeBaseline(CurrentWork());
             if (w->m_recoveredWork)
                 w->MarkWorkRecovered();
-            w->ActionLists[0].Suspended = false;
-            w->ActionLists[6].Suspended = false;
+            w->KeyActions.Lists[MenuList].Suspended = false;
+            w->KeyActions.Lists[CursorList].Suspended = false;
             w->anzeige_aktualisieren();
             w->RefreshRescueImage();
         }
@@ -354,10 +364,10 @@ void Tgrundwindow::FormShow()
     Status(QStringLiteral("Initialize Shortcuts"));
     CreateKeyActions();
 
-    for (TActionList& list : ActionLists)
+    for (TKeyActionList& list : KeyActions.Lists)
         list.Suspended = true;
     OfferAutosaveCopy();
-    ActionLists[11].Suspended = false;
+    KeyActions.Lists[KlaviaturList].Suspended = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RestoreToolbarPositions();
     Cursor.CurrentLayout = -1;

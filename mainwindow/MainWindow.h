@@ -8,8 +8,12 @@
 #pragma once
 
 #include "AppPaths.h"
+#include "InputCommands.h"
+#include "NoteValues.h"
+#include "KeyAction.h"
 #include "MessageService.h"
 #include "MidiSystem.h"
+#include "ProcessState.h"
 #include "ScoreView.h"
 #include "ResourceFiles.h"
 
@@ -17,6 +21,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +34,7 @@ class QLockFile;
 class QMenu;
 class QTimer;
 class QToolBar;
+class QToolButton;
 
 namespace mvd {
 
@@ -45,10 +51,10 @@ struct TStartOptions {
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 };
 
-// A named action list; a suspended list lets none of its actions run.
+// The menu actions of a named action list; whether a list is suspended is
+// kept by the key actions (TKeyActions), which decide every key.
 struct TActionList {
     QString Name;
-    bool Suspended = false;
     std::vector<QAction*> Actions;
 };
 
@@ -113,15 +119,64 @@ public:
     // Filled by later parts of the program; nothing to do yet.
     void UpdateActionStates() { }
     void anzeige_aktualisieren() { }
-    void SetInputMode(int, int, int, int) { }
-    void invalid_noten(int) { }
+    // Drops the computed view; the concept view fills it in.
+    void invalid_noten(int depth) { if (OnInvalidNoten) OnInvalidNoten(depth); }
+    std::function<void(int)> OnInvalidNoten;
     void UpdateMemorySlotButtons() { }
     void FillLayoutTabSet(int) { }
     void RebuildPercussionActions() { }
-    void ResetInputCursorState() { }
+    void ResetInputCursorState() { mvd::ResetInputCursorState(); }
     void BuildKeyboardShapes() { }
-    void CreateKeyActions() { }
-    void UpdateInputModeButton() { }
+    void UpdateNoteKeyImages(int) { }
+    void RebuildLocalActionList() { }
+    void UpdateKeyboardOverlay(bool) { }
+    void SelectSymbol() { }
+    void DrawSelectionMarks() { }
+    void RelayoutBar(int) { }
+    void screen_refresh_infobleibt() { }
+    void screen_refresh_infoweg() { }
+
+    // Key actions and their dispatch (KeyDispatch.cpp).
+    void CreateKeyActions();
+    // A key pressed in the window: true when an action took it.
+    bool DispatchKey(TShortCut key);
+    void ExecuteAction(TAction& action);
+    void key_Execute(TAction& sender);
+    void key_a_z_Execute(TAction& sender);
+    void action_direktaufruf(int32_t code);
+    void AccountEditTime();
+    void FormKeyDown(TShortCut key);
+    void FormKeyUp(TShortCut key);
+    void CycleMultiPartInput(TAction&);
+    void ToggleCurrentLevelLock(TAction&);
+
+    // Input modes and keyboard layouts (InputModes.cpp).
+    void SetInputMode(int mode, int variant, int octave, int layout);
+    void UpdateInputModeButton();
+    void UpdateKeyboardBox() { } // the piano box is hidden until it is built
+    void Modus_Schreiben_ActnExecute();
+    void Modus_Einfuegen_ActnExecute();
+    void SetOctaveCommand(int octave);
+    void SetPartsPerBar(int parts);
+    void SetKeyLayoutCommand(int mode, int layout, bool relayout);
+    void ToggleLayerLockCommand(int layer);
+    void ToggleTemplateVoiceCopy();
+    void StepKeyOverlay();
+    int Mode() const { return Modes.InputMode; }
+    int Variant() const { return Entry.EntryVariant; }
+    int DefaultKeyLayout() const;
+    bool TemplateVoiceCopyActive = false;
+
+    TKeyActions KeyActions;
+    int PcKeyboardType = 0;
+    uint8_t InputOctave = 0;
+    double InputPosition = 0;
+    uint8_t NoteKeyLayout = 2;
+    bool SymbolsOnlyInLayout = false; // "Symbole nur im Layout sichtbar"
+    std::chrono::steady_clock::time_point LastCommandTime = std::chrono::steady_clock::now();
+    std::function<std::chrono::steady_clock::time_point()> Clock = [] { return std::chrono::steady_clock::now(); };
+    // The note-entry engine; tests put a recorder here.
+    std::function<TInputCommandResult(int32_t, int32_t, int, int)> InputEngine = ApplyInputCommand;
     void SwitchScoreView(int) { }
     void notenscrollResize();
     void screen_invalidate();
@@ -141,6 +196,10 @@ public:
     QMenu* SUPER1 = nullptr;
     std::array<QAction*, 9> RecentFileItems {};
     std::array<QToolBar*, 8> Toolbars {};
+    QToolButton* modusbtn = nullptr;
+    QToolButton* tastaturlayoutbtn = nullptr;
+    QMenu* menu_modi = nullptr;
+    QMenu* menu_Tastatur = nullptr;
     QWidget* AdvDockPanel1 = nullptr;
     Tnotenscroll* notenscroll = nullptr;
     QTimer* Timer1 = nullptr;
@@ -165,6 +224,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    int SymbolLayoutIndex() const;
+    void BuildModeControls();
+    void BindKeyHandlers();
+    void BuildToolButtons();
+    bool HandleKeyEvent(QObject* watched, QEvent* event);
+    bool m_altGrDown = false;
+    const void* m_lastKeyEvent = nullptr;
+    unsigned long m_lastKeyTime = 0;
+    int m_lastOverlayMode = -1;
+    int m_lastLayout = -1;
+    int m_lastOctave = -1;
+
     void FormCreate();
     void BuildWindow();
     void BuildMenus();

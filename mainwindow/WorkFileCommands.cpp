@@ -204,6 +204,7 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
             SetInputMode(1, 2, 0, CurrentWork().ParameterSet.Stored[2021]);
             UpdateInputModeButton();
             ResetInputCursorState();
+            LastCommandTime = Clock();
             UpdateActionStates();
             FillLayoutTabSet(std::clamp<int>(CurrentWork().Header.SettingsValue1, 0, 15));
             UpdateMemorySlotButtons();

@@ -2,7 +2,7 @@
 
 #include "MidiDevices.h"
 #include "MidiErrors.h"
-#include "MidiKeysHeld.h"
+#include "ProcessState.h"
 
 namespace mvd {
 

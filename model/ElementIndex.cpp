@@ -136,6 +136,7 @@ void TBarPlacement::Enter(TVoice* voice, TBar* bar, int index)
 {
     if (!voice)
         return;
+    ++BarListChanges;
     bar->Place = { voice, index };
     bar->BarIndex = index;
     if (TWork* work = voice->Place.Work) {
@@ -148,6 +149,7 @@ void TBarPlacement::Leave(TVoice* voice, TBar* bar)
 {
     if (!voice)
         return;
+    ++BarListChanges;
     if (TWork* work = voice->Place.Work)
         RemoveBarElements(work, bar);
     bar->Place = {};

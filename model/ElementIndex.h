@@ -85,6 +85,11 @@ struct TVoicePlacement {
     static void Place(TWork* work, TVoice* voice, int index);
 };
 
+// Bars entered into or taken out of any voice's bar list since the start:
+// a command that keeps the cursor bar object may still have shifted the bars
+// behind it, and views compare this counter to notice it.
+inline uint64_t BarListChanges = 0;
+
 // Upkeep of the bar list of a voice.
 struct TBarPlacement {
     static void Enter(TVoice* voice, TBar* bar, int index);

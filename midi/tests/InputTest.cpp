@@ -1,6 +1,6 @@
 #include "MidiInput.h"
 
-#include "MidiKeysHeld.h"
+#include "ProcessState.h"
 #include "MidiSystem.h"
 #include "MidiTestSupport.h"
 

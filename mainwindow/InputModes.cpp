@@ -1,0 +1,352 @@
+// Input modes and keyboard layouts: SetInputMode with its mode and layout
+// tables, the mode, layout, octave, parts-per-bar and lock commands, and the
+// mode and keyboard-layout buttons.
+#include "MainWindow.h"
+
+#include "Bar.h"
+#include "Hooks.h"
+#include "BufferList.h"
+#include "ProcessState.h"
+#include "ScoreElement.h"
+#include "TextElementUpkeep.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace mvd {
+
+namespace {
+
+    constexpr int ParamDefaultKeyLayout = 2021;
+    constexpr int ParamInputOctave = 2022;
+    constexpr int ParamPartsPerBar = 2023;
+
+    enum TToolbarIndex { EingabeBar = 1, GeneralbassBar = 2, AkkordBar = 3, ZiffernBar = 7 };
+
+    struct TModeRow {
+        int Mode;
+        const char* Action; // caption and picture of the mode button
+        const char* Caption; // nullptr: the action's caption
+        bool LayoutButton;
+        const char* LayoutCaption; // caption when the layout button is hidden
+        int Toolbar; // shown tool bar, -1 none
+    };
+
+    constexpr TModeRow ModeRows[] = {
+        { 0, "Modus_Schreiben_Actn", nullptr, true, nullptr, EingabeBar },
+        { 1, "Modus_aendern_actn", "Sichten / Symboleingabe", true, nullptr, -1 },
+        { 2, "Modus_akkordsymbole_actn", "Akkordsymboleingabe", false, "Akkordsymbole", AkkordBar },
+        { 3, "Modus_Liedtext_actn", "Liedtexteingabe", false, nullptr, -1 },
+        { 4, "modus_zahlen_actn", "Ziffern", false, nullptr, ZiffernBar },
+        { 5, "modus_vorschlag_actn", "Vorschlagnoten", true, nullptr, -1 },
+        { 7, "Modus_generalbass_actn", "Generalbasseingabe", false, "Generalbass", GeneralbassBar },
+        { 8, "Modus_nachschlag_actn", "Nachschlagnoten", true, nullptr, -1 },
+    };
+
+    const char* const ModeCommands[] = { "Modus_Schreiben_Actn", "Modus_Einfuegen_Actn", "Modus_akkordsymbole_actn",
+        "Modus_Liedtext_actn", "modus_zahlen_actn", "Modus_generalbass_actn", "modus_vorschlag_actn",
+        "Modus_nachschlag_actn" };
+
+    bool IsNote(const TScoreElement* e)
+    {
+        const int kind = e ? GetElementKind(e) : 0;
+        return kind >= KindFirstNote && kind <= KindLastNote;
+    }
+
+} // namespace
+
+void Tgrundwindow::UpdateInputModeButton()
+{
+    if (!tastaturlayoutbtn)
+        return;
+    static const std::pair<int, const char*> captions[] = { { 1, "schlüsselrichtig" }, { 2, "pos-richtig" },
+        { 3, "Dynamik/Phras" }, { 4, "Schlagzeug" }, { 5, "Akkorde" }, { 6, "Generalbass" }, { 7, "Liedtext/Worte" },
+        { 8, "Zahlen" }, { 10, "Tabulatur" }, { 12, "individuell" } };
+    QString caption = QStringLiteral("?? MVD_MISC");
+    for (const auto& [layout, text] : captions)
+        if (layout == Modes.KeyLayout)
+            caption = QString::fromUtf8(text);
+    tastaturlayoutbtn->setText(caption);
+}
+
+void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
+{
+    const int oldMode = Modes.InputMode;
+    InputOctave = static_cast<uint8_t>(octave);
+    TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
+    if (Cursor.Stiak >= 0 && !BarHasNotes(cursorBar)) {
+        mode = 0;
+        variant = 1;
+    }
+    Modes.InputMode = static_cast<uint8_t>(mode);
+    Entry.EntryVariant = static_cast<uint8_t>(variant);
+    if (layout != 0)
+        Modes.KeyLayout = static_cast<uint8_t>(layout);
+    const bool changed = mode != oldMode;
+    if (changed) {
+        RemoveEmptyTextElements(Cursor.Stiak, -1);
+        MidiKeysHeld = 0;
+    }
+    UpdateInputModeButton();
+    SaveToolbarPositions();
+    if (changed) {
+        const TScoreElement* cursorElement = Cursor.Elak >= 0 ? GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak)
+                                                              : nullptr;
+        if (cursorElement == DummyElement)
+            cursorElement = nullptr;
+        const bool onNote = Cursor.Stiak >= 0 && cursorBar != EmptyBar && IsNote(cursorElement);
+        for (const TModeRow& row : ModeRows) {
+            if (row.Mode != mode)
+                continue;
+            const char* actionName = mode == 0 && Entry.EntryVariant != 1 ? "Modus_Einfuegen_Actn" : row.Action;
+            if (modusbtn) {
+                QAction* source = FindAction(QString::fromLatin1(actionName));
+                modusbtn->setText(row.Caption ? QString::fromUtf8(row.Caption) : source ? source->text() : QString());
+            }
+            if (tastaturlayoutbtn) {
+                tastaturlayoutbtn->setVisible(row.LayoutButton);
+                if (row.LayoutCaption)
+                    tastaturlayoutbtn->setText(QString::fromUtf8(row.LayoutCaption));
+            }
+            for (int bar : { EingabeBar, AkkordBar, GeneralbassBar, ZiffernBar })
+                Toolbars[bar]->setVisible(bar == row.Toolbar);
+        }
+        auto enable = [this](const char* name, bool on) {
+            if (QAction* a = FindAction(QString::fromLatin1(name)))
+                a->setEnabled(on);
+        };
+        auto enableAll = [&](bool on) {
+            for (const char* name : ModeCommands)
+                enable(name, on);
+        };
+        // Undo captions are model text: Windows-1252.
+        auto enterText = [&](const char* caption, int kind, int code) {
+            RecordBufferEntry(caption, BufferBars, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+                TBufferSource { .Bar = cursorBar }, UndoList(), 0);
+            UpdateUndoRedoActions();
+            if (kind < 0 || !cursorElement || GetElementKind(cursorElement) != kind)
+                InputEngine(code, 0, 0, SymbolLayoutIndex());
+            RelayoutBar(Cursor.Taak);
+        };
+        switch (mode) {
+        case 0:
+            enableAll(false);
+            enable("modus_vorschlag_actn", onNote);
+            enable("Modus_nachschlag_actn", onNote);
+            Entry.CloseBarIncomplete = false;
+            break;
+        case 1:
+            enableAll(false);
+            for (const char* name : { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn", "modus_zahlen_actn",
+                     "Modus_generalbass_actn" })
+                enable(name, true);
+            enable("Modus_Schreiben_Actn", Cursor.CurrentLayout < 0);
+            enable("Modus_Einfuegen_Actn", Cursor.CurrentLayout < 0);
+            enable("modus_vorschlag_actn", onNote);
+            enable("Modus_nachschlag_actn", onNote);
+            // Formatting the bar when note entry ends waits for the format
+            // command of the bar menu.
+            break;
+        case 2:
+            enableAll(false);
+            enterText("Akkordsymbol einf\xFC" "gen", KindChordSymbol, 262);
+            break;
+        case 3:
+            enableAll(false);
+            enterText("Liedtext einf\xFC" "gen", -1, 244);
+            SelectSymbol();
+            UpdateActionStates();
+            break;
+        case 4:
+            enableAll(false);
+            enterText("Ziffer einf\xFC" "gen", 81, 263);
+            break;
+        case 5:
+        case 8:
+            for (const char* name : ModeCommands)
+                if (std::string_view(name) != (mode == 5 ? "modus_vorschlag_actn" : "Modus_nachschlag_actn"))
+                    enable(name, false);
+            Entry.ChordEntry = false;
+            break;
+        case 7:
+            enableAll(false);
+            enterText("Generalbasssymbol einf\xFC" "gen", 106, 265);
+            break;
+        default:
+            break;
+        }
+        screen_refresh_infobleibt();
+    }
+    RestoreToolbarPositions();
+    const int octaveCommands = KeyActions.ApplyLayout(Modes.KeyLayout);
+    if (octaveCommands >= 0)
+        for (const char* name : { "TastaturNormalActn", "TastaturHochActn", "TastaturTiefActn" })
+            if (QAction* a = FindAction(QString::fromLatin1(name)))
+                a->setEnabled(octaveCommands == 1);
+    UpdateKeyboardBox();
+    if (Modes.InputMode != m_lastOverlayMode || Modes.KeyLayout != m_lastLayout || InputOctave != m_lastOctave) {
+        if (Modes.InputMode != 2 && Modes.InputMode != 3 && Modes.InputMode != 4 && Modes.InputMode != 7) {
+            const TScoreElement* e = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+            RemoveEmptyTextElements(Cursor.Stiak, e == DummyElement ? -1 : static_cast<int32_t>(e->Id));
+        }
+        UpdateNoteKeyImages(Modes.KeyLayout);
+        UpdateKeyboardOverlay(true);
+        m_lastOverlayMode = Modes.InputMode;
+    }
+    DrawSelectionMarks();
+    m_lastLayout = Modes.KeyLayout;
+    m_lastOctave = InputOctave;
+}
+
+void Tgrundwindow::Modus_Schreiben_ActnExecute()
+{
+    if (Cursor.CurrentLayout >= 0) {
+        warnung(QStringLiteral("Schreiben von Noten nur im Konzeptmodus möglich!"));
+        return;
+    }
+    SetInputMode(0, 1, InputOctave, 0);
+    if (TScoreElement* e = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+        Cursor.Elak >= 0 && e != DummyElement) {
+        const int kind = GetElementKind(e);
+        InputPosition = kind >= KindRest && kind <= KindLastNote ? GetElementPosition(e) + GetElementDuration(e) : 0;
+    }
+    // The template element and the nominal length belong to the entry
+    // engine, which takes them over from here.
+    EditingHooks().ResetInputTemplate();
+    ResetInputCursorState();
+    std::fill(std::begin(Entry.LayerClosed), std::end(Entry.LayerClosed), 0);
+}
+
+void Tgrundwindow::Modus_Einfuegen_ActnExecute()
+{
+    if (Cursor.CurrentLayout >= 0)
+        return;
+    SetInputMode(0, 0, InputOctave, 0);
+    EditingHooks().ResetInputTemplate();
+    ResetInputCursorState();
+    std::fill(std::begin(Entry.LayerClosed), std::end(Entry.LayerClosed), 0);
+}
+
+void Tgrundwindow::SetOctaveCommand(int octave)
+{
+    static const char* const names[] = { "TastaturNormalActn", "TastaturHochActn", "TastaturTiefActn" };
+    for (int i = 0; i < 3; ++i)
+        if (QAction* a = FindAction(QString::fromLatin1(names[i])))
+            a->setChecked(i == octave);
+    TParameterSet& params = CurrentWork().ParameterSet;
+    if (params.Stored[ParamInputOctave] >= 10) {
+        // Without a current voice (a layout item that is no system line)
+        // only the octave in use changes.
+        if (TVoice* voice = ItemOrNull(VoiceList(), Cursor.Stiak))
+            voice->Header.InputOctave = static_cast<uint8_t>(octave);
+    } else
+        params.Stored[ParamInputOctave] = static_cast<uint8_t>(octave);
+    SetInputMode(Modes.InputMode, Entry.EntryVariant, octave, 0);
+    BuildKeyboardShapes();
+}
+
+void Tgrundwindow::SetPartsPerBar(int parts)
+{
+    CurrentWork().ParameterSet.Stored[ParamPartsPerBar] = static_cast<uint8_t>(parts);
+    Entry.ChordEntry = parts == 0;
+    Entry.ChordToggle = false;
+    anzeige_aktualisieren();
+}
+
+void Tgrundwindow::CycleMultiPartInput(TAction&)
+{
+    uint8_t& parts = CurrentWork().ParameterSet.Stored[ParamPartsPerBar];
+    parts = parts + 1 > 4 ? 0 : static_cast<uint8_t>(parts + 1);
+    Entry.ChordEntry = parts == 0;
+    anzeige_aktualisieren();
+}
+
+void Tgrundwindow::ToggleCurrentLevelLock(TAction&)
+{
+    const TScoreElement* e = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+    const int layer = e == DummyElement ? 0 : std::clamp(GetElementLayer(e), 0, 12);
+    Entry.LayerClosed[layer] = Entry.LayerClosed[layer] ? 0 : 1;
+    anzeige_aktualisieren();
+}
+
+void Tgrundwindow::BuildModeControls()
+{
+    // The two buttons stay in view whichever tool bars show and wherever
+    // they were placed.
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("ModeButtons"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(2, 2, 2, 2);
+    modusbtn = new QToolButton(box);
+    modusbtn->setObjectName(QStringLiteral("modusbtn"));
+    modusbtn->setPopupMode(QToolButton::InstantPopup);
+    menu_modi = new QMenu(modusbtn);
+    menu_modi->setObjectName(QStringLiteral("menu_modi"));
+    for (const char* name : { "Modus_Schreiben_Actn", "Modus_Einfuegen_Actn", "Modus_aendern_actn",
+             "Modus_akkordsymbole_actn", "Modus_Liedtext_actn", "modus_zahlen_actn", "Modus_generalbass_actn",
+             "modus_vorschlag_actn", "Modus_nachschlag_actn" })
+        if (QAction* a = FindAction(QString::fromLatin1(name)))
+            menu_modi->addAction(a);
+    modusbtn->setMenu(menu_modi);
+    row->addWidget(modusbtn);
+    tastaturlayoutbtn = new QToolButton(box);
+    tastaturlayoutbtn->setObjectName(QStringLiteral("tastaturlayoutbtn"));
+    tastaturlayoutbtn->setPopupMode(QToolButton::InstantPopup);
+    menu_Tastatur = new QMenu(tastaturlayoutbtn);
+    menu_Tastatur->setObjectName(QStringLiteral("menu_Tastatur"));
+    menu_Tastatur->addAction(FindAction(QStringLiteral("tast_schluesselrichtig_actn")));
+    menu_Tastatur->addAction(FindAction(QStringLiteral("tast_posrichtig_actn")));
+    QAction* oldMusic = menu_Tastatur->addAction(QStringLiteral("Alte Musik"));
+    oldMusic->setToolTip(QStringLiteral("(Faulenzer)"));
+    menu_Tastatur->addAction(FindAction(QStringLiteral("tast_schlagzeug_actn")));
+    menu_Tastatur->addAction(FindAction(QStringLiteral("tast_tabulatur_actn")));
+    tastaturlayoutbtn->setMenu(menu_Tastatur);
+    row->addWidget(tastaturlayoutbtn);
+    menuBar()->setCornerWidget(box, Qt::TopRightCorner);
+}
+
+} // namespace mvd
+
+namespace mvd {
+
+int Tgrundwindow::DefaultKeyLayout() const
+{
+    return CurrentWork().ParameterSet.Stored[ParamDefaultKeyLayout];
+}
+
+void Tgrundwindow::SetKeyLayoutCommand(int mode, int layout, bool relayout)
+{
+    SetInputMode(mode, Entry.EntryVariant, InputOctave, layout);
+    NoteKeyLayout = Modes.KeyLayout;
+    if (relayout)
+        notenscrollResize();
+}
+
+void Tgrundwindow::ToggleLayerLockCommand(int layer)
+{
+    Entry.LayerClosed[layer] = Entry.LayerClosed[layer] ? 0 : 1;
+    if (QAction* a = FindAction(QStringLiteral("Sperre%1Actn").arg(layer + 1)))
+        a->setChecked(Entry.LayerClosed[layer] != 0);
+}
+
+void Tgrundwindow::ToggleTemplateVoiceCopy()
+{
+    if (QAction* a = FindAction(QStringLiteral("EingabeVorlageAktivactn")))
+        TemplateVoiceCopyActive = a->isChecked();
+}
+
+void Tgrundwindow::StepKeyOverlay()
+{
+    // The overlay bytes of the concept view and of a layout view.
+    uint8_t& mode = CurrentWork().ParameterSet.Stored[Cursor.CurrentLayout >= 0 ? 1353 : 1352];
+    mode = mode >= 2 ? 0 : static_cast<uint8_t>(mode + 1);
+    anzeige_aktualisieren();
+}
+
+} // namespace mvd

@@ -1,0 +1,296 @@
+// Key actions of the main window: their creation from the table, the
+// binding of handlers, the dispatch of a translated key through the twelve
+// lists, the three dispatch handlers and the accounting of working time.
+#include "MainWindow.h"
+
+#include "ActionRegistry.h"
+#include "ElementIndex.h"
+#include "KeyTranslation.h"
+#include "ProcessState.h"
+#include "Settings.h"
+#include "TextCodec.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolBar>
+
+#include <cmath>
+#include <limits>
+
+namespace mvd {
+
+namespace {
+
+    // Counters a work file can bring at any value stop at the maximum.
+    void AddSeconds(int32_t& counter, int64_t seconds)
+    {
+        const int64_t sum = static_cast<int64_t>(counter) + seconds;
+        counter = static_cast<int32_t>(std::clamp<int64_t>(
+            sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    }
+
+} // namespace
+
+void Tgrundwindow::CreateKeyActions()
+{
+    PcKeyboardType = Settings.Tastaturlayout;
+    // The menu commands join MenuActionList so that one dispatcher decides
+    // every key; their keys are written as the key table writes them.
+    for (QAction* menuAction : ActionLists[MenuList].Actions) {
+        TAction mirror;
+        mirror.Name = menuAction->objectName().toStdString();
+        mirror.Caption = menuAction->text().toStdString();
+        mirror.Hint = mirror.Caption;
+        mirror.Handler = mirror.Name;
+        mirror.OnExecute = [menuAction](TAction&) { menuAction->trigger(); };
+        KeyActions.AppendOwnAction(MenuList, std::move(mirror));
+    }
+    KeyActions.Build(PcKeyboardType, true);
+    UpdateNoteKeyImages(Modes.KeyLayout);
+    for (TAction* a : KeyActions.Lists[MenuList].Actions) {
+        if (a->Name == "Layout_naechste_zeile_Actn")
+            a->ShortCut = VK_NEXT;
+        else if (a->Name == "Layout_vorige_zeile_Actn")
+            a->ShortCut = VK_PRIOR;
+    }
+    BindKeyHandlers();
+    BuildToolButtons();
+    LastCommandTime = Clock();
+}
+
+void Tgrundwindow::BindKeyHandlers()
+{
+    using THandler = void (Tgrundwindow::*)(TAction&);
+    static const std::pair<const char*, THandler> handlers[] = {
+        { "key_Execute", &Tgrundwindow::key_Execute },
+        { "key_a_z_Execute", &Tgrundwindow::key_a_z_Execute },
+        { "CycleMultiPartInput", &Tgrundwindow::CycleMultiPartInput },
+        { "ToggleCurrentLevelLock", &Tgrundwindow::ToggleCurrentLevelLock },
+    };
+    for (const auto& action : KeyActions.KeyActionList) {
+        for (const auto& [name, method] : handlers)
+            if (action->Handler == name)
+                action->OnExecute = [this, method](TAction& sender) { (this->*method)(sender); };
+        if (action->Handler == "screen_invalidate")
+            action->OnExecute = [this](TAction&) { screen_invalidate(); };
+        if (!action->OnExecute)
+            action->Hint = action->Caption + " (noch nicht verfügbar)";
+    }
+}
+
+bool Tgrundwindow::DispatchKey(TShortCut key)
+{
+    // The menu commands' own state decides whether they take a key.
+    const auto& menu = KeyActions.Lists[MenuList].Actions;
+    for (size_t i = 0; i < menu.size() && i < ActionLists[MenuList].Actions.size(); ++i)
+        menu[i]->Enabled = ActionLists[MenuList].Actions[i]->isEnabled();
+    TAction* action = KeyActions.ActionForKey(key);
+    if (!action)
+        return false;
+    ExecuteAction(*action);
+    return true;
+}
+
+void Tgrundwindow::ExecuteAction(TAction& action)
+{
+    if (action.OnExecute) {
+        action.OnExecute(action);
+        return;
+    }
+    // A handler of a later part: the key is taken and nothing changes.
+    warnung(QStringLiteral("Noch nicht verfügbar: ") + QString::fromStdString(action.Caption));
+}
+
+int Tgrundwindow::SymbolLayoutIndex() const
+{
+    return Cursor.CurrentLayout >= 0 && SymbolsOnlyInLayout ? Cursor.CurrentLayout : -1;
+}
+
+void Tgrundwindow::key_Execute(TAction& sender)
+{
+    if (Modes.CommandBusy)
+        return;
+    if (Cursor.CurrentLayout >= 0 && Cursor.aktzeile >= 0) {
+        const TLayout* layout = ItemOrNull(LayoutList(), Cursor.CurrentLayout);
+        const TLayoutItem* item = layout ? ItemOrNull(layout->Items, Cursor.aktzeile) : nullptr;
+        if (!item || item->Kind != 2)
+            return;
+    }
+    const TBar* before = GetBar(Cursor.Stiak, Cursor.Taak);
+    const int voiceBefore = Cursor.Stiak;
+    const int barBefore = Cursor.Taak;
+    const uint64_t barListBefore = BarListChanges;
+    const TInputCommandResult result = InputEngine(sender.Tag, -1, 0, SymbolLayoutIndex());
+    // The same bar object at the same place can still stand among bars that
+    // were inserted or removed behind it; then the columns are stale too.
+    if (GetBar(Cursor.Stiak, Cursor.Taak) == before && Cursor.Stiak == voiceBefore && Cursor.Taak == barBefore
+        && BarListChanges == barListBefore) {
+        RelayoutBar(Cursor.Taak);
+        screen_refresh_infobleibt();
+    } else
+        invalid_noten(0);
+    if (result.Refresh)
+        anzeige_aktualisieren();
+    DrawSelectionMarks();
+    AccountEditTime();
+    UpdateActionStates();
+}
+
+void Tgrundwindow::key_a_z_Execute(TAction& sender)
+{
+    if (Modes.CommandBusy)
+        return;
+    const int32_t tag = sender.Tag;
+    int code;
+    if (Modes.KeyLayout == 10) {
+        if (tag < 1065 || tag > 1109)
+            return;
+        code = TablatureButtonCode(PcKeyboardType, tag);
+    } else if (Modes.KeyLayout == 4) {
+        if (tag < 65 || tag > 93)
+            return;
+        code = tag - 64;
+    } else {
+        if (tag < 65 || tag > 93)
+            return;
+        code = KeyPositionCode(tag);
+    }
+    const TInputCommandResult result = InputEngine(code, -1, 0, SymbolLayoutIndex());
+    RelayoutBar(Cursor.Taak);
+    if (result.Refresh)
+        anzeige_aktualisieren();
+    AccountEditTime();
+    UpdateActionStates();
+}
+
+void Tgrundwindow::action_direktaufruf(int32_t code)
+{
+    const TInputCommandResult result = InputEngine(code, -1, 0, SymbolLayoutIndex());
+    RelayoutBar(Cursor.Taak);
+    screen_refresh_infobleibt();
+    if (result.Refresh)
+        anzeige_aktualisieren();
+    DrawSelectionMarks();
+    AccountEditTime();
+    UpdateActionStates();
+}
+
+void Tgrundwindow::AccountEditTime()
+{
+    const auto now = Clock();
+    TVoice* voice = ItemOrNull(VoiceList(), Cursor.Stiak);
+    if (!voice) {
+        LastCommandTime = now;
+        return;
+    }
+    const double gap = std::abs(std::chrono::duration<double>(now - LastCommandTime).count());
+    const int64_t seconds = static_cast<int64_t>(std::nearbyint(std::min(gap, 1e15)));
+    if (gap > 180.0)
+        AddSeconds(voice->Header.PauseSeconds, seconds);
+    else if (Cursor.CurrentLayout >= 0) {
+        if (TLayout* layout = ItemOrNull(LayoutList(), Cursor.CurrentLayout))
+            AddSeconds(layout->EditSeconds, seconds);
+    } else if (Modes.InputMode == 0)
+        AddSeconds(voice->Header.NoteEntrySeconds, seconds);
+    else
+        AddSeconds(voice->Header.OtherModeSeconds, seconds);
+    LastCommandTime = Clock();
+}
+
+void Tgrundwindow::FormKeyDown(TShortCut key)
+{
+    Modes.ExtendSelection = (key & scShift) ? 1 : 0;
+    const uint8_t vk = key & 0xFF;
+    const bool modifierAlone = vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
+    if (!modifierAlone && !(vk == VK_F4 && (key & scAlt))) {
+        AccountEditTime();
+        UpdateActionStates();
+    }
+    UpdateKeyboardOverlay(false);
+}
+
+void Tgrundwindow::FormKeyUp(TShortCut key)
+{
+    if (Modes.CommandBusy)
+        return;
+    Modes.ExtendSelection = (key & scShift) ? 1 : 0;
+    RebuildLocalActionList();
+    UpdateKeyboardOverlay(false);
+}
+
+bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || QApplication::activeModalWidget())
+        return false;
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    // An event the receiver ignored travels on to its parents; decide once.
+    if (keyEvent == m_lastKeyEvent && keyEvent->timestamp() == m_lastKeyTime)
+        return false;
+    m_lastKeyEvent = keyEvent;
+    m_lastKeyTime = keyEvent->timestamp();
+    if (keyEvent->key() == Qt::Key_AltGr)
+        m_altGrDown = event->type() == QEvent::KeyPress;
+    TShortCut key = TranslateKeyEvent(*keyEvent, PcKeyboardType, m_altGrDown);
+    // Qt reports a modifier key without its own modifier on some platforms
+    // and with it on others; Windows holds Shift while it goes down and no
+    // longer when it comes up.
+    if (keyEvent->key() == Qt::Key_Shift)
+        key = event->type() == QEvent::KeyPress ? (key | scShift) : (key & ~scShift);
+    if (event->type() == QEvent::KeyRelease) {
+        // Windows sends no release for an auto-repeated key.
+        if (!keyEvent->isAutoRepeat())
+            FormKeyUp(key);
+        return false;
+    }
+    Modes.ExtendSelection = (key & scShift) ? 1 : 0;
+    if (DispatchKey(key))
+        return true;
+    FormKeyDown(key);
+    return false;
+}
+
+} // namespace mvd
+
+namespace mvd {
+
+// The buttons of the chord, figured-bass and fingering bars run key actions;
+// a Qt action mirrors each one for the button's caption and state.
+void Tgrundwindow::BuildToolButtons()
+{
+    struct TButtons {
+        int Toolbar;
+        const char* Prefix;
+        TAction* const* Actions;
+        size_t Count;
+    };
+    const TButtons groups[] = {
+        { 3, "AkkToolButton", KeyActions.ChordButtonActions.data(), KeyActions.ChordButtonActions.size() },
+        { 2, "generalbassToolButton", KeyActions.FiguredBassButtonActions.data(),
+            KeyActions.FiguredBassButtonActions.size() },
+        { 7, "ZiffernToolbutton", KeyActions.FingeringButtonActions.data(), KeyActions.FingeringButtonActions.size() },
+    };
+    static const char* const fingeringNames[] = { "_alle", "_ebene", "_takt" };
+    for (const TButtons& g : groups) {
+        for (size_t i = 0; i < g.Count; ++i) {
+            TAction* keyAction = g.Actions[i];
+            if (!keyAction)
+                continue;
+            auto* mirror = new QAction(QString::fromStdString(keyAction->Caption), Toolbars[g.Toolbar]);
+            mirror->setObjectName(QString::fromLatin1(g.Prefix)
+                + (g.Toolbar == 7 ? QString::fromLatin1(fingeringNames[i]) : QString::number(i + 1)));
+            mirror->setToolTip(QString::fromStdString(keyAction->Hint));
+            mirror->setEnabled(keyAction->Enabled && keyAction->OnExecute != nullptr);
+            connect(mirror, &QAction::triggered, this, [this, keyAction] {
+                if (!Modes.CommandBusy)
+                    ExecuteAction(*keyAction);
+            });
+            Toolbars[g.Toolbar]->addAction(mirror);
+        }
+    }
+}
+
+} // namespace mvd

@@ -1,0 +1,328 @@
+// The key path of the running window: dispatch handlers through a recording
+// engine, working time with a set clock, input modes and their commands.
+#include "MainWindowTestSupport.h"
+
+#include "ScoreArea.h"
+
+#include "Bar.h"
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "ElementIndex.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace mvd {
+namespace {
+
+class KeyDispatchTest : public test::MainWindowTest {
+protected:
+    Tgrundwindow& StartRecording(int pcKeyboardType = 0)
+    {
+        Settings.Tastaturlayout = pcKeyboardType;
+        test::WriteText(SettingsFile(),
+            "[Start]\nTastaturlayout=" + std::to_string(pcKeyboardType) + "\n[DIRECTORIES]\nsource="
+                + options.Paths.ProgramFolder + "\n");
+        Tgrundwindow& w = Start();
+        w.InputEngine = [this](int32_t code, int32_t variant, int mode, int layout) {
+            codes.push_back(code);
+            EXPECT_EQ(mode, 0);
+            EXPECT_EQ(layout, -1);
+            (void)variant;
+            return engineResult;
+        };
+        w.Clock = [this] { return now; };
+        w.LastCommandTime = now;
+        return w;
+    }
+
+    TAction* Key(Tgrundwindow& w, int list, const std::string& caption)
+    {
+        for (TAction* a : w.KeyActions.Lists[list].Actions)
+            if (a->Caption == caption)
+                return a;
+        ADD_FAILURE() << caption;
+        return nullptr;
+    }
+
+    std::vector<int32_t> codes;
+    TInputCommandResult engineResult;
+    std::chrono::steady_clock::time_point now {};
+};
+
+TEST_F(KeyDispatchTest, StartUpMakesEveryKeyActionForTheSettingsArrangement)
+{
+    Tgrundwindow& w = StartRecording(1);
+    EXPECT_EQ(w.PcKeyboardType, 1);
+    EXPECT_EQ(w.KeyActions.KeyActionList.size(), 931u);
+    // note letter keys by physical place: QWERTY's Z gives the Tag of German Y
+    EXPECT_EQ(w.KeyActions.ActionForKey('Z')->Tag, 89);
+}
+
+TEST_F(KeyDispatchTest, LetterKeysGiveThePlaceCodesOfTheirLayout)
+{
+    Tgrundwindow& w = StartRecording(1);
+    Modes.KeyLayout = 2;
+    for (const char* caption : { "Taste >", "Taste Y", "Taste Z", "Taste Q", "Taste K" })
+        w.key_a_z_Execute(*Key(w, NotenList, caption));
+    // QWERTY's physical Z carries Tag 89 and so code 7, as on QWERTZ
+    EXPECT_EQ(codes, (std::vector<int32_t> { 6, 26, 7, 21, 21 }));
+    codes.clear();
+    Modes.KeyLayout = 10;
+    // QWERTY's physical Z in the tablature: button 11 through row 1
+    for (TShortCut key : { TShortCut('Z'), TShortCut('2') })
+        for (TAction* a : w.KeyActions.Lists[TabulaturList].Actions)
+            if (a->ShortCut == key) {
+                w.key_a_z_Execute(*a);
+                break;
+            }
+    EXPECT_EQ(codes, (std::vector<int32_t> { 11, -10 }));
+    codes.clear();
+    Modes.KeyLayout = 4;
+    TAction percussion;
+    percussion.Tag = 65;
+    w.key_a_z_Execute(percussion);
+    EXPECT_EQ(codes, (std::vector<int32_t> { 1 }));
+    codes.clear();
+    Modes.KeyLayout = 2;
+    percussion.Tag = 1065; // outside the letter range of the note layouts
+    w.key_a_z_Execute(percussion);
+    Modes.CommandBusy = true;
+    w.key_a_z_Execute(*Key(w, NotenList, "Taste Y"));
+    Modes.CommandBusy = false;
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST_F(KeyDispatchTest, WorkingTimeGoesToTheRightCounter)
+{
+    Tgrundwindow& w = StartRecording();
+    TVoice* voice = VoiceList().Get(0);
+    ASSERT_NE(voice, nullptr);
+    Cursor.Stiak = 0;
+    voice->Header = TVoiceHeader {};
+    Modes.InputMode = 0;
+    now += std::chrono::seconds(179);
+    w.AccountEditTime();
+    EXPECT_EQ(voice->Header.NoteEntrySeconds, 179);
+    now += std::chrono::seconds(181);
+    w.AccountEditTime();
+    EXPECT_EQ(voice->Header.PauseSeconds, 181);
+    Modes.InputMode = 1;
+    now += std::chrono::milliseconds(2600);
+    w.AccountEditTime();
+    EXPECT_EQ(voice->Header.OtherModeSeconds, 3);
+    // Alt+F4 and Shift alone account nothing
+    now += std::chrono::seconds(10);
+    w.FormKeyDown(scAlt | VK_F4);
+    w.FormKeyDown(scShift | VK_SHIFT);
+    EXPECT_EQ(Modes.ExtendSelection, 1);
+    EXPECT_EQ(voice->Header.OtherModeSeconds, 3);
+    // a counter a file brought near the maximum stops there
+    voice->Header.OtherModeSeconds = std::numeric_limits<int32_t>::max() - 5;
+    w.AccountEditTime();
+    EXPECT_EQ(voice->Header.OtherModeSeconds, std::numeric_limits<int32_t>::max());
+    // without a current voice only the measurement restarts
+    for (int stiak : { -1, 999 }) {
+        Cursor.Stiak = stiak;
+        now += std::chrono::seconds(50);
+        w.AccountEditTime();
+    }
+    Cursor.Stiak = 0;
+    now += std::chrono::seconds(1);
+    w.AccountEditTime();
+    EXPECT_EQ(voice->Header.OtherModeSeconds, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(voice->Header.PauseSeconds, 181);
+}
+
+TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
+{
+    Tgrundwindow& w = StartRecording();
+    w.SetInputMode(3, 2, 0, 7);
+    const uint64_t before = ComputeWorkDigest(CurrentWork());
+    const int undo = UndoList().Count();
+    ASSERT_TRUE(w.DispatchKey('B')); // lyrics "b": its handler comes with the text-entry keys
+    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: b"));
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
+    EXPECT_EQ(UndoList().Count(), undo);
+}
+
+TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)
+{
+    Tgrundwindow& w = StartRecording();
+    w.SetInputMode(0, 1, 0, 2);
+    QWidget* score = w.notenscroll->notenwindow;
+    // a synthetic event has no scan code: the German key caps decide
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"));
+    QApplication::sendEvent(score, &press);
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_EQ(codes, (std::vector<int32_t> { 252 })); // Shift+Less: the accent, not the note key
+    QKeyEvent less(QEvent::KeyPress, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
+    QApplication::sendEvent(score, &less);
+    EXPECT_EQ(codes, (std::vector<int32_t> { 252, 6 }));
+    // a physical key by its scan code, whatever Qt made of it
+    QKeyEvent y(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, 44 + 8, 0, 0, QStringLiteral("z"));
+    QApplication::sendEvent(score, &y);
+    EXPECT_EQ(codes.back(), 7);
+    // Shift alone sets the extension of the selection and reaches no action
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(score, &shift);
+    EXPECT_EQ(Modes.ExtendSelection, 1);
+    EXPECT_EQ(codes.size(), 3u);
+    // while a command runs, a key is taken but does nothing
+    Modes.CommandBusy = true;
+    QKeyEvent busy(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+    QApplication::sendEvent(score, &busy);
+    Modes.CommandBusy = false;
+    EXPECT_EQ(codes.size(), 3u);
+}
+
+TEST_F(KeyDispatchTest, ACommandThatRemovesABarBehindTheCursorDropsTheView)
+{
+    Tgrundwindow& w = StartRecording();
+    TVoice* voice = VoiceList().Get(0);
+    ASSERT_NE(voice, nullptr);
+    while (voice->Bars.Count() < 3)
+        voice->Bars.Add(std::make_unique<TBar>());
+    Cursor.Stiak = 0;
+    Cursor.Taak = 0;
+    int dropped = 0;
+    w.OnInvalidNoten = [&](int) { ++dropped; };
+    w.InputEngine = [&](int32_t, int32_t, int, int) {
+        voice->Bars.Delete(2);
+        return TInputCommandResult {};
+    };
+    w.key_Execute(*Key(w, NotenList, "Pause"));
+    EXPECT_EQ(dropped, 1);
+    w.InputEngine = [&](int32_t, int32_t, int, int) { return TInputCommandResult {}; };
+    w.key_Execute(*Key(w, NotenList, "Pause"));
+    EXPECT_EQ(dropped, 1);
+    // a layout or layout item the cursor names but that is not there
+    Cursor.CurrentLayout = 42;
+    Cursor.aktzeile = 3;
+    const size_t before = codes.size();
+    w.InputEngine = [&](int32_t code, int32_t, int, int) {
+        codes.push_back(code);
+        return TInputCommandResult {};
+    };
+    w.key_Execute(*Key(w, NotenList, "Pause"));
+    EXPECT_EQ(codes.size(), before);
+    Cursor.CurrentLayout = -1;
+}
+
+TEST_F(KeyDispatchTest, InputModesSwitchButtonsBarsAndLists)
+{
+    Tgrundwindow& w = StartRecording();
+    TVoice* voice = VoiceList().Get(0);
+    ASSERT_NE(voice, nullptr);
+    test::AddElement(voice->Bars[0], 20, 0);
+    Cursor.Stiak = 0;
+    Cursor.Taak = 0;
+    Cursor.Elak = 0;
+    struct TRow {
+        const char* Command;
+        int Mode;
+        const char* Button;
+        int Toolbar; // shown, -1 none
+        bool LayoutButton;
+        int LiveList;
+    };
+    const TRow rows[] = {
+        { "Modus_akkordsymbole_actn", 2, "Akkordsymboleingabe", 3, false, AkkordList },
+        { "Modus_Liedtext_actn", 3, "Liedtexteingabe", -1, false, LiedtextList },
+        { "modus_zahlen_actn", 4, "Ziffern", 7, false, FingersatzList },
+        { "Modus_generalbass_actn", 7, "Generalbasseingabe", 2, false, GeneralbassList },
+        { "Modus_aendern_actn", 1, "Sichten / Symboleingabe", -1, true, GeneralbassList },
+        { "Modus_Schreiben_Actn", 0, "Noteneingabe", 1, true, GeneralbassList },
+    };
+    for (const TRow& r : rows) {
+        w.FindAction(QString::fromLatin1(r.Command))->setEnabled(true);
+        w.FindAction(QString::fromLatin1(r.Command))->trigger();
+        EXPECT_EQ(Modes.InputMode, r.Mode) << r.Command;
+        EXPECT_EQ(w.modusbtn->text(), QString::fromUtf8(r.Button)) << r.Command;
+        for (int bar : { 1, 2, 3, 7 })
+            EXPECT_EQ(!w.Toolbars[bar]->isHidden(), bar == r.Toolbar) << r.Command << " bar " << bar;
+        EXPECT_EQ(!w.tastaturlayoutbtn->isHidden(), r.LayoutButton) << r.Command;
+        EXPECT_FALSE(w.KeyActions.Lists[r.LiveList].Suspended) << r.Command;
+    }
+    EXPECT_EQ(w.FindAction(QStringLiteral("AkkToolButton1")), nullptr); // tool buttons are no menu actions
+    // chord symbols on a note: an undo step and the chord-symbol command
+    codes.clear();
+    const int undo = UndoList().Count();
+    w.SetInputMode(2, 2, 0, 5);
+    EXPECT_EQ(UndoList().Count(), undo + 1);
+    EXPECT_EQ(UndoList()[UndoList().Count() - 1]->Caption, "Akkordsymbol einf\xFCgen");
+    EXPECT_EQ(codes, (std::vector<int32_t> { 262 }));
+    // the same mode again records nothing
+    w.SetInputMode(2, 2, 0, 5);
+    EXPECT_EQ(UndoList().Count(), undo + 1);
+    // the symbol layout changes no list
+    w.SetInputMode(1, 2, 0, 3);
+    EXPECT_FALSE(w.KeyActions.Lists[AkkordList].Suspended);
+    EXPECT_EQ(w.tastaturlayoutbtn->text(), QStringLiteral("Dynamik/Phras"));
+    w.SetInputMode(1, 2, 0, 11);
+    EXPECT_EQ(w.tastaturlayoutbtn->text(), QStringLiteral("?? MVD_MISC"));
+}
+
+TEST_F(KeyDispatchTest, AnEmptyBarForcesNoteEntryAndLayoutsRefuseWriting)
+{
+    Tgrundwindow& w = StartRecording();
+    TVoice* voice = VoiceList().Get(0);
+    voice->Bars.Add(std::make_unique<TBar>());
+    Cursor.Stiak = 0;
+    Cursor.Taak = voice->Bars.Count() - 1;
+    w.SetInputMode(3, 2, 0, 7);
+    EXPECT_EQ(Modes.InputMode, 0);
+    EXPECT_EQ(Entry.EntryVariant, 1);
+    Cursor.CurrentLayout = 0;
+    Modes.InputMode = 1;
+    w.Modus_Schreiben_ActnExecute();
+    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Schreiben von Noten nur im Konzeptmodus möglich!"));
+    EXPECT_EQ(Modes.InputMode, 1);
+    w.warnung(QString());
+    w.Modus_Einfuegen_ActnExecute();
+    EXPECT_TRUE(w.StatusPanel(4).isEmpty());
+    EXPECT_EQ(Modes.InputMode, 1);
+}
+
+TEST_F(KeyDispatchTest, PartsPerBarOctavesAndLocks)
+{
+    Tgrundwindow& w = StartRecording();
+    w.SetInputMode(0, 1, 0, 2);
+    CurrentWork().ParameterSet.Stored[2023] = 0;
+    std::vector<int> steps;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(w.DispatchKey(scShift | VK_TAB));
+        steps.push_back(CurrentWork().ParameterSet.Stored[2023]);
+    }
+    EXPECT_EQ(steps, (std::vector<int> { 1, 2, 3, 4, 0 }));
+    CurrentWork().ParameterSet.Stored[2023] = 9; // a stored count beyond four
+    TAction none;
+    w.CycleMultiPartInput(none);
+    EXPECT_EQ(CurrentWork().ParameterSet.Stored[2023], 0);
+    EXPECT_TRUE(Entry.ChordEntry);
+
+    // octave setting 10 or more: only the current voice keeps the octave
+    CurrentWork().ParameterSet.Stored[2022] = 12;
+    Cursor.Stiak = 0;
+    w.SetOctaveCommand(1);
+    EXPECT_EQ(VoiceList().Get(0)->Header.InputOctave, 1);
+    EXPECT_EQ(CurrentWork().ParameterSet.Stored[2022], 12);
+    EXPECT_EQ(w.InputOctave, 1);
+    Cursor.Stiak = -1; // a layout item that is no system line
+    w.SetOctaveCommand(2);
+    EXPECT_EQ(w.InputOctave, 2);
+    EXPECT_EQ(VoiceList().Get(0)->Header.InputOctave, 1);
+    Cursor.Stiak = 0;
+
+    w.FindAction(QStringLiteral("Sperre2Actn"))->trigger();
+    EXPECT_EQ(Entry.LayerClosed[1], 1);
+    EXPECT_TRUE(w.FindAction(QStringLiteral("Sperre2Actn"))->isChecked());
+}
+
+} // namespace
+} // namespace mvd
