@@ -4,6 +4,8 @@
 
 #include "ScoreArea.h"
 
+#include "InstallEditingHooks.h"
+
 #include "Bar.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
@@ -179,6 +181,31 @@ TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)
     QApplication::sendEvent(score, &busy);
     Modes.CommandBusy = false;
     EXPECT_EQ(codes.size(), 3u);
+}
+
+TEST_F(KeyDispatchTest, NoteKeysInTheWindowEnterNotesWithOneUndoStepEach)
+{
+    // As the program entry does: the entry template comes from the engine.
+    InstallEditingHooks();
+    Tgrundwindow& w = Start();
+    ASSERT_FALSE(w.Halted());
+    ASSERT_EQ(CurrentWork().VoiceList.Count(), 1);
+    w.SetInputMode(0, 1, 0, 2);
+    QWidget* score = w.notenscroll->notenwindow;
+    const int undoBefore = UndoList().Count();
+    for (const auto& [key, text] : { std::pair { Qt::Key_C, "c" }, std::pair { Qt::Key_V, "v" } }) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(score, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(score, &release);
+    }
+    int notes = 0;
+    for (const auto& bar : CurrentWork().VoiceList[0]->Bars)
+        for (const auto& e : bar->Elements)
+            notes += IsNoteKind(GetElementKind(e.get()));
+    EXPECT_EQ(notes, 2);
+    EXPECT_EQ(UndoList().Count(), undoBefore + 2);
+    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
 }
 
 TEST_F(KeyDispatchTest, ACommandThatRemovesABarBehindTheCursorDropsTheView)
