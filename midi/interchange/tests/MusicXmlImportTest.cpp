@@ -10,10 +10,13 @@
 #include "InstallEditingHooks.h"
 #include "MusicXmlImport.h"
 #include "PendingTies.h"
+#include "PitchArithmetic.h"
 #include "WorkSaving.h"
 
 #include "Cp1252.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -392,6 +395,79 @@ TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
     EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert!");
     RecordProperty("malformed_refused", refusals);
+}
+
+// What the model makes of a sounding note: the key the pitch, key signature
+// and accidentals give, in the oracle's line form.
+std::vector<std::string> ModelLines()
+{
+    std::vector<std::string> lines;
+    static const int semitones[] = { 0, 2, 4, 5, 7, 9, 11 };
+    for (const auto& voice : VoiceList())
+        for (int b = 0; b < voice->Bars.Count(); ++b) {
+            TBar* bar = voice->Bars[b];
+            for (const TElementPtr& ptr : bar->Elements) {
+                TScoreElement* e = ptr.get();
+                const int step = GetPitchStep(e);
+                const double position = GetElementPosition(e);
+                // Grace notes, and what the model cannot hold: steps beyond
+                // its staff, positions beyond its bar.
+                if (!IsNoteKind(GetElementKind(e)) || GetCueSize(e) || step <= 1 || step >= 54 || position >= 2045)
+                    continue;
+                const int pitch = ApplyClefOffset(step, bar->Header.Clef);
+                const int code = GetAccidental(e);
+                const int alter = code != 0 ? AlterationOfAccidental(code) : GetAlterationBefore(bar, step, position);
+                const int key = 12 * (pitch / 7 + 1) + semitones[pitch % 7] + alter;
+                char line[200];
+                std::snprintf(line, sizeof line, "%s|%d|%.2f|%d", voice->Header.Name.c_str(), b, position, key);
+                lines.push_back(line);
+            }
+        }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> OracleLines(const fs::path& file)
+{
+    const std::string command = "python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/musicxml_oracle.py' '" + file.string() + "'";
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line = buffer;
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+TEST_F(MusicXmlImportTest, RealScoresSoundAsAnIndependentReadingSays)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/samples");
+    for (const char* name : { "Dichterliebe01.musicxml", "MozartTrio.musicxml", "Telemann.musicxml", "Saltarello.musicxml",
+                              "BeetAnGeSample.musicxml", "Chant.musicxml" }) {
+        const fs::path file = test::TestDataDir() / "musicxml" / "samples" / name;
+        if (!fs::exists(file))
+            continue;
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(ImportMusicXml(file.string())) << name;
+        const std::vector<std::string> model = ModelLines();
+        std::vector<std::string> oracle = OracleLines(file);
+        // Notes the model leaves out (grace notes are not in the oracle) or
+        // clamps are not in the model's list either.
+        std::vector<std::string> missing;
+        std::set_difference(oracle.begin(), oracle.end(), model.begin(), model.end(), std::back_inserter(missing));
+        std::vector<std::string> extra;
+        std::set_difference(model.begin(), model.end(), oracle.begin(), oracle.end(), std::back_inserter(extra));
+        EXPECT_GT(model.size(), 20u) << name;
+        EXPECT_TRUE(extra.empty()) << name << ": " << ::testing::PrintToString(std::vector<std::string>(extra.begin(), extra.begin() + std::min<size_t>(extra.size(), 10)));
+        EXPECT_LE(missing.size(), oracle.size() / 100) << name << ": " << ::testing::PrintToString(std::vector<std::string>(missing.begin(), missing.begin() + std::min<size_t>(missing.size(), 10)));
+    }
 }
 
 } // namespace
