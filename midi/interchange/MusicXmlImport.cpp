@@ -392,15 +392,33 @@ private:
         }
     }
 
-    // A clef after the staff's first note of the measure takes effect with
-    // the next bar, so that the notes before it keep their place.
+    // A clef after the staff's first note of the measure becomes a clef
+    // change there and the clef of the following bars; the bar's own clef,
+    // under which the earlier notes were read, stays.
     void ReadClef(const pugi::xml_node& node, TPart& part, int staff)
     {
         const int code = ClefCode(node);
-        if (m_staffStarted[staff - 1])
-            m_pendingClefs[staff - 1] = code;
-        else
-            LastBar(part.Staves[staff - 1])->Header.Clef = static_cast<uint8_t>(code);
+        TBar* bar = LastBar(part.Staves[staff - 1]);
+        if (!m_staffStarted[staff - 1]) {
+            bar->Header.Clef = static_cast<uint8_t>(code);
+            return;
+        }
+        m_pendingClefs[staff - 1] = code;
+        if (bar->Elements.Count() >= MaxElementsPerBar)
+            Fail();
+        TElementPtr owned = NewElement();
+        TScoreElement* e = owned.get();
+        SetElementKind(e, KindClefChange);
+        SetElementPosition(e, Round(m_position));
+        SetElementByte(e, 6, static_cast<uint8_t>(code));
+        SetSymbolVerticalPosition(e, 16);
+        SetHorizontalOffset(e, static_cast<int8_t>(m_params.SymbolDefaultByte(KindClefChange, 2)));
+        SetCueSize(e, true);
+        SetStaffShift(e, 0);
+        for (int b = 7; b <= 10; ++b)
+            SetElementByte(e, b, 0);
+        SetElementLayer(e, 0);
+        bar->Elements.Add(std::move(owned));
     }
 
     void ReadBarline(const pugi::xml_node& node, TPart& part)
@@ -540,7 +558,7 @@ private:
                 SetCueSize(e, true);
                 SetHorizontalOffset(e, -30);
             } else if (Named(c, "pitch")) {
-                step = ReadPitch(c, bar->Header.Clef, alter);
+                step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
                 pitched = true;
             } else if (Named(c, "chord")) {
                 const int index = bar->Elements.IndexOf(e);

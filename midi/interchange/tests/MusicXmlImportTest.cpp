@@ -163,6 +163,22 @@ TEST_F(MusicXmlImportTest, StavesGetVoicesWithClefKeyAndMetre)
         EXPECT_EQ(staves[i]->Voice, i);
 }
 
+TEST_F(MusicXmlImportTest, AClefInsideAMeasureBecomesAClefChange)
+{
+    ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions><clef><sign>G</sign><line>2</line></clef></attributes>"
+                            + Note("C", 4, 2, "") + "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>"
+                            + Note("C", 4, 2, "") + "</measure><measure>" + Note("C", 4, 4, "") + "</measure>")));
+    EXPECT_EQ(Bar(0, 0)->Header.Clef, 0);
+    EXPECT_EQ(Bar(0, 1)->Header.Clef, 1);
+    const auto changes = OfKind(Bar(0, 0), KindClefChange);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(GetElementPosition(changes[0]), 65);
+    EXPECT_EQ(GetElementByte(changes[0], 6), 1);
+    // Middle c before the change in the treble clef, after it in the bass clef.
+    EXPECT_EQ(Notes(Bar(0, 0)), (std::vector<std::pair<double, int>>{ { 1, 14 }, { 65, 26 } }));
+    EXPECT_EQ(Notes(Bar(0, 1)), (std::vector<std::pair<double, int>>{ { 1, 26 } }));
+}
+
 TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
 {
     std::string m;
@@ -406,15 +422,18 @@ std::vector<std::string> ModelLines()
     for (const auto& voice : VoiceList())
         for (int b = 0; b < voice->Bars.Count(); ++b) {
             TBar* bar = voice->Bars[b];
+            int clef = bar->Header.Clef;
             for (const TElementPtr& ptr : bar->Elements) {
                 TScoreElement* e = ptr.get();
+                if (GetElementKind(e) == KindClefChange)
+                    clef = GetElementByte(e, 6);
                 const int step = GetPitchStep(e);
                 const double position = GetElementPosition(e);
                 // Grace notes, and what the model cannot hold: steps beyond
                 // its staff, positions beyond its bar.
                 if (!IsNoteKind(GetElementKind(e)) || GetCueSize(e) || step <= 1 || step >= 54 || position >= 2045)
                     continue;
-                const int pitch = ApplyClefOffset(step, bar->Header.Clef);
+                const int pitch = ApplyClefOffset(step, clef);
                 const int code = GetAccidental(e);
                 const int alter = code != 0 ? AlterationOfAccidental(code) : GetAlterationBefore(bar, step, position);
                 const int key = 12 * (pitch / 7 + 1) + semitones[pitch % 7] + alter;
