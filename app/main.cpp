@@ -2,8 +2,10 @@
 // then the program's run.
 #include "AppInfo.h"
 #include "AppPaths.h"
+#include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "MusicFont.h"
+#include "MusicXmlImport.h"
 #include "ProgramRun.h"
 
 #include <QDir>
@@ -27,6 +29,7 @@ int main(int argc, char* argv[])
     mvd::RegisterMusicFont();
     // Opening an imported work formats its bars through the editing layer.
     mvd::InstallEditingHooks();
+    mvd::MainWindowHooks().ImportMusicXml = [](const std::string& path) { return mvd::ImportMusicXml(path); };
 
     mvd::TStartOptions options;
     options.Paths = mvd::DefaultAppPaths();

@@ -38,7 +38,7 @@ struct TMainWindowHooks {
     // After a work was opened: layout tabs from the given first tab, command
     // state and view.
     std::function<void(int firstTab)> RefreshAfterOpen = [](int) {};
-    // Reads a MusicXML file into the (released) current work.
+    // Reads a MusicXML file into the active work, an empty scratch work.
     std::function<bool(const std::string& path)> ImportMusicXml = [](const std::string&) { return false; };
     // Caption and enabled state of the undo and the redo action.
     std::function<void(const std::string&, bool)> SetUndoAction = [](const std::string&, bool) {};

@@ -575,7 +575,7 @@ bool OpenWorkWhole(const std::string& path, bool withMainWindow)
 
 void InsertNewVoice(int index)
 {
-    TWork& work = CurrentWork();
+    TWork& work = ActiveWork();
     TVoice* voice = work.VoiceList.Insert(index, CreateVoice());
     work.ConceptSystemDef.Staves.Insert(index, CreateNewVoiceStaff(work.VoiceList.IndexOf(voice)));
 }

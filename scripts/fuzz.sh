@@ -6,9 +6,11 @@
 # number edit and the bar frames), fuzz_formatbar (bar formatting of random
 # bars), fuzz_inifile (the settings-file reader and writer; seeded with the
 # shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
-# files in ../shared/testdata/midi) and fuzz_render (loaded works laid out
-# and painted as the concept view, seeded like fuzz_loadwork). Without
-# TARGET all run, each for
+# files in ../shared/testdata/midi), fuzz_render (loaded works laid out and
+# painted as the concept view, seeded like fuzz_loadwork), fuzz_musicxml
+# (MusicXML import and formatting; seeded with the MusicXML test suite) and
+# fuzz_capella (the capella reader; seeded from build-test/fuzz-seeds-capella,
+# which the capella tests write). Without TARGET all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
 set -euo pipefail
@@ -20,7 +22,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -37,6 +39,8 @@ for target in "${targets[@]}"; do
     fuzz_loadwork | fuzz_render) seeds="$root/build-test/fuzz-seeds" ;;
     fuzz_inifile) seeds="$root/resources/melvard.ini" ;;
     fuzz_smf) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/midi" ;;
+    fuzz_capella) seeds="$root/build-test/fuzz-seeds-capella" ;;
+    fuzz_musicxml) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/musicxml/suite" ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then

@@ -28,6 +28,7 @@ packages=(
     librtmidi-dev
     libasound2-dev
     python3-mido
+    libpugixml-dev
 )
 
 missing=()

@@ -1,0 +1,787 @@
+#include "MusicXmlImport.h"
+
+#include "Bar.h"
+#include "Cp1252.h"
+#include "Delphi.h"
+#include "ParameterSet.h"
+#include "PendingTies.h"
+#include "PitchArithmetic.h"
+#include "ProcessState.h"
+#include "ScoreElement.h"
+#include "Voice.h"
+#include "Work.h"
+#include "WorkSaving.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace mvd {
+
+namespace {
+
+// Any value the model cannot take ends the import; the caller keeps its work.
+struct EMusicXmlError {};
+
+[[noreturn]] void Fail() { throw EMusicXmlError{}; }
+
+// A score with more staves per part is not music the model can show.
+constexpr int MaxStaves = 32;
+constexpr int MaxBars = 65535;
+constexpr int MaxElementsPerBar = 60000;
+// Positions from EndOfBarPosition on belong to end-of-bar signs.
+constexpr double LastNotePosition = EndOfBarPosition - 1;
+// Text lines are addressed by one byte, 255 meaning none.
+constexpr size_t MaxTextLines = 255;
+constexpr size_t MaxTextLength = 255;
+
+bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+// Text of a number element or attribute; anything that is not a finite
+// number refuses the file.
+double ReadNumber(const char* text)
+{
+    if (!text)
+        Fail();
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || !std::isfinite(v))
+        Fail();
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+        ++end;
+    if (*end)
+        Fail();
+    return v;
+}
+
+// Whole numbers beyond this have no meaning in a score and only risk overflow.
+int ReadInt(const char* text)
+{
+    const double v = ReadNumber(text);
+    if (std::fabs(v) > 1e9)
+        Fail();
+    return static_cast<int>(Round(v));
+}
+
+bool FindXmlChildValue(const pugi::xml_node& node, const char* name, std::string& value)
+{
+    const pugi::xml_node child = node.child(name);
+    if (!child)
+        return false;
+    value = child.child_value();
+    return true;
+}
+
+std::string ModelText(const char* utf8, size_t maxLength)
+{
+    std::string text = Utf8ToCp1252(utf8 ? utf8 : "");
+    if (text.size() > maxLength)
+        text.resize(maxLength);
+    return text;
+}
+
+// The beats of "3+2" are their sum.
+int ReadBeats(const char* text)
+{
+    int sum = 0;
+    std::string term;
+    const std::string all = text ? text : "";
+    for (size_t i = 0; i <= all.size(); ++i) {
+        if (i == all.size() || all[i] == '+') {
+            sum += ReadInt(term.c_str());
+            if (sum > 100000)
+                Fail();
+            term.clear();
+        } else {
+            term += all[i];
+        }
+    }
+    return sum;
+}
+
+int NoteTypeCode(const std::string& type)
+{
+    static const std::map<std::string, int> codes = {
+        { "long", 0 },    { "breve", 1 }, { "whole", 2 }, { "half", 3 },   { "quarter", 4 },
+        { "eighth", 5 },  { "16th", 6 },  { "32nd", 7 },  { "64th", 8 },   { "128th", 9 },
+    };
+    const auto it = codes.find(type);
+    return it == codes.end() ? -1 : it->second;
+}
+
+// The largest value with up to three dots whose length fits the duration
+// (model units, 32 to the quarter).
+void ValueForDuration(double duration, int& code, int& dots)
+{
+    code = 9;
+    dots = 0;
+    for (int c = 0; c <= 9; ++c)
+        for (int d = 3; d >= 0; --d) {
+            const double length = NoteValueDuration(c) * (2.0 - 1.0 / (1 << d));
+            if (length <= duration + 1e-6) {
+                code = c;
+                dots = d;
+                return;
+            }
+        }
+}
+
+int AccidentalForAlteration(int alter)
+{
+    switch (alter) {
+    case 2: return 1;
+    case 1: return 2;
+    case -1: return 4;
+    case -2: return 5;
+    default: return 3;
+    }
+}
+
+int ClefCode(const pugi::xml_node& node)
+{
+    std::string sign = "G";
+    int line = 2;
+    int octave = 0;
+    for (pugi::xml_node c : node.children()) {
+        if (Named(c, "sign"))
+            sign = c.child_value();
+        else if (Named(c, "line"))
+            line = ReadInt(c.child_value());
+        else if (Named(c, "clef-octave-change")) {
+            const int change = ReadInt(c.child_value());
+            if (change == -1)
+                octave = 0x80;
+            else if (change == 1)
+                octave = 0x40;
+        }
+    }
+    struct TRow { const char* Sign; int Line; int Code; };
+    static const TRow rows[] = {
+        { "G", 2, 0 }, { "F", 4, 1 }, { "C", 3, 2 }, { "C", 4, 3 }, { "C", 1, 4 },
+        { "G", 1, 5 }, { "C", 2, 6 }, { "C", 5, 7 }, { "F", 3, 8 }, { "F", 5, 9 },
+    };
+    for (const TRow& r : rows)
+        if (sign == r.Sign && line == r.Line)
+            return r.Code | octave;
+    return 11 | octave;
+}
+
+struct TPart {
+    std::vector<TVoice*> Staves;
+};
+
+// A note whose accidental is settled once its bar is complete.
+struct TPendingAccidental {
+    TScoreElement* Note;
+    int Alter;
+};
+
+class TMusicXmlReader {
+public:
+    TMusicXmlReader()
+        : m_params(ParameterSet())
+    {
+    }
+
+    void ReadDocument(const pugi::xml_node& root)
+    {
+        std::string partId;
+        for (pugi::xml_node child : root.children()) {
+            if (Named(child, "part-list")) {
+                ReadPartList(child);
+            } else if (Named(child, "part")) {
+                if (pugi::xml_attribute id = child.attribute("id"))
+                    partId = id.value();
+                const auto it = m_parts.find(partId);
+                if (it != m_parts.end())
+                    for (TPart& part : it->second)
+                        ReadPart(child, part);
+            }
+        }
+        // Staff voices inserted inside the voice list moved the later voices.
+        TSystemZeilenListe& staves = ActiveWork().ConceptSystemDef.Staves;
+        for (int i = 0; i < staves.Count(); ++i)
+            staves[i]->Voice = i;
+    }
+
+private:
+    void ReadPartList(const pugi::xml_node& node)
+    {
+        for (pugi::xml_node child : node.children("score-part")) {
+            InsertNewVoice(VoiceList().Count());
+            TVoice* voice = VoiceList()[VoiceList().Count() - 1];
+            if (pugi::xml_attribute id = child.attribute("id")) {
+                voice->Header.Name = ModelText(id.value(), MaxVoiceNameLength);
+                m_parts[id.value()].push_back(TPart{ { voice } });
+            }
+        }
+    }
+
+    void ReadPart(const pugi::xml_node& node, TPart& part)
+    {
+        m_divisions = 0;
+        m_pendingClefs.assign(part.Staves.size(), -1);
+        for (pugi::xml_node measure : node.children("measure")) {
+            if (part.Staves[0]->Bars.Count() >= MaxBars)
+                Fail();
+            for (size_t staff = 0; staff < part.Staves.size(); ++staff) {
+                TBar* bar = AppendMeasureBar(part.Staves[staff]);
+                if (m_pendingClefs[staff] >= 0)
+                    bar->Header.Clef = static_cast<uint8_t>(m_pendingClefs[staff]);
+                m_pendingClefs[staff] = -1;
+            }
+            m_position = 1.0;
+            m_staffStarted.assign(part.Staves.size(), false);
+            for (pugi::xml_node child : measure.children()) {
+                if (Named(child, "attributes"))
+                    ReadAttributes(child, part);
+                else if (Named(child, "note"))
+                    ReadNote(child, part);
+                else if (Named(child, "backup"))
+                    m_position = std::max(1.0, double(Round(m_position - Duration(child))));
+                else if (Named(child, "forward"))
+                    m_position = std::min(m_position + Duration(child), LastNotePosition);
+                else if (Named(child, "barline"))
+                    ReadBarline(child, part);
+            }
+            for (TVoice* voice : part.Staves)
+                FinishBar(LastBar(voice));
+            m_accidentals.clear();
+        }
+    }
+
+    static TBar* LastBar(TVoice* voice) { return voice->Bars[voice->Bars.Count() - 1]; }
+
+    // The first bar of a voice is in 4/4 with the metre hidden until a time
+    // signature comes; later bars carry their predecessor's settings over.
+    TBar* AppendMeasureBar(TVoice* voice)
+    {
+        const int index = voice->Bars.Count();
+        std::unique_ptr<TBar> bar = CreateBar();
+        TBarHeader& h = bar->Header;
+        if (index > 0) {
+            const TBarHeader& p = voice->Bars[index - 1]->Header;
+            h.Clef = p.Clef;
+            h.Key = p.Key;
+            h.Numerator = p.Numerator;
+            h.Denominator = p.Denominator;
+            h.DenominatorDisplay = p.DenominatorDisplay;
+            h.MetreDisplay = p.MetreDisplay | 0x80;
+        } else {
+            h.Key = 8;
+            h.Numerator = 4;
+            h.Denominator = 4;
+            h.MetreDisplay = 0x80;
+        }
+        FinishNewHeader(h, index);
+        return voice->Bars.Add(std::move(bar));
+    }
+
+    void FinishNewHeader(TBarHeader& h, int index)
+    {
+        h.NominalLength = static_cast<uint16_t>(Round(h.Numerator * 128.0 / std::max<int>(1, h.Denominator)) + 1);
+        h.Tempo = 60;
+        h.BarNumber = index + 1;
+        h.EndBarline = 1;
+        h.EndBarlineSpacing = EndBarlineSpacing(m_params, 1);
+        h.StartBarline = 0;
+        h.StartBarlineSpacing = StartBarlineSpacing(m_params, 0);
+    }
+
+    // A staff named by attributes or by a note gets its voice right behind
+    // the part's others, with as many bars as the part has so far.
+    void EnsureStaff(TPart& part, int staff)
+    {
+        if (staff < 1 || staff > MaxStaves)
+            Fail();
+        while (static_cast<int>(part.Staves.size()) < staff) {
+            TVoice* base = part.Staves[0];
+            const int index = VoiceList().IndexOf(part.Staves.back()) + 1;
+            InsertNewVoice(index);
+            TVoice* voice = VoiceList()[index];
+            const std::string suffix = " (" + std::to_string(part.Staves.size()) + ")";
+            voice->Header.Name = (base->Header.Name + suffix).substr(0, MaxVoiceNameLength);
+            for (int i = 0; i < base->Bars.Count(); ++i) {
+                const TBarHeader& b = base->Bars[i]->Header;
+                std::unique_ptr<TBar> bar = CreateBar();
+                TBarHeader& h = bar->Header;
+                h.Key = b.Key;
+                h.Numerator = b.Numerator;
+                h.Denominator = b.Denominator;
+                h.DenominatorDisplay = b.DenominatorDisplay;
+                h.MetreDisplay = b.MetreDisplay;
+                FinishNewHeader(h, i);
+                voice->Bars.Add(std::move(bar));
+            }
+            part.Staves.push_back(voice);
+            m_pendingClefs.push_back(-1);
+            m_staffStarted.push_back(false);
+        }
+    }
+
+    double Divisions() const { return m_divisions > 0 ? m_divisions : 1.0; }
+
+    double Duration(const pugi::xml_node& node) const
+    {
+        std::string text;
+        if (!FindXmlChildValue(node, "duration", text))
+            return 0;
+        const double d = ReadNumber(text.c_str());
+        if (d < 0)
+            Fail();
+        return std::min(32.0 * d / Divisions(), 4.0 * EndOfBarPosition);
+    }
+
+    void ReadAttributes(const pugi::xml_node& node, TPart& part)
+    {
+        for (pugi::xml_node child : node.children()) {
+            int staff = 1;
+            if (pugi::xml_attribute number = child.attribute("number"))
+                staff = ReadInt(number.value());
+            EnsureStaff(part, staff);
+            if (Named(child, "key"))
+                ReadKey(child, part);
+            else if (Named(child, "time"))
+                ReadTime(child, part);
+            else if (Named(child, "divisions")) {
+                m_divisions = ReadNumber(child.child_value());
+                if (m_divisions <= 0)
+                    Fail();
+            } else if (Named(child, "clef"))
+                ReadClef(child, part, staff);
+        }
+    }
+
+    void ReadKey(const pugi::xml_node& node, TPart& part)
+    {
+        std::string text;
+        if (!FindXmlChildValue(node, "fifths", text))
+            return;
+        const int fifths = ReadInt(text.c_str());
+        if (fifths < -7 || fifths > 7)
+            return;
+        for (TVoice* voice : part.Staves)
+            LastBar(voice)->Header.Key = static_cast<uint8_t>(fifths + 8);
+    }
+
+    void ReadTime(const pugi::xml_node& node, TPart& part)
+    {
+        int beats = 0;
+        int beatType = 0;
+        for (pugi::xml_node c : node.children()) {
+            if (Named(c, "beats"))
+                beats = ReadBeats(c.child_value());
+            else if (Named(c, "beat-type"))
+                beatType = ReadInt(c.child_value());
+        }
+        if (beats < 1 || beats > 255 || beatType < 1 || beatType > 255)
+            return;
+        for (TVoice* voice : part.Staves) {
+            TBarHeader& h = LastBar(voice)->Header;
+            h.Numerator = static_cast<uint8_t>(beats);
+            h.Denominator = static_cast<uint8_t>(beatType);
+            h.NominalLength = static_cast<uint16_t>(Round(beats * 128.0 / beatType) + 1);
+            if (voice->Bars.Count() == 1)
+                h.MetreDisplay &= 0x7F;
+        }
+    }
+
+    // A clef after the staff's first note of the measure becomes a clef
+    // change there and the clef of the following bars; the bar's own clef,
+    // under which the earlier notes were read, stays.
+    void ReadClef(const pugi::xml_node& node, TPart& part, int staff)
+    {
+        const int code = ClefCode(node);
+        TBar* bar = LastBar(part.Staves[staff - 1]);
+        if (!m_staffStarted[staff - 1]) {
+            bar->Header.Clef = static_cast<uint8_t>(code);
+            return;
+        }
+        m_pendingClefs[staff - 1] = code;
+        if (bar->Elements.Count() >= MaxElementsPerBar)
+            Fail();
+        TElementPtr owned = NewElement();
+        TScoreElement* e = owned.get();
+        SetElementKind(e, KindClefChange);
+        SetElementPosition(e, Round(m_position));
+        SetElementByte(e, 6, static_cast<uint8_t>(code));
+        SetSymbolVerticalPosition(e, 16);
+        SetHorizontalOffset(e, static_cast<int8_t>(m_params.SymbolDefaultByte(KindClefChange, 2)));
+        SetCueSize(e, true);
+        SetStaffShift(e, 0);
+        for (int b = 7; b <= 10; ++b)
+            SetElementByte(e, b, 0);
+        SetElementLayer(e, 0);
+        bar->Elements.Add(std::move(owned));
+    }
+
+    void ReadBarline(const pugi::xml_node& node, TPart& part)
+    {
+        bool atEnd = true;
+        if (pugi::xml_attribute location = node.attribute("location")) {
+            const std::string where = location.value();
+            if (where == "left")
+                atEnd = false;
+            else if (where != "right")
+                return;
+        }
+        std::string style;
+        bool repeat = false;
+        bool voltaStart = false;
+        bool voltaStop = false;
+        std::string label;
+        bool hasLabel = false;
+        for (pugi::xml_node c : node.children()) {
+            if (Named(c, "bar-style")) {
+                style = c.child_value();
+            } else if (Named(c, "repeat")) {
+                repeat = true;
+            } else if (Named(c, "ending")) {
+                if (pugi::xml_attribute number = c.attribute("number")) {
+                    label = number.value();
+                    hasLabel = true;
+                }
+                const std::string type = c.attribute("type").value();
+                voltaStart = voltaStart || type == "start";
+                voltaStop = voltaStop || type == "stop" || type == "discontinue";
+            }
+        }
+        int code;
+        if (atEnd) {
+            code = style == "none"                ? 0
+                : style == "light-light"         ? (repeat ? 7 : 2)
+                : style == "light-heavy"         ? (repeat ? 3 : 4)
+                : style == "dotted" || style == "dashed" ? 6
+                                                   : 1;
+        } else {
+            code = style == "heavy-light" && repeat   ? 1
+                : style == "regular"                 ? 2
+                : style == "light-light" && repeat   ? 3
+                                                     : 0;
+        }
+        for (TVoice* voice : part.Staves) {
+            TBar* bar = LastBar(voice);
+            TBarHeader& h = bar->Header;
+            if (atEnd) {
+                h.EndBarline = static_cast<uint8_t>(code);
+                h.EndBarlineSpacing = EndBarlineSpacing(m_params, code);
+            } else {
+                h.StartBarline = static_cast<uint8_t>(code);
+                h.StartBarlineSpacing = StartBarlineSpacing(m_params, code);
+            }
+            if (!voltaStart && !voltaStop)
+                continue;
+            h.VoltaHeight = m_params.VoltaHeight();
+            if (h.Volta == 0) {
+                const int kind = hasLabel && label == "1" ? 1 : hasLabel && label == "2" ? 2 : 3;
+                h.Volta = 2 + 8 * kind;
+                if (kind == 3 && bar->TextLines.size() < MaxTextLines) {
+                    bar->TextLines.push_back(ModelText(label.c_str(), MaxTextLength));
+                    h.VoltaText = static_cast<uint8_t>(bar->TextLines.size() - 1);
+                }
+            }
+            if (voltaStart)
+                h.Volta |= 1;
+            if (voltaStop)
+                h.Volta |= 4;
+            h.VoltaHookHeight = 10;
+        }
+    }
+
+    // Staff step of the pitch under the clef and its alteration.
+    static int ReadPitch(const pugi::xml_node& node, int clef, int& alter)
+    {
+        int letter = 0;
+        int octave = 4;
+        alter = 0;
+        for (pugi::xml_node c : node.children()) {
+            if (Named(c, "step")) {
+                const std::string s = c.child_value();
+                static const std::string letters = "CDEFGAB";
+                const size_t at = s.size() == 1 ? letters.find(s[0]) : std::string::npos;
+                if (at == std::string::npos)
+                    Fail();
+                letter = static_cast<int>(at);
+            } else if (Named(c, "alter")) {
+                alter = static_cast<int>(std::clamp<int64_t>(Round(ReadNumber(c.child_value())), -2, 2));
+            } else if (Named(c, "octave")) {
+                octave = std::clamp(ReadInt(c.child_value()), -20, 20);
+            }
+        }
+        // Not RemoveClefOffset, which folds low pitches into the staff.
+        return letter + 7 * octave - ApplyClefOffset(0, clef);
+    }
+
+    void ReadNote(const pugi::xml_node& node, TPart& part)
+    {
+        int staff = 1;
+        std::string text;
+        if (FindXmlChildValue(node, "staff", text))
+            staff = ReadInt(text.c_str());
+        EnsureStaff(part, staff);
+        m_staffStarted[staff - 1] = true;
+        TVoice* voice = part.Staves[staff - 1];
+        TBar* bar = LastBar(voice);
+        if (bar->Elements.Count() >= MaxElementsPerBar)
+            Fail();
+
+        TElementPtr owned = NewElement();
+        TScoreElement* e = owned.get();
+        // Every note starts from the plain quarter, never from what the user
+        // last entered, so a file always imports the same way.
+        e->Packed = DefaultNote.Packed;
+        SetElementPosition(e, m_position);
+        SetNoteValue(e, 4);
+        SetElementLayer(e, 0);
+        bar->Elements.Add(std::move(owned));
+
+        double advance = 0;
+        int code = -1;
+        int dots = 0;
+        bool rest = false;
+        bool wholeMeasure = false;
+        bool pitched = false;
+        int step = 20;
+        int alter = 0;
+        int accidental = -1;
+        int actual = 1;
+        int normal = 1;
+        std::vector<pugi::xml_node> attached;
+        for (pugi::xml_node c : node.children()) {
+            if (Named(c, "grace")) {
+                SetCueSize(e, true);
+                SetHorizontalOffset(e, -30);
+            } else if (Named(c, "pitch")) {
+                step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
+                pitched = true;
+            } else if (Named(c, "chord")) {
+                const int index = bar->Elements.IndexOf(e);
+                if (index > 0) {
+                    m_position = GetElementPosition(bar->Elements[index - 1]);
+                    SetElementPosition(e, m_position);
+                }
+            } else if (Named(c, "rest")) {
+                rest = true;
+                wholeMeasure = std::strcmp(c.attribute("measure").value(), "yes") == 0;
+            } else if (Named(c, "duration")) {
+                advance = Duration(node);
+            } else if (Named(c, "time-modification")) {
+                std::string v;
+                if (FindXmlChildValue(c, "actual-notes", v))
+                    actual = ReadInt(v.c_str());
+                if (FindXmlChildValue(c, "normal-notes", v))
+                    normal = ReadInt(v.c_str());
+            } else if (Named(c, "dot")) {
+                dots = std::min(dots + 1, 3);
+            } else if (Named(c, "type")) {
+                code = NoteTypeCode(c.child_value());
+            } else if (Named(c, "accidental")) {
+                static const std::map<std::string, int> codes = {
+                    { "double-sharp", 1 }, { "sharp", 2 },         { "natural", 3 },       { "flat", 4 },
+                    { "flat-flat", 5 },    { "natural-sharp", 6 }, { "natural-flat", 7 },
+                };
+                const auto it = codes.find(c.child_value());
+                if (it != codes.end())
+                    accidental = it->second;
+            } else if (Named(c, "notations") || Named(c, "lyric")) {
+                attached.push_back(c);
+            }
+        }
+
+        if (actual >= 1 && actual <= 32) {
+            SetTupletNumber(e, actual);
+            static const int bases[] = { 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128 };
+            SetTupletBase(e, std::find(std::begin(bases), std::end(bases), normal) != std::end(bases) ? normal : 2);
+        }
+        if (code < 0) {
+            if (rest && wholeMeasure) {
+                code = 2;
+                dots = 0;
+            } else {
+                const double factor = actual >= 1 && normal >= 1 ? double(actual) / normal : 1.0;
+                ValueForDuration(advance * factor, code, dots);
+            }
+        }
+        SetNoteValue(e, code);
+        if (dots > 0)
+            SetDots(e, 4 + dots);
+        if (rest) {
+            SetElementKind(e, KindRest);
+        } else {
+            // The model's staff holds steps 1..54; pitches beyond are drawn at its edge.
+            SetPitchStep(e, std::clamp(step, 1, 54));
+            if (accidental >= 0)
+                SetAccidental(e, accidental);
+            else if (pitched)
+                m_accidentals.push_back({ e, alter });
+        }
+        m_position = std::min(m_position + advance, LastNotePosition);
+        SetSpaceBefore(e, m_params.AccidentalSpaceBefore(std::clamp(GetAccidental(e), 0, 7)));
+        SetRelativeWidth(e, std::min<int>(m_params.SpaceTable(0, std::clamp(code + 2, 0, 55)), 63));
+        SetBeamState(e, !rest && code > 4 ? 1 : 0);
+
+        for (const pugi::xml_node& c : attached) {
+            if (Named(c, "notations"))
+                ReadNotations(c, bar, e);
+            else
+                ReadLyric(c, bar, e);
+        }
+    }
+
+    TScoreElement* AddSymbol(TBar* bar, TScoreElement* note, int kind)
+    {
+        if (bar->Elements.Count() >= MaxElementsPerBar)
+            Fail();
+        TElementPtr owned = NewElement();
+        TScoreElement* s = owned.get();
+        SetElementKind(s, kind);
+        SetElementPosition(s, GetElementPosition(note));
+        SetElementLayer(s, GetElementLayer(note));
+        SetSymbolAttached(s, true);
+        s->PartnerId = note->Id;
+        bar->Elements.Add(std::move(owned));
+        return s;
+    }
+
+    int DefaultExtent(int kind) const { return static_cast<int8_t>(m_params.SymbolDefaultByte(kind, 1)); }
+
+    TScoreElement* AddArc(TBar* bar, TScoreElement* note, int kind, int span, int extentKind)
+    {
+        TScoreElement* s = AddSymbol(bar, note, kind);
+        SetSymbolVerticalPosition(s, GetPitchStep(note));
+        SetSymbolWordA(s, kind == KindSlurStart ? 50 : -50);
+        SetSymbolWordB(s, -50);
+        SetElementByte(s, 11, static_cast<uint8_t>(span));
+        SetSymbolExtent(s, -DefaultExtent(extentKind));
+        const uint8_t b6 = GetElementByte(s, 6);
+        SetElementByte(s, 6, static_cast<uint8_t>((b6 & 0x38) | (m_params.SymbolDefaultByte(KindSlurStart, 3) & 0xC0)));
+        return s;
+    }
+
+    void ReadNotations(const pugi::xml_node& node, TBar* bar, TScoreElement* note)
+    {
+        const int step = GetPitchStep(note);
+        const int layer = GetElementLayer(note);
+        for (pugi::xml_node c : node.children()) {
+            if (Named(c, "articulations")) {
+                for (pugi::xml_node a : c.children("staccato")) {
+                    (void)a;
+                    TScoreElement* s = AddSymbol(bar, note, KindStaccato);
+                    SetSymbolVerticalPosition(s, step);
+                    SetSymbolExtent(s, -DefaultExtent(KindStaccato));
+                }
+            } else if (Named(c, "tied")) {
+                const std::string type = c.attribute("type").value();
+                if (type == "start") {
+                    const int ended = RegisterPendingTie(step, layer, true);
+                    if (ended >= 0)
+                        AddArc(bar, note, KindSlurEnd, ended, KindSlurEnd);
+                    // A full row drops the tie: its start shows no partner.
+                    const int slot = RegisterPendingTie(step, layer, false);
+                    AddArc(bar, note, KindSlurStart, slot >= 0 ? slot : 255, KindSlurStart);
+                } else if (type == "stop") {
+                    const int slot = RegisterPendingTie(step, layer, true);
+                    AddArc(bar, note, KindSlurEnd, slot >= 0 ? slot : 255, KindSlurEnd);
+                }
+            } else if (Named(c, "slur")) {
+                pugi::xml_attribute number = c.attribute("number");
+                if (!number)
+                    continue;
+                const int span = ReadInt(number.value());
+                if (span < 0 || span > 255)
+                    continue;
+                const std::string type = c.attribute("type").value();
+                if (type != "start" && type != "stop")
+                    continue;
+                TScoreElement* s = AddArc(bar, note, type == "start" ? KindSlurStart : KindSlurEnd, span, KindSlurStart);
+                SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
+            }
+        }
+    }
+
+    void ReadLyric(const pugi::xml_node& node, TBar* bar, TScoreElement* note)
+    {
+        if (bar->TextLines.size() >= MaxTextLines)
+            return;
+        const char* text = "";
+        for (pugi::xml_node c : node.children("text"))
+            text = c.child_value();
+        bar->TextLines.push_back(ModelText(text, MaxTextLength));
+        TScoreElement* s = AddSymbol(bar, note, KindWord);
+        float extra = 0;
+        std::array<uint8_t, 4> raw{};
+        for (int i = 0; i < 4; ++i)
+            raw[i] = m_params.SymbolDefaultByte(KindWord, 14 + i);
+        std::memcpy(&extra, raw.data(), sizeof extra);
+        if (!std::isfinite(extra) || std::fabs(extra) > 1000)
+            extra = 0;
+        SetSymbolVerticalPosition(s, m_params.SymbolDefaultByte(KindWord, 9) / 8.0 + extra);
+        SetElementByte(s, 7, static_cast<uint8_t>(bar->TextLines.size() - 1));
+    }
+
+    // Elements in position order; then every note without a written
+    // accidental shows one where its alteration differs from what the key
+    // and the earlier notes of the bar give.
+    void FinishBar(TBar* bar)
+    {
+        bar->Elements.Sort([](TScoreElement* a, TScoreElement* b) {
+            return GetElementPosition(a) < GetElementPosition(b);
+        });
+        std::vector<TPendingAccidental> pending;
+        for (const TPendingAccidental& p : m_accidentals)
+            if (p.Note->Place.Bar == bar)
+                pending.push_back(p);
+        std::stable_sort(pending.begin(), pending.end(), [](const TPendingAccidental& a, const TPendingAccidental& b) {
+            return GetElementPosition(a.Note) < GetElementPosition(b.Note);
+        });
+        for (const TPendingAccidental& p : pending)
+            if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note)) != p.Alter)
+                SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
+    }
+
+    TParameterSet& m_params;
+    std::map<std::string, std::vector<TPart>> m_parts;
+    double m_divisions = 0;
+    double m_position = 1;
+    std::vector<int> m_pendingClefs;
+    std::vector<bool> m_staffStarted;
+    std::vector<TPendingAccidental> m_accidentals;
+};
+
+bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)
+{
+    if (!result)
+        return false;
+    try {
+        ResetPendingTies();
+        TMusicXmlReader reader;
+        reader.ReadDocument(doc.document_element());
+        return true;
+    } catch (const EMusicXmlError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool ImportMusicXml(const std::string& path)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+    return ImportDocument(doc, result);
+}
+
+bool ImportMusicXmlBytes(const void* data, size_t size)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result = doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto);
+    return ImportDocument(doc, result);
+}
+
+} // namespace mvd

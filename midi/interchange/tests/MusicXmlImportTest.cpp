@@ -1,0 +1,493 @@
+// MusicXML files read into works: small documents that pin down one rule
+// each, the third-party test suite opened as the program opens it, and
+// refusals that must leave the open work alone.
+#include "../../../model/tests/ModelTestSupport.h"
+#include "TestData.h"
+#include "TestFiles.h"
+
+#include "ChangeDetection.h"
+#include "DefaultParameterSet.h"
+#include "InstallEditingHooks.h"
+#include "MusicXmlImport.h"
+#include "PendingTies.h"
+#include "PitchArithmetic.h"
+#include "WorkSaving.h"
+
+#include "Cp1252.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace mvd {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Part(const std::string& measures, const std::string& id = "P1")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise><part-list><score-part id=\"" + id
+        + "\"/></part-list><part id=\"" + id + "\">" + measures + "</part></score-partwise>";
+}
+
+std::string Note(const std::string& step, int octave, int duration, const std::string& extra = "")
+{
+    return "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) + "</octave></pitch><duration>"
+        + std::to_string(duration) + "</duration>" + extra + "</note>";
+}
+
+std::string NoteAltered(const std::string& step, int alter, const std::string& extra = "")
+{
+    return "<note><pitch><step>" + step + "</step><alter>" + std::to_string(alter)
+        + "</alter><octave>4</octave></pitch><duration>1</duration>" + extra + "</note>";
+}
+
+class MusicXmlImportTest : public test::ModelTest {
+protected:
+    void SetUp() override
+    {
+        test::ModelTest::SetUp();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+    }
+
+    bool Import(const std::string& xml) { return ImportMusicXmlBytes(xml.data(), xml.size()); }
+
+    // Notes and rests of a bar as (position, staff step or 0 for a rest).
+    static std::vector<std::pair<double, int>> Notes(TBar* bar)
+    {
+        std::vector<std::pair<double, int>> out;
+        for (const TElementPtr& e : bar->Elements)
+            if (IsRestOrNoteKind(GetElementKind(e.get())))
+                out.push_back({ GetElementPosition(e.get()), IsRestKind(GetElementKind(e.get())) ? 0 : GetPitchStep(e.get()) });
+        return out;
+    }
+
+    static std::vector<TScoreElement*> OfKind(TBar* bar, int kind)
+    {
+        std::vector<TScoreElement*> out;
+        for (const TElementPtr& e : bar->Elements)
+            if (GetElementKind(e.get()) == kind)
+                out.push_back(e.get());
+        return out;
+    }
+
+    static TBar* Bar(int voice, int bar) { return VoiceList()[voice]->Bars[bar]; }
+};
+
+TEST_F(MusicXmlImportTest, ScaleChordAndDurationsGiveStepsPositionsAndValues)
+{
+    std::string scale = "<measure><attributes><divisions>1</divisions></attributes>";
+    for (const char* s : { "C", "D", "E", "F" })
+        scale += Note(s, 4, 1, "<type>quarter</type>");
+    scale += "</measure><measure>";
+    for (const char* s : { "G", "A", "B" })
+        scale += Note(s, 4, 1, "<type>quarter</type>");
+    scale += Note("C", 5, 1, "<type>quarter</type>") + "</measure>";
+    // Chord, dotted half at divisions 2, triplet eighth.
+    scale += "<measure><attributes><divisions>2</divisions></attributes>" + Note("C", 4, 2, "<type>quarter</type>")
+        + Note("E", 4, 2, "<chord/><type>quarter</type>") + Note("G", 4, 2, "<chord/><type>quarter</type>")
+        + Note("D", 4, 6, "<type>half</type><dot/>") + "</measure>";
+    scale += "<measure><attributes><divisions>3</divisions></attributes>"
+             + Note("E", 4, 1, "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>")
+             + Note("F", 4, 1, "") + "</measure>";
+    ASSERT_TRUE(Import(Part(scale)));
+    ASSERT_EQ(VoiceList().Count(), 1);
+    EXPECT_EQ(VoiceList()[0]->Header.Name, "P1");
+    using V = std::vector<std::pair<double, int>>;
+    EXPECT_EQ(Notes(Bar(0, 0)), (V{ { 1, 14 }, { 33, 15 }, { 65, 16 }, { 97, 17 } }));
+    EXPECT_EQ(Notes(Bar(0, 1)), (V{ { 1, 18 }, { 33, 19 }, { 65, 20 }, { 97, 21 } }));
+    EXPECT_EQ(Notes(Bar(0, 2)), (V{ { 1, 14 }, { 1, 16 }, { 1, 18 }, { 33, 15 } }));
+    TScoreElement* dotted = Bar(0, 2)->Elements[3];
+    EXPECT_EQ(GetNoteValue(dotted), 3);
+    EXPECT_EQ(GetDots(dotted), 5);
+    TScoreElement* triplet = Bar(0, 3)->Elements[0];
+    EXPECT_EQ(GetTupletNumber(triplet), 3);
+    EXPECT_EQ(GetTupletBase(triplet), 2);
+    EXPECT_EQ(GetNoteValue(triplet), 5);
+    EXPECT_EQ(GetBeamState(triplet), 1);
+    // Without a type the value is the largest one the duration holds.
+    EXPECT_EQ(GetNoteValue(Bar(0, 3)->Elements[1]), 6);
+    EXPECT_EQ(GetTupletNumber(Bar(0, 3)->Elements[1]), 1);
+    EXPECT_NEAR(GetElementPosition(Bar(0, 3)->Elements[1]), 1 + 32.0 / 3, 0.01);
+    // The bar headers a measure gives.
+    const TBarHeader& first = Bar(0, 0)->Header;
+    EXPECT_EQ(first.Key, 8);
+    EXPECT_EQ(first.Tempo, 60);
+    EXPECT_EQ(first.BarNumber, 1);
+    EXPECT_EQ(first.EndBarline, 1);
+    EXPECT_EQ(Bar(0, 1)->Header.BarNumber, 2);
+    EXPECT_EQ(Bar(0, 1)->Header.MetreDisplay & 0x80, 0x80);
+}
+
+TEST_F(MusicXmlImportTest, MeasureRestsAndTypelessValues)
+{
+    const std::string xml = Part("<measure><attributes><divisions>4</divisions><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"
+                                 "<note><rest measure=\"yes\"/><duration>12</duration></note></measure>"
+                                 "<measure><note><rest/><duration>6</duration></note><note><rest/><duration>2</duration><type>breve</type></note></measure>");
+    ASSERT_TRUE(Import(xml));
+    TScoreElement* measureRest = Bar(0, 0)->Elements[0];
+    EXPECT_EQ(GetElementKind(measureRest), KindRest);
+    EXPECT_EQ(GetNoteValue(measureRest), 2);
+    EXPECT_EQ(Bar(0, 0)->Header.Numerator, 3);
+    EXPECT_EQ(Bar(0, 0)->Header.NominalLength, 97);
+    EXPECT_EQ(Bar(0, 0)->Header.MetreDisplay & 0x80, 0);
+    TScoreElement* dottedQuarter = Bar(0, 1)->Elements[0];
+    EXPECT_EQ(GetNoteValue(dottedQuarter), 4);
+    EXPECT_EQ(GetDots(dottedQuarter) % 4, 1);
+    EXPECT_EQ(GetNoteValue(Bar(0, 1)->Elements[1]), 1);
+}
+
+TEST_F(MusicXmlImportTest, StavesGetVoicesWithClefKeyAndMetre)
+{
+    const std::string piano = "<measure><attributes><divisions>1</divisions><key><fifths>2</fifths></key>"
+                              "<time><beats>3</beats><beat-type>4</beat-type></time><staves>2</staves>"
+                              "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef>"
+                              "</attributes>"
+        + Note("C", 4, 1, "<staff>1</staff>") + "<backup><duration>5</duration></backup>" + Note("C", 4, 1, "<staff>2</staff>")
+        + "</measure>";
+    ASSERT_TRUE(Import("<score-partwise><part-list><score-part id=\"P1\"/><score-part id=\"P2\"/></part-list><part id=\"P1\">" + piano
+                       + "</part><part id=\"P2\"><measure><attributes><clef number=\"3\"/><clef number=\"2\"/></attributes></measure></part></score-partwise>"));
+    ASSERT_EQ(VoiceList().Count(), 5);
+    const char* names[] = { "P1", "P1 (1)", "P2", "P2 (1)", "P2 (2)" };
+    for (int v = 0; v < 5; ++v)
+        EXPECT_EQ(VoiceList()[v]->Header.Name, names[v]);
+    EXPECT_EQ(Bar(1, 0)->Header.Clef, 1);
+    EXPECT_EQ(Bar(1, 0)->Header.Key, 10);
+    EXPECT_EQ(Bar(1, 0)->Header.Numerator, 3);
+    // Middle c in the bass clef; the backup stopped at the start of the bar.
+    EXPECT_EQ(Notes(Bar(1, 0)), (std::vector<std::pair<double, int>>{ { 1, 26 } }));
+    const TSystemZeilenListe& staves = CurrentWork().ConceptSystemDef.Staves;
+    ASSERT_EQ(staves.Count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(staves[i]->Voice, i);
+}
+
+TEST_F(MusicXmlImportTest, AClefInsideAMeasureBecomesAClefChange)
+{
+    ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions><clef><sign>G</sign><line>2</line></clef></attributes>"
+                            + Note("C", 4, 2, "") + "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>"
+                            + Note("C", 4, 2, "") + "</measure><measure>" + Note("C", 4, 4, "") + "</measure>")));
+    EXPECT_EQ(Bar(0, 0)->Header.Clef, 0);
+    EXPECT_EQ(Bar(0, 1)->Header.Clef, 1);
+    const auto changes = OfKind(Bar(0, 0), KindClefChange);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(GetElementPosition(changes[0]), 65);
+    EXPECT_EQ(GetElementByte(changes[0], 6), 1);
+    // Middle c before the change in the treble clef, after it in the bass clef.
+    EXPECT_EQ(Notes(Bar(0, 0)), (std::vector<std::pair<double, int>>{ { 1, 14 }, { 65, 26 } }));
+    EXPECT_EQ(Notes(Bar(0, 1)), (std::vector<std::pair<double, int>>{ { 1, 26 } }));
+}
+
+TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
+{
+    std::string m;
+    for (int i = 1; i <= 6; ++i) {
+        m += "<measure>";
+        if (i == 5)
+            m += "<attributes><key><fifths>-3</fifths></key></attributes>";
+        if (i == 1)
+            m += "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>";
+        if (i == 2)
+            m += "<barline location=\"left\"><ending number=\"1\" type=\"start\"/></barline>";
+        if (i == 3)
+            m += "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"1\" type=\"stop\"/><repeat direction=\"backward\"/></barline>";
+        if (i == 4)
+            m += "<barline location=\"left\"><ending number=\"3, 4\" type=\"start\"/></barline>";
+        m += "</measure>";
+    }
+    ASSERT_TRUE(Import(Part(m)));
+    EXPECT_EQ(Bar(0, 0)->Header.StartBarline, 1);
+    EXPECT_EQ(Bar(0, 1)->Header.Volta, 11u);
+    EXPECT_EQ(Bar(0, 2)->Header.Volta, 14u);
+    EXPECT_EQ(Bar(0, 2)->Header.EndBarline, 3);
+    EXPECT_EQ(Bar(0, 3)->Header.Volta, 27u);
+    ASSERT_EQ(Bar(0, 3)->TextLines.size(), 1u);
+    EXPECT_EQ(Bar(0, 3)->TextLines[0], "3, 4");
+    EXPECT_EQ(Bar(0, 3)->Header.VoltaText, 0);
+    EXPECT_EQ(Bar(0, 3)->Header.Key, 8);
+    EXPECT_EQ(Bar(0, 4)->Header.Key, 5);
+    EXPECT_EQ(Bar(0, 5)->Header.Key, 5);
+}
+
+TEST_F(MusicXmlImportTest, TiesPairAcrossBarsAndTheSeventhStillCloses)
+{
+    std::string first = "<measure><attributes><divisions>1</divisions></attributes>";
+    const char* steps[] = { "C", "D", "E", "F", "G", "A", "B" };
+    for (int i = 0; i < 7; ++i)
+        first += Note(steps[i], 4, 4, std::string(i ? "<chord/>" : "") + "<notations><tied type=\"start\"/></notations>");
+    std::string second = "<measure>";
+    for (int i = 0; i < 7; ++i)
+        second += Note(steps[i], 4, 4, std::string(i ? "<chord/>" : "") + "<notations><tied type=\"stop\"/></notations>");
+    ASSERT_TRUE(Import(Part(first + "</measure>" + second + "</measure>")));
+    const auto starts = OfKind(Bar(0, 0), KindSlurStart);
+    const auto ends = OfKind(Bar(0, 1), KindSlurEnd);
+    ASSERT_EQ(starts.size(), 7u);
+    ASSERT_EQ(ends.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(GetElementByte(starts[i], 11), i);
+        EXPECT_EQ(GetElementByte(ends[i], 11), i);
+        EXPECT_TRUE(IsSymbolAttached(ends[i]));
+    }
+    EXPECT_EQ(GetSymbolWordA(starts[0]), 50);
+    EXPECT_EQ(GetSymbolWordA(ends[0]), -50);
+}
+
+TEST_F(MusicXmlImportTest, PendingTieRowsAreBounded)
+{
+    ResetPendingTies();
+    for (int i = 0; i < PendingTieSlots; ++i)
+        EXPECT_EQ(RegisterPendingTie(100 + i, 0, false), i);
+    EXPECT_EQ(RegisterPendingTie(200, 0, false), -1);
+    EXPECT_TRUE(HasPendingTie(110, 0));
+    EXPECT_EQ(RegisterPendingTie(110, 0, true), 10);
+    EXPECT_EQ(RegisterPendingTie(1, 6, false), -1);
+    EXPECT_EQ(RegisterPendingTie(1, -1, true), -1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(RegisterPendingSlur(2, 7), i);
+    EXPECT_EQ(RegisterPendingSlur(2, 7), -1);
+}
+
+TEST_F(MusicXmlImportTest, AccidentalsFollowKeyAndEarlierNotesByPosition)
+{
+    // G major: the first F sharp needs nothing; an F natural after it needs a
+    // natural; in the second voice after the backup, F sharp at the start
+    // needs nothing again, but the F after the natural needs its sharp back.
+    const std::string xml = Part("<measure><attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>"
+                                 + NoteAltered("F", 1) + Note("F", 4, 1, "")
+                                 + "<backup><duration>2</duration></backup>"
+                                 + Note("B", 4, 1, "") + Note("B", 4, 1, "") + NoteAltered("F", 1)
+                                 + NoteAltered("B", -1, "<accidental>flat</accidental>") + "</measure>");
+    ASSERT_TRUE(Import(xml));
+    std::vector<std::pair<int, int>> got;
+    for (const TElementPtr& e : Bar(0, 0)->Elements)
+        got.push_back({ GetPitchStep(e.get()), GetAccidental(e.get()) });
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{ { 17, 0 }, { 20, 0 }, { 17, 3 }, { 20, 0 }, { 17, 2 }, { 20, 4 } }));
+}
+
+TEST_F(MusicXmlImportTest, SlursStaccatoAndLyricsInWindows1252)
+{
+    const std::string xml = Part("<measure><attributes><divisions>1</divisions></attributes>"
+                                 + Note("C", 5, 1, "<notations><slur number=\"1\" type=\"start\"/><articulations><staccato/></articulations></notations>"
+                                                   "<lyric number=\"1\"><syllabic>single</syllabic><text>Grüß</text></lyric>")
+                                 + Note("D", 5, 1, "<notations><slur number=\"1\" type=\"stop\"/><slur type=\"start\"/></notations><lyric><text>Gott</text></lyric>")
+                                 + "</measure>");
+    ASSERT_TRUE(Import(xml));
+    TBar* bar = Bar(0, 0);
+    ASSERT_EQ(OfKind(bar, KindSlurStart).size(), 1u);
+    ASSERT_EQ(OfKind(bar, KindSlurEnd).size(), 1u);
+    EXPECT_EQ(GetElementByte(OfKind(bar, KindSlurEnd)[0], 11), 1);
+    ASSERT_EQ(OfKind(bar, KindStaccato).size(), 1u);
+    EXPECT_EQ(GetSymbolVerticalPosition(OfKind(bar, KindStaccato)[0], -1), 21);
+    const auto words = OfKind(bar, KindWord);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(bar->TextLines, (std::vector<std::string>{ "Gr\xFC\xDF", "Gott" }));
+    EXPECT_EQ(GetElementByte(words[1], 7), 1);
+    EXPECT_EQ(words[1]->PartnerId, bar->Elements[bar->Elements.Count() - 1]->PartnerId);
+    EXPECT_EQ(words[0]->PartnerId, bar->Elements[0]->Id);
+}
+
+TEST_F(MusicXmlImportTest, Utf16ReadsLikeUtf8)
+{
+    const std::string utf8 = Part("<measure><attributes><divisions>1</divisions></attributes>"
+                                  + Note("C", 4, 1, "<lyric><text>Grüß</text></lyric>") + "</measure>", "Stimme");
+    std::u16string wide;
+    wide += char16_t(0xFEFF);
+    std::string latin1 = Utf8ToCp1252(utf8);
+    latin1.replace(latin1.find("UTF-8"), 5, "UTF-16");
+    // The document is Latin-1 plus ASCII, so each Windows-1252 byte is its code point.
+    for (unsigned char b : latin1)
+        wide += char16_t(b);
+    std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    ASSERT_TRUE(Import(bytes));
+    ASSERT_EQ(VoiceList().Count(), 1);
+    EXPECT_EQ(VoiceList()[0]->Header.Name, "Stimme");
+    EXPECT_EQ(Bar(0, 0)->TextLines, (std::vector<std::string>{ "Gr\xFC\xDF" }));
+}
+
+TEST_F(MusicXmlImportTest, LongIdsKeepTheirMusicAndDefaultNoteIsTheStart)
+{
+    const std::string id(50, 'x');
+    Entry.InputTemplate = DefaultNote;
+    SetDots(&Entry.InputTemplate, 5);
+    SetTupletNumber(&Entry.InputTemplate, 3);
+    ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions></attributes>" + Note("C", 4, 1, "<type>quarter</type>") + "</measure>", id)));
+    EXPECT_EQ(VoiceList()[0]->Header.Name, std::string(40, 'x'));
+    ASSERT_EQ(VoiceList()[0]->Bars.Count(), 1);
+    TScoreElement* note = Bar(0, 0)->Elements[0];
+    EXPECT_EQ(GetDots(note) % 4, 0);
+    EXPECT_EQ(GetTupletNumber(note), 1);
+    Entry.InputTemplate = DefaultNote;
+}
+
+TEST_F(MusicXmlImportTest, BrokenDocumentsAreRefused)
+{
+    const std::string cases[] = {
+        "",
+        "<score-partwise><part-list>",
+        Part("<measure><attributes><divisions>0</divisions></attributes></measure>"),
+        Part("<measure><attributes><divisions>x</divisions></attributes></measure>"),
+        Part("<measure>" + Note("C", 4, 1, "").replace(Note("C", 4, 1, "").find("<duration>1"), 11, "<duration>1e999") + "</measure>"),
+        Part("<measure><note><pitch><step>H</step><octave>4</octave></pitch></note></measure>"),
+        Part("<measure><note><staff>100000</staff><rest/></note></measure>"),
+        Part("<measure><attributes><clef number=\"-1\"/></attributes></measure>"),
+    };
+    for (const std::string& xml : cases) {
+        test::ResetModelForTest();
+        EXPECT_FALSE(Import(xml)) << xml;
+    }
+}
+
+// Opening as the program does: scratch import, then formatting.
+class MusicXmlOpenTest : public MusicXmlImportTest {
+protected:
+    void SetUp() override
+    {
+        MusicXmlImportTest::SetUp();
+        InstallEditingHooks();
+        MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
+        char pattern[] = "/tmp/mvd-musicxml-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        fs::remove_all(m_dir);
+        MusicXmlImportTest::TearDown();
+    }
+
+    // Opens the file under a ".xml" name; the open work is one voice of
+    // one bar beforehand.
+    bool Open(const fs::path& file)
+    {
+        const fs::path copy = m_dir / "score.xml";
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        return OpenWorkWhole(copy.string(), false);
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/suite");
+    int opened = 0;
+    std::vector<std::string> refused;
+    for (const char* folder : { "suite", "samples" })
+        for (const auto& entry : fs::directory_iterator(test::TestDataDir() / "musicxml" / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".xml" && ext != ".musicxml")
+                continue;
+            if (Open(entry.path()))
+                ++opened;
+            else
+                refused.push_back(entry.path().filename().string());
+        }
+    EXPECT_GT(opened, 200);
+    EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
+}
+
+TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/malformed");
+    test::AddVoice(2);
+    CurrentWork().VoiceList[0]->Header.Name = "Alt";
+    std::string message;
+    MainWindowHooks().ShowMessage = [&](const std::string& m) { message = m; };
+    int refusals = 0;
+    for (const auto& entry : fs::directory_iterator(test::TestDataDir() / "musicxml" / "malformed")) {
+        const uint64_t before = ComputeWorkDigest(CurrentWork());
+        message.clear();
+        if (Open(entry.path()))
+            continue;
+        ++refusals;
+        EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert!") << entry.path();
+        EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before) << entry.path();
+    }
+    // A file that is no XML at all is refused the same way.
+    std::ofstream(m_dir / "broken.xml") << "<score-partwise><part";
+    const uint64_t before = ComputeWorkDigest(CurrentWork());
+    EXPECT_FALSE(OpenWorkWhole((m_dir / "broken.xml").string(), false));
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
+    EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert!");
+    RecordProperty("malformed_refused", refusals);
+}
+
+// What the model makes of a sounding note: the key the pitch, key signature
+// and accidentals give, in the oracle's line form.
+std::vector<std::string> ModelLines()
+{
+    std::vector<std::string> lines;
+    static const int semitones[] = { 0, 2, 4, 5, 7, 9, 11 };
+    for (const auto& voice : VoiceList())
+        for (int b = 0; b < voice->Bars.Count(); ++b) {
+            TBar* bar = voice->Bars[b];
+            int clef = bar->Header.Clef;
+            for (const TElementPtr& ptr : bar->Elements) {
+                TScoreElement* e = ptr.get();
+                if (GetElementKind(e) == KindClefChange)
+                    clef = GetElementByte(e, 6);
+                const int step = GetPitchStep(e);
+                const double position = GetElementPosition(e);
+                // Grace notes, and what the model cannot hold: steps beyond
+                // its staff, positions beyond its bar.
+                if (!IsNoteKind(GetElementKind(e)) || GetCueSize(e) || step <= 1 || step >= 54 || position >= 2045)
+                    continue;
+                const int pitch = ApplyClefOffset(step, clef);
+                const int code = GetAccidental(e);
+                const int alter = code != 0 ? AlterationOfAccidental(code) : GetAlterationBefore(bar, step, position);
+                const int key = 12 * (pitch / 7 + 1) + semitones[pitch % 7] + alter;
+                char line[200];
+                std::snprintf(line, sizeof line, "%s|%d|%.2f|%d", voice->Header.Name.c_str(), b, position, key);
+                lines.push_back(line);
+            }
+        }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> OracleLines(const fs::path& file)
+{
+    const std::string command = "python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/musicxml_oracle.py' '" + file.string() + "'";
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line = buffer;
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+TEST_F(MusicXmlImportTest, RealScoresSoundAsAnIndependentReadingSays)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/samples");
+    for (const char* name : { "Dichterliebe01.musicxml", "MozartTrio.musicxml", "Telemann.musicxml", "Saltarello.musicxml",
+                              "BeetAnGeSample.musicxml", "Chant.musicxml" }) {
+        const fs::path file = test::TestDataDir() / "musicxml" / "samples" / name;
+        if (!fs::exists(file))
+            continue;
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(ImportMusicXml(file.string())) << name;
+        const std::vector<std::string> model = ModelLines();
+        std::vector<std::string> oracle = OracleLines(file);
+        // Notes the model leaves out (grace notes are not in the oracle) or
+        // clamps are not in the model's list either.
+        std::vector<std::string> missing;
+        std::set_difference(oracle.begin(), oracle.end(), model.begin(), model.end(), std::back_inserter(missing));
+        std::vector<std::string> extra;
+        std::set_difference(model.begin(), model.end(), oracle.begin(), oracle.end(), std::back_inserter(extra));
+        EXPECT_GT(model.size(), 20u) << name;
+        EXPECT_TRUE(extra.empty()) << name << ": " << ::testing::PrintToString(std::vector<std::string>(extra.begin(), extra.begin() + std::min<size_t>(extra.size(), 10)));
+        EXPECT_LE(missing.size(), oracle.size() / 100) << name << ": " << ::testing::PrintToString(std::vector<std::string>(missing.begin(), missing.begin() + std::min<size_t>(missing.size(), 10)));
+    }
+}
+
+} // namespace
+} // namespace mvd
