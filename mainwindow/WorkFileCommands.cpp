@@ -176,7 +176,7 @@ void Tgrundwindow::Speichern1Click()
 void Tgrundwindow::Laden1Click()
 {
     const std::string file
-        = ChooseOpenFile(QStringLiteral("Öffnen"), QStringLiteral("MELVARD (*.mvd);;Alle Dateien (*)"));
+        = ChooseOpenFile(QStringLiteral("Öffnen"), QStringLiteral("MELVARD (*.mvd);;music XML (*.xml);;Alle Dateien (*)"));
     if (file.empty())
         return;
     CMWerkladen(file);
