@@ -5,7 +5,9 @@
 #include "ParameterSet.h"
 #include "RecordCodecs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace mvd {
 
@@ -75,15 +77,34 @@ TParameterSet DefaultParameterSet()
     p.Stored[2306] = 4;
     p.SetDefaultEndBarline(1);
 
-    // Rest heights: six rows of six staff steps, all on the middle line.
-    for (int i = 0; i < 36; ++i)
-        p.Stored[2075 + i] = 26;
+    // Rest heights by the number of layers sounding (rows) and the rest's
+    // layer (columns), as staff steps with 20 the middle line: a lone layer
+    // keeps its rests on the middle line, the upper of several layers moves
+    // them up, the lower ones down.
+    constexpr uint8_t restHeights[6][6] = {
+        { 20, 20, 20, 20, 20, 20 },
+        { 24, 16, 20, 20, 20, 20 },
+        { 26, 20, 14, 20, 20, 20 },
+        { 26, 22, 18, 14, 20, 20 },
+        { 26, 22, 18, 14, 20, 20 },
+        { 26, 22, 18, 14, 20, 20 },
+    };
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 6; ++column)
+            p.SetRestHeights(row, column, restHeights[row][column]);
 
-    // Beam groups per metre class: type 1 and groups of one beat.
-    for (int i = 0; i < 15; ++i) {
-        p.Stored[2639 + 4 * i] = 1;
-        p.Stored[2639 + 4 * i + 1] = 1;
-    }
+    // Beam groups per metre class (4/2, 3/2, 2/2, 6/4, 5/4, 4/4, 3/4, 2/4,
+    // 9/8, 7/8, 6/8, 5/8, 4/8, 3/8, others): type and three group lengths.
+    // Simple metres beam by the beat, compound ones by the dotted beat, the
+    // odd eighth metres in 2+2+3 and 3+2, 3/8 the whole bar.
+    constexpr uint8_t beamGroups[15][4] = {
+        { 2, 0, 0, 0 }, { 2, 0, 0, 0 }, { 2, 0, 0, 0 }, { 5, 0, 0, 0 }, { 2, 0, 0, 0 },
+        { 2, 0, 0, 0 }, { 2, 0, 0, 0 }, { 2, 0, 0, 0 }, { 4, 0, 0, 0 }, { 7, 2, 2, 3 },
+        { 4, 0, 0, 0 }, { 7, 3, 2, 0 }, { 3, 0, 0, 0 }, { 6, 0, 0, 0 }, { 2, 0, 0, 0 },
+    };
+    for (int entry = 0; entry < 15; ++entry)
+        for (int field = 0; field < 4; ++field)
+            p.SetBeamGroupTable(entry, field, beamGroups[entry][field]);
 
     // Percussion: ten instruments with normal heads on the middle line.
     for (int i = 0; i < 10; ++i)
@@ -109,9 +130,21 @@ TParameterSet DefaultParameterSet()
     WritePageSetup(pageStream, page);
     PutBytes(p, 1699, pageStream);
 
-    // The five format sets (Eingabe, Set 1, Set 2, Transkription,
-    // Schlagzeug) start empty: no automatic decision is forced until the
-    // bar formatting fills its options.
+    // The five format sets: option codes, zero-terminated. Entry, imports and
+    // both general sets take stems, beams, spaces, seconds, marks, chord
+    // accidentals, rest heights and slurs to their standard; tablature and
+    // percussion leave the seconds, chord and slur decisions alone.
+    const auto putSet = [&p](int number, std::initializer_list<uint8_t> codes) {
+        uint8_t* set = p.FormatSetBytes(number);
+        std::fill(set, set + 52, uint8_t(0));
+        std::copy(codes.begin(), codes.end(), set);
+    };
+    const std::initializer_list<uint8_t> standard = { 1, 2, 3, 25, 5, 11, 24, 6, 8, 9, 10, 13, 14, 17, 18, 4 };
+    putSet(0, standard); // Set 1
+    putSet(1, standard); // Set 2
+    putSet(2, standard); // Eingabe
+    putSet(3, { 1, 2, 3, 5, 11, 6, 8, 17 }); // Schlagzeug
+    putSet(4, { 1, 2, 3, 5, 11, 6, 8, 10, 17 }); // Transkription
 
     // Text block: Arial 12, left aligned, single line spacing.
     TTextBlockRec block;
