@@ -3,6 +3,8 @@
 // follow the stored job record.
 #pragma once
 
+#include "FormatSet.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -53,6 +55,20 @@ TTransformJob& TransformJob();
 // the first change: the command records its undo entry there and may create
 // the target voice.
 using TTransformStart = std::function<void(TTransformJob&)>;
+
+// The job's format set with its word.
+TFormatSet JobFormatSet(const TTransformJob& job);
+// Copies the parameter set's format set the job chooses into the job.
+void CopyChosenFormatSet(TTransformJob& job);
+
+// The wait cursor for the length of an engine run.
+class THourglassScope {
+public:
+    THourglassScope();
+    ~THourglassScope();
+    THourglassScope(const THourglassScope&) = delete;
+    THourglassScope& operator=(const THourglassScope&) = delete;
+};
 
 // Content mask bits.
 enum : uint8_t {

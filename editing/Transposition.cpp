@@ -130,14 +130,6 @@ void MoveChordLetter(int& code, int& bits, TStepShift shift, bool keepNatural)
     bits = ChordAccidentalBits(accidental, keepNatural);
 }
 
-class THourglass {
-public:
-    THourglass() { MainWindowHooks().SetHourglass(true); }
-    ~THourglass() { MainWindowHooks().SetHourglass(false); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
-
 void GrowEndSpace(TBar* bar, int by)
 {
     uint8_t& space = bar->Header.EndBarlineSpacing[0];
@@ -474,7 +466,7 @@ void TVoiceRangeTransposer::Write(TVoice* target, std::vector<TBar*>& written)
 
 bool TVoiceRangeTransposer::Run(const TTransformStart& beforeFirstChange)
 {
-    THourglass hourglass;
+    THourglassScope hourglass;
     if (m_job.SourceVoice < 0 || m_job.SourceVoice >= VoiceList().Count())
         return false;
     if (m_job.TargetVoice >= VoiceList().Count() || m_job.TargetVoice < -1)
@@ -488,9 +480,7 @@ bool TVoiceRangeTransposer::Run(const TTransformStart& beforeFirstChange)
     if (!CheckOverwrite(source))
         return false;
 
-    const TFormatSet set = FormatSetByNumber(ParameterSet(), m_job.FormatSetChoice);
-    std::copy_n(set.Stored.begin(), m_job.FormatSet.size(), m_job.FormatSet.begin());
-    m_job.FormatSetWord = static_cast<uint16_t>(set.Stored[72] | set.Stored[73] << 8);
+    CopyChosenFormatSet(m_job);
 
     std::vector<TBar*> range;
     const int first = m_job.RangeMode == 2 ? m_job.FirstBar - 1 : 0;
@@ -526,8 +516,7 @@ bool TVoiceRangeTransposer::Run(const TTransformStart& beforeFirstChange)
     Write(target, written);
     m_prepared.clear();
     if (m_job.AutoFormat) {
-        TFormatSet jobSet = set;
-        std::copy(m_job.FormatSet.begin(), m_job.FormatSet.end(), jobSet.Stored.begin());
+        const TFormatSet jobSet = JobFormatSet(m_job);
         for (TBar* bar : written)
             FormatBar(bar, jobSet);
     }
