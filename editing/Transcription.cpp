@@ -7,6 +7,7 @@
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "Settings.h"
+#include "StringTablature.h"
 #include "StyrianTablature.h"
 #include "TablatureReading.h"
 #include "Work.h"
@@ -71,7 +72,7 @@ bool HasInstrumentFor(int type, bool back, const TAccordionInstrument* steirisch
 
 bool IsKnownType(int type)
 {
-    return (type >= 2 && type <= 7) || type == 15 || (type >= 22 && type <= 25);
+    return (type >= 0 && type <= 7) || type == 15 || (type >= 22 && type <= 25);
 }
 
 void RememberDefaults(const TTransformJob& job)
@@ -278,6 +279,10 @@ bool TranscribeVoiceRange(TTransformJob& job, const TAccordionInstrument* steiri
     }
     if (job.BackTranscription) {
         BackTranscribeRange(job, steirische, club, schwyz, &journal);
+        return true;
+    }
+    if (type == 0 || type == 1) {
+        TranscribeStringTablature(job, journal);
         return true;
     }
     RememberDefaults(job);
