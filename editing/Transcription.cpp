@@ -7,6 +7,7 @@
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "Settings.h"
+#include "ClubTablature.h"
 #include "StringTablature.h"
 #include "StyrianTablature.h"
 #include "TablatureReading.h"
@@ -72,7 +73,7 @@ bool HasInstrumentFor(int type, bool back, const TAccordionInstrument* steirisch
 
 bool IsKnownType(int type)
 {
-    return (type >= 0 && type <= 7) || type == 15 || (type >= 22 && type <= 25);
+    return type <= 11 || type == 15 || (type >= 18 && type <= 25);
 }
 
 void RememberDefaults(const TTransformJob& job)
@@ -286,7 +287,12 @@ bool TranscribeVoiceRange(TTransformJob& job, const TAccordionInstrument* steiri
         return true;
     }
     RememberDefaults(job);
-    TranscribeStyrian(job, *steirische, forcedDirection, journal, position);
+    if (type >= 8 && type <= 11)
+        TranscribeClub(job, *club, forcedDirection, journal, position);
+    else if (type >= 18 && type <= 21)
+        TranscribeSchwyz(job, *schwyz, forcedDirection, journal, position);
+    else
+        TranscribeStyrian(job, *steirische, forcedDirection, journal, position);
     return true;
 }
 
