@@ -196,6 +196,32 @@ std::string AccordionModelName(TAccordionModel model)
     }
 }
 
+std::string ButtonPitchName(int signSelector, double tone)
+{
+    static const char* const Sharp[12] = { "c", "cis", "d", "dis", "e", "f", "fis", "g", "gis", "a", "ais", "h" };
+    static const char* const Flat[12] = { "c", "des", "d", "es", "e", "f", "ges", "g", "as", "a", "b", "h" };
+    static constexpr double Classes[12] = { 0, 0.5, 1, 1.5, 2, 3, 3.5, 4, 4.5, 5, 5.5, 6 };
+    for (int octave = 0; octave <= 5; ++octave) {
+        for (int c = 0; c < 12; ++c) {
+            if (octave * 7 + Classes[c] != tone)
+                continue;
+            std::string name = signSelector < 0 ? Flat[c] : Sharp[c];
+            if (octave < 2)
+                name[0] = static_cast<char>(name[0] - 'a' + 'A');
+            else
+                name += std::to_string(octave - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string RowKeyName(int key)
+{
+    static const char* const Names[13] = { "Ges", "Des", "As", "Es", "B", "F", "C", "G", "D", "A", "E", "H", "Fis" };
+    return key >= -6 && key <= 6 ? Names[key + 6] : std::string();
+}
+
 bool SameTone(double a, double b)
 {
     return std::nearbyint(a * 10) == std::nearbyint(b * 10);

@@ -67,6 +67,13 @@ std::string AccordionModelName(TAccordionModel model);
 bool SameTone(double a, double b);
 bool IsButtonTone(double tone);
 
+// The button name of a tone (octave x 7 + step): sharp names, or flat names
+// with a negative signSelector; octaves 0 and 1 capitalised ("Fis"), from
+// octave 2 small with the octave less 2 ("fis0"). Empty for no tone.
+std::string ButtonPitchName(int signSelector, double tone);
+// "Ges" .. "Fis" for row keys -6..6, empty otherwise.
+std::string RowKeyName(int key);
+
 // Fills the model's list with every whole record of the file; a partial
 // record at the end is dropped. A missing file leaves the list empty
 // (no instrument installed); false for a file that cannot be read, which

@@ -112,5 +112,18 @@ TEST_F(AccordionInstrumentTest, ValuesThatAreNoToneReadAsNoButton)
     EXPECT_EQ(instrument.Name().size(), 80u);
 }
 
+TEST_F(AccordionInstrumentTest, ButtonPitchNames)
+{
+    struct TCase {
+        int Selector;
+        double Tone;
+        const char* Name;
+    };
+    const TCase cases[] = { { 1, 17.5, "fis0" }, { -1, 3.5, "Ges" }, { 1, 6, "H" }, { -1, 26.5, "b1" },
+        { 1, 26.5, "ais1" }, { 1, 27, "h1" }, { 1, 0, "C" }, { 1, 41.5, "ais3" }, { 1, 2.5, "" }, { 1, -1, "" } };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ButtonPitchName(c.Selector, c.Tone), c.Name) << c.Tone;
+}
+
 } // namespace
 } // namespace mvd
