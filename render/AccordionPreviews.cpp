@@ -19,6 +19,7 @@ constexpr uint8_t DoubleSharpGlyph = 220;
 constexpr uint8_t DoubleFlatGlyph = 186;
 constexpr uint8_t NoteHeadGlyph = 207;
 constexpr int KeyOffset = 8;
+constexpr double KeyColumn = 35;
 
 TDrawContext OneToOne(TCanvas& canvas)
 {
@@ -93,7 +94,8 @@ int DrawAccordionKeyboard(TCanvas& canvas, const TAccordionInstrument& instrumen
     static constexpr int ButtonsPerRow[5] = { 15, 14, 13, 12, 12 };
     for (int i = 1; i <= rows; ++i) {
         const double rowY = y + d * 20 * (rows - i) + 9 * d;
-        Text(c, canvas, 13 * d, true, Px(x + 10 * d), Px(rowY), RowKeyName(instrument.RowKey(i)), 0);
+        // Texts stand on their baseline: the key name in the middle of its row.
+        Text(c, canvas, 13 * d, true, Px(x + 10 * d), Px(rowY + 15 * d), RowKeyName(instrument.RowKey(i)), 0);
         const int key = instrument.RowKey(i);
         for (int j = 1; j <= ButtonsPerRow[i - 1]; ++j) {
             const double upper = instrument.Tone(i, 0, j);
@@ -101,7 +103,8 @@ int DrawAccordionKeyboard(TCanvas& canvas, const TAccordionInstrument& instrumen
             if (upper < 0 && lower < 0)
                 continue;
             const double column = (i == 1 ? j - 1 : j) + (i == 2 ? -0.5 : i == 4 ? 0.5 : 0);
-            const int32_t left = Px(x + d * column * 25);
+            // The buttons start right of the key names, which would cover the first column.
+            const int32_t left = Px(x + KeyColumn * d + d * column * 25);
             const int32_t top = Px(rowY);
             const int32_t size = Px(20 * d);
             const TSavedPen pen = SetContextPen(c, std::max(1, Px(d / 2)), 0, Qt::SolidLine);
@@ -117,10 +120,10 @@ int DrawAccordionKeyboard(TCanvas& canvas, const TAccordionInstrument& instrumen
             RestoreContextPen(c, pen);
             const int32_t centre = left + size / 2;
             if (SameTone(upper, lower)) {
-                Text(c, canvas, 6 * d, false, centre, top + Px(7 * d), ButtonPitchName(key, upper), 1);
+                Text(c, canvas, 6 * d, false, centre, top + Px(12.5 * d), ButtonPitchName(key, upper), 1);
             } else {
-                Text(c, canvas, 6 * d, false, centre, top + Px(3 * d), ButtonPitchName(key, upper), 1);
-                Text(c, canvas, 6 * d, false, centre, top + Px(11 * d), ButtonPitchName(key, lower), 1);
+                Text(c, canvas, 6 * d, false, centre, top + Px(8.5 * d), ButtonPitchName(key, upper), 1);
+                Text(c, canvas, 6 * d, false, centre, top + Px(16.5 * d), ButtonPitchName(key, lower), 1);
             }
         }
     }
