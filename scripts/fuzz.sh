@@ -6,7 +6,9 @@
 # number edit and the bar frames), fuzz_formatbar (bar formatting of random
 # bars), fuzz_inifile (the settings-file reader and writer; seeded with the
 # shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
-# files in ../shared/testdata/midi). Without TARGET all run, each for
+# files in ../shared/testdata/midi), fuzz_transcription (accordion, guitar
+# and lute tablature and back-transcription of a fixed work with a random
+# instrument record; seeded with the shipped instruments). Without TARGET all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
 set -euo pipefail
@@ -18,7 +20,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_transcription)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -35,6 +37,7 @@ for target in "${targets[@]}"; do
     fuzz_loadwork) seeds="$root/build-test/fuzz-seeds" ;;
     fuzz_inifile) seeds="$root/resources/melvard.ini" ;;
     fuzz_smf) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/midi" ;;
+    fuzz_transcription) seeds="$root/resources/instruments" ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then
