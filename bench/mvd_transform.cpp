@@ -94,6 +94,8 @@ int main(int argc, char** argv)
         } else if (arg == "--to-key" && more) {
             op = TOp::Key;
             targetKey = std::atoi(argv[++i]);
+            if (targetKey < -7 || targetKey > 7)
+                return Usage();
         } else if (arg == "--interval" && i + 2 < argc) {
             op = TOp::Interval;
             job.IntervalSize = std::atoi(argv[++i]);

@@ -21,8 +21,8 @@ constexpr int ClubBassSlots = 10;
 constexpr int SchwyzBassButtons = 9;
 constexpr int RowKeyRows = 4;
 constexpr int OffsetRows = 6;
-// Octave 5 ends below 6 x 7.
-constexpr double HighestTone = 41.5;
+// The h of octave 5.
+constexpr double HighestTone = 41;
 
 double ReadDouble(const std::array<uint8_t, AccordionInstrumentSize>& record, int offset)
 {

@@ -471,6 +471,11 @@ bool TVoiceRangeTransposer::Run(const TTransformStart& beforeFirstChange)
         return false;
     if (m_job.TargetVoice >= VoiceList().Count() || m_job.TargetVoice < -1)
         return false;
+    // A key byte that names no key cannot be a goal.
+    if (m_job.TargetKey > 0 && (m_job.TargetKey > 15 || m_job.SourceKey < 1 || m_job.SourceKey > 15)) {
+        MainWindowHooks().ShowMessage(SenselessKeyText);
+        return false;
+    }
     TVoice* source = VoiceList().Get(m_job.SourceVoice);
     const int count = source->Bars.Count();
     if (m_job.RangeMode == 2) {

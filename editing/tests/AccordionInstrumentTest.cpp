@@ -98,8 +98,10 @@ TEST_F(AccordionInstrumentTest, ValuesThatAreNoToneReadAsNoButton)
         instrument.SetTone(1, 0, 1, v);
         EXPECT_EQ(instrument.Tone(1, 0, 1), NoButtonTone) << v;
     }
+    instrument.SetTone(1, 0, 1, 41);
+    EXPECT_EQ(instrument.Tone(1, 0, 1), 41);
     instrument.SetTone(1, 0, 1, 41.5);
-    EXPECT_EQ(instrument.Tone(1, 0, 1), 41.5);
+    EXPECT_EQ(instrument.Tone(1, 0, 1), NoButtonTone);
     EXPECT_EQ(instrument.Tone(0, 0, 1), NoButtonTone);
     EXPECT_EQ(instrument.Tone(6, 0, 1), NoButtonTone);
     EXPECT_EQ(instrument.Tone(1, 2, 1), NoButtonTone);
@@ -120,7 +122,7 @@ TEST_F(AccordionInstrumentTest, ButtonPitchNames)
         const char* Name;
     };
     const TCase cases[] = { { 1, 17.5, "fis0" }, { -1, 3.5, "Ges" }, { 1, 6, "H" }, { -1, 26.5, "b1" },
-        { 1, 26.5, "ais1" }, { 1, 27, "h1" }, { 1, 0, "C" }, { 1, 41.5, "ais3" }, { 1, 2.5, "" }, { 1, -1, "" } };
+        { 1, 26.5, "ais1" }, { 1, 27, "h1" }, { 1, 0, "C" }, { 1, 40.5, "ais3" }, { 1, 41, "h3" }, { 1, 2.5, "" }, { 1, -1, "" } };
     for (const TCase& c : cases)
         EXPECT_EQ(ButtonPitchName(c.Selector, c.Tone), c.Name) << c.Tone;
 }

@@ -264,6 +264,9 @@ TEST_F(TranspositionTest, RefusalsAndDeclinedQuestionsLeaveTheWorkUnchanged)
             },
             "Transposition f\xFChrt aus dem Notenbereich hinaus! Eingaben bitte pr\xFC"
             "fen!" },
+        { "target key outside the keys", [](TTransformJob& j) { j = ByKey(0, 20); },
+            "Transposition f\xFChrt zu unsinniger Tonart! Eingaben bitte pr\xFC"
+            "fen!" },
         { "key byte outside the keys",
             [this](TTransformJob& j) {
                 DeleteElementAt(voice->Bars[2], voice->Bars[2]->Elements.Count() - 1);
