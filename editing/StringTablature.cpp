@@ -67,7 +67,8 @@ void TStringTranscriber::Group(TBar* bar, int first, int last, int clef, int key
     const int c = last - first + 1;
     // Which notes of the group (bit k) each string sounds at each fret.
     std::array<std::array<uint32_t, HighestFret + 1>, Strings> table {};
-    const int limit = std::min(c, 31);
+    // Six strings finger six notes at most; the rest of a larger chord stays without string.
+    const int limit = std::min(c, Strings);
     for (int k = 0; k < limit; ++k) {
         std::array<int, 6> frets {};
         FindStringFrets(bar, first + k, clef, m_tuning, m_lowest, frets, key);
@@ -75,7 +76,7 @@ void TStringTranscriber::Group(TBar* bar, int first, int last, int clef, int key
             if (frets[static_cast<size_t>(s)] != NoFret)
                 table[static_cast<size_t>(s)][static_cast<size_t>(frets[static_cast<size_t>(s)])] |= 1u << k;
     }
-    const uint32_t all = limit == 32 ? ~0u : (1u << limit) - 1;
+    const uint32_t all = (1u << limit) - 1;
     int start = std::max(0, m_lowest);
     int span = 1;
     bool found = false;

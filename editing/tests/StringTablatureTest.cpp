@@ -89,6 +89,16 @@ TEST_F(StringTablatureTest, GuitarChordsInStandardTuning)
     }
 }
 
+TEST_F(StringTablatureTest, ChordOfSevenNotesLeavesTheSeventhWithoutString)
+{
+    Chord({ 16, 19, 22, 25, 27, 30, 31 });
+    TTransformJob job = Job(0);
+    TTransJournal journal;
+    ASSERT_TRUE(TranscribeVoiceRange(job, nullptr, nullptr, journal, -1, -1, nullptr));
+    EXPECT_EQ(Fingering(Result()), "000000");
+    EXPECT_EQ(journal.size(), 1u);
+}
+
 TEST_F(StringTablatureTest, ESharpFindsTheFretOfF)
 {
     TScoreElement* e = AddElement(bar, 16 + 5, 1); // e'
