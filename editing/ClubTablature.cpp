@@ -276,11 +276,13 @@ void TranscribeClubBar(const TTransformJob& job, TBar* prepared, TBar* output, c
     if (g < 0)
         g = ClubPush;
 
+    // The output bar is a copy of the prepared one: the symbols attached to
+    // the notes are already there and stay; notes and bellows lines are
+    // written again.
     for (int i = output->Elements.Count() - 1; i >= 0; --i) {
         TScoreElement* e = output->Elements[i];
         const int kind = GetElementKind(e);
-        if (std::abs(GetElementPosition(e) - position) < SamePosition && kind != KindChordSymbol
-            && (IsNoteKind(kind) || kind == KindBellowsLine || IsSymbolAttached(e)))
+        if (std::abs(GetElementPosition(e) - position) < SamePosition && (IsNoteKind(kind) || kind == KindBellowsLine))
             DeleteElementAt(output, i);
     }
     const int style = job.Accompaniment[0] ? 1 : 0;

@@ -136,7 +136,9 @@ TEST_F(ClubTablatureTest, ClubChordSymbolsBecomeBassButtons)
     f[5] = 7; // over G
     PackChordSymbol(chord, f);
     NoteOfTone(bar, 28, 1);
+    AddElement(bar, KindStaccato, 1);
     TTransformJob job = Job(8);
+    job.CarryOverMask = 1; // articulation
     job.FirstBar = job.LastBar = 1;
     TTransJournal journal;
     ASSERT_TRUE(TranscribeVoiceRange(job, nullptr, &instrument, journal, -1, -1, nullptr));
@@ -151,6 +153,10 @@ TEST_F(ClubTablatureTest, ClubChordSymbolsBecomeBassButtons)
     // row 1 slot 1 on pull, so the push count time finds it nowhere.
     EXPECT_EQ(f[1], 0);
     EXPECT_TRUE(HasBellowsMarkAt(tab, 1));
+    int staccatos = 0;
+    for (const auto& e : tab->Elements)
+        staccatos += GetElementKind(e.get()) == KindStaccato;
+    EXPECT_EQ(staccatos, 1);
 }
 
 TEST_F(ClubTablatureTest, ChordToneValues)
