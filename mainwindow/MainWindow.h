@@ -209,7 +209,7 @@ public:
     TRecordList WordList;
     bool WordListChanged = false;
     std::vector<std::string> CategoryList;
-    TRecordList SteirischeInstruments, ClubInstruments, SchwyzInstruments, GuitarChordDiagramList;
+    TRecordList GuitarChordDiagramList;
     std::vector<std::string> MidiSoundNames, InstrumentNames, PercussionNames;
     // The MIDI components (data, track outputs, output port, input, player)
     // with their settings; made at start-up, stopped at close.

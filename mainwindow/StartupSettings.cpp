@@ -2,6 +2,7 @@
 // resource files.
 #include "MainWindow.h"
 
+#include "AccordionInstrument.h"
 #include "AppInfo.h"
 #include "CommandLine.h"
 #include "Cp1252.h"
@@ -13,6 +14,7 @@
 #include "ProcessState.h"
 #include "Settings.h"
 #include "Splash.h"
+#include "TextCodec.h"
 #include "TextRoutines.h"
 #include "TraceLog.h"
 #include "Work.h"
@@ -214,38 +216,31 @@ void Tgrundwindow::LoadResources()
         ReadTextLines(Settings.Kat, CategoryList);
 
     Status(QStringLiteral("Load Ziach Ressources"));
-    struct TRecordFile {
+    struct TInstrumentFile {
         const std::string* Path;
-        TRecordList* List;
-        size_t Size;
-        const char* Name;
+        TAccordionModel Model;
         uint8_t* DefaultIndex;
     };
-    const TRecordFile files[] = {
-        { &Settings.ZiehharmDatei, &SteirischeInstruments, AccordionRecordSize, "Steirische Harmonika",
-            &Settings.DefaultTabInstr },
-        { &Settings.ClubharmDatei, &ClubInstruments, AccordionRecordSize, "Clubmodell",
-            &Settings.DefaultTabInstrClub },
-        { &Settings.SchwyzharmDatei, &SchwyzInstruments, AccordionRecordSize, "Schwyzerörgeli",
-            &Settings.DefaultTabInstrSchwyz },
-        { &Settings.GitgriffDatei, &GuitarChordDiagramList, ChordDiagramRecordSize, "Gitarrengriffe",
-            nullptr },
+    const TInstrumentFile instrumentFiles[] = {
+        { &Settings.ZiehharmDatei, TAccordionModel::Steirische, &Settings.DefaultTabInstr },
+        { &Settings.ClubharmDatei, TAccordionModel::Club, &Settings.DefaultTabInstrClub },
+        { &Settings.SchwyzharmDatei, TAccordionModel::Schwyz, &Settings.DefaultTabInstrSchwyz },
     };
-    for (const TRecordFile& file : files) {
-        file.List->clear();
-        if (!FileExists(*file.Path))
-            continue;
-        if (!ReadFixedRecords(*file.Path, file.Size, *file.List)) {
-            ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"") + QString::fromUtf8(file.Name)
-                    + QStringLiteral("\" (") + Q(*file.Path)
-                    + QStringLiteral(") konnte nicht zugegriffen werden!"),
+    for (const TInstrumentFile& file : instrumentFiles) {
+        if (!LoadInstrumentFile(file.Model, *file.Path)) {
+            ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"") + ToQString(AccordionModelName(file.Model))
+                    + QStringLiteral("\" (") + Q(*file.Path) + QStringLiteral(") konnte nicht zugegriffen werden!"),
                 1, QStringLiteral("Bitte prüfen Sie die Installation!"), 4);
             continue;
         }
-        if (file.DefaultIndex)
-            *file.DefaultIndex = static_cast<uint8_t>(
-                ClampInt(*file.DefaultIndex, 0, std::max(0, static_cast<int>(file.List->size()) - 1)));
+        *file.DefaultIndex = static_cast<uint8_t>(ClampInstrumentIndex(file.Model, *file.DefaultIndex));
     }
+    GuitarChordDiagramList.clear();
+    if (FileExists(Settings.GitgriffDatei) && !ReadFixedRecords(Settings.GitgriffDatei, ChordDiagramRecordSize,
+                                                  GuitarChordDiagramList))
+        ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"Gitarrengriffe\" (") + Q(Settings.GitgriffDatei)
+                + QStringLiteral(") konnte nicht zugegriffen werden!"),
+            1, QStringLiteral("Bitte prüfen Sie die Installation!"), 4);
 }
 
 void Tgrundwindow::WriteWordList()

@@ -345,7 +345,13 @@ bool LoadFileToStream(const std::string& path, TMemoryStream& stream)
     std::ifstream file(FsPath(path), std::ios::binary);
     if (!file)
         return false;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data;
+    try {
+        // A folder opens as a stream but throws on the first read.
+        data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     if (file.bad())
         return false;
     stream.Data = std::move(data);

@@ -8,9 +8,12 @@
 # shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
 # files in ../shared/testdata/midi), fuzz_render (loaded works laid out and
 # painted as the concept view, seeded like fuzz_loadwork), fuzz_musicxml
-# (MusicXML import and formatting; seeded with the MusicXML test suite) and
+# (MusicXML import and formatting; seeded with the MusicXML test suite),
 # fuzz_capella (the capella reader; seeded from build-test/fuzz-seeds-capella,
-# which the capella tests write). Without TARGET all run, each for
+# which the capella tests write) and fuzz_transcription (accordion, guitar
+# and lute tablature and back-transcription of a fixed work with a random
+# instrument record; seeded with the shipped instruments). Without TARGET
+# all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
 set -euo pipefail
@@ -22,7 +25,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -41,6 +44,7 @@ for target in "${targets[@]}"; do
     fuzz_smf) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/midi" ;;
     fuzz_capella) seeds="$root/build-test/fuzz-seeds-capella" ;;
     fuzz_musicxml) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/musicxml/suite" ;;
+    fuzz_transcription) seeds="$root/resources/instruments" ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then
