@@ -43,21 +43,21 @@ def put_row(record, row, push_half, key, push, pull):
             put_double(record, TONE_TABLE + (row - 1) * 320 + half * 160 + (button - 1) * 8, tone)
 
 
-def melody_record(spec, push_half):
-    rows = spec["rows"] + ([spec["auxiliary"]] if "auxiliary" in spec else [])
-    record = empty_record(spec["name"], len(rows))
+def melody_record(definition, push_half):
+    rows = definition["rows"] + ([definition["auxiliary"]] if "auxiliary" in definition else [])
+    record = empty_record(definition["name"], len(rows))
     for row, (key, push, pull) in enumerate(rows, start=1):
         put_row(record, row, push_half, key, push, pull)
     return record
 
 
-def steirische(spec):
-    return melody_record(spec, 1)
+def steirische(definition):
+    return melody_record(definition, 1)
 
 
-def club(spec):
-    record = melody_record(spec, 0)
-    for bass_row, (push_bass, push_chord, pull_bass, pull_chord) in enumerate(spec["bass"], start=1):
+def club(definition):
+    record = melody_record(definition, 0)
+    for bass_row, (push_bass, push_chord, pull_bass, pull_chord) in enumerate(definition["bass"], start=1):
         for direction, (basses, chords) in enumerate(((push_bass, push_chord), (pull_bass, pull_chord))):
             for first_slot, names in ((1, basses), (6, chords)):
                 for i, tone in enumerate(T.tones(names)):
@@ -66,9 +66,9 @@ def club(spec):
     return record
 
 
-def schwyz(spec):
-    record = melody_record(spec, 1)
-    for i, tone in enumerate(T.tones(spec["bass"])):
+def schwyz(definition):
+    record = melody_record(definition, 1)
+    for i, tone in enumerate(T.tones(definition["bass"])):
         put_double(record, BASS + i * 8, tone)
     return record
 
