@@ -86,6 +86,12 @@ public:
     bool Insert(int index, TElementPtr e);
     TElementPtr Extract(int index);
     void Clear();
+    // Room for n elements, so that a reader adding them moves nothing.
+    void Reserve(int n)
+    {
+        if (n > 0)
+            m_items.reserve(static_cast<size_t>(n));
+    }
     // Any pointer value may be passed; a live element also knows its place
     // (Place), which costs nothing to read.
     int IndexOf(const TScoreElement* e) const;

@@ -209,6 +209,9 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
                 line.resize(MaxBarTextLineLength);
             bar->TextLines.push_back(std::move(line));
         }
+        // The stored count is only trusted as far as the bytes left could
+        // hold that many elements.
+        bar->Elements.Reserve(static_cast<int>(std::min<int64_t>(bar->Header.ElementCount, s.Remaining() / 20)));
         for (int32_t k = 0; k < bar->Header.ElementCount; ++k) {
             s.Require(20);
             TElementPtr fresh(new TScoreElement);
