@@ -68,7 +68,7 @@ void TMidiSettings::Read(
 void TMidiSettings::Write(TSettingsStore& store) const
 {
     store.WriteString(Section, "OutDevice", OutDeviceName);
-    store.WriteString(Section, "INDevice", InDeviceName);
+    store.WriteString(Section, "InDevice", InDeviceName);
     store.WriteInteger(Section, "InEchoPort", EchoPort < 0 ? -2 : EchoPort);
     store.WriteInteger(Section, "KlangfarbeEchtzeit", RealtimeSound);
     store.WriteInteger(Section, "LautstaerkeEchtzeit", RealtimeVolume);
@@ -78,12 +78,12 @@ void TMidiSettings::Write(TSettingsStore& store) const
     store.WriteInteger(Section, "KlangfarbeSchritt", StepSound);
     store.WriteInteger(Section, "LautstaerkeSchritt", StepVolume);
     store.WriteInteger(Section, "KlangfarbeStimme", UseVoiceSound ? 1 : 0);
-    store.WriteInteger(Section, "GONG_Laut", GongVolume);
-    store.WriteInteger(Section, "GONG_PATCH", GongSound);
+    store.WriteInteger(Section, "GONG_laut", GongVolume);
+    store.WriteInteger(Section, "GONG_patch", GongSound);
     store.WriteInteger(Section, "PlayVonTyp", PlayFromKind);
     store.WriteInteger(Section, "PlayVonTakt", PlayFromBar);
     store.WriteInteger(Section, "PlayBisTyp", PlayToKind);
-    store.WriteInteger(Section, "PlaybisTakt", PlayToBar);
+    store.WriteInteger(Section, "PlayBisTakt", PlayToBar);
 }
 
 const std::string* TMemorySettingsStore::Find(const std::string& section, const std::string& key) const

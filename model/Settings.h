@@ -46,26 +46,7 @@ struct TSettings {
     std::array<uint8_t, 5> DefaultBCodes {}; // 3/4, 3/8, 2/4, 4/4, 6/8
     uint8_t DefaultTabUmfang = 255;
     bool Klavier = false;
-    // MIDI
-    std::string OutDevice;
-    std::string InDevice;
-    int32_t InEchoPort = 1;
-    int32_t KlangfarbeEchtzeit = 0;
-    int32_t LautstaerkeEchtzeit = 100;
-    int32_t MetronomKlang1 = 0;
-    int32_t MetronomKlang2 = 0;
-    int32_t LautstaerkeMetronom = 100;
-    int32_t KlangfarbeSchritt = 0;
-    int32_t LautstaerkeSchritt = 100;
-    bool KlangfarbeStimme = false;
-    int32_t GongLaut = 100;
-    int32_t GongPatch = 47;
-    int32_t KlangfarbeMemory = 40;
-    int32_t LautstaerkeMemory = 100;
-    uint8_t PlayVonTyp = 1;
-    int32_t PlayVonTakt = 1;
-    uint8_t PlayBisTyp = 1;
-    int32_t PlayBisTakt = 5;
+    // Section MIDI belongs to the MIDI components (midi/MidiSettings.h).
     // Ressource
     std::string MidiKlang;
     std::string Instrumente;

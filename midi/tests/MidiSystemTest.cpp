@@ -41,6 +41,23 @@ namespace {
                  "KlangfarbeStimme", "GONG_Laut", "GONG_PATCH", "PlayVonTyp", "PlayVonTakt", "PlayBisTyp",
                  "PlaybisTakt" })
             EXPECT_TRUE(written.Has("MIDI", key)) << key;
+        // The settings file keeps the keys in the spelling it has always had.
+        struct TSpellingStore : TMemorySettingsStore {
+            std::vector<std::string> Keys;
+            void WriteString(const std::string& section, const std::string& key, const std::string& value) override
+            {
+                Keys.push_back(key);
+                TMemorySettingsStore::WriteString(section, key, value);
+            }
+            void WriteInteger(const std::string& section, const std::string& key, int value) override
+            {
+                Keys.push_back(key);
+                TMemorySettingsStore::WriteInteger(section, key, value);
+            }
+        } spelling;
+        s.Write(spelling);
+        for (const char* spelled : { "InDevice", "GONG_laut", "GONG_patch", "PlayBisTakt" })
+            EXPECT_NE(std::find(spelling.Keys.begin(), spelling.Keys.end(), spelled), spelling.Keys.end()) << spelled;
         EXPECT_FALSE(written.Has("MIDI", "KlangfarbeMemory"));
         EXPECT_FALSE(written.Has("MIDI", "LautstaerkeMemory"));
         EXPECT_EQ(written.ReadString("MIDI", "OutDevice", ""), "synth");

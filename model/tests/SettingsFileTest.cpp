@@ -127,9 +127,6 @@ TEST(SettingsTest, EveryKeyTakesItsDefaultWhenMissingOrInvalid)
         EXPECT_EQ(read.DefaultTabCodeSchwyz, 18);
         EXPECT_EQ(read.DefaultAkkPosClub, -20);
         EXPECT_EQ(read.DefaultTabUmfang, 255);
-        EXPECT_EQ(read.GongPatch, 47);
-        EXPECT_EQ(read.KlangfarbeMemory, 40);
-        EXPECT_EQ(read.PlayBisTakt, 5);
         EXPECT_EQ(read.OnlinePosY, 2000);
         EXPECT_TRUE(read.UmbruchPausentakte);
         EXPECT_EQ(read.UndoMax, 50);
@@ -194,20 +191,19 @@ TEST(SettingsTest, WrittenSpellingsAndSpecialRules)
 {
     TSettings s;
     s.Autosave = -5;
-    s.InDevice = "Keys";
     s.Klavier = true;
     TMemIniFile ini;
     ini.SetText("[DIRECTORIES]\nsource=/opt/melvard/\n");
     WriteSettings(ini, s, "/tmp/ANONYMUS");
     const std::string text = ini.Text();
     EXPECT_NE(text.find("autosave=0\n"), std::string::npos);
-    EXPECT_NE(text.find("InDevice=Keys\n"), std::string::npos);
     EXPECT_NE(text.find("Klavier=1\n"), std::string::npos);
     EXPECT_NE(text.find("[Umbruch]\n"), std::string::npos);
     EXPECT_NE(text.find("[Colors]\n"), std::string::npos);
     EXPECT_EQ(text.find("Werkdatei"), std::string::npos); // a reserved path is not remembered
     EXPECT_EQ(text.find("KAT="), std::string::npos);
-    EXPECT_EQ(text.find("KlangfarbeMemory"), std::string::npos);
+    // Section MIDI is the MIDI components' to write.
+    EXPECT_EQ(text.find("[MIDI]"), std::string::npos);
     EXPECT_NE(text.find("source=/opt/melvard/"), std::string::npos);
 
     TSettings read;
