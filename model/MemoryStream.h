@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,7 +55,9 @@ public:
     void WriteBytes(const uint8_t* bytes, size_t n)
     {
         if (Position == Data.size()) {
-            Data.insert(Data.end(), bytes, bytes + n);
+            // A fixed-size field becomes a plain store once this is inlined.
+            Data.resize(Position + n);
+            std::memcpy(Data.data() + Position, bytes, n);
             Position += n;
             return;
         }
