@@ -45,8 +45,12 @@ namespace {
         TMidiOutputPort single;
         single.SetActive(true);
         std::thread builder([&] {
+            int32_t previous = 0;
             for (int bar = 0; bar < 40; ++bar) {
-                const int32_t tick = player.Position() + 60000; // 1.5 s ahead, even on a busy machine
+                // 1.5 s ahead, even on a busy machine, and after the previous
+                // bar even when the player's thread has not moved meanwhile.
+                const int32_t tick = std::max(player.Position() + 60000, previous + 1000);
+                previous = tick;
                 auto& track = *data.GetTrack(1);
                 track.InsertMarker(tick, uint32_t(bar));
                 track.InsertEvent(tick, { 0x90, uint8_t(40 + bar), 90, nullptr }, 0);
@@ -60,6 +64,10 @@ namespace {
         });
         builder.join();
         ASSERT_TRUE(WaitUntilStopped(player));
+        // The stop is announced on the player's thread just after its state
+        // changed.
+        for (int i = 0; i < 400 && stops == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(stops, 1);
         EXPECT_EQ(markers, 40);
         int noteOns = 0;
