@@ -1,0 +1,45 @@
+// Line breaking of a layout: system lines filled by note density or bar
+// count, balanced per section, kept up to date after edits, and new lines
+// made for a range of bars with one layout sheet.
+#pragma once
+
+#include "LayoutItem.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mvd {
+
+struct TLayout;
+struct TSystemDef;
+
+// The working record of the balancing, one per system line of a section.
+struct TSectionLine {
+    int32_t ItemIndex = 0;
+    int32_t CanPassOn = 0;
+    int32_t Width = 0;
+};
+
+// The request of AssignLayoutSheet.
+struct TSheetAssignment {
+    uint8_t AllBars = 0;
+    int32_t FromBar = 1; // counted from 1
+    int32_t ToBar = 1;
+    int32_t SheetId = 0;
+    int32_t Density = 120;
+    int32_t Placement = 4; // 0 before the current item, 1 after it, 2/3 before/after the line of AtBar, 4 at the end
+    int32_t AtBar = 0;
+};
+
+int FillSystemLines(TLayoutItemList& items, int start, int density, int count, int mode);
+void PullBarFromNextLine(TLayoutItemList& items, int line);
+void PushBarToNextLine(TLayoutItemList& items, int line);
+double GetLineWidthVariance(TLayoutItemList& items, int& lineCount);
+void CollectSectionLines(std::vector<TSectionLine>& section, bool sorted);
+void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item);
+void UpdateSystemLines(TLayout& layout);
+void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items);
+bool IsLayoutSheetUsed(int sheetId, const TLayoutItemList& items);
+bool LayoutSharesVoices(int layoutIndex, const TSystemDef& sheet);
+
+} // namespace mvd
