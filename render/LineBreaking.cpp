@@ -118,6 +118,28 @@ bool LineStartsMovement(const TSystemLine& line, const TSheetMap& sheets)
 
 // --- Filling ---
 
+// Pushes the last n bars of line i (which keeps at least one) to the next
+// line: what n single pushes do, in one move.
+void PushBars(TLayoutItemList& items, int i, size_t n)
+{
+    if (n == 0)
+        return;
+    TSystemLine* line = LineAt(items, i);
+    const size_t keep = line->BarEntries.size() - n;
+    std::vector<TBarEntry> moved(std::make_move_iterator(line->BarEntries.begin() + static_cast<ptrdiff_t>(keep)),
+        std::make_move_iterator(line->BarEntries.end() - 1));
+    if (n > 1)
+        line->BarEntries[keep] = std::move(line->BarEntries.back());
+    line->BarEntries.resize(keep + 1);
+    // The first push finds or makes the next line; the rest go to its front.
+    PushBarToNextLine(items, i);
+    TSystemLine* next = LineAt(items, NextLineIndex(items, i));
+    next->BarEntries.insert(next->BarEntries.begin(), std::make_move_iterator(moved.begin()),
+        std::make_move_iterator(moved.end()));
+    SyncCount(*line);
+    SyncCount(*next);
+}
+
 void FillByDensity(TLayoutItemList& items, int i, double limit)
 {
     TSystemLine* line = LineAt(items, i);
@@ -133,10 +155,10 @@ void FillByDensity(TLayoutItemList& items, int i, double limit)
         PullBarFromNextLine(items, i);
         used += next;
     }
-    while (static_cast<double>(used) > limit && line->BarEntries.size() > 1) {
-        used -= line->BarEntries.back().NaturalWidth;
-        PushBarToNextLine(items, i);
-    }
+    size_t keep = line->BarEntries.size();
+    while (static_cast<double>(used) > limit && keep > 1)
+        used -= line->BarEntries[--keep].NaturalWidth;
+    PushBars(items, i, line->BarEntries.size() - keep);
 }
 
 void FillByCount(TLayoutItemList& items, int i, size_t count)
@@ -148,8 +170,7 @@ void FillByCount(TLayoutItemList& items, int i, size_t count)
         if (line->BarEntries.size() == before)
             break;
     }
-    while (line->BarEntries.size() > count)
-        PushBarToNextLine(items, i);
+    PushBars(items, i, line->BarEntries.size() - std::min(line->BarEntries.size(), count));
 }
 
 TPageSetup FirstPageSetup(const TLayoutItemList& items)
