@@ -14,6 +14,8 @@ struct TSystemDef;
 
 int FindItemOfType(int kind, const TLayoutItemList& items, int last);
 int CountPages(const TLayoutItemList& items);
+// The first item of a page of the current layout; an empty page answers the
+// break that opens it; -1 for a page that does not exist.
 int FindPageStartItem(int page);
 int GetItemPageNumber(int layoutIndex, int itemIndex);
 int GoToFirstLayoutPage();

@@ -198,6 +198,40 @@ TEST_F(LineBreakingTest, AssigningARangeKeepsWideBarsUnclampedUntilAnUpdate)
     EXPECT_EQ(Describe(), "S P [1 2*2]!");
 }
 
+TEST_F(LineBreakingTest, NewLinesGoWhereThePlacementSays)
+{
+    struct Case {
+        int placement;
+        int atBar;
+        const char* after;
+    };
+    const Case cases[] = {
+        { 0, 0, "S S [2]! [0]! [1]!" }, // before the current item
+        { 1, 0, "S S [0]! [2]! [1]!" }, // after it
+        { 2, 1, "S S [0]! [2]! [1]!" }, // before the line of bar 1
+        { 3, 0, "S S [0]! [2]! [1]!" }, // after the line of bar 0
+        { 3, 9, "S S [0]! [2]! [1]!" }, // no line holds bar 9: after the current item
+        { 4, 0, "S S [0]! [1]! [2]!" }, // at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        ResetModelForTest();
+        SetUp();
+        AddSheet(1, { 0 }, 0, 0, 2);
+        AddSheet(2, { 1 }, 0, 0, 3);
+        Build("[0]! [1]!");
+        Cursor.aktzeile = 2;
+        TSheetAssignment request;
+        request.FromBar = 3;
+        request.ToBar = 3;
+        request.SheetId = 2;
+        request.Placement = c.placement;
+        request.AtBar = c.atBar;
+        AssignLayoutSheet(request, Items());
+        EXPECT_EQ(Describe(), c.after);
+    }
+}
+
 TEST_F(LineBreakingTest, AMissingSheetIsReportedAndAddsNothing)
 {
     std::vector<std::string> messages;
