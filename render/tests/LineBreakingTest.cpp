@@ -435,6 +435,32 @@ TEST_F(LineBreakingTest, SectionLinesKnowWhetherTheyCanPassBarsOn)
     ViewState.BalancingItems = nullptr;
 }
 
+TEST_F(LineBreakingTest, DamagedListsAreWalkedWithoutHarm)
+{
+    // What a loader accepts: a line without entries, entries of a sheet the
+    // layout lacks, negative bars, a page set-up narrower than its margins.
+    TPageSetup& setup = AddSetup(10, 20);
+    setup.LeftMargin = 400;
+    RestVoice(3);
+    Build("[] [0 -5 1] [2]! [] //");
+    Items()[3]->As<TSystemLine>()->BarEntries[1].SheetId = 9;
+    Items()[4]->As<TSystemLine>()->StaffEntries.assign(300, TLineStaffEntry { 1, 1, INT32_MAX });
+    for (int start = -1; start < Items().Count() + 1; ++start)
+        FillSystemLines(Items(), start, INT32_MAX, INT32_MAX, 0);
+    OptimizeLineBreaks(Items(), 2, -1);
+    OptimizeLineBreaks(Items(), -5, 3);
+    int32_t index = 1000;
+    ComputePageBreaks(Items(), index);
+    int lines = 0;
+    GetLineWidthVariance(Items(), lines);
+    EXPECT_GE(lines, 1);
+    UpdateSystemLines(Layout());
+    // Lines narrower than nothing hold one bar each.
+    EXPECT_EQ(Describe(), "P S [0] [1] [2]! //");
+    EXPECT_EQ(FindPageStartItem(2), 5) << "the empty page after the manual break";
+    EXPECT_EQ(GoToLastLayoutPage(1), 2);
+}
+
 TEST_F(LineBreakingTest, SheetUseAndSharedVoices)
 {
     TSystemDef& used = AddSheet(1, { 0, 2 });
