@@ -1,6 +1,7 @@
 #include "PageItems.h"
 
 #include "Delphi.h"
+#include "DrawContextGuards.h"
 #include "FontRec.h"
 #include "Layout.h"
 #include "ProcessState.h"
@@ -164,18 +165,60 @@ int ThreeDigitNumber(std::string_view text)
     return n;
 }
 
-void DrawMusicCharacter(TDrawContext c, int32_t x, int32_t y, int code, int32_t height)
+// A run of a text block's line: text in the block's font, or one music
+// character (Code 0..255).
+struct TLinePiece {
+    std::string Text;
+    int Code = -1;
+};
+
+// The music font at the block's scaled height; the caller keeps the font
+// with a TFontGuard.
+void SelectBlockMusicFont(TDrawContext c, int32_t height)
 {
-    TFontRec saved;
-    SaveFont(c, saved);
     TCanvasFont font = c.Canvas->Font();
     font.Name = ToQString(MusicFont.Name);
     font.Height = height;
     font.Italic = font.Bold = font.Underline = false;
     c.Canvas->SetFont(font);
-    const char glyph = static_cast<char>(code);
-    DrawTextAligned(c, x, y, std::string_view(&glyph, 1));
-    RestoreFont(c, saved);
+}
+
+int32_t PieceWidth(TDrawContext c, const TLinePiece& piece, int32_t musicHeight)
+{
+    if (piece.Code < 0)
+        return ContextTextWidth(c, piece.Text);
+    const TFontGuard font(c);
+    SelectBlockMusicFont(c, musicHeight);
+    return ContextTextWidth(c, piece.Text);
+}
+
+// The runs of a line stand one after the other, the whole line aligned at
+// x; drawing each run at x itself would put the music characters over the
+// text around them.
+void DrawLinePieces(TDrawContext c, const std::vector<TLinePiece>& pieces, int32_t x, int32_t y,
+    int32_t musicHeight)
+{
+    if (pieces.size() == 1 && pieces[0].Code < 0) {
+        DrawTextAligned(c, x, y, pieces[0].Text);
+        return;
+    }
+    std::vector<int32_t> widths;
+    int64_t total = 0;
+    for (const TLinePiece& piece : pieces)
+        total += widths.emplace_back(PieceWidth(c, piece, musicHeight));
+    int64_t left = c.Align == 1 ? x - total / 2 : c.Align == 2 ? x - total : x;
+    TDrawContext plain = c;
+    plain.Align = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].Code < 0) {
+            DrawTextAligned(plain, Clamp32(left), y, pieces[i].Text);
+        } else {
+            const TFontGuard font(c);
+            SelectBlockMusicFont(c, musicHeight);
+            DrawTextAligned(plain, Clamp32(left), y, pieces[i].Text);
+        }
+        left += widths[i];
+    }
 }
 
 // One line of a text block from `begin` up to its CR or the text's end,
@@ -183,11 +226,11 @@ void DrawMusicCharacter(TDrawContext c, int32_t x, int32_t y, int code, int32_t 
 size_t DrawTextLine(TDrawContext c, const std::string& text, size_t begin, int32_t x, int32_t y, int32_t page,
     int32_t musicHeight)
 {
-    std::string gathered;
+    std::vector<TLinePiece> pieces(1);
     size_t i = begin;
     while (i < text.size() && text[i] != CarriageReturn) {
         if (text[i] != '#') {
-            gathered += text[i++];
+            pieces.back().Text += text[i++];
             continue;
         }
         const std::string_view rest = std::string_view(text).substr(i + 1);
@@ -195,23 +238,24 @@ size_t DrawTextLine(TDrawContext c, const std::string& text, size_t begin, int32
             [&](std::string_view word) { return StartsWithWord(rest, word); });
         const int code = ThreeDigitNumber(rest);
         if (match != TextPlaceholders.end()) {
-            gathered += TextPlaceholderValue(*match, page);
+            pieces.back().Text += TextPlaceholderValue(*match, page);
             i += 1 + match->size();
         } else if (code >= 0 && code <= MaxMusicCharacter) {
-            DrawTextAligned(c, x, y, gathered);
-            gathered.clear();
-            DrawMusicCharacter(c, x, y, code, musicHeight);
+            pieces.push_back(TLinePiece { std::string(1, static_cast<char>(code)), code });
+            pieces.emplace_back();
             i += 1 + MusicCharacterDigits;
         } else if (code >= 0) {
             // Music codes are bytes: a larger number names no character and
             // stays text.
-            gathered.append(text, i, 1 + MusicCharacterDigits);
+            pieces.back().Text.append(text, i, 1 + MusicCharacterDigits);
             i += 1 + MusicCharacterDigits;
         } else {
             ++i;
         }
     }
-    DrawTextAligned(c, x, y, gathered);
+    std::erase_if(pieces, [](const TLinePiece& p) { return p.Code < 0 && p.Text.empty(); });
+    if (!pieces.empty())
+        DrawLinePieces(c, pieces, x, y, musicHeight);
     return i;
 }
 
@@ -281,7 +325,11 @@ void DrawGraphicStretched(TDrawContext c, int64_t left, int64_t top, int64_t rig
     const int32_t b = ScaleToDevice(c, bottom);
     if (r <= l || b <= t)
         return;
-    c.Canvas->Painter().drawImage(QRect(l, t, r - l, b - t), image);
+    QPainter& p = c.Canvas->Painter();
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRect(l, t, r - l, b - t), image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 std::unique_ptr<QTextDocument> ReadDocument(const std::vector<uint8_t>& stream)
@@ -334,8 +382,7 @@ void DrawPageText(TDrawContext c, const TTextBlockItem& block, int32_t& y, int32
     }
     const uint8_t savedAlign = c.Align;
     SetTextAlignMode(c, align);
-    TFontRec savedFont;
-    SaveFont(c, savedFont);
+    const TFontGuard keepFont(c);
     TFontRec font = b.Font;
     font.Size = TextBlockFontHeight(block);
     RestoreFont(c, font);
@@ -356,7 +403,6 @@ void DrawPageText(TDrawContext c, const TTextBlockItem& block, int32_t& y, int32
             break;
         i += 2; // the CR and the line feed after it
     }
-    RestoreFont(c, savedFont);
     SetTextAlignMode(c, savedAlign);
     y = Clamp32(lineY + static_cast<int64_t>(b.SpaceAfter) * 4 / 5);
 }

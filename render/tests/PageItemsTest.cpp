@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mvd {
@@ -154,6 +155,14 @@ protected:
         return b;
     }
 
+    // Width of text in the font of Block() at staff size 20.
+    int32_t BlockTextWidth(std::string_view text)
+    {
+        TFontRec f = Block("").Block.Font;
+        f.Size = -96;
+        return TextWidthWithFont(c, f, text);
+    }
+
     struct TText {
         int X;
         int Y;
@@ -232,6 +241,27 @@ TEST_F(PageItemsTest, HashPlaceholdersOfTextBlocks)
         DrawPageText(c, Block(text), y, 7, 0);
         EXPECT_EQ(Shown(), QString::fromLatin1(shown)) << text;
     }
+    // Music characters stand between the text around them, the whole line
+    // aligned as the block says.
+    for (const uint8_t alignment : { 2, 3, 4 }) {
+        device.Clear();
+        TTextBlockItem b = Block("Takt #038 Ende");
+        b.Block.Alignment = alignment;
+        int32_t y = 1000;
+        DrawPageText(c, b, y, 7, 0);
+        const std::vector<TText> t = Texts();
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[1].Family, QStringLiteral("Orvillo"));
+        EXPECT_EQ(t[1].X, t[0].X + BlockTextWidth("Takt "));
+        EXPECT_GT(t[2].X, t[1].X);
+        const int32_t anchor = alignment == 2 ? 50 * 8 : alignment == 3 ? (595 - 30) * 8 : (595 - 30 + 50) * 4;
+        if (alignment == 2) {
+            EXPECT_EQ(t[0].X, anchor);
+        } else {
+            const int32_t end = t[2].X + BlockTextWidth(" Ende");
+            EXPECT_NEAR(alignment == 3 ? end : (t[0].X + end) / 2, anchor, 2) << int(alignment);
+        }
+    }
     // The canvas font and alignment are back as they were.
     EXPECT_EQ(canvas->Font().Name, QStringLiteral("Orvillo"));
     EXPECT_EQ(c.Align, 0);
@@ -267,10 +297,10 @@ TEST_F(PageItemsTest, ThreeLinesAdvanceThreeTimesFromTheirIndents)
 
 TEST_F(PageItemsTest, PrefixWidthTakesAtMostAHundredCharacters)
 {
+    const std::string text(150, 'm');
     TFontRec font = Block("").Block.Font;
     font.Size = -96;
     RestoreFont(c, font);
-    const std::string text(150, 'm');
     EXPECT_EQ(GetTextPrefixWidth(c, text, 0), 0);
     EXPECT_EQ(GetTextPrefixWidth(c, text, -5), 0);
     EXPECT_EQ(GetTextPrefixWidth(c, text, 150), ContextTextWidth(c, text.substr(0, 100)));
