@@ -274,7 +274,10 @@ void DrawLaidOutRichText(TDrawContext c, QTextDocument& document, int32_t x, int
     p.scale(scale, scale);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    context.clip = QRectF(0, 0, std::max(0.0, document.textWidth()), RichTextHeightLimit);
+    // Only the height is limited: italic overhang and words wider than the
+    // block stay visible beside it, as the layout placed them.
+    const double width = std::max(0.0, document.textWidth());
+    context.clip = QRectF(-width - RichTextHeightLimit, 0, 3 * width + 2 * RichTextHeightLimit, RichTextHeightLimit);
     p.setClipRect(context.clip, Qt::IntersectClip);
     document.documentLayout()->draw(&p, context);
     p.restore();
