@@ -545,9 +545,13 @@ private:
                 m_cellMove = true;
             }
             if (m_cellMove) {
-                if (m_column >= m_table->columns())
-                    m_table->appendColumns(m_column - m_table->columns() + 1);
-                m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
+                if (m_column >= MaxTableColumns) {
+                    m_cursor = m_table->cellAt(m_row, MaxTableColumns - 1).lastCursorPosition();
+                } else {
+                    if (m_column >= m_table->columns())
+                        m_table->appendColumns(m_column - m_table->columns() + 1);
+                    m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
+                }
                 m_cellMove = false;
                 m_paragraphPending = false;
             }
@@ -731,6 +735,11 @@ private:
             m_body += "\n";
             for (int c = 0; c < table.columns(); ++c) {
                 const QTextTableCell cell = table.cellAt(r, c);
+                // A cell spanning several is written once, at its corner.
+                if (cell.row() != r || cell.column() != c) {
+                    m_body += "\\pard\\intbl\\cell\n";
+                    continue;
+                }
                 for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
                     if (it.currentFrame())
                         continue;

@@ -239,6 +239,18 @@ TEST(RtfCodec, MalformedBytesGiveASensibleDocument)
         { "lone backslash", "{\\rtf1 a\\", "a" },
         { "row without table", "{\\rtf1 a\\row\\cell b}", "ab" },
         { "cells beyond cellx", "{\\rtf1\\trowd\\cellx100\\intbl a\\cell b\\cell c\\cell\\row}", "\na\nb\nc\n" },
+        { "cells beyond 64 join the last", "{\\rtf1\\intbl " + [] {
+              std::string cells;
+              for (int i = 0; i < 70; ++i)
+                  cells += std::to_string(i % 10) + "\\cell ";
+              return cells;
+          }() + "\\row}",
+            "\n" + [] {
+                QStringList cells;
+                for (int i = 0; i < 63; ++i)
+                    cells.append(QString::number(i % 10));
+                return cells.join(u'\n') + u'\n' + QStringLiteral("3456789") + u'\n';
+            }() },
         { "plain text", "Zeile 1\r\nZeile\x85 2\nDrei", QString::fromUtf8("Zeile 1\nZeile… 2\nDrei") },
         { "empty", "", "" },
     };
