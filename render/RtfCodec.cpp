@@ -141,7 +141,8 @@ public:
         }
         if (m_table)
             CollapseBlock(m_document.lastBlock());
-        DropTrailingBlanks();
+        else if (!m_paragraphPending)
+            DropTrailingBlanks();
     }
 
 private:
@@ -503,7 +504,8 @@ private:
     }
 
     // Text blocks converted from the older form end in "\par} }": the blank
-    // between the braces is document text, but not a line of its own.
+    // between the braces is document text, but not a line of its own. A
+    // paragraph of blanks that a \par ends is the document's own.
     void DropTrailingBlanks()
     {
         const QTextBlock last = m_document.lastBlock();

@@ -251,6 +251,8 @@ TEST(RtfCodec, MalformedBytesGiveASensibleDocument)
                     cells.append(QString::number(i % 10));
                 return cells.join(u'\n') + u'\n' + QStringLiteral("3456789") + u'\n';
             }() },
+        { "blank paragraph at the end", "{\\rtf1 a\\par  \\par}", "a\n " },
+        { "blank line at the end of plain text", "{\\x a\n ", "{\\x a\n " },
         { "plain text", "Zeile 1\r\nZeile\x85 2\nDrei", QString::fromUtf8("Zeile 1\nZeile… 2\nDrei") },
         { "empty", "", "" },
     };
