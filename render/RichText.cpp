@@ -4,6 +4,7 @@
 #include "Placeholders.h"
 #include "RtfCodec.h"
 #include "TextCodec.h"
+#include "TextRoutines.h"
 #include "Work.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -42,8 +43,6 @@ QPaintDevice& ModelUnitDevice()
     return device;
 }
 
-constexpr char MemoLineBreak = '\x85';
-
 const TLayout* LayoutAt(int layout)
 {
     const TLayoutList& layouts = LayoutList();
@@ -80,7 +79,7 @@ std::string VerseText(int32_t verse, int32_t voice)
         return "Ung\xFCltige Strophennummer";
     std::string text;
     for (char c : verses[static_cast<size_t>(verse - 2)]) {
-        if (c == MemoLineBreak)
+        if (c == MemoLineSeparator)
             text += "\r\n";
         else
             text += c;
