@@ -334,6 +334,11 @@ std::string ExportRtfAsText(const std::string& rtf)
 
 } // namespace
 
+const TVoice* FirstLineVoiceOfLayout(int layout)
+{
+    return FirstLineVoice(LayoutAt(layout));
+}
+
 void ExpandPlaceholdersInStream(const std::string& placeholder, const std::string& value, std::string& text)
 {
     const size_t length = placeholder.size();

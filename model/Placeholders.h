@@ -19,6 +19,12 @@ namespace mvd {
 // layout stay as they are when the index names no layout of the active work.
 void ExpandHeaderFooterPlaceholders(std::vector<uint8_t>& document, int layout, int page);
 
+struct TVoice;
+
+// The voice of the first staff of the sheet that the layout's first system
+// line uses ("<STIMME>"); nullptr without such a line, staff or layout.
+const TVoice* FirstLineVoiceOfLayout(int layout);
+
 // Replaces every occurrence of placeholder in text, compared without regard
 // to case, by value, each 0x85 of the value written as a carriage return.
 // A placeholder longer than 99 characters is never found.

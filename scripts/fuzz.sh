@@ -12,7 +12,9 @@
 # fuzz_capella (the capella reader; seeded from build-test/fuzz-seeds-capella,
 # which the capella tests write) and fuzz_transcription (accordion, guitar
 # and lute tablature and back-transcription of a fixed work with a random
-# instrument record; seeded with the shipped instruments). Without TARGET
+# instrument record; seeded with the shipped instruments), fuzz_rtf (the RTF
+# reader and writer of rich-text blocks; seeded from build-test/fuzz-seeds-rtf,
+# which the RTF tests write). Without TARGET
 # all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
@@ -25,7 +27,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -45,6 +47,7 @@ for target in "${targets[@]}"; do
     fuzz_capella) seeds="$root/build-test/fuzz-seeds-capella" ;;
     fuzz_musicxml) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/musicxml/suite" ;;
     fuzz_transcription) seeds="$root/resources/instruments" ;;
+    fuzz_rtf) seeds="$root/build-test/fuzz-seeds-rtf" ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then
