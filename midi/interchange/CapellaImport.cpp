@@ -189,6 +189,7 @@ private:
         // Bars without notes still take their elements in position order.
         for (int b = start; b < m_voice->Bars.Count(); ++b)
             SettleBarAccidentals(m_voice->Bars[b], {});
+        PlaceEndChanges();
     }
 
     void AppendMultiBarCopies(TVoiceState& v)
@@ -480,6 +481,13 @@ private:
         }
     }
 
+    // A set without a hairpin opening would draw every wedge as a line.
+    int HairpinOpening() const
+    {
+        const int opening = m_params.SymbolDefaultByte(KindHairpinStart, 4);
+        return opening > 0 ? opening : 100;
+    }
+
     static int HairpinHeight(int32_t second) { return 20 - second / 16; }
 
     void StartHairpin(TBar* bar, TScoreElement* note, const TCapDrawing& d, int layer)
@@ -494,7 +502,9 @@ private:
         SetHorizontalOffset(s, std::clamp<int32_t>(d.First, -255, 255));
         SetSymbolVerticalPosition(s, HairpinHeight(d.Second));
         SetElementByte(s, 6, static_cast<uint8_t>(slot + SlurByte6(KindHairpinStart)));
-        SetElementByte(s, 7, d.Decrescendo ? m_params.SymbolDefaultByte(KindHairpinStart, 4) : 0);
+        // The view pairs the two ends by their span number.
+        SetElementByte(s, 11, static_cast<uint8_t>(slot));
+        SetElementByte(s, 7, d.Decrescendo ? HairpinOpening() : 0);
         SetSymbolAttached(s, true);
         s->PartnerId = note->Id;
     }
@@ -511,8 +521,9 @@ private:
             SetHorizontalOffset(e, std::clamp<int32_t>(end.First, -255, 255));
             SetSymbolVerticalPosition(e, HairpinHeight(end.Second));
             SetElementByte(e, 6, static_cast<uint8_t>(s + SlurByte6(KindSlurStart)));
+            SetElementByte(e, 11, static_cast<uint8_t>(s));
             SetElementByte(
-                e, 7, countdown == HairpinOpenEnd ? m_params.SymbolDefaultByte(KindHairpinStart, 4) : 0);
+                e, 7, countdown == HairpinOpenEnd ? HairpinOpening() : 0);
             SetSymbolAttached(e, true);
             e->PartnerId = note->Id;
             t.Hairpins[layer][s] = -1;
@@ -561,12 +572,15 @@ private:
         return static_cast<uint8_t>(m_fontIds[index]);
     }
 
+    // Nothing of the bar is read yet: a change belongs to the bar itself.
+    static bool AtBarStart(const TVoiceState& v) { return v.X == 1.0; }
+
     void ReadClef(TVoiceState& v, const TCapObject& o)
     {
         const int code = CapClefCode(static_cast<uint8_t>(o.Value), m_clef);
         m_clef = code;
         TBar* bar = v.Bar;
-        if (bar->Header.SectionFlags == 1 && v.X == 1.0) {
+        if (bar->Header.SectionFlags == 1 && AtBarStart(v)) {
             bar->Header.Clef = static_cast<uint8_t>(code);
             return;
         }
@@ -589,7 +603,25 @@ private:
         SetStaffShift(e, 0);
         bar->Elements.Add(std::move(owned));
         bar->Header.EndBarlineSpacing[1] = static_cast<uint8_t>(spaceAfter);
+        if (std::find(m_endChanges.begin(), m_endChanges.end(), bar) == m_endChanges.end())
+            m_endChanges.push_back(bar);
         return e;
+    }
+
+    // A key and a metre change at one bar end stand beside each other.
+    void PlaceEndChanges()
+    {
+        for (TBar* bar : m_endChanges) {
+            bool key = false;
+            bool metre = false;
+            for (const TElementPtr& e : bar->Elements) {
+                key = key || GetElementKind(e.get()) == KindKeyChange;
+                metre = metre || GetElementKind(e.get()) == KindTimeSignatureChange;
+            }
+            if (key && metre)
+                RecalcBarEndSpace(bar);
+        }
+        m_endChanges.clear();
     }
 
     void ReadKey(TVoiceState& v, const TCapObject& o)
@@ -599,11 +631,20 @@ private:
         if (bar->Header.SectionFlags == 1) {
             bar->Header.Key = static_cast<uint8_t>(b + 1);
         } else if (bar->Header.Key != b + 1) {
-            TScoreElement* e = AddEndChange(bar, KindKeyChange, v.Layer, std::abs(m_key - 7) * 5);
-            SetElementByte(e, 6, static_cast<uint8_t>(m_key));
-            SetElementByte(e, 7, static_cast<uint8_t>(b + 1));
-            for (int n = 8; n <= 10; ++n)
-                SetElementByte(e, n, 0);
+            // A key at the start of a bar is this bar's key; the change is
+            // drawn at the end of the bar before.
+            TBar* changed = bar;
+            if (AtBarStart(v) && bar->Place.Index > 0) {
+                bar->Header.Key = static_cast<uint8_t>(b + 1);
+                changed = m_voice->Bars[bar->Place.Index - 1];
+            }
+            if (changed != bar || changed->Header.Key != b + 1) {
+                TScoreElement* e = AddEndChange(changed, KindKeyChange, v.Layer, std::abs(m_key - 7) * 5);
+                SetElementByte(e, 6, static_cast<uint8_t>(m_key));
+                SetElementByte(e, 7, static_cast<uint8_t>(b + 1));
+                for (int n = 8; n <= 10; ++n)
+                    SetElementByte(e, n, 0);
+            }
         }
         SetKeyPitchMap(m_map, b - 7);
         m_key = b + 1;
@@ -612,9 +653,24 @@ private:
     void ReadMetre(TVoiceState& v, const TCapObject& o)
     {
         m_metre.Update(o.Value, o.Value2);
-        if (!TMetre::Valid(o.Value, o.Value2) || v.X <= 1.0)
+        if (!TMetre::Valid(o.Value, o.Value2))
             return;
-        TScoreElement* e = AddEndChange(v.Bar, KindTimeSignatureChange, v.Layer, 15);
+        TBar* changed = v.Bar;
+        if (AtBarStart(v)) {
+            // A metre at the start of a bar is this bar's; a change is drawn
+            // at the end of the bar before, as a key change is.
+            TBarHeader& h = v.Bar->Header;
+            if (h.Numerator == m_metre.Numerator && h.Denominator == m_metre.Denominator())
+                return;
+            h.Numerator = static_cast<uint8_t>(m_metre.Numerator);
+            h.Denominator = static_cast<uint8_t>(m_metre.Denominator());
+            h.NominalLength = static_cast<uint16_t>(Round(m_metre.Numerator * 128.0 / m_metre.Denominator()) + 1);
+            h.MetreDisplay = static_cast<uint8_t>(m_metre.SymbolForm() | (h.MetreDisplay & 0x80));
+            if (v.Bar->Place.Index == 0)
+                return;
+            changed = m_voice->Bars[v.Bar->Place.Index - 1];
+        }
+        TScoreElement* e = AddEndChange(changed, KindTimeSignatureChange, v.Layer, 15);
         SetElementByte(e, 6, static_cast<uint8_t>(m_metre.Numerator));
         SetElementByte(e, 7, static_cast<uint8_t>(m_metre.Denominator()));
         SetElementByte(e, 8, static_cast<uint8_t>(m_metre.SymbolForm()));
@@ -627,7 +683,7 @@ private:
         TBar* bar = v.Bar;
         // A barline before anything of its bar closes the bar before; the
         // bar just opened for it stays empty and is taken back.
-        if (v.X == 1.0 && bar->Place.Index > 0) {
+        if (AtBarStart(v) && bar->Place.Index > 0) {
             const int index = bar->Place.Index;
             if (v.FreshBar && bar->Elements.Count() == 0 && index == m_voice->Bars.Count() - 1) {
                 m_voice->Bars.Delete(index);
@@ -682,6 +738,7 @@ private:
     TKeyPitchMap m_map;
     std::array<std::array<THairpinEnd, SpanSlots>, MaxLayers> m_hairpinEnds{};
     std::vector<int> m_fontIds;
+    std::vector<TBar*> m_endChanges;
     // Notes of the staff record being read, settled once it is complete.
     std::vector<TPendingAccidental> m_pending;
 };

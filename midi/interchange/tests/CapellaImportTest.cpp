@@ -134,6 +134,13 @@ protected:
 
     static std::vector<TScoreElement*> OfKind(TBar* bar, int kind) { return test::ElementsOfKind(bar, kind); }
 
+    // The built-in set has no hairpin opening; the import then opens by 100.
+    static int Opening()
+    {
+        const int opening = ParameterSet().SymbolDefaultByte(KindHairpinStart, 4);
+        return opening > 0 ? opening : 100;
+    }
+
     TVoice* Imported(int n) const { return VoiceList()[m_voices.at(static_cast<size_t>(n))]; }
     TBar* Bar(int n, int bar) const { return Imported(n)->Bars[bar]; }
 
@@ -221,6 +228,29 @@ TEST_F(CapellaImportTest, BarsMetresRestsAndRepeats)
     }
 }
 
+TEST_F(CapellaImportTest, MetreAndKeyAtABarStartBelongToThatBar)
+{
+    ASSERT_TRUE(Import(OneStaff({ { CapNote(0, 0), CapBarline(), CapMetre(3, 2), CapKey(2), CapNote(0, 1), CapNote(0),
+        CapNote(-7, 1), CapNote(0) } })));
+    ASSERT_EQ(Imported(0)->Bars.Count(), 3);
+    const TBarHeader& second = Bar(0, 1)->Header;
+    EXPECT_EQ(second.Numerator, 3);
+    EXPECT_EQ(second.NominalLength, 97);
+    EXPECT_EQ(second.Key, 10);
+    EXPECT_EQ(Bar(0, 2)->Header.Numerator, 3);
+    // The new key and metre stand at the end of the bar before.
+    const auto change = OfKind(Bar(0, 0), KindKeyChange);
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_EQ(GetElementByte(change[0], 6), 8);
+    EXPECT_EQ(GetElementByte(change[0], 7), 10);
+    const auto metre = OfKind(Bar(0, 0), KindTimeSignatureChange);
+    ASSERT_EQ(metre.size(), 1u);
+    EXPECT_EQ(GetElementByte(metre[0], 6), 3);
+    EXPECT_EQ(GetElementByte(metre[0], 7), 4);
+    EXPECT_TRUE(OfKind(Bar(0, 1), KindKeyChange).empty());
+    EXPECT_TRUE(OfKind(Bar(0, 1), KindTimeSignatureChange).empty());
+}
+
 TEST_F(CapellaImportTest, SystemsContinueTheVoiceAndEachEndsWithItsContentLength)
 {
     const TCapStaffSpec first { 0, 4, 3, { { CapNote(0, 1), CapNote(0, 1), CapBarline(), CapNote(0) } } };
@@ -284,7 +314,7 @@ TEST_F(CapellaImportTest, TiesSlursHairpinsAndArticulations)
     EXPECT_EQ(GetSymbolVerticalPosition(hairpin[0], -1), 18);
     EXPECT_EQ(GetHorizontalOffset(hairpinEnd[0], -1), 4);
     EXPECT_EQ(GetSymbolVerticalPosition(hairpinEnd[0], -1), 17);
-    EXPECT_EQ(GetElementByte(hairpin[0], 7), ParameterSet().SymbolDefaultByte(KindHairpinStart, 4));
+    EXPECT_EQ(GetElementByte(hairpin[0], 7), Opening());
     EXPECT_EQ(GetElementByte(hairpinEnd[0], 7), 0);
     EXPECT_EQ(GetElementByte(hairpin[0], 6) & 7, GetElementByte(hairpinEnd[0], 6) & 7);
 }
@@ -309,7 +339,7 @@ TEST_F(CapellaImportTest, OpenSpansBeyondTheSlotsArePartnerless)
     EXPECT_EQ(OfKind(bar, KindSlurEnd).size(), 6u);
     // A crescendo's opening shows at its end.
     for (TScoreElement* e : OfKind(bar, KindHairpinEnd))
-        EXPECT_EQ(GetElementByte(e, 7), ParameterSet().SymbolDefaultByte(KindHairpinStart, 4));
+        EXPECT_EQ(GetElementByte(e, 7), Opening());
 }
 
 TEST_F(CapellaImportTest, AccidentalsKeysClefsAndMetreChanges)
@@ -461,6 +491,60 @@ TEST_F(CapellaImportTest, BadFilesAreRefusedAndLeaveTheWorkAlone)
     EXPECT_FALSE(ImportCapellaFile((m_dir / "missing.cap").string(), m_voices));
     EXPECT_EQ(status, "Capella-Datei nicht gefunden!");
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
+}
+
+// Two staves of two layers over two systems with most of what the import
+// reads; the fuzz target starts from it and the render tool shows it.
+TBytes ShowFile()
+{
+    TCapChordSpec first;
+    first.Heads = { { -3, 0 }, { -5, 0 } };
+    first.Lyrics = { { "Hal", 4 } };
+    first.Drawings = { CapSlur(2), CapTextDrawing("dolce", 0, 64, 0, 700) };
+    first.Articulation = 1;
+    TCapChordSpec tied;
+    tied.Heads = { { -1, 0 } };
+    tied.Duration = 1;
+    tied.TieFlags = 2;
+    tied.Lyrics = { { "lo", 2 } };
+    TCapChordSpec crescendo;
+    crescendo.Heads = { { 0, 0 } };
+    crescendo.Drawings = { CapHairpin(3, false, 0, 0, 0, 0) };
+    TCapChordSpec grace;
+    grace.Heads = { { 1, 0 } };
+    grace.Duration = 3;
+    grace.Grace = true;
+    TCapChordSpec triplet;
+    triplet.Heads = { { 2, 0 } };
+    triplet.Duration = 3;
+    triplet.Tuplet = 3;
+    const std::vector<TBytes> upper1 = { CapClef(CapTreble), CapKey(1), CapChord(first), CapNote(-2, 3), CapNote(-1, 3),
+        CapChord(tied), CapBarline(), CapNote(-1, 2), CapChord(crescendo), CapNote(1), CapNote(2), CapBarline(5) };
+    const std::vector<TBytes> lower1 = { CapNote(-7, 1), CapRest(1), CapBarline(), CapRest(0) };
+    const std::vector<TBytes> bass1 = { CapClef(CapBass), CapKey(1), CapNote(0, 0), CapBarline(), CapNote(-3, 1), CapNote(0, 1) };
+    const std::vector<TBytes> bass1b = { CapRest(2), CapNote(2, 1, 1), CapRest(2), CapBarline(), CapRest(1), CapRest(1) };
+    const std::vector<TBytes> upper2 = { CapClef(CapTreble), CapKey(1), CapChord(grace), CapNote(0, 2), CapChord(triplet),
+        CapChord(triplet), CapChord(triplet), CapNote(-1, 1), CapBarline(), CapMetre(3, 2), CapKey(2), CapNote(0, 1, 0),
+        CapNote(1, 2, -1), CapBarline(2) };
+    const std::vector<TBytes> bass2 = { CapClef(CapBass), CapKey(1), CapRest(0), CapBarline(), CapMetre(3, 2), CapKey(2),
+        CapRest(1, 0, 1), CapBarline(2) };
+    TCapTemplate violin { "Violine", "Violine", "Vl.", CapTreble, 40, 100 };
+    TCapTemplate cello { "Cello", "Violoncello", "Vc.", CapBass, 42, 100 };
+    return CapFile({ violin, cello },
+        { { TCapStaffSpec { 0, 4, 3, { upper1, lower1 } }, TCapStaffSpec { 1, 4, 3, { bass1, bass1b } } },
+            { TCapStaffSpec { 0, 4, 3, { upper2 } }, TCapStaffSpec { 1, 4, 3, { bass2 } } } });
+}
+
+TEST_F(CapellaImportTest, TheShowFileImportsAndSeedsTheFuzzTarget)
+{
+    const TBytes file = ShowFile();
+    ASSERT_TRUE(Import(file));
+    ASSERT_EQ(m_voices.size(), 2u);
+    EXPECT_EQ(Imported(0)->Bars.Count(), 4);
+    EXPECT_EQ(Imported(1)->Bars.Count(), 4);
+    const fs::path seeds = MVD_BINARY_DIR "/fuzz-seeds-capella";
+    fs::create_directories(seeds);
+    std::ofstream(seeds / "show.cap", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 class CapellaVoiceImportTest : public CapellaImportTest {
