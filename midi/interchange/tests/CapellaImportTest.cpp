@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 
@@ -545,6 +548,76 @@ TEST_F(CapellaImportTest, TheShowFileImportsAndSeedsTheFuzzTarget)
     const fs::path seeds = MVD_BINARY_DIR "/fuzz-seeds-capella";
     fs::create_directories(seeds);
     std::ofstream(seeds / "show.cap", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+// Random files written by an independent script from the format, with the
+// bars and (position, pitch, duration) lists the import must give.
+TEST_F(CapellaImportTest, RandomFilesGiveWhatAnIndependentWriterExpects)
+{
+    const fs::path folder = m_dir / "random";
+    const std::string command = "python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/capella_random.py' '" + folder.string() + "' 200 18";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const fs::path seeds = MVD_BINARY_DIR "/fuzz-seeds-capella";
+    fs::create_directories(seeds);
+    for (int n = 0; n < 200; ++n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%03d", n);
+        std::ifstream in(folder / (std::string(name) + ".cap"), std::ios::binary);
+        const TBytes bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        std::ifstream expected(folder / (std::string(name) + ".txt"));
+        std::vector<std::string> want;
+        for (std::string line; std::getline(expected, line);)
+            want.push_back(line);
+        // The file ends with its closing bytes: one byte less is refused.
+        ASSERT_NO_THROW(ReadCapellaFile(bytes.data(), bytes.size())) << name;
+        EXPECT_THROW(ReadCapellaFile(bytes.data(), bytes.size() - 1), ECapellaFormat) << name;
+        if (n < 20)
+            fs::copy_file(folder / (std::string(name) + ".cap"), seeds / ("random" + std::string(name) + ".cap"),
+                fs::copy_options::overwrite_existing);
+
+        ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        m_voices.clear();
+        ASSERT_TRUE(Import(bytes)) << name;
+        std::vector<std::string> got;
+        for (size_t v = 0; v < m_voices.size(); ++v) {
+            TVoice* voice = Imported(static_cast<int>(v));
+            // "CAPIMPORT Stimme K" names the staff template.
+            got.push_back("voice " + voice->Header.Name.substr(17) + " " + std::to_string(voice->Bars.Count()));
+            std::vector<std::string> notes;
+            for (int b = 0; b < voice->Bars.Count(); ++b) {
+                TBar* bar = voice->Bars[b];
+                for (const TElementPtr& p : bar->Elements) {
+                    TScoreElement* e = p.get();
+                    const int kind = GetElementKind(e);
+                    if (!IsRestOrNoteKind(kind))
+                        continue;
+                    int pitch = -1;
+                    if (IsNoteKind(kind)) {
+                        const int step = GetPitchStep(e);
+                        const int diatonic = ApplyClefOffset(step, bar->Header.Clef);
+                        static const int scale[7] = { 0, 2, 4, 5, 7, 9, 11 };
+                        const int accidental = GetAccidental(e);
+                        const int alteration = accidental ? AlterationOfAccidental(accidental)
+                                                          : GetAlterationBefore(bar, step, GetElementPosition(e));
+                        pitch = 12 + 12 * (diatonic / 7) + scale[diatonic % 7] + alteration;
+                    }
+                    char line[96];
+                    std::snprintf(line, sizeof line, "note %d %d %d %d %d", b, int(GetElementPosition(e)),
+                        GetElementLayer(e), pitch, int(GetElementDuration(e)));
+                    notes.push_back(line);
+                }
+            }
+            std::sort(notes.begin(), notes.end(), [](const std::string& a, const std::string& b) {
+                int x[5], y[5];
+                std::sscanf(a.c_str(), "note %d %d %d %d %d", &x[0], &x[1], &x[2], &x[3], &x[4]);
+                std::sscanf(b.c_str(), "note %d %d %d %d %d", &y[0], &y[1], &y[2], &y[3], &y[4]);
+                return std::lexicographical_compare(x, x + 5, y, y + 5);
+            });
+            got.insert(got.end(), notes.begin(), notes.end());
+        }
+        ASSERT_EQ(got, want) << name;
+    }
 }
 
 class CapellaVoiceImportTest : public CapellaImportTest {
