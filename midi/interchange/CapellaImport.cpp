@@ -173,7 +173,8 @@ private:
                 ReadObject(v, o);
             // A multi-bar rest that closes the record still gets its bars.
             AppendMultiBarCopies(v);
-            if (v.Bar)
+            // A bar that holds no note or rest keeps its metre's length.
+            if (v.Bar && GetBarContentLength(v.Bar) > 0)
                 v.Bar->Header.NominalLength = static_cast<uint16_t>(GetBarContentLength(v.Bar));
         }
         // Pending notes grouped by bar, so that each bar sees only its own.
@@ -794,6 +795,13 @@ void SetKeyPitchMap(TKeyPitchMap& map, int key)
         map.Accidental[below] = 3;
     }
     map.Key = key;
+}
+
+TKeyPitchMap BuildKeyPitchMap(int key)
+{
+    TKeyPitchMap map;
+    SetKeyPitchMap(map, key);
+    return map;
 }
 
 int CapStepToPitch(int clef, int keyByte, int degree, int alterationField)

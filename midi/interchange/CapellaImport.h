@@ -24,6 +24,7 @@ struct TKeyPitchMap {
 
 // The map of key -7..7 (sharps positive); keys beyond are held at +-7.
 void SetKeyPitchMap(TKeyPitchMap& map, int key);
+TKeyPitchMap BuildKeyPitchMap(int key);
 // MIDI pitch + 2 of a head: clef code, key byte (7 is C major), degree and
 // the stored alteration field (alteration + 2).
 int CapStepToPitch(int clef, int keyByte, int degree, int alterationField);

@@ -70,7 +70,7 @@ TEST(CapellaPitchTest, MiddleCAndEveryKeySpellTheSoundingPitch)
     EXPECT_EQ(map.Accidental[1], 0);
     EXPECT_EQ(map.Step[1], 0); // a sharp
     EXPECT_EQ(map.Key, 5);
-    SetKeyPitchMap(map, -7);
+    map = BuildKeyPitchMap(-7);
     EXPECT_EQ(map.Step[7], 5); // f flat
     EXPECT_EQ(map.Accidental[8], 3);
     EXPECT_EQ(map.Step[11], 7); // a flat
@@ -210,6 +210,7 @@ TEST_F(CapellaImportTest, BarsMetresRestsAndRepeats)
         { "double and end barlines", { CapNote(0, 0), CapBarline(1), CapNote(0, 0), CapBarline(2) }, 4, 3, { 1, 1 }, { 0, 128 }, { 0, 0 }, { 2, 4 } },
         { "repeat start and end", { CapNote(0, 0), CapBarline(4), CapNote(0, 0), CapBarline(3) }, 4, 3, { 1, 1 }, { 0, 128 }, { 0, 1 }, { 1, 3 } },
         { "barline at a bar's start", { CapNote(0, 0), CapBarline(), CapBarline(5), CapNote(0, 0) }, 4, 3, { 1, 1 }, { 0, 128 }, { 0, 1 }, { 3, 1 } },
+        { "a record without notes", { CapNote(0, 0), CapBarline(), CapClef(CapBass) }, 4, 3, { 1, 0 }, { 0, 128 }, { 0, 0 }, { 1, 1 } },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -227,6 +228,9 @@ TEST_F(CapellaImportTest, BarsMetresRestsAndRepeats)
             EXPECT_EQ(h.EndBarline, c.EndBarlines[b]) << b;
             EXPECT_EQ(h.Numerator, c.Numerator) << b;
             EXPECT_EQ(h.BarNumber, b + 1) << b;
+            // A bar without notes or rests keeps its metre's length.
+            if (Notes(voice->Bars[b]).empty())
+                EXPECT_EQ(h.NominalLength, c.Numerator * 32 + 1) << b;
         }
     }
 }
