@@ -2,6 +2,7 @@
 // then the program's run.
 #include "AppInfo.h"
 #include "AppPaths.h"
+#include "CapImportDlg.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "MusicFont.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     // Opening an imported work formats its bars through the editing layer.
     mvd::InstallEditingHooks();
     mvd::MainWindowHooks().ImportMusicXml = [](const std::string& path) { return mvd::ImportMusicXml(path); };
+    mvd::InstallCapellaStaffDialog();
 
     mvd::TStartOptions options;
     options.Paths = mvd::DefaultAppPaths();

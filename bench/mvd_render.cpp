@@ -1,7 +1,7 @@
 // Draws a work's whole concept line into a PNG as the score window paints
 // it, with the selection and cursor marks.
 //
-//   mvd_render IN.mvd [--zoom PERCENT] --png OUT.png
+//   mvd_render IN.mvd|IN.xml|IN.cap [--zoom PERCENT] --png OUT.png
 //
 // Exit codes: 0 written, 1 IN cannot be opened, 2 usage error, 3 the image
 // cannot be made or written. No OUT is left behind on failure; IN is never
@@ -11,12 +11,15 @@
 #include "Hooks.h"
 #include "MusicFont.h"
 #include "TextCodec.h"
+#include "ToolInput.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -79,7 +82,18 @@ int main(int argc, char** argv)
         if (message.empty())
             message = text;
     };
-    const mvd::TConceptRenderResult result = mvd::RenderConceptLine(in, zoom, out, message);
+    // MusicXML and capella files are opened as mvd_convert opens them and
+    // drawn from a work file of their own.
+    std::string work = in;
+    if (mvd::IsImportedToolInput(in)) {
+        work = (std::filesystem::temp_directory_path() / ("mvd_render-" + std::to_string(getpid()) + ".mvd")).string();
+        if (!mvd::OpenToolInput(in) || !mvd::SaveToolWork(work))
+            return 1;
+        mvd::CloseToolWork();
+    }
+    const mvd::TConceptRenderResult result = mvd::RenderConceptLine(work, zoom, out, message);
+    if (work != in)
+        std::filesystem::remove(work);
     if (result != mvd::TConceptRenderResult::Written)
         std::fprintf(stderr, "%s\n", mvd::ToQString(message).toLocal8Bit().constData());
     return static_cast<int>(result);

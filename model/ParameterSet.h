@@ -34,6 +34,8 @@ struct TParameterSet {
     uint8_t ListeningSwitches() const { return Stored[1340]; }
     uint8_t TemplateVoiceCopyBits() const { return Stored[1364]; }
     uint8_t VoltaHeight() const { return Stored[1430]; }
+    // Distance between verses, half staff spaces.
+    uint8_t VerseSpacing() const { return Stored[1431]; }
     uint8_t ShiftStep() const { return Stored[1432]; }
     uint8_t VerticalShiftExponent() const { return Stored[1433]; }
     uint8_t StemShiftStep() const { return Stored[1434]; }

@@ -9,7 +9,7 @@
 # files in ../shared/testdata/midi), fuzz_render (loaded works laid out and
 # painted as the concept view, seeded like fuzz_loadwork), fuzz_musicxml
 # (MusicXML import and formatting; seeded with the MusicXML test suite),
-# fuzz_capella (the capella reader; seeded from build-test/fuzz-seeds-capella,
+# fuzz_capella (the capella reader and import; seeded from build-test/fuzz-seeds-capella,
 # which the capella tests write) and fuzz_transcription (accordion, guitar
 # and lute tablature and back-transcription of a fixed work with a random
 # instrument record; seeded with the shipped instruments), fuzz_rtf (the RTF

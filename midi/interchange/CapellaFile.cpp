@@ -81,10 +81,12 @@ private:
         }
         TCapFont font;
         font.Height = static_cast<int32_t>(c.U32LE());
-        c.Skip(12);
+        font.Width = static_cast<int32_t>(c.U32LE());
+        c.Skip(8);
         font.Weight = static_cast<int32_t>(c.U32LE());
         font.Italic = c.U8() != 0;
-        c.Skip(7);
+        font.Underline = c.U8() != 0;
+        c.Skip(6);
         Colour();
         font.Face = String();
         f.Fonts.push_back(font);
@@ -172,11 +174,19 @@ private:
         const int span = c.U16LE() & 0xFFF;
         return span == 0 ? 1 : span;
     }
-    int LineHead()
+    int LineHead(TCapDrawing* kept = nullptr)
     {
         const int span = Base();
-        Point();
-        Point();
+        const int32_t first = ReadCapInt(c);
+        const int32_t second = ReadCapInt(c);
+        const int32_t endFirst = ReadCapInt(c);
+        const int32_t endSecond = ReadCapInt(c);
+        if (kept) {
+            kept->First = first;
+            kept->Second = second;
+            kept->EndFirst = endFirst;
+            kept->EndSecond = endSecond;
+        }
         Colour();
         c.Skip(1);
         return span;
@@ -200,7 +210,8 @@ private:
             case 4: Base(); Point(); Ints(2); ByteBlock(); break;
             case 3:
                 Base();
-                Point();
+                d.First = ReadCapInt(c);
+                d.Second = ReadCapInt(c);
                 d.Alignment = c.U8();
                 d.FontIndex = Font();
                 d.Text = String();
@@ -229,7 +240,7 @@ private:
                 break;
             case 10: Base(); Ints(3); Colour(); OptionalBlock(); break;
             case 11:
-                d.Span = LineHead();
+                d.Span = LineHead(&d);
                 d.Decrescendo = (c.U8() & 0x80) != 0;
                 kept.push_back(d);
                 break;
@@ -363,6 +374,7 @@ private:
                         s.Text = String();
                     s.Hyphen = (e & 4) != 0;
                     s.Extender = !s.Hyphen && (e & 2) != 0;
+                    s.Aligned = (e & 1) != 0;
                 }
                 o.Lyrics.push_back(std::move(s));
             }

@@ -21,8 +21,10 @@ public:
 
 struct TCapFont {
     int32_t Height = 0;
+    int32_t Width = 0;
     int32_t Weight = 0;
     bool Italic = false;
+    bool Underline = false;
     std::string Face;
 };
 
@@ -43,6 +45,11 @@ struct TCapDrawing {
     int Alignment = 0;
     int FontIndex = 0; // into TCapFile::Fonts
     std::string Text;
+    // Texts: their point; hairpins: start and end point.
+    int32_t First = 0;
+    int32_t Second = 0;
+    int32_t EndFirst = 0;
+    int32_t EndSecond = 0;
 };
 
 struct TCapHead {
@@ -54,6 +61,7 @@ struct TCapSyllable {
     std::string Text;
     bool Hyphen = false;
     bool Extender = false;
+    bool Aligned = false;
 };
 
 // Kinds: 0 rest, 1 and 7 chord, 2 clef, 3 key, 4 metre, 5 barline.

@@ -3,6 +3,7 @@
 #include "Bar.h"
 #include "Cp1252.h"
 #include "Delphi.h"
+#include "ImportCommon.h"
 #include "ParameterSet.h"
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
@@ -132,17 +133,6 @@ void ValueForDuration(double duration, int& code, int& dots)
         }
 }
 
-int AccidentalForAlteration(int alter)
-{
-    switch (alter) {
-    case 2: return 1;
-    case 1: return 2;
-    case -1: return 4;
-    case -2: return 5;
-    default: return 3;
-    }
-}
-
 int ClefCode(const pugi::xml_node& node)
 {
     std::string sign = "G";
@@ -176,11 +166,6 @@ struct TPart {
     std::vector<TVoice*> Staves;
 };
 
-// A note whose accidental is settled once its bar is complete.
-struct TPendingAccidental {
-    TScoreElement* Note;
-    int Alter;
-};
 
 class TMusicXmlReader {
 public:
@@ -406,19 +391,7 @@ private:
         m_pendingClefs[staff - 1] = code;
         if (bar->Elements.Count() >= MaxElementsPerBar)
             Fail();
-        TElementPtr owned = NewElement();
-        TScoreElement* e = owned.get();
-        SetElementKind(e, KindClefChange);
-        SetElementPosition(e, Round(m_position));
-        SetElementByte(e, 6, static_cast<uint8_t>(code));
-        SetSymbolVerticalPosition(e, 16);
-        SetHorizontalOffset(e, static_cast<int8_t>(m_params.SymbolDefaultByte(KindClefChange, 2)));
-        SetCueSize(e, true);
-        SetStaffShift(e, 0);
-        for (int b = 7; b <= 10; ++b)
-            SetElementByte(e, b, 0);
-        SetElementLayer(e, 0);
-        bar->Elements.Add(std::move(owned));
+        AddClefChange(bar, Round(m_position), code, 0, m_params);
     }
 
     void ReadBarline(const pugi::xml_node& node, TPart& part)
@@ -714,36 +687,12 @@ private:
             text = c.child_value();
         bar->TextLines.push_back(ModelText(text, MaxTextLength));
         TScoreElement* s = AddSymbol(bar, note, KindWord);
-        float extra = 0;
-        std::array<uint8_t, 4> raw{};
-        for (int i = 0; i < 4; ++i)
-            raw[i] = m_params.SymbolDefaultByte(KindWord, 14 + i);
-        std::memcpy(&extra, raw.data(), sizeof extra);
-        if (!std::isfinite(extra) || std::fabs(extra) > 1000)
-            extra = 0;
-        SetSymbolVerticalPosition(s, m_params.SymbolDefaultByte(KindWord, 9) / 8.0 + extra);
+        SetSymbolVerticalPosition(s, LyricDefaultHeight(m_params));
         SetElementByte(s, 7, static_cast<uint8_t>(bar->TextLines.size() - 1));
     }
 
-    // Elements in position order; then every note without a written
-    // accidental shows one where its alteration differs from what the key
-    // and the earlier notes of the bar give.
-    void FinishBar(TBar* bar)
-    {
-        bar->Elements.Sort([](TScoreElement* a, TScoreElement* b) {
-            return GetElementPosition(a) < GetElementPosition(b);
-        });
-        std::vector<TPendingAccidental> pending;
-        for (const TPendingAccidental& p : m_accidentals)
-            if (p.Note->Place.Bar == bar)
-                pending.push_back(p);
-        std::stable_sort(pending.begin(), pending.end(), [](const TPendingAccidental& a, const TPendingAccidental& b) {
-            return GetElementPosition(a.Note) < GetElementPosition(b.Note);
-        });
-        for (const TPendingAccidental& p : pending)
-            if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note)) != p.Alter)
-                SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
-    }
+    // Notes with a written accidental keep it; the others are settled.
+    void FinishBar(TBar* bar) { SettleBarAccidentals(bar, m_accidentals); }
 
     TParameterSet& m_params;
     std::map<std::string, std::vector<TPart>> m_parts;

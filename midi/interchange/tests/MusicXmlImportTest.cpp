@@ -2,6 +2,7 @@
 // each, the third-party test suite opened as the program opens it, and
 // refusals that must leave the open work alone.
 #include "../../../model/tests/ModelTestSupport.h"
+#include "ImportTestSupport.h"
 #include "TestData.h"
 #include "TestFiles.h"
 
@@ -63,14 +64,7 @@ protected:
         return out;
     }
 
-    static std::vector<TScoreElement*> OfKind(TBar* bar, int kind)
-    {
-        std::vector<TScoreElement*> out;
-        for (const TElementPtr& e : bar->Elements)
-            if (GetElementKind(e.get()) == kind)
-                out.push_back(e.get());
-        return out;
-    }
+    static std::vector<TScoreElement*> OfKind(TBar* bar, int kind) { return test::ElementsOfKind(bar, kind); }
 
     static TBar* Bar(int voice, int bar) { return VoiceList()[voice]->Bars[bar]; }
 };

@@ -1,0 +1,23 @@
+// Opens the file a tool is given as the program opens it: ".mvd" and
+// ".~mvd" work files; ".xml" MusicXML into the work the program starts
+// with (built-in standard parameter set), formatted with "Eingabe"; ".cap"
+// capella files into that work with every staff chosen, so that it then
+// holds exactly the imported voices. Messages go to stderr.
+#pragma once
+
+#include <string>
+
+namespace mvd {
+
+// True for the extensions OpenToolInput reads.
+bool IsToolInput(const std::string& path);
+// The imports among them, which no work-file reader takes.
+bool IsImportedToolInput(const std::string& path);
+// The file as the current work; false with the German message on stderr.
+bool OpenToolInput(const std::string& path);
+// Writes the current work as a work file; false with a message on stderr.
+bool SaveToolWork(const std::string& path);
+// Empties the current work, which a work file can then be loaded into.
+void CloseToolWork();
+
+} // namespace mvd

@@ -1,0 +1,69 @@
+#include "ImportCommon.h"
+
+#include "Bar.h"
+#include "ParameterSet.h"
+#include "PitchArithmetic.h"
+#include "ScoreElement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace mvd {
+
+int AccidentalForAlteration(int alter)
+{
+    switch (alter) {
+    case 2: return 1;
+    case 1: return 2;
+    case -1: return 4;
+    case -2: return 5;
+    default: return 3;
+    }
+}
+
+void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending)
+{
+    bar->Elements.Sort([](TScoreElement* a, TScoreElement* b) {
+        return GetElementPosition(a) < GetElementPosition(b);
+    });
+    std::erase_if(pending, [bar](const TPendingAccidental& p) { return p.Note->Place.Bar != bar; });
+    std::stable_sort(pending.begin(), pending.end(), [](const TPendingAccidental& a, const TPendingAccidental& b) {
+        return GetElementPosition(a.Note) < GetElementPosition(b.Note);
+    });
+    for (const TPendingAccidental& p : pending)
+        if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note)) != p.Alter)
+            SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
+}
+
+void AddClefChange(TBar* bar, double position, int code, int layer, const TParameterSet& params)
+{
+    TElementPtr owned = NewElement();
+    TScoreElement* e = owned.get();
+    SetElementKind(e, KindClefChange);
+    SetElementPosition(e, position);
+    SetElementByte(e, 6, static_cast<uint8_t>(code));
+    SetSymbolVerticalPosition(e, 16);
+    SetHorizontalOffset(e, static_cast<int8_t>(params.SymbolDefaultByte(KindClefChange, 2)));
+    SetCueSize(e, true);
+    SetStaffShift(e, 0);
+    for (int b = 7; b <= 10; ++b)
+        SetElementByte(e, b, 0);
+    SetElementLayer(e, layer);
+    bar->Elements.Add(std::move(owned));
+}
+
+double LyricDefaultHeight(const TParameterSet& params)
+{
+    float extra = 0;
+    std::array<uint8_t, 4> raw{};
+    for (int i = 0; i < 4; ++i)
+        raw[i] = params.SymbolDefaultByte(KindWord, 14 + i);
+    std::memcpy(&extra, raw.data(), sizeof extra);
+    if (!std::isfinite(extra) || std::fabs(extra) > 1000)
+        extra = 0;
+    return params.SymbolDefaultByte(KindWord, 9) / 8.0 + extra;
+}
+
+} // namespace mvd

@@ -1,0 +1,33 @@
+// What the imports of outside files share: accidentals settled by position
+// once a bar's notes are read, clef changes, the lyric height.
+#pragma once
+
+#include <vector>
+
+namespace mvd {
+
+struct TBar;
+struct TScoreElement;
+struct TParameterSet;
+
+// A note whose accidental is settled once its bar is complete, with the
+// alteration the file gives it.
+struct TPendingAccidental {
+    TScoreElement* Note;
+    int Alter;
+};
+
+// The accidental code of an alteration -2..2 (natural for 0).
+int AccidentalForAlteration(int alter);
+// Puts the bar's elements in position order; then every pending note of
+// the bar shows an accidental where its alteration differs from what the
+// key and the earlier notes of the bar give. Pending notes of other bars
+// are left alone.
+void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending);
+// Appends a clef change to the clef code at the position.
+void AddClefChange(TBar* bar, double position, int code, int layer, const TParameterSet& params);
+// The height of a first-verse lyric: the word defaults' byte 9 in eighths
+// plus the real number stored behind them.
+double LyricDefaultHeight(const TParameterSet& params);
+
+} // namespace mvd
