@@ -437,48 +437,6 @@ int32_t ToHundredthsOfMm(int64_t deviceUnits)
     return static_cast<int32_t>(std::clamp<int64_t>(deviceUnits * 2540 / ModelResolution, INT32_MIN, INT32_MAX));
 }
 
-QByteArray PageSvg(TScoreViewContext& view, int pageNumber, std::string& problem)
-{
-    QBuffer buffer;
-    QSvgGenerator generator;
-    TDrawnPage drawn;
-    const auto maker = [&](int32_t width, int32_t height) -> QPaintDevice& {
-        generator.setOutputDevice(&buffer);
-        generator.setSize(QSize(width, height));
-        generator.setViewBox(QRect(0, 0, width, height));
-        generator.setResolution(ModelResolution);
-        generator.setTitle(WorkTitle());
-        generator.setDescription(QString::fromLatin1(Creator));
-        return generator;
-    };
-    if (!DrawSinglePage(view, pageNumber, ModelResolution, true, maker, drawn, problem))
-        return {};
-    return buffer.data();
-}
-
-QByteArray PagePng(TScoreViewContext& view, int pageNumber, std::string& problem)
-{
-    QImage image;
-    TDrawnPage drawn;
-    const auto maker = [&](int32_t width, int32_t height) -> QPaintDevice& {
-        const auto pixels = [](int64_t model) {
-            return static_cast<int>((model * ClipboardPngResolution + ModelResolution - 1) / ModelResolution);
-        };
-        image = QImage(pixels(width), pixels(height), QImage::Format_RGB32);
-        image.setDotsPerMeterX(qRound(ClipboardPngResolution / 0.0254));
-        image.setDotsPerMeterY(qRound(ClipboardPngResolution / 0.0254));
-        image.fill(Qt::white);
-        return image;
-    };
-    if (!DrawSinglePage(view, pageNumber, ClipboardPngResolution, false, maker, drawn, problem))
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 TPdfPrinter& PdfPrinter()
@@ -581,6 +539,48 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
     if (mode == 1 && PdfPrinter().OpenWhenFinished)
         QDesktopServices::openUrl(QUrl::fromLocalFile(PdfPrinter().FileName));
     return true;
+}
+
+QByteArray PageSvg(TScoreViewContext& view, int pageNumber, std::string& problem)
+{
+    QBuffer buffer;
+    QSvgGenerator generator;
+    TDrawnPage drawn;
+    const auto maker = [&](int32_t width, int32_t height) -> QPaintDevice& {
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(width, height));
+        generator.setViewBox(QRect(0, 0, width, height));
+        generator.setResolution(ModelResolution);
+        generator.setTitle(WorkTitle());
+        generator.setDescription(QString::fromLatin1(Creator));
+        return generator;
+    };
+    if (!DrawSinglePage(view, pageNumber, ModelResolution, true, maker, drawn, problem))
+        return {};
+    return buffer.data();
+}
+
+QByteArray PagePng(TScoreViewContext& view, int pageNumber, std::string& problem)
+{
+    QImage image;
+    TDrawnPage drawn;
+    const auto maker = [&](int32_t width, int32_t height) -> QPaintDevice& {
+        const auto pixels = [](int64_t model) {
+            return static_cast<int>((model * ClipboardPngResolution + ModelResolution - 1) / ModelResolution);
+        };
+        image = QImage(pixels(width), pixels(height), QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(ClipboardPngResolution / 0.0254));
+        image.setDotsPerMeterY(qRound(ClipboardPngResolution / 0.0254));
+        image.fill(Qt::white);
+        return image;
+    };
+    if (!DrawSinglePage(view, pageNumber, ClipboardPngResolution, false, maker, drawn, problem))
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray PageMetafile(TScoreViewContext& view, int pageNumber, std::string& problem)

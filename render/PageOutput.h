@@ -54,6 +54,11 @@ TRenderedPages RenderPages(TScoreViewContext& view, TDrawContext c, const QRect&
 // empty with problem set (Windows-1252) when the page cannot be made.
 QByteArray PageMetafile(TScoreViewContext& view, int pageNumber, std::string& problem);
 
+// The page as SVG (music as outlines) and as PNG at 300 dpi, the clipboard's
+// other flavours.
+QByteArray PageSvg(TScoreViewContext& view, int pageNumber, std::string& problem);
+QByteArray PagePng(TScoreViewContext& view, int pageNumber, std::string& problem);
+
 // The clipboard flavours of a page.
 inline constexpr char EmfMimeType[] = "application/x-openoffice-emf;windows_formatname=\"Image EMF\"";
 

@@ -10,17 +10,20 @@
 
 namespace mvd::test {
 
+inline void AddLayoutItem(TLayout& layout, uint8_t kind, TLayoutItemPayload payload)
+{
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = kind;
+    item->Payload = std::move(payload);
+    layout.Items.Add(std::move(item));
+}
+
 inline void AddPageLayout(TWork& work, const std::string& name, int pages, uint16_t width = 595,
     uint16_t height = 842, uint16_t firstPage = 1)
 {
     auto layout = std::make_unique<TLayout>();
     layout->LayoutName = name;
-    auto add = [&](uint8_t kind, TLayoutItemPayload payload) {
-        auto item = std::make_unique<TLayoutItem>();
-        item->Kind = kind;
-        item->Payload = std::move(payload);
-        layout->Items.Add(std::move(item));
-    };
+    auto add = [&](uint8_t kind, TLayoutItemPayload payload) { AddLayoutItem(*layout, kind, std::move(payload)); };
     TPageSetup setup;
     setup.PageWidth = width;
     setup.PageHeight = height;
