@@ -579,7 +579,8 @@ QByteArray PagePng(TScoreViewContext& view, int pageNumber, std::string& problem
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    // Light compression: the clipboard wants the picture at once, not small.
+    image.save(&buffer, "PNG", 80);
     return bytes;
 }
 

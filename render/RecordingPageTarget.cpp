@@ -1,5 +1,7 @@
 #include "RecordingPageTarget.h"
 
+#include "ViewState.h"
+
 namespace mvd {
 
 TRecordingPageTarget::TRecordingPageTarget(int kind, int resolution)
@@ -21,7 +23,9 @@ void TRecordingPageTarget::StartPage(int pageNumber, int32_t width, int32_t heig
     if (!painter_.isActive())
         painter_.begin(&device_);
     device_.Clear();
-    Pages.push_back(TRecordedPage { pageNumber, width, height, {} });
+    const TPrintRequest* request = ViewState.CurrentPrintRequest;
+    Pages.push_back(TRecordedPage { pageNumber, width, height, request && request->RunningCount,
+        ViewState.PageViewMarginX, ViewState.PageViewMarginY, {} });
 }
 
 void TRecordingPageTarget::EndPage()

@@ -16,6 +16,10 @@ struct TRecordedPage {
     int Number = 0;
     int32_t Width = 0;
     int32_t Height = 0;
+    // The view state the page is drawn with.
+    bool RunningCount = false;
+    int32_t MarginX = 0;
+    int32_t MarginY = 0;
     QStringList Lines;
 };
 

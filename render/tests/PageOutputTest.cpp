@@ -185,6 +185,49 @@ TEST_F(PageOutputTest, PageLoopTakesRangesParityAndCopiesAsTheDialogSetsThem)
     }
 }
 
+TEST_F(PageOutputTest, TheJobsRequestShiftAndScaleReachEveryPageAndNoMore)
+{
+    std::vector<TRecordedPage> pages;
+    int32_t zoomNum = 0;
+    int32_t zoomDen = 0;
+    PrinterTargetFactory() = [&](const TPrinterJob&) {
+        struct TKeeping : TRecordingPageTarget {
+            TKeeping(std::vector<TRecordedPage>& out, TScoreViewContext& view, int32_t& num, int32_t& den)
+                : TRecordingPageTarget(0, 1200), out_(out), view_(view), num_(num), den_(den) {}
+            void EndPage() override
+            {
+                TRecordingPageTarget::EndPage();
+                out_.push_back(Pages.back());
+                num_ = view_.ZoomNum;
+                den_ = view_.ZoomDen;
+            }
+            std::vector<TRecordedPage>& out_;
+            TScoreViewContext& view_;
+            int32_t& num_;
+            int32_t& den_;
+        };
+        return std::unique_ptr<TPageTarget>(std::make_unique<TKeeping>(pages, view, zoomNum, zoomDen));
+    };
+    TPrintRequest request = PrintDialogDefaults();
+    request.FromPage = 4;
+    request.RunningCount = true;
+    request.ShiftX = 10;
+    request.ShiftY = -5;
+    request.Scale = 80;
+    ASSERT_TRUE(PrintPages(view, request, 0));
+    ASSERT_EQ(pages.size(), 2u);
+    for (const TRecordedPage& page : pages) {
+        EXPECT_TRUE(page.RunningCount);
+        // Model 0 is the paper's edge, moved by the shift in points.
+        EXPECT_EQ(page.MarginX, 80);
+        EXPECT_EQ(page.MarginY, -40);
+    }
+    // 80 percent at 1200 dpi.
+    EXPECT_EQ(zoomNum, 800);
+    EXPECT_EQ(zoomDen, 480);
+    EXPECT_EQ(ViewState.CurrentPrintRequest, nullptr);
+}
+
 TEST_F(PageOutputTest, RecordedPagesCarrySizeShiftWatermarkAndTheStateRestored)
 {
     TRecordingPageTarget target(1);
