@@ -177,10 +177,8 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
     MainWindowHooks().SetIoStatusDescription("Druck: " + record.LayoutName.substr(0, 30));
 
     const TPageSetup* firstSetup = PageSetupAtIndex(items, FirstPageSetupIndex(items));
-    if (!firstSetup) {
-        MainWindowHooks().ShowMessage("Das Layout \"" + record.LayoutName + "\" hat keine Seiteneinrichtung.");
-        return;
-    }
+    if (!firstSetup)
+        throw EPageOutput("Das Layout \"" + record.LayoutName + "\" hat keine Seiteneinrichtung.");
     const int first = firstSetup->FirstPage;
     const int lastOfLayout = first + CountPageBreaks(items);
     const int last = fromPage < 0 ? lastOfLayout : std::min(toPage, lastOfLayout);
@@ -200,11 +198,8 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
     for (int page = first; page <= last; ++page) {
         if (page >= from && ParityWanted(ViewState.CurrentPrintRequest, page)) {
             const TPageSetup* setup = PageSetupAtIndex(items, PageSetupIndexOfPage(items, Cursor.aktzeile));
-            if (!setup || setup->PageWidth == 0 || setup->PageHeight == 0) {
-                MainWindowHooks().ShowMessage(
-                    "Das Layout \"" + record.LayoutName + "\" hat eine Seite ohne Gr\xF6\xDF" "e.");
-                return;
-            }
+            if (!setup || setup->PageWidth == 0 || setup->PageHeight == 0)
+                throw EPageOutput("Das Layout \"" + record.LayoutName + "\" hat eine Seite ohne Gr\xF6\xDF" "e.");
             const int setupIndex = PageSetupIndexOfPage(items, Cursor.aktzeile);
             ViewState.SystemStretch = 12.0;
             int32_t width = 0;
@@ -484,8 +479,18 @@ TRenderedPages RenderPages(TScoreViewContext& view, TDrawContext c, const QRect&
         layouts.push_back(Cursor.LastLayout);
     }
     TRenderedPages result;
-    for (const int layout : layouts)
-        RenderLayout(view, c, clip, layout, fromPage < 0 ? -1 : fromPage, toPage, target, result);
+    for (const int layout : layouts) {
+        if (fromPage >= 0) {
+            RenderLayout(view, c, clip, layout, fromPage, toPage, target, result);
+            continue;
+        }
+        // Of all layouts, one that cannot be put out is named and left out.
+        try {
+            RenderLayout(view, c, clip, layout, -1, toPage, target, result);
+        } catch (const EPageOutput& e) {
+            MainWindowHooks().ShowMessage(e.what());
+        }
+    }
     return result;
 }
 

@@ -332,8 +332,18 @@ TEST_F(PageOutputTest, ALayoutWithoutPageSizeGivesAMessageAndNoPage)
     };
     EXPECT_FALSE(PrintPages(view, PrintDialogDefaults(), 0));
     EXPECT_TRUE(run.Pages.empty());
-    ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages[0].find("Partitur"), std::string::npos);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+        "Der Druck konnte nicht ausgef\xFChrt werden. Das Layout \"Partitur\" hat eine Seite ohne Gr\xF6\xDF" "e.");
+    // Of every layout, the others are still put out.
+    messages.clear();
+    TRecordingPageTarget target;
+    TCanvas canvas(target.Painter());
+    TDrawContext c;
+    InitDrawContext(c, &canvas, 1000, 1000);
+    RenderPages(view, c, QRect(0, 0, 30000, 30000), -1, 0, target);
+    EXPECT_EQ(target.Pages.size(), 2u);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(PageOutputTest, PdfPagesFontsAndTextsReadByPoppler)
