@@ -5,8 +5,8 @@
 
 #include "FontRec.h"
 #include "LayoutItem.h"
-#include "SystemDef.h"
 #include "PageLayouts.h"
+#include "SystemDef.h"
 #include "ViewWorks.h"
 #include "Work.h"
 
@@ -58,7 +58,9 @@ inline int BuildPrintWork(TWork& work, uint32_t seed = 19)
     }
     auto layout = std::make_unique<TLayout>();
     layout->LayoutName = "Partitur";
-    auto add = [&](uint8_t kind, TLayoutItemPayload payload) { test::AddLayoutItem(*layout, kind, std::move(payload)); };
+    auto add = [&](uint8_t kind, TLayoutItemPayload payload) {
+        test::AddLayoutItem(*layout, kind, std::move(payload));
+    };
     TPageSetup setup;
     setup.PageWidth = 595;
     setup.PageHeight = 842;

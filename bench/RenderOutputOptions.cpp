@@ -29,7 +29,8 @@ namespace mvd {
 namespace {
 
 constexpr char Usage[]
-    = "Aufruf: mvd_render EINGABE.mvd [--layout N] (--pdf AUSGABE.pdf | --emf AUSGABE.emf [--page K] | --printer "
+    = "Aufruf: mvd_render EINGABE.mvd [--layout N] (--pdf AUSGABE.pdf | --emf AUSGABE.emf [--page K] | "
+      "--printer "
       "DRUCKER)\n"
       "         [--from K] [--to K] [--odd] [--even] [--copies N] [--collate] [--scale PROZENT]\n"
       "         [--shift H,V] [--watermark TEXT] [--running-count] [--zoom PROZENT]\n"
@@ -114,7 +115,8 @@ std::string ParseOptions(int argc, char** argv, TOptions& o)
             const size_t comma = v.find(',');
             long h = 0;
             long vv = 0;
-            if (comma == std::string::npos || !ParseInt(v.substr(0, comma), h) || !ParseInt(v.substr(comma + 1), vv))
+            if (comma == std::string::npos || !ParseInt(v.substr(0, comma), h)
+                || !ParseInt(v.substr(comma + 1), vv))
                 return "Ung\xC3\xBCltige Verschiebung: " + v;
             o.Request.ShiftX = Clamp32(h);
             o.Request.ShiftY = Clamp32(vv);
@@ -262,11 +264,14 @@ int RunRenderOutput(int argc, char** argv)
     if ((ext != "mvd" && ext != "~mvd") || !QFileInfo::exists(QString::fromLocal8Bit(o.In.c_str()))
         || !OpenWork(o.In, false)) {
         if (message.empty())
-            message = "Datei kann nicht ge\xF6" "ffnet werden: " + FromQString(QString::fromLocal8Bit(o.In.c_str()));
+            message = "Datei kann nicht ge\xF6"
+                      "ffnet werden: "
+                + FromQString(QString::fromLocal8Bit(o.In.c_str()));
         status = CannotOpen;
     } else {
         message.clear();
-        status = o.Layout ? WriteLayoutOutput(o, message) : (!o.Pdf.isEmpty() ? WriteConceptPdf(o, message) : CannotWrite);
+        status = o.Layout ? WriteLayoutOutput(o, message)
+                          : (!o.Pdf.isEmpty() ? WriteConceptPdf(o, message) : CannotWrite);
         if (status != Written && message.empty())
             message = "Die Ausgabe konnte nicht erstellt werden.";
     }

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     }
     mvd::TWork work;
     const mvd::TActiveWorkScope scope(work);
-    const int events = mvd::bench::BuildPrintWork(work, argc == 3 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 19);
+    const int events
+        = mvd::bench::BuildPrintWork(work, argc == 3 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 19);
     mvd::TMemoryStream stream;
     mvd::WriteWork(work, stream, false);
     if (!mvd::SaveStreamToFile(stream, argv[1])) {

@@ -34,8 +34,9 @@ public:
             printer_.setOutputFormat(QPrinter::PdfFormat);
             printer_.setOutputFileName(file_->TemporaryPath());
         } else {
-            const QPrinterInfo info = job_.PrinterName.isEmpty() ? QPrinterInfo::defaultPrinter()
-                                                                 : QPrinterInfo::printerInfo(job_.PrinterName);
+            const QPrinterInfo info = job_.PrinterName.isEmpty()
+                ? QPrinterInfo::defaultPrinter()
+                : QPrinterInfo::printerInfo(job_.PrinterName);
             if (info.isNull()) {
                 throw EPageOutput(job_.PrinterName.isEmpty()
                         ? std::string("Es ist kein Drucker eingerichtet.")
@@ -52,10 +53,12 @@ public:
     void StartPage(int, int32_t width, int32_t height) override
     {
         if (width <= 0 || height <= 0)
-            throw EPageOutput("Eine Seite der Gr\xF6\xDF" "e 0 kann nicht ausgegeben werden.");
+            throw EPageOutput("Eine Seite der Gr\xF6\xDF"
+                              "e 0 kann nicht ausgegeben werden.");
         // Page sizes are portrait; a wider page turns the paper.
         const bool landscape = width > height;
-        const QSizeF points = landscape ? QSizeF(height / 8.0, width / 8.0) : QSizeF(width / 8.0, height / 8.0);
+        const QSizeF points
+            = landscape ? QSizeF(height / 8.0, width / 8.0) : QSizeF(width / 8.0, height / 8.0);
         const QPageLayout layout(QPageSize(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
         printer_.setPageLayout(layout);
@@ -73,7 +76,7 @@ public:
     {
         return printer_.pageLayout().paintRectPixels(printer_.resolution()).topLeft();
     }
-    void EndPage() override {}
+    void EndPage() override { }
 
     void EndDocument() override
     {

@@ -262,8 +262,8 @@ public:
     void drawLines(const QLine* lines, int count) override
     {
         for (int i = 0; i < count; ++i)
-            Poly(EMR_POLYLINE16, EMR_POLYLINE, { Map(QPointF(lines[i].p1())), Map(QPointF(lines[i].p2())) }, true,
-                false);
+            Poly(EMR_POLYLINE16, EMR_POLYLINE, { Map(QPointF(lines[i].p1())), Map(QPointF(lines[i].p2())) },
+                true, false);
     }
 
     void drawRects(const QRectF* rects, int count) override
@@ -567,7 +567,8 @@ private:
             return;
         }
         const QRectF m = transform_.mapRect(r);
-        const TEmfRect box { ToDevice(m.left()), ToDevice(m.top()), ToDevice(m.right()), ToDevice(m.bottom()) };
+        const TEmfRect box { ToDevice(m.left()), ToDevice(m.top()), ToDevice(m.right()),
+            ToDevice(m.bottom()) };
         SelectPen(stroking);
         SelectBrush(filling);
         Emit(TRecord(type).Rect(box));
@@ -656,7 +657,12 @@ private:
         }
         const uint32_t handle = NewHandle();
         if ((key.Style & 0xFFFF00) == 0 && key.Width <= 1) {
-            Emit(TRecord(EMR_CREATEPEN).U32(handle).U32(key.Style).I32(int32_t(key.Width)).I32(0).U32(key.Colour));
+            Emit(TRecord(EMR_CREATEPEN)
+                     .U32(handle)
+                     .U32(key.Style)
+                     .I32(int32_t(key.Width))
+                     .I32(0)
+                     .U32(key.Colour));
         } else {
             TRecord rec(EMR_EXTCREATEPEN);
             rec.U32(handle).U32(52).U32(0).U32(52).U32(0);
@@ -672,9 +678,9 @@ private:
         if (filling) {
             key.Style = BsSolid;
             key.Colour = ColourRef(brush_.color());
-            static constexpr std::pair<Qt::BrushStyle, uint32_t> Hatches[] = { { Qt::HorPattern, 0 },
-                { Qt::VerPattern, 1 }, { Qt::FDiagPattern, 3 }, { Qt::BDiagPattern, 2 }, { Qt::CrossPattern, 4 },
-                { Qt::DiagCrossPattern, 5 } };
+            static constexpr std::pair<Qt::BrushStyle, uint32_t> Hatches[]
+                = { { Qt::HorPattern, 0 }, { Qt::VerPattern, 1 }, { Qt::FDiagPattern, 3 },
+                      { Qt::BDiagPattern, 2 }, { Qt::CrossPattern, 4 }, { Qt::DiagCrossPattern, 5 } };
             for (const auto& [style, hatch] : Hatches) {
                 if (brush_.style() == style) {
                     key.Style = BsHatched;
@@ -751,8 +757,9 @@ private:
         Emit(TRecord(EMR_SAVEDC));
         savedDc_ = true;
         // The clip rectangle excludes its right and bottom edges.
-        Emit(TRecord(EMR_INTERSECTCLIPRECT).Rect(
-            TEmfRect { box.left(), box.top(), box.left() + box.width(), box.top() + box.height() }));
+        Emit(TRecord(EMR_INTERSECTCLIPRECT)
+                 .Rect(
+                     TEmfRect { box.left(), box.top(), box.left() + box.width(), box.top() + box.height() }));
     }
 
     std::vector<char> records_;
@@ -822,8 +829,8 @@ QByteArray TEmfDevice::Finish(const TEmfRect& frame) const
 
     constexpr uint32_t HeaderFixed = 108;
     TRecord header(EMR_HEADER);
-    const TEmfRect bounds = engine_->Bounds().Right < engine_->Bounds().Left ? TEmfRect { 0, 0, -1, -1 }
-                                                                            : engine_->Bounds();
+    const TEmfRect bounds
+        = engine_->Bounds().Right < engine_->Bounds().Left ? TEmfRect { 0, 0, -1, -1 } : engine_->Bounds();
     const uint32_t headerSize = HeaderFixed + static_cast<uint32_t>((description.size() * 2 + 3) / 4 * 4);
     constexpr uint32_t EofSize = 20;
     const std::vector<char>& records = engine_->Records();
@@ -833,9 +840,9 @@ QByteArray TEmfDevice::Finish(const TEmfRect& frame) const
     header.U16(static_cast<uint16_t>(std::min<size_t>(engine_->HandleCount(), 0xFFFF))).U16(0);
     header.U32(static_cast<uint32_t>(description.size())).U32(HeaderFixed).U32(0);
     header.I32(EmfResolution * 10).I32(EmfResolution * 10); // reference device, pixels
-    header.I32(254).I32(254);                               // and millimetres
-    header.U32(0).U32(0).U32(0);                            // no pixel format, no OpenGL
-    header.U32(254000).U32(254000);                         // micrometres
+    header.I32(254).I32(254); // and millimetres
+    header.U32(0).U32(0).U32(0); // no pixel format, no OpenGL
+    header.U32(254000).U32(254000); // micrometres
     for (const uint16_t u : description)
         header.U16(u);
     TRecord eof(EMR_EOF);

@@ -11,8 +11,8 @@ namespace mvd {
 
 // Applies the clip steps of state (mapped by map) to clip; clipped tells
 // whether a clip is in force.
-inline void CombineEngineClip(const QPaintEngineState& state, QPaintEngine::DirtyFlags dirty, const QTransform& map,
-    QRegion& clip, bool& clipped)
+inline void CombineEngineClip(const QPaintEngineState& state, QPaintEngine::DirtyFlags dirty,
+    const QTransform& map, QRegion& clip, bool& clipped)
 {
     if (dirty & (QPaintEngine::DirtyClipRegion | QPaintEngine::DirtyClipPath)) {
         const QRegion region = (dirty & QPaintEngine::DirtyClipRegion)

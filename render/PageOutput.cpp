@@ -167,8 +167,8 @@ bool ParityWanted(const TPrintRequest* request, int page)
     return page % 2 == 0 ? request->EvenPages != 0 : request->OddPages != 0;
 }
 
-void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, int layout, int fromPage, int toPage,
-    TPageTarget& target, TRenderedPages& result)
+void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, int layout, int fromPage,
+    int toPage, TPageTarget& target, TRenderedPages& result)
 {
     const TLayout& record = *LayoutList().Get(layout);
     const TLayoutItemList& items = record.Items;
@@ -199,7 +199,9 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
         if (page >= from && ParityWanted(ViewState.CurrentPrintRequest, page)) {
             const TPageSetup* setup = PageSetupAtIndex(items, PageSetupIndexOfPage(items, Cursor.aktzeile));
             if (!setup || setup->PageWidth == 0 || setup->PageHeight == 0)
-                throw EPageOutput("Das Layout \"" + record.LayoutName + "\" hat eine Seite ohne Gr\xF6\xDF" "e.");
+                throw EPageOutput("Das Layout \"" + record.LayoutName
+                    + "\" hat eine Seite ohne Gr\xF6\xDF"
+                      "e.");
             const int setupIndex = PageSetupIndexOfPage(items, Cursor.aktzeile);
             ViewState.SystemStretch = 12.0;
             int32_t width = 0;
@@ -215,7 +217,8 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
                     if (request && !request->WatermarkText.empty())
                         DrawWatermarkText(c, setupIndex, request->WatermarkText,
                             static_cast<int>(request->WatermarkText.size()));
-                    result.ContentBottom = DrawPage(view, c, clip, page, progress, std::max(progressTotal, 1));
+                    result.ContentBottom
+                        = DrawPage(view, c, clip, page, progress, std::max(progressTotal, 1));
                 }
                 target.EndPage();
                 ++result.Drawn;
@@ -271,14 +274,16 @@ std::unique_ptr<TPageTarget> MakeJobTarget(const TPrintRequest& request, int mod
         return std::make_unique<TPdfPageTarget>(PdfPrinter().FileName, WorkTitle());
     const TPrinterTargetFactory& factory = PrinterTargetFactory();
     if (!factory)
-        throw EPageOutput("Kein Drucker verf\xFC" "gbar.");
+        throw EPageOutput("Kein Drucker verf\xFC"
+                          "gbar.");
     TPrinterJob job;
     job.PrinterName = SelectedPrinter();
     job.DocumentName = WorkTitle();
     job.OutputFile = QString::fromUtf8(request.FileName.c_str());
     std::unique_ptr<TPageTarget> target = factory(job);
     if (!target)
-        throw EPageOutput("Kein Drucker verf\xFC" "gbar.");
+        throw EPageOutput("Kein Drucker verf\xFC"
+                          "gbar.");
     return target;
 }
 
@@ -286,7 +291,8 @@ void ReportJobFailure(int mode, const std::string& reason)
 {
     if (mode == 1) {
         const std::string message = PdfFailureMessage(PdfPrinter().FileName);
-        MainWindowHooks().ShowMessage(reason.empty() || reason == message ? message : message + "\n" + reason);
+        MainWindowHooks().ShowMessage(
+            reason.empty() || reason == message ? message : message + "\n" + reason);
         return;
     }
     MainWindowHooks().ShowMessage("Der Druck konnte nicht ausgef\xFChrt werden. " + reason);
@@ -303,13 +309,14 @@ public:
     {
     }
     int Kind() const override { return 0; }
-    void BeginDocument() override {}
+    void BeginDocument() override { }
     void StartPage(int, int32_t width, int32_t height) override
     {
         if (painter_.isActive())
             throw EPageOutput("Nur eine Seite kann so ausgegeben werden.");
         if (width <= 0 || height <= 0)
-            throw EPageOutput("Eine Seite der Gr\xF6\xDF" "e 0 kann nicht ausgegeben werden.");
+            throw EPageOutput("Eine Seite der Gr\xF6\xDF"
+                              "e 0 kann nicht ausgegeben werden.");
         Width = width;
         Height = height;
         if (!painter_.begin(&maker_(width, height)))
@@ -318,7 +325,7 @@ public:
     QPainter& Painter() override { return painter_; }
     int Resolution() const override { return resolution_; }
     QPoint PaperOffset() const override { return {}; }
-    void EndPage() override {}
+    void EndPage() override { }
     void EndDocument() override
     {
         if (painter_.isActive())
@@ -429,7 +436,8 @@ bool DrawSinglePage(TScoreViewContext& view, int pageNumber, int resolution, boo
 
 int32_t ToHundredthsOfMm(int64_t deviceUnits)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(deviceUnits * 2540 / ModelResolution, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(deviceUnits * 2540 / ModelResolution, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -458,14 +466,16 @@ TPrintRequest PrintDialogDefaults()
     return request;
 }
 
-TRenderedPages RenderPages(TScoreViewContext& view, TDrawContext c, const QRect& clip, int fromPage, int toPage,
-    TPageTarget& target)
+TRenderedPages RenderPages(
+    TScoreViewContext& view, TDrawContext c, const QRect& clip, int fromPage, int toPage, TPageTarget& target)
 {
     const TPageLoopRestore restore(view);
     Modes.NoUpdate = true;
     if (const TPrintRequest* request = ViewState.CurrentPrintRequest) {
-        ViewState.PageViewMarginX = ClampShift(int64_t { ViewState.PageViewMarginX } + int64_t { request->ShiftX } * 8);
-        ViewState.PageViewMarginY = ClampShift(int64_t { ViewState.PageViewMarginY } + int64_t { request->ShiftY } * 8);
+        ViewState.PageViewMarginX
+            = ClampShift(int64_t { ViewState.PageViewMarginX } + int64_t { request->ShiftX } * 8);
+        ViewState.PageViewMarginY
+            = ClampShift(int64_t { ViewState.PageViewMarginY } + int64_t { request->ShiftY } * 8);
     }
     ResetBarColumns(view, true);
 

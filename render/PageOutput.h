@@ -39,7 +39,7 @@ TPrintRequest PrintDialogDefaults();
 bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode);
 
 struct TRenderedPages {
-    int Drawn = 0;             // page drawings made, copies included
+    int Drawn = 0; // page drawings made, copies included
     int32_t ContentBottom = 0; // the y the last drawn page reached
 };
 
@@ -47,8 +47,8 @@ struct TRenderedPages {
 // printing, otherwise pages fromPage to toPage of LastLayout, drawn into the
 // target with the context's canvas. Throws what drawing or the target
 // throws, after putting the view state back.
-TRenderedPages RenderPages(TScoreViewContext& view, TDrawContext c, const QRect& clip, int fromPage, int toPage,
-    TPageTarget& target);
+TRenderedPages RenderPages(TScoreViewContext& view, TDrawContext c, const QRect& clip, int fromPage,
+    int toPage, TPageTarget& target);
 
 // One page of the layout last shown as an enhanced metafile (576 dpi);
 // empty with problem set (Windows-1252) when the page cannot be made.

@@ -42,7 +42,8 @@ void BuildPageSystems(TScoreViewContext&, int32_t& width, int32_t& height)
     height = setup ? setup->PageHeight * 8 + 2 * ViewState.PageViewMarginY : 0;
 }
 
-int32_t DrawPage(TScoreViewContext&, TDrawContext c, const QRect&, int pageNumber, int& progress, int progressTotal)
+int32_t DrawPage(
+    TScoreViewContext&, TDrawContext c, const QRect&, int pageNumber, int& progress, int progressTotal)
 {
     const TPageSetup* setup = StubPageSetup();
     if (!setup)

@@ -50,7 +50,7 @@ public:
 struct TPrinterJob {
     QString PrinterName; // queue name; empty: the system's default printer
     QString DocumentName;
-    QString OutputFile;  // not empty: the job goes into this file
+    QString OutputFile; // not empty: the job goes into this file
 };
 
 using TPrinterTargetFactory = std::function<std::unique_ptr<TPageTarget>(const TPrinterJob&)>;

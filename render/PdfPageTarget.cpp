@@ -57,7 +57,8 @@ void TPdfPageTarget::StartPage(int, int32_t width, int32_t height)
     if (!writer_)
         throw EPageOutput(PdfFailureMessage(file_.Target()));
     if (width <= 0 || height <= 0)
-        throw EPageOutput("Eine Seite der Gr\xF6\xDF" "e 0 kann nicht ausgegeben werden.");
+        throw EPageOutput("Eine Seite der Gr\xF6\xDF"
+                          "e 0 kann nicht ausgegeben werden.");
     // The size set before a page begins is the size of that page.
     writer_->setPageSize(PageSizeOf(width, height));
     writer_->setPageMargins(QMarginsF(0, 0, 0, 0));

@@ -24,7 +24,7 @@ public:
     QPainter& Painter() override { return painter_; }
     int Resolution() const override;
     QPoint PaperOffset() const override { return {}; }
-    void EndPage() override {}
+    void EndPage() override { }
     void EndDocument() override;
     void AbortDocument() noexcept override;
 

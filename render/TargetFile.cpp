@@ -25,7 +25,8 @@ bool TTargetFile::Create()
     const QFileInfo info(target_);
     if (target_.isEmpty() || info.isDir() || !info.dir().exists())
         return false;
-    QTemporaryFile file(info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
+    QTemporaryFile file(
+        info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
     file.setAutoRemove(false);
     if (!file.open())
         return false;
@@ -33,8 +34,8 @@ bool TTargetFile::Create()
     // A temporary file is private; the finished one gets the target's
     // permissions, or those of a new document.
     file.setPermissions(info.exists() ? info.permissions()
-                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                            | QFileDevice::ReadOther);
+                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return true;
 }
 

@@ -23,7 +23,8 @@ inline void AddPageLayout(TWork& work, const std::string& name, int pages, uint1
 {
     auto layout = std::make_unique<TLayout>();
     layout->LayoutName = name;
-    auto add = [&](uint8_t kind, TLayoutItemPayload payload) { AddLayoutItem(*layout, kind, std::move(payload)); };
+    auto add
+        = [&](uint8_t kind, TLayoutItemPayload payload) { AddLayoutItem(*layout, kind, std::move(payload)); };
     TPageSetup setup;
     setup.PageWidth = width;
     setup.PageHeight = height;

@@ -94,7 +94,8 @@ TEST_F(PrinterTargetTest, APrintFileIsAPdfOfThePagesWithCollatedCopiesInOrder)
     EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           Druckprobe"), std::string::npos) << info;
     // Nothing but the print file is left in the folder.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("druck.prn") });
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("druck.prn") });
 }
 
 TEST_F(PrinterTargetTest, APrinterThatDoesNotExistRefusesTheJob)
@@ -104,7 +105,8 @@ TEST_F(PrinterTargetTest, APrinterThatDoesNotExistRefusesTheJob)
     EXPECT_FALSE(PrintPages(view, PrintDialogDefaults(), 0));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
-        "Der Druck konnte nicht ausgef\xFChrt werden. Der Drucker KeinSolcherDrucker ist nicht eingerichtet.");
+        "Der Druck konnte nicht ausgef\xFChrt werden. Der Drucker KeinSolcherDrucker ist nicht "
+        "eingerichtet.");
     EXPECT_FALSE(Modes.NoUpdate);
     EXPECT_EQ(view.ZoomNum, 77);
 }
@@ -116,7 +118,10 @@ TEST_F(PrinterTargetTest, APrintFileInAMissingFolderIsRefused)
     request.FileName = dir.filePath(QStringLiteral("fehlt/druck.prn")).toStdString();
     EXPECT_FALSE(PrintPages(view, request, 0));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Der Druck konnte nicht ausgef\xFChrt werden. Die Datei kann nicht geschrieben werden: ", 0), 0u);
+    EXPECT_EQ(
+        messages[0].rfind(
+            "Der Druck konnte nicht ausgef\xFChrt werden. Die Datei kann nicht geschrieben werden: ", 0),
+        0u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The metafile device read back by two independent readers: a small Python
 // reader of the record structure and Debian's emf2svg converter.
-#include "DrawContext.h"
 #include "EmfDevice.h"
+#include "DrawContext.h"
 #include "MusicFont.h"
 
 #include "QtTestApp.h"
@@ -59,7 +59,8 @@ protected:
     QByteArray DrawSample(const std::function<void(QPainter&, TCanvas&)>& extra = {})
     {
         TEmfDevice device(PageWidth, PageHeight);
-        device.SetDescription(QStringLiteral("Melvard 2.0"), QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9EFl\xC3\xB6te\xE2\x80\x9C"));
+        device.SetDescription(QStringLiteral("Melvard 2.0"),
+            QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9EFl\xC3\xB6te\xE2\x80\x9C"));
         {
             QPainter painter(&device);
             TCanvas canvas(painter);
@@ -112,7 +113,8 @@ TEST_F(EmfDeviceTest, HeaderRecordsAndObjectsReadBackWhole)
     EXPECT_EQ(emf[u"millimeters"].toArray(), (QJsonArray { 254, 254 }));
     EXPECT_EQ(emf[u"micrometers"].toArray(), (QJsonArray { 254000, 254000 }));
     EXPECT_EQ(emf[u"description"].toArray(),
-        (QJsonArray { "Melvard 2.0", QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9EFl\xC3\xB6te\xE2\x80\x9C"), "", "" }));
+        (QJsonArray { "Melvard 2.0",
+            QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9EFl\xC3\xB6te\xE2\x80\x9C"), "", "" }));
     EXPECT_EQ(emf[u"frame"].toArray()[2].toInt(), 595 * 2540 / 72);
     // Bounds cover what was drawn and nothing of the empty page below.
     const QJsonArray bounds = emf[u"bounds"].toArray();

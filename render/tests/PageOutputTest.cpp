@@ -1,10 +1,10 @@
 // Layout pages leaving the program: the page loop on a recording target,
 // PDF files read by poppler's tools, page metafiles read by an independent
 // reader, and the page on the clipboard.
+#include "PageOutput.h"
 #include "EmfDevice.h"
 #include "Hooks.h"
 #include "MusicFont.h"
-#include "PageOutput.h"
 #include "PageTarget.h"
 #include "ProcessState.h"
 #include "RecordingPageTarget.h"
@@ -66,7 +66,8 @@ protected:
         ViewState = TViewState {};
         MainWindowHooks().ShowMessage = [this](const std::string& text) { messages.push_back(text); };
         scope = std::make_unique<TActiveWorkScope>(work);
-        work.Header.Title = "Kleine Suite f\xFCr \x84" "Bl\xE4ser\x93 \x80";
+        work.Header.Title = "Kleine Suite f\xFCr \x84"
+                            "Bl\xE4ser\x93 \x80";
         AddPageLayout(work, "Partitur", 5);
         AddPageLayout(work, "Stimmen", 2, 842, 595, 7);
         Cursor.CurrentLayout = Cursor.LastLayout = 0;
@@ -133,7 +134,8 @@ TLoopRun RunJob(TScoreViewContext& view, const TPrintRequest& request, int mode)
 {
     TLoopRun run;
     PrinterTargetFactory() = [&](const TPrinterJob&) {
-        return std::unique_ptr<TPageTarget>(std::make_unique<TCountingTarget>(mode, run.Pages, run.Documents));
+        return std::unique_ptr<TPageTarget>(
+            std::make_unique<TCountingTarget>(mode, run.Pages, run.Documents));
     };
     EXPECT_TRUE(PrintPages(view, request, 0));
     return run;
@@ -173,7 +175,8 @@ TEST_F(PageOutputTest, PageLoopTakesRangesParityAndCopiesAsTheDialogSetsThem)
         request.Collate = c.Collate;
         TLoopRun run;
         PrinterTargetFactory() = [&](const TPrinterJob&) {
-            return std::unique_ptr<TPageTarget>(std::make_unique<TCountingTarget>(0, run.Pages, run.Documents));
+            return std::unique_ptr<TPageTarget>(
+                std::make_unique<TCountingTarget>(0, run.Pages, run.Documents));
         };
         messages.clear();
         // A range without pages is a job that printed nothing: reported.
@@ -193,7 +196,13 @@ TEST_F(PageOutputTest, TheJobsRequestShiftAndScaleReachEveryPageAndNoMore)
     PrinterTargetFactory() = [&](const TPrinterJob&) {
         struct TKeeping : TRecordingPageTarget {
             TKeeping(std::vector<TRecordedPage>& out, TScoreViewContext& view, int32_t& num, int32_t& den)
-                : TRecordingPageTarget(0, 1200), out_(out), view_(view), num_(num), den_(den) {}
+                : TRecordingPageTarget(0, 1200)
+                , out_(out)
+                , view_(view)
+                , num_(num)
+                , den_(den)
+            {
+            }
             void EndPage() override
             {
                 TRecordingPageTarget::EndPage();
@@ -232,7 +241,8 @@ TEST_F(PageOutputTest, RecordedPagesCarrySizeShiftWatermarkAndTheStateRestored)
 {
     TRecordingPageTarget target(1);
     TPrintRequest request = PrintDialogDefaults();
-    request.WatermarkText = "ENTWURF \x84" "Probe\x93";
+    request.WatermarkText = "ENTWURF \x84"
+                            "Probe\x93";
     request.ShiftX = 10;
     request.ShiftY = -1000000000;
     request.RunningCount = true;
@@ -250,7 +260,8 @@ TEST_F(PageOutputTest, RecordedPagesCarrySizeShiftWatermarkAndTheStateRestored)
     for (const TRecordedPage& page : target.Pages) {
         EXPECT_EQ(page.Width, 595 * 8);
         EXPECT_EQ(page.Height, 842 * 8);
-        EXPECT_TRUE(page.Lines.join(u'\n').contains(QString::fromUtf8("ENTWURF \xE2\x80\x9EProbe\xE2\x80\x9C")));
+        EXPECT_TRUE(
+            page.Lines.join(u'\n').contains(QString::fromUtf8("ENTWURF \xE2\x80\x9EProbe\xE2\x80\x9C")));
     }
     // Everything the loop moved is back.
     EXPECT_EQ(ViewState.PageViewMarginX, 160);
@@ -334,7 +345,8 @@ TEST_F(PageOutputTest, ALayoutWithoutPageSizeGivesAMessageAndNoPage)
     EXPECT_TRUE(run.Pages.empty());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
-        "Der Druck konnte nicht ausgef\xFChrt werden. Das Layout \"Partitur\" hat eine Seite ohne Gr\xF6\xDF" "e.");
+        "Der Druck konnte nicht ausgef\xFChrt werden. Das Layout \"Partitur\" hat eine Seite ohne Gr\xF6\xDF"
+        "e.");
     // Of every layout, the others are still put out.
     messages.clear();
     TRecordingPageTarget target;
@@ -359,7 +371,8 @@ TEST_F(PageOutputTest, PdfPagesFontsAndTextsReadByPoppler)
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595 x 842 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Creator:         Melvard 2.0"), std::string::npos) << info;
-    EXPECT_NE(info.find("Title:           Kleine Suite f\xC3\xBCr \xE2\x80\x9E" "Bl\xC3\xA4ser\xE2\x80\x9C \xE2\x82\xAC"),
+    EXPECT_NE(info.find("Title:           Kleine Suite f\xC3\xBCr \xE2\x80\x9E"
+                        "Bl\xC3\xA4ser\xE2\x80\x9C \xE2\x82\xAC"),
         std::string::npos)
         << info;
     const std::string fonts = RunTool(QStringLiteral("pdffonts"), { pdf });
@@ -372,7 +385,8 @@ TEST_F(PageOutputTest, PdfPagesFontsAndTextsReadByPoppler)
         ++listed;
         // name type encoding emb sub uni object ID: Qt embeds subsets
         // without the tag that would make pdffonts say "sub".
-        EXPECT_NE(line.find(" yes no  yes "), std::string::npos) << "not embedded with a Unicode map: " << line;
+        EXPECT_NE(line.find(" yes no  yes "), std::string::npos)
+            << "not embedded with a Unicode map: " << line;
     }
     EXPECT_GT(listed, 0) << fonts;
     // The odd pages carry their own numbers, and every page the watermark.
@@ -417,7 +431,9 @@ TEST_F(PageOutputTest, PdfThatCannotBeWrittenLeavesNothingAndTheTargetUnchanged)
         PdfPrinter().FileName = c.Path;
         EXPECT_FALSE(PrintPages(view, c.Request, 1)) << c.Path.toStdString();
         ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages[0].rfind("Die PDF-Datei konnte nicht geschrieben werden: " + c.Path.toStdString(), 0), 0u)
+        EXPECT_EQ(
+            messages[0].rfind("Die PDF-Datei konnte nicht geschrieben werden: " + c.Path.toStdString(), 0),
+            0u)
             << messages[0];
         EXPECT_FALSE(Modes.NoUpdate);
         EXPECT_EQ(ViewState.CurrentPrintRequest, nullptr);
@@ -431,7 +447,8 @@ TEST_F(PageOutputTest, PdfThatCannotBeWrittenLeavesNothingAndTheTargetUnchanged)
 QJsonObject ReadEmf(const QString& path)
 {
     QProcess python;
-    python.start(QStringLiteral("python3"), { QStringLiteral(MVD_SOURCE_DIR "/render/tests/emf_check.py"), path });
+    python.start(
+        QStringLiteral("python3"), { QStringLiteral(MVD_SOURCE_DIR "/render/tests/emf_check.py"), path });
     python.waitForFinished(60000);
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -445,7 +462,9 @@ TEST_F(PageOutputTest, PageMetafileStatesItsPageAndTitle)
     const QJsonArray description = emf[u"description"].toArray();
     ASSERT_GE(description.size(), 2);
     EXPECT_EQ(description[0].toString(), QStringLiteral("Melvard 2.0"));
-    EXPECT_EQ(description[1].toString(), QString::fromUtf8("Kleine Suite f\xC3\xBCr \xE2\x80\x9E" "Bl\xC3\xA4ser\xE2\x80\x9C \xE2\x82\xAC"));
+    EXPECT_EQ(description[1].toString(),
+        QString::fromUtf8("Kleine Suite f\xC3\xBCr \xE2\x80\x9E"
+                          "Bl\xC3\xA4ser\xE2\x80\x9C \xE2\x82\xAC"));
     const QJsonArray frame = emf[u"frame"].toArray();
     EXPECT_EQ(frame[2].toInt(), 595 * 2540 / 72);
     // The frame holds what was drawn.
@@ -473,8 +492,8 @@ TEST_F(PageOutputTest, MetafileThatCannotBeSavedIsReportedAndLeavesNothing)
         messages.clear();
         EXPECT_FALSE(ExportPageMetafile(view, c.Path, false, c.Page));
         ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(
-            messages[0].rfind("Die Seite konnte nicht als EMF-Datei gespeichert werden: " + c.Path.toStdString(), 0),
+        EXPECT_EQ(messages[0].rfind(
+                      "Die Seite konnte nicht als EMF-Datei gespeichert werden: " + c.Path.toStdString(), 0),
             0u)
             << messages[0];
     }
@@ -484,11 +503,14 @@ TEST_F(PageOutputTest, MetafileThatCannotBeSavedIsReportedAndLeavesNothing)
 TEST_F(PageOutputTest, ClipboardGetsThePageOfTheCursorInEveryFlavour)
 {
     // A three-copy print before: the clipboard page is still drawn once.
-    TLoopRun run = RunJob(view, [] {
-        TPrintRequest r = PrintDialogDefaults();
-        r.Copies = 3;
-        return r;
-    }(), 0);
+    TLoopRun run = RunJob(
+        view,
+        [] {
+            TPrintRequest r = PrintDialogDefaults();
+            r.Copies = 3;
+            return r;
+        }(),
+        0);
     EXPECT_EQ(run.Pages.size(), 15u);
     Cursor.aktzeile = 6; // after the second page break: page 3
     CopyPageToClipboard(view);
