@@ -82,13 +82,12 @@ int CountPageBreaks(const TLayoutItemList& items)
     return n;
 }
 
-// The page set-up in force on the page starting at start: the last one on
-// that page, else the last one before it.
-int PageSetupIndexOfPage(const TLayoutItemList& items, int start)
+// The page set-up in force on the page [start, end): the last one on the
+// page, else the one in force before it.
+int PageSetupIndexOfPage(const TLayoutItemList& items, int start, int end, int before)
 {
-    const int end = NextPageStart(items, start);
-    int found = -1;
-    for (int i = 0; i < end && i < items.Count(); ++i)
+    int found = before;
+    for (int i = start; i < end && i < items.Count(); ++i)
         if (KindAt(items, i) == ItemPageSetup)
             found = i;
     return found;
@@ -193,16 +192,18 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
         start = next;
     }
     int progress = 0;
+    int setupIndex = -1;
     // Every page number moves the item cursor on, drawn or skipped, so
     // that a skipped page never lends its content to the next number.
     for (int page = first; page <= last; ++page) {
+        const int next = NextPageStart(items, Cursor.aktzeile);
+        setupIndex = PageSetupIndexOfPage(items, Cursor.aktzeile, next, setupIndex);
         if (page >= from && ParityWanted(ViewState.CurrentPrintRequest, page)) {
-            const TPageSetup* setup = PageSetupAtIndex(items, PageSetupIndexOfPage(items, Cursor.aktzeile));
+            const TPageSetup* setup = PageSetupAtIndex(items, setupIndex);
             if (!setup || setup->PageWidth == 0 || setup->PageHeight == 0)
                 throw EPageOutput("Das Layout \"" + record.LayoutName
                     + "\" hat eine Seite ohne Gr\xF6\xDF"
                       "e.");
-            const int setupIndex = PageSetupIndexOfPage(items, Cursor.aktzeile);
             ViewState.SystemStretch = 12.0;
             int32_t width = 0;
             int32_t height = 0;
@@ -226,7 +227,7 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
             EndScoreDraw(c);
             ResetBarColumns(view, true);
         }
-        Cursor.aktzeile = NextPageStart(items, Cursor.aktzeile);
+        Cursor.aktzeile = next;
     }
 }
 
