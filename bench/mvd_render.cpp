@@ -10,6 +10,7 @@
 
 #include "Hooks.h"
 #include "MusicFont.h"
+#include "RenderOutputOptions.h"
 #include "TextCodec.h"
 #include "ToolInput.h"
 
@@ -37,6 +38,8 @@ int UsageError(const std::string& detail)
 
 int main(int argc, char** argv)
 {
+    if (mvd::HasRenderOutputOption(argc, argv))
+        return mvd::RunRenderOutput(argc, argv);
     std::string in;
     std::string out;
     int zoom = 0;

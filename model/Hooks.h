@@ -76,6 +76,12 @@ struct TMainWindowHooks {
     std::function<void()> DrawSelectionMarks = [] {};
     // Moves the bar scroll bar to the bar.
     std::function<void(int bar)> SetBarScrollPosition = [](int) {};
+    // The progress window of page output: opened with a caption, shown or
+    // kept hidden; its description line; the percentage (0 to 100); closed.
+    std::function<void(const std::string& caption, bool visible)> ProgressBegin = [](const std::string&, bool) {};
+    std::function<void(const std::string&)> SetIoStatusDescription = [](const std::string&) {};
+    std::function<void(int percent)> UpdateIoStatus = [](int) {};
+    std::function<void()> ProgressEnd = [] {};
 };
 
 // Services of the MIDI layer.

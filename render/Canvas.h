@@ -63,6 +63,9 @@ public:
     TCanvasPen Pen;
     TCanvasBrush Brush;
     QPoint PenPos; // device pixels
+    // Music-font text is drawn as filled outlines: outputs read by other
+    // programs (metafile, SVG) cannot rely on the font being installed there.
+    bool GlyphOutlines = false;
 
     const TCanvasFont& Font() const { return font_; }
     void SetFont(const TCanvasFont& font);

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QVarLengthArray>
 
@@ -367,14 +368,15 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
     }
     // A text placed by its top at the mapped y less the ascent has its
     // baseline at the mapped y, which is where Qt places text.
-    if (p.font() != cached.Font)
+    const bool outlines = c.Canvas->GlyphOutlines && c.Canvas->IsMusicFont();
+    if (!outlines && p.font() != cached.Font)
         p.setFont(cached.Font);
     // Text takes only the pen's colour; a pen of that colour already set
     // is kept rather than rebuilt for every glyph.
     const QColor colour = ToQColor(f.Colour);
     if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
         p.setPen(colour);
-    if (f.Escapement == 0) {
+    if (f.Escapement == 0 && !outlines) {
         p.drawText(QPoint(X, ScaleToDevice(c, y)), text);
         return;
     }
@@ -383,7 +385,13 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
     p.save();
     p.translate(ScaleToDevice(c, x), ScaleToDevice(c, y));
     p.rotate(-f.Escapement / 10.0);
-    p.drawText(QPoint(X - ScaleToDevice(c, x), 0), text);
+    if (outlines) {
+        QPainterPath path;
+        path.addText(QPointF(X - ScaleToDevice(c, x), 0), cached.Font, text);
+        p.fillPath(path, colour);
+    } else {
+        p.drawText(QPoint(X - ScaleToDevice(c, x), 0), text);
+    }
     p.restore();
 }
 

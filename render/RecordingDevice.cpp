@@ -1,6 +1,7 @@
 #include "RecordingDevice.h"
 
 #include "Delphi.h"
+#include "EngineClip.h"
 
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -161,31 +162,9 @@ private:
         return QStringLiteral(" brush ") + style + Colour(brush_.color());
     }
 
-    // QPainter hands older engines each clip step with its operation; the
-    // engine combines them itself.
     void UpdateClip(const QPaintEngineState& state, DirtyFlags dirty)
     {
-        if (dirty & (DirtyClipRegion | DirtyClipPath)) {
-            const QRegion region = (dirty & DirtyClipRegion)
-                ? state.clipRegion()
-                : QRegion(state.clipPath().boundingRect().toAlignedRect());
-            switch (state.clipOperation()) {
-            case Qt::NoClip:
-                clipped_ = false;
-                clip_ = QRegion();
-                break;
-            case Qt::ReplaceClip:
-                clipped_ = true;
-                clip_ = region;
-                break;
-            case Qt::IntersectClip:
-                clip_ = clipped_ ? clip_.intersected(region) : region;
-                clipped_ = true;
-                break;
-            }
-        }
-        if ((dirty & DirtyClipEnabled) && !state.isClipEnabled())
-            clipped_ = false;
+        CombineEngineClip(state, dirty, QTransform(), clip_, clipped_);
         Add(clipped_ ? QStringLiteral("clip ") + Pt(clip_.boundingRect().topLeft()) + u' '
                     + Pt(clip_.boundingRect().topLeft()
                         + QPoint(clip_.boundingRect().width(), clip_.boundingRect().height()))

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mvd {
@@ -15,11 +16,26 @@ struct TLayoutItem;
 template <typename T>
 class TOwnedList;
 
-// What the drawing of a line reads of the print request being rendered; the
-// printing code completes it.
+// A print job as the print dialog fills it (fields in the dialog's order);
+// it starts cleared. The drawing of a line reads RunningCount.
 struct TPrintRequest {
+    int32_t FromPage = 0;
+    int32_t ToPage = 0;
+    uint8_t EvenPages = 0;
+    uint8_t OddPages = 0;
+    int32_t Copies = 0;
+    uint8_t Collate = 0;
+    std::string WatermarkText; // Windows-1252; empty: none
     bool RunningCount = false;
+    uint8_t ToFile = 0;
+    uint8_t AsPdf = 0;
+    int32_t Scale = 0;  // percent
+    int32_t ShiftX = 0; // points
+    int32_t ShiftY = 0;
+    int32_t Reserved = 0;
+    std::string FileName; // UTF-8 path of a print into a file
 };
+using TPrintInfo = TPrintRequest;
 
 // Colours as the work stores them: 0x00BBGGRR.
 using TViewColour = uint32_t;

@@ -29,6 +29,11 @@ packages=(
     libasound2-dev
     python3-mido
     libpugixml-dev
+    qt6-svg-dev
+    poppler-utils
+    emf2svg
+    cups
+    printer-driver-cups-pdf
 )
 
 missing=()

@@ -1,0 +1,48 @@
+#!/bin/sh
+# The render tool's page output: PDF, page metafile and print file, their exit
+# codes, and that a failed run leaves no file. TOOL FIXTURE SCRATCHDIR
+tool="$1"
+fixture="$2"
+dir="$3"
+mkdir -p "$dir"
+fail() { echo "FAIL: $*"; exit 1; }
+expect() {
+    want=$1
+    shift
+    "$tool" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
+    got=$?
+    [ "$got" -eq "$want" ] || fail "exit $got, not $want: $* ($(cat "$dir/err.txt"))"
+}
+rm -rf "$dir"/*
+cp "$fixture" "$dir/in.mvd"
+expect 2 "$dir/in.mvd" --pdf "$dir/a.pdf" --emf "$dir/a.emf" --layout 0
+expect 2 "$dir/in.mvd" --emf "$dir/a.emf"
+expect 2 "$dir/in.mvd" --layout 0 --pdf "$dir/a.pdf" --copies drei
+expect 1 "$dir/missing.mvd" --layout 0 --pdf "$dir/a.pdf"
+expect 3 "$dir/in.mvd" --layout 7 --pdf "$dir/a.pdf"
+grep -q "Layout 7" "$dir/err.txt" || fail "no message for a missing layout"
+expect 3 "$dir/in.mvd" --layout 0 --pdf "$dir/no/such/folder/a.pdf"
+grep -q "PDF-Datei konnte nicht geschrieben werden" "$dir/err.txt" || fail "no message for an unwritable PDF"
+expect 3 "$dir/in.mvd" --layout 0 --pdf "$dir/a.pdf" --from 5
+expect 3 "$dir/in.mvd" --layout 0 --emf "$dir/a.emf" --page 9
+grep -q "EMF-Datei gespeichert" "$dir/err.txt" || fail "no message for a missing page"
+expect 3 "$dir/in.mvd" --layout 0 --printer melvard-keine-warteschlange
+grep -q "Druck konnte nicht ausgef" "$dir/err.txt" || fail "no message for a missing printer"
+[ -z "$(ls -A "$dir" | grep -v -e '^in.mvd$' -e '^out.txt$' -e '^err.txt$')" ] || fail "a failed run left a file: $(ls -A "$dir")"
+
+expect 0 "$dir/in.mvd" --layout 0 --pdf "$dir/a.pdf" --watermark ENTWURF --running-count --scale 80 --shift 10,-20
+pdfinfo "$dir/a.pdf" | grep -q "Pages: *2" || fail "the PDF has not the layout's two pages"
+pdfinfo "$dir/a.pdf" | grep -q "Page size: *595 x 842 pts" || fail "the PDF page is not the page set-up's size"
+pdffonts "$dir/a.pdf" | grep -q "^Orvillo.* yes " || fail "the music font is not embedded"
+pdftotext "$dir/a.pdf" - | tr -d ' \n' | grep -q ENTWURF || fail "no watermark text"
+expect 0 "$dir/in.mvd" --layout 0 --pdf "$dir/odd.pdf" --odd
+pdfinfo "$dir/odd.pdf" | grep -q "Pages: *1" || fail "odd pages of two are not one"
+expect 0 "$dir/in.mvd" --pdf "$dir/concept.pdf"
+pdfinfo "$dir/concept.pdf" | grep -q "Pages: *1" || fail "the concept view is not one page"
+expect 0 "$dir/in.mvd" --layout 0 --emf "$dir/a.emf" --page 2
+python3 "$(dirname "$0")/../render/tests/emf_check.py" "$dir/a.emf" > "$dir/emf.json" || fail "the metafile does not read back"
+if command -v emf2svg-conv > /dev/null; then
+    emf2svg-conv -i "$dir/a.emf" -o "$dir/a.svg" || fail "emf2svg-conv cannot read the metafile"
+fi
+cmp -s "$fixture" "$dir/in.mvd" || fail "the input changed"
+echo ok

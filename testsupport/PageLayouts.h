@@ -1,0 +1,48 @@
+// Layouts built in code for the page-output tests: pages of a header that
+// names its page number and a space, separated by manual page breaks.
+#pragma once
+
+#include "Layout.h"
+#include "Work.h"
+
+#include <memory>
+#include <string>
+
+namespace mvd::test {
+
+inline void AddLayoutItem(TLayout& layout, uint8_t kind, TLayoutItemPayload payload)
+{
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = kind;
+    item->Payload = std::move(payload);
+    layout.Items.Add(std::move(item));
+}
+
+inline void AddPageLayout(TWork& work, const std::string& name, int pages, uint16_t width = 595,
+    uint16_t height = 842, uint16_t firstPage = 1)
+{
+    auto layout = std::make_unique<TLayout>();
+    layout->LayoutName = name;
+    auto add
+        = [&](uint8_t kind, TLayoutItemPayload payload) { AddLayoutItem(*layout, kind, std::move(payload)); };
+    TPageSetup setup;
+    setup.PageWidth = width;
+    setup.PageHeight = height;
+    setup.TopMargin = setup.BottomMargin = setup.LeftMargin = setup.RightMargin = 40;
+    setup.FirstPage = firstPage;
+    add(ItemPageSetup, setup);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            add(ItemPageBreak, TPageBreakItem { 1, 0, 0 });
+        TTextBlockPlacement header;
+        const std::string rtf = "{\\rtf1\\ansi Seite <SEITE>\\par}";
+        header.Document.assign(rtf.begin(), rtf.end());
+        add(ItemRichText, std::move(header));
+        TVerticalSpace space;
+        space.Space = 400;
+        add(ItemVerticalSpace, space);
+    }
+    work.LayoutList.Add(std::move(layout));
+}
+
+} // namespace mvd::test
