@@ -76,6 +76,8 @@ struct TMainWindowHooks {
     std::function<void()> DrawSelectionMarks = [] {};
     // Moves the bar scroll bar to the bar.
     std::function<void(int bar)> SetBarScrollPosition = [](int) {};
+    // The progress window of page output: percent done.
+    std::function<void(int percent)> UpdateIoStatus = [](int) {};
 };
 
 // Services of the MIDI layer.

@@ -50,6 +50,13 @@ struct TViewState {
     // cursor, 2 the selection, 3 notation, 7 to 9 invisible elements.
     std::array<TViewColour, 12> DefaultColours {};
     std::array<TViewColour, 6> LayerColours {};
+
+    // Page composition.
+    // Model units added after every system and vertical space of a
+    // vertically balanced page; never negative.
+    int32_t PageGapSpread = 0;
+    // The y reached at the end of the page drawn last.
+    int32_t PageContentBottom = 0;
 };
 
 inline TViewState ViewState;
