@@ -125,7 +125,11 @@ QImage PaintLayoutPage(TScoreViewContext& view, int zoomPercent, bool guides, st
     const int64_t w = guides ? PixelsRoundedUp(width, view) : int64_t { setup.PageWidth } * 8 * view.ZoomNum / view.ZoomDen;
     const int64_t h
         = guides ? PixelsRoundedUp(height, view) : int64_t { setup.PageHeight } * 8 * view.ZoomNum / view.ZoomDen;
-    if (w < 1 || h < 1 || w > MaxImageSide || h > MaxImageSide || w * h > MaxImagePixels) {
+    if (w < 1 || h < 1) {
+        problem = "Die Seite hat keine Fl\xE4" "che (Papiergr\xF6\xDF" "e 0).";
+        return {};
+    }
+    if (w > MaxImageSide || h > MaxImageSide || w * h > MaxImagePixels) {
         problem = "Bild zu gro\xDF: " + std::to_string(w) + " x " + std::to_string(h)
             + " Pixel. Kleinere Vergr\xF6\xDF" "erung mit --zoom w\xE4hlen.";
         return {};

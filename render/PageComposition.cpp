@@ -1,6 +1,7 @@
 #include "PageComposition.h"
 
 #include "BarColumns.h"
+#include "DefaultParameterSet.h"
 #include "Delphi.h"
 #include "DrawContextGuards.h"
 #include "Hooks.h"
@@ -491,14 +492,19 @@ TPageSetup LayoutPageSetup()
 {
     if (const TPageSetup* setup = FirstPageSetupItem())
         return *setup;
-    TPageSetup setup;
-    const auto& stored = ParameterSet().Stored;
-    TMemoryStream stream(std::vector<uint8_t>(stored.begin() + ParameterSetPageSetupOffset,
-        stored.begin() + ParameterSetPageSetupOffset + StoredPageSetupSize));
-    ReadPageSetup(stream, setup);
-    if (setup.FirstPage == 0)
-        setup.FirstPage = 1;
-    return setup;
+    const auto read = [](const TParameterSet& parameters) {
+        TPageSetup setup;
+        const auto& stored = parameters.Stored;
+        TMemoryStream stream(std::vector<uint8_t>(stored.begin() + ParameterSetPageSetupOffset,
+            stored.begin() + ParameterSetPageSetupOffset + StoredPageSetupSize));
+        ReadPageSetup(stream, setup);
+        if (setup.FirstPage == 0)
+            setup.FirstPage = 1;
+        return setup;
+    };
+    const TPageSetup setup = read(ParameterSet());
+    // Sets stored without a page size would give pages without paper.
+    return setup.PageWidth > 0 && setup.PageHeight > 0 ? setup : read(DefaultParameterSet());
 }
 
 bool IsSystemLineItem(int index)

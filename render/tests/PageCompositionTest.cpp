@@ -4,6 +4,8 @@
 #include "BarColumns.h"
 #include "Hooks.h"
 #include "Layout.h"
+#include "LayoutRender.h"
+#include "MemoryStream.h"
 #include "MusicFont.h"
 #include "PageComposition.h"
 #include "ProcessState.h"
@@ -12,14 +14,17 @@
 #include "ScoreView.h"
 #include "StaffSigns.h"
 #include "ViewState.h"
+#include "WorkFile.h"
 
 #include "QtTestApp.h"
+#include "TestFiles.h"
 #include "ViewWorks.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace mvd::test {
@@ -406,6 +411,59 @@ TEST_F(PageCompositionTest, SteppingSkipsNonSelectableItemsStaysOnThePageAndRepa
     EXPECT_EQ(bands, 2);
     EXPECT_EQ(Cursor.Taak, 3);
     EXPECT_EQ(view.CursorSystemTop, view.SystemTops[6]);
+}
+
+TEST_F(PageCompositionTest, TheToolDrawsEveryPageOfAWrittenLayoutAndRefusesAnEmptyOne)
+{
+    Start();
+    Line(0);
+    Break();
+    Break();
+    Line(3);
+    work.LayoutList.Add(std::make_unique<TLayout>()); // empty
+    TMemoryStream stream;
+    ASSERT_TRUE(WriteWork(work, stream, false));
+    const auto path = std::filesystem::path(MVD_BINARY_DIR) / "page-composition.mvd";
+    WriteFileBytes(path, stream.Data);
+    scope.reset();
+
+    const auto png = std::filesystem::path(MVD_BINARY_DIR) / "page-composition.png";
+    struct TCase {
+        int layout;
+        int page;
+        bool guides;
+        TConceptRenderResult result;
+    };
+    const TCase cases[] = {
+        { 0, 1, false, TConceptRenderResult::Written },
+        { 0, 2, true, TConceptRenderResult::Written },
+        { 0, 3, false, TConceptRenderResult::Written },
+        { 0, 4, false, TConceptRenderResult::Usage },
+        { 1, 1, false, TConceptRenderResult::Usage },
+        { 2, 1, false, TConceptRenderResult::Usage },
+    };
+    for (const TCase& k : cases) {
+        std::filesystem::remove(png);
+        FreeAllVoices(CurrentWork());
+        Cursor = TCursorState {};
+        TLayoutRenderRequest request;
+        request.Path = path.string();
+        request.Out = png.string();
+        request.Layout = k.layout;
+        request.PageGiven = true;
+        request.Page = k.page;
+        request.Guides = k.guides;
+        TLayoutPages pages;
+        std::string problem;
+        EXPECT_EQ(RenderLayoutPage(request, pages, problem), k.result) << k.layout << "/" << k.page << " " << problem;
+        EXPECT_EQ(std::filesystem::exists(png), k.result == TConceptRenderResult::Written);
+        if (k.layout == 0)
+            EXPECT_EQ(pages.Last, 3);
+        if (k.layout == 1)
+            EXPECT_EQ(problem, "Layout ist leer und kann nicht angezeigt werden!");
+    }
+    FreeAllVoices(CurrentWork());
+    Cursor.CurrentLayout = -1;
 }
 
 } // namespace
