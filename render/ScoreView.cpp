@@ -147,6 +147,9 @@ void ResetBarColumns(TScoreViewContext& view, bool restart)
         FreeSystemColumns(view, view.PageSystems);
     FreeBarColumns(view, view.BarColumns);
     view.BorrowedSystem = -1;
+    // Handles point into layout items, which the change may have removed.
+    view.ActiveHandle = nullptr;
+    FreeListItems(view.Handles);
     view.SystemTops.clear();
     view.LastSystem = 0;
     view.CursorY = UnsetCursorY;
