@@ -182,12 +182,17 @@ TEST_F(PageCompositionTest, BalancedPagesSpreadTheFreeHeightOverTheGapsButNeverB
         int32_t space; // tenths; 0 none
         bool second;   // a second system
         bool spread;
+        int32_t richFlags = -1; // a rich-text block 50 points high; -1 none
     };
     const TCase cases[] = {
         { "two systems and a space", 1, 500, true, true },
         { "one system alone", 1, 0, false, false },
         { "balance off", 0, 500, true, false },
         { "overfull", 1, 30000, true, false },
+        // Only bit 0 fixes a block to a position: with the parity bit alone
+        // it flows and takes its room.
+        { "a flowing block marked for odd pages", 1, 0, true, true, 2 },
+        { "a block fixed to a position", 1, 0, true, true, 1 },
     };
     for (const TCase& k : cases) {
         layout->Items.Clear();
@@ -197,10 +202,18 @@ TEST_F(PageCompositionTest, BalancedPagesSpreadTheFreeHeightOverTheGapsButNeverB
         Line(0);
         if (k.space)
             Space(k.space);
+        if (k.richFlags >= 0) {
+            TTextBlockPlacement block;
+            block.Flags = k.richFlags;
+            block.FixedHeightFlag = 1;
+            block.FixedHeight = 50;
+            Add(ItemRichText, block);
+        }
         if (k.second)
             Line(3);
         Compose(3);
-        const int32_t content = SystemHeight(3) * (k.second ? 2 : 1) + k.space * 4 / 5;
+        const int32_t rich = k.richFlags >= 0 && (k.richFlags & 1) == 0 ? 50 * 8 : 0;
+        const int32_t content = SystemHeight(3) * (k.second ? 2 : 1) + k.space * 4 / 5 + rich;
         const int gaps = 1 + (k.space ? 1 : 0) + (k.second ? 1 : 0);
         const int32_t expected = k.spread ? (free - content) / (gaps - 1) : 0;
         EXPECT_EQ(ViewState.PageGapSpread, expected) << k.name;
@@ -211,7 +224,8 @@ TEST_F(PageCompositionTest, BalancedPagesSpreadTheFreeHeightOverTheGapsButNeverB
             const auto& tops = view.SystemTops;
             ASSERT_EQ(tops.size(), 7u);
             EXPECT_EQ(tops[4] - tops[3], SystemHeight(3) + expected) << k.name;
-            EXPECT_EQ(tops[5] - tops[4], k.space * 4 / 5 + expected) << k.name;
+            // A space takes its share of the spread, a text block none.
+            EXPECT_EQ(tops[5] - tops[4], k.space ? k.space * 4 / 5 + expected : rich) << k.name;
         }
     }
 }
