@@ -242,6 +242,14 @@ void ValidateCursorStaffSet(TScoreViewContext& view)
 
 int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t visibleHeight)
 {
+    // A host that knows only this entry must not lay a concept line out
+    // under a layout: the page is composed instead (its height returned).
+    if (!ConceptView()) {
+        int32_t width = 0;
+        int32_t height = 0;
+        LayoutPageView(view, visibleWidth, width, height);
+        return height;
+    }
     const int zoom = std::clamp<int>(WorkHeader().ViewSettings.Zoom, 20, 700);
     view.ZoomNum = static_cast<int32_t>(Round(zoom / 2.0));
     view.ZoomDen = ConceptZoomDen;

@@ -146,7 +146,8 @@ void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point);
 
 // The renderer's half of the concept re-layout for a visible area in device
 // pixels: zoom, stretch, scroll shift and the line from FirstBar. Returns
-// the line height in model units.
+// the line height in model units. While a layout is shown it composes the
+// page instead (LayoutPageView) and returns the page's height.
 int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t visibleHeight);
 
 bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show);

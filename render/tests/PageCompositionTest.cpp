@@ -427,6 +427,46 @@ TEST_F(PageCompositionTest, SteppingSkipsNonSelectableItemsStaysOnThePageAndRepa
     EXPECT_EQ(view.CursorSystemTop, view.SystemTops[6]);
 }
 
+TEST_F(PageCompositionTest, TheLayoutViewComposesOnceAndPaintsABlankPageOnItsPaper)
+{
+    Start();
+    Line(0);
+    Break();
+    Break();
+    Line(3);
+    Cursor.aktzeile = 4; // the blank page 2
+    int relayouts = 0;
+    MainWindowHooks().notenscrollResize = [&] {
+        ++relayouts;
+        LayoutConceptView(view, 1200, 400);
+    };
+    QImage window(1200, 400, QImage::Format_RGB32);
+    const auto paint = [&] {
+        window.fill(Qt::red);
+        QPainter painter(&window);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, window.rect());
+    };
+    paint();
+    paint();
+    EXPECT_EQ(relayouts, 1);
+    EXPECT_EQ(ViewState.CurrentPage, 2);
+    EXPECT_TRUE(view.PageSystems.empty());
+    // 100 % on a window wider than the paper: the paper is centred.
+    const int paperLeft = (1200 - 595 * 8 / 5) / 2;
+    EXPECT_EQ(ViewState.PageViewMarginX, paperLeft * 5);
+    EXPECT_EQ(window.pixel(paperLeft + 50, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(window.pixel(paperLeft / 2, 100), qRgb(171, 171, 171));
+    Cursor.aktzeile = 6;
+    ResetBarColumns(view, false);
+    paint();
+    paint();
+    EXPECT_EQ(relayouts, 2);
+    EXPECT_EQ(view.PageSystems.size(), 1u);
+}
+
 TEST_F(PageCompositionTest, TheToolDrawsEveryPageOfAWrittenLayoutAndRefusesAnEmptyOne)
 {
     Start();
