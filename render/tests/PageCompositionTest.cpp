@@ -469,11 +469,19 @@ TEST_F(PageCompositionTest, TheLayoutViewComposesOnceAndPaintsABlankPageOnItsPap
 
 TEST_F(PageCompositionTest, TheToolDrawsEveryPageOfAWrittenLayoutAndRefusesAnEmptyOne)
 {
-    Start();
+    // A balanced double-sided layout with a space, a one-shot indent and a
+    // blank second page.
+    Setup(1, 1, 40, 90);
+    Indent(0, 0, true);
+    Sheet();
     Line(0);
-    Break();
-    Break();
+    Space(300);
+    Indent(300, 200, false);
     Line(3);
+    Break();
+    Break();
+    Line(6);
+    Line(9);
     work.LayoutList.Add(std::make_unique<TLayout>()); // empty
     TMemoryStream stream;
     ASSERT_TRUE(WriteWork(work, stream, false));
