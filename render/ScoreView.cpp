@@ -5,6 +5,7 @@
 #include "Delphi.h"
 #include "DrawContextGuards.h"
 #include "Hooks.h"
+#include "Layout.h"
 #include "NoteDrawing.h"
 #include "PageComposition.h"
 #include "ProcessState.h"
@@ -290,6 +291,16 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
         DrawSelectionMarks(view, target, true);
         return;
     } else {
+        // The layout keeps where it was scrolled, for the next time it is
+        // shown (stored as 16-bit values).
+        if (Cursor.CurrentLayout < LayoutList().Count()) {
+            int32_t horizontal = 0;
+            int32_t vertical = 0;
+            MainWindowHooks().GetViewPositions(horizontal, vertical);
+            TLayout& layout = *LayoutList().Get(Cursor.CurrentLayout);
+            layout.ScrollX = static_cast<uint16_t>(horizontal);
+            layout.ScrollY = static_cast<uint16_t>(vertical);
+        }
         ViewState.PageViewMarginX = 100;
         ViewState.PageViewMarginY = 100;
         // A page composed without systems (text only, or blank) is still

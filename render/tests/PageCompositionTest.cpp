@@ -287,6 +287,41 @@ TEST_F(PageCompositionTest, OddPagesOfADoubleSidedLayoutSwapTheMargins)
     }
 }
 
+TEST_F(PageCompositionTest, PagesWithoutRoomKeepTheFixedWidthsAndDrawWithoutFault)
+{
+    struct TCase {
+        const char* name;
+        uint16_t width;
+        uint16_t height;
+        uint16_t margin;
+    };
+    const TCase cases[] = {
+        { "margins wider than the page", 595, 842, 500 },
+        { "a page of no size", 0, 0, 0 },
+        { "the largest stored values", 65535, 65535, 65535 },
+    };
+    for (const TCase& k : cases) {
+        layout->Items.Clear();
+        Setup(1, 1, k.margin, k.margin);
+        auto& setup = *layout->Items.Get(0)->As<TPageSetup>();
+        setup.PageWidth = k.width;
+        setup.PageHeight = k.height;
+        setup.TopMargin = setup.BottomMargin = k.margin;
+        Indent(-32768, 32767, true);
+        Sheet();
+        Line(0);
+        Space(-30000);
+        Line(3);
+        Compose(3);
+        ASSERT_EQ(view.PageSystems.size(), 2u) << k.name;
+        EXPECT_GE(view.PageSystems[0]->Stretch, 0.0) << k.name;
+        EXPECT_GE(ViewState.PageGapSpread, 0) << k.name;
+        view.ShowGuideLines = 1;
+        Draw();
+        Draw(false);
+    }
+}
+
 TEST_F(PageCompositionTest, FixedPageTextsAppearOnTheirPagesOnly)
 {
     Start();
@@ -449,9 +484,15 @@ TEST_F(PageCompositionTest, TheLayoutViewComposesOnceAndPaintsABlankPageOnItsPap
         InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
         PaintScoreWindow(view, target, window.rect());
     };
+    MainWindowHooks().GetViewPositions = [](int32_t& h, int32_t& v) {
+        h = 70000; // kept in 16 bits
+        v = 12;
+    };
     paint();
     paint();
     EXPECT_EQ(relayouts, 1);
+    EXPECT_EQ(layout->ScrollX, 70000 - 65536);
+    EXPECT_EQ(layout->ScrollY, 12);
     EXPECT_EQ(ViewState.CurrentPage, 2);
     EXPECT_TRUE(view.PageSystems.empty());
     // 100 % on a window wider than the paper: the paper is centred.
