@@ -63,6 +63,14 @@ struct TBarColumnList {
     TBarColumn* Last() const { return Empty() ? nullptr : Items.back().get(); }
 };
 
+// One laid-out system line of a layout page: its stretch and its columns.
+struct TPageSystem {
+    double Stretch = 12.0;
+    TBarColumnList Columns;
+};
+
+using TPageSystemList = std::vector<std::unique_ptr<TPageSystem>>;
+
 // The two parts of a column's width: its fixed sum x FixedSpaceUnit and its
 // flexible sum x SystemStretch.
 struct TColumnWidthProducts {

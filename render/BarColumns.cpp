@@ -576,6 +576,17 @@ void FreeBarColumns(TScoreViewContext& view, TBarColumnList& list)
         view.ColumnCount = 0;
 }
 
+void FreeSystemColumns(TScoreViewContext& view, TPageSystemList& list)
+{
+    if (&list == &view.PageSystems && view.BorrowedSystem >= 0) {
+        FreeBarColumns(view, view.BarColumns);
+        view.BorrowedSystem = -1;
+    }
+    for (auto& system : list)
+        FreeBarColumns(view, system->Columns);
+    list.clear();
+}
+
 int32_t GetConnectedStaffSize(const TSystemDef& sheet, int index, const TLineStaffEntries* lineStaffEntries)
 {
     const TStaffEntry* own = sheet.Staves.Get(index);

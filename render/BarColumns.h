@@ -38,6 +38,9 @@ int32_t BuildBarColumns(TScoreViewContext& view, int32_t x0, int32_t firstBar, i
 int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column,
     const TLineStaffEntries* lineStaffEntries, TSystemDef* sheet);
 void FreeBarColumns(TScoreViewContext& view, TBarColumnList& list);
+// Frees every system of a page with its columns (the lent ones in the view's
+// BarColumns too) and empties the list.
+void FreeSystemColumns(TScoreViewContext& view, TPageSystemList& list);
 
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top);

@@ -95,30 +95,28 @@ void SetToolColours()
     ViewState.DefaultColours[8] = MakeRGB(192, 192, 192);
 }
 
-TConceptRenderResult RenderConceptLine(const std::string& path, int zoomPercent, const std::string& out,
-    std::string& problem)
+bool OpenRenderWork(const std::string& path, std::string& problem)
 {
     const std::string ext = Upper(QFileInfo(ToQString(path)).suffix().toStdString());
     if (ext != "MVD" && ext != "~MVD") {
         problem = "Unbekanntes Dateiformat: " + path;
-        return TConceptRenderResult::CannotOpen;
+        return false;
     }
     if (!QFileInfo::exists(ToQString(path))) {
         problem = "Datei nicht gefunden: " + path;
-        return TConceptRenderResult::CannotOpen;
+        return false;
     }
     if (!OpenWork(path, false)) {
         if (problem.empty())
             problem = "Datei kann nicht ge\xF6" "ffnet werden: " + path;
-        return TConceptRenderResult::CannotOpen;
+        return false;
     }
     problem.clear();
-    TScoreViewContext view;
-    InitScoreView(view, nullptr);
-    const QImage image = PaintConceptLine(view, zoomPercent, problem);
-    DoneScoreView(view);
-    if (image.isNull())
-        return TConceptRenderResult::CannotWrite;
+    return true;
+}
+
+TConceptRenderResult SaveRenderImage(const QImage& image, const std::string& out, std::string& problem)
+{
     QSaveFile file(ToQString(out));
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
         file.cancelWriting();
@@ -126,6 +124,20 @@ TConceptRenderResult RenderConceptLine(const std::string& path, int zoomPercent,
         return TConceptRenderResult::CannotWrite;
     }
     return TConceptRenderResult::Written;
+}
+
+TConceptRenderResult RenderConceptLine(const std::string& path, int zoomPercent, const std::string& out,
+    std::string& problem)
+{
+    if (!OpenRenderWork(path, problem))
+        return TConceptRenderResult::CannotOpen;
+    TScoreViewContext view;
+    InitScoreView(view, nullptr);
+    const QImage image = PaintConceptLine(view, zoomPercent, problem);
+    DoneScoreView(view);
+    if (image.isNull())
+        return TConceptRenderResult::CannotWrite;
+    return SaveRenderImage(image, out, problem);
 }
 
 } // namespace mvd

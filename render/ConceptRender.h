@@ -29,6 +29,12 @@ QImage PaintConceptLine(TScoreViewContext& view, int zoomPercent, std::string& p
 // elements grey.
 void SetToolColours();
 
+// Opens the work file at path (".mvd" or ".~mvd") as the current work;
+// false with the German message in problem when it cannot.
+bool OpenRenderWork(const std::string& path, std::string& problem);
+// Writes the image as PNG to out, or leaves no file there.
+TConceptRenderResult SaveRenderImage(const QImage& image, const std::string& out, std::string& problem);
+
 // Opens the work file at path (".mvd" or ".~mvd") as the current work and
 // writes the line as PNG to out. problem receives the German message of a
 // failure; a failed write leaves no file at out.

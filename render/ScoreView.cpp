@@ -5,7 +5,9 @@
 #include "Delphi.h"
 #include "DrawContextGuards.h"
 #include "Hooks.h"
+#include "Layout.h"
 #include "NoteDrawing.h"
+#include "PageComposition.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
 #include "Selection.h"
@@ -20,8 +22,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace mvd {
 
@@ -139,13 +144,67 @@ void ResetBarColumns(TScoreViewContext& view, bool restart)
         view.FirstColumnX = 0;
         view.FirstBar = std::max(0, Cursor.Taak);
     }
+    if (!view.PageSystems.empty())
+        FreeSystemColumns(view, view.PageSystems);
     FreeBarColumns(view, view.BarColumns);
+    view.BorrowedSystem = -1;
+    // Handles point into layout items, which the change may have removed.
+    view.ActiveHandle = nullptr;
+    FreeListItems(view.Handles);
+    view.SystemTops.clear();
+    view.LastSystem = 0;
     view.CursorY = UnsetCursorY;
 }
 
 void FreeListItems(std::vector<std::unique_ptr<TDragHandle>>& list)
 {
     list.clear();
+}
+
+int64_t THandleField::Get() const
+{
+    return std::visit(
+        [](const auto& f) -> int64_t {
+            using T = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0;
+            else if constexpr (std::is_same_v<T, TSmallint>)
+                return *f.Field;
+            else
+                return *f;
+        },
+        field_);
+}
+
+void THandleField::Set(int64_t value) const
+{
+    std::visit(
+        [value](const auto& f) {
+            using T = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<T, TSmallint>) {
+                *f.Field = static_cast<int32_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+            } else if constexpr (!std::is_same_v<T, std::monostate>) {
+                using V = std::remove_pointer_t<T>;
+                *f = static_cast<V>(std::clamp<int64_t>(value, std::numeric_limits<V>::min(),
+                    std::numeric_limits<V>::max()));
+            }
+        },
+        field_);
+}
+
+const void* THandleField::Address() const
+{
+    return std::visit(
+        [](const auto& f) -> const void* {
+            using T = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, TSmallint>)
+                return f.Field;
+            else
+                return f;
+        },
+        field_);
 }
 
 void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point)
@@ -184,6 +243,14 @@ void ValidateCursorStaffSet(TScoreViewContext& view)
 
 int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t visibleHeight)
 {
+    // A host that knows only this entry must not lay a concept line out
+    // under a layout: the page is composed instead (its height returned).
+    if (!ConceptView()) {
+        int32_t width = 0;
+        int32_t height = 0;
+        LayoutPageView(view, visibleWidth, width, height);
+        return height;
+    }
     const int zoom = std::clamp<int>(WorkHeader().ViewSettings.Zoom, 20, 700);
     view.ZoomNum = static_cast<int32_t>(Round(zoom / 2.0));
     view.ZoomDen = ConceptZoomDen;
@@ -216,21 +283,40 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
             MainWindowHooks().notenscrollResize();
             return;
         }
+    } else if (ViewState.RenderingOutput) {
+        // Output owns the page composition meanwhile: the window keeps its
+        // picture and only the marks are drawn again.
+        if (!view.Bitmap.isNull())
+            target.Canvas->Painter().drawImage(view.BitmapOrigin, view.Bitmap);
+        DrawSelectionMarks(view, target, true);
+        return;
     } else {
+        // The layout keeps where it was scrolled, for the next time it is
+        // shown (stored as 16-bit values).
+        if (Cursor.CurrentLayout < LayoutList().Count()) {
+            int32_t horizontal = 0;
+            int32_t vertical = 0;
+            MainWindowHooks().GetViewPositions(horizontal, vertical);
+            TLayout& layout = *LayoutList().Get(Cursor.CurrentLayout);
+            layout.ScrollX = static_cast<uint16_t>(horizontal);
+            layout.ScrollY = static_cast<uint16_t>(vertical);
+        }
         ViewState.PageViewMarginX = 100;
         ViewState.PageViewMarginY = 100;
-        // Page systems come with the page view; until then a layout only
-        // asks for its re-layout.
-        if (!ViewState.RenderingOutput)
+        // A page composed without systems (text only, or blank) is still
+        // composed: only a dropped composition asks for the re-layout.
+        if (view.SystemTops.empty()) {
             MainWindowHooks().notenscrollResize();
-        return;
+            return;
+        }
     }
     MainWindowHooks().SetHourglass(true);
     // The image covers the clip only: a tall system at a high zoom never
     // asks for an image of the whole paint box.
     if (view.Bitmap.size() != clip.size())
         view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
-    view.Bitmap.fill(Qt::white);
+    // The layout view's paper lies on the workspace colour.
+    view.Bitmap.fill(ConceptView() ? QColor(Qt::white) : QColor(171, 171, 171));
     view.BitmapOrigin = clip.topLeft();
     {
         QPainter painter(&view.Bitmap);
@@ -241,9 +327,16 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
         InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
         NotationColour = DefaultColour(3);
         BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
-        // The line start stands at the window's left edge; columns scrolled
-        // left of it are hidden under it.
-        DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, ModelClip(view, clip), -1, 0);
+        if (ConceptView()) {
+            // The line start stands at the window's left edge; columns
+            // scrolled left of it are hidden under it.
+            DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, ModelClip(view, clip), -1, 0);
+        } else {
+            const TModelClip m = ModelClip(view, clip);
+            int progress = 0;
+            DrawPage(view, c, QRect(QPoint(m.Left, m.Top), QPoint(m.Right - 1, m.Bottom - 1)),
+                ViewState.CurrentPage, progress, 0);
+        }
         EndScoreDraw(c);
     }
     target.Canvas->Painter().drawImage(clip.topLeft(), view.Bitmap);
@@ -255,7 +348,7 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
 {
     if (Modes.CommandBusy || !target.Canvas)
         return;
-    if (show && !ConceptView())
+    if (show && !ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
         return;
     const int k = show ? 0 : 1;
     int32_t cursorX = view.LineStartX;

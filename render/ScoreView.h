@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 namespace mvd {
@@ -21,11 +22,63 @@ namespace mvd {
 struct TBar;
 class TCanvas;
 
-// A guide-line handle of the page view.
+// The model field a guide handle changes, typed by how the field is held
+// and stored, so that a drag never writes more or fewer bytes than the
+// field has. Set clamps to the stored range: 16-bit margins (unsigned),
+// indents and spaces (signed), 32-bit corrections and distances.
+class THandleField {
+public:
+    THandleField() = default;
+    static THandleField Margin(uint16_t& field) { return THandleField(&field); }
+    static THandleField Indent(int16_t& field) { return THandleField(&field); }
+    // A space held in 32 bits and stored as a smallint.
+    static THandleField Space(int32_t& field) { return THandleField(TSmallint { &field }); }
+    static THandleField Long(int32_t& field) { return THandleField(&field); }
+
+    bool Empty() const { return std::holds_alternative<std::monostate>(field_); }
+    int64_t Get() const;
+    void Set(int64_t value) const;
+    // The field's address, for comparing two targets.
+    const void* Address() const;
+
+private:
+    struct TSmallint {
+        int32_t* Field;
+    };
+    template <typename T>
+    explicit THandleField(T field)
+        : field_(field)
+    {
+    }
+    std::variant<std::monostate, uint16_t*, int16_t*, TSmallint, int32_t*> field_;
+};
+
+// A draggable guide of the page view (model units). A drag sets the target
+// to (position - Origin) x Scale / Step; a negative step counts from the far
+// edge.
 struct TDragHandle {
     int32_t X = 0;
     int32_t Y = 0;
-    int32_t Kind = 0;
+    int32_t Length = 0;     // of the guide line; 0 for a point handle
+    uint8_t Horizontal = 0; // 1 moved up and down (value follows y)
+    uint8_t Signed = 0;     // 1: -1000..1000, else 0..65535
+    THandleField Target;
+    THandleField CtrlTarget; // changed by a drag with Ctrl held
+    int32_t Step = 8;
+    int32_t Scale = 1;
+    int32_t Origin = 0;
+    int32_t CtrlOrigin = 0;
+};
+
+// The running state while the items of a layout are walked: item indices
+// of the page set-up, the last permanent indent and the indent for the next
+// system line (-1 none), and of the page break ending the previous page (-1
+// before the first page).
+struct TPageFrame {
+    int32_t PageSetup = -1;
+    int32_t PermanentIndent = -1;
+    int32_t CurrentIndent = -1;
+    int32_t PageStart = -1;
 };
 
 struct TScoreViewContext {
@@ -47,6 +100,8 @@ struct TScoreViewContext {
     int32_t CursorY = -100; // -100: unset
     int32_t CursorSystemTop = 0;
     int32_t CursorStaffSize = 0;
+    // Concept view: the line. Page view: the columns of the current system
+    // line, lent by its page system (see PageSystemColumns).
     TBarColumnList BarColumns;
     int32_t LineStartX = 0;
     int32_t ScrollShift = 0;
@@ -61,6 +116,19 @@ struct TScoreViewContext {
     int32_t ZoomDen = 50;
     // Set while a re-layout runs, so that a paint during it draws.
     bool Relayouting = false;
+
+    // The page view's composition (BuildPageSystems): the page's systems,
+    // the frame at the page start, the number of items on the page and the
+    // y of each item with, last, the y after the last one. The current
+    // system (BorrowedSystem, -1 none) lends its columns to BarColumns.
+    TPageSystemList PageSystems;
+    int BorrowedSystem = -1;
+    TPageFrame PageFrame;
+    int32_t LastSystem = 0;
+    std::vector<int32_t> SystemTops;
+    // Width of the paint box in device pixels, for centring the paper; 0
+    // leaves the paper where the view margins put it.
+    int32_t PaintBoxWidth = 0;
 };
 
 void InitScoreView(TScoreViewContext& view, TCanvas* canvas);
@@ -78,7 +146,8 @@ void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point);
 
 // The renderer's half of the concept re-layout for a visible area in device
 // pixels: zoom, stretch, scroll shift and the line from FirstBar. Returns
-// the line height in model units.
+// the line height in model units. While a layout is shown it composes the
+// page instead (LayoutPageView) and returns the page's height.
 int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t visibleHeight);
 
 bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show);

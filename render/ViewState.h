@@ -74,6 +74,12 @@ struct TViewState {
     // CollectSectionLines reads. Not owned.
     TOwnedList<TLayoutItem>* BalancingItems = nullptr;
     int32_t BalancingSection = 0;
+    // Page composition.
+    // Model units added after every system and vertical space of a
+    // vertically balanced page; never negative.
+    int32_t PageGapSpread = 0;
+    // The y reached at the end of the page drawn last.
+    int32_t PageContentBottom = 0;
 };
 
 inline TViewState ViewState;

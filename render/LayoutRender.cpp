@@ -1,0 +1,175 @@
+#include "LayoutRender.h"
+
+#include "Canvas.h"
+#include "Delphi.h"
+#include "DrawContext.h"
+#include "Hooks.h"
+#include "Layout.h"
+#include "LineBreaking.h"
+#include "PageBreaking.h"
+#include "PageComposition.h"
+#include "ProcessState.h"
+#include "ScoreDraw.h"
+#include "ScoreView.h"
+#include "SystemDef.h"
+#include "ViewState.h"
+#include "Work.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace mvd {
+
+namespace {
+
+constexpr int NewLayoutSheetId = 1;
+constexpr int NewLayoutDensity = 120;
+constexpr int DefaultLayoutZoom = 100;
+constexpr int32_t ScreenViewMargin = 100;
+
+int64_t PixelsRoundedUp(int64_t model, const TScoreViewContext& view)
+{
+    return (model * view.ZoomNum + view.ZoomDen - 1) / view.ZoomDen;
+}
+
+std::unique_ptr<TLayoutItem> NewItem(uint8_t kind, TLayoutItemPayload payload)
+{
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = kind;
+    item->Payload = std::move(payload);
+    return item;
+}
+
+} // namespace
+
+int AppendNewLayout()
+{
+    auto layout = std::make_unique<TLayout>();
+    layout->LayoutName = "Layout " + std::to_string(LayoutList().Count() + 1);
+    layout->ZoomPercent = DefaultLayoutZoom;
+    TLayoutItemList& items = layout->Items;
+    const int index = LayoutList().Count();
+    LayoutList().Add(std::move(layout));
+    Cursor.CurrentLayout = index;
+    // The parameter set's page set-up, found while the list has no own one.
+    TPageSetup setup = LayoutPageSetup();
+    setup.FirstPage = 1;
+    items.Add(NewItem(ItemPageSetup, setup));
+    TIndentItem indent;
+    indent.Permanent = 1;
+    items.Add(NewItem(ItemIndent, indent));
+    auto sheet = CreateItemSystemDef();
+    AssignSystemDef(sheet.get(), &ConceptSystemDef());
+    sheet->Id = NewLayoutSheetId;
+    items.Add(NewItem(ItemSheetUse, std::move(sheet)));
+    Cursor.aktzeile = items.Count() - 1;
+    TSheetAssignment request;
+    request.AllBars = 1;
+    request.SheetId = NewLayoutSheetId;
+    request.Density = NewLayoutDensity;
+    request.Placement = 4;
+    AssignLayoutSheet(request, items);
+    return index;
+}
+
+bool EnterLayoutPage(int index, bool pageGiven, int page, TLayoutPages& pages, std::string& problem)
+{
+    if (index < 0 || index >= LayoutList().Count()) {
+        problem = "Layout " + std::to_string(index) + " existiert nicht (" + std::to_string(LayoutList().Count())
+            + " Layouts).";
+        return false;
+    }
+    TLayout& layout = *LayoutList().Get(index);
+    UpdateSystemLines(layout);
+    Cursor.CurrentLayout = index;
+    Cursor.LastLayout = index;
+    if (layout.Items.Empty()) {
+        problem = "Layout ist leer und kann nicht angezeigt werden!";
+        return false;
+    }
+    Cursor.aktzeile = std::clamp(layout.SavedItemIndex, 0, layout.Items.Count() - 1);
+    pages.First = LayoutPageSetup().FirstPage;
+    pages.Last = pages.First + CountPages(layout.Items) - 1;
+    const int target = pageGiven ? page : pages.First;
+    if (target < pages.First || target > pages.Last) {
+        problem = "Seite " + std::to_string(target) + " existiert nicht (Seiten " + std::to_string(pages.First) + "-"
+            + std::to_string(pages.Last) + ").";
+        return false;
+    }
+    const int start = FindPageStartItem(target);
+    GoToLayoutPage(target);
+    if (start >= 0)
+        Cursor.aktzeile = start;
+    return true;
+}
+
+QImage PaintLayoutPage(TScoreViewContext& view, int zoomPercent, bool guides, std::string& problem)
+{
+    const TLayout* layout = LayoutList().Get(Cursor.CurrentLayout);
+    const int zoom
+        = std::clamp(zoomPercent > 0 ? zoomPercent : (layout->ZoomPercent > 0 ? layout->ZoomPercent : DefaultLayoutZoom),
+            20, 700);
+    view.ZoomNum = static_cast<int32_t>(Round(zoom / 2.0));
+    view.ZoomDen = 250;
+    SetContextZoom(view.DrawContext, view.ZoomDen, view.ZoomNum);
+    view.ShowGuideLines = guides ? 1 : 0;
+    ViewState.SystemStretch = 12.0;
+    ViewState.PageViewMarginX = guides ? ScreenViewMargin : 0;
+    ViewState.PageViewMarginY = ViewState.PageViewMarginX;
+    int32_t width = 0;
+    int32_t height = 0;
+    ResetBarColumns(view, false);
+    BuildPageSystems(view, width, height);
+    const TPageSetup setup = LayoutPageSetup();
+    const int64_t w = guides ? PixelsRoundedUp(width, view) : int64_t { setup.PageWidth } * 8 * view.ZoomNum / view.ZoomDen;
+    const int64_t h
+        = guides ? PixelsRoundedUp(height, view) : int64_t { setup.PageHeight } * 8 * view.ZoomNum / view.ZoomDen;
+    if (w < 1 || h < 1) {
+        problem = "Die Seite hat keine Fl\xE4" "che (Papiergr\xF6\xDF" "e 0).";
+        return {};
+    }
+    if (w > MaxImageSide || h > MaxImageSide || w * h > MaxImagePixels) {
+        problem = "Bild zu gro\xDF: " + std::to_string(w) + " x " + std::to_string(h)
+            + " Pixel. Kleinere Vergr\xF6\xDF" "erung mit --zoom w\xE4hlen.";
+        return {};
+    }
+    QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    TCanvas canvas(painter);
+    TDrawContext target;
+    InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+    if (guides) {
+        view.PaintBoxWidth = image.width();
+        PaintScoreWindow(view, target, image.rect());
+    } else {
+        ViewState.RenderingOutput = true;
+        NotationColour = DefaultColour(3);
+        BeginScoreDraw(target, view.ZoomDen, view.ZoomNum);
+        int progress = 0;
+        DrawPage(view, target, QRect(0, 0, width, height), ViewState.CurrentPage, progress, 1);
+        EndScoreDraw(target);
+        ViewState.RenderingOutput = false;
+    }
+    return image;
+}
+
+TConceptRenderResult RenderLayoutPage(const TLayoutRenderRequest& request, TLayoutPages& pages, std::string& problem)
+{
+    if (!OpenRenderWork(request.Path, problem))
+        return TConceptRenderResult::CannotOpen;
+    const int index = request.NewLayout ? AppendNewLayout() : request.Layout;
+    if (!EnterLayoutPage(index, request.PageGiven, request.Page, pages, problem))
+        return TConceptRenderResult::Usage;
+    TScoreViewContext view;
+    InitScoreView(view, nullptr);
+    const QImage image = PaintLayoutPage(view, request.ZoomPercent, request.Guides, problem);
+    DoneScoreView(view);
+    if (image.isNull())
+        return TConceptRenderResult::CannotWrite;
+    return SaveRenderImage(image, request.Out, problem);
+}
+
+} // namespace mvd

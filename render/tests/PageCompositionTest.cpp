@@ -1,0 +1,573 @@
+// Layout pages composed and drawn: vertical balance, indents, double-sided
+// margins, page texts bound to pages, blank pages, guides with typed
+// handles, and moving the current item within a page.
+#include "BarColumns.h"
+#include "Hooks.h"
+#include "Layout.h"
+#include "LayoutRender.h"
+#include "MemoryStream.h"
+#include "MusicFont.h"
+#include "PageComposition.h"
+#include "ProcessState.h"
+#include "RecordingDevice.h"
+#include "ScoreDraw.h"
+#include "ScoreView.h"
+#include "StaffSigns.h"
+#include "ViewState.h"
+#include "WorkFile.h"
+
+#include "QtTestApp.h"
+#include "TestFiles.h"
+#include "ViewWorks.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace mvd::test {
+namespace {
+
+constexpr int SheetId = 1;
+
+class PageCompositionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        RegisterMusicFont();
+        ResetScoreDrawState();
+        ResetHooks();
+        Cursor = TCursorState {};
+        Modes = TModeState {};
+        ViewState = TViewState {};
+        scope = std::make_unique<TActiveWorkScope>(work);
+        TVoice* voice = AddViewVoice(work, "Sopran");
+        for (int b = 0; b < 12; ++b) {
+            TBar* bar = AddViewBar(voice);
+            for (int q = 0; q < 4; ++q)
+                AddViewNote(bar, 1 + 32 * q, 4, 18 + q);
+        }
+        work.ConceptSystemDef.DistanceAbove = 550;
+        layout = work.LayoutList.Add(std::make_unique<TLayout>());
+        layout->ZoomPercent = 100;
+        Cursor.CurrentLayout = 0;
+        InitScoreView(view, nullptr);
+        view.ZoomNum = 50;
+        view.ZoomDen = 250;
+        ViewState.PageViewMarginX = 100;
+        ViewState.PageViewMarginY = 100;
+    }
+    void TearDown() override
+    {
+        DoneScoreView(view);
+        scope.reset();
+        ResetHooks();
+        ResetScoreDrawState();
+        Cursor = TCursorState {};
+        ViewState = TViewState {};
+    }
+
+    TLayoutItem& Add(uint8_t kind, TLayoutItemPayload payload)
+    {
+        auto item = std::make_unique<TLayoutItem>();
+        item->Kind = kind;
+        item->Payload = std::move(payload);
+        return *layout->Items.Add(std::move(item));
+    }
+    void Setup(uint8_t balance = 0, uint8_t doubleSided = 0, uint16_t left = 50, uint16_t right = 50)
+    {
+        TPageSetup setup;
+        setup.PageHeight = 842;
+        setup.PageWidth = 595;
+        setup.TopMargin = 40;
+        setup.BottomMargin = 40;
+        setup.LeftMargin = left;
+        setup.RightMargin = right;
+        setup.VerticalBalance = balance;
+        setup.DoubleSided = doubleSided;
+        setup.FirstPage = 1;
+        Add(ItemPageSetup, setup);
+    }
+    void Indent(int16_t left, int16_t right, bool permanent)
+    {
+        TIndentItem indent;
+        indent.Left = left;
+        indent.Right = right;
+        indent.Permanent = permanent ? 1 : 0;
+        Add(ItemIndent, indent);
+    }
+    void Sheet()
+    {
+        auto sheet = CreateItemSystemDef();
+        AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
+        sheet->Id = SheetId;
+        Add(ItemSheetUse, std::move(sheet));
+    }
+    void Line(int firstBar, int bars = 3)
+    {
+        TSystemLine line;
+        for (int b = firstBar; b < firstBar + bars; ++b) {
+            TBarEntry entry;
+            entry.SheetId = SheetId;
+            entry.Bar = static_cast<int16_t>(b);
+            line.BarEntries.push_back(entry);
+        }
+        line.BarEntryCount = bars;
+        Add(ItemSystemLine, line);
+    }
+    void Space(int32_t tenths)
+    {
+        TVerticalSpace space;
+        space.Space = tenths;
+        Add(ItemVerticalSpace, space);
+    }
+    void Break()
+    {
+        Add(ItemPageBreak, TPageBreakItem {});
+    }
+    void Start() { Setup(); Indent(0, 0, true); Sheet(); }
+
+    void Compose(int item)
+    {
+        Cursor.aktzeile = item;
+        int32_t w = 0;
+        int32_t h = 0;
+        BuildPageSystems(view, w, h);
+    }
+    // The page drawn on the recording device, on screen (progressTotal 0)
+    // or as output.
+    QStringList Draw(bool screen = true)
+    {
+        TRecordingDevice device(4000, 4000);
+        {
+            QPainter painter(&device);
+            TCanvas canvas(painter);
+            TDrawContext c;
+            InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
+            BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
+            int progress = 0;
+            ViewState.RenderingOutput = !screen;
+            DrawPage(view, c, QRect(0, 0, 20000, 20000), ViewState.CurrentPage, progress, screen ? 0 : 1);
+            ViewState.RenderingOutput = false;
+            EndScoreDraw(c);
+        }
+        return device.Lines();
+    }
+    int32_t LineStart(int system)
+    {
+        const TBarColumn* first = PageSystemColumns(view, system).First();
+        return first ? first->X - GetBarContentOffset(first, first->Sheet) : -1;
+    }
+    int32_t SystemHeight(int item)
+    {
+        const TSystemLine& line = *layout->Items.Get(item)->As<TSystemLine>();
+        return GetSystemHeight(layout->Items.Get(2)->Sheet(), &line.StaffEntries);
+    }
+
+    TWork work;
+    std::unique_ptr<TActiveWorkScope> scope;
+    TLayout* layout = nullptr;
+    TScoreViewContext view;
+};
+
+TEST_F(PageCompositionTest, BalancedPagesSpreadTheFreeHeightOverTheGapsButNeverBelowZero)
+{
+    const int32_t free = (842 - 40 - 40) * 8;
+    struct TCase {
+        const char* name;
+        uint8_t balance;
+        int32_t space; // tenths; 0 none
+        bool second;   // a second system
+        bool spread;
+        int32_t richFlags = -1; // a rich-text block 50 points high; -1 none
+    };
+    const TCase cases[] = {
+        { "two systems and a space", 1, 500, true, true },
+        { "one system alone", 1, 0, false, false },
+        { "balance off", 0, 500, true, false },
+        { "overfull", 1, 30000, true, false },
+        // Only bit 0 fixes a block to a position: with the parity bit alone
+        // it flows and takes its room.
+        { "a flowing block marked for odd pages", 1, 0, true, true, 2 },
+        { "a block fixed to a position", 1, 0, true, true, 1 },
+    };
+    for (const TCase& k : cases) {
+        layout->Items.Clear();
+        Setup(k.balance);
+        Indent(0, 0, true);
+        Sheet();
+        Line(0);
+        if (k.space)
+            Space(k.space);
+        if (k.richFlags >= 0) {
+            TTextBlockPlacement block;
+            block.Flags = k.richFlags;
+            block.FixedHeightFlag = 1;
+            block.FixedHeight = 50;
+            Add(ItemRichText, block);
+        }
+        if (k.second)
+            Line(3);
+        Compose(3);
+        const int32_t rich = k.richFlags >= 0 && (k.richFlags & 1) == 0 ? 50 * 8 : 0;
+        const int32_t content = SystemHeight(3) * (k.second ? 2 : 1) + k.space * 4 / 5 + rich;
+        const int gaps = 1 + (k.space ? 1 : 0) + (k.second ? 1 : 0);
+        const int32_t expected = k.spread ? (free - content) / (gaps - 1) : 0;
+        EXPECT_EQ(ViewState.PageGapSpread, expected) << k.name;
+        EXPECT_GE(ViewState.PageGapSpread, 0) << k.name;
+        if (k.second && k.spread) {
+            Draw();
+            // tops: setup, indent, sheet, line, space, line, end
+            const auto& tops = view.SystemTops;
+            ASSERT_EQ(tops.size(), 7u);
+            EXPECT_EQ(tops[4] - tops[3], SystemHeight(3) + expected) << k.name;
+            // A space takes its share of the spread, a text block none.
+            EXPECT_EQ(tops[5] - tops[4], k.space ? k.space * 4 / 5 + expected : rich) << k.name;
+        }
+    }
+}
+
+TEST_F(PageCompositionTest, OneShotIndentServesOneLineAndPermanentOnesHoldUntilTheNext)
+{
+    Setup();
+    Indent(100, 0, true);
+    Sheet();
+    Indent(400, 0, false);
+    Line(0);
+    Line(3);
+    Indent(200, 0, true);
+    Line(6);
+    Compose(4);
+    ASSERT_EQ(view.PageSystems.size(), 3u);
+    const int32_t base = 100 + 50 * 8;
+    EXPECT_EQ(LineStart(0), base + 400 * 8 / 10);
+    EXPECT_EQ(LineStart(1), base + 100 * 8 / 10);
+    EXPECT_EQ(LineStart(2), base + 200 * 8 / 10);
+    // The stretch fills the line to the right margin, whatever the indent.
+    for (int k = 0; k < 3; ++k) {
+        const TBarColumnList& columns = PageSystemColumns(view, k);
+        const TBarColumn& last = *columns.Last();
+        ViewState.SystemStretch = view.PageSystems[static_cast<size_t>(k)]->Stretch;
+        EXPECT_NEAR(last.X + ColumnWidth(last), 100 + (595 - 50) * 8, columns.Count()) << k;
+    }
+}
+
+TEST_F(PageCompositionTest, OddPagesOfADoubleSidedLayoutSwapTheMargins)
+{
+    Setup(0, 1, 40, 90);
+    Indent(0, 0, true);
+    Sheet();
+    Line(0);
+    Break();
+    Line(3);
+    struct TCase {
+        int item;
+        int page;
+        int32_t left;
+        int32_t right;
+    };
+    for (const TCase& k : { TCase { 3, 1, 90, 40 }, TCase { 5, 2, 40, 90 } }) {
+        Compose(k.item);
+        EXPECT_EQ(ViewState.CurrentPage, k.page);
+        EXPECT_EQ(LineStart(0), 100 + k.left * 8) << k.page;
+        const TBarColumnList& columns = PageSystemColumns(view, 0);
+        ViewState.SystemStretch = view.PageSystems[0]->Stretch;
+        EXPECT_NEAR(columns.Last()->X + ColumnWidth(*columns.Last()), 100 + (595 - k.right) * 8, columns.Count());
+        // The guides stand at the margins of this page.
+        view.ShowGuideLines = 1;
+        Draw();
+        ASSERT_GE(view.Handles.size(), 4u);
+        EXPECT_EQ(view.Handles[2]->X, 100 + k.left * 8) << k.page;
+        EXPECT_EQ(view.Handles[3]->X, 100 + (595 - k.right) * 8) << k.page;
+        auto& setup = *layout->Items.Get(0)->As<TPageSetup>();
+        EXPECT_EQ(view.Handles[2]->Target.Address(), k.page == 1 ? &setup.RightMargin : &setup.LeftMargin);
+    }
+}
+
+TEST_F(PageCompositionTest, PagesWithoutRoomKeepTheFixedWidthsAndDrawWithoutFault)
+{
+    struct TCase {
+        const char* name;
+        uint16_t width;
+        uint16_t height;
+        uint16_t margin;
+    };
+    const TCase cases[] = {
+        { "margins wider than the page", 595, 842, 500 },
+        { "a page of no size", 0, 0, 0 },
+        { "the largest stored values", 65535, 65535, 65535 },
+    };
+    for (const TCase& k : cases) {
+        layout->Items.Clear();
+        Setup(1, 1, k.margin, k.margin);
+        auto& setup = *layout->Items.Get(0)->As<TPageSetup>();
+        setup.PageWidth = k.width;
+        setup.PageHeight = k.height;
+        setup.TopMargin = setup.BottomMargin = k.margin;
+        Indent(-32768, 32767, true);
+        Sheet();
+        Line(0);
+        Space(-30000);
+        Line(3);
+        Compose(3);
+        ASSERT_EQ(view.PageSystems.size(), 2u) << k.name;
+        EXPECT_GE(view.PageSystems[0]->Stretch, 0.0) << k.name;
+        EXPECT_GE(ViewState.PageGapSpread, 0) << k.name;
+        view.ShowGuideLines = 1;
+        Draw();
+        Draw(false);
+    }
+}
+
+TEST_F(PageCompositionTest, FixedPageTextsAppearOnTheirPagesOnly)
+{
+    Start();
+    for (int p = 0; p < 4; ++p) {
+        if (p)
+            Break();
+        Line(3 * p);
+    }
+    TTextBlockPlacement odd;
+    odd.Flags = 1 | 2;
+    odd.FirstPage = 1;
+    odd.LastPage = 3;
+    odd.VerticalPosition = 30;
+    const std::string text = "ODD";
+    odd.Document.assign(text.begin(), text.end());
+    Add(ItemRichText, odd);
+    const int starts[] = { 3, 5, 7, 9 };
+    for (int p = 0; p < 4; ++p) {
+        Compose(starts[p]);
+        ASSERT_EQ(ViewState.CurrentPage, p + 1);
+        const QStringList lines = Draw(false);
+        const bool shown = lines.join(u'\n').contains(QStringLiteral(": ODD"));
+        EXPECT_EQ(shown, p == 0 || p == 2) << "page " << p + 1;
+    }
+}
+
+TEST_F(PageCompositionTest, ABlankPageComposesEmptyAndTheNextKeepsItsContent)
+{
+    Start();
+    Line(0);
+    Break(); // 4 opens page 2, which is blank
+    Break(); // 5 opens page 3
+    Line(3);
+    struct TCase {
+        int item;
+        int page;
+        size_t systems;
+        int current;
+    };
+    for (const TCase& k : { TCase { 4, 2, 0, 4 }, TCase { 5, 3, 1, 6 }, TCase { 6, 3, 1, 6 } }) {
+        Compose(k.item);
+        EXPECT_EQ(ViewState.CurrentPage, k.page) << k.item;
+        EXPECT_EQ(view.PageSystems.size(), k.systems) << k.item;
+        EXPECT_EQ(Cursor.aktzeile, k.current) << k.item;
+        if (k.systems) {
+            EXPECT_EQ(PageSystemColumns(view, 0).First()->Bar, 3);
+        }
+    }
+    // The blank page draws its paper and nothing of its neighbours.
+    Compose(4);
+    const QStringList lines = Draw();
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString& l : lines)
+        EXPECT_FALSE(l.startsWith(QStringLiteral("text"))) << l.toStdString();
+}
+
+TEST_F(PageCompositionTest, GuidesCompleteTheLineStaffEntriesAndHandlesClampToTheStoredRange)
+{
+    Start();
+    Line(0);
+    Space(300);
+    Indent(50, 0, false);
+    Line(3);
+    Compose(3);
+    view.ShowGuideLines = 1;
+    Draw();
+    const TSystemLine& line = *layout->Items.Get(3)->As<TSystemLine>();
+    EXPECT_EQ(line.StaffEntries.size(), 2u); // one staff and the extra entry
+    // Margins 4, two indents of two points, two systems of two guides, a
+    // space.
+    EXPECT_EQ(view.Handles.size(), 4u + 2 + 2 + 2 + 2 + 1);
+    EXPECT_EQ(view.ActiveHandle, nullptr);
+
+    auto& setup = *layout->Items.Get(0)->As<TPageSetup>();
+    auto& space = *layout->Items.Get(4)->As<TVerticalSpace>();
+    auto& indent = *layout->Items.Get(5)->As<TIndentItem>();
+    int32_t correction = 0;
+    struct TCase {
+        THandleField field;
+        int64_t value;
+        int64_t stored;
+    };
+    const TCase cases[] = {
+        { THandleField::Margin(setup.TopMargin), 70000, 65535 },
+        { THandleField::Margin(setup.TopMargin), -5, 0 },
+        { THandleField::Indent(indent.Left), -40000, -32768 },
+        { THandleField::Space(space.Space), 40000, 32767 },
+        { THandleField::Long(correction), int64_t { 1 } << 40, INT32_MAX },
+    };
+    for (const TCase& k : cases) {
+        k.field.Set(k.value);
+        EXPECT_EQ(k.field.Get(), k.stored) << k.value;
+    }
+}
+
+TEST_F(PageCompositionTest, SteppingSkipsNonSelectableItemsStaysOnThePageAndRepaintsTwoItems)
+{
+    Start();
+    Line(0);                                       // 3
+    Add(ItemTemplateHeader, TTemplateHeader {});   // 4
+    Sheet();                                       // 5
+    Line(3);                                       // 6
+    Space(300);                                    // 7
+    Break();                                       // 8
+    Line(6);                                       // 9
+    struct TCase {
+        int from;
+        bool forward;
+        int to;
+    };
+    const TCase cases[] = {
+        { 3, true, 6 }, { 6, true, 7 }, { 7, true, 7 }, { 3, false, 1 }, { 1, false, 1 }, { 6, false, 3 },
+    };
+    for (const TCase& k : cases) {
+        Compose(k.from);
+        Draw();
+        SelectPageItem(view, k.forward, -1, false);
+        EXPECT_EQ(Cursor.aktzeile, k.to) << k.from << (k.forward ? " forward" : " back");
+    }
+
+    // From one system to the next only their two bands are painted afresh.
+    Compose(3);
+    Draw();
+    TRecordingDevice device(4000, 4000);
+    {
+        QPainter painter(&device);
+        TCanvas canvas(painter);
+        InitDrawContext(view.DrawContext, &canvas, view.ZoomDen, view.ZoomNum);
+        SelectPageItem(view, true, -1, true);
+        view.DrawContext.Canvas = nullptr;
+    }
+    EXPECT_EQ(Cursor.aktzeile, 6);
+    int bands = 0;
+    for (const QString& l : device.Lines())
+        bands += l.startsWith(QStringLiteral("rect")) && l.endsWith(QStringLiteral("brush #ffffff")) ? 1 : 0;
+    EXPECT_EQ(bands, 2);
+    EXPECT_EQ(Cursor.Taak, 3);
+    EXPECT_EQ(view.CursorSystemTop, view.SystemTops[6]);
+}
+
+TEST_F(PageCompositionTest, TheLayoutViewComposesOnceAndPaintsABlankPageOnItsPaper)
+{
+    Start();
+    Line(0);
+    Break();
+    Break();
+    Line(3);
+    Cursor.aktzeile = 4; // the blank page 2
+    int relayouts = 0;
+    MainWindowHooks().notenscrollResize = [&] {
+        ++relayouts;
+        LayoutConceptView(view, 1200, 400);
+    };
+    QImage window(1200, 400, QImage::Format_RGB32);
+    const auto paint = [&] {
+        window.fill(Qt::red);
+        QPainter painter(&window);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, window.rect());
+    };
+    MainWindowHooks().GetViewPositions = [](int32_t& h, int32_t& v) {
+        h = 70000; // kept in 16 bits
+        v = 12;
+    };
+    paint();
+    paint();
+    EXPECT_EQ(relayouts, 1);
+    EXPECT_EQ(layout->ScrollX, 70000 - 65536);
+    EXPECT_EQ(layout->ScrollY, 12);
+    EXPECT_EQ(ViewState.CurrentPage, 2);
+    EXPECT_TRUE(view.PageSystems.empty());
+    // 100 % on a window wider than the paper: the paper is centred.
+    const int paperLeft = (1200 - 595 * 8 / 5) / 2;
+    EXPECT_EQ(ViewState.PageViewMarginX, paperLeft * 5);
+    EXPECT_EQ(window.pixel(paperLeft + 50, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(window.pixel(paperLeft / 2, 100), qRgb(171, 171, 171));
+    Cursor.aktzeile = 6;
+    ResetBarColumns(view, false);
+    paint();
+    paint();
+    EXPECT_EQ(relayouts, 2);
+    EXPECT_EQ(view.PageSystems.size(), 1u);
+}
+
+TEST_F(PageCompositionTest, TheToolDrawsEveryPageOfAWrittenLayoutAndRefusesAnEmptyOne)
+{
+    // A balanced double-sided layout with a space, a one-shot indent and a
+    // blank second page.
+    Setup(1, 1, 40, 90);
+    Indent(0, 0, true);
+    Sheet();
+    Line(0);
+    Space(300);
+    Indent(300, 200, false);
+    Line(3);
+    Break();
+    Break();
+    Line(6);
+    Line(9);
+    work.LayoutList.Add(std::make_unique<TLayout>()); // empty
+    TMemoryStream stream;
+    ASSERT_TRUE(WriteWork(work, stream, false));
+    const auto path = std::filesystem::path(MVD_BINARY_DIR) / "page-composition.mvd";
+    WriteFileBytes(path, stream.Data);
+    scope.reset();
+
+    const auto png = std::filesystem::path(MVD_BINARY_DIR) / "page-composition.png";
+    struct TCase {
+        int layout;
+        int page;
+        bool guides;
+        TConceptRenderResult result;
+    };
+    const TCase cases[] = {
+        { 0, 1, false, TConceptRenderResult::Written },
+        { 0, 2, true, TConceptRenderResult::Written },
+        { 0, 3, false, TConceptRenderResult::Written },
+        { 0, 4, false, TConceptRenderResult::Usage },
+        { 1, 1, false, TConceptRenderResult::Usage },
+        { 2, 1, false, TConceptRenderResult::Usage },
+    };
+    for (const TCase& k : cases) {
+        std::filesystem::remove(png);
+        FreeAllVoices(CurrentWork());
+        Cursor = TCursorState {};
+        TLayoutRenderRequest request;
+        request.Path = path.string();
+        request.Out = png.string();
+        request.Layout = k.layout;
+        request.PageGiven = true;
+        request.Page = k.page;
+        request.Guides = k.guides;
+        TLayoutPages pages;
+        std::string problem;
+        EXPECT_EQ(RenderLayoutPage(request, pages, problem), k.result) << k.layout << "/" << k.page << " " << problem;
+        EXPECT_EQ(std::filesystem::exists(png), k.result == TConceptRenderResult::Written);
+        if (k.layout == 0)
+            EXPECT_EQ(pages.Last, 3);
+        if (k.layout == 1)
+            EXPECT_EQ(problem, "Layout ist leer und kann nicht angezeigt werden!");
+    }
+    FreeAllVoices(CurrentWork());
+    Cursor.CurrentLayout = -1;
+}
+
+} // namespace
+} // namespace mvd::test
