@@ -7,6 +7,7 @@
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "ProgramRun.h"
+#include "SingleNotes.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,9 @@ int main(int argc, char* argv[])
     // Opening an imported work formats its bars through the editing layer.
     mvd::InstallEditingHooks();
     mvd::MainWindowHooks().ImportMusicXml = [](const std::string& path) { return mvd::ImportMusicXml(path); };
+    // Note entry and selection sound notes through the MIDI system the
+    // main window starts.
+    mvd::InstallMidiHooks();
 
     mvd::TStartOptions options;
     options.Paths = mvd::DefaultAppPaths();
