@@ -1,6 +1,7 @@
 #include "PlaybackKeys.h"
 
 #include "Bar.h"
+#include "Hooks.h"
 #include "PitchArithmetic.h"
 #include "ScoreElement.h"
 #include "Work.h"
@@ -26,13 +27,30 @@ namespace {
         return code == 3 ? 3 : AlterationOfAccidental(code);
     }
 
+    // The clef in force at the element from the clef changes before it in
+    // the bar, where no editing layer answers the question.
+    int ClefAtElement(TBar* bar, int voice, int index, int& keyByte)
+    {
+        int clef = GetClefAndKeyAtElement(bar, voice, index, keyByte);
+        TScoreElement* e = bar->Elements[index];
+        if (EditingHooks().ClefAtPosition || GetStaffShift(e) != 0)
+            return clef;
+        const double position = GetElementPosition(e);
+        for (int i = 0; i < index; ++i) {
+            TScoreElement* change = bar->Elements[i];
+            if (GetElementKind(change) == KindClefChange && GetElementPosition(change) <= position)
+                clef = GetElementByte(change, 6);
+        }
+        return clef;
+    }
+
 } // namespace
 
 TNotePitch NotePitch(TBar* bar, int voice, int index, const THeldAccidentals* held)
 {
     TScoreElement* e = bar->Elements[index];
     int keyByte = 8;
-    const int clef = GetClefAndKeyAtElement(bar, voice, index, keyByte);
+    const int clef = ClefAtElement(bar, voice, index, keyByte);
     TNotePitch pitch;
     pitch.Position = ApplyClefOffset(GetPitchStep(e), clef);
     const int code = GetAccidental(e);

@@ -154,6 +154,21 @@ namespace {
         }
     }
 
+    TEST_F(PlaybackTest, AClefChangeInTheBarAppliesToTheNotesAfterIt)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Schlüssel", 1);
+        Note(v->Bars[0], MiddleC, 1);
+        TScoreElement* change = AddElement(v->Bars[0], KindClefChange, 33);
+        SetElementByte(change, 6, 1);
+        Note(v->Bars[0], 26, 33);
+        std::vector<int> keys;
+        for (const auto& [tick, key, velocity] : Export().Notes(1))
+            if (velocity > 0)
+                keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<int> { 60, 60 }));
+    }
+
     TEST_F(PlaybackTest, NotesTiedOverTheBarlineSoundOnce)
     {
         MVD_NEEDS_MIDO();
