@@ -116,6 +116,8 @@ def track_sequences(path):
 
 def main():
     tool, data, scratch = sys.argv[1:4]
+    # A checkout elsewhere (a second worktree) names the folder itself.
+    data = os.environ.get("MVD_TESTDATA_DIR", data)
     folder = os.path.join(data, "musicxml", "samples")
     if not os.path.isdir(folder):
         print("no test data")

@@ -130,6 +130,8 @@ namespace {
         std::vector<TPlayedVoice> Voices;
         TMidiTrackStream* TrackZero = nullptr;
         std::vector<TBar*> StoredLengths;
+        // The tracks of the former build, freed once the player has started.
+        std::vector<std::unique_ptr<TMidiTrackStream>> FormerTracks;
         // Bar copies of the bar being built, one per played voice.
         std::vector<std::unique_ptr<TBar>> Copies;
         std::vector<TPlaybackNote> Notes;
@@ -157,7 +159,7 @@ namespace {
         System.TrackOutputs1.SetActive(false);
         {
             DataGuard g(Data.Lock());
-            Data.StartEmpty();
+            FormerTracks = Data.StartEmptyKeepingTracks();
             Data.SetPPQN(TicksPerQuarter);
             Data.AddTrack(0);
         }
@@ -556,6 +558,9 @@ namespace {
             const int v = order[i];
             const bool tieIntoNext = i + 1 < order.size() && order[i + 1] == v + 1;
             BuildBar(v, tieIntoNext);
+            // Outside the data lock, so the player is not kept waiting.
+            if (FirstBarBuilt)
+                FormerTracks.clear();
         }
         DataGuard g(Data.Lock());
         FlushNoteOffs(MaxPlaybackTick);
