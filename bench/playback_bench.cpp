@@ -8,6 +8,7 @@
 //   cmake --build build-bench --target mvd_playback_bench && build-bench/bench/mvd_playback_bench
 #include "Bar.h"
 #include "MidiDevices.h"
+#include "NullMidiDevice.h"
 #include "MidiSystem.h"
 #include "PlaybackBuild.h"
 #include "ScoreElement.h"
@@ -21,14 +22,6 @@
 namespace {
 
 using namespace mvd;
-
-class TNullDevice : public TMidiOutDevice {
-public:
-    bool Open() override { return true; }
-    void Close() override { }
-    void SendShort(uint8_t, uint8_t, uint8_t) override { }
-    void Reset() override { }
-};
 
 // Eight eighths a bar in every voice, a chord of three on each bar's first
 // beat; with directives every bar has a playing style, a volume ramp and an

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <stdexcept>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -109,12 +109,12 @@ namespace {
 
     private:
         void SetUpTracks();
-        void PrepareStart(const std::vector<int>& order);
+        void PrepareStart();
         void BuildBar(int v, bool tieIntoNext);
         void CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd);
         bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v);
         void ApplyBeatPosition(int v);
-        void WriteNotes(int v, TBar* referenceBar);
+        void WriteNotes(TBar* referenceBar);
         void WriteNote(TPlaybackNote& note, TPlayedVoice& pv, TBar* bar);
         void WriteTrackZeroHeader(TBar* referenceBar);
         void StartPlayer();
@@ -193,7 +193,12 @@ namespace {
             pv.Channel = uint8_t(channel);
             pv.Track->SetChannel(pv.Channel);
             if (ownProgram) {
-                pv.Track->SetPatch(uint8_t(pv.Program));
+                // A fresh track already counts program 0 as its own and
+                // would send none: the channel may still hold another.
+                if (pv.Track->Program() == pv.Program)
+                    pv.Track->InsertEvent(0, TEventData { uint8_t(0xC0 | pv.Channel), uint8_t(pv.Program), 0, nullptr }, 0);
+                else
+                    pv.Track->SetPatch(uint8_t(pv.Program));
                 if (channel == SharedChannel)
                     SharedChannelProgram = pv.Program;
             }
@@ -209,7 +214,7 @@ namespace {
         Copies.resize(Voices.size());
     }
 
-    void TPlaybackBuilder::PrepareStart(const std::vector<int>& order)
+    void TPlaybackBuilder::PrepareStart()
     {
         TVoice* reference = Voices.front().Voice;
         RampBaseTempo = GetBar(Voices.front().Index, 0)->Header.Tempo;
@@ -223,12 +228,11 @@ namespace {
             const int count = std::min(Request.FromBar, pv.Voice->Bars.Count());
             for (int v = 0; v < count; ++v)
                 for (const TPlaybackDirective& d : pv.Voice->Bars[v]->Directives)
-                    if (d.Kind == 5) {
+                    if (d.Kind == 5) { // a new volume
                         pv.State.Volume = std::min<int>(d.Params[0], 127);
                         pv.State.RampActive = false;
                     }
         }
-        (void)order;
     }
 
     void TPlaybackBuilder::QueueNoteOff(TMidiTrackStream* track, uint8_t status, uint8_t key, int64_t tick)
@@ -417,7 +421,7 @@ namespace {
             QueueNoteOff(pv.Track, status, uint8_t(note.Key), std::min(off, MaxPlaybackTick));
     }
 
-    void TPlaybackBuilder::WriteNotes(int v, TBar* referenceBar)
+    void TPlaybackBuilder::WriteNotes(TBar* referenceBar)
     {
         double previous = 1;
         bool first = true;
@@ -453,7 +457,6 @@ namespace {
             if (Request.Play)
                 pv->Track->InsertMarker(PlaybackTick(Tick), uint32_t(note.ElementId));
         }
-        (void)v;
     }
 
     void TPlaybackBuilder::WriteTrackZeroHeader(TBar* referenceBar)
@@ -529,7 +532,7 @@ namespace {
             ApplyBeatPosition(v);
 
         DataGuard g(Data.Lock());
-        WriteNotes(v, referenceBar);
+        WriteNotes(referenceBar);
         if (TickLimitReached)
             return;
         const double last = Notes.empty() ? 1.0 : Notes.back().Position;
@@ -553,7 +556,7 @@ namespace {
         std::vector<int> order;
         BuildPlaybackBarOrder(Voices.front().Voice, Request.FromBar, Request.ToBar, Request.MovementStartRepeats,
             Request.PlayRepeats, order);
-        PrepareStart(order);
+        PrepareStart();
         for (size_t i = 0; i < order.size() && !TickLimitReached; ++i) {
             const int v = order[i];
             const bool tieIntoNext = i + 1 < order.size() && order[i + 1] == v + 1;

@@ -52,6 +52,12 @@ namespace {
                 const auto ons = file.OfType(size_t(i + 1), "note_on");
                 ASSERT_FALSE(ons.empty()) << c.Voices << " voices, voice " << i;
                 EXPECT_EQ(ons.front().Int("channel"), c.Channels[size_t(i)]) << c.Voices << " voices, voice " << i;
+                // Program 0 is sent too: the channel may hold another one.
+                const auto programs = file.OfType(size_t(i + 1), "program_change");
+                if (i != c.Percussion) {
+                    ASSERT_EQ(programs.size(), 1u) << c.Voices << " voices, voice " << i;
+                    EXPECT_EQ(programs.front().Int("program"), i);
+                }
                 // The voice's name is the track's only name.
                 const auto names = file.OfType(size_t(i + 1), "track_name");
                 ASSERT_EQ(names.size(), 1u);
@@ -87,8 +93,9 @@ namespace {
         std::vector<TTimed> shared;
         for (size_t t = 15; t <= 17; ++t) {
             for (const TMidoMessage& m : file.Tracks[t]) {
-                if (m.Int("channel") != -1)
+                if (m.Int("channel") != -1) {
                     EXPECT_EQ(m.Int("channel"), 15) << "track " << t;
+                }
                 if (m.Type == "program_change")
                     shared.push_back({ m.Tick, 0, m.Type, m.Int("program") });
                 else if (m.Type == "note_on" && m.Int("velocity") > 0)
