@@ -531,21 +531,26 @@ namespace {
         if (Request.BeatPosition > 0)
             ApplyBeatPosition(v);
 
-        DataGuard g(Data.Lock());
-        WriteNotes(referenceBar);
-        if (TickLimitReached)
-            return;
-        const double last = Notes.empty() ? 1.0 : Notes.back().Position;
-        Carry += Round((double(barEnd) - 1.0) / 32.0 * 1000.0) - PositionTicks(last);
-        if (Carry < 0)
-            Carry = 0;
-        FlushNoteOffs(Tick + Carry);
-        if (!FirstBarBuilt) {
-            WriteTrackZeroHeader(referenceBar);
-            FirstBarBuilt = true;
-            if (Request.Play)
-                StartPlayer();
+        bool startPlayer = false;
+        {
+            DataGuard g(Data.Lock());
+            WriteNotes(referenceBar);
+            if (TickLimitReached)
+                return;
+            const double last = Notes.empty() ? 1.0 : Notes.back().Position;
+            Carry += Round((double(barEnd) - 1.0) / 32.0 * 1000.0) - PositionTicks(last);
+            if (Carry < 0)
+                Carry = 0;
+            FlushNoteOffs(Tick + Carry);
+            if (!FirstBarBuilt) {
+                WriteTrackZeroHeader(referenceBar);
+                FirstBarBuilt = true;
+                startPlayer = Request.Play;
+            }
         }
+        // The player's own lock comes before the data's.
+        if (startPlayer)
+            StartPlayer();
     }
 
     void TPlaybackBuilder::Run()

@@ -145,8 +145,9 @@ namespace {
             ASSERT_TRUE(file.Read) << c.What;
             const TNotes notes = file.Notes(1);
             ASSERT_FALSE(notes.empty()) << c.What;
-            if (c.PlainNote)
+            if (c.PlainNote) {
                 EXPECT_NE(std::find(notes.begin(), notes.end(), std::array<int, 3> { 1, 60, 100 }), notes.end()) << c.What;
+            }
             // Every note-on has its note-off later on.
             std::map<int, int> open;
             for (const auto& [tick, key, velocity] : notes)

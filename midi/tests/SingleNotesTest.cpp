@@ -139,8 +139,9 @@ namespace {
                 EXPECT_EQ(Scale[((step % 7) + 7) % 7] + 12 * octave + alteration, key - 60)
                     << "key " << key << ", key code " << keyCode;
                 // Accidentals are written only where the key gives another.
-                if (accidental != -2)
+                if (accidental != -2) {
                     EXPECT_NE(KeyAccidentalForStep(position, keyCode - 8), accidental) << key << " " << keyCode;
+                }
             }
         struct TCase {
             int KeyCode, Step, Accidental;
