@@ -280,6 +280,15 @@ namespace {
         trill.Params = { 255, 0, 3, 8, 0 };
         high->Bars[0]->Directives.push_back(trill);
 
+        // A reference to the highest note, an octave shifted (the model
+        // keeps its step within the note range).
+        TVoice* copy = PlayedVoice("Verweis", 1);
+        copy->Bars[0]->Header.Clef = 0x40;
+        TScoreElement* reference = Note(copy->Bars[0], 30, 1);
+        SetElementSourceId(reference, top->Id);
+        SetReferenceFlag(reference, true);
+        SetReferenceOctave(reference, -1);
+
         TVoice* drums = PlayedVoice("Schlagzeug", 1);
         drums->Bars[0]->Header.Clef = PercussionClef;
         WorkHeader().PercussionCount = 1;
@@ -297,6 +306,7 @@ namespace {
         // The sound beyond the table's range is left out, the other one
         // keeps its pitch.
         EXPECT_EQ(file.Notes(2).size(), 2u);
+        EXPECT_EQ(file.Notes(3).size(), 2u);
         EXPECT_EQ(file.Notes(1).front()[2], 127);
     }
 
