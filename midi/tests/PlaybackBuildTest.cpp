@@ -195,6 +195,23 @@ namespace {
         EXPECT_EQ(file.Notes(1), expected);
     }
 
+    // Bar 1 is repeated: its tie into bar 2 holds only on the pass that
+    // goes on into bar 2; the first pass ends its note.
+    TEST_F(PlaybackTest, ATieOverARepeatBarlineHoldsOnlyIntoTheBarPlayedNext)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Wiederholung", 2);
+        v->Bars[0]->Header.EndBarline = 3;
+        WorkHeader().PlayRepeats = 1;
+        TScoreElement* first = Note(v->Bars[0], MiddleC, 97);
+        Slur(v->Bars[0], KindSlurStart, 97, first);
+        TScoreElement* second = Note(v->Bars[1], MiddleC, 1);
+        Slur(v->Bars[1], KindSlurEnd, 1, second);
+        const std::vector<std::array<int, 3>> expected = { { 3000, 60, 100 }, { 3800, 60, 0 }, { 7000, 60, 100 },
+            { 8800, 60, 0 } };
+        EXPECT_EQ(Export().Notes(1), expected);
+    }
+
     TEST_F(PlaybackTest, BeatPlaybackOfAnAscendingChordEndsTogether)
     {
         MVD_NEEDS_MIDO();

@@ -126,6 +126,25 @@ namespace {
         EXPECT_EQ(TrackZero(), (std::vector<TEvent> { { 1, 0xC0, 71, 0 }, { 1, 0x90, 61, 89 }, { 601, 0x90, 61, 0 } }));
     }
 
+    TEST_F(SingleNotesTest, APlayedBuildStartsThePlayerAndReportsTheElementsItPasses)
+    {
+        TVoice* v = PlayedVoice("Stimme", 2);
+        const int32_t first = Note(v->Bars[0], 14, 1)->Id;
+        const int32_t second = Note(v->Bars[0], 16, 33)->Id;
+        Note(v->Bars[1], 14, 1);
+        std::vector<uint32_t> reported;
+        System.MidiData2.SetNotification([&](uint32_t id) { reported.push_back(id); });
+        TPlaybackRequest request;
+        request.Play = true;
+        ASSERT_TRUE(BuildPlaybackMidiData(System, request));
+        EXPECT_TRUE(System.MidiPlayer1.Play());
+        // 60 a minute: a quarter is a second.
+        Advance(1500);
+        EXPECT_EQ(reported, (std::vector<uint32_t> { uint32_t(first), uint32_t(second) }));
+        Advance(10000);
+        EXPECT_FALSE(System.MidiPlayer1.Play());
+    }
+
     TEST(MidiKeyToStaffStep, SpellsEveryPitchClassInEveryKey)
     {
         constexpr int Scale[7] = { 0, 2, 4, 5, 7, 9, 11 };
