@@ -35,7 +35,11 @@ int FillSystemLines(TLayoutItemList& items, int start, int density, int count, i
 void PullBarFromNextLine(TLayoutItemList& items, int line);
 void PushBarToNextLine(TLayoutItemList& items, int line);
 double GetLineWidthVariance(TLayoutItemList& items, int& lineCount);
+// Collects the lines of ViewState.BalancingSection in ViewState.BalancingItems.
 void CollectSectionLines(std::vector<TSectionLine>& section, bool sorted);
+// The same for a given list and section (sections are numbered from 0 by the
+// fixed line ends before them); sorted puts the widest lines first.
+void CollectSectionLines(const TLayoutItemList& items, int section, std::vector<TSectionLine>& lines, bool sorted);
 void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item);
 void UpdateSystemLines(TLayout& layout);
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items);

@@ -8,8 +8,14 @@
 
 namespace mvd {
 
+struct TPageSetup;
+struct TSystemLine;
+struct TSystemDef;
+
 int FindItemOfType(int kind, const TLayoutItemList& items, int last);
 int CountPages(const TLayoutItemList& items);
+// The first item of a page of the current layout; an empty page answers the
+// break that opens it; -1 for a page that does not exist.
 int FindPageStartItem(int page);
 int GetItemPageNumber(int layoutIndex, int itemIndex);
 int GoToFirstLayoutPage();
@@ -18,5 +24,12 @@ int GoToPreviousLayoutPage(int page);
 int GoToNextLayoutPage(int page);
 void GoToLayoutPage(int page);
 void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex);
+
+// The page set-up of the parameter set, for layouts that have none.
+TPageSetup DefaultPageSetup();
+// The room a system line takes in the page budget, in tenths of a point:
+// the sheet's distance above, the line's extra correction and every staff
+// the line shows with its correction. 0 without a sheet.
+int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet);
 
 } // namespace mvd

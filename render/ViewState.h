@@ -11,6 +11,9 @@ namespace mvd {
 struct TSpacingResult;
 struct TSystemDef;
 struct TLineStaffEntry;
+struct TLayoutItem;
+template <typename T>
+class TOwnedList;
 
 // What the drawing of a line reads of the print request being rendered; the
 // printing code completes it.
@@ -50,6 +53,11 @@ struct TViewState {
     // cursor, 2 the selection, 3 notation, 7 to 9 invisible elements.
     std::array<TViewColour, 12> DefaultColours {};
     std::array<TViewColour, 6> LayerColours {};
+
+    // Line balancing: the item list and the section number that
+    // CollectSectionLines reads. Not owned.
+    TOwnedList<TLayoutItem>* BalancingItems = nullptr;
+    int32_t BalancingSection = 0;
 };
 
 inline TViewState ViewState;

@@ -1,0 +1,154 @@
+// Line and page breaking at scale. A work of 200 voices x 500 bars built in
+// code; a layout over the first N bars of every voice (one sheet of 200
+// staves) for the upkeep of its lines and its page breaks, and a work of 20
+// voices x 200 bars for making a layout of all its bars.
+#include "LineBreaking.h"
+#include "PageBreaking.h"
+#include "ProcessState.h"
+
+#include "ViewWorks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace mvd;
+
+TPageSetup A4()
+{
+    TPageSetup setup;
+    setup.PageHeight = 842;
+    setup.PageWidth = 595;
+    setup.TopMargin = setup.BottomMargin = setup.LeftMargin = setup.RightMargin = 57;
+    setup.FirstPage = 1;
+    return setup;
+}
+
+// A layout as "Layout erstellen..." makes one: page set-up, a copy of the
+// concept sheet as sheet 1, and the lines of bars 1 to `bars`.
+void MakeLayout(TWork& work, int bars)
+{
+    auto layout = std::make_unique<TLayout>();
+    auto setup = std::make_unique<TLayoutItem>();
+    setup->Kind = ItemPageSetup;
+    setup->Payload = A4();
+    layout->Items.Add(std::move(setup));
+    auto sheet = CreateItemSystemDef();
+    AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
+    sheet->Id = 1;
+    auto use = std::make_unique<TLayoutItem>();
+    use->Kind = ItemSheetUse;
+    use->Payload = std::move(sheet);
+    layout->Items.Add(std::move(use));
+    work.LayoutList.Add(std::move(layout));
+
+    TSheetAssignment request;
+    request.FromBar = 1;
+    request.ToBar = bars;
+    request.SheetId = 1;
+    request.Density = 120;
+    request.Placement = 4;
+    Cursor.aktzeile = 0;
+    AssignLayoutSheet(request, work.LayoutList[work.LayoutList.Count() - 1]->Items);
+}
+
+struct TLargeWork {
+    TWork work;
+    TActiveWorkScope scope { work };
+    std::map<int, int> layoutOfBars;
+
+    TLargeWork() { test::BuildLargeWork(work, 200, 500); }
+
+    TLayout& Layout(int bars)
+    {
+        auto [it, added] = layoutOfBars.try_emplace(bars, work.LayoutList.Count());
+        if (added)
+            MakeLayout(work, bars);
+        return *work.LayoutList[it->second];
+    }
+};
+
+TLargeWork& Large()
+{
+    static TLargeWork* large = new TLargeWork();
+    return *large;
+}
+
+int BarEntries(const TLayout& layout)
+{
+    int n = 0;
+    for (const auto& item : layout.Items)
+        if (const TSystemLine* line = item->As<TSystemLine>())
+            n += static_cast<int>(line->BarEntries.size());
+    return n;
+}
+
+// The upkeep after an edit: every bar entry measured over its 200 staves.
+void BM_UpdateSystemLines(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    TLayout& layout = large.Layout(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        UpdateSystemLines(layout);
+    state.counters["entries"] = BarEntries(layout);
+    state.counters["items"] = layout.Items.Count();
+    state.SetComplexityN(BarEntries(layout));
+}
+BENCHMARK(BM_UpdateSystemLines)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Page breaks over the lines of a 200-staff sheet (one system a page).
+void BM_ComputePageBreaks(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    TLayout& layout = large.Layout(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int32_t index = 0;
+        ComputePageBreaks(layout.Items, index);
+        benchmark::DoNotOptimize(index);
+    }
+    state.counters["items"] = layout.Items.Count();
+    state.SetComplexityN(layout.Items.Count());
+}
+BENCHMARK(BM_ComputePageBreaks)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->Complexity();
+
+// A new layout of all bars of 20 voices x 200 bars: lines filled by
+// density, balanced, page breaks computed.
+void BM_AssignLayoutSheet(benchmark::State& state)
+{
+    TWork work;
+    TActiveWorkScope scope(work);
+    test::BuildLargeWork(work, 20, 200);
+    for (auto _ : state) {
+        MakeLayout(work, 200);
+        state.PauseTiming();
+        work.LayoutList.Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AssignLayoutSheet)->Unit(benchmark::kMillisecond);
+
+// Page breaks of that layout.
+void BM_ComputePageBreaksSmall(benchmark::State& state)
+{
+    TWork work;
+    TActiveWorkScope scope(work);
+    test::BuildLargeWork(work, 20, 200);
+    MakeLayout(work, 200);
+    TLayout& layout = *work.LayoutList[0];
+    for (auto _ : state) {
+        int32_t index = 0;
+        ComputePageBreaks(layout.Items, index);
+        benchmark::DoNotOptimize(index);
+    }
+    state.counters["items"] = layout.Items.Count();
+}
+BENCHMARK(BM_ComputePageBreaksSmall)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,788 @@
+#include "LineBreaking.h"
+
+#include "Bar.h"
+#include "Delphi.h"
+#include "Hooks.h"
+#include "Layout.h"
+#include "PageBreaking.h"
+#include "ProcessState.h"
+#include "SpacingTable.h"
+#include "SystemDef.h"
+#include "SystemDefLookups.h"
+#include "ViewState.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace mvd {
+
+namespace {
+
+constexpr uint8_t NormalLineEnd = 10;
+constexpr uint8_t FixedLineEnd = 13;
+// The width a pull counts when there is nothing to pull: more than any line holds.
+constexpr int64_t NothingToPull = 9999;
+constexpr int MinDensity = 10;
+constexpr int MaxBalancingRounds = 1000;
+constexpr int MaxLineReductionMoves = 100;
+constexpr int MaxNaturalWidth = 255;
+constexpr int MaxBarIndex = 32767;
+constexpr uint8_t BarlineOpen = 0;
+constexpr uint8_t BarlineSingle = 1;
+
+bool IsFixedEnd(uint8_t lineEnd) { return lineEnd > 12; }
+
+TSystemLine* LineAt(const TLayoutItemList& items, int i)
+{
+    if (i < 0 || i >= items.Count())
+        return nullptr;
+    return items[i]->As<TSystemLine>();
+}
+
+bool IsManualBreak(const TLayoutItem& item)
+{
+    const TPageBreakItem* pageBreak = item.As<TPageBreakItem>();
+    return pageBreak && pageBreak->Manual != 0;
+}
+
+void SyncCount(TSystemLine& line) { line.BarEntryCount = static_cast<int32_t>(line.BarEntries.size()); }
+
+std::unique_ptr<TLayoutItem> NewLineItem(uint8_t lineEnd)
+{
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = ItemSystemLine;
+    TSystemLine line;
+    line.LineEnd = lineEnd;
+    item->Payload = std::move(line);
+    return item;
+}
+
+// The first system line after item i; -1 at a manual page break or the end.
+int NextLineIndex(const TLayoutItemList& items, int i)
+{
+    for (int j = i + 1; j < items.Count(); ++j) {
+        if (items[j]->As<TSystemLine>())
+            return j;
+        if (IsManualBreak(*items[j]))
+            return -1;
+    }
+    return -1;
+}
+
+int64_t LineWidth(const TSystemLine& line)
+{
+    int64_t sum = 0;
+    for (const TBarEntry& e : line.BarEntries)
+        sum += e.NaturalWidth;
+    return sum;
+}
+
+int FixedEndsBefore(const TLayoutItemList& items, int end)
+{
+    int count = 0;
+    for (int i = 0; i < std::min(end, items.Count()); ++i)
+        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && IsFixedEnd(line->LineEnd))
+            ++count;
+    return count;
+}
+
+// Sheets by id; the first sheet item of an id counts, as in every lookup.
+using TSheetMap = std::array<const TSystemDef*, 256>;
+
+TSheetMap MapSheets(const TLayoutItemList& items)
+{
+    TSheetMap sheets {};
+    for (const auto& item : items)
+        if (const TSystemDef* sheet = item->Sheet(); sheet && !sheets[sheet->Id])
+            sheets[sheet->Id] = sheet;
+    return sheets;
+}
+
+TBar* FirstStaffBar(const TSystemDef* sheet, int bar)
+{
+    if (!sheet || sheet->Staves.Count() == 0)
+        return EmptyBar;
+    return GetBar(sheet->Staves[0]->Voice, bar);
+}
+
+bool LineStartsMovement(const TSystemLine& line, const TSheetMap& sheets)
+{
+    for (const TBarEntry& e : line.BarEntries)
+        if (FirstStaffBar(sheets[e.SheetId], e.Bar)->Header.SectionFlags != 0)
+            return true;
+    return false;
+}
+
+// --- Filling ---
+
+// Pushes the last n bars of line i (which keeps at least one) to the next
+// line: what n single pushes do, in one move.
+void PushBars(TLayoutItemList& items, int i, size_t n)
+{
+    if (n == 0)
+        return;
+    TSystemLine* line = LineAt(items, i);
+    const size_t keep = line->BarEntries.size() - n;
+    std::vector<TBarEntry> moved(std::make_move_iterator(line->BarEntries.begin() + static_cast<ptrdiff_t>(keep)),
+        std::make_move_iterator(line->BarEntries.end() - 1));
+    if (n > 1)
+        line->BarEntries[keep] = std::move(line->BarEntries.back());
+    line->BarEntries.resize(keep + 1);
+    // The first push finds or makes the next line; the rest go to its front.
+    PushBarToNextLine(items, i);
+    TSystemLine* next = LineAt(items, NextLineIndex(items, i));
+    next->BarEntries.insert(next->BarEntries.begin(), std::make_move_iterator(moved.begin()),
+        std::make_move_iterator(moved.end()));
+    SyncCount(*line);
+    SyncCount(*next);
+}
+
+void FillByDensity(TLayoutItemList& items, int i, double limit)
+{
+    TSystemLine* line = LineAt(items, i);
+    int64_t used = LineWidth(*line);
+    for (;;) {
+        int64_t next = NothingToPull;
+        if (!IsFixedEnd(line->LineEnd))
+            if (const TSystemLine* following = LineAt(items, NextLineIndex(items, i));
+                following && !following->BarEntries.empty())
+                next = following->BarEntries.front().NaturalWidth;
+        if (static_cast<double>(used + next) > limit)
+            break;
+        PullBarFromNextLine(items, i);
+        used += next;
+    }
+    size_t keep = line->BarEntries.size();
+    while (static_cast<double>(used) > limit && keep > 1)
+        used -= line->BarEntries[--keep].NaturalWidth;
+    PushBars(items, i, line->BarEntries.size() - keep);
+}
+
+void FillByCount(TLayoutItemList& items, int i, size_t count)
+{
+    TSystemLine* line = LineAt(items, i);
+    while (line->BarEntries.size() < count) {
+        const size_t before = line->BarEntries.size();
+        PullBarFromNextLine(items, i);
+        if (line->BarEntries.size() == before)
+            break;
+    }
+    PushBars(items, i, line->BarEntries.size() - std::min(line->BarEntries.size(), count));
+}
+
+TPageSetup FirstPageSetup(const TLayoutItemList& items)
+{
+    for (const auto& item : items)
+        if (const TPageSetup* setup = item->As<TPageSetup>())
+            return *setup;
+    return DefaultPageSetup();
+}
+
+int FillLines(TLayoutItemList& items, int start, int density, int count, int mode, const TSheetMap& sheets)
+{
+    density = std::max(density, MinDensity);
+    count = std::max(count, 1);
+    const TPageSetup setup = FirstPageSetup(items);
+    const int64_t pageLineWidth = int64_t { setup.PageWidth } - setup.LeftMargin - setup.RightMargin;
+    int64_t permanentWidth = pageLineWidth;
+    std::optional<int64_t> oneLineWidth;
+    bool firstLine = true;
+    for (int i = std::max(start, 0); i < items.Count(); ++i) {
+        TLayoutItem& item = *items[i];
+        if (const TIndentItem* indent = item.As<TIndentItem>()) {
+            const int64_t width = Round(static_cast<double>(pageLineWidth) - indent->Left / 10.0 - indent->Right / 10.0);
+            if (indent->Permanent != 0)
+                permanentWidth = width;
+            else
+                oneLineWidth = width;
+            continue;
+        }
+        const TSystemLine* line = item.As<TSystemLine>();
+        if (!line || line->BarEntries.empty())
+            continue;
+        if (!firstLine && LineStartsMovement(*line, sheets))
+            return i - 1;
+        firstLine = false;
+        const int64_t width = oneLineWidth.value_or(permanentWidth);
+        oneLineWidth.reset();
+        if (mode == 0)
+            FillByDensity(items, i, density / 200.0 * static_cast<double>(width));
+        else if (mode == 1)
+            FillByCount(items, i, static_cast<size_t>(count));
+    }
+    return items.Count();
+}
+
+// --- Balancing ---
+
+double SectionVariance(const std::vector<int64_t>& widths)
+{
+    double sum = 0;
+    int counted = 0;
+    for (int64_t w : widths)
+        if (w != 0) {
+            sum += static_cast<double>(w);
+            ++counted;
+        }
+    if (counted == 0)
+        return 0;
+    const double mean = std::abs(sum / counted);
+    double total = 0;
+    for (int64_t w : widths)
+        if (w != 0) {
+            const double d = static_cast<double>(w) - mean;
+            total += static_cast<double>(Round(d * d));
+        }
+    return total;
+}
+
+// A state of the item list that bar moves can be undone to. Moves change
+// only system lines (their entries, and lines made or removed), so the
+// snapshot copies the lines and keeps every other item by identity.
+struct TLineSnapshot {
+    struct TSlot {
+        const TLayoutItem* Other = nullptr; // nullptr: the slot is a line
+        TSystemLine Line;
+    };
+    std::vector<TSlot> Slots;
+};
+
+TLineSnapshot TakeSnapshot(const TLayoutItemList& items)
+{
+    TLineSnapshot snapshot;
+    snapshot.Slots.reserve(static_cast<size_t>(items.Count()));
+    for (const auto& item : items) {
+        if (const TSystemLine* line = item->As<TSystemLine>())
+            snapshot.Slots.push_back({ nullptr, *line });
+        else
+            snapshot.Slots.push_back({ item.get(), {} });
+    }
+    return snapshot;
+}
+
+void RestoreSnapshot(TLayoutItemList& items, const TLineSnapshot& snapshot)
+{
+    std::vector<std::unique_ptr<TLayoutItem>> old = items.ReleaseAll();
+    size_t k = 0;
+    for (const TLineSnapshot::TSlot& slot : snapshot.Slots) {
+        if (!slot.Other) {
+            auto item = NewLineItem(slot.Line.LineEnd);
+            item->Payload = slot.Line;
+            items.Add(std::move(item));
+            continue;
+        }
+        // Other items keep their order through every move.
+        while (k < old.size() && old[k].get() != slot.Other)
+            ++k;
+        if (k == old.size()) {
+            auto it = std::find_if(old.begin(), old.end(), [&](const auto& p) { return p.get() == slot.Other; });
+            if (it == old.end())
+                continue;
+            k = static_cast<size_t>(it - old.begin());
+        }
+        items.Add(std::move(old[k]));
+    }
+    // Nothing but lines may be left; anything else stays in the list.
+    for (auto& item : old)
+        if (item && !item->As<TSystemLine>())
+            items.Add(std::move(item));
+}
+
+// --- Keeping lines up to date ---
+
+bool BarExists(const TSystemDef& sheet, int bar)
+{
+    if (bar < 0)
+        return false;
+    const TStimmenListe& voices = VoiceList();
+    for (const auto& staff : sheet.Staves)
+        if (staff->Voice >= 0 && staff->Voice < voices.Count() && bar < voices[staff->Voice]->Bars.Count())
+            return true;
+    return false;
+}
+
+bool KeepsRestBarsApart(const TSystemDef& sheet) { return (sheet.Options & 2) != 0; }
+
+uint8_t EndBarlineOf(const TSystemDef* sheet, int bar) { return FirstStaffBar(sheet, bar)->Header.EndBarline; }
+
+bool StopsJoin(const TSystemDef* sheet, int bar)
+{
+    const TBarHeader& h = FirstStaffBar(sheet, bar)->Header;
+    return h.OutlineMark != 0 || h.Volta != 0 || h.StartBarline != 0;
+}
+
+// Splits multi-bar rests of sheets that keep rest bars apart and joins runs
+// of rest bars into multi-bar rests elsewhere, across lines.
+void JoinRestBars(const std::vector<TSystemLine*>& lines, const TSheetMap& sheets)
+{
+    struct TRef {
+        size_t Line;
+        size_t Index;
+    };
+    std::vector<TRef> order;
+    for (size_t l = 0; l < lines.size(); ++l)
+        for (size_t k = 0; k < lines[l]->BarEntries.size(); ++k)
+            order.push_back({ l, k });
+    const auto entry = [&](const TRef& r) -> TBarEntry& { return lines[r.Line]->BarEntries[r.Index]; };
+
+    std::vector<std::vector<TBarEntry>> rebuilt(lines.size());
+    for (size_t k = 0; k < order.size();) {
+        TBarEntry& e = entry(order[k]);
+        std::vector<TBarEntry>& out = rebuilt[order[k].Line];
+        const TSystemDef* sheet = sheets[e.SheetId];
+        ++k;
+        if (KeepsRestBarsApart(*sheet)) {
+            // Such a sheet never joins, so that an update does not undo the
+            // split of the one before.
+            const int covered = e.BarsCovered;
+            if (covered >= 2)
+                e.BarsCovered = 1;
+            out.push_back(std::move(e));
+            for (int j = 1; j < covered && out.back().Bar < MaxBarIndex; ++j) {
+                TBarEntry single = out.back();
+                single.Bar = static_cast<int16_t>(single.Bar + 1);
+                single.Values.reset();
+                out.push_back(std::move(single));
+            }
+            continue;
+        }
+        if (e.BarsCovered == 0) {
+            out.push_back(std::move(e));
+            continue;
+        }
+        TBarEntry joined = std::move(e);
+        uint8_t previousBarline = EndBarlineOf(sheet, joined.Bar + joined.BarsCovered - 1);
+        for (; k < order.size(); ++k) {
+            const TBarEntry& next = entry(order[k]);
+            // Only the bar right after the run continues it: a run never
+            // claims bars that the layout does not show there.
+            if (next.BarsCovered == 0 || next.SheetId != joined.SheetId || next.Bar != joined.Bar + joined.BarsCovered
+                || StopsJoin(sheet, next.Bar) || (previousBarline != BarlineOpen && previousBarline != BarlineSingle))
+                break;
+            previousBarline = EndBarlineOf(sheet, next.Bar + next.BarsCovered - 1);
+            joined.BarsCovered = static_cast<uint16_t>(std::min(0xFFFF, joined.BarsCovered + next.BarsCovered));
+        }
+        out.push_back(std::move(joined));
+    }
+    for (size_t l = 0; l < lines.size(); ++l) {
+        lines[l]->BarEntries = std::move(rebuilt[l]);
+        SyncCount(*lines[l]);
+    }
+}
+
+bool IsZeroStaffEntry(const TLineStaffEntry& s)
+{
+    return s.HiddenByUser == 0 && s.HiddenEmpty == 0 && s.DistanceCorrection == 0;
+}
+
+bool StaffShownInLine(const TSystemLine& line, int s)
+{
+    if (s >= static_cast<int>(line.StaffEntries.size()))
+        return true;
+    const TLineStaffEntry& entry = line.StaffEntries[static_cast<size_t>(s)];
+    return entry.HiddenByUser == 0 && entry.HiddenEmpty == 0;
+}
+
+// Widths, joinable bars and staves hidden as empty of one line.
+void UpdateLine(TSystemLine& line, const TSheetMap& sheets, TSpacingTable& table, TSpacingTable& staffTable)
+{
+    for (TLineStaffEntry& s : line.StaffEntries)
+        s.HiddenEmpty = 0;
+    while (!line.StaffEntries.empty() && IsZeroStaffEntry(line.StaffEntries.back()))
+        line.StaffEntries.pop_back();
+
+    const TSystemDef* firstSheet = sheets[line.BarEntries.front().SheetId];
+    const int staves = firstSheet->Staves.Count();
+    // One entry past the staves carries the line's extra distance correction.
+    if (line.StaffEntries.size() > static_cast<size_t>(staves) + 1)
+        line.StaffEntries.resize(static_cast<size_t>(staves) + 1);
+
+    std::vector<uint8_t> restStaff(static_cast<size_t>(staves), 1);
+    bool oneSheet = true;
+    bool firstStartsMovement = false;
+    for (size_t k = 0; k < line.BarEntries.size(); ++k) {
+        TBarEntry& e = line.BarEntries[k];
+        const TSystemDef& sheet = *sheets[e.SheetId];
+        oneSheet = oneSheet && &sheet == firstSheet;
+        ClearSpacingTable(table);
+        bool startsMovement = false;
+        for (int s = 0; s < sheet.Staves.Count(); ++s) {
+            bool joinable = false;
+            if (StaffShownInLine(line, s)) {
+                TBar* bar = GetBar(sheet.Staves[s]->Voice, e.Bar);
+                if (bar->Elements.Count() > 0)
+                    AddBarToSpacing(table, bar, sheet, s);
+                ClearSpacingTable(staffTable);
+                AddBarToSpacing(staffTable, bar, sheet, s);
+                ComputeSpacing(staffTable, sheet, 0);
+                joinable = staffTable.Joinable == 1;
+                FreeSpacingLists(staffTable);
+                startsMovement = startsMovement || (bar->Header.SectionFlags & 1) != 0;
+            }
+            if (&sheet == firstSheet && !joinable)
+                restStaff[static_cast<size_t>(s)] = 0;
+        }
+        ComputeSpacing(table, sheet, 0);
+        e.NaturalWidth = static_cast<uint16_t>(std::clamp<int32_t>(table.FlexibleSum, 0, MaxNaturalWidth));
+        if (e.BarsCovered < 2)
+            e.BarsCovered = table.Joinable;
+        FreeSpacingLists(table);
+        if (k == 0)
+            firstStartsMovement = startsMovement;
+    }
+
+    const bool hide = oneSheet && staves > 1 && (firstSheet->RestStaves & 1) != 0
+        && !((firstSheet->RestStaves & 2) != 0 && firstStartsMovement);
+    if (!hide)
+        return;
+    // A line whose every shown staff rests keeps its first one, so that its
+    // bars do not vanish from the page.
+    int keep = -1;
+    for (int s = 0; s < staves && keep < 0; ++s)
+        if (StaffShownInLine(line, s))
+            keep = s;
+    bool anyShownStays = false;
+    for (int s = 0; s < staves; ++s)
+        if (StaffShownInLine(line, s) && !restStaff[static_cast<size_t>(s)])
+            anyShownStays = true;
+    for (int s = 0; s < staves; ++s) {
+        if (!restStaff[static_cast<size_t>(s)] || (!anyShownStays && s == keep))
+            continue;
+        if (line.StaffEntries.size() <= static_cast<size_t>(s))
+            line.StaffEntries.resize(static_cast<size_t>(s) + 1);
+        line.StaffEntries[static_cast<size_t>(s)].HiddenEmpty = 1;
+    }
+}
+
+// Drops system lines without bar entries in one pass.
+void RemoveEmptyLines(TLayoutItemList& items)
+{
+    bool any = false;
+    for (const auto& item : items)
+        if (const TSystemLine* line = item->As<TSystemLine>(); line && line->BarEntries.empty())
+            any = true;
+    if (!any)
+        return;
+    for (auto& item : items.ReleaseAll())
+        if (const TSystemLine* line = item->As<TSystemLine>(); !line || !line->BarEntries.empty())
+            items.Add(std::move(item));
+}
+
+} // namespace
+
+void PullBarFromNextLine(TLayoutItemList& items, int line)
+{
+    TSystemLine* current = LineAt(items, line);
+    if (!current || IsFixedEnd(current->LineEnd))
+        return;
+    const int n = NextLineIndex(items, line);
+    TSystemLine* next = LineAt(items, n);
+    if (!next || next->BarEntries.empty())
+        return;
+    current->BarEntries.push_back(std::move(next->BarEntries.front()));
+    next->BarEntries.erase(next->BarEntries.begin());
+    SyncCount(*current);
+    SyncCount(*next);
+    if (next->BarEntries.empty()) {
+        current->LineEnd = next->LineEnd;
+        items.Delete(n);
+    }
+}
+
+void PushBarToNextLine(TLayoutItemList& items, int line)
+{
+    TSystemLine* current = LineAt(items, line);
+    if (!current || current->BarEntries.empty())
+        return;
+    int n = -1;
+    if (!IsFixedEnd(current->LineEnd) && line < items.Count() - 1)
+        n = NextLineIndex(items, line);
+    if (n < 0) {
+        auto item = NewLineItem(current->LineEnd);
+        current->LineEnd = NormalLineEnd;
+        n = line + 1;
+        items.Insert(n, std::move(item));
+    }
+    TSystemLine* next = LineAt(items, n);
+    next->BarEntries.insert(next->BarEntries.begin(), std::move(current->BarEntries.back()));
+    current->BarEntries.pop_back();
+    SyncCount(*current);
+    SyncCount(*next);
+    if (current->BarEntries.empty())
+        items.Delete(line);
+}
+
+int FillSystemLines(TLayoutItemList& items, int start, int density, int count, int mode)
+{
+    return FillLines(items, start, density, count, mode, MapSheets(items));
+}
+
+double GetLineWidthVariance(TLayoutItemList& items, int& lineCount)
+{
+    lineCount = 0;
+    double total = 0;
+    std::vector<int64_t> widths;
+    for (const auto& item : items) {
+        const TSystemLine* line = item->As<TSystemLine>();
+        if (!line)
+            continue;
+        ++lineCount;
+        widths.push_back(LineWidth(*line));
+        if (IsFixedEnd(line->LineEnd)) {
+            total += SectionVariance(widths);
+            widths.clear();
+        }
+    }
+    return total + SectionVariance(widths);
+}
+
+void CollectSectionLines(const TLayoutItemList& items, int section, std::vector<TSectionLine>& lines, bool sorted)
+{
+    lines.clear();
+    int lastLine = -1;
+    for (int i = items.Count() - 1; i >= 0 && lastLine < 0; --i)
+        if (items[i]->As<TSystemLine>())
+            lastLine = i;
+    int s = 0;
+    for (int i = 0; i <= lastLine && s <= section; ++i) {
+        const TSystemLine* line = items[i]->As<TSystemLine>();
+        if (!line)
+            continue;
+        if (s == section)
+            lines.push_back({ i, !IsFixedEnd(line->LineEnd) && i < lastLine ? 1 : 0,
+                static_cast<int32_t>(std::min<int64_t>(LineWidth(*line), INT32_MAX)) });
+        if (IsFixedEnd(line->LineEnd))
+            ++s;
+    }
+    if (sorted)
+        std::stable_sort(lines.begin(), lines.end(),
+            [](const TSectionLine& a, const TSectionLine& b) { return a.Width > b.Width; });
+}
+
+void CollectSectionLines(std::vector<TSectionLine>& section, bool sorted)
+{
+    if (!ViewState.BalancingItems) {
+        section.clear();
+        return;
+    }
+    CollectSectionLines(*ViewState.BalancingItems, ViewState.BalancingSection, section, sorted);
+}
+
+void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
+{
+    const int firstSection = item < 0 ? 0 : FixedEndsBefore(items, item);
+    const int lastSection = item < 0 ? FixedEndsBefore(items, items.Count()) : firstSection;
+    std::vector<TSectionLine> lines;
+    CollectSectionLines(items, firstSection, lines, false);
+    if (static_cast<int>(lines.size()) < 1 - lineDelta)
+        return;
+
+    if (lineDelta > 0) {
+        // Pushes may add lines; the lines are followed by identity.
+        std::vector<const TLayoutItem*> order;
+        for (const TSectionLine& l : lines)
+            order.push_back(items[l.ItemIndex]);
+        for (int round = 0; round < lineDelta; ++round)
+            for (const TLayoutItem* p : order) {
+                const int i = items.IndexOf(p);
+                if (const TSystemLine* line = LineAt(items, i); line && line->BarEntries.size() > 1)
+                    PushBarToNextLine(items, i);
+            }
+    } else if (lineDelta < 0) {
+        const int target = static_cast<int>(lines.size()) + lineDelta;
+        for (int moves = 0; static_cast<int>(lines.size()) > target && moves < MaxLineReductionMoves; ++moves) {
+            PushBarToNextLine(items, lines.front().ItemIndex);
+            CollectSectionLines(items, firstSection, lines, false);
+            if (lines.empty())
+                break;
+        }
+    }
+
+    int lineCount = 0;
+    double best = GetLineWidthVariance(items, lineCount);
+    TLineSnapshot bestState = TakeSnapshot(items);
+    for (int s = firstSection; s <= lastSection; ++s) {
+        for (int round = 0; round < MaxBalancingRounds; ++round) {
+            const double previous = best;
+            CollectSectionLines(items, s, lines, true);
+            if (lines.size() > 1) {
+                int64_t sum = 0;
+                for (const TSectionLine& l : lines)
+                    sum += l.Width;
+                const double threshold = static_cast<double>(sum) / static_cast<double>(lines.size()) - 1;
+                const TLineSnapshot start = TakeSnapshot(items);
+                for (const TSectionLine& l : lines) {
+                    if (l.CanPassOn != 1)
+                        continue;
+                    if (l.Width > threshold)
+                        PushBarToNextLine(items, l.ItemIndex);
+                    else
+                        PullBarFromNextLine(items, l.ItemIndex);
+                    const double v = GetLineWidthVariance(items, lineCount);
+                    if (v < best) {
+                        best = v;
+                        bestState = TakeSnapshot(items);
+                    }
+                    RestoreSnapshot(items, start);
+                }
+                RestoreSnapshot(items, bestState);
+                best = GetLineWidthVariance(items, lineCount);
+            }
+            if (!(best < previous))
+                break;
+        }
+    }
+    ComputePageBreaks(items, Cursor.aktzeile);
+}
+
+void UpdateSystemLines(TLayout& layout)
+{
+    TLayoutItemList& items = layout.Items;
+    const TSheetMap sheets = MapSheets(items);
+
+    std::vector<TSystemLine*> lines;
+    for (const auto& item : items) {
+        TSystemLine* line = item->As<TSystemLine>();
+        if (!line)
+            continue;
+        std::erase_if(line->BarEntries, [&](const TBarEntry& e) {
+            const TSystemDef* sheet = sheets[e.SheetId];
+            return !sheet || !BarExists(*sheet, e.Bar);
+        });
+        SyncCount(*line);
+        if (!line->BarEntries.empty())
+            lines.push_back(line);
+    }
+
+    JoinRestBars(lines, sheets);
+
+    auto table = CreateSpacingTable();
+    auto staffTable = CreateSpacingTable();
+    for (TSystemLine* line : lines)
+        if (!line->BarEntries.empty())
+            UpdateLine(*line, sheets, *table, *staffTable);
+    RemoveEmptyLines(items);
+}
+
+void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
+{
+    int32_t& current = Cursor.aktzeile;
+    switch (request.Placement) {
+    case 0:
+        --current;
+        break;
+    case 2:
+    case 3: {
+        for (int i = items.Count() - 1; i >= 0; --i) {
+            const TSystemLine* line = items[i]->As<TSystemLine>();
+            if (line && std::any_of(line->BarEntries.begin(), line->BarEntries.end(),
+                            [&](const TBarEntry& e) { return e.Bar == request.AtBar; })) {
+                current = i;
+                break;
+            }
+        }
+        if (request.Placement == 2)
+            --current;
+        break;
+    }
+    case 4:
+        current = items.Count() - 1;
+        break;
+    default:
+        break;
+    }
+
+    const TSystemDef* sheet = FindSheetInItems(items, request.SheetId);
+    if (!sheet) {
+        MainWindowHooks().ShowMessage("Zuordnung des Layoutbogens nicht erfolgreich!");
+        return;
+    }
+
+    const TStimmenListe& voices = VoiceList();
+    int64_t largest = 0;
+    int64_t smallest = INT32_MAX;
+    for (const auto& staff : sheet->Staves) {
+        const int64_t bars = staff->Voice >= 0 && staff->Voice < voices.Count() ? voices[staff->Voice]->Bars.Count() : 0;
+        largest = std::max(largest, bars);
+        smallest = std::min(smallest, bars);
+    }
+    int64_t first = request.AllBars ? 1 : request.FromBar;
+    int64_t last = request.AllBars ? largest : request.ToBar;
+    last = std::min({ last, smallest, int64_t { MaxBarIndex } + 1 });
+    first = std::max<int64_t>(first, 1);
+
+    current = std::clamp(current, -1, items.Count() - 1);
+    ++current;
+    TSystemLine* line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
+    auto table = CreateSpacingTable();
+    for (int64_t b = first - 1; b <= last - 1; ++b) {
+        ClearSpacingTable(*table);
+        for (int s = 0; s < sheet->Staves.Count(); ++s)
+            if (StaffShownInLine(*line, s))
+                AddBarToSpacing(*table, GetBar(sheet->Staves[s]->Voice, static_cast<int>(b)), *sheet, s);
+        ComputeSpacing(*table, *sheet, 0);
+        if (table->MovementStart && !line->BarEntries.empty()) {
+            ++current;
+            line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
+        }
+        TBarEntry entry;
+        entry.SheetId = sheet->Id;
+        entry.Bar = static_cast<int16_t>(b);
+        entry.NaturalWidth = static_cast<uint16_t>(std::max(table->FlexibleSum, 0));
+        entry.BarsCovered = table->Joinable;
+        entry.Values.emplace();
+        line->BarEntries.push_back(std::move(entry));
+        SyncCount(*line);
+        FreeSpacingLists(*table);
+    }
+    if (line->BarEntries.empty()) {
+        // No bar in range: a line must hold a bar, so nothing is added.
+        items.Delete(current);
+        --current;
+        return;
+    }
+
+    const TSheetMap sheets = MapSheets(items);
+    for (int from = 0, previous = -1;;) {
+        const int result = FillLines(items, from, request.Density, 6, 0, sheets);
+        if (result >= items.Count() - 1 || result == previous)
+            break;
+        previous = result;
+        from = result + 1;
+    }
+    ComputePageBreaks(items, current);
+    OptimizeLineBreaks(items, 0, current);
+    --current;
+}
+
+bool IsLayoutSheetUsed(int sheetId, const TLayoutItemList& items)
+{
+    for (const auto& item : items)
+        if (const TSystemLine* line = item->As<TSystemLine>())
+            for (const TBarEntry& e : line->BarEntries)
+                if (e.SheetId == sheetId)
+                    return true;
+    return false;
+}
+
+bool LayoutSharesVoices(int layoutIndex, const TSystemDef& sheet)
+{
+    const TLayoutList& layouts = LayoutList();
+    if (layoutIndex < 0 || layoutIndex >= layouts.Count())
+        return false;
+    std::vector<int32_t> voices;
+    for (const auto& staff : sheet.Staves)
+        voices.push_back(staff->Voice);
+    std::sort(voices.begin(), voices.end());
+    for (const auto& item : layouts[layoutIndex]->Items)
+        if (const TSystemDef* used = item->Sheet())
+            for (const auto& staff : used->Staves)
+                if (std::binary_search(voices.begin(), voices.end(), staff->Voice))
+                    return true;
+    return false;
+}
+
+} // namespace mvd

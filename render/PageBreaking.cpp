@@ -1,0 +1,353 @@
+#include "PageBreaking.h"
+
+#include "Layout.h"
+#include "MemoryStream.h"
+#include "PageItems.h"
+#include "ParameterSet.h"
+#include "ProcessState.h"
+#include "RecordCodecs.h"
+#include "SystemDef.h"
+#include "SystemDefLookups.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <array>
+
+namespace mvd {
+
+namespace {
+
+constexpr int DefaultPageSetupOffset = 1699;
+constexpr int StoredPageSetupSize = 27;
+
+bool IsPageBreak(const TLayoutItem& item) { return item.As<TPageBreakItem>() != nullptr; }
+
+bool IsAutomaticBreak(const TLayoutItem& item)
+{
+    const TPageBreakItem* pageBreak = item.As<TPageBreakItem>();
+    return pageBreak && pageBreak->Manual == 0;
+}
+
+TLayout* ShownLayout()
+{
+    const TLayoutList& layouts = LayoutList();
+    const int index = Cursor.CurrentLayout;
+    return index >= 0 && index < layouts.Count() ? layouts[index] : nullptr;
+}
+
+const TPageSetup* FindFirstPageSetup(const TLayoutItemList& items)
+{
+    for (const auto& item : items)
+        if (const TPageSetup* setup = item->As<TPageSetup>())
+            return setup;
+    return nullptr;
+}
+
+int FirstPageNumber(const TLayoutItemList& items)
+{
+    const TPageSetup* setup = FindFirstPageSetup(items);
+    return setup ? setup->FirstPage : DefaultPageSetup().FirstPage;
+}
+
+// Tenths of a point free for items on a page of the set-up; margins wider
+// than the page leave nothing.
+int64_t UsableHeight(const TPageSetup& setup)
+{
+    return (int64_t { setup.PageHeight } - setup.BottomMargin - setup.TopMargin) * 10;
+}
+
+// The room an item takes in the page budget, in tenths of a point. Pictures
+// and rich-text spaces are whole points, rich-text and text-block heights
+// model units (1/8 point).
+int64_t ItemBudgetHeight(const TLayoutItem& item, const std::array<const TSystemDef*, 256>& sheets,
+                         const TPageSetup& setup)
+{
+    if (const TSystemLine* line = item.As<TSystemLine>()) {
+        if (line->BarEntries.empty())
+            return 0;
+        return GetSystemBudgetHeight(*line, sheets[line->BarEntries.front().SheetId]);
+    }
+    if (const TVerticalSpace* space = item.As<TVerticalSpace>())
+        return space->Space;
+    if (const TTextBlockItem* text = item.As<TTextBlockItem>())
+        return int64_t { text->Block.SpaceBefore } + int64_t { GetTextBlockHeight(*text) } * 5 / 4
+            + text->Block.SpaceAfter;
+    if (const TTextBlockPlacement* block = item.As<TTextBlockPlacement>()) {
+        // Bit 0 alone says whether a block stands at a fixed position; the
+        // page bits only choose pages.
+        if (block->Flags & 1)
+            return 0;
+        return int64_t { GetRichTextHeight(*block, setup) } * 5 / 4;
+    }
+    if (const TPictureItem* picture = item.As<TPictureItem>()) {
+        if (picture->WholePage)
+            return 0;
+        return (int64_t { picture->Height } + picture->SpaceBefore + picture->SpaceAfter) * 10;
+    }
+    return 0;
+}
+
+void PlaceLayoutCursor(TLayout& layout, int i)
+{
+    Cursor.aktzeile = i;
+    layout.SavedStaffIndex = 0;
+    layout.SavedBarEntryIndex = 0;
+    Cursor.Syzeizeiger = 0;
+    if (i < 0 || i >= layout.Items.Count())
+        return;
+    const TSystemLine* line = layout.Items[i]->As<TSystemLine>();
+    if (!line || line->BarEntries.empty())
+        return;
+    const TBarEntry& entry = line->BarEntries.front();
+    const TSystemDef* sheet = FindSheetInItems(layout.Items, entry.SheetId);
+    if (sheet && sheet->Staves.Count() > 0)
+        Cursor.Stiak = sheet->Staves[0]->Voice;
+    Cursor.Taak = entry.Bar;
+    Cursor.Elak = 0;
+}
+
+// Places the cursor on the start of the page when that is an item after the first.
+bool GoToPageStart(int page)
+{
+    TLayout* layout = ShownLayout();
+    const int i = FindPageStartItem(page);
+    if (!layout || i <= 0 || i >= layout->Items.Count())
+        return false;
+    PlaceLayoutCursor(*layout, i);
+    return true;
+}
+
+} // namespace
+
+TPageSetup DefaultPageSetup()
+{
+    const auto& stored = ParameterSet().Stored;
+    TMemoryStream s(std::vector<uint8_t>(stored.begin() + DefaultPageSetupOffset,
+                                         stored.begin() + DefaultPageSetupOffset + StoredPageSetupSize));
+    TPageSetup setup;
+    ReadPageSetup(s, setup);
+    if (setup.FirstPage == 0)
+        setup.FirstPage = 1;
+    return setup;
+}
+
+int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet)
+{
+    if (!sheet)
+        return 0;
+    const size_t staves = static_cast<size_t>(sheet->Staves.Count());
+    int64_t h = sheet->DistanceAbove;
+    if (line.StaffEntries.size() > staves)
+        h += line.StaffEntries[staves].DistanceCorrection;
+    for (size_t s = 0; s < staves; ++s) {
+        const int64_t distance = sheet->Staves[static_cast<int>(s)]->Distance;
+        if (s >= line.StaffEntries.size()) {
+            h += distance;
+            continue;
+        }
+        const TLineStaffEntry& entry = line.StaffEntries[s];
+        if (entry.HiddenByUser == 0 && entry.HiddenEmpty == 0)
+            h += distance + entry.DistanceCorrection;
+    }
+    return h;
+}
+
+int FindItemOfType(int kind, const TLayoutItemList& items, int last)
+{
+    last = std::min(last, items.Count() - 1);
+    for (int i = 0; i <= last; ++i)
+        if (items[i]->Kind == kind)
+            return i;
+    return -1;
+}
+
+int CountPages(const TLayoutItemList& items)
+{
+    int pages = 1;
+    for (const auto& item : items)
+        if (IsPageBreak(*item))
+            ++pages;
+    return pages;
+}
+
+int FindPageStartItem(int page)
+{
+    const TLayout* layout = ShownLayout();
+    if (!layout)
+        return -1;
+    const TLayoutItemList& items = layout->Items;
+    const int first = FirstPageNumber(items);
+    const int last = first + CountPages(items) - 1;
+    if (page < first || page > last)
+        return -1;
+    int opening = -1;
+    if (page == first) {
+        for (int i = 0; i < items.Count() && opening < 0; ++i)
+            if (items[i]->As<TPageSetup>())
+                opening = i;
+    } else {
+        int count = first;
+        for (int i = 0; i < items.Count() && opening < 0; ++i)
+            if (IsPageBreak(*items[i]) && ++count == page)
+                opening = i;
+        if (opening < 0)
+            return -1;
+    }
+    int start = opening + 1;
+    while (start < items.Count() && items[start]->Sheet())
+        ++start;
+    // An empty page has nothing of its own to start at: it is answered by
+    // the break that opens it, so that the pages after it keep their places.
+    if (opening >= 0 && (start >= items.Count() || IsPageBreak(*items[start])))
+        return opening;
+    return start;
+}
+
+int GetItemPageNumber(int layoutIndex, int itemIndex)
+{
+    const TLayoutList& layouts = LayoutList();
+    if (layoutIndex < 0 || layoutIndex >= layouts.Count())
+        return -1;
+    const TLayoutItemList& items = layouts[layoutIndex]->Items;
+    const int n = std::min(itemIndex, items.Count() - 1);
+    if (n < 0)
+        return -1;
+    int page = 1;
+    for (int i = 0; i <= n; ++i) {
+        if (const TPageSetup* setup = items[i]->As<TPageSetup>())
+            page = setup->FirstPage;
+        else if (IsPageBreak(*items[i]))
+            ++page;
+    }
+    return page;
+}
+
+int GoToFirstLayoutPage()
+{
+    int page = 1;
+    TLayout* layout = ShownLayout();
+    if (!layout)
+        return page;
+    for (int i = 0; i < layout->Items.Count(); ++i) {
+        const TLayoutItem& item = *layout->Items[i];
+        if (const TPageSetup* setup = item.As<TPageSetup>())
+            page = setup->FirstPage;
+        else if (IsPageBreak(item))
+            ++page;
+        else if (item.As<TSystemLine>()) {
+            PlaceLayoutCursor(*layout, i);
+            break;
+        }
+    }
+    return page;
+}
+
+int GoToLastLayoutPage(int page)
+{
+    TLayout* layout = ShownLayout();
+    if (!layout)
+        return page;
+    int line = -1;
+    int found = page;
+    for (int i = layout->Items.Count() - 1; i >= 0; --i) {
+        if (IsPageBreak(*layout->Items[i])) {
+            found = GetItemPageNumber(Cursor.CurrentLayout, i);
+            break;
+        }
+        if (layout->Items[i]->As<TSystemLine>())
+            line = i;
+    }
+    if (line >= 0)
+        PlaceLayoutCursor(*layout, line);
+    return found;
+}
+
+int GoToPreviousLayoutPage(int page) { return GoToPageStart(page - 1) ? page - 1 : page; }
+
+int GoToNextLayoutPage(int page) { return GoToPageStart(page + 1) ? page + 1 : page; }
+
+void GoToLayoutPage(int page) { GoToPageStart(page); }
+
+void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
+{
+    std::array<const TSystemDef*, 256> sheets {};
+    const TPageSetup* lastSetup = nullptr;
+    for (const auto& item : items) {
+        if (const TSystemDef* sheet = item->Sheet(); sheet && !sheets[sheet->Id])
+            sheets[sheet->Id] = sheet;
+        if (const TPageSetup* setup = item->As<TPageSetup>())
+            lastSetup = setup;
+    }
+    const TPageSetup fallback = DefaultPageSetup();
+    const TPageSetup* firstSetup = FindFirstPageSetup(items);
+    int64_t usable = UsableHeight(lastSetup ? *lastSetup : fallback);
+
+    // Heights first, while the list is whole: measuring may fail, moving
+    // items may not.
+    std::vector<int64_t> heights(static_cast<size_t>(items.Count()));
+    const TPageSetup* setup = firstSetup ? firstSetup : &fallback;
+    for (int i = 0; i < items.Count(); ++i) {
+        if (const TPageSetup* s = items[i]->As<TPageSetup>())
+            setup = s;
+        heights[static_cast<size_t>(i)] = ItemBudgetHeight(*items[i], sheets, *setup);
+    }
+
+    // The list is rebuilt in one pass; positions below are those of the
+    // list being built, so the kept index moves as breaks come and go
+    // before it.
+    std::vector<std::unique_ptr<TLayoutItem>> old = items.ReleaseAll();
+    std::vector<std::unique_ptr<TLayoutItem>> out;
+    out.reserve(old.size());
+    int64_t used = 0;
+    for (size_t k = 0; k < old.size(); ++k) {
+        std::unique_ptr<TLayoutItem>& item = old[k];
+        const int position = static_cast<int>(out.size());
+        if (IsAutomaticBreak(*item)) {
+            if (position <= itemIndex)
+                --itemIndex;
+            continue;
+        }
+        if (const TPageSetup* s = item->As<TPageSetup>())
+            usable = UsableHeight(*s);
+        if (IsPageBreak(*item)) {
+            used = 0;
+            out.push_back(std::move(item));
+            continue;
+        }
+        const int64_t h = heights[k];
+        // An item taller than the page stands alone: it opens a page unless
+        // the page is still empty, and the next item starts a new one.
+        if (h > 0 && used > 0 && used + h > usable) {
+            auto pageBreak = std::make_unique<TLayoutItem>();
+            pageBreak->Kind = ItemPageBreak;
+            pageBreak->Payload = TPageBreakItem {};
+            if (itemIndex >= position)
+                ++itemIndex;
+            out.push_back(std::move(pageBreak));
+            used = h;
+        } else {
+            used += h;
+        }
+        out.push_back(std::move(item));
+    }
+
+    // A new page starts with its indents: an automatic break moves in front
+    // of the indents just before it.
+    for (size_t j = 1; j < out.size();) {
+        if (IsAutomaticBreak(*out[j]) && out[j - 1]->As<TIndentItem>()) {
+            std::swap(out[j - 1], out[j]);
+            if (itemIndex == static_cast<int32_t>(j))
+                itemIndex = static_cast<int32_t>(j - 1);
+            else if (itemIndex == static_cast<int32_t>(j - 1))
+                itemIndex = static_cast<int32_t>(j);
+            if (j > 1)
+                --j;
+        } else {
+            ++j;
+        }
+    }
+    for (auto& item : out)
+        items.Add(std::move(item));
+}
+
+} // namespace mvd

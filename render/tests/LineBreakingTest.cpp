@@ -1,0 +1,486 @@
+// System lines: bars moved between lines, lines filled and balanced, new
+// lines for a sheet, and lines kept up to date (multi-bar rests, vanished
+// bars, widths, staves hidden as empty).
+
+#include "LineBreaking.h"
+
+#include "LayoutFixture.h"
+#include "PageBreaking.h"
+#include "ViewState.h"
+#include "Voice.h"
+
+#include <gtest/gtest.h>
+
+namespace mvd::test {
+namespace {
+
+class LineBreakingTest : public LayoutTest {
+protected:
+    TBar* Bar(int voice, int bar) { return VoiceList()[voice]->Bars[bar]; }
+
+    // A voice 0 of the given bars, empty (rest bars) unless noted, and sheet 1 over it.
+    TSystemDef& RestVoice(int bars)
+    {
+        AddVoice(bars);
+        return AddSheet(1, { 0 });
+    }
+
+    void AddNotes(int voice, int bar, int count, int width = 15)
+    {
+        for (int i = 0; i < count; ++i)
+            SetRelativeWidth(AddElement(Bar(voice, bar), KindFirstNote + 10, 1 + i * 32.0 / count, 4), width);
+    }
+
+    std::string Lines()
+    {
+        // Only the lines: the sheet and set-up items stay where they are.
+        std::string all = Describe();
+        std::string lines;
+        std::istringstream in(all);
+        std::string token;
+        bool inLine = false;
+        while (in >> token) {
+            if (token[0] == '[')
+                inLine = true;
+            if (inLine || token == "/" || token == "//")
+                lines += (lines.empty() ? "" : " ") + token;
+            if (token.find(']') != std::string::npos)
+                inLine = false;
+        }
+        return lines;
+    }
+};
+
+TEST_F(LineBreakingTest, PullAndPushMoveOneBarAndStopAtFixedEndsAndManualBreaks)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        bool pull;
+        int item;
+        const char* after;
+    };
+    const Case cases[] = {
+        { "pull takes the next line's first bar", "[0] [1 2]", true, 0, "[0 1] [2]" },
+        { "pull emptying the next line takes over its end", "[0] [1]!", true, 0, "[0 1]!" },
+        { "pull across a fixed end does nothing", "[0 1]! [2]", true, 0, "[0 1]! [2]" },
+        { "pull across a manual break does nothing", "[0] // [1]", true, 0, "[0] // [1]" },
+        { "pull across an automatic break works", "[0] / [1 2]", true, 0, "[0 1] / [2]" },
+        { "pull on the last line does nothing", "[0] [1]", true, 1, "[0] [1]" },
+        { "push moves the last bar to the next line", "[0 1] [2]", false, 0, "[0] [1 2]" },
+        { "push from a fixed end hands it on", "[0 1]! [2]", false, 0, "[0] [1]! [2]" },
+        { "push before a manual break makes a line", "[0 1] // [2]", false, 0, "[0] [1] // [2]" },
+        { "push at the end makes a line", "[0 1]", false, 0, "[0] [1]" },
+        { "pushing the only bar removes the line", "[0] [1]", false, 0, "[0 1]" },
+        { "pushing the only bar of a fixed line", "[0]! [1]", false, 0, "[0]! [1]" },
+        { "an item that is no line is left alone", "// [0 1]", false, 0, "// [0 1]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items().Clear();
+        Build(c.before);
+        if (c.pull)
+            PullBarFromNextLine(Items(), c.item);
+        else
+            PushBarToNextLine(Items(), c.item);
+        EXPECT_EQ(Describe(), c.after);
+        for (const auto& item : Items()) {
+            if (const TSystemLine* line = item->As<TSystemLine>()) {
+                EXPECT_EQ(line->BarEntryCount, static_cast<int32_t>(line->BarEntries.size()));
+            }
+        }
+    }
+}
+
+TEST_F(LineBreakingTest, FillingByDensityAndCountClampsItsArguments)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        int density;
+        int count;
+        int mode;
+        const char* after;
+    };
+    // Page width 500 points: density d fills up to d / 200 x 500.
+    const Case cases[] = {
+        { "density 100 takes two bars of 100", "[0] [1] [2] [3] [4]", 100, 0, 0, "[0 1] [2 3] [4]" },
+        { "density 5 counts as 10", "[0 1 2 3 4]", 5, 0, 0, "[0 1] [2 3] [4]" },
+        { "an overfull line pushes out", "[0 1 2 3] [4]", 100, 0, 0, "[0 1] [2 3] [4]" },
+        { "a fixed end stops the pulling", "[0] [1]! [2] [3]", 200, 0, 0, "[0 1]! [2 3]" },
+        { "count 0 counts as 1", "[0 1 2]", 0, 0, 1, "[0] [1] [2]" },
+        { "count 2", "[0] [1] [2 3 4]", 0, 2, 1, "[0 1] [2 3] [4]" },
+        { "other modes leave lines alone", "[0] [1 2 3]", 0, 2, 2, "[0] [1 2 3]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items().Clear();
+        AddSetup(800, 500);
+        Build(c.before, c.density == 5 ? 12 : 100);
+        const int result = FillSystemLines(Items(), 0, c.density, c.count, c.mode);
+        EXPECT_EQ(result, Items().Count());
+        EXPECT_EQ(Lines(), c.after);
+    }
+}
+
+TEST_F(LineBreakingTest, IndentsNarrowTheLinesTheyApplyTo)
+{
+    AddSetup(800, 500);
+    // 250 points off the left: at density 200 a line holds 250 points.
+    AddIndent(2500, 0, false);
+    Build("[0 1 2 3 4 5 6 7]", 100);
+    FillSystemLines(Items(), 0, 200, 0, 0);
+    EXPECT_EQ(Lines(), "[0 1] [2 3 4 5 6] [7]");
+
+    Items().Clear();
+    AddSetup(800, 500);
+    AddIndent(2500, 0, true);
+    Build("[0 1 2 3 4 5]", 100);
+    FillSystemLines(Items(), 0, 200, 0, 0);
+    EXPECT_EQ(Lines(), "[0 1] [2 3] [4 5]");
+}
+
+TEST_F(LineBreakingTest, FillingStopsBeforeALineThatStartsAMovement)
+{
+    RestVoice(6);
+    Bar(0, 3)->Header.SectionFlags = 1;
+    AddSetup(800, 500);
+    Build("[0 1] [2]! [3] [4 5]", 10);
+    // Item 0 is the sheet, 1 the set-up; once bar 2 has been pulled the
+    // line of bar 3 is item 3.
+    EXPECT_EQ(FillSystemLines(Items(), 0, 100, 0, 0), 2);
+    EXPECT_EQ(Lines(), "[0 1 2]! [3] [4 5]");
+    const int result = FillSystemLines(Items(), 3, 100, 0, 0);
+    EXPECT_EQ(result, Items().Count());
+    EXPECT_EQ(Lines(), "[0 1 2]! [3 4 5]");
+}
+
+TEST_F(LineBreakingTest, AssigningASheetClosesEveryMovementWithAFixedEnd)
+{
+    RestVoice(6);
+    Bar(0, 3)->Header.SectionFlags = 1;
+    AddSetup(800, 500);
+    TSheetAssignment request;
+    request.AllBars = 1;
+    request.SheetId = 1;
+    request.Placement = 4;
+    AssignLayoutSheet(request, Items());
+    EXPECT_EQ(Describe(), "S P [0 1 2]! [3 4 5]!");
+    for (const auto& item : Items()) {
+        if (const TSystemLine* line = item->As<TSystemLine>()) {
+            for (const TBarEntry& e : line->BarEntries) {
+                EXPECT_EQ(e.BarsCovered, 1) << "empty bars are rest bars";
+                EXPECT_TRUE(e.Values && e.Values->empty());
+            }
+        }
+    }
+    EXPECT_EQ(Cursor.aktzeile, 2);
+}
+
+TEST_F(LineBreakingTest, AssigningARangeKeepsWideBarsUnclampedUntilAnUpdate)
+{
+    RestVoice(4);
+    AddNotes(0, 1, 30, 200);
+    AddSetup(800, 500);
+    TSheetAssignment request;
+    request.FromBar = 2;
+    request.ToBar = 9; // beyond the voice: cut to its bars
+    request.SheetId = 1;
+    request.Density = 1000;
+    AssignLayoutSheet(request, Items());
+    ASSERT_EQ(Lines(), "[1 2 3]!");
+    const TSystemLine* line = Items()[2]->As<TSystemLine>();
+    EXPECT_GT(line->BarEntries[0].NaturalWidth, 255);
+    EXPECT_EQ(line->BarEntries[0].BarsCovered, 0);
+
+    UpdateSystemLines(Layout());
+    EXPECT_EQ(Items()[2]->As<TSystemLine>()->BarEntries[0].NaturalWidth, 255);
+    EXPECT_EQ(Describe(), "S P [1 2*2]!");
+}
+
+TEST_F(LineBreakingTest, NewLinesGoWhereThePlacementSays)
+{
+    struct Case {
+        int placement;
+        int atBar;
+        const char* after;
+    };
+    const Case cases[] = {
+        { 0, 0, "S S [2]! [0]! [1]!" }, // before the current item
+        { 1, 0, "S S [0]! [2]! [1]!" }, // after it
+        { 2, 1, "S S [0]! [2]! [1]!" }, // before the line of bar 1
+        { 3, 0, "S S [0]! [2]! [1]!" }, // after the line of bar 0
+        { 3, 9, "S S [0]! [2]! [1]!" }, // no line holds bar 9: after the current item
+        { 4, 0, "S S [0]! [1]! [2]!" }, // at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        ResetModelForTest();
+        SetUp();
+        AddSheet(1, { 0 }, 0, 0, 2);
+        AddSheet(2, { 1 }, 0, 0, 3);
+        Build("[0]! [1]!");
+        Cursor.aktzeile = 2;
+        TSheetAssignment request;
+        request.FromBar = 3;
+        request.ToBar = 3;
+        request.SheetId = 2;
+        request.Placement = c.placement;
+        request.AtBar = c.atBar;
+        AssignLayoutSheet(request, Items());
+        EXPECT_EQ(Describe(), c.after);
+    }
+}
+
+TEST_F(LineBreakingTest, AMissingSheetIsReportedAndAddsNothing)
+{
+    std::vector<std::string> messages;
+    MainWindowHooks().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+    RestVoice(3);
+    Build("[0 1 2]");
+    Cursor.aktzeile = 1;
+    TSheetAssignment request;
+    request.AllBars = 1;
+    request.SheetId = 7;
+    request.Placement = 0;
+    AssignLayoutSheet(request, Items());
+    EXPECT_EQ(messages, std::vector<std::string> { "Zuordnung des Layoutbogens nicht erfolgreich!" });
+    EXPECT_EQ(Describe(), "S [0 1 2]");
+    EXPECT_EQ(Cursor.aktzeile, 0);
+}
+
+TEST_F(LineBreakingTest, UpdatesJoinRestBarsUnlessABarlineMarkOrOptionStopsThem)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        void (*mark)(TBar* bars[5], TSystemDef& sheet);
+        const char* after;
+    };
+    const Case cases[] = {
+        { "single barlines join", "[0*1 1*1 2*1 3*1 4*1]", [](TBar**, TSystemDef&) {}, "[0*5]" },
+        { "open barlines join", "[0*1 1*1 2*1 3*1 4*1]", [](TBar** b, TSystemDef&) { b[1]->Header.EndBarline = 0; },
+            "[0*5]" },
+        { "a double barline after the second", "[0*1 1*1 2*1 3*1 4*1]",
+            [](TBar** b, TSystemDef&) { b[1]->Header.EndBarline = 2; }, "[0*2 2*3]" },
+        { "an outline mark", "[0*1 1*1 2*1 3*1 4*1]", [](TBar** b, TSystemDef&) { b[2]->Header.OutlineMark = 1; },
+            "[0*2 2*3]" },
+        { "a volta", "[0*1 1*1 2*1 3*1 4*1]", [](TBar** b, TSystemDef&) { b[2]->Header.Volta = 3; }, "[0*2 2*3]" },
+        { "a start barline", "[0*1 1*1 2*1 3*1 4*1]", [](TBar** b, TSystemDef&) { b[2]->Header.StartBarline = 1; },
+            "[0*2 2*3]" },
+        { "a bar with a note", "[0*1 1*1 2 3*1 4*1]",
+            [](TBar** b, TSystemDef&) { AddElement(b[2], KindFirstNote + 10, 1, 4); }, "[0*2 2 3*2]" },
+        { "joins run across lines", "[0*1 1*1 2*1] [3*1 4*1]", [](TBar**, TSystemDef&) {}, "[0*5]" },
+        { "a fixed end does not stop a join", "[0*1 1*1]! [2*1 3*1 4*1]", [](TBar**, TSystemDef&) {}, "[0*5]!" },
+        { "a gap in the bars stops a join", "[0*1 1*1 3*1 4*1]", [](TBar**, TSystemDef&) {}, "[0*2 3*2]" },
+        { "\"Pausentakte nicht zusammenfassen\" splits", "[0*5]",
+            [](TBar**, TSystemDef& s) { s.Options |= 2; }, "[0 1 2 3 4]" },
+        { "and never joins", "[0*1 1*1 2*1 3*1 4*1]", [](TBar**, TSystemDef& s) { s.Options |= 2; }, "[0 1 2 3 4]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetModelForTest();
+        SetUp();
+        TSystemDef& sheet = RestVoice(5);
+        TBar* bars[5];
+        for (int i = 0; i < 5; ++i)
+            bars[i] = Bar(0, i);
+        c.mark(bars, sheet);
+        Build(c.before);
+        UpdateSystemLines(Layout());
+        EXPECT_EQ(Lines(), c.after);
+        // A second update finds nothing to change.
+        UpdateSystemLines(Layout());
+        EXPECT_EQ(Lines(), c.after);
+    }
+}
+
+TEST_F(LineBreakingTest, UpdatesDropWhatNamesNoBarOrSheet)
+{
+    RestVoice(3);
+    AddNotes(0, 0, 1);
+    AddNotes(0, 1, 1);
+    AddNotes(0, 2, 1);
+    Build("[0 7 1] [9] [] [2]");
+    // An entry of a sheet that is not in the layout.
+    Items()[1]->As<TSystemLine>()->BarEntries.push_back(E(1, 10, 0, 5));
+    Items()[2]->As<TSystemLine>()->BarEntries[0].SheetId = 4;
+    // Staff entries past the staff and the one after it are surplus.
+    TSystemLine& last = *Items()[4]->As<TSystemLine>();
+    last.StaffEntries.assign(4, TLineStaffEntry { 0, 0, 30 });
+    UpdateSystemLines(Layout());
+    EXPECT_EQ(Describe(), "S [0 1] [2]");
+    EXPECT_EQ(Items()[2]->As<TSystemLine>()->StaffEntries.size(), 2u);
+    EXPECT_EQ(Items()[1]->As<TSystemLine>()->BarEntryCount, 2);
+}
+
+TEST_F(LineBreakingTest, StavesOfRestsAreHiddenOnlyWhereTheSheetAsksForIt)
+{
+    struct Case {
+        const char* name;
+        int restStaves;
+        bool singleStaff;
+        bool movement;
+        bool bothRest;
+        std::vector<uint8_t> hidden; // HiddenEmpty by staff; missing entries are shown
+    };
+    const Case cases[] = {
+        { "option on", 1, false, false, false, { 0, 1 } },
+        { "option off", 0, false, false, false, {} },
+        { "single staff", 1, true, false, false, {} },
+        { "not at a movement start", 3, false, true, false, {} },
+        { "bit 1 without a movement start", 3, false, false, false, { 0, 1 } },
+        { "a line of rests keeps its first staff", 1, false, false, true, { 0, 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetModelForTest();
+        SetUp();
+        AddVoice(2);
+        AddVoice(2);
+        if (!c.bothRest) {
+            AddNotes(0, 0, 2);
+            AddNotes(0, 1, 2);
+        }
+        if (c.movement)
+            Bar(0, 0)->Header.SectionFlags = 1;
+        TSystemDef& sheet = c.singleStaff ? AddSheet(1, { 1 }) : AddSheet(1, { 0, 1 });
+        sheet.RestStaves = static_cast<uint8_t>(c.restStaves);
+        Build("[0 1]");
+        // A stale mark is reset before the line is looked at again.
+        Items()[1]->As<TSystemLine>()->StaffEntries.assign(1, TLineStaffEntry { 0, 1, 0 });
+        UpdateSystemLines(Layout());
+        std::vector<uint8_t> hidden;
+        for (const TLineStaffEntry& s : Items()[1]->As<TSystemLine>()->StaffEntries)
+            hidden.push_back(s.HiddenEmpty);
+        EXPECT_EQ(hidden, c.hidden);
+    }
+}
+
+TEST_F(LineBreakingTest, AStaffHiddenByTheUserIsNeitherMeasuredNorARestStaff)
+{
+    AddVoice(1);
+    AddVoice(1);
+    AddNotes(1, 0, 4, 40);
+    TSystemDef& sheet = AddSheet(1, { 0, 1 });
+    sheet.RestStaves = 1;
+    Build("[0]");
+    TSystemLine& line = *Items()[1]->As<TSystemLine>();
+    line.StaffEntries.assign(2, TLineStaffEntry { 0, 0, 0 });
+    line.StaffEntries[1].HiddenByUser = 1;
+    UpdateSystemLines(Layout());
+    const int hiddenWidth = line.BarEntries[0].NaturalWidth;
+    EXPECT_EQ(line.BarEntries[0].BarsCovered, 1);
+    // Staff 0 rests, but staff 1 is the user's: hiding 0 would leave nothing.
+    EXPECT_EQ(line.StaffEntries[0].HiddenEmpty, 0);
+    EXPECT_EQ(line.StaffEntries[1].HiddenEmpty, 0);
+
+    line.StaffEntries[1].HiddenByUser = 0;
+    UpdateSystemLines(Layout());
+    EXPECT_LT(hiddenWidth, line.BarEntries[0].NaturalWidth);
+    EXPECT_EQ(line.BarEntries[0].BarsCovered, 0);
+    ASSERT_EQ(line.StaffEntries.size(), 1u);
+    EXPECT_EQ(line.StaffEntries[0].HiddenEmpty, 1);
+}
+
+TEST_F(LineBreakingTest, BalancingEvensTheLinesOfASectionAndIsStable)
+{
+    AddSetup(800, 500);
+    RestVoice(10);
+    Build("[0 1 2 3 4 5 6] [7]! [8 9]", 10);
+    int lines = 0;
+    const double before = GetLineWidthVariance(Items(), lines);
+    EXPECT_EQ(lines, 3);
+    EXPECT_DOUBLE_EQ(before, 2 * 900.0); // widths 70 and 10 about their mean 40
+    OptimizeLineBreaks(Items(), 0, -1);
+    EXPECT_EQ(Lines(), "[0 1 2 3] [4 5 6 7]! [8 9]");
+    const double after = GetLineWidthVariance(Items(), lines);
+    EXPECT_LE(after, before);
+    const std::string first = Describe();
+    OptimizeLineBreaks(Items(), 0, -1);
+    EXPECT_EQ(Describe(), first);
+    EXPECT_LE(GetLineWidthVariance(Items(), lines), after);
+}
+
+TEST_F(LineBreakingTest, LineDeltasChangeTheLineCountOfOneSection)
+{
+    AddSetup(800, 500);
+    RestVoice(9);
+    Build("[0 1 2 3] [4 5 6 7]! [8]", 10);
+    OptimizeLineBreaks(Items(), 1, 3);
+    EXPECT_EQ(Lines(), "[0 1 2] [3 4 5] [6 7]! [8]");
+    OptimizeLineBreaks(Items(), -2, 3);
+    EXPECT_EQ(Lines(), "[0 1 2 3 4 5 6 7]! [8]");
+    // A section cannot lose its only line.
+    OptimizeLineBreaks(Items(), -1, 3);
+    EXPECT_EQ(Lines(), "[0 1 2 3 4 5 6 7]! [8]");
+}
+
+TEST_F(LineBreakingTest, SectionLinesKnowWhetherTheyCanPassBarsOn)
+{
+    Build("[0 1] [2]! [3 4 5] // [6]");
+    std::vector<TSectionLine> lines;
+    CollectSectionLines(Items(), 1, lines, true);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].ItemIndex, 2);
+    EXPECT_EQ(lines[0].Width, 30);
+    EXPECT_EQ(lines[0].CanPassOn, 1);
+    EXPECT_EQ(lines[1].ItemIndex, 4);
+    EXPECT_EQ(lines[1].CanPassOn, 0);
+    ViewState.BalancingItems = &Items();
+    ViewState.BalancingSection = 0;
+    CollectSectionLines(lines, false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].CanPassOn, 0) << "a fixed end passes nothing on";
+    ViewState.BalancingItems = nullptr;
+}
+
+TEST_F(LineBreakingTest, DamagedListsAreWalkedWithoutHarm)
+{
+    // What a loader accepts: a line without entries, entries of a sheet the
+    // layout lacks, negative bars, a page set-up narrower than its margins.
+    TPageSetup& setup = AddSetup(10, 20);
+    setup.LeftMargin = 400;
+    RestVoice(3);
+    Build("[] [0 -5 1] [2]! [] //");
+    Items()[3]->As<TSystemLine>()->BarEntries[1].SheetId = 9;
+    Items()[4]->As<TSystemLine>()->StaffEntries.assign(300, TLineStaffEntry { 1, 1, INT32_MAX });
+    for (int start = -1; start < Items().Count() + 1; ++start)
+        FillSystemLines(Items(), start, INT32_MAX, INT32_MAX, 0);
+    OptimizeLineBreaks(Items(), 2, -1);
+    OptimizeLineBreaks(Items(), -5, 3);
+    int32_t index = 1000;
+    ComputePageBreaks(Items(), index);
+    int lines = 0;
+    GetLineWidthVariance(Items(), lines);
+    EXPECT_GE(lines, 1);
+    UpdateSystemLines(Layout());
+    // Lines narrower than nothing hold one bar each.
+    EXPECT_EQ(Describe(), "P S [0] [1] [2]! //");
+    EXPECT_EQ(FindPageStartItem(2), 5) << "the empty page after the manual break";
+    EXPECT_EQ(GoToLastLayoutPage(1), 2);
+}
+
+TEST_F(LineBreakingTest, SheetUseAndSharedVoices)
+{
+    TSystemDef& used = AddSheet(1, { 0, 2 });
+    AddSheet(2, { 3 });
+    (void)used;
+    Build("[0] [1]");
+    Items()[3]->As<TSystemLine>()->BarEntries[0].SheetId = 2;
+    EXPECT_TRUE(IsLayoutSheetUsed(1, Items()));
+    EXPECT_TRUE(IsLayoutSheetUsed(2, Items()));
+    EXPECT_FALSE(IsLayoutSheetUsed(3, Items()));
+
+    TSystemDef other;
+    auto staff = std::make_unique<TStaffEntry>();
+    staff->Voice = 1;
+    other.Staves.Add(std::move(staff));
+    EXPECT_FALSE(LayoutSharesVoices(0, other));
+    other.Staves[0]->Voice = 3;
+    EXPECT_TRUE(LayoutSharesVoices(0, other));
+    EXPECT_FALSE(LayoutSharesVoices(1, other));
+}
+
+} // namespace
+} // namespace mvd::test
