@@ -8,6 +8,7 @@
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "ProgramRun.h"
+#include "SingleNotes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,9 @@ int main(int argc, char* argv[])
     mvd::InstallEditingHooks();
     mvd::MainWindowHooks().ImportMusicXml = [](const std::string& path) { return mvd::ImportMusicXml(path); };
     mvd::InstallCapellaStaffDialog();
+    // Note entry and selection sound notes through the MIDI system the
+    // main window starts.
+    mvd::InstallMidiHooks();
 
     mvd::TStartOptions options;
     options.Paths = mvd::DefaultAppPaths();

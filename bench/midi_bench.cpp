@@ -8,6 +8,7 @@
 //   cmake --build build-bench --target mvd_midi_bench && build-bench/bench/mvd_midi_bench
 #include "MidiData.h"
 #include "MidiDevices.h"
+#include "NullMidiDevice.h"
 #include "MidiPlayer.h"
 #include "TrackOutputs.h"
 
@@ -18,14 +19,6 @@
 namespace {
 
 using namespace mvd;
-
-class TNullDevice : public TMidiOutDevice {
-public:
-    bool Open() override { return true; }
-    void Close() override { }
-    void SendShort(uint8_t, uint8_t, uint8_t) override { }
-    void Reset() override { }
-};
 
 void FillTrack(TMidiTrackStream& track, int events, int32_t spacing)
 {

@@ -90,6 +90,15 @@ void TMidiData::StartEmpty()
     ActiveField = true;
 }
 
+std::vector<std::unique_ptr<TMidiTrackStream>> TMidiData::StartEmptyKeepingTracks()
+{
+    Guard g(DataLock);
+    std::vector<std::unique_ptr<TMidiTrackStream>> former = std::move(Tracks);
+    Tracks.clear();
+    StartEmpty();
+    return former;
+}
+
 void TMidiData::Clear()
 {
     Guard g(DataLock);

@@ -37,6 +37,9 @@ public:
     bool Modified() const;
 
     void StartEmpty();
+    // StartEmpty that hands the former tracks to the caller, who frees them
+    // when it suits: a large set takes a while to free.
+    std::vector<std::unique_ptr<TMidiTrackStream>> StartEmptyKeepingTracks();
     void Clear();
     int GetTrackCount() const;
     TMidiTrackStream* GetTrack(int i) const;

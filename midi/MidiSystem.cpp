@@ -3,6 +3,7 @@
 #include "MidiDevices.h"
 #include "MidiErrors.h"
 #include "ProcessState.h"
+#include "SingleNotes.h"
 
 namespace mvd {
 
@@ -29,12 +30,16 @@ TMidiSystem::TMidiSystem()
 
 TMidiSystem::~TMidiSystem()
 {
+    if (ProgramMidiSystem() == this)
+        SetProgramMidiSystem(nullptr);
     MidiPlayer1.Stop();
 }
 
 std::vector<std::string> TMidiSystem::StartUp(const TSettingsStore& store, bool midiOff)
 {
     std::vector<std::string> messages;
+    // The system the program started is the one single notes sound through.
+    SetProgramMidiSystem(this);
     OutputNames = OutputDeviceNames();
     InputNames = InputDeviceNames();
     Settings.Read(store, OutputNames, InputNames);

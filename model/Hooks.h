@@ -90,6 +90,13 @@ struct TMidiHooks {
     std::function<void(int voice, int bar, int element)> PlayVoiceNote = [](int, int, int) {};
     // The gong that marks a new bar in note entry.
     std::function<void()> PlayBarGong = [] {};
+    // The signal that a similar bar lies in memory.
+    std::function<void()> PlayMemorySignal = [] {};
+    // One note of the program (0-based) at once: key 0..127, or a negative
+    // k for percussion key 34 - k; velocity velocityPlusOne - 1; length in
+    // ms while nothing else plays.
+    std::function<void(int program, int key, int velocityPlusOne, int length, bool stopFirst)> PlayMidiNote
+        = [](int, int, int, int, bool) {};
     // Staff step (middle c 0) and accidental of a MIDI key; neutral: 0, -2.
     std::function<void(int key, int& step, int& accidental)> MidiKeyToStaffStep = [](int, int& step, int& accidental) {
         step = 0;

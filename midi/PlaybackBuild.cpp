@@ -1,0 +1,666 @@
+#include "PlaybackBuild.h"
+
+#include "AccordionInstrument.h"
+#include "Bar.h"
+#include "Delphi.h"
+#include "Hooks.h"
+#include "MidiSystem.h"
+#include "PlaybackDirectives.h"
+#include "PlaybackKeys.h"
+#include "PlaybackOrder.h"
+#include "ProcessState.h"
+#include "ScoreElement.h"
+#include "TablatureReading.h"
+#include "TransformJob.h"
+#include "Transposition.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <set>
+#include <tuple>
+#include <unistd.h>
+
+namespace mvd {
+
+const char* const MidiFileNotSavedMessage = "MIDI-Datei konnte nicht gespeichert werden!";
+
+namespace {
+
+    using DataGuard = std::lock_guard<std::recursive_mutex>;
+
+    constexpr int TicksPerQuarter = 1000;
+    constexpr int SharedChannel = 15;
+    constexpr int PercussionChannel = 9;
+    // The track whose notes each get a program change of their own.
+    constexpr int ProgramPerNoteTrack = 17;
+
+    int64_t PositionTicks(double position)
+    {
+        return Round((position - 1.0) / 32.0 * 1000.0);
+    }
+
+    bool StartsMovement(const TBar* bar)
+    {
+        return (bar->Header.SectionFlags & 1) != 0;
+    }
+
+    int PowerOfTwo(int denominator)
+    {
+        int power = 0;
+        while (power < 7 && (2 << power) <= denominator)
+            ++power;
+        return denominator < 1 ? 2 : power;
+    }
+
+    const TAccordionInstrument* DefaultInstrument(TAccordionModel model)
+    {
+        const TInstrumentList& list = InstrumentList(model);
+        return list.empty() ? nullptr : &list[size_t(ClampInstrumentIndex(model, 0))];
+    }
+
+    struct TPlayedVoice {
+        int Index = 0;
+        TVoice* Voice = nullptr;
+        TMidiTrackStream* Track = nullptr;
+        int TrackIndex = 0;
+        uint8_t Channel = 0;
+        bool Percussion = false;
+        int Program = 0;
+        TVoicePlayState State;
+    };
+
+    struct TPendingNoteOff {
+        int64_t Tick = 0;
+        uint64_t Order = 0;
+        TMidiTrackStream* Track = nullptr;
+        uint8_t Status = 0;
+        uint8_t Key = 0;
+        bool operator>(const TPendingNoteOff& other) const
+        {
+            return std::tie(Tick, Order) > std::tie(other.Tick, other.Order);
+        }
+    };
+
+    // A note that continues a tie: (voice, bar, element id).
+    using TTieEntry = std::tuple<int, int, int32_t>;
+
+    class TPlaybackBuilder {
+    public:
+        TPlaybackBuilder(TMidiSystem& system, const TPlaybackRequest& request)
+            : System(system)
+            , Data(system.MidiData2)
+            , Request(request)
+            , KeepAccidentals(WorkHeader().AccidentalsRestOfBar != 0)
+            // Bit 7 of this option word keeps explicit accidentals to
+            // their own note.
+            , HoldExplicitAccidentals((WorkHeader().HeaderValues[15] & 0x80) == 0)
+        {
+        }
+
+        void Run();
+        void RestoreStoredLengths();
+
+    private:
+        void SetUpTracks();
+        void PrepareStart();
+        void BuildBar(int v, bool tieIntoNext);
+        void CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd);
+        bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v);
+        void ApplyBeatPosition(int v);
+        void WriteNotes(TBar* referenceBar);
+        void WriteNote(TPlaybackNote& note, TPlayedVoice& pv, TBar* bar);
+        void WriteTrackZeroHeader(TBar* referenceBar);
+        void StartPlayer();
+        void QueueNoteOff(TMidiTrackStream* track, uint8_t status, uint8_t key, int64_t tick);
+        void FlushNoteOffs(int64_t upTo);
+        TBar* CopyOf(const TPlayedVoice& pv) const;
+
+        TMidiSystem& System;
+        TMidiData& Data;
+        TPlaybackRequest Request;
+        bool KeepAccidentals;
+        bool HoldExplicitAccidentals;
+        std::vector<TPlayedVoice> Voices;
+        TMidiTrackStream* TrackZero = nullptr;
+        std::vector<TBar*> StoredLengths;
+        // The tracks of the former build, freed once the player has started.
+        std::vector<std::unique_ptr<TMidiTrackStream>> FormerTracks;
+        // Bar copies of the bar being built, one per played voice.
+        std::vector<std::unique_ptr<TBar>> Copies;
+        std::vector<TPlaybackNote> Notes;
+        std::set<TTieEntry> Ties;
+        std::priority_queue<TPendingNoteOff, std::vector<TPendingNoteOff>, std::greater<>> NoteOffs;
+        uint64_t NoteOffOrder = 0;
+        int64_t Tick = 0;
+        int64_t Carry = 0;
+        int64_t StartTempo = 0;
+        int64_t LastTempo = 0;
+        int64_t RampBaseTempo = 0;
+        int SharedChannelProgram = -1;
+        bool FirstBarBuilt = false;
+        bool TickLimitReached = false;
+    };
+
+    TBar* TPlaybackBuilder::CopyOf(const TPlayedVoice& pv) const
+    {
+        return Copies[size_t(&pv - Voices.data())].get();
+    }
+
+    void TPlaybackBuilder::SetUpTracks()
+    {
+        System.MidiPlayer1.Stop();
+        System.TrackOutputs1.SetActive(false);
+        {
+            DataGuard g(Data.Lock());
+            FormerTracks = Data.StartEmptyKeepingTracks();
+            Data.SetPPQN(TicksPerQuarter);
+            Data.AddTrack(0);
+        }
+        TrackZero = Data.GetTrack(0);
+        const int current = WorkHeader().AlwaysPlayCurrentVoice ? Cursor.Stiak : -1;
+        for (int i = 0; i < VoiceList().Count(); ++i) {
+            TVoice* voice = VoiceList().Get(i);
+            if (voice->Header.PlaybackState == 0 && i != current)
+                continue;
+            Data.AddTrack(1);
+            TPlayedVoice pv;
+            pv.Index = i;
+            pv.Voice = voice;
+            pv.TrackIndex = Data.GetTrackCount() - 1;
+            pv.Track = Data.GetTrack(pv.TrackIndex);
+            pv.Program = std::min<int>(voice->Header.MidiProgram, 127);
+            pv.Percussion = voice->Bars.Count() > 0 && (voice->Bars[0]->Header.Clef & 63) == PercussionClef;
+            const int trackCount = Data.GetTrackCount();
+            bool ownProgram = false;
+            int channel;
+            if (pv.Percussion) {
+                channel = PercussionChannel;
+            } else if (trackCount > 16) {
+                channel = SharedChannel;
+            } else {
+                channel = trackCount - 2;
+                ownProgram = true;
+            }
+            if (!pv.Percussion && channel > 8)
+                channel = std::min(channel + 1, SharedChannel);
+            pv.Channel = uint8_t(channel);
+            pv.Track->SetChannel(pv.Channel);
+            if (ownProgram) {
+                // A fresh track already counts program 0 as its own and
+                // would send none: the channel may still hold another.
+                if (pv.Track->Program() == pv.Program)
+                    pv.Track->InsertEvent(0, TEventData { uint8_t(0xC0 | pv.Channel), uint8_t(pv.Program), 0, nullptr }, 0);
+                else
+                    pv.Track->SetPatch(uint8_t(pv.Program));
+                if (channel == SharedChannel)
+                    SharedChannelProgram = pv.Program;
+            }
+            // The pan byte holds -100..100.
+            const int pan = std::clamp<int>(int8_t(voice->Header.Pan), -100, 100);
+            pv.Track->SetPan(trackCount > 16 ? 64 : MidiDataByte(int(Round((pan + 100) / 200.0 * 127.0))));
+            pv.Track->SetTrackName(voice->Header.Name);
+            pv.Track->InsertMetaEvent(0, 0x04, uint32_t(voice->Header.InstrumentName.size()),
+                reinterpret_cast<const uint8_t*>(voice->Header.InstrumentName.data()));
+            pv.State.Volume = std::min<int>(voice->Header.Volume, 127);
+            Voices.push_back(pv);
+        }
+        Copies.resize(Voices.size());
+    }
+
+    void TPlaybackBuilder::PrepareStart()
+    {
+        TVoice* reference = Voices.front().Voice;
+        RampBaseTempo = GetBar(Voices.front().Index, 0)->Header.Tempo;
+        const int before = std::min(Request.FromBar, reference->Bars.Count());
+        for (int v = 0; v < before; ++v) {
+            const TBar* bar = reference->Bars[v];
+            if (StartsMovement(bar) && bar->Header.Tempo > 0)
+                StartTempo = bar->Header.Tempo;
+        }
+        for (TPlayedVoice& pv : Voices) {
+            const int count = std::min(Request.FromBar, pv.Voice->Bars.Count());
+            for (int v = 0; v < count; ++v)
+                for (const TPlaybackDirective& d : pv.Voice->Bars[v]->Directives)
+                    if (d.Kind == 5) { // a new volume
+                        pv.State.Volume = std::min<int>(d.Params[0], 127);
+                        pv.State.RampActive = false;
+                    }
+        }
+    }
+
+    void TPlaybackBuilder::QueueNoteOff(TMidiTrackStream* track, uint8_t status, uint8_t key, int64_t tick)
+    {
+        NoteOffs.push(TPendingNoteOff { tick, NoteOffOrder++, track, status, key });
+    }
+
+    // Note-offs wait until the build passes their tick, so that events go
+    // in behind the last one and an end at a tick comes before a new start.
+    void TPlaybackBuilder::FlushNoteOffs(int64_t upTo)
+    {
+        while (!NoteOffs.empty() && NoteOffs.top().Tick <= upTo) {
+            const TPendingNoteOff off = NoteOffs.top();
+            NoteOffs.pop();
+            off.Track->InsertEvent(PlaybackTick(off.Tick), TEventData { off.Status, off.Key, 0, nullptr }, 0);
+        }
+    }
+
+    bool TPlaybackBuilder::FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v)
+    {
+        TScoreElement* note = bar->Elements[index];
+        const double position = GetElementPosition(note);
+        const double end = position + GetElementDuration(note);
+        const int n = bar->Elements.Count();
+        for (int s = 0; s < n; ++s) {
+            TScoreElement* start = bar->Elements[s];
+            if (GetElementKind(start) != KindSlurStart || start->PartnerId != note->Id
+                || std::fabs(GetElementPosition(start) - position) >= 0.1)
+                continue;
+            const int number = GetElementByte(start, 11);
+            for (int k = s + 1; k < n; ++k) {
+                TScoreElement* close = bar->Elements[k];
+                if (GetElementKind(close) != KindSlurEnd || GetElementByte(close, 11) != number
+                    || GetElementLayer(close) != GetElementLayer(start))
+                    continue;
+                for (int j = 0; j < n; ++j) {
+                    TScoreElement* target = bar->Elements[j];
+                    if (target->Id != close->PartnerId || !IsNoteKind(GetElementKind(target)))
+                        continue;
+                    if (GetNoteMidiKey(bar, voice, j, nullptr) != key || GetElementPosition(target) > end + 0.005)
+                        return false;
+                    Ties.insert({ voice, v, target->Id });
+                    return true;
+                }
+                return false;
+            }
+            // A tie over the barline only into the bar that is played next:
+            // after a jump nothing would end the held note.
+            if (!tieIntoNext)
+                return false;
+            TBar* modelBar = GetBar(voice, v);
+            TBar* next = GetBar(voice, v + 1);
+            if (end < GetBarContentLength(modelBar) - 0.005)
+                return false;
+            int modelIndex = -1;
+            for (int j = 0; j < modelBar->Elements.Count(); ++j)
+                if (modelBar->Elements[j]->Id == note->Id)
+                    modelIndex = j;
+            if (modelIndex < 0)
+                return false;
+            const int modelKey = GetNoteMidiKey(modelBar, voice, modelIndex, nullptr);
+            const int layer = GetElementLayer(note);
+            for (int k = 0; k < next->Elements.Count(); ++k) {
+                TScoreElement* close = next->Elements[k];
+                if (GetElementKind(close) != KindSlurEnd || GetElementByte(close, 11) != number
+                    || GetElementLayer(close) != layer)
+                    continue;
+                for (int j = 0; j < next->Elements.Count(); ++j) {
+                    TScoreElement* target = next->Elements[j];
+                    if (target->Id != close->PartnerId || !IsNoteKind(GetElementKind(target)))
+                        continue;
+                    if (GetNoteMidiKey(next, voice, j, nullptr) != modelKey)
+                        return false;
+                    Ties.insert({ voice, v + 1, target->Id });
+                    return true;
+                }
+                return false;
+            }
+            return false;
+        }
+        return false;
+    }
+
+    void TPlaybackBuilder::CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd)
+    {
+        TBar* bar = CopyOf(pv);
+        THeldAccidentals held {};
+        for (int i = 0; i < bar->Elements.Count(); ++i) {
+            TScoreElement* e = bar->Elements[i];
+            if (!IsNoteKind(GetElementKind(e)) || GetCueSize(e) || IsInvisible(e))
+                continue;
+            TPlaybackNote note;
+            note.Voice = pv.Index;
+            note.Bar = v;
+            note.Position = GetElementPosition(e);
+            note.ElementId = e->Id;
+            note.Channel = pv.Channel;
+            if (HoldExplicitAccidentals)
+                HoldAccidental(bar, pv.Index, i, held);
+            const int pitch = GetNoteMidiKey(bar, pv.Index, i, KeepAccidentals ? &held : nullptr);
+            if (pv.Percussion) {
+                note.Key = GetDrumKeyForSymbol(GetNoteHeadType(e), GetPitchStep(e), pitch);
+                // A percussion sound has no octave to fold into.
+                if (!IsMidiDataByte(note.Key))
+                    continue;
+            } else {
+                note.Key = FoldMidiKey(pitch);
+            }
+            note.TiedOn = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v);
+            note.Sounded = Ties.count({ pv.Index, v, e->Id }) == 0;
+            const double duration = GetElementDuration(e);
+            note.Length = int(Round(std::min<double>(double(barEnd), note.Position + duration) - note.Position));
+            // A note at or behind the bar's stored end sounds as written
+            // rather than ending before it starts.
+            if (note.Length <= 0)
+                note.Length = int(Round(duration));
+            note.SortsFirst = HasVolumeOrStyleDirective(bar, e->Id);
+            Notes.push_back(note);
+        }
+    }
+
+    void TPlaybackBuilder::ApplyBeatPosition(int v)
+    {
+        const double beat = Request.BeatPosition;
+        std::vector<TPlaybackNote> kept;
+        for (const TPlaybackNote& n : Notes)
+            if (v == Request.FromBar && n.Position <= beat && beat <= n.Position + n.Length - 1)
+                kept.push_back(n);
+        for (TPlaybackNote& n : kept) {
+            if (Request.BeatMode == 1 || Request.BeatMode == 2)
+                n.Length = 64;
+            else if (n.Position < beat)
+                n.Length = int(Round(n.Position + n.Length - beat));
+            n.Position = 1;
+        }
+        if (Request.BeatMode == 2) {
+            std::stable_sort(kept.begin(), kept.end(), [](const TPlaybackNote& a, const TPlaybackNote& b) { return a.Key < b.Key; });
+            const int count = int(kept.size());
+            for (int i = 0; i < count; ++i) {
+                kept[size_t(i)].Position = i * 16 + 1;
+                kept[size_t(i)].Length = int(Round((count + 2) * 16 - kept[size_t(i)].Position + 1));
+            }
+        }
+        Notes = std::move(kept);
+    }
+
+    void TPlaybackBuilder::WriteNote(TPlaybackNote& note, TPlayedVoice& pv, TBar* bar)
+    {
+        TMidiTrackStream& track = *pv.Track;
+        TDirectiveTarget target;
+        target.Tempo = TrackZero;
+        target.Track = pv.Track;
+        target.BarNotes = &Notes;
+        target.Note = size_t(&note - Notes.data());
+        target.Beat = bar->Header.Denominator > 0 ? int(Round(128.0 / bar->Header.Denominator)) : 32;
+        target.State = &pv.State;
+        target.RampBaseTempo = &RampBaseTempo;
+        target.Tick = Tick;
+        for (const TPlaybackDirective& d : bar->Directives)
+            if (DirectiveAppliesTo(d, bar, note.ElementId))
+                ApplyPlaybackDirective(d, target);
+        Tick = target.Tick;
+        if (target.NoteTaken)
+            return;
+        pv.State.ApplyRamp(Tick);
+        if (Tick == 0)
+            Tick = 1;
+        const double length = note.Length;
+        const int shift = target.OnsetShift + Notes[target.Note].ArpeggioShift;
+        const uint8_t status = uint8_t(0x90 | note.Channel);
+        const int64_t on = std::clamp<int64_t>(Round(length * shift / 100.0 / 32.0 * 1000.0) + Tick, 0, MaxPlaybackTick - 1);
+        int64_t off = Round(double(pv.State.LengthPercent) * length / 32.0 * 1000.0 / 100.0 + double(Tick));
+        if (Request.BeatPosition > 0 && Request.BeatMode == 2) {
+            // The chord's notes enter one by one and end together: the held
+            // part is taken of the chord's whole span from the first entry.
+            const double end = note.Position - 1.0 + length;
+            off = Tick - PositionTicks(note.Position) + Round(double(pv.State.LengthPercent) * end / 32.0 * 1000.0 / 100.0);
+        }
+        if (note.Sounded) {
+            // A shift at or beyond the held length keeps the note for a tick.
+            off = std::max(off, on + 1);
+            FlushNoteOffs(on);
+            track.InsertEvent(PlaybackTick(on), TEventData { status, uint8_t(note.Key), NoteOnVelocity(pv.State.Volume), nullptr }, 0);
+        }
+        if (!note.TiedOn)
+            QueueNoteOff(pv.Track, status, uint8_t(note.Key), std::min(off, MaxPlaybackTick));
+    }
+
+    void TPlaybackBuilder::WriteNotes(TBar* referenceBar)
+    {
+        double previous = 1;
+        bool first = true;
+        bool tempoChecked = false;
+        for (TPlaybackNote& note : Notes) {
+            Tick += PositionTicks(note.Position) - PositionTicks(previous) + (first ? Carry : 0);
+            if (first)
+                Carry = 0;
+            first = false;
+            previous = note.Position;
+            if (Tick > MaxPlaybackTick) {
+                TickLimitReached = true;
+                return;
+            }
+            auto pv = std::find_if(Voices.begin(), Voices.end(), [&](const TPlayedVoice& p) { return p.Index == note.Voice; });
+            if (FirstBarBuilt && !tempoChecked && pv == Voices.begin() && StartsMovement(referenceBar)
+                && referenceBar->Header.Tempo > 0 && referenceBar->Header.Tempo != LastTempo) {
+                tempoChecked = true;
+                LastTempo = referenceBar->Header.Tempo;
+                InsertTempoEvent(*TrackZero, Tick, LastTempo);
+            }
+            if (pv->Channel == SharedChannel) {
+                // Voices that share the last channel take turns with their
+                // programs: each record whose program differs from the one
+                // sent last on the channel sends its own.
+                if (pv->TrackIndex == ProgramPerNoteTrack || pv->Program != SharedChannelProgram)
+                    pv->Track->InsertEvent(PlaybackTick(Tick), TEventData { uint8_t(0xC0 | SharedChannel), uint8_t(pv->Program), 0, nullptr }, 0);
+                SharedChannelProgram = pv->Program;
+            } else if (pv->TrackIndex == ProgramPerNoteTrack) {
+                pv->Track->InsertEvent(PlaybackTick(Tick), TEventData { uint8_t(0xC0 | pv->Channel), uint8_t(pv->Program), 0, nullptr }, 0);
+            }
+            WriteNote(note, *pv, CopyOf(*pv));
+            if (Request.Play)
+                pv->Track->InsertMarker(PlaybackTick(Tick), uint32_t(note.ElementId));
+        }
+    }
+
+    void TPlaybackBuilder::WriteTrackZeroHeader(TBar* referenceBar)
+    {
+        const uint8_t signature[4] = { referenceBar->Header.Numerator, uint8_t(PowerOfTwo(referenceBar->Header.Denominator)), 24, 8 };
+        TrackZero->InsertMetaEvent(0, 0x58, 4, signature);
+        const uint8_t key[2] = { uint8_t(int8_t(std::clamp(int(referenceBar->Header.Key) - 8, -7, 7))), 0 };
+        TrackZero->InsertMetaEvent(0, 0x59, 2, key);
+        if (StartTempo <= 0)
+            StartTempo = 60;
+        LastTempo = StartTempo;
+        InsertTempoEvent(*TrackZero, 0, StartTempo);
+    }
+
+    void TPlaybackBuilder::StartPlayer()
+    {
+        System.TrackOutputs1.SetMidiData(&Data);
+        System.TrackOutputs1.SetActive(true);
+        System.MidiPlayer1.SetTrackOutputs(&System.TrackOutputs1);
+        System.MidiPlayer1.Rewind();
+        System.MidiPlayer1.SetHoldAtEnd(true);
+        System.MidiPlayer1.SetPlay(true);
+    }
+
+    void TPlaybackBuilder::BuildBar(int v, bool tieIntoNext)
+    {
+        for (TPlayedVoice& pv : Voices) {
+            TBar* bar = GetBar(pv.Index, v);
+            if (bar != EmptyBar && bar->Header.NominalLength == 0 && bar->Elements.Count() > 0) {
+                bar->Header.NominalLength = uint16_t(std::clamp(GetBarContentLength(bar), 0, 65535));
+                StoredLengths.push_back(bar);
+            }
+        }
+        int64_t barEnd = 0;
+        for (const TPlayedVoice& pv : Voices)
+            barEnd = std::max<int64_t>(barEnd, GetBar(pv.Index, v)->Header.NominalLength);
+        TBar* referenceBar = GetBar(Voices.front().Index, v);
+        if (v == Request.FromBar && !FirstBarBuilt && StartsMovement(referenceBar) && referenceBar->Header.Tempo > 0)
+            StartTempo = referenceBar->Header.Tempo;
+
+        Notes.clear();
+        for (size_t k = 0; k < Voices.size(); ++k) {
+            TPlayedVoice& pv = Voices[k];
+            Copies[k].reset();
+            TBar* bar = GetBar(pv.Index, v);
+            if (bar->Elements.Count() == 0)
+                continue;
+            auto copy = CreateBar();
+            const int clef = bar->Header.Clef & 63;
+            if (clef >= FirstAccordionClef && clef <= LastAccordionClef) {
+                TTransformJob job;
+                job.TablatureType = uint8_t(clef == FirstAccordionClef ? 2 : clef == LastAccordionClef ? 18 : 8);
+                TablatureBarToNotes(job, bar, copy.get(), true, DefaultInstrument(TAccordionModel::Steirische),
+                    DefaultInstrument(TAccordionModel::Club), DefaultInstrument(TAccordionModel::Schwyz));
+            } else {
+                AssignBarContent(copy.get(), bar);
+                if (bar->Header.TranspositionKey != 0)
+                    TransposeBar(copy.get(), 0, bar->Header.TranspositionFlags, 0, 224);
+            }
+            copy->VoiceIndex = pv.Index;
+            copy->BarIndex = v;
+            Copies[k] = std::move(copy);
+            CollectNotes(pv, v, tieIntoNext, barEnd);
+        }
+        for (auto it = Ties.begin(); it != Ties.end();)
+            it = std::get<1>(*it) <= v ? Ties.erase(it) : std::next(it);
+        std::stable_sort(Notes.begin(), Notes.end(), [](const TPlaybackNote& a, const TPlaybackNote& b) {
+            if (a.Position != b.Position)
+                return a.Position < b.Position;
+            return a.SortsFirst && !b.SortsFirst;
+        });
+        if (Request.BeatPosition > 0)
+            ApplyBeatPosition(v);
+
+        bool startPlayer = false;
+        {
+            DataGuard g(Data.Lock());
+            WriteNotes(referenceBar);
+            if (TickLimitReached)
+                return;
+            const double last = Notes.empty() ? 1.0 : Notes.back().Position;
+            Carry += Round((double(barEnd) - 1.0) / 32.0 * 1000.0) - PositionTicks(last);
+            if (Carry < 0)
+                Carry = 0;
+            FlushNoteOffs(Tick + Carry);
+            if (!FirstBarBuilt) {
+                WriteTrackZeroHeader(referenceBar);
+                FirstBarBuilt = true;
+                startPlayer = Request.Play;
+            }
+        }
+        // The player's own lock comes before the data's.
+        if (startPlayer)
+            StartPlayer();
+    }
+
+    void TPlaybackBuilder::Run()
+    {
+        SetUpTracks();
+        if (Voices.empty())
+            return;
+        std::vector<int> order;
+        BuildPlaybackBarOrder(Voices.front().Voice, Request.FromBar, Request.ToBar, Request.MovementStartRepeats,
+            Request.PlayRepeats, order);
+        PrepareStart();
+        for (size_t i = 0; i < order.size() && !TickLimitReached; ++i) {
+            const int v = order[i];
+            const bool tieIntoNext = i + 1 < order.size() && order[i + 1] == v + 1;
+            BuildBar(v, tieIntoNext);
+            // Outside the data lock, so the player is not kept waiting.
+            if (FirstBarBuilt)
+                FormerTracks.clear();
+        }
+        DataGuard g(Data.Lock());
+        FlushNoteOffs(MaxPlaybackTick);
+        if (!FirstBarBuilt)
+            WriteTrackZeroHeader(GetBar(Voices.front().Index, std::max(0, Request.FromBar)));
+    }
+
+    void TPlaybackBuilder::RestoreStoredLengths()
+    {
+        for (TBar* bar : StoredLengths)
+            bar->Header.NominalLength = 0;
+    }
+
+    // Keeps the player going while bars are still being appended, and lets
+    // it end with the data however the build ends.
+    class THoldWhileBuilding {
+    public:
+        explicit THoldWhileBuilding(TMidiPlayer& player)
+            : Player(player)
+        {
+            Player.SetHoldAtEnd(true);
+        }
+        ~THoldWhileBuilding() { Player.SetHoldAtEnd(false); }
+        THoldWhileBuilding(const THoldWhileBuilding&) = delete;
+        THoldWhileBuilding& operator=(const THoldWhileBuilding&) = delete;
+
+    private:
+        TMidiPlayer& Player;
+    };
+
+} // namespace
+
+TPlaybackRequest MidiExportRequest()
+{
+    TPlaybackRequest request;
+    request.PlayRepeats = WorkHeader().PlayRepeats != 0;
+    request.MovementStartRepeats = WorkHeader().MovementStartRepeats != 0;
+    return request;
+}
+
+bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request)
+{
+    if (system.MidiDisabled)
+        return false;
+    TPlaybackBuilder builder(system, request);
+    try {
+        THoldWhileBuilding hold(system.MidiPlayer1);
+        builder.Run();
+        return true;
+    } catch (const std::exception&) {
+        builder.RestoreStoredLengths();
+        system.MidiPlayer1.Stop();
+        return false;
+    }
+}
+
+bool SaveMidiFile(TMidiData& data, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::string temporary;
+    try {
+        const std::vector<uint8_t> bytes = data.SaveToBytes();
+        const fs::path target(path);
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::string pattern = (folder / (".~" + target.filename().string() + ".XXXXXX")).string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            throw std::runtime_error("no temporary file");
+        temporary = pattern;
+        size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+            if (n <= 0) {
+                close(fd);
+                throw std::runtime_error("write failed");
+            }
+            written += size_t(n);
+        }
+        if (fsync(fd) != 0 || close(fd) != 0)
+            throw std::runtime_error("write failed");
+        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        fs::rename(temporary, target);
+        data.SetFileName(path);
+        return true;
+    } catch (const std::exception&) {
+        if (!temporary.empty()) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+        }
+        MainWindowHooks().ShowMessage(MidiFileNotSavedMessage);
+        return false;
+    }
+}
+
+} // namespace mvd

@@ -1,0 +1,127 @@
+#include "PlaybackKeys.h"
+
+#include "Bar.h"
+#include "Hooks.h"
+#include "PitchArithmetic.h"
+#include "ScoreElement.h"
+#include "Work.h"
+
+#include <algorithm>
+
+namespace mvd {
+
+namespace {
+
+    constexpr int ScaleSemitones[7] = { 0, 2, 4, 5, 7, 9, 11 };
+
+    int FloorDiv(int a, int b)
+    {
+        const int q = a / b;
+        return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+    }
+
+    // The alteration an accidental code stands for when it is held: a
+    // natural keeps its own mark so that it can override the key.
+    int HeldValueOfAccidental(int code)
+    {
+        return code == 3 ? 3 : AlterationOfAccidental(code);
+    }
+
+    // The clef in force at the element from the clef changes before it in
+    // the bar, where no editing layer answers the question.
+    int ClefAtElement(TBar* bar, int voice, int index, int& keyByte)
+    {
+        int clef = GetClefAndKeyAtElement(bar, voice, index, keyByte);
+        TScoreElement* e = bar->Elements[index];
+        if (EditingHooks().ClefAtPosition || GetStaffShift(e) != 0)
+            return clef;
+        const double position = GetElementPosition(e);
+        for (int i = 0; i < index; ++i) {
+            TScoreElement* change = bar->Elements[i];
+            if (GetElementKind(change) == KindClefChange && GetElementPosition(change) <= position)
+                clef = GetElementByte(change, 6);
+        }
+        return clef;
+    }
+
+} // namespace
+
+TNotePitch NotePitch(TBar* bar, int voice, int index, const THeldAccidentals* held)
+{
+    TScoreElement* e = bar->Elements[index];
+    int keyByte = 8;
+    const int clef = ClefAtElement(bar, voice, index, keyByte);
+    TNotePitch pitch;
+    pitch.Position = ApplyClefOffset(GetPitchStep(e), clef);
+    const int code = GetAccidental(e);
+    pitch.Alteration = code == 0 ? KeyAccidentalForStep(pitch.Position, keyByte - 8) : AlterationOfAccidental(code);
+    if (held && pitch.Position >= 0 && pitch.Position < int(held->size())) {
+        const int h = (*held)[size_t(pitch.Position)];
+        if (h != 0)
+            pitch.Alteration = h == 3 ? 0 : h;
+    }
+    return pitch;
+}
+
+void HoldAccidental(TBar* bar, int voice, int index, THeldAccidentals& held)
+{
+    const int code = GetAccidental(bar->Elements[index]);
+    const int value = HeldValueOfAccidental(code);
+    if (value == 0)
+        return;
+    const TNotePitch pitch = NotePitch(bar, voice, index, nullptr);
+    if (pitch.Position >= 0 && pitch.Position < int(held.size()))
+        held[size_t(pitch.Position)] = int8_t(value);
+}
+
+int DiatonicMidiKey(int position, int alteration)
+{
+    const int octave = FloorDiv(position, 7);
+    return octave * 12 + ScaleSemitones[position - octave * 7] + 12 + alteration;
+}
+
+int GetNoteMidiKey(TBar* bar, int voice, int index, const THeldAccidentals* held)
+{
+    const TNotePitch pitch = NotePitch(bar, voice, index, held);
+    return DiatonicMidiKey(pitch.Position, pitch.Alteration);
+}
+
+int GetDrumKeyForSymbol(int head, int staffStep, int defaultKey)
+{
+    // Head class of the table's codes 1..8.
+    constexpr int Heads[9] = { -1, 0, 11, 12, 6, 10, 2, 13, 14 };
+    const TWorkHeader& header = WorkHeader();
+    const int pairs = std::min<int>(header.PercussionCount, int(header.PercussionEntries.size() / 2));
+    for (int i = 0; i < pairs; ++i) {
+        const int code = header.PercussionEntries[size_t(2 * i)];
+        if (code / 9 == staffStep && Heads[code % 9] == head)
+            return header.PercussionEntries[size_t(2 * i + 1)] + 35;
+    }
+    return defaultKey;
+}
+
+int FoldMidiKey(int key)
+{
+    if (key > 127)
+        key -= 12 * ((key - 127 + 11) / 12);
+    else if (key < 0)
+        key += 12 * ((11 - key) / 12);
+    return key;
+}
+
+bool IsMidiDataByte(int value)
+{
+    return value >= 0 && value <= 127;
+}
+
+uint8_t MidiDataByte(int value)
+{
+    return uint8_t(std::clamp(value, 0, 127));
+}
+
+uint8_t NoteOnVelocity(int value)
+{
+    return uint8_t(std::clamp(value, 1, 127));
+}
+
+} // namespace mvd

@@ -1,0 +1,370 @@
+// The playback build as the MIDI export writes it, read back strictly by
+// mido: channels and tracks, timing, ties, beat playback, transposition,
+// the limits every data byte is held to, and the safe save.
+#include "PlaybackTestSupport.h"
+
+#include "MemoryStream.h"
+#include "MidiErrors.h"
+#include "PlaybackKeys.h"
+#include "WorkFile.h"
+
+#include <algorithm>
+
+namespace mvd::test {
+namespace {
+
+    constexpr int MiddleC = 14;
+
+    TScoreElement* Slur(TBar* bar, int kind, double position, const TScoreElement* note, int number = 1)
+    {
+        TScoreElement* s = AddElement(bar, kind, position);
+        s->PartnerId = note->Id;
+        SetElementByte(s, 11, uint8_t(number));
+        return s;
+    }
+
+    TEST_F(PlaybackTest, ChannelsFollowVoiceOrderAroundThePercussionChannel)
+    {
+        MVD_NEEDS_MIDO();
+        struct TCase {
+            int Voices;
+            int Percussion;
+            std::vector<int> Channels;
+        };
+        const TCase cases[] = {
+            { 2, -1, { 0, 1 } },
+            { 10, -1, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 10 } },
+            { 4, 0, { 9, 1, 2, 3 } },
+            { 4, 2, { 0, 1, 9, 3 } },
+        };
+        for (const TCase& c : cases) {
+            ResetModelForTest();
+            for (int i = 0; i < c.Voices; ++i) {
+                TVoice* v = PlayedVoice("Stimme" + std::to_string(i + 1), 1, i);
+                if (i == c.Percussion)
+                    v->Bars[0]->Header.Clef = PercussionClef;
+                Note(v->Bars[0], MiddleC, 1);
+            }
+            const TMidoFile file = Export();
+            ASSERT_EQ(file.Tracks.size(), size_t(c.Voices + 1));
+            EXPECT_EQ(file.Header, "type 1 ticks 1000 tracks " + std::to_string(c.Voices + 1));
+            for (int i = 0; i < c.Voices; ++i) {
+                const auto ons = file.OfType(size_t(i + 1), "note_on");
+                ASSERT_FALSE(ons.empty()) << c.Voices << " voices, voice " << i;
+                EXPECT_EQ(ons.front().Int("channel"), c.Channels[size_t(i)]) << c.Voices << " voices, voice " << i;
+                // Program 0 is sent too: the channel may hold another one.
+                const auto programs = file.OfType(size_t(i + 1), "program_change");
+                if (i != c.Percussion) {
+                    ASSERT_EQ(programs.size(), 1u) << c.Voices << " voices, voice " << i;
+                    EXPECT_EQ(programs.front().Int("program"), i);
+                }
+                // The voice's name is the track's only name.
+                const auto names = file.OfType(size_t(i + 1), "track_name");
+                ASSERT_EQ(names.size(), 1u);
+                EXPECT_EQ(names.front().Fields.at("name"), "Stimme" + std::to_string(i + 1));
+                EXPECT_EQ(file.OfType(size_t(i + 1), "instrument_name").size(), 1u);
+            }
+        }
+    }
+
+    TEST_F(PlaybackTest, VoicesSharingTheLastChannelEachSoundTheirOwnProgram)
+    {
+        MVD_NEEDS_MIDO();
+        for (int i = 0; i < 17; ++i) {
+            TVoice* v = PlayedVoice("V" + std::to_string(i + 1), 1, 20 + i);
+            v->Header.Pan = uint8_t(int8_t(-100));
+            // Voices 15 to 17 take turns, and voice 15 comes back last.
+            if (i >= 14) {
+                Note(v->Bars[0], MiddleC, 1 + (i - 14) * 32);
+                if (i == 14)
+                    Note(v->Bars[0], MiddleC, 97);
+            } else {
+                Note(v->Bars[0], MiddleC, 1);
+            }
+        }
+        const TMidoFile file = Export();
+        ASSERT_EQ(file.Tracks.size(), 18u);
+        struct TTimed {
+            long Tick;
+            int Order;
+            std::string Type;
+            int Value;
+        };
+        std::vector<TTimed> shared;
+        for (size_t t = 15; t <= 17; ++t) {
+            for (const TMidoMessage& m : file.Tracks[t]) {
+                if (m.Int("channel") != -1) {
+                    EXPECT_EQ(m.Int("channel"), 15) << "track " << t;
+                }
+                if (m.Type == "program_change")
+                    shared.push_back({ m.Tick, 0, m.Type, m.Int("program") });
+                else if (m.Type == "note_on" && m.Int("velocity") > 0)
+                    shared.push_back({ m.Tick, 1, m.Type, int(t) + 19 });
+            }
+            const auto pans = file.OfType(t, "control_change");
+            if (t >= 16) {
+                ASSERT_EQ(pans.size(), 1u);
+                EXPECT_EQ(pans.front().Int("value"), 64);
+            }
+        }
+        std::stable_sort(shared.begin(), shared.end(), [](const TTimed& a, const TTimed& b) { return std::tie(a.Tick, a.Order) < std::tie(b.Tick, b.Order); });
+        int program = -1;
+        int notes = 0;
+        for (const TTimed& e : shared) {
+            if (e.Type == "program_change") {
+                program = e.Value;
+                continue;
+            }
+            // Track t holds voice t, whose program is 19 + t.
+            EXPECT_EQ(program, e.Value) << "note at tick " << e.Tick;
+            ++notes;
+        }
+        EXPECT_EQ(notes, 4);
+        // The other voices keep their own channels and pans.
+        EXPECT_EQ(file.OfType(1, "control_change").front().Int("value"), 0);
+    }
+
+    TEST_F(PlaybackTest, NoPlayedVoiceLeavesTrackZeroAlone)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Stumm", 1);
+        v->Header.PlaybackState = 0;
+        Note(v->Bars[0], MiddleC, 1);
+        const TMidoFile file = Export();
+        ASSERT_EQ(file.Tracks.size(), 1u);
+        EXPECT_TRUE(file.Notes(0).empty());
+    }
+
+    TEST_F(PlaybackTest, TimingOfNotesBarsAndTempo)
+    {
+        MVD_NEEDS_MIDO();
+        // A 3/4 bar and a 4/4 bar, each opening with a quarter; the first
+        // note moves everything on by one tick.
+        TVoice* v = PlayedVoice("Zeit", 2, 0, 3, 4);
+        v->Bars[1]->Header.Numerator = 4;
+        v->Bars[1]->Header.NominalLength = uint16_t(NominalBarLength(4, 4));
+        v->Bars[0]->Header.SectionFlags = 1;
+        v->Bars[0]->Header.Tempo = 120;
+        Note(v->Bars[0], MiddleC, 1);
+        Note(v->Bars[1], MiddleC + 2, 1);
+        TMidoFile file = Export();
+        const std::vector<std::array<int, 3>> expected = { { 1, 60, 100 }, { 801, 60, 0 }, { 3001, 64, 100 }, { 3801, 64, 0 } };
+        EXPECT_EQ(file.Notes(1), expected);
+        const auto signature = file.OfType(0, "time_signature");
+        ASSERT_EQ(signature.size(), 1u);
+        EXPECT_EQ(signature.front().Int("numerator"), 3);
+
+        for (const auto& [bpm, bytes] : { std::pair { 120, "FF 51 03 07 A1 20" }, std::pair { 125, "FF 51 03 07 53 00" } }) {
+            v->Bars[0]->Header.Tempo = bpm;
+            ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
+            EXPECT_NE(Hex(System.MidiData2.SaveToBytes()).find(bytes), std::string::npos) << bpm;
+        }
+    }
+
+    TEST_F(PlaybackTest, AClefChangeInTheBarAppliesToTheNotesAfterIt)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Schlüssel", 1);
+        Note(v->Bars[0], MiddleC, 1);
+        TScoreElement* change = AddElement(v->Bars[0], KindClefChange, 33);
+        SetElementByte(change, 6, 1);
+        Note(v->Bars[0], 26, 33);
+        std::vector<int> keys;
+        for (const auto& [tick, key, velocity] : Export().Notes(1))
+            if (velocity > 0)
+                keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<int> { 60, 60 }));
+    }
+
+    TEST_F(PlaybackTest, NotesTiedOverTheBarlineSoundOnce)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Bogen", 2);
+        TScoreElement* first = Note(v->Bars[0], MiddleC, 97);
+        Slur(v->Bars[0], KindSlurStart, 97, first);
+        TScoreElement* second = Note(v->Bars[1], MiddleC, 1);
+        Slur(v->Bars[1], KindSlurEnd, 1, second);
+        // A slur between different keys is no tie.
+        TScoreElement* third = Note(v->Bars[1], MiddleC, 33);
+        Slur(v->Bars[1], KindSlurStart, 33, third, 2);
+        TScoreElement* fourth = Note(v->Bars[1], MiddleC + 1, 65);
+        Slur(v->Bars[1], KindSlurEnd, 65, fourth, 2);
+        const TMidoFile file = Export();
+        const std::vector<std::array<int, 3>> expected = { { 3000, 60, 100 }, { 4800, 60, 0 }, { 5000, 60, 100 },
+            { 5800, 60, 0 }, { 6000, 62, 100 }, { 6800, 62, 0 } };
+        EXPECT_EQ(file.Notes(1), expected);
+    }
+
+    // Bar 1 is repeated: its tie into bar 2 holds only on the pass that
+    // goes on into bar 2; the first pass ends its note.
+    TEST_F(PlaybackTest, ATieOverARepeatBarlineHoldsOnlyIntoTheBarPlayedNext)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Wiederholung", 2);
+        v->Bars[0]->Header.EndBarline = 3;
+        WorkHeader().PlayRepeats = 1;
+        TScoreElement* first = Note(v->Bars[0], MiddleC, 97);
+        Slur(v->Bars[0], KindSlurStart, 97, first);
+        TScoreElement* second = Note(v->Bars[1], MiddleC, 1);
+        Slur(v->Bars[1], KindSlurEnd, 1, second);
+        const std::vector<std::array<int, 3>> expected = { { 3000, 60, 100 }, { 3800, 60, 0 }, { 7000, 60, 100 },
+            { 8800, 60, 0 } };
+        EXPECT_EQ(Export().Notes(1), expected);
+    }
+
+    TEST_F(PlaybackTest, BeatPlaybackOfAnAscendingChordEndsTogether)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Akkord", 1);
+        for (int step : { MiddleC + 4, MiddleC, MiddleC + 2 })
+            Note(v->Bars[0], step, 1);
+        Note(v->Bars[0], MiddleC + 7, 33);
+        TPlaybackRequest request = MidiExportRequest();
+        request.BeatPosition = 1;
+        request.BeatMode = 2;
+        const TMidoFile file = Export(request);
+        const std::vector<std::array<int, 3>> expected = { { 1, 60, 100 }, { 501, 64, 100 }, { 1001, 67, 100 },
+            { 2001, 60, 0 }, { 2001, 64, 0 }, { 2001, 67, 0 } };
+        EXPECT_EQ(file.Notes(1), expected);
+    }
+
+    TEST_F(PlaybackTest, TransposedBarsSoundTransposedWhileTheWorkStaysAsItWas)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Klarinette in B", 1);
+        v->Bars[0]->Header.TranspositionKey = -2;
+        v->Bars[0]->Header.TranspositionFlags = 8;
+        TScoreElement* d = Note(v->Bars[0], MiddleC + 1, 1);
+        // The reduced form leaves out what every save changes.
+        TMemoryStream before;
+        ASSERT_TRUE(WriteWork(CurrentWork(), before, true));
+        const TMidoFile file = Export();
+        ASSERT_FALSE(file.Notes(1).empty());
+        EXPECT_EQ(file.Notes(1).front()[1], 60);
+        EXPECT_EQ(GetPitchStep(d), MiddleC + 1);
+        TMemoryStream after;
+        ASSERT_TRUE(WriteWork(CurrentWork(), after, true));
+        EXPECT_TRUE(before.Data == after.Data);
+    }
+
+    TEST_F(PlaybackTest, ABarWithoutStoredLengthGetsItsContentLength)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Ohne Länge", 2);
+        v->Bars[0]->Header.NominalLength = 0;
+        Note(v->Bars[0], MiddleC, 1, 3);
+        Note(v->Bars[1], MiddleC, 1);
+        const TMidoFile file = Export();
+        EXPECT_EQ(v->Bars[0]->Header.NominalLength, GetBarContentLength(v->Bars[0]));
+        ASSERT_EQ(file.Notes(1).size(), 4u);
+        EXPECT_EQ(file.Notes(1)[2][0], 2001);
+    }
+
+    TEST_F(PlaybackTest, ANoteBehindTheStoredBarEndSoundsAsWritten)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* v = PlayedVoice("Übervoll", 1);
+        Note(v->Bars[0], MiddleC, 1, 2);
+        Note(v->Bars[0], MiddleC, 65, 2);
+        Note(v->Bars[0], MiddleC + 2, 129);
+        const TMidoFile file = Export();
+        const auto notes = file.Notes(1);
+        ASSERT_EQ(notes.size(), 6u);
+        EXPECT_EQ(notes[4], (std::array<int, 3> { 4001, 64, 100 }));
+        EXPECT_EQ(notes[5], (std::array<int, 3> { 4801, 64, 0 }));
+    }
+
+    // Keys beyond the MIDI range from references, octave clefs, the
+    // percussion table and added tones, and a volume of 128: the file must
+    // still read strictly.
+    TEST_F(PlaybackTest, EveryDataByteStaysWithinSevenBits)
+    {
+        MVD_NEEDS_MIDO();
+        TVoice* high = PlayedVoice("Hoch", 1);
+        high->Header.Volume = 128;
+        high->Bars[0]->Header.Clef = 0x40;
+        TScoreElement* top = Note(high->Bars[0], 54, 1);
+        SetAccidental(top, 1);
+        Note(high->Bars[0], 54, 33);
+        TPlaybackDirective tone;
+        tone.ElementId = top->Id;
+        tone.Kind = 1;
+        tone.Params = { 255, 2, 0, 0, 0 };
+        high->Bars[0]->Directives.push_back(tone);
+        TPlaybackDirective trill;
+        trill.ElementId = top->Id;
+        trill.Kind = 0;
+        trill.Params = { 255, 0, 3, 8, 0 };
+        high->Bars[0]->Directives.push_back(trill);
+
+        // A reference to the highest note, an octave shifted (the model
+        // keeps its step within the note range).
+        TVoice* copy = PlayedVoice("Verweis", 1);
+        copy->Bars[0]->Header.Clef = 0x40;
+        TScoreElement* reference = Note(copy->Bars[0], 30, 1);
+        SetElementSourceId(reference, top->Id);
+        SetReferenceFlag(reference, true);
+        SetReferenceOctave(reference, -1);
+
+        TVoice* drums = PlayedVoice("Schlagzeug", 1);
+        drums->Bars[0]->Header.Clef = PercussionClef;
+        WorkHeader().PercussionCount = 1;
+        WorkHeader().PercussionEntries[0] = uint8_t(20 * 9 + 1);
+        WorkHeader().PercussionEntries[1] = 100;
+        Note(drums->Bars[0], 20, 1);
+        Note(drums->Bars[0], 21, 33);
+
+        const TMidoFile file = Export();
+        for (size_t t = 1; t < file.Tracks.size(); ++t)
+            for (const auto& [tick, key, velocity] : file.Notes(t)) {
+                EXPECT_TRUE(IsMidiDataByte(key)) << tick;
+                EXPECT_TRUE(IsMidiDataByte(velocity)) << tick;
+            }
+        // The sound beyond the table's range is left out, the other one
+        // keeps its pitch.
+        EXPECT_EQ(file.Notes(2).size(), 2u);
+        EXPECT_EQ(file.Notes(3).size(), 2u);
+        EXPECT_EQ(file.Notes(1).front()[2], 127);
+    }
+
+    TEST_F(PlaybackTest, AFailedSaveKeepsTheFormerFileAndSaysSo)
+    {
+        std::vector<std::string> messages;
+        MainWindowHooks().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+        const auto dir = ScratchDir("playback-save");
+        const auto target = dir / "alt.mid";
+        WriteBytes(target, { 'a', 'l', 't' });
+        TVoice* v = PlayedVoice("Stimme", 1);
+        Note(v->Bars[0], MiddleC, 1);
+        ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
+        // A gap beyond 28 bits has no written form.
+        System.MidiData2.GetTrack(1)->InsertEvent(0x7FFFFFFF, TEventData { 0x90, 60, 0, nullptr }, 0);
+        EXPECT_FALSE(SaveMidiFile(System.MidiData2, target.string()));
+        EXPECT_FALSE(SaveMidiFile(System.MidiData2, (dir / "fehlt" / "neu.mid").string()));
+        EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t> { 'a', 'l', 't' }));
+        EXPECT_EQ(messages, (std::vector<std::string>(2, MidiFileNotSavedMessage)));
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename(), "alt.mid");
+
+        ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
+        EXPECT_TRUE(SaveMidiFile(System.MidiData2, target.string()));
+        EXPECT_EQ(Hex(ReadBytes(target)).substr(0, 11), "4D 54 68 64");
+    }
+
+    TEST_F(PlaybackTest, AFailedStartLeavesTheWorkAndThePlayerAsTheyWere)
+    {
+        // No output device: the player cannot start after the first bar.
+        MidiDevices() = TMidiDeviceTable();
+        TVoice* v = PlayedVoice("Stimme", 2);
+        v->Bars[0]->Header.NominalLength = 0;
+        Note(v->Bars[0], MiddleC, 1);
+        TPlaybackRequest request = MidiExportRequest();
+        request.Play = true;
+        EXPECT_FALSE(BuildPlaybackMidiData(System, request));
+        EXPECT_EQ(v->Bars[0]->Header.NominalLength, 0);
+        EXPECT_FALSE(System.MidiPlayer1.Play());
+        EXPECT_FALSE(System.MidiPlayer1.CurrentIterator().HoldAtEnd);
+    }
+
+} // namespace
+} // namespace mvd::test
