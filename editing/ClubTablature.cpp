@@ -475,8 +475,9 @@ void TranscribeSchwyz(TTransformJob& job, const TAccordionInstrument& instrument
             int row = 0;
             int button = 0;
             if (FindMelodyButton(instrument, { o, 3 - o, 3 }, direction, n.Tone, row, button)) {
+                const int former = GetPitchStep(e);
                 SetSchwyzTablatureButton(e, button - instrument.RowOffset(row) - RowConstant, row);
-                MoveAttachedMarks(bar, e, GetPitchStep(e));
+                MoveAttachedMarks(bar, e, GetPitchStep(e), former);
             } else {
                 SetInvisible(e, true);
                 hidden = true;

@@ -258,13 +258,15 @@ void WriteTranscribedBar(const TTransformJob& job, TBar* finished, int sourceInd
     SortBarElements(bar);
 }
 
-void MoveAttachedMarks(TBar* bar, TScoreElement* note, int step)
+void MoveAttachedMarks(TBar* bar, TScoreElement* note, int step, std::optional<int> formerStep)
 {
     const double at = GetElementPosition(note);
     const int layer = GetElementLayer(note);
     for (const auto& e : bar->Elements) {
         const int kind = GetElementKind(e.get());
         const bool mark = kind == KindSlurStart || kind == KindSlurEnd || (kind >= KindStaccato && kind <= KindPortato);
+        if (mark && formerStep && GetSymbolVerticalPosition(e.get(), Cursor.CurrentLayout) != *formerStep)
+            continue;
         if (mark && GetElementLayer(e.get()) == layer && std::abs(GetElementPosition(e.get()) - at) < SamePosition)
             SetSymbolVerticalPosition(e.get(), step);
     }

@@ -5,6 +5,7 @@
 #include "TablatureReading.h"
 #include "Transcription.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -173,6 +174,32 @@ TEST_F(ClubTablatureTest, SchwyzBellowsLineRunsUnderSymbolsOfAHeldNote)
         const std::vector<double> expected = forced ? std::vector<double> { 1, 33, 65, 97 } : std::vector<double> {};
         EXPECT_EQ(lines, expected) << forced;
     }
+}
+
+TEST_F(ClubTablatureTest, SchwyzChordNotesKeepTheirOwnMarks)
+{
+    const TAccordionInstrument& instrument = SchwyzInstrumentList()[0];
+    for (int button : { 4, 6 }) {
+        TScoreElement* note = NoteOfTone(bar, instrument.Tone(1, 1, button) + 7, 1);
+        TScoreElement* staccato = AddElement(bar, KindStaccato, 1);
+        SetSymbolVerticalPosition(staccato, GetPitchStep(note));
+    }
+    TTransformJob job = Job(18);
+    job.CarryOverMask = 1;
+    job.FirstBar = job.LastBar = 1;
+    TTransJournal journal;
+    ASSERT_TRUE(TranscribeVoiceRange(job, nullptr, nullptr, journal, -1, 1, &instrument));
+    std::vector<int> steps;
+    std::vector<int> markSteps;
+    for (const auto& e : CurrentWork().VoiceList.Get(1)->Bars[0]->Elements) {
+        if (IsNoteKind(GetElementKind(e.get())))
+            steps.push_back(GetPitchStep(e.get()));
+        else if (GetElementKind(e.get()) == KindStaccato)
+            markSteps.push_back(static_cast<int>(GetSymbolVerticalPosition(e.get(), -1)));
+    }
+    std::sort(steps.begin(), steps.end());
+    std::sort(markSteps.begin(), markSteps.end());
+    EXPECT_EQ(markSteps, steps);
 }
 
 TEST_F(ClubTablatureTest, ClubChordSymbolsBecomeBassButtons)
