@@ -243,7 +243,8 @@ void WriteTranscribedBar(const TTransformJob& job, TBar* finished, int sourceInd
         added.emplace_back(e->Id, copy.get());
         bar->Elements.Add(std::move(copy));
     }
-    for (auto [id, e] : added) {
+    for (const auto& entry : added) {
+        TScoreElement* e = entry.second;
         if (e->PartnerId == -1)
             continue;
         const auto partner = std::find_if(added.begin(), added.end(),
