@@ -39,16 +39,29 @@ void BuildWork()
             TElementPtr e = NewElement();
             SetElementKind(e.get(), 5 + steps[(b * 4 + i) % 10]);
             SetElementPosition(e.get(), 1 + 16 * i);
-            SetNoteValue(e.get(), 5);
+            // The first note of a bar sounds on under the later chord symbol.
+            SetNoteValue(e.get(), i == 0 ? 3 : 5);
             SetAccidental(e.get(), (b + i) % 6);
             bar->Elements.Add(std::move(e));
         }
+        // A mark attached to the first note, and a chord symbol under it.
+        TElementPtr mark = NewElement();
+        SetElementKind(mark.get(), KindStaccato);
+        SetElementPosition(mark.get(), 1);
+        SetSymbolAttached(mark.get(), true);
+        mark->PartnerId = bar->Elements[0]->Id;
+        bar->Elements.Add(std::move(mark));
         TElementPtr chord = NewElement();
         SetElementKind(chord.get(), KindChordSymbol);
         SetElementPosition(chord.get(), 1);
         SetElementByte(chord.get(), 6, static_cast<uint8_t>(b * 5));
         SetElementByte(chord.get(), 7, static_cast<uint8_t>(b + 1));
         bar->Elements.Add(std::move(chord));
+        TElementPtr later = NewElement();
+        SetElementKind(later.get(), KindChordSymbol);
+        SetElementPosition(later.get(), 9);
+        SetElementByte(later.get(), 6, static_cast<uint8_t>(b + 2));
+        bar->Elements.Add(std::move(later));
     }
 }
 

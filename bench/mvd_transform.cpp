@@ -1,6 +1,7 @@
 // mvd_transform IN.mvd OUT.mvd [--voice N] [--bars A-B] OP
 //   OP: --to-key K | --interval SIZE QUALITY, with [--down] [--octave] [--keep-key]
 //       --transcribe TYPE [--instrument I] [--force push|pull]
+//           [--accompaniment A24,A44,A34,A68,A38] [--chord-height H]
 //       --back-transcribe
 //       --guitar [--tuning a,b,c,d,e,f] | --lute
 // Transposes or transcribes a voice of a stored work into a new voice and
@@ -34,7 +35,8 @@ int Usage()
 {
     std::cerr << "Aufruf: mvd_transform EIN.mvd AUS.mvd [--voice N] [--bars A-B] "
                  "(--to-key K | --interval GROESSE ART) [--down] [--octave] [--keep-key] | "
-                 "--transcribe TYP [--instrument I] [--force push|pull] | --back-transcribe | "
+                 "--transcribe TYP [--instrument I] [--force push|pull] "
+                 "[--accompaniment A24,A44,A34,A68,A38] [--chord-height H] | --back-transcribe | "
                  "--guitar [--tuning a,b,c,d,e,f] | --lute\n";
     return 2;
 }
@@ -75,6 +77,8 @@ int main(int argc, char** argv)
     job.CarryOverMask = 255;
     job.LowestFretPlusOne = 1;
     job.StringTunings = { 16, 19, 22, 25, 27, 30 };
+    // The dialogs' default height of the accompaniment: below the staff.
+    job.ChordHeight = -20;
     enum class TOp { None, Key, Interval, Transcribe, Back, Guitar, Lute } op = TOp::None;
     int targetKey = 0;
     int instrumentIndex = 0;
@@ -114,6 +118,15 @@ int main(int argc, char** argv)
         } else if (arg == "--force" && more) {
             const std::string f = argv[++i];
             forced = f == "push" ? 1 : f == "pull" ? 0 : -1;
+        } else if (arg == "--accompaniment" && more) {
+            // Patterns for 2/4, 4/4, 3/4, 6/8, 3/8; the Club model and the
+            // Schwyzerörgeli read the first as letters (0) or numbers (1).
+            std::stringstream list(argv[++i]);
+            std::string value;
+            for (size_t s = 0; s < job.Accompaniment.size() && std::getline(list, value, ','); ++s)
+                job.Accompaniment[s] = static_cast<uint8_t>(std::atoi(value.c_str()));
+        } else if (arg == "--chord-height" && more) {
+            job.ChordHeight = std::atoi(argv[++i]);
         } else if (arg == "--back-transcribe") {
             op = TOp::Back;
         } else if (arg == "--guitar") {

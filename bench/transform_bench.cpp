@@ -1,7 +1,9 @@
 // Cost per note of transposing a voice in place, of sounding bars of a
 // transposing instrument at concert pitch (playback does it for every bar at
-// play start) and of a Steirische transcription: one voice of 500 bars of
-// eight eighths. Counters report the time per note.
+// play start) and of the accordion transcriptions (Steirische, the Club
+// model count time by count time, the Schwyzerörgeli with a chord symbol in
+// every bar): one voice of 500 bars of eight eighths. Counters report the
+// time per note.
 #include "AccordionInstrument.h"
 #include "Bar.h"
 #include "ScoreElement.h"
@@ -97,11 +99,23 @@ void BM_TransposeBarEveryBar(benchmark::State& state)
 }
 BENCHMARK(BM_TransposeBarEveryBar)->Unit(benchmark::kMillisecond);
 
-void BM_SteirischeTranscription(benchmark::State& state)
+void Transcribe(benchmark::State& state, TAccordionModel model, const char* file, int type)
 {
-    LoadInstrumentFile(TAccordionModel::Steirische, MVD_INSTRUMENT_DIR "/steirische.ins");
-    const TAccordionInstrument* instrument = SteirInstrumentList().empty() ? nullptr : &SteirInstrumentList()[0];
+    LoadInstrumentFile(model, std::string(MVD_INSTRUMENT_DIR "/") + file);
+    const TInstrumentList& list = InstrumentList(model);
+    const TAccordionInstrument* instrument = list.empty() ? nullptr : &list[0];
     FillVoice();
+    // A chord symbol in every bar, which the Club model reads for each count
+    // time and the Schwyzerörgeli writes as bass buttons.
+    for (const auto& bar : CurrentWork().VoiceList.Get(0)->Bars) {
+        TElementPtr chord = NewElement();
+        SetElementKind(chord.get(), KindChordSymbol);
+        SetElementPosition(chord.get(), 1);
+        TChordSymbolFields f {};
+        f[1] = 2; // C
+        PackChordSymbol(chord.get(), f);
+        bar->Elements.Insert(0, std::move(chord));
+    }
     InsertNewVoice(1);
     for (auto _ : state) {
         TTransformJob job;
@@ -109,17 +123,38 @@ void BM_SteirischeTranscription(benchmark::State& state)
         job.TargetVoice = 1;
         job.RangeMode = 1;
         job.TargetStartBar = 1;
-        job.TablatureType = 7;
+        job.TablatureType = static_cast<uint8_t>(type);
+        job.CarryOverMask = 16;
         job.Accompaniment = { 1, 1, 1, 1, 1 };
         TTransJournal journal;
-        if (!TranscribeVoiceRange(job, instrument, nullptr, journal, -1, -1, nullptr)) {
+        const bool steirische = model == TAccordionModel::Steirische;
+        if (!TranscribeVoiceRange(job, steirische ? instrument : nullptr,
+                model == TAccordionModel::Club ? instrument : nullptr, journal, -1, -1,
+                model == TAccordionModel::Schwyz ? instrument : nullptr)) {
             state.SkipWithError("refused");
             break;
         }
     }
     PerNote(state);
 }
+
+void BM_SteirischeTranscription(benchmark::State& state)
+{
+    Transcribe(state, TAccordionModel::Steirische, "steirische.ins", 7);
+}
 BENCHMARK(BM_SteirischeTranscription)->Unit(benchmark::kMillisecond);
+
+void BM_ClubTranscription(benchmark::State& state)
+{
+    Transcribe(state, TAccordionModel::Club, "clubmodell.ins", 8);
+}
+BENCHMARK(BM_ClubTranscription)->Unit(benchmark::kMillisecond);
+
+void BM_SchwyzTranscription(benchmark::State& state)
+{
+    Transcribe(state, TAccordionModel::Schwyz, "schwyzeroergeli.ins", 18);
+}
+BENCHMARK(BM_SchwyzTranscription)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -82,10 +82,10 @@ std::vector<double> CandidateTones(TBar* bar, int index, int clef, int key)
 }
 
 bool ClubChordMatch(const TAccordionInstrument& instrument, int row, int direction, const TChordSymbolFields& f,
-    int& button)
+    int& button, bool seventh)
 {
     const double tone = ChordRootTone(f[1], f[2]);
-    const int last = f[17] && f[18] == 7 ? 8 : 7;
+    const int last = seventh ? 8 : 7;
     for (int b = 6; b <= last; ++b)
         if (SameTone(instrument.ClubBass(row, direction, b), tone)) {
             button = b;
@@ -106,8 +106,16 @@ bool ClubBassMatch(const TAccordionInstrument& instrument, int row, int directio
     return false;
 }
 
+bool IsSeventhChord(const TChordSymbolFields& f)
+{
+    return f[17] && f[18] == 7;
+}
+
 void WriteClubChord(const TAccordionInstrument& instrument, int direction, int style, TChordSymbolFields& f)
 {
+    // The bass clears attributes 17 and 18 before the root is looked up; the
+    // seventh button is still the chord's own, as the direction found it.
+    const bool seventh = IsSeventhChord(f);
     if (f[5] != 0) {
         int row = 0;
         int button = 0;
@@ -138,7 +146,7 @@ void WriteClubChord(const TAccordionInstrument& instrument, int direction, int s
         int row = 0;
         int button = 0;
         for (int r = 1; r <= 2 && !row; ++r)
-            if (ClubChordMatch(instrument, r, direction, f, button))
+            if (ClubChordMatch(instrument, r, direction, f, button, seventh))
                 row = r;
         if (row) {
             const int i = button == 8 ? 6 : button;
@@ -164,6 +172,45 @@ void WriteClubChord(const TAccordionInstrument& instrument, int direction, int s
         f[1] = 10;
         f[14] = 1;
     }
+}
+
+// The bellows lines of a push bar: under every note, and every rest shorter
+// than a whole note, at a new position; and under every other symbol that
+// stands while such a note still sounds (a bass change on a held note), so
+// that the line runs on. The bar is sorted here, so one pass finds them.
+void AddSchwyzBellowsLines(TBar* bar, double symbolPosition)
+{
+    SortBarElements(bar);
+    struct TLine {
+        double At;
+        bool Present;
+    };
+    std::vector<TLine> lines;
+    double soundAt = -1;
+    double soundUntil = -1;
+    for (const auto& e : bar->Elements) {
+        const int kind = GetElementKind(e.get());
+        const double at = GetElementPosition(e.get());
+        const bool present = kind == KindBellowsLine;
+        if (IsRestOrNoteKind(kind)) {
+            if (!IsNoteKind(kind) && GetNoteValue(e.get()) <= 2)
+                continue;
+            if (std::abs(at - soundAt) >= SamePosition) {
+                soundAt = at;
+                soundUntil = at;
+            }
+            soundUntil = std::max(soundUntil, at + GetElementDuration(e.get()));
+        } else if (!present && (at < soundAt + SamePosition || at >= soundUntil)) {
+            continue;
+        }
+        if (!lines.empty() && std::abs(lines.back().At - at) < SamePosition)
+            lines.back().Present |= present;
+        else
+            lines.push_back({ at, present });
+    }
+    for (const TLine& line : lines)
+        if (!line.Present)
+            AddBellowsLine(bar, line.At, symbolPosition);
 }
 
 void FinishHeader(TBar* bar, int type, int clef)
@@ -239,7 +286,7 @@ void TranscribeClubBar(const TTransformJob& job, TBar* prepared, TBar* output, c
             int button = 0;
             for (int row : { s, other })
                 for (int direction : { ClubPush, ClubPull })
-                    if (g < 0 && ClubChordMatch(instrument, row, direction, f, button))
+                    if (g < 0 && ClubChordMatch(instrument, row, direction, f, button, IsSeventhChord(f)))
                         g = direction;
         } else {
             for (int i : group) {
@@ -337,8 +384,11 @@ void TranscribeClub(TTransformJob& job, const TAccordionInstrument& instrument, 
             if (GetElementKind(e.get()) == KindChordSymbol)
                 SetElementByte(e.get(), 9, static_cast<uint8_t>(++number));
         std::unique_ptr<TBar> prepared = PrepareTranscriptionBar(job, sourceBar, true);
+        // The output keeps the prepared bar's ids, so the symbols attached
+        // to a note find the note's tablature copy, which takes its id.
         std::unique_ptr<TBar> output = CreateBar();
-        AssignBar(output.get(), prepared.get());
+        AssignBarContent(output.get(), prepared.get());
+        output->VoiceIndex = prepared->VoiceIndex;
         for (int i = output->Elements.Count() - 1; i >= 0; --i)
             if (IsNoteKind(GetElementKind(output->Elements[i])))
                 DeleteElementAt(output.get(), i);
@@ -425,8 +475,9 @@ void TranscribeSchwyz(TTransformJob& job, const TAccordionInstrument& instrument
             int row = 0;
             int button = 0;
             if (FindMelodyButton(instrument, { o, 3 - o, 3 }, direction, n.Tone, row, button)) {
+                const int former = GetPitchStep(e);
                 SetSchwyzTablatureButton(e, button - instrument.RowOffset(row) - RowConstant, row);
-                MoveAttachedMarks(bar, e, GetPitchStep(e));
+                MoveAttachedMarks(bar, e, GetPitchStep(e), former);
             } else {
                 SetInvisible(e, true);
                 hidden = true;
@@ -435,21 +486,8 @@ void TranscribeSchwyz(TTransformJob& job, const TAccordionInstrument& instrument
         if (hidden && !reported)
             ReportUntranscribable(0, index, SchwyzNotAllTonesText, journal);
 
-        const double bellows = LowBass(job.TablatureType) ? 0 : 4;
-        if (direction == Push) {
-            const int count = bar->Elements.Count();
-            double previous = -1;
-            for (int i = 0; i < count; ++i) {
-                TScoreElement* e = bar->Elements[i];
-                const int kind = GetElementKind(e);
-                const double at = GetElementPosition(e);
-                if (!IsRestOrNoteKind(kind) || std::abs(at - previous) < SamePosition)
-                    continue;
-                previous = at;
-                if ((IsNoteKind(kind) || GetNoteValue(e) > 2) && IsFreeOfBellowsMarkAt(bar, at))
-                    AddBellowsLine(bar, at, bellows);
-            }
-        }
+        if (direction == Push)
+            AddSchwyzBellowsLines(bar, LowBass(job.TablatureType) ? 0 : 4);
         for (const auto& e : bar->Elements) {
             if (GetElementKind(e.get()) != KindChordSymbol)
                 continue;

@@ -273,13 +273,11 @@ void TStyrianTranscriber::TranscribeBar(TBar* source, double position)
             }
         }
     }
-    int d = 0;
-    for (const TNoteTone& n : notes)
-        for (const TNoteTone& other : notes)
-            if (GetPitchStep(other.Note) != GetPitchStep(n.Note)) {
-                ++d;
-                break;
-            }
+    // Every note has another of a different step exactly when the bar holds
+    // two steps or more.
+    const bool twoSteps = std::any_of(notes.begin(), notes.end(),
+        [&](const TNoteTone& n) { return GetPitchStep(n.Note) != GetPitchStep(notes.front().Note); });
+    const int d = twoSteps ? k : 0;
     if (c == k && d > 2 && k > 2 && row < m_rows)
         ++row;
 
@@ -319,6 +317,8 @@ void TStyrianTranscriber::TranscribeBar(TBar* source, double position)
 
     const std::vector<int> order = SearchOrder(row, m_rows);
     bool hidden = false;
+    // The notes were collected in list order, so they are met in the same order.
+    auto it = notes.begin();
     for (const auto& e : bar->Elements) {
         const int kind = GetElementKind(e.get());
         if (kind == KindKeyChange) {
@@ -327,11 +327,11 @@ void TStyrianTranscriber::TranscribeBar(TBar* source, double position)
         }
         if (!IsNoteKind(kind))
             continue;
-        const auto it = std::find_if(notes.begin(), notes.end(), [&](const TNoteTone& n) { return n.Note == e.get(); });
+        const double tone = (it++)->Tone;
         bool written = false;
         for (int r : order) {
             int button = 0;
-            if (RowSounds(m_instrument, r, direction, it->Tone, 20, button)) {
+            if (RowSounds(m_instrument, r, direction, tone, 20, button)) {
                 SetTablatureButton(e.get(), button - m_instrument.RowOffset(r) - StyrianRowConstant(r), r, m_job.TablatureType);
                 MoveAttachedMarks(bar, e.get(), GetPitchStep(e.get()));
                 written = true;

@@ -231,23 +231,43 @@ void WriteTranscribedBar(const TTransformJob& job, TBar* finished, int sourceInd
     for (int i = bar->Elements.Count() - 1; i >= 0; --i)
         if (std::abs(GetElementPosition(bar->Elements[i]) - position) < SamePosition)
             DeleteElementAt(bar, i);
+    // The new elements take fresh ids; symbols attached to a note of the
+    // count time follow it, an attachment to anything else is dropped.
+    std::vector<std::pair<int32_t, TScoreElement*>> added;
     for (const auto& e : finished->Elements) {
         if (std::abs(GetElementPosition(e.get()) - position) >= SamePosition)
             continue;
         TElementPtr copy = NewElement();
         copy->Packed = e->Packed;
+        copy->PartnerId = e->PartnerId;
+        added.emplace_back(e->Id, copy.get());
         bar->Elements.Add(std::move(copy));
+    }
+    for (const auto& entry : added) {
+        TScoreElement* e = entry.second;
+        if (e->PartnerId == -1)
+            continue;
+        const auto partner = std::find_if(added.begin(), added.end(),
+            [e](const std::pair<int32_t, TScoreElement*>& a) { return a.first == e->PartnerId; });
+        if (partner != added.end()) {
+            e->PartnerId = partner->second->Id;
+        } else if (IsSymbolAttached(e)) {
+            e->PartnerId = -1;
+            SetSymbolAttached(e, false);
+        }
     }
     SortBarElements(bar);
 }
 
-void MoveAttachedMarks(TBar* bar, TScoreElement* note, int step)
+void MoveAttachedMarks(TBar* bar, TScoreElement* note, int step, std::optional<int> formerStep)
 {
     const double at = GetElementPosition(note);
     const int layer = GetElementLayer(note);
     for (const auto& e : bar->Elements) {
         const int kind = GetElementKind(e.get());
         const bool mark = kind == KindSlurStart || kind == KindSlurEnd || (kind >= KindStaccato && kind <= KindPortato);
+        if (mark && formerStep && GetSymbolVerticalPosition(e.get(), Cursor.CurrentLayout) != *formerStep)
+            continue;
         if (mark && GetElementLayer(e.get()) == layer && std::abs(GetElementPosition(e.get()) - at) < SamePosition)
             SetSymbolVerticalPosition(e.get(), step);
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,9 @@ void SortBarElements(TBar* bar);
 void WriteTranscribedBar(const TTransformJob& job, TBar* finished, int sourceIndex, double position);
 
 // Marks of the note moved with it: slur ends and articulation marks at the
-// note's position in its layer take the step as symbol position.
-void MoveAttachedMarks(TBar* bar, TScoreElement* note, int step);
+// note's position in its layer take the step as symbol position; with a
+// former step only the marks that stood on it, so the notes of a chord keep
+// their own.
+void MoveAttachedMarks(TBar* bar, TScoreElement* note, int step, std::optional<int> formerStep = std::nullopt);
 
 } // namespace mvd

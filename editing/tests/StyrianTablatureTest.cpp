@@ -162,6 +162,42 @@ TEST_F(StyrianTablatureTest, MelodiesOfEveryRowAndDirectionSurviveTheRoundTrip)
     }
 }
 
+TEST_F(StyrianTablatureTest, ChordOfTheKeyRowMovesToTheNextRow)
+{
+    // C major: key row 2 (C), whose first buttons push g and c. Three notes
+    // of them on different steps move the bar to row 3 (F), two stay.
+    struct TCase {
+        std::vector<double> Tones;
+        int RowOfFirst;
+    };
+    const TCase cases[] = { { { 28, 32, 35 }, 3 }, { { 28, 32 }, 2 } };
+    for (const TCase& c : cases) {
+        ClearBar(bar);
+        bar->Header.Key = 8;
+        double at = 1;
+        for (double tone : c.Tones) {
+            NoteOfTone(bar, tone, at);
+            at += 16;
+        }
+        TTransformJob job = Job(2);
+        job.TargetVoice = CurrentWork().VoiceList.Count() > 1 ? 1 : -1;
+        TTransJournal journal;
+        ASSERT_TRUE(TranscribeVoiceRange(job, instrument, nullptr, journal, -1, -1, nullptr));
+        TBar* tab = CurrentWork().VoiceList.Get(1)->Bars[0];
+        EXPECT_TRUE(HasBellowsMarkAt(tab, 1)) << c.Tones.size();
+        TScoreElement* first = nullptr;
+        for (const auto& e : tab->Elements)
+            if (IsNoteKind(GetElementKind(e.get())) && !first)
+                first = e.get();
+        ASSERT_NE(first, nullptr);
+        int row = 0;
+        int pullFlag = 0;
+        ReadStyrianTablatureNote(*instrument, tab, first, row, pullFlag);
+        EXPECT_EQ(row, c.RowOfFirst) << c.Tones.size();
+        EXPECT_EQ(NoteToneValue(first, 0, 8), 28) << c.Tones.size();
+    }
+}
+
 TEST_F(StyrianTablatureTest, AccompanimentLettersFollowTheMetre)
 {
     // Row 2 (C) is the key row of a C major bar: bass "B", chord "b".

@@ -32,17 +32,23 @@ STEIRISCHE_INSTRUMENTS = [
 ]
 
 # Club model: push is half 0; the first row starts at button 2; the third
-# row is the auxiliary row (its key byte: 0 flat names, 1 sharp names).
+# row is the auxiliary row (its key byte: 0 flat names, 1 sharp names). Its
+# tones read back with sharps, as the instrument editor names them, so the
+# F sharp of a G major tune does not come back as G flat.
 # Bass rows 1 and 2 with slots 1-3 (basses) and 6-8 (chords) per direction.
+# The button offsets of the rows put the middle of each row on the staff,
+# where the Steirische's row constants put its rows; without them the
+# tablature of every tune would stand above the staff.
 CLUB_INSTRUMENTS = [
     {
         "name": "C-F",
+        "offsets": (4, 3, 2),
         "rows": [
             (0, "- G c0 e0 g0 c1 e1 g1 c2 e2 g2 c3 e3", "- H d0 f0 a0 h0 d1 f1 a1 h1 d2 f2 a2"),
             (-1, "c0 f0 a0 c1 f1 a1 c2 f2 a2 c3 f3 a3", "e0 g0 b0 d1 e1 g1 b1 d2 e2 g2 b2 d3"),
         ],
-        "auxiliary": (0, "ges0 as0 des1 es1 ges1 as1 des2 es2 ges2 as2 des3",
-                      "as0 des1 es1 ges1 as1 des2 es2 ges2 as2 des3 es3"),
+        "auxiliary": (1, "fis0 gis0 cis1 dis1 fis1 gis1 cis2 dis2 fis2 gis2 cis3",
+                      "gis0 cis1 dis1 fis1 gis1 cis2 dis2 fis2 gis2 cis3 dis3"),
         # bass row: (push basses, push chords, pull basses, pull chords)
         "bass": [
             ("C, F, B,", "C, F, B,", "G, C, F,", "G, C, F,"),
@@ -51,16 +57,18 @@ CLUB_INSTRUMENTS = [
     },
 ]
 
-# Schwyzerörgeli: push is half 1; the third row is the auxiliary row; nine
-# bass tones, each for a bass button and the chord button beside it.
+# Schwyzerörgeli: push is half 1; the third row is the auxiliary row, read
+# back with sharps; button offsets as on the Club model; nine bass tones,
+# each for a bass button and the chord button beside it.
 SCHWYZ_INSTRUMENTS = [
     {
         "name": "B-Es",
+        "offsets": (3, 3, 2),
         "rows": [
             (-2, "F B d0 f0 b0 d1 f1 b1 d2 f2 b2 d3", "A c0 es0 g0 a0 c1 es1 g1 a1 c2 es2 g2"),
             (-3, "B es0 g0 b0 es1 g1 b1 es2 g2 b2 es3 g3", "d0 f0 as0 c1 d1 f1 as1 c2 d2 f2 as2 c3"),
         ],
-        "auxiliary": (0, "e0 fis0 h0 cis1 e1 fis1 h1 cis2 e2 fis2 h2",
+        "auxiliary": (1, "e0 fis0 h0 cis1 e1 fis1 h1 cis2 e2 fis2 h2",
                       "fis0 h0 cis1 e1 fis1 h1 cis2 e2 fis2 h2 cis3"),
         "bass": "As, Es, B, F, C, G, D, A, E,",
     },

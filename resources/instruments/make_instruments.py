@@ -17,6 +17,7 @@ RECORD_SIZE = 2315
 TONE_TABLE = 82
 BASS = 1682
 ROW_KEYS = 2002
+ROW_OFFSETS = 2008
 
 
 def put_double(record, offset, value):
@@ -48,6 +49,8 @@ def melody_record(definition, push_half):
     record = empty_record(definition["name"], len(rows))
     for row, (key, push, pull) in enumerate(rows, start=1):
         put_row(record, row, push_half, key, push, pull)
+    for row, offset in enumerate(definition.get("offsets", ()), start=1):
+        record[ROW_OFFSETS + row - 1] = offset
     return record
 
 
