@@ -39,7 +39,7 @@ expect 0 "$dir/in.mvd" --layout 0 --pdf "$dir/odd.pdf" --odd
 pdfinfo "$dir/odd.pdf" | grep -q "Pages: *1" || fail "odd pages of two are not one"
 expect 0 "$dir/in.mvd" --pdf "$dir/concept.pdf"
 pdfinfo "$dir/concept.pdf" | grep -q "Pages: *1" || fail "the concept view is not one page"
-expect 0 "$dir/in.mvd" --layout 0 --emf "$dir/a.emf" --page 2
+expect 0 "$dir/in.mvd" --layout 0 --emf "$dir/a.emf" --page 1
 python3 "$(dirname "$0")/../render/tests/emf_check.py" "$dir/a.emf" > "$dir/emf.json" || fail "the metafile does not read back"
 if command -v emf2svg-conv > /dev/null; then
     emf2svg-conv -i "$dir/a.emf" -o "$dir/a.svg" || fail "emf2svg-conv cannot read the metafile"
