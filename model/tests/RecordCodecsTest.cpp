@@ -38,7 +38,7 @@ Bytes Written(const std::function<void(TMemoryStream&)>& write)
 
 std::filesystem::path DecoderScript()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "decode_records.py";
+    return std::filesystem::path(MVD_SOURCE_DIR) / "model" / "tests" / "decode_records.py";
 }
 
 // The interpreter python3 stands for, asked once: launcher shims in front of
