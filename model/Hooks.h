@@ -55,6 +55,8 @@ struct TMainWindowHooks {
     // keeping the status text.
     std::function<void()> notenscrollResize = [] {};
     std::function<void()> InvalidateScoreWindow = [] {};
+    // Repaint later what lies right of left (device pixels of the paint box).
+    std::function<void(int32_t left)> InvalidateScoreWindowFrom = [](int32_t) {};
     std::function<void()> screen_refresh_infobleibt = [] {};
     // The bar scroll bar, set without running its change handler.
     std::function<void(int maximum, bool visible, int position)> SetBarScrollBar = [](int, bool, int) {};

@@ -102,6 +102,7 @@ TStaffReach StaffBarReach(TBar* bar)
         reach.Low = std::min(reach.Low, static_cast<int32_t>(step) - bow);
         reach.High = std::max(reach.High, static_cast<int32_t>(step) + bow);
         reach.Shifted = reach.Shifted || GetStaffShift(e) != 0;
+        reach.Left = SafeCoord(std::min<int64_t>(reach.Left, 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) }));
     }
     return reach;
 }
@@ -247,6 +248,91 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
     }
 }
 
+// A multi-bar column shows, at its end, what stands at the end of the last
+// bar it covers (a clef, key or time change for the bar after it).
+void DrawLastCoveredBarEnd(TDrawContext c, TBarColumnList& list, const TStaffBarArgs& a, TBar* last, int32_t x)
+{
+    if (last == EmptyBar)
+        return;
+    TBeamPointList unbeamed;
+    for (int k = 0; k < last->Elements.Count(); ++k) {
+        TScoreElement* e = last->Elements[k];
+        if (GetElementPosition(e) < EndOfBarPosition)
+            continue;
+        const int shift = GetStaffShift(e);
+        TVoiceBarArgs args;
+        args.X = x;
+        args.Colour = NotationColour;
+        args.ColumnIndex = a.ColumnIndex;
+        args.ColumnX = list.At(a.ColumnIndex)->X;
+        args.StaffIndex = a.StaffIndex;
+        int index = k;
+        DrawVoiceBar(c, &list, args, index, unbeamed, last, shift < 0 ? a.YAbove : (shift > 0 ? a.YBelow : a.Y));
+        unbeamed.Clear();
+        k = std::max(k, index);
+    }
+}
+
+// The positions of the element and the bellows line nearest to position
+// at in the given direction, in the bar or, when it holds no such element,
+// in the neighbouring bar of the voice (EndlessPosition past either end of
+// the voice). True when they stand within 1 of each other: the line goes
+// on there.
+constexpr double EndlessPosition = 1234.0;
+
+bool BellowsLineGoesOn(TBar* bar, double at, int direction)
+{
+    // A neighbouring bar need not be sorted yet: nearest by position.
+    const auto nearest = [&](TBar* b, bool inBar, double& element, std::optional<double>& bellows) {
+        std::optional<double> found;
+        const auto closer = [&](const std::optional<double>& best, double p) {
+            return !best || (direction < 0 ? p > *best : p < *best);
+        };
+        for (const auto& owned : b->Elements) {
+            const double p = GetElementPosition(owned.get());
+            if (inBar && (direction < 0 ? p >= at : p <= at))
+                continue;
+            std::optional<double>& slot = GetElementKind(owned.get()) == KindBellowsLine ? bellows : found;
+            if (closer(slot, p))
+                slot = p;
+        }
+        if (found)
+            element = *found;
+        return found.has_value();
+    };
+    double element = EndlessPosition;
+    std::optional<double> bellows;
+    if (!nearest(bar, true, element, bellows)) {
+        bellows.reset();
+        TBar* neighbour = GetBar(bar->VoiceIndex, bar->BarIndex + direction);
+        if (neighbour == EmptyBar || !nearest(neighbour, false, element, bellows))
+            element = EndlessPosition;
+    }
+    return bellows && std::fabs(element - *bellows) <= 1.0;
+}
+
+// A bellows line from..to at y in the colour of its layer; byte 7 asks for
+// ticks where the line starts and ends.
+void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t to, int32_t y, int32_t size)
+{
+    TScoreElement* e = bar->Elements[index];
+    const TColour colour = WorkShowsLayerColours() && !ViewState.RenderingOutput ? LayerColour(GetElementLayer(e))
+                                                                                 : NotationColour;
+    const int style = GetElementByte(e, 6) * 256;
+    DrawLineSymbol(c, from, y, to, y, 100, HeadShift, StaffStep, style, 0, 0, colour);
+    if (GetElementByte(e, 7) == 0)
+        return;
+    const double at = GetElementPosition(e);
+    const auto tick = [&](int32_t x) {
+        DrawLineSymbol(c, x, SafeCoord(y - int64_t { GetElementByte(e, 6) } * size / 5), SafeCoord(int64_t { x } + size / 2),
+            SafeCoord(int64_t { y } + size), 100, HeadShift, StaffStep, style, 0, 0, colour);
+    };
+    if (!BellowsLineGoesOn(bar, at, -1))
+        tick(from);
+    if (!BellowsLineGoesOn(bar, at, 1))
+        tick(to);
+}
+
 void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar,
     const TStaffBarArgs& a)
 {
@@ -297,14 +383,22 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     const double stretch = ViewState.SystemStretch;
     const TSpacingResult& sp = column.Spacing;
 
+    // The page view centres a bar's only event, when the staff asks for it
+    // and the event is a note at the bar's start.
+    const bool centred = sp.EventCount == 2 && StaffCentring(staff) == 1 && Cursor.CurrentLayout >= 0
+        && FindTrailingSymbolIndex(bar) >= 0;
+    const auto following = [&](const TSpacingSlot& s) { return s.Width * stretch + s.After * FixedSpaceUnit; };
+
     double x = column.X;
     int32_t endColumnX = column.X;
     int k = 0;
     for (int j = 0; j <= sp.EventCount; ++j) {
         const TSpacingSlot slot = sp.Column(j);
         x += slot.Before * FixedSpaceUnit;
-        const int32_t ex = RoundTo32(x);
-        endColumnX = ex;
+        const int32_t ex = centred && j == 1 ? RoundTo32(x + following(slot) / 2 - following(sp.Column(0)) / 2
+                                                   + sp.Column(2).Before * FixedSpaceUnit / 2 - HeadShift / 2.0)
+                                             : RoundTo32(x);
+        endColumnX = RoundTo32(x);
         const double time = sp.EventTime(j);
         if (covered > 1 && j == sp.EventCount) {
             const int32_t l = startCode == 1 || startCode == 3 ? 2 * HeadShift : 0;
@@ -334,13 +428,9 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
                 r.Colour = MakeRGB(GetElementByte(e, 8), GetElementByte(e, 9), GetElementByte(e, 10));
                 AddBackgroundRect(r);
             }
-            if (kind == KindBellowsLine && covered <= 1) {
-                const int32_t from = GetElementPosition(e) <= 1.0 ? column.X : RoundTo32(x - slot.Before * FixedSpaceUnit);
-                const int32_t to = GetEventX(ex, bar, sp, j, GetElementLayer(e));
-                const int32_t ly = anchorY(a.Y);
-                DrawLineSymbol(c, from, ly, to, ly, 100, HeadShift, StaffStep, GetElementByte(e, 6) * 256, 0, 0,
-                    NotationColour);
-            }
+            if (kind == KindBellowsLine && covered <= 1)
+                DrawBellowsLine(c, bar, k, GetElementPosition(e) <= 1.0 ? column.X : RoundTo32(x - slot.Before * FixedSpaceUnit),
+                    GetEventX(ex, bar, sp, j, GetElementLayer(e)), anchorY(a.Y), size);
             TBeamPointList* slotList = &unbeamed;
             const int layer = GetElementLayer(e);
             if (GetCueSize(e))
@@ -365,6 +455,8 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
                 unbeamed.Clear();
             k = std::max(k + 1, index + 1);
         }
+        if (covered > 1 && j == sp.EventCount)
+            DrawLastCoveredBarEnd(c, list, a, StaffBar(staff, SafeCoord(int64_t { column.Bar } + covered - 1)), ex);
         x += slot.Width * stretch + slot.After * FixedSpaceUnit;
     }
 

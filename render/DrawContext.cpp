@@ -9,7 +9,11 @@
 #include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 #include <QPen>
 #include <QVarLengthArray>
 
@@ -141,13 +145,24 @@ struct TFontKey {
     bool operator==(const TFontKey&) const = default;
 };
 
+// A text shaped once: Qt shapes every drawText call anew, which costs more
+// than rasterising the few glyphs of a music sign.
+struct TShapedText {
+    QList<QGlyphRun> Runs;
+    // Baseline offset of the runs' positions.
+    qreal Ascent = 0;
+    int Advance = 0;
+};
+
 struct TCachedFont {
     TFontKey Key;
     QFont Font;
     QFontMetrics Metrics;
+    QHash<QString, TShapedText> Shaped;
+    QHash<QString, int> Advances;
 };
 
-const TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
+TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
 {
     constexpr size_t Kept = 8;
     thread_local std::vector<TCachedFont> cache;
@@ -163,10 +178,35 @@ const TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaint
     }
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
-    cache.insert(cache.begin(), TCachedFont { key, std::move(font), std::move(metrics) });
+    cache.insert(cache.begin(), TCachedFont { key, std::move(font), std::move(metrics), {}, {} });
     if (cache.size() > Kept)
         cache.pop_back();
     return cache.front();
+}
+
+// The glyph runs of a text in a cached font, shaped as drawText shapes it.
+const TShapedText& ShapedText(TCachedFont& cached, const QString& text, QPaintDevice* device)
+{
+    // Texts vary little (glyph codes, numbers, words of one work); the bound
+    // only keeps a pathological work from growing the cache without end.
+    constexpr qsizetype KeptTexts = 4096;
+    if (const auto it = cached.Shaped.constFind(text); it != cached.Shaped.cend())
+        return *it;
+    if (cached.Shaped.size() >= KeptTexts)
+        cached.Shaped.clear();
+    TShapedText shaped;
+    QTextLayout layout(text, cached.Font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid())
+        shaped.Ascent = line.ascent();
+    shaped.Runs = layout.glyphRuns();
+    shaped.Advance = cached.Metrics.horizontalAdvance(text);
+    return *cached.Shaped.insert(text, std::move(shaped));
 }
 
 enum class TExtent { Width, Height };
@@ -174,9 +214,18 @@ enum class TExtent { Width, Height };
 int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
 {
     QPainter& p = PainterOf(c);
-    const QFontMetrics& metrics = CachedFont(c.Canvas->Font(), MeasureHeight, p.device()).Metrics;
-    const QString s = CanvasText(*c.Canvas, text);
-    const int64_t m = extent == TExtent::Width ? metrics.horizontalAdvance(s) : metrics.height();
+    TCachedFont& cached = CachedFont(c.Canvas->Font(), MeasureHeight, p.device());
+    int64_t m = cached.Metrics.height();
+    if (extent == TExtent::Width) {
+        const QString s = CanvasText(*c.Canvas, text);
+        auto it = cached.Advances.constFind(s);
+        if (it == cached.Advances.cend()) {
+            if (cached.Advances.size() >= 4096)
+                cached.Advances.clear();
+            it = cached.Advances.insert(s, cached.Metrics.horizontalAdvance(s));
+        }
+        m = *it;
+    }
     return Clamp32(-m * c.Canvas->Font().Height / -MeasureHeight);
 }
 
@@ -358,22 +407,33 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
         return;
     QPainter& p = PainterOf(c);
     const TCanvasFont& f = c.Canvas->Font();
-    const TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
+    TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
     const QString text = CanvasText(*c.Canvas, codes);
+    // Images draw pre-shaped glyph runs; other devices (PDF, printers, the
+    // recording device) keep the text itself.
+    const bool runs = f.Escapement == 0 && !f.Underline && p.paintEngine()
+        && p.paintEngine()->type() == QPaintEngine::Raster;
+    const TShapedText* shaped = runs ? &ShapedText(cached, text, p.device()) : nullptr;
     int X = ScaleToDevice(c, x);
     if (c.Align != 0) {
-        const int w = cached.Metrics.horizontalAdvance(text);
+        const int w = shaped ? shaped->Advance : cached.Metrics.horizontalAdvance(text);
         X -= c.Align == 1 ? w / 2 : w;
     }
-    // A text placed by its top at the mapped y less the ascent has its
-    // baseline at the mapped y, which is where Qt places text.
-    if (p.font() != cached.Font)
-        p.setFont(cached.Font);
     // Text takes only the pen's colour; a pen of that colour already set
     // is kept rather than rebuilt for every glyph.
     const QColor colour = ToQColor(f.Colour);
     if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
         p.setPen(colour);
+    if (shaped) {
+        const QPointF origin(X, ScaleToDevice(c, y) - shaped->Ascent);
+        for (const QGlyphRun& run : shaped->Runs)
+            p.drawGlyphRun(origin, run);
+        return;
+    }
+    // A text placed by its top at the mapped y less the ascent has its
+    // baseline at the mapped y, which is where Qt places text.
+    if (p.font() != cached.Font)
+        p.setFont(cached.Font);
     if (f.Escapement == 0) {
         p.drawText(QPoint(X, ScaleToDevice(c, y)), text);
         return;
