@@ -153,6 +153,35 @@ TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
     EXPECT_EQ(UndoList().Count(), undo);
 }
 
+TEST_F(KeyDispatchTest, MenuCommandsOfLaterPartsAreGreyedAndMenusShowTheirKeysAfterATab)
+{
+    Tgrundwindow& w = StartRecording();
+    const struct {
+        const char* name;
+        QString text;
+        bool enabled;
+    } cases[] = {
+        { "Layout_naechste_zeile_Actn", QStringLiteral("Nächste Zeile\t") + QString::fromStdString(ShortCutToText(VK_NEXT)),
+            false },
+        { "Layout_vorige_zeile_Actn", QStringLiteral("Vorige Zeile\t") + QString::fromStdString(ShortCutToText(VK_PRIOR)),
+            false },
+        { "WerkSpeichernAction", QStringLiteral("&Speichern"), true },
+    };
+    for (const auto& k : cases) {
+        const QAction* action = w.findChild<QAction*>(QString::fromLatin1(k.name));
+        ASSERT_TRUE(action) << k.name;
+        EXPECT_EQ(action->text(), k.text) << k.name;
+        EXPECT_EQ(action->isEnabled(), k.enabled) << k.name;
+    }
+    // The dispatcher alone decides keys: no menu command holds a Qt shortcut.
+    for (const QAction* action : w.ActionLists[MenuList].Actions)
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
+    // A greyed command lets its key go on to the lists after it.
+    w.SetInputMode(0, 1, 0, 2);
+    w.DispatchKey(VK_NEXT);
+    EXPECT_NE(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: Nächste Zeile"));
+}
+
 TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)
 {
     Tgrundwindow& w = StartRecording();
