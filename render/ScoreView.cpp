@@ -5,6 +5,7 @@
 #include "Delphi.h"
 #include "DrawContextGuards.h"
 #include "Hooks.h"
+#include "Layout.h"
 #include "NoteDrawing.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
@@ -48,6 +49,17 @@ TModelClip ModelClip(const TScoreViewContext& view, const QRect& clip)
     m.Right = SafeCoord(int64_t { ToModel(int64_t { clip.right() } + 1, view) } + 1);
     m.Bottom = SafeCoord(int64_t { ToModel(int64_t { clip.bottom() } + 1, view) } + 1);
     return m;
+}
+
+// The current item of the current layout is a system line, whose staves
+// the marks stand on.
+bool CurrentItemIsSystemLine()
+{
+    if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count())
+        return false;
+    const TLayoutItemList& items = LayoutList().Get(Cursor.CurrentLayout)->Items;
+    const TLayoutItem* item = Cursor.aktzeile >= 0 && Cursor.aktzeile < items.Count() ? items.Get(Cursor.aktzeile) : nullptr;
+    return item && item->Kind == ItemSystemLine;
 }
 
 int32_t ColumnLeftReach(const TBarColumn& column)
@@ -120,7 +132,8 @@ QRect MarkArea(const TScoreViewContext& view)
 {
     const int staff = Cursor.Syzeizeiger;
     const int64_t s = std::max(1, view.CursorStaffSize);
-    if (view.CursorY == -100 || staff < 0 || view.ZoomNum <= 0)
+    // A page holds several lines; its marks are put back over the picture.
+    if (!ConceptView() || view.CursorY == -100 || staff < 0 || view.ZoomNum <= 0)
         return {};
     for (const TSelectionEntry& entry : ActiveBuffer().Entries)
         if (entry.Element && IsSpanKind(GetElementKind(entry.Element)))
@@ -359,7 +372,7 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
 {
     if (Modes.CommandBusy || !target.Canvas)
         return;
-    if (show && !ConceptView())
+    if (show && !ConceptView() && !CurrentItemIsSystemLine())
         return;
     const int k = show ? 0 : 1;
     int32_t cursorX = view.LineStartX;

@@ -3,6 +3,7 @@
 #include "BarColumns.h"
 #include "ConceptRender.h"
 #include "Hooks.h"
+#include "Layout.h"
 #include "MemoryStream.h"
 #include "MusicFont.h"
 #include "ProcessState.h"
@@ -512,6 +513,38 @@ TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyC
     clef = AddViewSymbol(GetBar(0, 2), EndOfBarPosition, KindClefChange, 0);
     SetElementByte(clef, 6, 2);
     EXPECT_TRUE(Differing(RecordedPageLine(view, work, entries), plain).isEmpty());
+}
+
+TEST_F(ConceptViewTest, PageMarksStandOnlyOnASystemLine)
+{
+    BuildQuarterBars(work, 4);
+    TLayout* layout = work.LayoutList.Add(std::make_unique<TLayout>());
+    auto sheet = std::make_unique<TSystemDef>();
+    sheet->Id = 1;
+    layout->Items.Add(std::make_unique<TLayoutItem>(TLayoutItem { ItemSheetUse, std::move(sheet) }));
+    TSystemLine systemLine;
+    layout->Items.Add(std::make_unique<TLayoutItem>(TLayoutItem { ItemSystemLine, std::move(systemLine) }));
+    Cursor.CurrentLayout = 0;
+    Cursor.Stiak = 0;
+    Cursor.Taak = 1;
+    Cursor.Elak = 1;
+    // The columns of the cursor's line, as the page drawing leaves them.
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 1, 0, {} } };
+    BuildBarColumns(view, 0, 0, INT64_MAX, 1, &entries, &work.ConceptSystemDef, view.BarColumns, nullptr);
+    view.CursorY = 400;
+    view.CursorStaffSize = 10;
+    const auto marks = [&](int item) {
+        Cursor.aktzeile = item;
+        TRecordingDevice device(4000, 4000);
+        TCanvas canvas(device);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        DrawSelectionMarks(view, target, true);
+        return device.Lines().size();
+    };
+    EXPECT_GT(marks(1), 0);
+    EXPECT_EQ(marks(0), 0);
+    EXPECT_EQ(marks(7), 0);
 }
 
 TEST_F(ConceptViewTest, CursorOffTheConceptSheetMovesToItsFirstStaff)
