@@ -86,6 +86,9 @@ struct TMidiHooks {
     std::function<void(int voice, int bar, int element)> PlayVoiceNote = [](int, int, int) {};
     // The gong that marks a new bar in note entry.
     std::function<void()> PlayBarGong = [] {};
+    // Lets the player start notes again after an input-mode change, even if
+    // a note was being started.
+    std::function<void()> ClearNoteStartGuard = [] {};
     // Staff step (middle c 0) and accidental of a MIDI key; neutral: 0, -2.
     std::function<void(int key, int& step, int& accidental)> MidiKeyToStaffStep = [](int, int& step, int& accidental) {
         step = 0;
