@@ -447,6 +447,53 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
     p.restore();
 }
 
+void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::string_view codes)
+{
+    if (codes.empty() || points.empty())
+        return;
+    QPainter& p = PainterOf(c);
+    const TCanvasFont& f = c.Canvas->Font();
+    const bool runs = f.Escapement == 0 && !f.Underline && p.paintEngine()
+        && p.paintEngine()->type() == QPaintEngine::Raster;
+    TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
+    // Qt rasterises glyphs above this size as outlines, and one run's
+    // outlines are filled as one path: overlapping pieces would then blend
+    // differently from pieces drawn one by one.
+    static const int largestCachedGlyph = [] {
+        bool set = false;
+        const int size = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE", &set);
+        return set ? size : 64;
+    }();
+    if (!runs || points.size() == 1 || cached.Font.pixelSize() > largestCachedGlyph) {
+        for (const QPoint& at : points)
+            DrawTextAligned(c, at.x(), at.y(), codes);
+        return;
+    }
+    const TShapedText& shaped = ShapedText(cached, CanvasText(*c.Canvas, codes), p.device());
+    const int shift = c.Align == 0 ? 0 : (c.Align == 1 ? shaped.Advance / 2 : shaped.Advance);
+    const QColor colour = ToQColor(f.Colour);
+    if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
+        p.setPen(colour);
+    for (const QGlyphRun& run : shaped.Runs) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> rowIndexes;
+        QList<QPointF> rowPositions;
+        rowIndexes.reserve(indexes.size() * static_cast<qsizetype>(points.size()));
+        rowPositions.reserve(rowIndexes.capacity());
+        for (const QPoint& at : points) {
+            const QPointF origin(ScaleToDevice(c, at.x()) - shift, ScaleToDevice(c, at.y()) - shaped.Ascent);
+            rowIndexes.append(indexes);
+            for (const QPointF& position : positions)
+                rowPositions.append(origin + position);
+        }
+        QGlyphRun row = run;
+        row.setGlyphIndexes(rowIndexes);
+        row.setPositions(rowPositions);
+        p.drawGlyphRun(QPointF(0, 0), row);
+    }
+}
+
 int32_t ContextTextWidth(TDrawContext c, std::string_view text)
 {
     return MeasureText(c, text, TExtent::Width);
