@@ -75,10 +75,16 @@ bool IsSpanStartKind(int kind)
     return kind == KindSlurStart || kind == KindBracketStart || kind == KindHairpinStart || kind == KindLineStart;
 }
 
+bool IsSpanEndKind(int kind)
+{
+    return kind == KindSlurEnd || kind == KindBracketEnd || kind == KindHairpinEnd || kind == KindLineEnd;
+}
+
 // The model x from which a re-laid column may change the picture: its own
 // elements reach into the column before it (accidentals, words, offsets),
-// and a span or lyric connector ending in it is drawn from its earlier end.
-// 0 when such a sign starts before the line.
+// and the columns behind it move, so every span or lyric connector that
+// ends in it or behind it is drawn anew from its earlier end. 0 when such a
+// sign starts before the line.
 int64_t RelayoutReach(const TBarColumnList& list, int index)
 {
     const TBarColumn& column = *list.At(index);
@@ -89,37 +95,74 @@ int64_t RelayoutReach(const TBarColumnList& list, int index)
         const TBarColumn* c = list.At(i);
         left = std::min<int64_t>(left, c ? int64_t { c->X } + ColumnLeftReach(*c) : 0);
     };
-    const TSpacingResult& sp = column.Spacing;
-    for (size_t staff = 0; staff < sp.SpanLists.size(); ++staff) {
-        const std::vector<TSpanAnchor>& spans = sp.SpanLists[staff];
-        for (size_t a = 0; a < spans.size(); ++a) {
-            if (IsSpanStartKind(spans[a].Kind))
+    // Spans still open where the column stands are drawn anew from their
+    // start; one that ends from here on with its start before the line from
+    // the line's start.
+    struct TOpenSpan {
+        const TSpanAnchor* Start;
+        int Column;
+    };
+    const auto sameSpan = [](const TSpanAnchor& x, const TSpanAnchor& y) {
+        return x.SpanNumber == y.SpanNumber && x.Voice == y.Voice;
+    };
+    std::vector<TOpenSpan> open;
+    for (int i = 0; i < index; ++i) {
+        for (const auto& spans : list.At(i)->Spacing.SpanLists) {
+            for (const TSpanAnchor& a : spans) {
+                if (IsSpanStartKind(a.Kind)) {
+                    open.push_back({ &a, i });
+                    continue;
+                }
+                if (!IsSpanEndKind(a.Kind))
+                    continue;
+                const auto start = std::find_if(
+                    open.rbegin(), open.rend(), [&](const TOpenSpan& o) { return sameSpan(*o.Start, a); });
+                if (start != open.rend())
+                    open.erase(std::next(start).base());
+            }
+        }
+    }
+    for (const TOpenSpan& o : open)
+        from(o.Column);
+    std::vector<const TSpanAnchor*> ends;
+    for (int j = list.Count() - 1; j >= index; --j) {
+        for (const auto& spans : list.At(j)->Spacing.SpanLists) {
+            for (auto a = spans.rbegin(); a != spans.rend(); ++a) {
+                // Catch elements join across the whole pass.
+                if (!IsSpanStartKind(a->Kind) && !IsSpanEndKind(a->Kind))
+                    from(-1);
+                if (!IsSpanStartKind(a->Kind)) {
+                    ends.push_back(&*a);
+                    continue;
+                }
+                const auto end = std::find_if(
+                    ends.begin(), ends.end(), [&](const TSpanAnchor* e) { return sameSpan(*e, *a); });
+                if (end != ends.end())
+                    ends.erase(end);
+            }
+        }
+    }
+    for (const TSpanAnchor* end : ends)
+        if (std::none_of(open.begin(), open.end(), [&](const TOpenSpan& o) { return sameSpan(*o.Start, *end); }))
+            from(-1);
+    // The first syllable of a staff from here on joins the one before it.
+    std::vector<bool> seen;
+    for (int j = index; j < list.Count(); ++j) {
+        const auto& lyrics = list.At(j)->Spacing.LyricLists;
+        for (size_t staff = 0; staff < lyrics.size(); ++staff) {
+            if (lyrics[staff].empty() || (staff < seen.size() && seen[staff]))
                 continue;
-            const auto partner = [&](const TSpanAnchor& s) {
-                return s.SpanNumber == spans[a].SpanNumber && s.Voice == spans[a].Voice && IsSpanStartKind(s.Kind);
-            };
-            if (std::any_of(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(a), partner))
-                continue;
+            if (seen.size() <= staff)
+                seen.resize(staff + 1, false);
+            seen[staff] = true;
             int i = index - 1;
             for (; i >= 0; --i) {
-                const auto& lists = list.At(i)->Spacing.SpanLists;
-                if (std::any_of(lists.begin(), lists.end(),
-                        [&](const auto& l) { return std::any_of(l.begin(), l.end(), partner); }))
+                const auto& earlier = list.At(i)->Spacing.LyricLists;
+                if (staff < earlier.size() && !earlier[staff].empty())
                     break;
             }
             from(i);
         }
-    }
-    for (size_t staff = 0; staff < sp.LyricLists.size(); ++staff) {
-        if (sp.LyricLists[staff].empty())
-            continue;
-        int i = index - 1;
-        for (; i >= 0; --i) {
-            const auto& lists = list.At(i)->Spacing.LyricLists;
-            if (staff < lists.size() && !lists[staff].empty())
-                break;
-        }
-        from(i);
     }
     return left;
 }

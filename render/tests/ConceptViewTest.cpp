@@ -276,9 +276,9 @@ TEST_F(ConceptViewTest, ErasedMarksLeaveTheCleanPictureAndPartialPaintsMatchTheF
 
 TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
 {
-    // An edit in the middle of a slur and of lyrics, a shifted note and a
-    // wider bar: the window keeps its picture left of what the re-layout
-    // invalidates and repaints the rest into the cached image.
+    // An edit at the end and in the middle of a slur and of lyrics, a
+    // shifted note and wider bars: the window keeps its picture left of what
+    // the re-layout invalidates and repaints the rest into the cached image.
     BuildShowcaseWork(work);
     Cursor.Stiak = 0;
     Cursor.Taak = 2;
@@ -295,6 +295,7 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     };
     const Edit edits[] = {
         { 1, 3, [](TScoreElement* e) { SetRelativeWidth(e, 70); } },
+        { 0, 2, [](TScoreElement* e) { SetRelativeWidth(e, 90); } },
         { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); } },
         { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); } },
         { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); } },
