@@ -273,47 +273,81 @@ void DrawLastCoveredBarEnd(TDrawContext c, TBarColumnList& list, const TStaffBar
     }
 }
 
-// The positions of the element and the bellows line nearest to position
-// at in the given direction, in the bar or, when it holds no such element,
-// in the neighbouring bar of the voice (EndlessPosition past either end of
-// the voice). True when they stand within 1 of each other: the line goes
-// on there.
+// Where a bellows line's neighbours stand: for each element of a sorted bar
+// the positions of the nearest other element and the nearest bellows line
+// before and after it (none: not in the bar), and the last and first of
+// each in the bars around it (EndlessPosition past either end of the
+// voice). Built once per bar, so that a bar of many lines costs no more
+// than a pass over it.
 constexpr double EndlessPosition = 1234.0;
 
-bool BellowsLineGoesOn(TBar* bar, double at, int direction)
+struct TBellowsNeighbours {
+    using TAt = std::optional<double>;
+    struct TSide {
+        std::vector<TAt> Element, Bellows;
+        TAt NeighbourElement, NeighbourBellows;
+    };
+    TSide Before, After;
+};
+
+TBellowsNeighbours BellowsNeighbours(TBar* bar)
 {
-    // A neighbouring bar need not be sorted yet: nearest by position.
-    const auto nearest = [&](TBar* b, bool inBar, double& element, std::optional<double>& bellows) {
+    const int n = bar->Elements.Count();
+    const auto isBellows = [](TScoreElement* e) { return GetElementKind(e) == KindBellowsLine; };
+    TBellowsNeighbours result;
+    for (int direction : { -1, 1 }) {
+        TBellowsNeighbours::TSide& side = direction < 0 ? result.Before : result.After;
+        side.Element.assign(static_cast<size_t>(n), std::nullopt);
+        side.Bellows.assign(static_cast<size_t>(n), std::nullopt);
+        TBellowsNeighbours::TAt element, bellows;
+        // Elements at one position see only those at other positions.
+        for (int i = direction < 0 ? 0 : n - 1; i >= 0 && i < n;) {
+            const double p = GetElementPosition(bar->Elements[i]);
+            int j = i;
+            for (; j >= 0 && j < n && GetElementPosition(bar->Elements[j]) == p; j -= direction)
+                ;
+            for (int k = i; k != j; k -= direction) {
+                side.Element[static_cast<size_t>(k)] = element;
+                side.Bellows[static_cast<size_t>(k)] = bellows;
+            }
+            for (int k = i; k != j; k -= direction)
+                (isBellows(bar->Elements[k]) ? bellows : element) = p;
+            i = j;
+        }
+        TBar* neighbour = GetBar(bar->VoiceIndex, bar->BarIndex + direction);
+        side.NeighbourElement = EndlessPosition;
+        if (neighbour == EmptyBar)
+            continue;
+        // A neighbouring bar need not be sorted yet: nearest by position.
         std::optional<double> found;
-        const auto closer = [&](const std::optional<double>& best, double p) {
-            return !best || (direction < 0 ? p > *best : p < *best);
-        };
-        for (const auto& owned : b->Elements) {
+        for (const auto& owned : neighbour->Elements) {
             const double p = GetElementPosition(owned.get());
-            if (inBar && (direction < 0 ? p >= at : p <= at))
-                continue;
-            std::optional<double>& slot = GetElementKind(owned.get()) == KindBellowsLine ? bellows : found;
-            if (closer(slot, p))
+            TBellowsNeighbours::TAt& slot = isBellows(owned.get()) ? side.NeighbourBellows : found;
+            if (!slot || (direction < 0 ? p > *slot : p < *slot))
                 slot = p;
         }
         if (found)
-            element = *found;
-        return found.has_value();
-    };
-    double element = EndlessPosition;
-    std::optional<double> bellows;
-    if (!nearest(bar, true, element, bellows)) {
-        bellows.reset();
-        TBar* neighbour = GetBar(bar->VoiceIndex, bar->BarIndex + direction);
-        if (neighbour == EmptyBar || !nearest(neighbour, false, element, bellows))
-            element = EndlessPosition;
+            side.NeighbourElement = found;
     }
+    return result;
+}
+
+// The line goes on from element index toward direction when the nearest
+// element there and the nearest bellows line stand within 1 of each other.
+bool BellowsLineGoesOn(const TBellowsNeighbours& around, int index, int direction)
+{
+    const TBellowsNeighbours::TSide& side = direction < 0 ? around.Before : around.After;
+    const size_t i = static_cast<size_t>(index);
+    const bool inBar = side.Element[i].has_value();
+    const double element = inBar ? *side.Element[i] : side.NeighbourElement.value_or(EndlessPosition);
+    const TBellowsNeighbours::TAt bellows = inBar ? side.Bellows[i] : side.NeighbourBellows;
     return bellows && std::fabs(element - *bellows) <= 1.0;
 }
 
 // A bellows line from..to at y in the colour of its layer; byte 7 asks for
 // ticks where the line starts and ends.
-void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t to, int32_t y, int32_t size)
+void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t to, int32_t y, int32_t size,
+    std::optional<TBellowsNeighbours>& around)
 {
     TScoreElement* e = bar->Elements[index];
     const TColour colour = WorkShowsLayerColours() && !ViewState.RenderingOutput ? LayerColour(GetElementLayer(e))
@@ -322,14 +356,15 @@ void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t
     DrawLineSymbol(c, from, y, to, y, 100, HeadShift, StaffStep, style, 0, 0, colour);
     if (GetElementByte(e, 7) == 0)
         return;
-    const double at = GetElementPosition(e);
+    if (!around)
+        around = BellowsNeighbours(bar);
     const auto tick = [&](int32_t x) {
         DrawLineSymbol(c, x, SafeCoord(y - int64_t { GetElementByte(e, 6) } * size / 5), SafeCoord(int64_t { x } + size / 2),
             SafeCoord(int64_t { y } + size), 100, HeadShift, StaffStep, style, 0, 0, colour);
     };
-    if (!BellowsLineGoesOn(bar, at, -1))
+    if (!BellowsLineGoesOn(*around, index, -1))
         tick(from);
-    if (!BellowsLineGoesOn(bar, at, 1))
+    if (!BellowsLineGoesOn(*around, index, 1))
         tick(to);
 }
 
@@ -388,6 +423,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     const bool centred = sp.EventCount == 2 && StaffCentring(staff) == 1 && Cursor.CurrentLayout >= 0
         && FindTrailingSymbolIndex(bar) >= 0;
     const auto following = [&](const TSpacingSlot& s) { return s.Width * stretch + s.After * FixedSpaceUnit; };
+    std::optional<TBellowsNeighbours> bellowsNeighbours;
 
     double x = column.X;
     int32_t endColumnX = column.X;
@@ -430,7 +466,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             }
             if (kind == KindBellowsLine && covered <= 1)
                 DrawBellowsLine(c, bar, k, GetElementPosition(e) <= 1.0 ? column.X : RoundTo32(x - slot.Before * FixedSpaceUnit),
-                    GetEventX(ex, bar, sp, j, GetElementLayer(e)), anchorY(a.Y), size);
+                    GetEventX(ex, bar, sp, j, GetElementLayer(e)), anchorY(a.Y), size, bellowsNeighbours);
             TBeamPointList* slotList = &unbeamed;
             const int layer = GetElementLayer(e);
             if (GetCueSize(e))
