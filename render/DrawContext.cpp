@@ -23,6 +23,8 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mvd {
@@ -158,7 +160,8 @@ struct TCachedFont {
     TFontKey Key;
     QFont Font;
     QFontMetrics Metrics;
-    QHash<QString, TShapedText> Shaped;
+    // By the text's codes, led by a byte telling music codes from text.
+    std::unordered_map<std::string, TShapedText> Shaped;
     QHash<QString, int> Advances;
 };
 
@@ -185,15 +188,20 @@ TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice
 }
 
 // The glyph runs of a text in a cached font, shaped as drawText shapes it.
-const TShapedText& ShapedText(TCachedFont& cached, const QString& text, QPaintDevice* device)
+const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::string_view codes, QPaintDevice* device)
 {
     // Texts vary little (glyph codes, numbers, words of one work); the bound
     // only keeps a pathological work from growing the cache without end.
-    constexpr qsizetype KeptTexts = 4096;
-    if (const auto it = cached.Shaped.constFind(text); it != cached.Shaped.cend())
-        return *it;
+    constexpr size_t KeptTexts = 4096;
+    std::string key;
+    key.reserve(codes.size() + 1);
+    key.push_back(canvas.IsMusicFont() ? '\1' : '\0');
+    key.append(codes);
+    if (const auto it = cached.Shaped.find(key); it != cached.Shaped.end())
+        return it->second;
     if (cached.Shaped.size() >= KeptTexts)
         cached.Shaped.clear();
+    const QString text = CanvasText(canvas, codes);
     TShapedText shaped;
     QTextLayout layout(text, cached.Font, device);
     QTextOption option;
@@ -206,7 +214,7 @@ const TShapedText& ShapedText(TCachedFont& cached, const QString& text, QPaintDe
         shaped.Ascent = line.ascent();
     shaped.Runs = layout.glyphRuns();
     shaped.Advance = cached.Metrics.horizontalAdvance(text);
-    return *cached.Shaped.insert(text, std::move(shaped));
+    return cached.Shaped.emplace(std::move(key), std::move(shaped)).first->second;
 }
 
 enum class TExtent { Width, Height };
@@ -408,12 +416,12 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
     QPainter& p = PainterOf(c);
     const TCanvasFont& f = c.Canvas->Font();
     TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
-    const QString text = CanvasText(*c.Canvas, codes);
     // Images draw pre-shaped glyph runs; other devices (PDF, printers, the
     // recording device) keep the text itself.
     const bool runs = f.Escapement == 0 && !f.Underline && p.paintEngine()
         && p.paintEngine()->type() == QPaintEngine::Raster;
-    const TShapedText* shaped = runs ? &ShapedText(cached, text, p.device()) : nullptr;
+    const TShapedText* shaped = runs ? &ShapedText(cached, *c.Canvas, codes, p.device()) : nullptr;
+    const QString text = shaped ? QString() : CanvasText(*c.Canvas, codes);
     int X = ScaleToDevice(c, x);
     if (c.Align != 0) {
         const int w = shaped ? shaped->Advance : cached.Metrics.horizontalAdvance(text);
@@ -469,7 +477,7 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
             DrawTextAligned(c, at.x(), at.y(), codes);
         return;
     }
-    const TShapedText& shaped = ShapedText(cached, CanvasText(*c.Canvas, codes), p.device());
+    const TShapedText& shaped = ShapedText(cached, *c.Canvas, codes, p.device());
     const int shift = c.Align == 0 ? 0 : (c.Align == 1 ? shaped.Advance / 2 : shaped.Advance);
     const QColor colour = ToQColor(f.Colour);
     if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
