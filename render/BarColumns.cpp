@@ -202,6 +202,20 @@ int32_t AnchorY(TScoreElement* e, int32_t staffY, int32_t size)
 // to the column, as the staff drawing walks the bar. Placing them whenever
 // a column is laid out lets a partial repaint join signs to ends it does
 // not draw.
+// The page view centres a bar's only event, when the staff asks for it and
+// the event is a note at the bar's start: how far event column 1 moves.
+double CentredEventShift(const TSpacingResult& sp, const TStaffEntry* staff, TBar* bar)
+{
+    if (sp.EventCount != 2 || !staff || StaffCentring(*staff) != 1 || Cursor.CurrentLayout < 0
+        || FindTrailingSymbolIndex(bar) < 0)
+        return 0;
+    const auto following = [](const TSpacingSlot& s) {
+        return s.Width * ViewState.SystemStretch + s.After * FixedSpaceUnit;
+    };
+    return following(sp.Column(1)) / 2 - following(sp.Column(0)) / 2 + sp.Column(2).Before * FixedSpaceUnit / 2
+        - HeadShift / 2.0;
+}
+
 void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow,
     int32_t size)
 {
@@ -214,12 +228,13 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
     size_t nextSpan = 0;
     size_t nextLyric = 0;
     const int covered = std::abs(column.BarsCovered);
+    const double centred = CentredEventShift(sp, column.Sheet ? column.Sheet->Staves.Get(staffIndex) : nullptr, bar);
     double x = column.X;
     int k = 0;
     for (int j = 0; j <= sp.EventCount; ++j) {
         const TSpacingSlot slot = sp.Column(j);
         x += slot.Before * FixedSpaceUnit;
-        const int64_t ex = RoundTo32(x);
+        const int64_t ex = RoundTo32(j == 1 ? x + centred : x);
         while (k < bar->Elements.Count() && GetElementPosition(bar->Elements[k]) <= sp.EventTime(j) + SpacingTimeTolerance) {
             TScoreElement* e = bar->Elements[k++];
             const int kind = GetElementKind(e);
@@ -418,11 +433,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     const double stretch = ViewState.SystemStretch;
     const TSpacingResult& sp = column.Spacing;
 
-    // The page view centres a bar's only event, when the staff asks for it
-    // and the event is a note at the bar's start.
-    const bool centred = sp.EventCount == 2 && StaffCentring(staff) == 1 && Cursor.CurrentLayout >= 0
-        && FindTrailingSymbolIndex(bar) >= 0;
-    const auto following = [&](const TSpacingSlot& s) { return s.Width * stretch + s.After * FixedSpaceUnit; };
+    const double centred = CentredEventShift(sp, &staff, bar);
     std::optional<TBellowsNeighbours> bellowsNeighbours;
 
     double x = column.X;
@@ -431,9 +442,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     for (int j = 0; j <= sp.EventCount; ++j) {
         const TSpacingSlot slot = sp.Column(j);
         x += slot.Before * FixedSpaceUnit;
-        const int32_t ex = centred && j == 1 ? RoundTo32(x + following(slot) / 2 - following(sp.Column(0)) / 2
-                                                   + sp.Column(2).Before * FixedSpaceUnit / 2 - HeadShift / 2.0)
-                                             : RoundTo32(x);
+        const int32_t ex = RoundTo32(j == 1 ? x + centred : x);
         endColumnX = RoundTo32(x);
         const double time = sp.EventTime(j);
         if (covered > 1 && j == sp.EventCount) {

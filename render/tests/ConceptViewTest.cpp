@@ -476,10 +476,20 @@ TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyC
     BuildQuarterBars(work, 5);
     view.ZoomNum = view.ZoomDen = 1;
     Cursor.CurrentLayout = 0;
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 3, 0, {} }, { 0, 4, 0, 1, 0, {} } };
     TBar* lone = GetBar(0, 0);
     lone->Elements.Clear();
-    AddViewNote(lone, 1, 2, 18); // a whole note
-    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 3, 0, {} }, { 0, 4, 0, 1, 0, {} } };
+    AddViewNote(lone, 1, 2, 18); // a whole note, a slur starting on it
+    SetSpan(AddViewSymbol(lone, 1, KindSlurStart, 10), 4);
+    SetSpan(AddViewSymbol(GetBar(0, 4), 1, KindSlurEnd, 10), 4);
+    const auto slurStartX = [&] {
+        TBarColumnList line;
+        BuildBarColumns(view, 0, 0, INT64_MAX, 0, &entries, &work.ConceptSystemDef, line, nullptr);
+        const int32_t x = line.At(0)->Spacing.SpanLists.at(0).at(0).X;
+        FreeBarColumns(view, line);
+        return x;
+    };
+    const int32_t plainSlurX = slurStartX();
 
     // Centred, the head's middle stands in the middle of the bar; plain, far
     // left of it.
@@ -497,6 +507,8 @@ TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyC
     };
     EXPECT_NEAR(headX(moved) + HeadShift / 2.0, middle, HeadShift);
     EXPECT_LT(headX(Differing(plain, centred)) + HeadShift / 2.0, middle - HeadShift);
+    // The slur starts where the head now stands.
+    EXPECT_NEAR(slurStartX() - plainSlurX, headX(moved) - headX(Differing(plain, centred)), 1);
     FreeBarColumns(view, line);
     // Only in the page view.
     Cursor.CurrentLayout = -1;
