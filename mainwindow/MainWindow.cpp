@@ -193,12 +193,16 @@ void Tgrundwindow::BuildMenus()
         const QString hint = QString::fromUtf8(def->Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
         action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-        if (*def->Keys)
-            action->setShortcut(QKeySequence(QString::fromLatin1(def->Keys)));
         action->setCheckable(def->Checkable);
+        // A command whose handler a later part of the program brings is shown
+        // greyed and takes no key.
+        if (!def->Handler) {
+            action->setEnabled(false);
+            action->setStatusTip(action->statusTip() + QStringLiteral(" (noch nicht verfügbar)"));
+        }
         const auto& handler = def->Handler;
         connect(action, &QAction::triggered, this, [this, &handler] {
-            if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy)
+            if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy || !handler)
                 return;
             handler(*this);
             RefreshRescueImage();

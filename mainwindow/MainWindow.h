@@ -227,6 +227,7 @@ private:
     int SymbolLayoutIndex() const;
     void BuildModeControls();
     void BindKeyHandlers();
+    void ShowMenuKeys();
     void BuildToolButtons();
     bool HandleKeyEvent(QObject* watched, QEvent* event);
     bool m_altGrDown = false;

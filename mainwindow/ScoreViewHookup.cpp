@@ -45,6 +45,12 @@ void Tgrundwindow::CreateScoreView()
     TMainWindowHooks& hooks = MainWindowHooks();
     hooks.notenscrollResize = [this] { notenscroll->notenscrollResize(); };
     hooks.InvalidateScoreWindow = [this] { notenscroll->notenwindow->update(); };
+    hooks.InvalidateScoreWindowFrom = [this](int32_t left) {
+        QWidget& window = *notenscroll->notenwindow;
+        QRect right = window.rect();
+        right.setLeft(std::clamp(left, 0, window.width()));
+        window.update(right);
+    };
     hooks.screen_refresh_infobleibt = [this] { notenscroll->notenwindow->repaint(); };
     hooks.GetScoreScrollVertical = [this](int32_t& position, int32_t& clientHeight) {
         position = notenscroll->verticalScrollBar()->value();
