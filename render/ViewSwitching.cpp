@@ -236,6 +236,9 @@ void LeaveLayoutView()
         Cursor.Elak = -1;
     }
     Cursor.Syzeizeiger = std::max(0, ClampOrNone(ConceptStaffIndex, ConceptSystemDef().Staves.Count()));
+    // The layout's sheet may go with its layout; the concept line renews
+    // this when it is laid out.
+    ViewState.CursorSystemDef = &ConceptSystemDef();
     MainWindowHooks().SetScoreZoom(static_cast<int>(Round(header.ViewSettings.Zoom / 10.0 * 5)), 250);
 }
 
