@@ -114,7 +114,8 @@ inline void BuildLayoutWork(TWork& work)
     footer.FirstPage = 1;
     footer.LastPage = 99;
     footer.VerticalPosition = 842 - 40;
-    footer.Document = Rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\qr\\f0\\fs16 <WERK> \\endash  Seite <SEITE>\\par}");
+    footer.Document
+        = Rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\qr\\f0\\fs16 <WERK> \\endash  Seite <SEITE>\\par}");
     add(ItemRichText, std::move(footer));
     TTextBlockPlacement title;
     title.SpaceAfter = 10;

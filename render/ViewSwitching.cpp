@@ -98,7 +98,8 @@ void RestoreLayoutCursor(int index, const TLayout& layout)
     const TSystemLine* line = layout.Items[Cursor.aktzeile]->As<TSystemLine>();
     if (!line || line->BarEntries.empty())
         return;
-    Cursor.LO_taktzeiger = std::clamp(layout.SavedBarEntryIndex, 0, static_cast<int>(line->BarEntries.size()) - 1);
+    Cursor.LO_taktzeiger
+        = std::clamp(layout.SavedBarEntryIndex, 0, static_cast<int>(line->BarEntries.size()) - 1);
     TSystemDef* sheet = FindSystemDefInLayout(index, line->BarEntries.front().SheetId);
     ViewState.CursorSystemDef = sheet;
     if (!sheet || sheet->Staves.Empty())
@@ -127,7 +128,8 @@ void ApplyViewCommands(bool layoutShown)
 
 void SelectCursorElement(int line)
 {
-    if (Cursor.Stiak < 0 || Cursor.Elak < 0 || GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak) == DummyElement)
+    if (Cursor.Stiak < 0 || Cursor.Elak < 0
+        || GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak) == DummyElement)
         return;
     if (!MainWindowHooks().IsSymbolSelected(Cursor.Stiak, Cursor.Taak, Cursor.Elak))
         AddToSelection(&ActiveBuffer(), Cursor.Stiak, Cursor.Taak, line, Cursor.Elak);
@@ -175,7 +177,8 @@ std::vector<TTabRecord> ListedLayouts(int order)
         keyed.reserve(listed.size());
         for (TTabRecord& record : listed)
             keyed.emplace_back(ToQString(record.Name).toCaseFolded(), std::move(record));
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(
+            keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t i = 0; i < keyed.size(); ++i)
             listed[i] = std::move(keyed[i].second);
     }
@@ -230,7 +233,8 @@ void LeaveLayoutView()
     Cursor.Stiak = ClampOrNone(header.CursorVoice, VoiceList().Count());
     if (Cursor.Stiak >= 0) {
         Cursor.Taak = ClampOrNone(header.CursorBar, VoiceList()[Cursor.Stiak]->Bars.Count());
-        Cursor.Elak = std::min<int>(header.CursorElement, GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count() - 1);
+        Cursor.Elak
+            = std::min<int>(header.CursorElement, GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count() - 1);
     } else {
         Cursor.Taak = -1;
         Cursor.Elak = -1;
