@@ -6,6 +6,8 @@
 
 #include "LayoutFixture.h"
 #include "MemorySlot.h"
+#include "MemoryStream.h"
+#include "RecordCodecs.h"
 #include "ProcessState.h"
 #include "Selection.h"
 #include "ViewCommands.h"
@@ -254,6 +256,18 @@ TEST_F(ViewSwitchingTest, OwnSymbolsAndLineDisplayTravelWithTheLayout)
     EXPECT_EQ(Layout().OwnSymbolsOnly(), 1);
     SwitchScoreView(0);
     EXPECT_EQ(hint, "Eingegebene Symbole und Verschiebungen erscheinen nur in diesem Layout");
+
+    // Both flags are bytes of the stored layout record.
+    TMemoryStream stream;
+    WriteLayoutRecord(stream, Layout(), false);
+    ASSERT_EQ(stream.Data.size(), static_cast<size_t>(StoredLayoutRecordSize));
+    EXPECT_EQ(stream.Data[417], 1);
+    EXPECT_EQ(stream.Data[419], 1);
+    TLayout read;
+    stream.Position = 0;
+    ReadLayoutRecord(stream, read);
+    EXPECT_EQ(read.OwnSymbolsOnly(), 1);
+    EXPECT_EQ(read.LineDisplay(), 1);
 }
 
 TEST_F(ViewSwitchingTest, TabsAreFilteredAndOrdered)
