@@ -76,7 +76,10 @@ void Tgrundwindow::UpdateInputModeButton()
 void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
 {
     const int oldMode = Modes.InputMode;
-    InputOctave = static_cast<uint8_t>(octave);
+    // Callers that only switch the mode (entering a layout, note values)
+    // pass -1 and keep the octave.
+    if (octave >= 0)
+        InputOctave = static_cast<uint8_t>(octave);
     TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
     if (Cursor.Stiak >= 0 && !BarHasNotes(cursorBar)) {
         mode = 0;
