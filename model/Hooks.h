@@ -84,6 +84,30 @@ struct TMainWindowHooks {
     std::function<void(const std::string&)> SetIoStatusDescription = [](const std::string&) {};
     std::function<void(int percent)> UpdateIoStatus = [](int) {};
     std::function<void()> ProgressEnd = [] {};
+
+    // Switching between the concept view and the layouts.
+    std::function<bool(int voice, int bar, int element)> IsSymbolSelected = [](int, int, int) { return false; };
+    std::function<void()> UpdateActionStates = [] {};
+    // Keep and restore the places of the dockable tool bars around a change
+    // of which of them are visible.
+    std::function<void()> SaveToolbarPositions = [] {};
+    std::function<void()> RestoreToolbarPositions = [] {};
+    std::function<void(bool visible)> ShowLayoutToolbar = [](bool) {};
+    // Enables the command with this caption (the captions of the view
+    // command table, render/ViewCommands.h).
+    std::function<void(const std::string& caption, bool enabled)> SetCommandEnabled
+        = [](const std::string&, bool) {};
+    // The page button shows this page number.
+    std::function<void(int page)> SetPageButton = [](int) {};
+    // The tool button "Symbole nur im Layout sichtbar": whether it is down;
+    // its state, picture and hint.
+    std::function<bool()> OwnSymbolsButtonDown = [] { return false; };
+    std::function<void(bool down, int image, const std::string& hint)> SetOwnSymbolsButton
+        = [](bool, int, const std::string&) {};
+    // "Linienanzeige" checked, and the score view's guide lines with it.
+    std::function<void(bool on)> SetLineDisplay = [](bool) {};
+    // Refills the layout tabs in the order given (the work's option).
+    std::function<void(int order)> FillLayoutTabSet = [](int) {};
 };
 
 // Services of the MIDI layer.
