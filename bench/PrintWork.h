@@ -72,7 +72,7 @@ inline int BuildPrintWork(TWork& work, uint32_t seed = 19)
             add(ItemPageBreak, TPageBreakItem { 1, 0, 0 });
         TSystemLine line;
         for (int b = first; b < first + PrintWorkBarsPerPage; ++b)
-            line.BarEntries.push_back(TBarEntry { 1, static_cast<int16_t>(b), 0, 1, 0, std::nullopt });
+            line.BarEntries.push_back(TBarEntry { 1, static_cast<int16_t>(b), 0, 0, 0, std::nullopt });
         line.BarEntryCount = static_cast<int32_t>(line.BarEntries.size());
         line.StaffEntries.resize(PrintWorkStaves + 1);
         add(ItemSystemLine, std::move(line));
