@@ -12,6 +12,7 @@
 namespace mvd {
 
 struct TBar;
+struct TScoreElement;
 struct TWorkHeader;
 
 // Services of the main window. Texts are Windows-1252 bytes.
@@ -82,6 +83,25 @@ struct TMainWindowHooks {
     std::function<void(const std::string&)> SetIoStatusDescription = [](const std::string&) {};
     std::function<void(int percent)> UpdateIoStatus = [](int) {};
     std::function<void()> ProgressEnd = [] {};
+
+    // The score window's mouse handling.
+    // True when the element is in the selection.
+    std::function<bool(int voice, int bar, int element)> IsSymbolSelected = [](int, int, int) { return false; };
+    // Recomputes the enabled, checked and down state of the commands.
+    std::function<void()> UpdateActionStates = [] {};
+    // The paint box's mouse cursor (TScoreCursorShape).
+    std::function<void(int shape)> SetScoreCursor = [](int) {};
+    // The main window's key preview: the view handles mouse moves only while
+    // it is on. Without a main window the view handles them.
+    std::function<bool()> KeyPreview = [] { return true; };
+    // The page button shows the page number.
+    std::function<void(int page)> SetPageButton = [](int) {};
+};
+
+enum TScoreCursorShape : int {
+    ScoreCursorArrow = 0,
+    ScoreCursorSplitVertical = 1, // over a guide moved up and down
+    ScoreCursorSplitHorizontal = 2, // over a guide moved left and right
 };
 
 // Services of the MIDI layer.
@@ -129,6 +149,12 @@ struct TEditingHooks {
         = [](TBar*, int, int&, int, int&) { return true; };
     // Beam states of the grace notes at the position of the layer.
     std::function<void(TBar* bar, int position, int layer)> RebeamGraceNotes = [](TBar*, int, int) {};
+
+    // The score window's mouse drags.
+    // Moves an element up or down by a key code (105, 106, 142, 143) or,
+    // with code 255, by a dragged delta in staff steps.
+    std::function<void(int code, TScoreElement* e, double delta)> ShiftElementByKey
+        = [](int, TScoreElement*, double) {};
 };
 
 TMainWindowHooks& MainWindowHooks();
