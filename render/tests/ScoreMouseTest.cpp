@@ -403,5 +403,31 @@ TEST_F(GuideDragTest, AReleaseAppliesTheGuideWithOneUndoEntry)
     }
 }
 
+TEST_F(GuideDragTest, PressesBesideTheMusicMoveNothing)
+{
+    ShowPage();
+    const TSystemLine& line = Line();
+    const TBarColumn* first = view.BarColumns.First();
+    ASSERT_TRUE(first);
+    const QPoint cases[] = {
+        { 5, 5 }, // above the paper
+        { 300, Pixels(view.SystemTops.back()) + 40 }, // below the last item
+        { 30000, 30000 }, // far beyond the page
+        { -500, Pixels(view.CursorSystemTop) + 100 }, // left of the paper beside the system
+    };
+    for (const QPoint& at : cases) {
+        Cursor.Taak = 1;
+        Cursor.Elak = 2;
+        Press(at);
+        Move(at + QPoint(40, 40));
+        Release(at + QPoint(40, 40));
+        EXPECT_EQ(Cursor.aktzeile, 2) << at.x() << "," << at.y();
+        EXPECT_TRUE(UndoList().Empty()) << at.x() << "," << at.y();
+    }
+    // Beside the system the first bar is taken.
+    EXPECT_EQ(Cursor.Taak, first->Bar);
+    EXPECT_EQ(&Line(), &line);
+}
+
 } // namespace
 } // namespace mvd::test
