@@ -33,13 +33,6 @@ int KindAt(const TLayoutItemList& items, int index)
     return index >= 0 && index < items.Count() ? items[index]->Kind : -1;
 }
 
-// magnitude = (high and 63) x 256 + low, negative with bit 6 of high.
-int32_t SignedOffset(uint8_t high, uint8_t low)
-{
-    const int32_t magnitude = ((high & 0x3F) << 8) | low;
-    return (high & 0x40) ? -magnitude : magnitude;
-}
-
 // The stored form of a dragged distance; bit 7 of the high byte belongs to
 // the element and stays.
 void EncodeOffset(int64_t d, uint8_t oldHigh, uint8_t& high, uint8_t& low)
@@ -148,9 +141,9 @@ bool FindElementAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x
             for (const TSpanAnchor& a : lists[static_cast<size_t>(i)]) {
                 if (a.Kind != KindSlurStart && a.Kind != KindSlurEnd)
                     continue;
-                const int64_t px = int64_t { column.X } + a.X + SignedOffset(a.OffsetXHigh, a.OffsetXLow)
+                const int64_t px = int64_t { column.X } + a.X + Offset14(a.OffsetXHigh, a.OffsetXLow)
                     + HeadShift / 2;
-                const int64_t py = int64_t { a.Y } + SignedOffset(a.OffsetYHigh, a.OffsetYLow);
+                const int64_t py = int64_t { a.Y } + Offset14(a.OffsetYHigh, a.OffsetYLow);
                 if (std::abs(x - px) >= SlurPointReach || std::abs(y - py) >= SlurPointReach || (a.Attr6 & 0x40))
                     continue;
                 hit.ElementId = a.ElementId;
