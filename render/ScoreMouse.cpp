@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace mvd {
 
@@ -68,20 +70,54 @@ bool IsDraggableSymbol(const TScoreElement* e)
     return kind >= KindFirstSymbol && kind <= KindCatch;
 }
 
+TVoice* VoiceOf(const TScoreElement* e)
+{
+    const int voice = e->Place.Bar ? e->Place.Bar->VoiceIndex : -1;
+    return voice >= 0 && voice < VoiceList().Count() ? VoiceList()[voice] : nullptr;
+}
+
+// A layout that keeps its own offsets keeps them in the element's voice,
+// where an entry of elements does not reach.
+bool OffsetsHeldByVoice(const TScoreElement* e)
+{
+    return !IsLayoutSpecific(e) && LayoutKeepsOwnOffsets(Cursor.CurrentLayout);
+}
+
+// The element and its voice's layout offsets before a drag step changed
+// them.
+struct TDragBefore {
+    explicit TDragBefore(TScoreElement* e)
+        : Element(*e)
+    {
+        if (TVoice* voice = OffsetsHeldByVoice(e) ? VoiceOf(e) : nullptr)
+            Offsets = voice->Offsets;
+    }
+    TScoreElement Element;
+    std::optional<std::vector<TLayoutOffset>> Offsets;
+};
+
 // The undo entry of a drag, recorded with the element as it was before the
-// change that was just made to it.
-void RecordDragUndo(TScoreElement* e, const TScoreElement& before)
+// change that was just made to it: of the element, or of its voice where
+// the voice holds the offsets that moved.
+void RecordDragUndo(TScoreElement* e, const TDragBefore& before)
 {
     if (DragUndoRecorded || !e->Place.Bar)
         return;
     DragUndoRecorded = true;
     const TScoreElement after = *e;
-    *e = before;
+    *e = before.Element;
+    TVoice* voice = before.Offsets ? VoiceOf(e) : nullptr;
+    std::vector<TLayoutOffset> offsetsAfter;
+    if (voice)
+        offsetsAfter = std::exchange(voice->Offsets, *before.Offsets);
     TBufferSource source;
     source.Element = e;
+    source.Voice = voice;
     const TBar* bar = e->Place.Bar;
-    RecordBufferEntry("Verschiebung", BufferElements, 1, bar->VoiceIndex, bar->BarIndex, e->Place.Index, source,
-        UndoList(), 0);
+    RecordBufferEntry("Verschiebung", voice ? BufferVoice : BufferElements, 1, bar->VoiceIndex, bar->BarIndex,
+        e->Place.Index, source, UndoList(), 0);
+    if (voice)
+        voice->Offsets = std::move(offsetsAfter);
     *e = after;
 }
 
@@ -186,7 +222,7 @@ void DragSymbol(TScoreViewContext& view, TMouseShiftState shift, int32_t x, int3
     if (!OnMusic() || !IsDraggableSymbol(e) || ScoreHit.Bar < 0)
         return;
     const TDragPass pass(view);
-    const TScoreElement before = *e;
+    const TDragBefore before(e);
     const int layout = Cursor.CurrentLayout;
     const int oldShift = GetHorizontalOffset(e, layout);
     const double oldPosition = GetSymbolVerticalPosition(e, layout);
@@ -211,7 +247,7 @@ void DragSymbol(TScoreViewContext& view, TMouseShiftState shift, int32_t x, int3
         EditingHooks().ShiftElementByKey(255, e, delta);
         ScoreHit.Y = y;
     }
-    if (e->Packed != before.Packed || GetHorizontalOffset(e, layout) != oldShift
+    if (e->Packed != before.Element.Packed || GetHorizontalOffset(e, layout) != oldShift
         || GetSymbolVerticalPosition(e, layout) != oldPosition || GetSymbolExtent(e) != oldExtent)
         RecordDragUndo(e, before);
     DrawCursorElement(view, pass, DefaultColour(1));

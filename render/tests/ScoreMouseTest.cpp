@@ -140,7 +140,8 @@ protected:
         while (column.Spacing.EventTime(j) + SpacingTimeTolerance < GetElementPosition(e))
             ++j;
         const int32_t x = static_cast<int32_t>(xs[static_cast<size_t>(j)]);
-        const int32_t y = StaffY + 16 * Step - static_cast<int32_t>(GetSymbolVerticalPosition(e, -1) * Step);
+        const int32_t top = Cursor.CurrentLayout < 0 ? 0 : view.CursorSystemTop;
+        const int32_t y = top + StaffY + 16 * Step - static_cast<int32_t>(GetSymbolVerticalPosition(e, -1) * Step);
         return QPoint(x, y);
     }
     QPoint SlurPoint() const
@@ -278,11 +279,12 @@ TEST_F(ScoreMouseTest, AMoveAfterTheColumnsWereRebuiltWritesNothing)
 // guides shown.
 class GuideDragTest : public ScoreMouseTest {
 protected:
-    void ShowPage()
+    void ShowPage(bool ownOffsets = false)
     {
         work.LayoutList.Clear();
         TLayout& layout = *work.LayoutList.Add(std::make_unique<TLayout>());
         layout.ZoomPercent = 100;
+        layout.SeparateOffsets = ownOffsets ? 1 : 0;
         const auto add = [&](uint8_t kind, TLayoutItemPayload payload) {
             auto item = std::make_unique<TLayoutItem>();
             item->Kind = kind;
@@ -401,6 +403,33 @@ TEST_F(GuideDragTest, AReleaseAppliesTheGuideWithOneUndoEntry)
         EXPECT_EQ(Line().StaffEntries[0].DistanceCorrection, 0) << k.name;
         EXPECT_EQ(Items()[1]->Sheet()->Staves[0]->Distance, 700) << k.name;
     }
+}
+
+// Such a layout keeps the offsets in the voice: the entry is the voice's.
+TEST_F(GuideDragTest, InALayoutWithItsOwnOffsetsUndoBringsADraggedSymbolBack)
+{
+    ShowPage(true);
+    const int index = GetBar(0, 0)->Elements.IndexOf(dynamics);
+    const double position = GetSymbolVerticalPosition(dynamics, 0);
+    const QPoint at = Device(SymbolPoint(dynamics).x(), SymbolPoint(dynamics).y());
+    Press(at);
+    ASSERT_EQ(Cursor.Elak, index);
+    Move(at + QPoint(10, -10));
+    Move(at + QPoint(20, -20));
+    Release(at + QPoint(20, -20));
+    EXPECT_EQ(GetHorizontalOffset(dynamics, 0), 50);
+    EXPECT_EQ(GetHorizontalOffset(dynamics, -1), 0);
+    EXPECT_NE(GetSymbolVerticalPosition(dynamics, 0), position);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Verschiebung");
+    EXPECT_EQ(UndoList()[0]->Kind, BufferVoice);
+
+    ResetBarColumns(view, true);
+    Undo();
+    TScoreElement* e = GetElement(0, 0, index);
+    EXPECT_EQ(GetElementKind(e), KindDynamics);
+    EXPECT_EQ(GetHorizontalOffset(e, 0), 0);
+    EXPECT_EQ(GetSymbolVerticalPosition(e, 0), position);
 }
 
 TEST_F(GuideDragTest, PressesBesideTheMusicMoveNothing)
