@@ -1,6 +1,7 @@
 #include "InstallEditingHooks.h"
 
 #include "BarFormatting.h"
+#include "ElementShifts.h"
 #include "Hooks.h"
 #include "ProcessState.h"
 
@@ -14,6 +15,7 @@ void InstallEditingHooks()
     };
     EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
+    EditingHooks().ShiftElementByKey = ShiftElementByKey;
 }
 
 } // namespace mvd

@@ -12,6 +12,7 @@
 namespace mvd {
 
 struct TBar;
+struct TScoreElement;
 struct TWorkHeader;
 
 // Services of the main window. Texts are Windows-1252 bytes.
@@ -108,6 +109,18 @@ struct TMainWindowHooks {
     std::function<void(bool on)> SetLineDisplay = [](bool) {};
     // Refills the layout tabs in the order given (the work's option).
     std::function<void(int order)> FillLayoutTabSet = [](int) {};
+    // The score window's mouse handling.
+    // The paint box's mouse cursor (TScoreCursorShape).
+    std::function<void(int shape)> SetScoreCursor = [](int) {};
+    // The main window's key preview: the view handles mouse moves only while
+    // it is on. Without a main window the view handles them.
+    std::function<bool()> KeyPreview = [] { return true; };
+};
+
+enum TScoreCursorShape : int {
+    ScoreCursorArrow = 0,
+    ScoreCursorSplitVertical = 1, // over a guide moved up and down
+    ScoreCursorSplitHorizontal = 2, // over a guide moved left and right
 };
 
 // Services of the MIDI layer.
@@ -158,6 +171,12 @@ struct TEditingHooks {
         = [](TBar*, int, int&, int, int&) { return true; };
     // Beam states of the grace notes at the position of the layer.
     std::function<void(TBar* bar, int position, int layer)> RebeamGraceNotes = [](TBar*, int, int) {};
+
+    // The score window's mouse drags.
+    // Moves an element up or down by a key code (105, 106, 142, 143) or,
+    // with code 255, by a dragged delta in staff steps.
+    std::function<void(int code, TScoreElement* e, double delta)> ShiftElementByKey
+        = [](int, TScoreElement*, double) {};
 };
 
 TMainWindowHooks& MainWindowHooks();
