@@ -47,6 +47,12 @@ void StartSilentWork()
     Entry.InputTemplate = DefaultNote;
     if (!work.VoiceList.Empty())
         return;
+    // The playback and display options a silent new work starts with; an
+    // imported work keeps them.
+    work.Header.PlayRepeats = 1;
+    work.Header.AccidentalsRestOfBar = 1;
+    work.Header.AlwaysPlayCurrentVoice = 1;
+    work.Header.ViewSettings.Switches = { 1, 1, 1, 0 };
     // The thirteen text fonts of a work made without a settings file.
     for (int n = 1; n <= 13; ++n) {
         TFontTableEntry entry;

@@ -381,6 +381,32 @@ TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
     EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
 }
 
+// The import leaves out accidentals that hold for the rest of the bar, so
+// the option that makes them hold must survive the open, with the fonts.
+TEST_F(MusicXmlOpenTest, TheOpenWorksOptionsAndFontsStay)
+{
+    test::AddVoice(1);
+    TWorkHeader& h = CurrentWork().Header;
+    h.AccidentalsRestOfBar = 1;
+    h.PlayRepeats = 1;
+    h.FilePath = "/alt/werk.mvd";
+    h.NextElementId = 5000;
+    TFontTableEntry font;
+    font.Id = 1;
+    font.Font.Name = "Arial";
+    h.FontTable.push_back(font);
+    std::ofstream(m_dir / "in.xml") << Part("<measure><attributes><divisions>1</divisions></attributes>"
+        + NoteAltered("F", 1) + NoteAltered("F", 1) + "</measure>");
+    ASSERT_TRUE(Open(m_dir / "in.xml"));
+    EXPECT_EQ(h.AccidentalsRestOfBar, 1);
+    EXPECT_EQ(h.PlayRepeats, 1);
+    ASSERT_EQ(h.FontTable.size(), 1u);
+    EXPECT_EQ(h.FontTable[0].Font.Name, "Arial");
+    EXPECT_EQ(h.FilePath, AnonymousWorkPath);
+    EXPECT_LT(h.NextElementId, 100);
+    EXPECT_EQ(GetAccidental(Bar(0, 0)->Elements[1]), 0); // held from the f sharp before
+}
+
 TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
 {
     MVD_REQUIRE_TESTDATA("musicxml/malformed");
