@@ -222,6 +222,7 @@ private:
                 m_pendingClefs[staff] = -1;
             }
             m_position = 1.0;
+            double end = 1.0;
             m_staffStarted.assign(part.Staves.size(), false);
             for (pugi::xml_node child : measure.children()) {
                 if (Named(child, "attributes"))
@@ -234,7 +235,9 @@ private:
                     m_position = std::min(m_position + Duration(child), LastNotePosition);
                 else if (Named(child, "barline"))
                     ReadBarline(child, part);
+                end = std::max(end, m_position);
             }
+            MarkShortMeasure(part, measure.attribute("implicit").as_string() == std::string("yes"), end);
             for (TVoice* voice : part.Staves)
                 FinishBar(LastBar(voice));
             m_accidentals.clear();
@@ -242,6 +245,36 @@ private:
     }
 
     static TBar* LastBar(TVoice* voice) { return voice->Bars[voice->Bars.Count() - 1]; }
+
+    // The number of the last counted bar before the voice's last one.
+    static int LastCountedNumber(TVoice* voice)
+    {
+        for (int i = voice->Bars.Count() - 2; i >= 0; --i)
+            if (voice->Bars[i]->Header.BarNumber > 0)
+                return voice->Bars[i]->Header.BarNumber;
+        return 0;
+    }
+
+    // An upbeat, or a bar split around a repeat, is shorter than its metre:
+    // it ends where its content ends, so that playback and spacing do not
+    // fill it up. A measure marked implicit is not counted, and the count
+    // goes on from the last counted bar.
+    void MarkShortMeasure(TPart& part, bool implicit, double end)
+    {
+        const int length = static_cast<int>(Round(end));
+        for (TVoice* voice : part.Staves) {
+            TBarHeader& h = LastBar(voice)->Header;
+            const bool first = voice->Bars.Count() == 1;
+            if ((implicit || first) && length > 1 && length < h.NominalLength) {
+                h.Incomplete = 1;
+                h.NominalLength = static_cast<uint16_t>(length);
+            }
+            if (implicit)
+                h.BarNumber = 0;
+            else
+                h.BarNumber = LastCountedNumber(voice) + 1;
+        }
+    }
 
     // The first bar of a voice is in 4/4 with the metre hidden until a time
     // signature comes; later bars carry their predecessor's settings over.
@@ -302,6 +335,10 @@ private:
                 h.DenominatorDisplay = b.DenominatorDisplay;
                 h.MetreDisplay = b.MetreDisplay;
                 FinishNewHeader(h, i);
+                h.Incomplete = b.Incomplete;
+                if (b.Incomplete)
+                    h.NominalLength = b.NominalLength;
+                h.BarNumber = b.BarNumber;
                 voice->Bars.Add(std::move(bar));
             }
             part.Staves.push_back(voice);

@@ -132,6 +132,35 @@ TEST_F(MusicXmlImportTest, MeasureRestsAndTypelessValues)
     EXPECT_EQ(GetNoteValue(Bar(0, 1)->Elements[1]), 1);
 }
 
+// Upbeats end where their content ends; an implicit measure is not counted.
+TEST_F(MusicXmlImportTest, ShortAndImplicitMeasuresAreIncompleteBars)
+{
+    const std::string eighth = Note("C", 5, 1, "<staff>1</staff>");
+    const std::string half = Note("C", 5, 4, "<staff>1</staff>");
+    const std::string attributes = "<attributes><divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time></attributes>";
+    ASSERT_TRUE(Import(Part("<measure implicit=\"yes\">" + attributes + eighth + "</measure><measure>" + half
+        + "</measure><measure implicit=\"yes\">" + eighth + "<attributes><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes></measure><measure>"
+        + half + "</measure><measure>" + eighth + "</measure>")));
+    const struct {
+        int Bar, Incomplete, Length, Number;
+    } cases[] = { { 0, 1, 17, 0 }, { 1, 0, 65, 1 }, { 2, 1, 17, 0 }, { 3, 0, 65, 2 }, { 4, 0, 65, 3 } };
+    for (int v = 0; v < 2; ++v)
+        for (const auto& c : cases) {
+            const TBarHeader& h = Bar(v, c.Bar)->Header;
+            EXPECT_EQ(h.Incomplete, c.Incomplete) << v << " " << c.Bar;
+            EXPECT_EQ(h.NominalLength, c.Length) << v << " " << c.Bar;
+            EXPECT_EQ(h.BarNumber, c.Number) << v << " " << c.Bar;
+        }
+    // A short first measure without the mark is an upbeat all the same.
+    test::ResetModelForTest();
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    ASSERT_TRUE(Import(Part("<measure>" + attributes + eighth + "</measure><measure>" + half + "</measure>")));
+    EXPECT_EQ(Bar(0, 0)->Header.Incomplete, 1);
+    EXPECT_EQ(Bar(0, 0)->Header.NominalLength, 17);
+    EXPECT_EQ(Bar(0, 0)->Header.BarNumber, 1);
+    EXPECT_EQ(Bar(0, 1)->Header.BarNumber, 2);
+}
+
 TEST_F(MusicXmlImportTest, StavesGetVoicesWithClefKeyAndMetre)
 {
     const std::string piano = "<measure><attributes><divisions>1</divisions><key><fifths>2</fifths></key>"
