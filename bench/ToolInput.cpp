@@ -10,6 +10,7 @@
 #include "MemoryStream.h"
 #include "MusicXmlImport.h"
 #include "ProcessState.h"
+#include "SystemDef.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -53,6 +54,10 @@ void StartSilentWork()
     work.Header.AccidentalsRestOfBar = 1;
     work.Header.AlwaysPlayCurrentVoice = 1;
     work.Header.ViewSettings.Switches = { 1, 1, 1, 0 };
+    // The concept sheet shows clef and key at every line start, as new
+    // layouts copy it.
+    InitSystemDefDefaults(&work.ConceptSystemDef);
+    work.ConceptSystemDef.Name = "Konzept";
     // The thirteen text fonts of a work made without a settings file.
     for (int n = 1; n <= 13; ++n) {
         TFontTableEntry entry;

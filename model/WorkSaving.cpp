@@ -557,11 +557,14 @@ bool OpenWorkWhole(const std::string& path, bool withMainWindow)
             return false;
         }
     } else {
-        // An import fills only voices, bars and the concept sheet: the work's
-        // playback options, fonts and view settings stay those of the open
-        // work, as when the import ran into it directly.
+        // An import fills only voices, bars and the staves of the concept
+        // sheet: the work's playback options, fonts and view settings and the
+        // sheet's own settings (clef and key at line starts, ...) stay those
+        // of the open work, as when the import ran into it directly.
         scratch->Header = work.Header;
         ResetHeaderForImport(scratch->Header);
+        AssignSystemDef(&scratch->ConceptSystemDef, &work.ConceptSystemDef);
+        scratch->ConceptSystemDef.Staves.Clear();
         TActiveWorkScope scope(*scratch);
         try {
             ok = MainWindowHooks().ImportMusicXml(path);

@@ -465,8 +465,9 @@ TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
 }
 
 // The import leaves out accidentals that hold for the rest of the bar, so
-// the option that makes them hold must survive the open, with the fonts.
-TEST_F(MusicXmlOpenTest, TheOpenWorksOptionsAndFontsStay)
+// the option that makes them hold must survive the open, with the fonts and
+// the concept sheet's settings.
+TEST_F(MusicXmlOpenTest, TheOpenWorksOptionsFontsAndSheetStay)
 {
     test::AddVoice(1);
     TWorkHeader& h = CurrentWork().Header;
@@ -478,6 +479,8 @@ TEST_F(MusicXmlOpenTest, TheOpenWorksOptionsAndFontsStay)
     font.Id = 1;
     font.Font.Name = "Arial";
     h.FontTable.push_back(font);
+    CurrentWork().ConceptSystemDef.ClefAtLineStart = 1;
+    CurrentWork().ConceptSystemDef.KeyAtLineStart = 1;
     std::ofstream(m_dir / "in.xml") << Part("<measure><attributes><divisions>1</divisions></attributes>"
         + NoteAltered("F", 1) + NoteAltered("F", 1) + "</measure>");
     ASSERT_TRUE(Open(m_dir / "in.xml"));
@@ -487,6 +490,10 @@ TEST_F(MusicXmlOpenTest, TheOpenWorksOptionsAndFontsStay)
     EXPECT_EQ(h.FontTable[0].Font.Name, "Arial");
     EXPECT_EQ(h.FilePath, AnonymousWorkPath);
     EXPECT_LT(h.NextElementId, 100);
+    // New layouts copy the concept sheet: its line-start clefs and keys stay.
+    EXPECT_EQ(CurrentWork().ConceptSystemDef.ClefAtLineStart, 1);
+    EXPECT_EQ(CurrentWork().ConceptSystemDef.KeyAtLineStart, 1);
+    EXPECT_EQ(CurrentWork().ConceptSystemDef.Staves.Count(), 1);
     EXPECT_EQ(GetAccidental(Bar(0, 0)->Elements[1]), 0); // held from the f sharp before
 }
 
