@@ -1,6 +1,7 @@
 #include "InstallEditingHooks.h"
 
 #include "BarFormatting.h"
+#include "ClefAtPosition.h"
 #include "ElementShifts.h"
 #include "Hooks.h"
 #include "ProcessState.h"
@@ -13,6 +14,7 @@ void InstallEditingHooks()
         if (formatSet)
             FormatBar(bar, FormatSetFromBytes(formatSet));
     };
+    EditingHooks().ClefAtPosition = ClefAtPosition;
     EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
     EditingHooks().ShiftElementByKey = ShiftElementByKey;
