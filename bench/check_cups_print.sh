@@ -53,7 +53,10 @@ done
 lpadmin -p MelvardTest -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2> /dev/null || skip "the cups-pdf queue cannot be added"
 out="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
 mkdir -p "$out"
-ls "$out" > "$dir/before"
+# Job files are named by title and job number, which a fresh cupsd starts
+# again at 1: what this run wrote is what changed after the stamp.
+touch "$dir/stamp"
+sleep 0.01
 "$make_work" "$dir/work.mvd" > /dev/null || fail "no work"
 QT_QPA_PLATFORM=offscreen "$tool" "$dir/work.mvd" --layout 0 --printer MelvardTest --from 2 --to 4 --copies 2 --collate \
     || fail "the print job was refused"
@@ -63,8 +66,7 @@ while [ "$(lpstat -o MelvardTest 2> /dev/null | wc -l)" -gt 0 ] && [ "$i" -lt 30
     i=$((i + 1))
 done
 sleep 1
-ls "$out" > "$dir/after"
-new="$(comm -13 "$dir/before" "$dir/after")"
+new="$(cd "$out" && find . -maxdepth 1 -name '*.pdf' -newer "$dir/stamp" | sed 's|^\./||')"
 [ "$(echo "$new" | grep -c '\.pdf$')" -eq 2 ] || fail "not two jobs of PDF: $new ($(tail -3 "$dir/log/error_log"))"
 for f in $new; do
     pages="$(pdfinfo "$out/$f" | sed -n 's/^Pages: *//p')"
