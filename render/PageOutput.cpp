@@ -195,9 +195,12 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
     int setupIndex = -1;
     // Every page number moves the item cursor on, drawn or skipped, so
     // that a skipped page never lends its content to the next number.
-    for (int page = first; page <= last; ++page) {
-        const int next = NextPageStart(items, Cursor.aktzeile);
-        setupIndex = PageSetupIndexOfPage(items, Cursor.aktzeile, next, setupIndex);
+    // The composition is given the break that opens a page, so that a blank
+    // page between two breaks composes empty instead of showing the next.
+    for (int page = first, start = 0; page <= last; ++page) {
+        const int next = NextPageStart(items, start);
+        setupIndex = PageSetupIndexOfPage(items, start, next, setupIndex);
+        Cursor.aktzeile = start > 0 ? start - 1 : 0;
         if (page >= from && ParityWanted(ViewState.CurrentPrintRequest, page)) {
             const TPageSetup* setup = PageSetupAtIndex(items, setupIndex);
             if (!setup || setup->PageWidth == 0 || setup->PageHeight == 0)
@@ -227,7 +230,7 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
             EndScoreDraw(c);
             ResetBarColumns(view, true);
         }
-        Cursor.aktzeile = next;
+        start = next;
     }
 }
 

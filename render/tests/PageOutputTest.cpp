@@ -404,6 +404,35 @@ TEST_F(PageOutputTest, PdfPagesFontsAndTextsReadByPoppler)
     }
 }
 
+// Two breaks in a row leave a blank page with its own number; the page
+// after it keeps its content instead of moving up into the gap.
+TEST_F(PageOutputTest, ABlankPageStaysBlankAndTheNextKeepsItsContent)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    AddPageLayout(work, "Mit leerer Seite", 2);
+    TLayout& layout = *work.LayoutList.Get(work.LayoutList.Count() - 1);
+    auto blank = std::make_unique<TLayoutItem>();
+    blank->Kind = ItemPageBreak;
+    blank->Payload = TPageBreakItem { 1, 0, 0 };
+    layout.Items.Insert(3, std::move(blank));
+    Cursor.CurrentLayout = Cursor.LastLayout = work.LayoutList.Count() - 1;
+    Cursor.aktzeile = 0;
+    const QString pdf = PrintPdf(PrintDialogDefaults());
+    EXPECT_NE(RunTool(QStringLiteral("pdfinfo"), { pdf }).find("Pages:           3"), std::string::npos);
+    const std::vector<std::string> expected = { "Seite 1", "", "Seite 3" };
+    for (int page = 1; page <= 3; ++page) {
+        const std::string text = RunTool(QStringLiteral("pdftotext"),
+            { QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                QStringLiteral("-") });
+        const std::string& want = expected[size_t(page - 1)];
+        if (want.empty())
+            EXPECT_EQ(text.find("Seite"), std::string::npos) << "page " << page << ": " << text;
+        else
+            EXPECT_NE(text.find(want), std::string::npos) << "page " << page << ": " << text;
+    }
+}
+
 TEST_F(PageOutputTest, PdfThatCannotBeWrittenLeavesNothingAndTheTargetUnchanged)
 {
     QFile existing(dir.filePath(QStringLiteral("alt.pdf")));
