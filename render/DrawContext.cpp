@@ -327,9 +327,8 @@ const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter
 // Copies a row of glyphs from its strip where every pixel it would touch is
 // still white, so the copy gives the pixels blending would. Columns that
 // hold other marks (the previous bar's line ends, a barline, a slur) get
-// the glyphs reaching them drawn under a clip of their own, which blends
-// each pixel as drawing the whole row would. Anything else (another
-// transform, a shared image, a short or slanted row) is left to drawing.
+// the glyphs that reach them drawn. Anything else (another transform, a
+// shared image, a short or slanted row) is left to drawing.
 bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
 {
     constexpr qsizetype ShortestRow = 8;
@@ -375,6 +374,34 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
             columns[x] &= line[x];
     }
     const auto marked = [&](int x) { return columns[x] != 0xFFFFFFFF; };
+    // Pieces that reach a marked column are drawn first, in the row's order,
+    // so every pixel of those columns blends exactly the pieces the whole
+    // row would blend there; what they draw in clean columns the copy then
+    // replaces.
+    QVarLengthArray<int, 1024> markedBefore(width + 1, 0);
+    for (int x = 0; x < width; ++x)
+        markedBefore[x + 1] = markedBefore[x] + (marked(x) ? 1 : 0);
+    if (markedBefore[width] > 0) {
+        const QList<quint32> indexes = row.glyphIndexes();
+        const qreal reach = strip.Font.pixelSize() / 4 + 3;
+        QList<quint32> glyphs;
+        QList<QPointF> at;
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            const QRectF box = strip.Font.boundingRect(indexes[i]).translated(positions[i]);
+            const int from = std::max(0, static_cast<int>(std::floor(box.left() - reach)) + translation.x() - left);
+            const int to = std::min(width, static_cast<int>(std::ceil(box.right() + reach)) + translation.x() - left + 1);
+            if (from < to && markedBefore[to] > markedBefore[from]) {
+                glyphs.append(indexes[i]);
+                at.append(positions[i]);
+            }
+        }
+        if (!glyphs.isEmpty()) {
+            QGlyphRun part = row;
+            part.setGlyphIndexes(glyphs);
+            part.setPositions(at);
+            p.drawGlyphRun(QPointF(0, 0), part);
+        }
+    }
     const QPoint from = area.topLeft() - strip.Origin - shift;
     uchar* bits = image->bits();
     for (int x = 0; x < width;) {
@@ -385,30 +412,6 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
             for (int y = 0; y < area.height(); ++y)
                 std::memcpy(bits + (area.top() + y) * stride + (left + x) * 4,
                     strip.Image.constScanLine(from.y() + y) + (from.x() + x) * 4, static_cast<size_t>(end - x) * 4);
-        } else {
-            // Only the pieces whose pixels can reach these columns.
-            const QRectF columns(left + x - translation.x(), area.top() - translation.y(), end - x, area.height());
-            const qreal reach = strip.Font.pixelSize() / 4 + 3;
-            QList<quint32> glyphs;
-            QList<QPointF> at;
-            for (qsizetype i = 0; i < positions.size(); ++i) {
-                const QRectF box = strip.Font.boundingRect(row.glyphIndexes()[i])
-                                       .translated(positions[i])
-                                       .adjusted(-reach, -reach, reach, reach);
-                if (box.intersects(columns)) {
-                    glyphs.append(row.glyphIndexes()[i]);
-                    at.append(positions[i]);
-                }
-            }
-            if (!glyphs.isEmpty()) {
-                QGlyphRun part = row;
-                part.setGlyphIndexes(glyphs);
-                part.setPositions(at);
-                p.save();
-                p.setClipRect(columns.toAlignedRect(), Qt::IntersectClip);
-                p.drawGlyphRun(QPointF(0, 0), part);
-                p.restore();
-            }
         }
         x = end;
     }
