@@ -26,6 +26,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -238,6 +239,8 @@ struct TGlyphStrip {
     QImage Image; // the row over white, cut to the pixels it covers
     QPoint Origin; // of Image, from the row's base
     bool Usable = false;
+    // Columns a piece covers, from its x, when all pieces are one glyph.
+    std::optional<std::pair<qreal, qreal>> PieceInk;
 };
 
 bool SameOffsets(const std::vector<QPointF>& a, const std::vector<QPointF>& b)
@@ -293,6 +296,28 @@ void RenderGlyphStrip(TGlyphStrip& strip, const QPen& pen)
         && !ink.intersects(QRect(0, 0, 1, size.height())) && !ink.intersects(QRect(size.width() - 1, 0, 1, size.height()));
     strip.Image = ink.isEmpty() ? QImage() : white.copy(ink);
     strip.Origin = origin + ink.topLeft();
+    if (std::all_of(strip.Glyphs.begin(), strip.Glyphs.end(), [&](quint32 g) { return g == strip.Glyphs.front(); })) {
+        // One piece alone, from the strip's first pixel column to its last.
+        run.setGlyphIndexes({ strip.Glyphs.front() });
+        run.setPositions({ strip.Offsets.front() });
+        const QImage one = draw(0xFFFFFFFF);
+        const QImage oneOnBlack = draw(0xFF000000);
+        int first = size.width(), last = -1;
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* w = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(oneOnBlack.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                if (w[x] != 0xFFFFFFFF || b[x] != 0xFF000000) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        }
+        // Other pieces stand at other sub-pixel phases, which moves their
+        // pixels by at most one column.
+        const qreal at = strip.Offsets.front().x() - origin.x();
+        if (last >= 0)
+            strip.PieceInk = std::make_pair(first - at - 2, last + 1 - at + 2);
+    }
 }
 
 const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter& p, QImage::Format format)
@@ -316,7 +341,7 @@ const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter
             return cache.front();
         }
     }
-    TGlyphStrip strip { font, row.glyphIndexes(), std::move(offsets), colour, p.renderHints(), format, {}, {}, false };
+    TGlyphStrip strip { font, row.glyphIndexes(), std::move(offsets), colour, p.renderHints(), format, {}, {}, false, {} };
     RenderGlyphStrip(strip, p.pen());
     cache.insert(cache.begin(), std::move(strip));
     if (cache.size() > Kept)
@@ -387,9 +412,17 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
         QList<quint32> glyphs;
         QList<QPointF> at;
         for (qsizetype i = 0; i < positions.size(); ++i) {
-            const QRectF box = strip.Font.boundingRect(indexes[i]).translated(positions[i]);
-            const int from = std::max(0, static_cast<int>(std::floor(box.left() - reach)) + translation.x() - left);
-            const int to = std::min(width, static_cast<int>(std::ceil(box.right() + reach)) + translation.x() - left + 1);
+            qreal inkLeft, inkRight;
+            if (strip.PieceInk) {
+                inkLeft = positions[i].x() + strip.PieceInk->first;
+                inkRight = positions[i].x() + strip.PieceInk->second;
+            } else {
+                const QRectF box = strip.Font.boundingRect(indexes[i]).translated(positions[i]);
+                inkLeft = box.left() - reach;
+                inkRight = box.right() + reach;
+            }
+            const int from = std::max(0, static_cast<int>(std::floor(inkLeft)) + translation.x() - left);
+            const int to = std::min(width, static_cast<int>(std::ceil(inkRight)) + translation.x() - left + 1);
             if (from < to && markedBefore[to] > markedBefore[from]) {
                 glyphs.append(indexes[i]);
                 at.append(positions[i]);
