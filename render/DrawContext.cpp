@@ -359,7 +359,7 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
     constexpr qsizetype ShortestRow = 8;
     const QList<QPointF> positions = row.positions();
     if (positions.size() < ShortestRow || p.device()->devType() != QInternal::Image
-        || p.transform().type() > QTransform::TxTranslate || p.opacity() != 1.0
+        || p.deviceTransform().type() > QTransform::TxTranslate || p.opacity() != 1.0
         || p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     for (const QPointF& at : positions)
@@ -367,9 +367,10 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
             return false;
     auto* image = static_cast<QImage*>(p.device());
     const QImage::Format format = image->format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !image->isDetached())
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !image->isDetached()
+        || image->devicePixelRatio() != 1.0)
         return false;
-    const QTransform& t = p.transform();
+    const QTransform t = p.deviceTransform();
     if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
         return false;
     const QPoint translation(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
