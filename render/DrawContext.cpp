@@ -11,20 +11,25 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QPen>
+#include <QRawFont>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -216,6 +221,235 @@ const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::s
     shaped.Runs = layout.glyphRuns();
     shaped.Advance = cached.Metrics.horizontalAdvance(text);
     return cached.Shaped.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+// A row of one glyph (staff-line pieces) drawn once into a strip over white
+// and copied from there wherever the row lands on untouched white: pieces
+// overlap and each covers the staff's height, so blending them one by one
+// costs far more than the copy. Glyph rasterising depends only on the
+// fractional part of each position, so a strip serves every row whose
+// pieces stand at the same distances with the same phases.
+struct TGlyphStrip {
+    QRawFont Font;
+    QList<quint32> Glyphs;
+    std::vector<QPointF> Offsets; // from the row's whole-pixel base
+    QRgb Colour = 0;
+    QPainter::RenderHints Hints;
+    QImage::Format Format = QImage::Format_Invalid;
+    QImage Image; // the row over white, cut to the pixels it covers
+    QPoint Origin; // of Image, from the row's base
+    bool Usable = false;
+    // Columns a piece covers, from its x, when all pieces are one glyph.
+    std::optional<std::pair<qreal, qreal>> PieceInk;
+};
+
+bool SameOffsets(const std::vector<QPointF>& a, const std::vector<QPointF>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x() != b[i].x() || a[i].y() != b[i].y())
+            return false;
+    return true;
+}
+
+// The row drawn over white and over black shows which pixels its glyphs
+// cover, whatever their colour; the strip keeps the white picture of those.
+void RenderGlyphStrip(TGlyphStrip& strip, const QPen& pen)
+{
+    QRectF bounds;
+    for (qsizetype i = 0; i < strip.Glyphs.size(); ++i)
+        bounds |= strip.Font.boundingRect(strip.Glyphs[i]).translated(strip.Offsets[static_cast<size_t>(i)]);
+    // Outlines may reach past their bounding boxes by the antialiased edge
+    // and hinting; the margin is cut away again below.
+    const int margin = static_cast<int>(strip.Font.pixelSize()) / 4 + 3;
+    const QPoint origin(static_cast<int>(std::floor(bounds.left())) - margin,
+        static_cast<int>(std::floor(bounds.top())) - margin);
+    const QSize size(static_cast<int>(std::ceil(bounds.width())) + 2 * margin + 1,
+        static_cast<int>(std::ceil(bounds.height())) + 2 * margin + 1);
+    QGlyphRun run;
+    run.setRawFont(strip.Font);
+    run.setGlyphIndexes(strip.Glyphs);
+    run.setPositions(QList<QPointF>(strip.Offsets.begin(), strip.Offsets.end()));
+    const auto draw = [&](QRgb background) {
+        QImage image(size, strip.Format);
+        image.fill(background);
+        QPainter painter(&image);
+        painter.setRenderHints(strip.Hints);
+        painter.setPen(pen);
+        painter.translate(-origin.x(), -origin.y());
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        return image;
+    };
+    const QImage white = draw(0xFFFFFFFF);
+    const QImage black = draw(0xFF000000);
+    QRect ink;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            if (w[x] != 0xFFFFFFFF || b[x] != 0xFF000000)
+                ink |= QRect(x, y, 1, 1);
+    }
+    // Ink on the border may go on beyond it: such a row is drawn instead.
+    strip.Usable = !ink.intersects(QRect(0, 0, size.width(), 1)) && !ink.intersects(QRect(0, size.height() - 1, size.width(), 1))
+        && !ink.intersects(QRect(0, 0, 1, size.height())) && !ink.intersects(QRect(size.width() - 1, 0, 1, size.height()));
+    strip.Image = ink.isEmpty() ? QImage() : white.copy(ink);
+    strip.Origin = origin + ink.topLeft();
+    if (std::all_of(strip.Glyphs.begin(), strip.Glyphs.end(), [&](quint32 g) { return g == strip.Glyphs.front(); })) {
+        // One piece alone, from the strip's first pixel column to its last.
+        run.setGlyphIndexes({ strip.Glyphs.front() });
+        run.setPositions({ strip.Offsets.front() });
+        const QImage one = draw(0xFFFFFFFF);
+        const QImage oneOnBlack = draw(0xFF000000);
+        int first = size.width(), last = -1;
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* w = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(oneOnBlack.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                if (w[x] != 0xFFFFFFFF || b[x] != 0xFF000000) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        }
+        // Other pieces stand at other sub-pixel phases, which moves their
+        // pixels by at most one column.
+        const qreal at = strip.Offsets.front().x() - origin.x();
+        if (last >= 0)
+            strip.PieceInk = std::make_pair(first - at - 2, last + 1 - at + 2);
+    }
+}
+
+const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter& p, QImage::Format format)
+{
+    constexpr size_t Kept = 64;
+    thread_local std::vector<TGlyphStrip> cache;
+    const QList<QPointF> positions = row.positions();
+    std::vector<QPointF> offsets;
+    offsets.reserve(static_cast<size_t>(positions.size()));
+    for (const QPointF& at : positions)
+        offsets.push_back(at - base);
+    const QRawFont font = row.rawFont();
+    const QRgb colour = p.pen().color().rgba();
+    for (size_t i = 0; i < cache.size(); ++i) {
+        const TGlyphStrip& s = cache[i];
+        if (s.Colour == colour && s.Format == format && s.Hints == p.renderHints() && s.Font == font
+            && SameOffsets(s.Offsets, offsets) && s.Glyphs == row.glyphIndexes()) {
+            if (i != 0)
+                std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
+                    cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return cache.front();
+        }
+    }
+    TGlyphStrip strip { font, row.glyphIndexes(), std::move(offsets), colour, p.renderHints(), format, {}, {}, false, {} };
+    RenderGlyphStrip(strip, p.pen());
+    cache.insert(cache.begin(), std::move(strip));
+    if (cache.size() > Kept)
+        cache.pop_back();
+    return cache.front();
+}
+
+// Copies a row of glyphs from its strip where every pixel it would touch is
+// still white, so the copy gives the pixels blending would. Columns that
+// hold other marks (the previous bar's line ends, a barline, a slur) get
+// the glyphs that reach them drawn. Anything else (another transform, a
+// shared image, a short or slanted row) is left to drawing.
+bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
+{
+    constexpr qsizetype ShortestRow = 8;
+    const QList<QPointF> positions = row.positions();
+    if (positions.size() < ShortestRow || p.device()->devType() != QInternal::Image
+        || p.deviceTransform().type() > QTransform::TxTranslate || p.opacity() != 1.0
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    for (const QPointF& at : positions)
+        if (at.y() != positions.front().y())
+            return false;
+    auto* image = static_cast<QImage*>(p.device());
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !image->isDetached()
+        || image->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform t = p.deviceTransform();
+    if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    const QPoint translation(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const QPointF base(std::floor(positions.front().x()), std::floor(positions.front().y()));
+    const TGlyphStrip& strip = GlyphStrip(row, base, p, format);
+    if (!strip.Usable)
+        return false;
+    if (strip.Image.isNull())
+        return true;
+    const QPoint shift = QPoint(static_cast<int>(base.x()), static_cast<int>(base.y())) + translation;
+    QRect area = QRect(strip.Origin + shift, strip.Image.size()) & image->rect();
+    if (p.hasClipping())
+        area &= p.clipBoundingRect().toAlignedRect().translated(translation);
+    if (area.isEmpty())
+        return true;
+
+    const int left = area.left();
+    const int width = area.width();
+    // A column holds a mark when any of its pixels differs from white in
+    // any bit; ANDing the rows finds them in one pass.
+    QVarLengthArray<QRgb, 1024> columns(width, 0xFFFFFFFF);
+    const uchar* rows = std::as_const(*image).constBits();
+    const qsizetype stride = image->bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rows + y * stride) + left;
+        for (int x = 0; x < width; ++x)
+            columns[x] &= line[x];
+    }
+    const auto marked = [&](int x) { return columns[x] != 0xFFFFFFFF; };
+    // Pieces that reach a marked column are drawn first, in the row's order,
+    // so every pixel of those columns blends exactly the pieces the whole
+    // row would blend there; what they draw in clean columns the copy then
+    // replaces.
+    QVarLengthArray<int, 1024> markedBefore(width + 1, 0);
+    for (int x = 0; x < width; ++x)
+        markedBefore[x + 1] = markedBefore[x] + (marked(x) ? 1 : 0);
+    if (markedBefore[width] > 0) {
+        const QList<quint32> indexes = row.glyphIndexes();
+        const qreal reach = strip.Font.pixelSize() / 4 + 3;
+        QList<quint32> glyphs;
+        QList<QPointF> at;
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            qreal inkLeft, inkRight;
+            if (strip.PieceInk) {
+                inkLeft = positions[i].x() + strip.PieceInk->first;
+                inkRight = positions[i].x() + strip.PieceInk->second;
+            } else {
+                const QRectF box = strip.Font.boundingRect(indexes[i]).translated(positions[i]);
+                inkLeft = box.left() - reach;
+                inkRight = box.right() + reach;
+            }
+            const int from = std::max(0, static_cast<int>(std::floor(inkLeft)) + translation.x() - left);
+            const int to = std::min(width, static_cast<int>(std::ceil(inkRight)) + translation.x() - left + 1);
+            if (from < to && markedBefore[to] > markedBefore[from]) {
+                glyphs.append(indexes[i]);
+                at.append(positions[i]);
+            }
+        }
+        if (!glyphs.isEmpty()) {
+            QGlyphRun part = row;
+            part.setGlyphIndexes(glyphs);
+            part.setPositions(at);
+            p.drawGlyphRun(QPointF(0, 0), part);
+        }
+    }
+    const QPoint from = area.topLeft() - strip.Origin - shift;
+    uchar* bits = image->bits();
+    for (int x = 0; x < width;) {
+        int end = x;
+        while (end < width && marked(end) == marked(x))
+            ++end;
+        if (!marked(x)) {
+            for (int y = 0; y < area.height(); ++y)
+                std::memcpy(bits + (area.top() + y) * stride + (left + x) * 4,
+                    strip.Image.constScanLine(from.y() + y) + (from.x() + x) * 4, static_cast<size_t>(end - x) * 4);
+        }
+        x = end;
+    }
+    return true;
 }
 
 enum class TExtent { Width, Height };
@@ -507,7 +741,8 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
         QGlyphRun row = run;
         row.setGlyphIndexes(rowIndexes);
         row.setPositions(rowPositions);
-        p.drawGlyphRun(QPointF(0, 0), row);
+        if (!DrawRowFromStrip(p, row))
+            p.drawGlyphRun(QPointF(0, 0), row);
     }
 }
 

@@ -324,6 +324,57 @@ TEST(ShapedText, RowsOfGlyphsGiveImagesTheSamePixelsAsPieceByPiece)
                     << height << ' ' << int(align) << ' ' << codes;
 }
 
+TEST(ShapedText, RowsOverMarksGiveThePixelsOfPieceByPiece)
+{
+    // Rows of staff-line pieces, partly over white and partly over marks
+    // drawn before them (a bar, a slanted antialiased line, the end of a row
+    // before), under a clip and a whole-pixel translation as the score
+    // window paints, at several sub-pixel phases, in two colours; each row
+    // also stands a second time lower down, where its picture is reused.
+    App();
+    ASSERT_FALSE(RegisterMusicFont().isEmpty());
+    const auto draw = [](int32_t height, int32_t start, TColour colour, bool row) {
+        QImage image(700, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TCanvas canvas(image);
+        QPainter& p = canvas.Painter();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-30, 7);
+        p.setClipRect(QRect(40, -5, 600, 390));
+        p.fillRect(QRect(200, 20, 3, 300), Qt::black);
+        p.setPen(QPen(Qt::blue, 1.5));
+        p.drawLine(QPointF(300, 10), QPointF(420, 330));
+        TDrawContext c;
+        InitDrawContext(c, &canvas, 250, 50);
+        TCanvasFont f;
+        f.Name = QString::fromUtf16(BuiltInMusicFontName);
+        f.Height = height;
+        f.Colour = colour;
+        canvas.SetFont(f);
+        const int32_t w = ContextTextWidth(c, "=");
+        for (const int32_t y : { 400, 1100 }) {
+            for (const int32_t from : { start - 400, start }) {
+                std::vector<QPoint> points;
+                for (int i = 0; i < 20; ++i)
+                    points.emplace_back(from + 3 * w / 4 * i, y);
+                if (row) {
+                    DrawTextAtPoints(c, points, "=");
+                } else {
+                    for (const QPoint& at : points)
+                        DrawTextAligned(c, at.x(), at.y(), "=");
+                }
+            }
+        }
+        p.end();
+        return image;
+    };
+    for (const int32_t height : { -120, -200 })
+        for (const int32_t start : { 700, 703, 1006 })
+            for (const TColour colour : { TColour { 0 }, TColour { 0x0000FF } })
+                EXPECT_EQ(draw(height, start, colour, true), draw(height, start, colour, false))
+                    << height << ' ' << start << ' ' << colour;
+}
+
 TEST(SlurShape, OutlineFollowsBothBezierCurves)
 {
     const int32_t x0 = 100, x1 = 400, x2 = 1300, x3 = 1600;
