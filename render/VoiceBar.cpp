@@ -133,8 +133,11 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
         DrawSlur(c, x1, y1, x2, y2, size, offsets, HeadShift, StaffStep, (b6 & 0x80) != 0,
             ViewState.RenderingMetafile, ViewState.RenderingOutput, colour, (b6 & 0x40) != 0);
     } else if (kind == KindHairpinStart || kind == KindHairpinEnd) {
-        const int opening = GetElementByte(e, 7);
-        DrawHairpin(c, x1, y1, x2, y1, start ? 0 : opening, start ? opening : 0, colour);
+        // Each end carries the opening at its own place; a wedge broken by the
+        // line end closes to half and reopens at three quarters.
+        const int own = GetElementByte(e, 7);
+        const int other = partner && partner->Kind < KindCatch ? partner->OffsetXHigh : (start ? 50 : 75);
+        DrawHairpin(c, x1, y1, x2, y1, start ? own : other, start ? other : own, colour);
     } else if (kind == KindBracketStart || kind == KindBracketEnd) {
         std::string text;
         if ((b6 & 0xC0) && e->Place.Bar && e->Place.Bar->TextLines.size() > 9)

@@ -394,8 +394,8 @@ TEST_F(ConceptViewTest, ColouredDrawingAnswersWhereTheBarStands)
     EXPECT_EQ(DrawElementColoured(view, c, y, 0, false, 0, 0, GetBar(0, 10)), -1);
 }
 
-// Lines drawn when the whole concept line is drawn on a recording device.
-int RecordedLines(TScoreViewContext& view)
+// The records of the whole concept line drawn on a recording device.
+QStringList RecordedConceptLine(TScoreViewContext& view)
 {
     TRecordingDevice device(8000, 2000);
     TCanvas canvas(device);
@@ -404,7 +404,14 @@ int RecordedLines(TScoreViewContext& view)
     BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
     DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, TModelClip { 0, 0, 1 << 28, 1 << 28 }, -1, 0);
     EndScoreDraw(c);
-    return static_cast<int>(std::count_if(device.Lines().begin(), device.Lines().end(),
+    return device.Lines();
+}
+
+// Lines drawn when the whole concept line is drawn on a recording device.
+int RecordedLines(TScoreViewContext& view)
+{
+    const QStringList lines = RecordedConceptLine(view);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
         [](const QString& line) { return line.startsWith(QStringLiteral("line ")); }));
 }
 
@@ -469,6 +476,57 @@ QStringList Differing(const QStringList& a, const QStringList& b)
         if (!b.contains(line))
             out.append(line);
     return out;
+}
+
+TEST_F(ConceptViewTest, HairpinsOpenAsTheirEndsSay)
+{
+    // Openings of the start and end element; a start without an end in the
+    // line closes to half at the line's end. The spread is the distance of
+    // the two wedge lines at each end, in device pixels.
+    struct Case {
+        int startOpening;
+        int endOpening;
+        bool withEnd;
+        double startSpread;
+        double endSpread;
+    };
+    const double unit = 2.0 * StaffStep * view.ZoomNum / view.ZoomDen / 50;
+    const Case cases[] = {
+        { 0, 100, true, 0, 100 * unit },
+        { 100, 0, true, 100 * unit, 0 },
+        { 60, 20, true, 60 * unit, 20 * unit },
+        { 0, 0, false, 0, 50 * unit },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.startOpening * 1000 + k.endOpening);
+        TWork fresh;
+        const TActiveWorkScope inner(fresh);
+        BuildQuarterBars(fresh, 3);
+        ResetBarColumns(view, true);
+        Layout(4000, 300);
+        const QStringList plain = RecordedConceptLine(view);
+        FreeBarColumns(view, view.BarColumns);
+        TScoreElement* start = AddViewSymbol(GetBar(0, 0), 33, KindHairpinStart, 30);
+        SetSpan(start, 1);
+        SetElementByte(start, 7, static_cast<uint8_t>(k.startOpening));
+        if (k.withEnd) {
+            TScoreElement* end = AddViewSymbol(GetBar(0, 1), 65, KindHairpinEnd, 30);
+            SetSpan(end, 1);
+            SetElementByte(end, 7, static_cast<uint8_t>(k.endOpening));
+        }
+        ResetBarColumns(view, true);
+        Layout(4000, 300);
+        const QStringList wedge = Differing(RecordedConceptLine(view), plain);
+        ASSERT_EQ(wedge.size(), 2) << wedge.join(u'\n').toStdString();
+        QList<QPointF> ends[2];
+        for (int i = 0; i < 2; ++i)
+            for (const QString& point : wedge[i].split(u' ').mid(1, 2))
+                ends[i].append(QPointF(point.section(u',', 0, 0).toDouble(), point.section(u',', 1, 1).toDouble()));
+        EXPECT_NEAR(std::abs(ends[0][0].y() - ends[1][0].y()), k.startSpread, 1.5);
+        EXPECT_NEAR(std::abs(ends[0][1].y() - ends[1][1].y()), k.endSpread, 1.5);
+        EXPECT_LT(ends[0][0].x(), ends[0][1].x());
+        FreeBarColumns(view, view.BarColumns);
+    }
 }
 
 TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyCover)
