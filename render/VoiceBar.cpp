@@ -553,6 +553,20 @@ void DrawVoiceBar(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& 
     }
 }
 
+namespace {
+
+// The anchor of the element being drawn. Its partner stands after it (or
+// before it) in bar order: element ids follow the order of entry, which an
+// imported or edited bar need not share with the order of time.
+std::vector<TSpanAnchor>::iterator OwnAnchorIn(std::vector<TSpanAnchor>& list, int32_t ownId)
+{
+    if (ownId == 0)
+        return list.end();
+    return std::find_if(list.begin(), list.end(), [ownId](const TSpanAnchor& a) { return a.ElementId == ownId; });
+}
+
+} // namespace
+
 TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
     const TColumnSearch& search)
 {
@@ -563,10 +577,13 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
         auto& lists = columns.At(i)->Spacing.SpanLists;
         if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
             continue;
-        for (TSpanAnchor& a : lists[static_cast<size_t>(search.StaffIndex)])
-            if (a.Layer == layer && a.SpanNumber == spanNumber && a.Kind == kind && a.Voice == voice
-                && (a.ElementId > ownId || i > search.ColumnIndex))
-                return &a;
+        auto& list = lists[static_cast<size_t>(search.StaffIndex)];
+        const bool sameColumn = i == search.ColumnIndex;
+        const auto from = sameColumn ? OwnAnchorIn(list, ownId) : list.end();
+        for (auto it = from == list.end() ? list.begin() : from + 1; it != list.end(); ++it)
+            if (it->Layer == layer && it->SpanNumber == spanNumber && it->Kind == kind && it->Voice == voice
+                && (!sameColumn || from != list.end() || it->ElementId > ownId))
+                return &*it;
     }
     return nullptr;
 }
@@ -582,9 +599,11 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
         if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
             continue;
         auto& list = lists[static_cast<size_t>(search.StaffIndex)];
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
+        const bool sameColumn = i == search.ColumnIndex;
+        const auto own = sameColumn ? OwnAnchorIn(list, ownId) : list.end();
+        for (auto it = own == list.end() ? list.rbegin() : std::make_reverse_iterator(own); it != list.rend(); ++it)
             if (it->Layer == layer && it->SpanNumber == spanNumber && it->Kind == kind && it->Voice == voice
-                && (it->ElementId < ownId || i < search.ColumnIndex))
+                && (!sameColumn || own != list.end() || it->ElementId < ownId))
                 return &*it;
     }
     return nullptr;

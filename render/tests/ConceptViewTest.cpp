@@ -529,6 +529,52 @@ TEST_F(ConceptViewTest, HairpinsOpenAsTheirEndsSay)
     }
 }
 
+// The x range of the points of the polygons among the records.
+std::pair<double, double> PolygonXRange(const QStringList& records)
+{
+    double low = 1e9, high = -1e9;
+    for (const QString& record : records) {
+        if (!record.startsWith(QStringLiteral("polygon ")))
+            continue;
+        for (const QString& point : record.split(u' ')) {
+            if (!point.contains(u','))
+                continue;
+            const double x = point.section(u',', 0, 0).toDouble();
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+    }
+    return { low, high };
+}
+
+TEST_F(ConceptViewTest, ASlurStartFindsItsEndLaterInTheBarWhateverTheEntryOrder)
+{
+    // The start at the third quarter and its end at the fourth; an end of
+    // the same number at the second quarter, entered last, has no start
+    // before it and runs in from the line's edge.
+    const auto drawn = [this](bool strayEnd) {
+        TWork fresh;
+        const TActiveWorkScope inner(fresh);
+        BuildQuarterBars(fresh, 1);
+        SetSpan(AddViewSymbol(GetBar(0, 0), 65, KindSlurStart, 26), 1);
+        SetSpan(AddViewSymbol(GetBar(0, 0), 97, KindSlurEnd, 26), 1);
+        if (strayEnd)
+            SetSpan(AddViewSymbol(GetBar(0, 0), 33, KindSlurEnd, 26), 1);
+        ResetBarColumns(view, true);
+        Layout(4000, 300);
+        const QStringList records = RecordedConceptLine(view);
+        FreeBarColumns(view, view.BarColumns);
+        return records;
+    };
+    const QStringList paired = drawn(false);
+    const QStringList withStray = drawn(true);
+    EXPECT_TRUE(Differing(paired, withStray).isEmpty());
+    const double slurLeft = PolygonXRange(paired).first;
+    const auto [strayLeft, strayRight] = PolygonXRange(Differing(withStray, paired));
+    EXPECT_LT(strayLeft, slurLeft);
+    EXPECT_LT(strayRight, slurLeft - 10);
+}
+
 TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyCover)
 {
     BuildQuarterBars(work, 5);
