@@ -189,6 +189,39 @@ TEST_F(ConceptViewTest, RenderedBarlinesAndStaffLinesStandWhereTheColumnsSay)
     EXPECT_NEAR(rows[1] - rows[0], px(40), 1);
 }
 
+TEST_F(ConceptViewTest, StaffLinesKeepOneShadeWhereTheirPiecesOverlap)
+{
+    // Empty bars at 100 %: along a staff line between two barlines every
+    // pixel has the same shade, overlapping glyph pieces included.
+    work.Header.ViewSettings.Zoom = 100;
+    work.ConceptSystemDef.NoteDensity = 130;
+    TVoice* voice = AddViewVoice(work, "V");
+    for (int b = 0; b < 3; ++b)
+        AddViewBar(voice)->Header.EndBarlineSpacing[2] = 40;
+    Layout();
+    const TBarColumn& middle = *view.BarColumns.At(1);
+    const auto px = [&](int64_t model) { return static_cast<int>(model * view.ZoomNum / view.ZoomDen); };
+    const int from = px(middle.X) + 3;
+    const int to = px(int64_t { middle.X } + ColumnWidth(middle)) - 3;
+    ASSERT_GT(to - from, 40);
+    const TBarColumn& last = *view.BarColumns.Last();
+    const QImage image = Paint(QRect(0, 0, px(int64_t { last.X } + ColumnWidth(last)) + 1, 300));
+    int lineRows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int low = 255, high = 0;
+        for (int x = from; x < to; ++x) {
+            const int v = qGray(image.pixel(x, y));
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        if (low == 255)
+            continue;
+        ++lineRows;
+        EXPECT_LE(high - low, 2) << "row " << y;
+    }
+    EXPECT_GE(lineRows, 5);
+}
+
 TEST_F(ConceptViewTest, RelayoutMovesLaterColumnsByTheChangeAndRestartsForFarBars)
 {
     BuildQuarterBars(work, 30);
