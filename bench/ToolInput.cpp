@@ -75,6 +75,10 @@ void StartSilentWork()
     bar->Header.BarNumber = 1;
     bar->Header.Key = 8;
     work.ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(0));
+    // As on the program's new concept sheet: every line starts with clef
+    // and key, and layouts made from this sheet inherit it.
+    work.ConceptSystemDef.KeyAtLineStart = 1;
+    work.ConceptSystemDef.ClefAtLineStart = 1;
 }
 
 bool OpenCapella(const std::string& path)

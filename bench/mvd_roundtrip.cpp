@@ -84,7 +84,8 @@ void Dump(std::ostream& out, TWork& work)
     out << "concept sheet staves";
     for (const auto& staff : work.ConceptSystemDef.Staves)
         out << " " << staff->Voice;
-    out << " density " << int(work.ConceptSystemDef.NoteDensity) << "\n";
+    out << " density " << int(work.ConceptSystemDef.NoteDensity) << " line start clef "
+        << int(work.ConceptSystemDef.ClefAtLineStart) << " key " << int(work.ConceptSystemDef.KeyAtLineStart) << "\n";
     for (int v = 0; v < work.VoiceList.Count(); ++v) {
         const TVoice& voice = *work.VoiceList[v];
         out << "voice " << v << " " << Text(voice.Header.Name) << " bars " << voice.Bars.Count() << " verses "

@@ -290,7 +290,9 @@ def build_table(src):
     t[66] = G().music("clefs.C").adv(emm_width(src, "clefs.C"))
     t[65] = G().music("clefs.tab", dx=-45, dy=3 * STEP).adv(emm_width(src, "clefs.tab") - 45)
     t[79] = G().music("clefs.percussion", dx=-167, dy=4 * STEP).adv(emm_width(src, "clefs.percussion") - 167)
-    t[149] = G().music("accordion.stdbass", scale=0.65, dy=4 * STEP - 500 * 0.65).at_left(20)
+    # The accordion tablature clef reads "TAB" like the tablature clef; it
+    # stands on the bottom line, two steps below that one.
+    t[149] = G().music("clefs.tab", dx=-45, dy=5 * STEP).adv(emm_width(src, "clefs.tab") - 45)
     t[248] = G().music("eight", scale=0.5).adv(emm_width(src, "eight") * 0.5)
 
     # staff pieces (baseline = bottom line of a five-line staff)

@@ -746,6 +746,53 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
     }
 }
 
+void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::string_view code)
+{
+    QPainter& p = PainterOf(c);
+    const TCanvasFont& f = c.Canvas->Font();
+    const bool raster = f.Escapement == 0 && !f.Underline && code.size() == 1 && points.size() > 1
+        && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    if (!raster)
+        return DrawTextAtPoints(c, points, code);
+    TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
+    const TShapedText& shaped = ShapedText(cached, *c.Canvas, code, p.device());
+    if (shaped.Runs.size() != 1 || shaped.Runs[0].glyphIndexes().size() != 1)
+        return DrawTextAtPoints(c, points, code);
+    const QGlyphRun& run = shaped.Runs[0];
+    const QPainterPath outline = run.rawFont().pathForGlyph(run.glyphIndexes()[0]);
+    const QRectF box = outline.boundingRect();
+    const int shift = c.Align == 0 ? 0 : (c.Align == 1 ? shaped.Advance / 2 : shaped.Advance);
+    const QPointF offset = run.positions()[0] - QPointF(shift, shaped.Ascent);
+    const int rowY = points[0].y();
+    QVarLengthArray<qreal, 64> xs;
+    for (const QPoint& at : points) {
+        if (at.y() != rowY)
+            return DrawTextAtPoints(c, points, code);
+        xs.append(ScaleToDevice(c, at.x()) + offset.x());
+    }
+    if (box.width() <= 0)
+        return DrawTextAtPoints(c, points, code);
+    std::sort(xs.begin(), xs.end());
+    const QColor colour = ToQColor(f.Colour);
+    const qreal y = ScaleToDevice(c, rowY) + offset.y();
+    // Each group of pieces that overlap or touch becomes one stretched
+    // glyph: x maps the glyph's own extent onto the group's, y stays.
+    const auto fill = [&](qreal left, qreal right) {
+        const qreal scale = (right - left) / box.width();
+        p.fillPath(QTransform(scale, 0, 0, 1, left - box.left() * scale, y).map(outline), colour);
+    };
+    qreal left = xs.front() + box.left();
+    qreal right = xs.front() + box.right();
+    for (const qreal x : xs) {
+        if (x + box.left() > right) {
+            fill(left, right);
+            left = x + box.left();
+        }
+        right = std::max(right, x + box.right());
+    }
+    fill(left, right);
+}
+
 int32_t ContextTextWidth(TDrawContext c, std::string_view text)
 {
     return MeasureText(c, text, TExtent::Width);

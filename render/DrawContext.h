@@ -81,6 +81,12 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
 // an image gets them as one glyph run (staff lines and stems are long rows
 // of one glyph).
 void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::string_view codes);
+// Pieces of one glyph made of full-width horizontal strokes (staff lines),
+// at points on one row. An image gets the glyph stretched over each group
+// of pieces that overlap or touch: anti-aliased strokes drawn twice where
+// pieces overlap would show as darker dashes. Other devices get
+// DrawTextAtPoints.
+void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::string_view code);
 int32_t ContextTextWidth(TDrawContext c, std::string_view text);
 int32_t ContextTextHeight(TDrawContext c, std::string_view text);
 int32_t TextWidthWithFont(TDrawContext c, const TFontRec& font, std::string_view text);

@@ -244,14 +244,17 @@ void InsertSymbolColumns(TSpacingTable& t)
         InsertColumn(t, i, time);
         if (time > SpacingSymbolLimit)
             continue;
-        // The earlier column's width is shared by time.
+        // The earlier column's width is shared by time: w, the part up to
+        // the symbol, stays with the earlier column and the rest follows the
+        // symbol, so that symbols between events stand where their times
+        // fall instead of crowding towards the next event.
         const double previous = t.EventTimes[static_cast<size_t>(i - 1)];
         const double next = std::min<double>(t.EventTimes[static_cast<size_t>(i + 1)], t.NominalLength);
         const double b = t.Columns[static_cast<size_t>(i - 1)].Width;
         const double ratio = b / std::max(1.0, next - previous);
-        const double w = (std::min<double>(time, t.NominalLength) - previous) * ratio;
-        t.Columns[static_cast<size_t>(i - 1)].Width = ClampWord(std::abs(Round(b - w)));
-        t.Columns[static_cast<size_t>(i)].Width = ClampWord(std::clamp<int64_t>(Round(w), 0, 255));
+        const double w = std::clamp((std::min<double>(time, t.NominalLength) - previous) * ratio, 0.0, b);
+        t.Columns[static_cast<size_t>(i - 1)].Width = ClampWord(Round(w));
+        t.Columns[static_cast<size_t>(i)].Width = ClampWord(std::clamp<int64_t>(Round(b - w), 0, 255));
     }
 }
 

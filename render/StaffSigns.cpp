@@ -40,7 +40,9 @@ struct TClefRow {
     int8_t BelowSteps = 0;
 };
 
-constexpr std::array<TClefRow, 15> Clefs = { {
+// Clef 15 is the Schwyzeroergeli tablature the transcription writes; it
+// shares the accordion tablature clef of 13 and 14.
+constexpr std::array<TClefRow, 16> Clefs = { {
     { '&', -2, TMarkX::Head, -12, 6 },
     { '?', -6, TMarkX::HalfHead, -9, 1 },
     { 'B', -4, TMarkX::HalfHead, -9, 1 },
@@ -54,6 +56,7 @@ constexpr std::array<TClefRow, 15> Clefs = { {
     { 'A', -2, TMarkX::Head, -11, 6 },
     { 0, 0, TMarkX::HalfHead, 0, 0 },
     { 'O', 0, TMarkX::Head, -11, 6 },
+    { 149, 0, TMarkX::HalfHead, -9, 1 },
     { 149, 0, TMarkX::HalfHead, -9, 1 },
     { 149, 0, TMarkX::HalfHead, -9, 1 },
 } };

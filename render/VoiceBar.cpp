@@ -125,8 +125,11 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
         DrawSlur(c, x1, y1, x2, y2, size, offsets, HeadShift, StaffStep, (b6 & 0x80) != 0,
             ViewState.RenderingMetafile, ViewState.RenderingOutput, colour, (b6 & 0x40) != 0);
     } else if (kind == KindHairpinStart || kind == KindHairpinEnd) {
-        const int opening = GetElementByte(e, 7);
-        DrawHairpin(c, x1, y1, x2, y1, start ? 0 : opening, start ? opening : 0, colour);
+        // Each end carries the opening at its own place; a wedge broken by the
+        // line end closes to half and reopens at three quarters.
+        const int own = GetElementByte(e, 7);
+        const int other = partner && partner->Kind < KindCatch ? partner->OffsetXHigh : (start ? 50 : 75);
+        DrawHairpin(c, x1, y1, x2, y1, start ? own : other, start ? other : own, colour);
     } else if (kind == KindBracketStart || kind == KindBracketEnd) {
         std::string text;
         if ((b6 & 0xC0) && e->Place.Bar && e->Place.Bar->TextLines.size() > 9)
@@ -542,6 +545,20 @@ void DrawVoiceBar(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& 
     }
 }
 
+namespace {
+
+// The anchor of the element being drawn. Its partner stands after it (or
+// before it) in bar order: element ids follow the order of entry, which an
+// imported or edited bar need not share with the order of time.
+std::vector<TSpanAnchor>::iterator OwnAnchorIn(std::vector<TSpanAnchor>& list, int32_t ownId)
+{
+    if (ownId == 0)
+        return list.end();
+    return std::find_if(list.begin(), list.end(), [ownId](const TSpanAnchor& a) { return a.ElementId == ownId; });
+}
+
+} // namespace
+
 TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
     const TColumnSearch& search)
 {
@@ -552,10 +569,13 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
         auto& lists = columns.At(i)->Spacing.SpanLists;
         if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
             continue;
-        for (TSpanAnchor& a : lists[static_cast<size_t>(search.StaffIndex)])
-            if (a.Layer == layer && a.SpanNumber == spanNumber && a.Kind == kind && a.Voice == voice
-                && (a.ElementId > ownId || i > search.ColumnIndex))
-                return &a;
+        auto& list = lists[static_cast<size_t>(search.StaffIndex)];
+        const bool sameColumn = i == search.ColumnIndex;
+        const auto from = sameColumn ? OwnAnchorIn(list, ownId) : list.end();
+        for (auto it = from == list.end() ? list.begin() : from + 1; it != list.end(); ++it)
+            if (it->Layer == layer && it->SpanNumber == spanNumber && it->Kind == kind && it->Voice == voice
+                && (!sameColumn || from != list.end() || it->ElementId > ownId))
+                return &*it;
     }
     return nullptr;
 }
@@ -571,9 +591,11 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
         if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
             continue;
         auto& list = lists[static_cast<size_t>(search.StaffIndex)];
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
+        const bool sameColumn = i == search.ColumnIndex;
+        const auto own = sameColumn ? OwnAnchorIn(list, ownId) : list.end();
+        for (auto it = own == list.end() ? list.rbegin() : std::make_reverse_iterator(own); it != list.rend(); ++it)
             if (it->Layer == layer && it->SpanNumber == spanNumber && it->Kind == kind && it->Voice == voice
-                && (it->ElementId < ownId || i < search.ColumnIndex))
+                && (!sameColumn || own != list.end() || it->ElementId < ownId))
                 return &*it;
     }
     return nullptr;

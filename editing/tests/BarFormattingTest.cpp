@@ -264,6 +264,21 @@ TEST_F(BarFormattingTest, StandardSpacesRefillWidthsAndBarlineSpacing)
     EXPECT_EQ(bar->Header.EndBarlineSpacing[1], Params().SpaceTable(2, 18));
 }
 
+TEST_F(BarFormattingTest, StandardSpacesKeepTheRoomOfChangesAtTheBarEnd)
+{
+    // A key change from one to two sharps and a time change at the bar end
+    // keep the end room that holds both: 5 + 5 x 2 for the key, 12 for the
+    // time signature.
+    Note(20, 1, 4);
+    TScoreElement* key = AddElement(bar, KindKeyChange, EndOfBarPosition, 0);
+    SetElementByte(key, 6, 9);
+    SetElementByte(key, 7, 10);
+    AddElement(bar, KindTimeSignatureChange, EndOfBarPosition, 0);
+    bar->Header.EndBarline = 1;
+    FormatBar(bar, Set({ 8 }));
+    EXPECT_EQ(bar->Header.EndBarlineSpacing[1], Params().SpaceTable(2, 17) + 27);
+}
+
 TEST_F(BarFormattingTest, PlaybackDirectivesOfTheBarsElementsAreRemoved)
 {
     TScoreElement* trill = Symbol(KindOrnament, 1, 20);

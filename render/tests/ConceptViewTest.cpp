@@ -189,6 +189,39 @@ TEST_F(ConceptViewTest, RenderedBarlinesAndStaffLinesStandWhereTheColumnsSay)
     EXPECT_NEAR(rows[1] - rows[0], px(40), 1);
 }
 
+TEST_F(ConceptViewTest, StaffLinesKeepOneShadeWhereTheirPiecesOverlap)
+{
+    // Empty bars at 100 %: along a staff line between two barlines every
+    // pixel has the same shade, overlapping glyph pieces included.
+    work.Header.ViewSettings.Zoom = 100;
+    work.ConceptSystemDef.NoteDensity = 130;
+    TVoice* voice = AddViewVoice(work, "V");
+    for (int b = 0; b < 3; ++b)
+        AddViewBar(voice)->Header.EndBarlineSpacing[2] = 40;
+    Layout();
+    const TBarColumn& middle = *view.BarColumns.At(1);
+    const auto px = [&](int64_t model) { return static_cast<int>(model * view.ZoomNum / view.ZoomDen); };
+    const int from = px(middle.X) + 3;
+    const int to = px(int64_t { middle.X } + ColumnWidth(middle)) - 3;
+    ASSERT_GT(to - from, 40);
+    const TBarColumn& last = *view.BarColumns.Last();
+    const QImage image = Paint(QRect(0, 0, px(int64_t { last.X } + ColumnWidth(last)) + 1, 300));
+    int lineRows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int low = 255, high = 0;
+        for (int x = from; x < to; ++x) {
+            const int v = qGray(image.pixel(x, y));
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        if (low == 255)
+            continue;
+        ++lineRows;
+        EXPECT_LE(high - low, 2) << "row " << y;
+    }
+    EXPECT_GE(lineRows, 5);
+}
+
 TEST_F(ConceptViewTest, RelayoutMovesLaterColumnsByTheChangeAndRestartsForFarBars)
 {
     BuildQuarterBars(work, 30);
@@ -394,8 +427,8 @@ TEST_F(ConceptViewTest, ColouredDrawingAnswersWhereTheBarStands)
     EXPECT_EQ(DrawElementColoured(view, c, y, 0, false, 0, 0, GetBar(0, 10)), -1);
 }
 
-// Lines drawn when the whole concept line is drawn on a recording device.
-int RecordedLines(TScoreViewContext& view)
+// The records of the whole concept line drawn on a recording device.
+QStringList RecordedConceptLine(TScoreViewContext& view)
 {
     TRecordingDevice device(8000, 2000);
     TCanvas canvas(device);
@@ -404,7 +437,14 @@ int RecordedLines(TScoreViewContext& view)
     BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
     DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, TModelClip { 0, 0, 1 << 28, 1 << 28 }, -1, 0);
     EndScoreDraw(c);
-    return static_cast<int>(std::count_if(device.Lines().begin(), device.Lines().end(),
+    return device.Lines();
+}
+
+// Lines drawn when the whole concept line is drawn on a recording device.
+int RecordedLines(TScoreViewContext& view)
+{
+    const QStringList lines = RecordedConceptLine(view);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
         [](const QString& line) { return line.startsWith(QStringLiteral("line ")); }));
 }
 
@@ -469,6 +509,103 @@ QStringList Differing(const QStringList& a, const QStringList& b)
         if (!b.contains(line))
             out.append(line);
     return out;
+}
+
+TEST_F(ConceptViewTest, HairpinsOpenAsTheirEndsSay)
+{
+    // Openings of the start and end element; a start without an end in the
+    // line closes to half at the line's end. The spread is the distance of
+    // the two wedge lines at each end, in device pixels.
+    struct Case {
+        int startOpening;
+        int endOpening;
+        bool withEnd;
+        double startSpread;
+        double endSpread;
+    };
+    const double unit = 2.0 * StaffStep * view.ZoomNum / view.ZoomDen / 50;
+    const Case cases[] = {
+        { 0, 100, true, 0, 100 * unit },
+        { 100, 0, true, 100 * unit, 0 },
+        { 60, 20, true, 60 * unit, 20 * unit },
+        { 0, 0, false, 0, 50 * unit },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.startOpening * 1000 + k.endOpening);
+        TWork fresh;
+        const TActiveWorkScope inner(fresh);
+        BuildQuarterBars(fresh, 3);
+        ResetBarColumns(view, true);
+        Layout(4000, 300);
+        const QStringList plain = RecordedConceptLine(view);
+        FreeBarColumns(view, view.BarColumns);
+        TScoreElement* start = AddViewSymbol(GetBar(0, 0), 33, KindHairpinStart, 30);
+        SetSpan(start, 1);
+        SetElementByte(start, 7, static_cast<uint8_t>(k.startOpening));
+        if (k.withEnd) {
+            TScoreElement* end = AddViewSymbol(GetBar(0, 1), 65, KindHairpinEnd, 30);
+            SetSpan(end, 1);
+            SetElementByte(end, 7, static_cast<uint8_t>(k.endOpening));
+        }
+        ResetBarColumns(view, true);
+        Layout(4000, 300);
+        const QStringList wedge = Differing(RecordedConceptLine(view), plain);
+        ASSERT_EQ(wedge.size(), 2) << wedge.join(u'\n').toStdString();
+        QList<QPointF> ends[2];
+        for (int i = 0; i < 2; ++i)
+            for (const QString& point : wedge[i].split(u' ').mid(1, 2))
+                ends[i].append(QPointF(point.section(u',', 0, 0).toDouble(), point.section(u',', 1, 1).toDouble()));
+        EXPECT_NEAR(std::abs(ends[0][0].y() - ends[1][0].y()), k.startSpread, 1.5);
+        EXPECT_NEAR(std::abs(ends[0][1].y() - ends[1][1].y()), k.endSpread, 1.5);
+        EXPECT_LT(ends[0][0].x(), ends[0][1].x());
+        FreeBarColumns(view, view.BarColumns);
+    }
+}
+
+// The x range of the points of the polygons among the records.
+std::pair<double, double> PolygonXRange(const QStringList& records)
+{
+    double low = 1e9, high = -1e9;
+    for (const QString& record : records) {
+        if (!record.startsWith(QStringLiteral("polygon ")))
+            continue;
+        for (const QString& point : record.split(u' ')) {
+            if (!point.contains(u','))
+                continue;
+            const double x = point.section(u',', 0, 0).toDouble();
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+    }
+    return { low, high };
+}
+
+TEST_F(ConceptViewTest, ASlurStartFindsItsEndLaterInTheBarWhateverTheEntryOrder)
+{
+    // The start at the third quarter and its end at the fourth; an end of
+    // the same number at the second quarter, entered last, has no start
+    // before it and runs in from the line's edge.
+    const auto drawn = [this](bool strayEnd) {
+        TWork fresh;
+        const TActiveWorkScope inner(fresh);
+        BuildQuarterBars(fresh, 1);
+        SetSpan(AddViewSymbol(GetBar(0, 0), 65, KindSlurStart, 26), 1);
+        SetSpan(AddViewSymbol(GetBar(0, 0), 97, KindSlurEnd, 26), 1);
+        if (strayEnd)
+            SetSpan(AddViewSymbol(GetBar(0, 0), 33, KindSlurEnd, 26), 1);
+        ResetBarColumns(view, true);
+        Layout(4000, 300);
+        const QStringList records = RecordedConceptLine(view);
+        FreeBarColumns(view, view.BarColumns);
+        return records;
+    };
+    const QStringList paired = drawn(false);
+    const QStringList withStray = drawn(true);
+    EXPECT_TRUE(Differing(paired, withStray).isEmpty());
+    const double slurLeft = PolygonXRange(paired).first;
+    const auto [strayLeft, strayRight] = PolygonXRange(Differing(withStray, paired));
+    EXPECT_LT(strayLeft, slurLeft);
+    EXPECT_LT(strayRight, slurLeft - 10);
 }
 
 TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyCover)

@@ -101,8 +101,23 @@ TEST_F(SpacingTableTest, ASymbolBetweenEventsSharesTheEarlierWidthByTime)
     Enter({ bar });
     ComputeSpacing(table, sheet, 0);
     EXPECT_EQ(Times(), (std::vector<double> { 0, 1, 9, 33, 2046 }));
-    // ratio 16 / (33 - 1) = 0.5; w = (9 - 1) x 0.5 = 4.
-    EXPECT_EQ(Widths(), (std::vector<int> { 0, 12, 4, 16, 0 }));
+    // ratio 16 / (33 - 1) = 0.5; w = (9 - 1) x 0.5 = 4 up to the symbol,
+    // the other 12 after it.
+    EXPECT_EQ(Widths(), (std::vector<int> { 0, 4, 12, 16, 0 }));
+}
+
+TEST_F(SpacingTableTest, SymbolsWhereNoNoteStandsSpreadByTime)
+{
+    // A half note filling a 2/4 bar and letters at its second, third and
+    // fourth eighth: four equal steps, none crowding the bar end.
+    TBar* bar = Bar(0, { 1 }, 24);
+    bar->Header.NominalLength = 65;
+    for (double p : { 17.0, 33.0, 49.0 })
+        AddElement(bar, KindLetter, p);
+    Enter({ bar });
+    ComputeSpacing(table, sheet, 0);
+    EXPECT_EQ(Times(), (std::vector<double> { 0, 1, 17, 33, 49, 2046 }));
+    EXPECT_EQ(Widths(), (std::vector<int> { 0, 6, 6, 6, 6, 0 }));
 }
 
 TEST_F(SpacingTableTest, MultiBarRestsTakeChurchRestsUpToTheSheetsLimit)

@@ -39,6 +39,7 @@ TEST_F(StaffSignsTest, ClefsStandOnTheLineOfTheirNote)
     const Case cases[] = {
         { 0, '&', 2 }, { 1, '?', 4 }, { 2, 'B', 3 }, { 3, 'B', 4 }, { 4, 'B', 1 }, { 6, 'B', 2 },
         { 7, 'B', 5 }, { 5, '&', 1 }, { 8, '?', 3 }, { 9, '?', 5 }, { 10, 'A', 2 }, { 12, 'O', 1 }, { 13, 149, 1 },
+        { 14, 149, 1 }, { 15, 149, 1 },
     };
     for (const Case& k : cases) {
         device.Clear();
@@ -48,7 +49,7 @@ TEST_F(StaffSignsTest, ClefsStandOnTheLineOfTheirNote)
         EXPECT_EQ(Texts()[0].X, 100);
         EXPECT_EQ(Texts()[0].Y, Y - 2 * (k.line - 1) * S) << k.clef;
     }
-    for (int none : { 11, 15, 31 }) {
+    for (int none : { 11, 16, 31 }) {
         device.Clear();
         DrawClef(c, none | 0xC0, 100, Y);
         EXPECT_TRUE(Texts().empty()) << none;
