@@ -148,6 +148,7 @@ void Tgrundwindow::BuildWindow()
     layout->addWidget(AdvDockPanel1);
     layout->addWidget(notenscroll, 1);
     setCentralWidget(central);
+    BuildScoreWindow(layout);
 
     for (int i = 0; i < 5; ++i) {
         m_panels[i] = new QLabel(this);
@@ -193,13 +194,20 @@ void Tgrundwindow::BuildMenus()
         const QString hint = QString::fromUtf8(def->Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
         action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-        if (*def->Keys)
+        if (*def->Keys) {
+            // Shown in the menu only: the key dispatcher decides every key.
             action->setShortcut(QKeySequence(QString::fromLatin1(def->Keys)));
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
         action->setCheckable(def->Checkable);
         const auto& handler = def->Handler;
-        connect(action, &QAction::triggered, this, [this, &handler] {
+        connect(action, &QAction::triggered, this, [this, &handler, def] {
             if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy)
                 return;
+            if (!handler) {
+                warnung(QStringLiteral("Noch nicht verfügbar: ") + QString::fromUtf8(def->Caption).remove(QLatin1Char('&')));
+                return;
+            }
             handler(*this);
             RefreshRescueImage();
         });
@@ -238,11 +246,6 @@ void Tgrundwindow::FillMainWindowHooks()
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else
             QApplication::restoreOverrideCursor();
-    };
-    hooks.SetScoreZoom = [this](int, int) {
-        // One zoom form everywhere: percent / 2 over 250.
-        notenscroll->notenwindow->ZoomNum = std::max(1, CurrentWork().Header.ViewSettings.Zoom / 2);
-        notenscroll->notenwindow->ZoomDen = 250;
     };
     hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
 }
@@ -300,8 +303,8 @@ void Tgrundwindow::FormCreate()
     // 19.
     work.Header.ViewSettings.Zoom = 100;
     work.Header.MusicFont = "Orvillo";
-    notenscroll->notenwindow->ZoomNum = 50;
-    notenscroll->notenwindow->ZoomDen = 250;
+    notenscroll->notenwindow->ZoomNum = ScoreZoomNum(100);
+    notenscroll->notenwindow->ZoomDen = ScoreZoomDen;
     // 22. The score view object.
     CreateScoreView();
 }
@@ -389,18 +392,6 @@ void Tgrundwindow::FormShow()
     if (!m_ownsAutosave && !m_terminated)
         warnung(QStringLiteral(
             "MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus"));
-}
-
-void Tgrundwindow::notenscrollResize()
-{
-    notenscroll->notenscrollResize();
-}
-
-void Tgrundwindow::screen_invalidate()
-{
-    Modes.NoUpdate = false;
-    notenscrollResize();
-    notenscroll->notenwindow->update();
 }
 
 void Tgrundwindow::warnung(const QString& text)

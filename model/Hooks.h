@@ -82,6 +82,12 @@ struct TMainWindowHooks {
     std::function<void(const std::string&)> SetIoStatusDescription = [](const std::string&) {};
     std::function<void(int percent)> UpdateIoStatus = [](int) {};
     std::function<void()> ProgressEnd = [] {};
+    // The command-state refresh of the cursor, dropping the computed view
+    // (depth 1 restarts the line at the cursor bar), and the scroll that
+    // brings the cursor staff into view.
+    std::function<void()> UpdateActionStates = [] {};
+    std::function<void(int depth)> invalid_noten = [](int) {};
+    std::function<void()> ScrollToCursorStaff = [] {};
 };
 
 // Services of the MIDI layer.
