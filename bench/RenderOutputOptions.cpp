@@ -2,6 +2,7 @@
 
 #include "ConceptRender.h"
 #include "Hooks.h"
+#include "LayoutRender.h"
 #include "MusicFont.h"
 #include "PageOutput.h"
 #include "PrinterPageTarget.h"
@@ -30,7 +31,7 @@ namespace mvd {
 namespace {
 
 constexpr char Usage[]
-    = "Aufruf: mvd_render EINGABE.mvd [--layout N] (--pdf AUSGABE.pdf | --emf AUSGABE.emf [--page K] | "
+    = "Aufruf: mvd_render EINGABE [--layout N | --new-layout] (--pdf AUSGABE.pdf | --emf AUSGABE.emf [--page K] | "
       "--printer "
       "DRUCKER)\n"
       "         [--from K] [--to K] [--odd] [--even] [--copies N] [--collate] [--scale PROZENT]\n"
@@ -43,6 +44,7 @@ enum TExit { Written = 0, CannotOpen = 1, UsageError = 2, CannotWrite = 3 };
 struct TOptions {
     std::string In;
     std::optional<int> Layout;
+    bool NewLayout = false;
     QString Pdf;
     QString Emf;
     std::optional<QString> Printer;
@@ -94,8 +96,10 @@ std::string ParseOptions(int argc, char** argv, TOptions& o)
             o.Request.RunningCount = true;
             continue;
         }
-        if (arg == "--new-layout")
-            return "--new-layout steht mit der Seitenausgabe noch nicht zur Verf\xC3\xBCgung.";
+        if (arg == "--new-layout") {
+            o.NewLayout = true;
+            continue;
+        }
         if (!arg.starts_with("--")) {
             if (!o.In.empty())
                 return "Mehr als eine Eingabedatei: " + arg;
@@ -147,8 +151,10 @@ std::string ParseOptions(int argc, char** argv, TOptions& o)
     const int outputs = (o.Pdf.isEmpty() ? 0 : 1) + (o.Emf.isEmpty() ? 0 : 1) + (o.Printer ? 1 : 0);
     if (outputs != 1)
         return "Genau eine Ausgabe angeben: --pdf, --emf oder --printer.";
-    if ((!o.Emf.isEmpty() || o.Printer) && !o.Layout)
-        return "--emf und --printer brauchen ein Layout (--layout N).";
+    if (o.NewLayout && o.Layout)
+        return "--layout und --new-layout schlie\xC3\x9F" "en einander aus.";
+    if ((!o.Emf.isEmpty() || o.Printer) && !o.Layout && !o.NewLayout)
+        return "--emf und --printer brauchen ein Layout (--layout N oder --new-layout).";
     if (o.Odd || o.Even) {
         o.Request.OddPages = o.Odd;
         o.Request.EvenPages = o.Even;
@@ -263,6 +269,9 @@ int RunRenderOutput(int argc, char** argv)
         if (message.empty())
             message = text;
     };
+    // A new layout is made as the layout-creation command makes one.
+    if (o.NewLayout)
+        o.Layout = AppendNewLayout();
     const int status = o.Layout ? WriteLayoutOutput(o, message)
                                 : (!o.Pdf.isEmpty() ? WriteConceptPdf(o, message) : CannotWrite);
     if (status != Written && message.empty())

@@ -38,6 +38,9 @@ pdftotext "$dir/a.pdf" - | tr -d ' \n' | grep -q ENTWURF || fail "no watermark t
 expect 0 "$dir/in.mvd" --layout 0 --pdf "$dir/odd.pdf" --odd
 pdfinfo "$dir/odd.pdf" | grep -q "Pages: *1" || fail "odd pages of two are not one"
 expect 0 "$dir/in.mvd" --pdf "$dir/concept.pdf"
+expect 0 "$dir/in.mvd" --new-layout --pdf "$dir/new.pdf" --running-count
+pdftotext "$dir/new.pdf" - | grep -q "§1" || fail "a new layout's PDF has no running bar count"
+expect 2 "$dir/in.mvd" --layout 0 --new-layout --pdf "$dir/both.pdf"
 pdfinfo "$dir/concept.pdf" | grep -q "Pages: *1" || fail "the concept view is not one page"
 expect 0 "$dir/in.mvd" --layout 0 --emf "$dir/a.emf" --page 1
 python3 "$(dirname "$0")/../render/tests/emf_check.py" "$dir/a.emf" > "$dir/emf.json" || fail "the metafile does not read back"

@@ -9,6 +9,7 @@
 #include "ScoreView.h"
 #include "StaffSigns.h"
 #include "ViewState.h"
+#include "Hooks.h"
 
 #include "ViewWorks.h"
 
@@ -20,6 +21,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -53,8 +55,8 @@ struct TViewBench {
     ~TViewBench() { DoneScoreView(view); }
 
     // The visible area as the host scrolls it: the cursor's staff in the
-    // middle of the window.
-    void Paint()
+    // middle of the window. Paints the part of it right of left.
+    void Paint(int left = 0)
     {
         int64_t y = 0;
         for (int i = 0; i <= Cursor.Syzeizeiger; ++i)
@@ -65,31 +67,55 @@ struct TViewBench {
         TCanvas canvas(painter);
         TDrawContext target;
         InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
-        PaintScoreWindow(view, target, QRect(0, top, Width, Height));
+        if (left < 0) {
+            DrawSelectionMarks(view, target, false);
+            return;
+        }
+        PaintScoreWindow(view, target, QRect(left, top, Width - left, Height));
     }
 };
-
 TViewBench& Bench()
 {
     static TViewBench* bench = new TViewBench();
     return *bench;
 }
 
-void BM_KeyToRepaint(benchmark::State& state)
+// A key as the window handles it: the marks are put back, the element
+// changes (pitch and width, so that later columns move), the bar is laid out
+// again and the part of the window it invalidates is repainted with its
+// marks.
+void KeyToRepaint(benchmark::State& state, bool whole)
 {
     TViewBench& b = Bench();
     TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
     TScoreElement* note = bar->Elements[4];
+    int invalidated = 0;
+    MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { invalidated = left; };
+    b.Paint();
     int flip = 0;
     for (auto _ : state) {
         flip ^= 1;
+        b.Paint(-1);
         SetPitchStep(note, 18 + flip);
         SetRelativeWidth(note, 13 + 20 * flip);
         RelayoutBar(b.view, Cursor.Taak);
-        b.Paint();
+        b.Paint(whole ? 0 : std::clamp(invalidated, 0, Width));
     }
+    MainWindowHooks().InvalidateScoreWindowFrom = [](int32_t) {};
+}
+
+void BM_KeyToRepaint(benchmark::State& state)
+{
+    KeyToRepaint(state, false);
 }
 BENCHMARK(BM_KeyToRepaint)->Unit(benchmark::kMillisecond);
+
+// The same with the whole visible area repainted.
+void BM_KeyToFullRepaint(benchmark::State& state)
+{
+    KeyToRepaint(state, true);
+}
+BENCHMARK(BM_KeyToFullRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutBarColumn(benchmark::State& state)
 {

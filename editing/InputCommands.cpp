@@ -228,7 +228,7 @@ void Accidental(TCommand& c)
     const bool sound = (conceptView && Modes.InputMode == 0 && (listen & 1)) || (conceptView && Modes.InputMode == 1 && (listen & 2))
         || (!conceptView && (listen & 4));
     const int clef = c.Bar->Header.Clef & 63;
-    if (sound && (clef < 10 || clef > 15))
+    if (sound && (clef < 10 || clef > 15) && !Entry.SoundSuppressed)
         MidiHooks().PlayVoiceNote(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
 }
 

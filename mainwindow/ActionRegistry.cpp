@@ -28,6 +28,9 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "HelpAction", "Handbuch öffnen...", "Handbuch öffnen", "", "Hilfe1", 10, &W::HelpActionExecute },
         { "Autosaveauslsen1", "Autosave auslösen", "Autosave auslösen", "", "SUPER1", 10,
             &W::Autosaveauslsen1Click },
+        // Moving through the lines of a layout; the layout view brings them.
+        { "Layout_naechste_zeile_Actn", "Nächste Zeile", "Nächste Zeile", "", "", 0, nullptr },
+        { "Layout_vorige_zeile_Actn", "Vorige Zeile", "Vorige Zeile", "", "", 0, nullptr },
 
         // Input modes (the mode button's drop-down).
         { "Modus_Schreiben_Actn", "Noteneingabe", "Noteneingabe", "", "menu_modi", 10,

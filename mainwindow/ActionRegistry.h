@@ -22,9 +22,10 @@ struct TMenuActionDef {
     const char* Name;
     const char* Caption;
     const char* Hint;
-    const char* Keys; // QKeySequence text, empty: none
+    const char* Keys; // as the key-action table writes them ("Ctrl+F7", "F8 or Shift+F8"); empty: none
     const char* Menu; // TMenuDef::Name, or a drop-down or tool bar of the window
     int Order;
+    // Empty for a command whose handler a later part of the program brings.
     std::function<void(Tgrundwindow&)> Handler;
     bool Checkable = false;
 };

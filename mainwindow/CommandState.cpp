@@ -78,34 +78,18 @@ const TLayoutItem* CurrentLayoutItem()
 
 namespace {
 
-// The key a menu shows beside a command (the dispatcher uses the mirror's).
-QKeySequence DisplayKey(TShortCut key)
-{
-    const int vk = key & 0xFF;
-    int qt = 0;
-    if (vk >= VK_F1 && vk <= VK_F12)
-        qt = Qt::Key_F1 + (vk - VK_F1);
-    else if (vk == VK_DELETE)
-        qt = Qt::Key_Delete;
-    else if (vk >= 'A' && vk <= 'Z')
-        qt = vk;
-    else
-        return QKeySequence();
-    if (key & scShift)
-        qt |= Qt::SHIFT;
-    if (key & scCtrl)
-        qt |= Qt::CTRL;
-    return QKeySequence(qt);
-}
-
 // The state setters name actions by their object name; an action a later
 // part adds is simply not there yet.
 struct TStateSetter {
     Tgrundwindow& w;
     void Enable(const char* name, bool on) const
     {
-        if (QAction* a = w.FindAction(QString::fromLatin1(name)))
-            a->setEnabled(on);
+        // A command whose handler comes later stays greyed; the state the
+        // refresh wants is kept for when it arrives.
+        if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
+            a->setProperty("mvdWanted", on);
+            a->setEnabled(on && !a->property("mvdPending").toBool());
+        }
     }
     void Check(const char* name, bool on) const
     {
@@ -116,8 +100,10 @@ struct TStateSetter {
     }
     void Caption(const char* name, const char* caption) const
     {
-        if (QAction* a = w.FindAction(QString::fromLatin1(name)))
-            a->setText(QString::fromUtf8(caption));
+        if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
+            const QString key = a->text().section(QLatin1Char('\t'), 1);
+            a->setText(QString::fromUtf8(caption) + (key.isEmpty() ? QString() : QLatin1Char('\t') + key));
+        }
     }
     // Primary and secondary keys of a menu command, for the dispatcher (its
     // mirror) and for the menu's display.
@@ -128,8 +114,10 @@ struct TStateSetter {
                 mirror->ShortCut = primary;
                 mirror->SecondaryShortCuts = secondary;
             }
-        if (QAction* a = w.FindAction(QString::fromLatin1(name)))
-            a->setShortcut(DisplayKey(primary));
+        if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
+            const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+            a->setText(primary ? caption + QLatin1Char('\t') + QString::fromStdString(ShortCutToText(primary)) : caption);
+        }
     }
     void ShowToolbar(const char* name, bool on) const
     {
@@ -457,7 +445,7 @@ void Tgrundwindow::invalid_noten(int depth)
         DebugLog("A invalid_noten(" + std::to_string(depth) + ")");
     if (ScoreView)
         ResetBarColumns(*ScoreView, depth == 1);
-    m_marksOnly = false;
+    m_contentDirty = true;
     if (OnInvalidNoten)
         OnInvalidNoten(depth);
     if (TraceOn)

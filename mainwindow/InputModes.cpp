@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "Bar.h"
+#include "Delphi.h"
 #include "Hooks.h"
 #include "BufferList.h"
 #include "ProcessState.h"
@@ -26,6 +27,9 @@ namespace {
     constexpr int ParamDefaultKeyLayout = 2021;
     constexpr int ParamInputOctave = 2022;
     constexpr int ParamPartsPerBar = 2023;
+    // Work-header value whose bit 0 formats the cursor bar when note entry
+    // ends.
+    constexpr int FormatOptionsValue = 15;
 
     enum TToolbarIndex { EingabeBar = 1, GeneralbassBar = 2, AkkordBar = 3, ZiffernBar = 7 };
 
@@ -59,6 +63,51 @@ namespace {
         return kind >= KindFirstNote && kind <= KindLastNote;
     }
 
+    // The note or rest before the cursor element in the cursor voice, in
+    // bar order; nullptr when there is none. Walks the bars themselves:
+    // the model's cursor stepping would also drop empty bars at the voice's
+    // end, which choosing a template must not do.
+    TScoreElement* PreviousNoteOrRest()
+    {
+        TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+        TScoreElement* from = Cursor.Elak >= 0 && Cursor.Elak < bar->Elements.Count()
+            ? bar->Elements[Cursor.Elak]
+            : nullptr;
+        for (int b = Cursor.Taak; b >= 0; --b) {
+            TBar* scan = GetBar(Cursor.Stiak, b);
+            if (scan == EmptyBar)
+                break;
+            TScoreElement* best = nullptr;
+            for (const auto& owned : scan->Elements) {
+                TScoreElement* e = owned.get();
+                if (!IsRestOrNoteKind(GetElementKind(e)) || e == from)
+                    continue;
+                if (b == Cursor.Taak && from && CompareElements(e, from) >= 0)
+                    continue;
+                if (!best || CompareElements(e, best) > 0)
+                    best = e;
+            }
+            if (best)
+                return best;
+        }
+        return nullptr;
+    }
+
+    // The template of the next note: the cursor element, or for a symbol
+    // the note or rest before it; the plain quarter without either.
+    void TakeInputTemplate(int firstCursorElement)
+    {
+        TScoreElement* e = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+        if (Cursor.Elak < firstCursorElement || e == DummyElement) {
+            Entry.InputTemplate = DefaultNote;
+        } else if (GetElementKind(e) > 59) {
+            const TScoreElement* previous = PreviousNoteOrRest();
+            Entry.InputTemplate = previous ? *previous : DefaultNote;
+        } else {
+            Entry.InputTemplate = *e;
+        }
+    }
+
 } // namespace
 
 void Tgrundwindow::UpdateInputModeButton()
@@ -78,7 +127,12 @@ void Tgrundwindow::UpdateInputModeButton()
 void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
 {
     const int oldMode = Modes.InputMode;
+    Entry.SoundSuppressed = false;
     InputOctave = static_cast<uint8_t>(octave);
+    if (ScoreView) {
+        ScoreView->ElementGrabbed = 0;
+        ScoreView->MouseChanged = 1;
+    }
     TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
     if (Cursor.Stiak >= 0 && !BarHasNotes(cursorBar)) {
         mode = 0;
@@ -92,6 +146,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
     if (changed) {
         RemoveEmptyTextElements(Cursor.Stiak, -1);
         MidiKeysHeld = 0;
+        MidiHooks().ClearNoteStartGuard();
     }
     UpdateInputModeButton();
     SaveToolbarPositions();
@@ -150,8 +205,10 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
             enable("Modus_Einfuegen_Actn", Cursor.CurrentLayout < 0);
             enable("modus_vorschlag_actn", onNote);
             enable("Modus_nachschlag_actn", onNote);
-            // Formatting the bar when note entry ends waits for the format
-            // command of the bar menu.
+            if (oldMode == 0 && cursorBar != EmptyBar && (WorkHeader().HeaderValues[FormatOptionsValue] & 1)) {
+                EditingHooks().FormatBar(cursorBar, CurrentWork().ParameterSet.FormatSetBytes(0));
+                RelayoutBar(Cursor.Taak);
+            }
             break;
         case 2:
             enableAll(false);
@@ -216,9 +273,13 @@ void Tgrundwindow::Modus_Schreiben_ActnExecute()
         const int kind = GetElementKind(e);
         InputPosition = kind >= KindRest && kind <= KindLastNote ? GetElementPosition(e) + GetElementDuration(e) : 0;
     }
-    // The template element and the nominal length belong to the entry
-    // engine, which takes them over from here.
-    EditingHooks().ResetInputTemplate();
+    TakeInputTemplate(0);
+    // A bar without a time signature keeps its length; its denominator
+    // would divide by 0.
+    TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    if (bar != EmptyBar && bar->Header.Numerator > 0 && bar->Header.Denominator > 0)
+        bar->Header.NominalLength
+            = static_cast<uint16_t>(Round(bar->Header.Numerator * 128.0 / bar->Header.Denominator) + 1);
     ResetInputCursorState();
     std::fill(std::begin(Entry.LayerClosed), std::end(Entry.LayerClosed), 0);
 }
@@ -228,7 +289,7 @@ void Tgrundwindow::Modus_Einfuegen_ActnExecute()
     if (Cursor.CurrentLayout >= 0)
         return;
     SetInputMode(0, 0, InputOctave, 0);
-    EditingHooks().ResetInputTemplate();
+    TakeInputTemplate(1);
     ResetInputCursorState();
     std::fill(std::begin(Entry.LayerClosed), std::end(Entry.LayerClosed), 0);
 }

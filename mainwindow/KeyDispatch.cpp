@@ -45,12 +45,16 @@ void Tgrundwindow::CreateKeyActions()
         mirror.Caption = menuAction->text().toStdString();
         mirror.Hint = mirror.Caption;
         mirror.Handler = mirror.Name;
-        mirror.OnExecute = [menuAction](TAction&) { menuAction->trigger(); };
-        const std::vector<TShortCut> keys = KeysFromList(menuAction->shortcut().toString().toStdString());
-        if (!keys.empty()) {
-            mirror.ShortCut = keys.front();
-            mirror.SecondaryShortCuts.assign(keys.begin() + 1, keys.end());
+        for (const TMenuActionDef& def : MenuActionTable()) {
+            if (mirror.Name != def.Name)
+                continue;
+            const std::vector<TShortCut> keys = KeysFromList(def.Keys);
+            if (!keys.empty()) {
+                mirror.ShortCut = keys.front();
+                mirror.SecondaryShortCuts.assign(keys.begin() + 1, keys.end());
+            }
         }
+        mirror.OnExecute = [menuAction](TAction&) { menuAction->trigger(); };
         KeyActions.AppendOwnAction(MenuList, std::move(mirror));
     }
     KeyActions.Build(PcKeyboardType, true);
@@ -61,9 +65,23 @@ void Tgrundwindow::CreateKeyActions()
         else if (a->Name == "Layout_vorige_zeile_Actn")
             a->ShortCut = VK_PRIOR;
     }
+    ShowMenuKeys();
     BindKeyHandlers();
     BuildToolButtons();
     LastCommandTime = Clock();
+}
+
+// Menus show a command's key after a tab, in the German names; the key
+// itself is the dispatcher's, never a Qt shortcut.
+void Tgrundwindow::ShowMenuKeys()
+{
+    const auto& mirrors = KeyActions.Lists[MenuList].Actions;
+    for (size_t i = 0; i < mirrors.size() && i < ActionLists[MenuList].Actions.size(); ++i) {
+        QAction* action = ActionLists[MenuList].Actions[i];
+        const QString caption = action->text().section(QLatin1Char('\t'), 0, 0);
+        const TShortCut key = mirrors[i]->ShortCut;
+        action->setText(key ? caption + QLatin1Char('\t') + QString::fromStdString(ShortCutToText(key)) : caption);
+    }
 }
 
 void Tgrundwindow::BindKeyHandlers()

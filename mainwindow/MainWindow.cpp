@@ -194,20 +194,18 @@ void Tgrundwindow::BuildMenus()
         const QString hint = QString::fromUtf8(def->Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
         action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-        if (*def->Keys) {
-            // Shown in the menu only: the key dispatcher decides every key.
-            action->setShortcut(QKeySequence(QString::fromLatin1(def->Keys)));
-            action->setShortcutContext(Qt::WidgetShortcut);
-        }
         action->setCheckable(def->Checkable);
+        // A command whose handler a later part of the program brings is shown
+        // greyed and takes no key.
+        if (!def->Handler) {
+            action->setEnabled(false);
+            action->setProperty("mvdPending", true); // the refresh leaves it greyed
+            action->setStatusTip(action->statusTip() + QStringLiteral(" (noch nicht verfügbar)"));
+        }
         const auto& handler = def->Handler;
-        connect(action, &QAction::triggered, this, [this, &handler, def] {
-            if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy)
+        connect(action, &QAction::triggered, this, [this, &handler] {
+            if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy || !handler)
                 return;
-            if (!handler) {
-                warnung(QStringLiteral("Noch nicht verfügbar: ") + QString::fromUtf8(def->Caption).remove(QLatin1Char('&')));
-                return;
-            }
             handler(*this);
             RefreshRescueImage();
         });

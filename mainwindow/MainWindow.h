@@ -291,6 +291,7 @@ private:
     int SymbolLayoutIndex() const;
     void BuildModeControls();
     void BindKeyHandlers();
+    void ShowMenuKeys();
     void BuildToolButtons();
     bool HandleKeyEvent(QObject* watched, QEvent* event);
     bool m_altGrDown = false;
@@ -322,9 +323,10 @@ private:
     void RepaintMarks();
     bool m_relayoutRunning = false;
     bool m_ignoreBarScroll = false;
-    // The view's image holds the unmarked picture of the whole viewport:
-    // a paint for marks only copies it and draws the marks.
-    bool m_marksOnly = false;
+    // Something changed what the score shows (not only its marks) since the
+    // last paint: the next paint draws the notation of its clip again;
+    // otherwise it copies the view's unmarked picture and draws the marks.
+    bool m_contentDirty = true;
     void CreateScoreView();
     void RestartScoreView();
     void DestroyScoreView();

@@ -30,8 +30,16 @@ void Tgrundwindow::CreateScoreView()
     TMainWindowHooks& hooks = MainWindowHooks();
     hooks.notenscrollResize = [this] { notenscrollResize(); };
     hooks.InvalidateScoreWindow = [this] {
-        m_marksOnly = false;
+        m_contentDirty = true;
         notenscroll->viewport()->update();
+    };
+    // A re-laid line repaints from its first changed column (content x) on.
+    hooks.InvalidateScoreWindowFrom = [this](int32_t left) {
+        m_contentDirty = true;
+        QWidget& viewport = *notenscroll->viewport();
+        QRect right = viewport.rect();
+        right.setLeft(std::clamp(left - notenscroll->ScrollOffset().x(), 0, viewport.width()));
+        viewport.update(right);
     };
     hooks.screen_refresh_infobleibt = [this] { screen_refresh_infobleibt(); };
     hooks.screen_invalidate = [this] { screen_invalidate(); };
@@ -90,7 +98,7 @@ void Tgrundwindow::RestartScoreView()
 {
     if (ScoreView)
         ResetBarColumns(*ScoreView, true);
-    m_marksOnly = false;
+    m_contentDirty = true;
 }
 
 void Tgrundwindow::DestroyScoreView()

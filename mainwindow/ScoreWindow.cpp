@@ -151,8 +151,8 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     };
     notenscroll->OnMouseRelease
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseUp(point, modifiers); };
-    connect(notenscroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_marksOnly = false; });
-    connect(notenscroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_marksOnly = false; });
+    connect(notenscroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
+    connect(notenscroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
 }
 
 QString Tgrundwindow::CurrentZoomText() const
@@ -181,7 +181,7 @@ void Tgrundwindow::StoreScrollPositions()
 void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
 {
     if (Modes.NoUpdate || !ScoreView) {
-        m_marksOnly = false;
+        m_contentDirty = true;
         return;
     }
     TTraceScope trace("notenwindowPaint");
@@ -190,7 +190,7 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
     const bool conceptView = ConceptShown();
     const bool computed = conceptView ? !view.BarColumns.Empty() : !view.SystemTops.empty();
     if (!computed && !m_relayoutRunning) {
-        m_marksOnly = false;
+        m_contentDirty = true;
         painter.fillRect(clip, conceptView ? QColor(Qt::white) : QColor(171, 171, 171));
         notenscrollResize();
         return;
@@ -202,13 +202,18 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
     // A change of marks alone copies the unmarked picture back instead of
     // drawing the notation again.
     const QRect visible(notenscroll->ScrollOffset(), notenscroll->viewport()->size());
-    if (m_marksOnly && view.BitmapOrigin == visible.topLeft() && view.Bitmap.size() == visible.size()) {
-        painter.drawImage(view.BitmapOrigin, view.Bitmap);
+    const QRect area = clip & visible;
+    if (!m_contentDirty && !view.Bitmap.isNull() && QRect(view.BitmapOrigin, view.Bitmap.size()).contains(area)) {
+        painter.drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
         mvd::DrawSelectionMarks(view, target, true);
     } else {
-        PaintScoreWindow(view, target, visible);
+        PaintScoreWindow(view, target, area);
     }
-    m_marksOnly = false;
+    m_contentDirty = false;
+    // Marks that moved to rows outside this paint get a paint of their own.
+    const QRect marks = view.MarkArea & visible;
+    if (!view.MarkArea.isEmpty() && !marks.isEmpty() && !area.contains(marks))
+        notenscroll->viewport()->update(marks.translated(-visible.topLeft()));
 }
 
 void Tgrundwindow::notenscrollResize()
@@ -257,7 +262,7 @@ void Tgrundwindow::notenscrollResize()
         TaktScrollBar1->hide();
     }
     view.Relayouting = false;
-    m_marksOnly = false;
+    m_contentDirty = true;
     notenscroll->viewport()->update();
 }
 
@@ -282,7 +287,7 @@ void Tgrundwindow::ZoomBoxChange(const QString& text)
                 ResetBarColumns(*ScoreView, false);
         }
     }
-    m_marksOnly = false;
+    m_contentDirty = true;
     notenscroll->viewport()->update();
     ApplyZoomText();
 }
@@ -435,7 +440,7 @@ void Tgrundwindow::btn_ebfarbenClick()
 
 void Tgrundwindow::NeuaufbauActnExecute()
 {
-    m_marksOnly = false;
+    m_contentDirty = true;
     notenscroll->viewport()->update();
     screen_invalidate();
 }
@@ -470,7 +475,7 @@ void Tgrundwindow::LOtabsetChange(int tab, bool& allow)
         mvd::SwitchScoreView(ViewToShow);
     }
     allow = true;
-    m_marksOnly = false;
+    m_contentDirty = true;
     notenscroll->viewport()->update();
     ApplyZoomText();
     if (TraceOn)

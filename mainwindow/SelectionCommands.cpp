@@ -182,16 +182,22 @@ void Tgrundwindow::RepaintMarks()
 {
     if (!notenscroll)
         return;
-    if (ScoreView && !ScoreView->Bitmap.isNull())
-        m_marksOnly = m_marksOnly || notenscroll->viewport()->updatesEnabled();
-    notenscroll->viewport()->update();
+    // The marks drawn last lie in the view's mark area (empty: anywhere);
+    // a paint of it puts the picture back and draws the marks anew. Marks
+    // that land outside it ask for their own rows after the paint.
+    QWidget& viewport = *notenscroll->viewport();
+    const QRect area = ScoreView ? ScoreView->MarkArea : QRect();
+    if (area.isEmpty())
+        viewport.update();
+    else
+        viewport.update(area.translated(-notenscroll->ScrollOffset()) & viewport.rect());
 }
 
 void Tgrundwindow::RelayoutBar(int bar)
 {
     if (ScoreView && Cursor.CurrentLayout < 0) {
         mvd::RelayoutBar(*ScoreView, bar);
-        m_marksOnly = false;
+        m_contentDirty = true;
     } else {
         invalid_noten(0);
     }
@@ -291,7 +297,7 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
                 SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
             }
             Modes.NoUpdate = false;
-            m_marksOnly = false;
+            m_contentDirty = true;
             notenscroll->viewport()->update();
             if (name == "VeryAllFirstSymbolExecute" && Modes.InputMode == 0)
                 toViewMode(0);
@@ -300,7 +306,7 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
                 SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
             if (ScoreView)
                 ResetBarColumns(*ScoreView, true);
-            m_marksOnly = false;
+            m_contentDirty = true;
             notenscroll->viewport()->update();
             if (name == "VeryFirstSymbolExecute" && Modes.InputMode == 0 && !SingleEmptyBar(Cursor.Stiak))
                 toViewMode(0);
@@ -322,7 +328,7 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
             }
             if (Cursor.Taak != oldBar && ScoreView) {
                 ScrollToCursorBar(*ScoreView, notenscroll->viewport()->width());
-                m_marksOnly = false;
+                m_contentDirty = true;
             }
         }
     }
@@ -373,7 +379,7 @@ void Tgrundwindow::MoveCursorToReference(int voice, int bar, int index)
         SelectSymbol(oldVoice, oldBar, oldElement, Cursor.Syzeizeiger, false);
     SelectSymbol(voice, bar, index, Cursor.Syzeizeiger, true);
     invalid_noten(1);
-    m_marksOnly = false;
+    m_contentDirty = true;
     notenscroll->viewport()->update();
     UpdateActionStates();
 }

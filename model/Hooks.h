@@ -55,6 +55,8 @@ struct TMainWindowHooks {
     // keeping the status text.
     std::function<void()> notenscrollResize = [] {};
     std::function<void()> InvalidateScoreWindow = [] {};
+    // Repaint later what lies right of left (device pixels of the paint box).
+    std::function<void(int32_t left)> InvalidateScoreWindowFrom = [](int32_t) {};
     std::function<void()> screen_refresh_infobleibt = [] {};
     // The bar scroll bar, set without running its change handler.
     std::function<void(int maximum, bool visible, int position)> SetBarScrollBar = [](int, bool, int) {};
@@ -103,6 +105,9 @@ struct TMidiHooks {
     // ms while nothing else plays.
     std::function<void(int program, int key, int velocityPlusOne, int length, bool stopFirst)> PlayMidiNote
         = [](int, int, int, int, bool) {};
+    // Lets the player start notes again after an input-mode change, even if
+    // a note was being started.
+    std::function<void()> ClearNoteStartGuard = [] {};
     // Staff step (middle c 0) and accidental of a MIDI key; neutral: 0, -2.
     std::function<void(int key, int& step, int& accidental)> MidiKeyToStaffStep = [](int, int& step, int& accidental) {
         step = 0;

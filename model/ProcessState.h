@@ -69,6 +69,9 @@ struct TEntryState {
     bool CloseBarIncomplete = false;    // the cursor bar counts as full
     bool BarFull = false;               // the running entry found no room in the bar
     std::array<TEntryLayerEnd, 4> LayerEnds{};
+    // Set while a pitch from the piano or a MIDI key is entered: the note
+    // is not sounded a second time when entry selects it.
+    bool SoundSuppressed = false;
 };
 
 inline TEntryState Entry;

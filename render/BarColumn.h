@@ -19,6 +19,9 @@ struct TStaffReach {
     int32_t Low = 0;
     int32_t High = 24;
     bool Shifted = false;
+    // How far (model units, 0 or less) horizontal offsets move elements
+    // left of their place.
+    int32_t Left = 0;
 };
 
 struct TBarColumn {

@@ -102,6 +102,7 @@ TStaffReach StaffBarReach(TBar* bar)
         reach.Low = std::min(reach.Low, static_cast<int32_t>(step) - bow);
         reach.High = std::max(reach.High, static_cast<int32_t>(step) + bow);
         reach.Shifted = reach.Shifted || GetStaffShift(e) != 0;
+        reach.Left = SafeCoord(std::min<int64_t>(reach.Left, 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) }));
     }
     return reach;
 }
@@ -201,6 +202,20 @@ int32_t AnchorY(TScoreElement* e, int32_t staffY, int32_t size)
 // to the column, as the staff drawing walks the bar. Placing them whenever
 // a column is laid out lets a partial repaint join signs to ends it does
 // not draw.
+// The page view centres a bar's only event, when the staff asks for it and
+// the event is a note at the bar's start: how far event column 1 moves.
+double CentredEventShift(const TSpacingResult& sp, const TStaffEntry* staff, TBar* bar)
+{
+    if (sp.EventCount != 2 || !staff || StaffCentring(*staff) != 1 || Cursor.CurrentLayout < 0
+        || FindTrailingSymbolIndex(bar) < 0)
+        return 0;
+    const auto following = [](const TSpacingSlot& s) {
+        return s.Width * ViewState.SystemStretch + s.After * FixedSpaceUnit;
+    };
+    return following(sp.Column(1)) / 2 - following(sp.Column(0)) / 2 + sp.Column(2).Before * FixedSpaceUnit / 2
+        - HeadShift / 2.0;
+}
+
 void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y, int32_t yAbove, int32_t yBelow,
     int32_t size)
 {
@@ -213,12 +228,13 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
     size_t nextSpan = 0;
     size_t nextLyric = 0;
     const int covered = std::abs(column.BarsCovered);
+    const double centred = CentredEventShift(sp, column.Sheet ? column.Sheet->Staves.Get(staffIndex) : nullptr, bar);
     double x = column.X;
     int k = 0;
     for (int j = 0; j <= sp.EventCount; ++j) {
         const TSpacingSlot slot = sp.Column(j);
         x += slot.Before * FixedSpaceUnit;
-        const int64_t ex = RoundTo32(x);
+        const int64_t ex = RoundTo32(j == 1 ? x + centred : x);
         while (k < bar->Elements.Count() && GetElementPosition(bar->Elements[k]) <= sp.EventTime(j) + SpacingTimeTolerance) {
             TScoreElement* e = bar->Elements[k++];
             const int kind = GetElementKind(e);
@@ -245,6 +261,126 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
         }
         x += slot.Width * ViewState.SystemStretch + slot.After * FixedSpaceUnit;
     }
+}
+
+// A multi-bar column shows, at its end, what stands at the end of the last
+// bar it covers (a clef, key or time change for the bar after it).
+void DrawLastCoveredBarEnd(TDrawContext c, TBarColumnList& list, const TStaffBarArgs& a, TBar* last, int32_t x)
+{
+    if (last == EmptyBar)
+        return;
+    TBeamPointList unbeamed;
+    for (int k = 0; k < last->Elements.Count(); ++k) {
+        TScoreElement* e = last->Elements[k];
+        if (GetElementPosition(e) < EndOfBarPosition)
+            continue;
+        const int shift = GetStaffShift(e);
+        TVoiceBarArgs args;
+        args.X = x;
+        args.Colour = NotationColour;
+        args.ColumnIndex = a.ColumnIndex;
+        args.ColumnX = list.At(a.ColumnIndex)->X;
+        args.StaffIndex = a.StaffIndex;
+        int index = k;
+        DrawVoiceBar(c, &list, args, index, unbeamed, last, shift < 0 ? a.YAbove : (shift > 0 ? a.YBelow : a.Y));
+        unbeamed.Clear();
+        k = std::max(k, index);
+    }
+}
+
+// Where a bellows line's neighbours stand: for each element of a sorted bar
+// the positions of the nearest other element and the nearest bellows line
+// before and after it (none: not in the bar), and the last and first of
+// each in the bars around it (EndlessPosition past either end of the
+// voice). Built once per bar, so that a bar of many lines costs no more
+// than a pass over it.
+constexpr double EndlessPosition = 1234.0;
+
+struct TBellowsNeighbours {
+    using TAt = std::optional<double>;
+    struct TSide {
+        std::vector<TAt> Element, Bellows;
+        TAt NeighbourElement, NeighbourBellows;
+    };
+    TSide Before, After;
+};
+
+TBellowsNeighbours BellowsNeighbours(TBar* bar)
+{
+    const int n = bar->Elements.Count();
+    const auto isBellows = [](TScoreElement* e) { return GetElementKind(e) == KindBellowsLine; };
+    TBellowsNeighbours result;
+    for (int direction : { -1, 1 }) {
+        TBellowsNeighbours::TSide& side = direction < 0 ? result.Before : result.After;
+        side.Element.assign(static_cast<size_t>(n), std::nullopt);
+        side.Bellows.assign(static_cast<size_t>(n), std::nullopt);
+        TBellowsNeighbours::TAt element, bellows;
+        // Elements at one position see only those at other positions.
+        for (int i = direction < 0 ? 0 : n - 1; i >= 0 && i < n;) {
+            const double p = GetElementPosition(bar->Elements[i]);
+            int j = i;
+            for (; j >= 0 && j < n && GetElementPosition(bar->Elements[j]) == p; j -= direction)
+                ;
+            for (int k = i; k != j; k -= direction) {
+                side.Element[static_cast<size_t>(k)] = element;
+                side.Bellows[static_cast<size_t>(k)] = bellows;
+            }
+            for (int k = i; k != j; k -= direction)
+                (isBellows(bar->Elements[k]) ? bellows : element) = p;
+            i = j;
+        }
+        TBar* neighbour = GetBar(bar->VoiceIndex, bar->BarIndex + direction);
+        side.NeighbourElement = EndlessPosition;
+        if (neighbour == EmptyBar)
+            continue;
+        // A neighbouring bar need not be sorted yet: nearest by position.
+        std::optional<double> found;
+        for (const auto& owned : neighbour->Elements) {
+            const double p = GetElementPosition(owned.get());
+            TBellowsNeighbours::TAt& slot = isBellows(owned.get()) ? side.NeighbourBellows : found;
+            if (!slot || (direction < 0 ? p > *slot : p < *slot))
+                slot = p;
+        }
+        if (found)
+            side.NeighbourElement = found;
+    }
+    return result;
+}
+
+// The line goes on from element index toward direction when the nearest
+// element there and the nearest bellows line stand within 1 of each other.
+bool BellowsLineGoesOn(const TBellowsNeighbours& around, int index, int direction)
+{
+    const TBellowsNeighbours::TSide& side = direction < 0 ? around.Before : around.After;
+    const size_t i = static_cast<size_t>(index);
+    const bool inBar = side.Element[i].has_value();
+    const double element = inBar ? *side.Element[i] : side.NeighbourElement.value_or(EndlessPosition);
+    const TBellowsNeighbours::TAt bellows = inBar ? side.Bellows[i] : side.NeighbourBellows;
+    return bellows && std::fabs(element - *bellows) <= 1.0;
+}
+
+// A bellows line from..to at y in the colour of its layer; byte 7 asks for
+// ticks where the line starts and ends.
+void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t to, int32_t y, int32_t size,
+    std::optional<TBellowsNeighbours>& around)
+{
+    TScoreElement* e = bar->Elements[index];
+    const TColour colour = WorkShowsLayerColours() && !ViewState.RenderingOutput ? LayerColour(GetElementLayer(e))
+                                                                                 : NotationColour;
+    const int style = GetElementByte(e, 6) * 256;
+    DrawLineSymbol(c, from, y, to, y, 100, HeadShift, StaffStep, style, 0, 0, colour);
+    if (GetElementByte(e, 7) == 0)
+        return;
+    if (!around)
+        around = BellowsNeighbours(bar);
+    const auto tick = [&](int32_t x) {
+        DrawLineSymbol(c, x, SafeCoord(y - int64_t { GetElementByte(e, 6) } * size / 5), SafeCoord(int64_t { x } + size / 2),
+            SafeCoord(int64_t { y } + size), 100, HeadShift, StaffStep, style, 0, 0, colour);
+    };
+    if (!BellowsLineGoesOn(*around, index, -1))
+        tick(from);
+    if (!BellowsLineGoesOn(*around, index, 1))
+        tick(to);
 }
 
 void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar,
@@ -297,14 +433,17 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     const double stretch = ViewState.SystemStretch;
     const TSpacingResult& sp = column.Spacing;
 
+    const double centred = CentredEventShift(sp, &staff, bar);
+    std::optional<TBellowsNeighbours> bellowsNeighbours;
+
     double x = column.X;
     int32_t endColumnX = column.X;
     int k = 0;
     for (int j = 0; j <= sp.EventCount; ++j) {
         const TSpacingSlot slot = sp.Column(j);
         x += slot.Before * FixedSpaceUnit;
-        const int32_t ex = RoundTo32(x);
-        endColumnX = ex;
+        const int32_t ex = RoundTo32(j == 1 ? x + centred : x);
+        endColumnX = RoundTo32(x);
         const double time = sp.EventTime(j);
         if (covered > 1 && j == sp.EventCount) {
             const int32_t l = startCode == 1 || startCode == 3 ? 2 * HeadShift : 0;
@@ -334,13 +473,9 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
                 r.Colour = MakeRGB(GetElementByte(e, 8), GetElementByte(e, 9), GetElementByte(e, 10));
                 AddBackgroundRect(r);
             }
-            if (kind == KindBellowsLine && covered <= 1) {
-                const int32_t from = GetElementPosition(e) <= 1.0 ? column.X : RoundTo32(x - slot.Before * FixedSpaceUnit);
-                const int32_t to = GetEventX(ex, bar, sp, j, GetElementLayer(e));
-                const int32_t ly = anchorY(a.Y);
-                DrawLineSymbol(c, from, ly, to, ly, 100, HeadShift, StaffStep, GetElementByte(e, 6) * 256, 0, 0,
-                    NotationColour);
-            }
+            if (kind == KindBellowsLine && covered <= 1)
+                DrawBellowsLine(c, bar, k, GetElementPosition(e) <= 1.0 ? column.X : RoundTo32(x - slot.Before * FixedSpaceUnit),
+                    GetEventX(ex, bar, sp, j, GetElementLayer(e)), anchorY(a.Y), size, bellowsNeighbours);
             TBeamPointList* slotList = &unbeamed;
             const int layer = GetElementLayer(e);
             if (GetCueSize(e))
@@ -365,6 +500,8 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
                 unbeamed.Clear();
             k = std::max(k + 1, index + 1);
         }
+        if (covered > 1 && j == sp.EventCount)
+            DrawLastCoveredBarEnd(c, list, a, StaffBar(staff, SafeCoord(int64_t { column.Bar } + covered - 1)), ex);
         x += slot.Width * stretch + slot.After * FixedSpaceUnit;
     }
 

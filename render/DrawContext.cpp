@@ -9,8 +9,12 @@
 #include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QPen>
 #include <QVarLengthArray>
 
@@ -20,6 +24,8 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mvd {
@@ -142,13 +148,25 @@ struct TFontKey {
     bool operator==(const TFontKey&) const = default;
 };
 
+// A text shaped once: Qt shapes every drawText call anew, which costs more
+// than rasterising the few glyphs of a music sign.
+struct TShapedText {
+    QList<QGlyphRun> Runs;
+    // Baseline offset of the runs' positions.
+    qreal Ascent = 0;
+    int Advance = 0;
+};
+
 struct TCachedFont {
     TFontKey Key;
     QFont Font;
     QFontMetrics Metrics;
+    // By the text's codes, led by a byte telling music codes from text.
+    std::unordered_map<std::string, TShapedText> Shaped;
+    QHash<QString, int> Advances;
 };
 
-const TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
+TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
 {
     constexpr size_t Kept = 8;
     thread_local std::vector<TCachedFont> cache;
@@ -164,10 +182,40 @@ const TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaint
     }
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
-    cache.insert(cache.begin(), TCachedFont { key, std::move(font), std::move(metrics) });
+    cache.insert(cache.begin(), TCachedFont { key, std::move(font), std::move(metrics), {}, {} });
     if (cache.size() > Kept)
         cache.pop_back();
     return cache.front();
+}
+
+// The glyph runs of a text in a cached font, shaped as drawText shapes it.
+const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::string_view codes, QPaintDevice* device)
+{
+    // Texts vary little (glyph codes, numbers, words of one work); the bound
+    // only keeps a pathological work from growing the cache without end.
+    constexpr size_t KeptTexts = 4096;
+    std::string key;
+    key.reserve(codes.size() + 1);
+    key.push_back(canvas.IsMusicFont() ? '\1' : '\0');
+    key.append(codes);
+    if (const auto it = cached.Shaped.find(key); it != cached.Shaped.end())
+        return it->second;
+    if (cached.Shaped.size() >= KeptTexts)
+        cached.Shaped.clear();
+    const QString text = CanvasText(canvas, codes);
+    TShapedText shaped;
+    QTextLayout layout(text, cached.Font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid())
+        shaped.Ascent = line.ascent();
+    shaped.Runs = layout.glyphRuns();
+    shaped.Advance = cached.Metrics.horizontalAdvance(text);
+    return cached.Shaped.emplace(std::move(key), std::move(shaped)).first->second;
 }
 
 enum class TExtent { Width, Height };
@@ -175,9 +223,18 @@ enum class TExtent { Width, Height };
 int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
 {
     QPainter& p = PainterOf(c);
-    const QFontMetrics& metrics = CachedFont(c.Canvas->Font(), MeasureHeight, p.device()).Metrics;
-    const QString s = CanvasText(*c.Canvas, text);
-    const int64_t m = extent == TExtent::Width ? metrics.horizontalAdvance(s) : metrics.height();
+    TCachedFont& cached = CachedFont(c.Canvas->Font(), MeasureHeight, p.device());
+    int64_t m = cached.Metrics.height();
+    if (extent == TExtent::Width) {
+        const QString s = CanvasText(*c.Canvas, text);
+        auto it = cached.Advances.constFind(s);
+        if (it == cached.Advances.cend()) {
+            if (cached.Advances.size() >= 4096)
+                cached.Advances.clear();
+            it = cached.Advances.insert(s, cached.Metrics.horizontalAdvance(s));
+        }
+        m = *it;
+    }
     return Clamp32(-m * c.Canvas->Font().Height / -MeasureHeight);
 }
 
@@ -359,23 +416,35 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
         return;
     QPainter& p = PainterOf(c);
     const TCanvasFont& f = c.Canvas->Font();
-    const TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
-    const QString text = CanvasText(*c.Canvas, codes);
+    TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
+    // Images draw pre-shaped glyph runs; other devices (PDF, printers, the
+    // recording device) keep the text itself.
+    // Music glyphs that the device wants as outlines never go out as text.
+    const bool outlines = c.Canvas->GlyphOutlines && c.Canvas->IsMusicFont();
+    const bool runs = f.Escapement == 0 && !f.Underline && !outlines && p.paintEngine()
+        && p.paintEngine()->type() == QPaintEngine::Raster;
+    const TShapedText* shaped = runs ? &ShapedText(cached, *c.Canvas, codes, p.device()) : nullptr;
+    const QString text = shaped ? QString() : CanvasText(*c.Canvas, codes);
     int X = ScaleToDevice(c, x);
     if (c.Align != 0) {
-        const int w = cached.Metrics.horizontalAdvance(text);
+        const int w = shaped ? shaped->Advance : cached.Metrics.horizontalAdvance(text);
         X -= c.Align == 1 ? w / 2 : w;
     }
-    // A text placed by its top at the mapped y less the ascent has its
-    // baseline at the mapped y, which is where Qt places text.
-    const bool outlines = c.Canvas->GlyphOutlines && c.Canvas->IsMusicFont();
-    if (!outlines && p.font() != cached.Font)
-        p.setFont(cached.Font);
     // Text takes only the pen's colour; a pen of that colour already set
     // is kept rather than rebuilt for every glyph.
     const QColor colour = ToQColor(f.Colour);
     if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
         p.setPen(colour);
+    if (shaped) {
+        const QPointF origin(X, ScaleToDevice(c, y) - shaped->Ascent);
+        for (const QGlyphRun& run : shaped->Runs)
+            p.drawGlyphRun(origin, run);
+        return;
+    }
+    // A text placed by its top at the mapped y less the ascent has its
+    // baseline at the mapped y, which is where Qt places text.
+    if (!outlines && p.font() != cached.Font)
+        p.setFont(cached.Font);
     if (f.Escapement == 0 && !outlines) {
         p.drawText(QPoint(X, ScaleToDevice(c, y)), text);
         return;
@@ -393,6 +462,53 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
         p.drawText(QPoint(X - ScaleToDevice(c, x), 0), text);
     }
     p.restore();
+}
+
+void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::string_view codes)
+{
+    if (codes.empty() || points.empty())
+        return;
+    QPainter& p = PainterOf(c);
+    const TCanvasFont& f = c.Canvas->Font();
+    const bool runs = f.Escapement == 0 && !f.Underline && p.paintEngine()
+        && p.paintEngine()->type() == QPaintEngine::Raster;
+    TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
+    // Qt rasterises glyphs above this size as outlines, and one run's
+    // outlines are filled as one path: overlapping pieces would then blend
+    // differently from pieces drawn one by one.
+    static const int largestCachedGlyph = [] {
+        bool set = false;
+        const int size = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE", &set);
+        return set ? size : 64;
+    }();
+    if (!runs || points.size() == 1 || cached.Font.pixelSize() > largestCachedGlyph) {
+        for (const QPoint& at : points)
+            DrawTextAligned(c, at.x(), at.y(), codes);
+        return;
+    }
+    const TShapedText& shaped = ShapedText(cached, *c.Canvas, codes, p.device());
+    const int shift = c.Align == 0 ? 0 : (c.Align == 1 ? shaped.Advance / 2 : shaped.Advance);
+    const QColor colour = ToQColor(f.Colour);
+    if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
+        p.setPen(colour);
+    for (const QGlyphRun& run : shaped.Runs) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QList<quint32> rowIndexes;
+        QList<QPointF> rowPositions;
+        rowIndexes.reserve(indexes.size() * static_cast<qsizetype>(points.size()));
+        rowPositions.reserve(rowIndexes.capacity());
+        for (const QPoint& at : points) {
+            const QPointF origin(ScaleToDevice(c, at.x()) - shift, ScaleToDevice(c, at.y()) - shaped.Ascent);
+            rowIndexes.append(indexes);
+            for (const QPointF& position : positions)
+                rowPositions.append(origin + position);
+        }
+        QGlyphRun row = run;
+        row.setGlyphIndexes(rowIndexes);
+        row.setPositions(rowPositions);
+        p.drawGlyphRun(QPointF(0, 0), row);
+    }
 }
 
 int32_t ContextTextWidth(TDrawContext c, std::string_view text)

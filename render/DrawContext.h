@@ -77,6 +77,10 @@ void DrawSlurShape(TDrawContext c, int32_t x0, int32_t x1, int32_t x2, int32_t x
 // codes are music codes when the canvas font is a music font, Windows-1252
 // text otherwise; y is the baseline.
 void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view codes);
+// The same text at each point, in order, as DrawTextAligned draws it there;
+// an image gets them as one glyph run (staff lines and stems are long rows
+// of one glyph).
+void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::string_view codes);
 int32_t ContextTextWidth(TDrawContext c, std::string_view text);
 int32_t ContextTextHeight(TDrawContext c, std::string_view text);
 int32_t TextWidthWithFont(TDrawContext c, const TFontRec& font, std::string_view text);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace mvd {
 
@@ -28,9 +29,10 @@ void DrawPieces(TDrawContext c, int32_t x, int32_t y, int direction, uint8_t pie
 {
     int64_t top, bottom;
     VisibleModelRows(c, margin, top, bottom);
+    std::vector<QPoint> points;
     const auto draw = [&](int64_t at) {
         if (at >= top && at <= bottom)
-            DrawGlyph(c, x, static_cast<int32_t>(at), piece);
+            points.emplace_back(x, static_cast<int32_t>(at));
     };
     if (drawFirst)
         draw(y);
@@ -39,6 +41,7 @@ void DrawPieces(TDrawContext c, int32_t x, int32_t y, int direction, uint8_t pie
         for (int64_t i = first; i <= last; ++i)
             draw(y + direction * (i * pitch / divisor));
     draw(y + direction * lastOffset);
+    DrawTextAtPoints(c, points, GlyphText(piece));
 }
 
 } // namespace

@@ -55,6 +55,147 @@ TModelClip ModelClip(const TScoreViewContext& view, const QRect& clip)
     return m;
 }
 
+int32_t ColumnLeftReach(const TBarColumn& column)
+{
+    int32_t left = 0;
+    for (const TStaffReach& reach : column.Reach)
+        left = std::min(left, reach.Left);
+    return left;
+}
+
+bool IsSpanStartKind(int kind)
+{
+    return kind == KindSlurStart || kind == KindBracketStart || kind == KindHairpinStart || kind == KindLineStart;
+}
+
+bool IsSpanEndKind(int kind)
+{
+    return kind == KindSlurEnd || kind == KindBracketEnd || kind == KindHairpinEnd || kind == KindLineEnd;
+}
+
+// The model x from which a re-laid column may change the picture: its own
+// elements reach into the column before it (accidentals, words, offsets),
+// and the columns behind it move, so every span or lyric connector that
+// ends in it or behind it is drawn anew from its earlier end. 0 when such a
+// sign starts before the line.
+int64_t RelayoutReach(const TBarColumnList& list, int index)
+{
+    const TBarColumn& column = *list.At(index);
+    const TBarColumn* before = list.At(index - 1);
+    int64_t left = int64_t { before ? before->X : column.X } + std::min(ColumnLeftReach(column),
+        before ? ColumnLeftReach(*before) : 0);
+    const auto from = [&](int i) {
+        const TBarColumn* c = list.At(i);
+        left = std::min<int64_t>(left, c ? int64_t { c->X } + ColumnLeftReach(*c) : 0);
+    };
+    // Spans still open where the column stands are drawn anew from their
+    // start; one that ends from here on with its start before the line from
+    // the line's start.
+    struct TOpenSpan {
+        const TSpanAnchor* Start;
+        int Column;
+    };
+    const auto sameSpan = [](const TSpanAnchor& x, const TSpanAnchor& y) {
+        return x.SpanNumber == y.SpanNumber && x.Voice == y.Voice;
+    };
+    std::vector<TOpenSpan> open;
+    for (int i = 0; i < index; ++i) {
+        for (const auto& spans : list.At(i)->Spacing.SpanLists) {
+            for (const TSpanAnchor& a : spans) {
+                if (IsSpanStartKind(a.Kind)) {
+                    open.push_back({ &a, i });
+                    continue;
+                }
+                if (!IsSpanEndKind(a.Kind))
+                    continue;
+                const auto start = std::find_if(
+                    open.rbegin(), open.rend(), [&](const TOpenSpan& o) { return sameSpan(*o.Start, a); });
+                if (start != open.rend())
+                    open.erase(std::next(start).base());
+            }
+        }
+    }
+    for (const TOpenSpan& o : open)
+        from(o.Column);
+    std::vector<const TSpanAnchor*> ends;
+    for (int j = list.Count() - 1; j >= index; --j) {
+        for (const auto& spans : list.At(j)->Spacing.SpanLists) {
+            for (auto a = spans.rbegin(); a != spans.rend(); ++a) {
+                // Catch elements join across the whole pass.
+                if (!IsSpanStartKind(a->Kind) && !IsSpanEndKind(a->Kind))
+                    from(-1);
+                if (!IsSpanStartKind(a->Kind)) {
+                    ends.push_back(&*a);
+                    continue;
+                }
+                const auto end = std::find_if(
+                    ends.begin(), ends.end(), [&](const TSpanAnchor* e) { return sameSpan(*e, *a); });
+                if (end != ends.end())
+                    ends.erase(end);
+            }
+        }
+    }
+    for (const TSpanAnchor* end : ends)
+        if (std::none_of(open.begin(), open.end(), [&](const TOpenSpan& o) { return sameSpan(*o.Start, *end); }))
+            from(-1);
+    // The first syllable of a staff from here on joins the one before it.
+    std::vector<bool> seen;
+    for (int j = index; j < list.Count(); ++j) {
+        const auto& lyrics = list.At(j)->Spacing.LyricLists;
+        for (size_t staff = 0; staff < lyrics.size(); ++staff) {
+            if (lyrics[staff].empty() || (staff < seen.size() && seen[staff]))
+                continue;
+            if (seen.size() <= staff)
+                seen.resize(staff + 1, false);
+            seen[staff] = true;
+            int i = index - 1;
+            for (; i >= 0; --i) {
+                const auto& earlier = list.At(i)->Spacing.LyricLists;
+                if (staff < earlier.size() && !earlier[staff].empty())
+                    break;
+            }
+            from(i);
+        }
+    }
+    return left;
+}
+
+// The rows of the paint box that the marks of the cursor staff can cover:
+// its vertical reach over the line with a glyph's margin, as a paint clips
+// staff bars. Empty (anywhere) when an element is shifted to another staff
+// or a span is marked, which can reach anywhere.
+QRect MarkArea(const TScoreViewContext& view)
+{
+    const int staff = Cursor.Syzeizeiger;
+    const int64_t s = std::max(1, view.CursorStaffSize);
+    // A page holds several lines; its marks are put back over the picture.
+    if (!ConceptView() || view.CursorY == -100 || staff < 0 || view.ZoomNum <= 0)
+        return {};
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries)
+        if (entry.Element && IsSpanKind(GetElementKind(entry.Element)))
+            return {};
+    const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    if (Cursor.Elak >= 0 && Cursor.Elak < bar->Elements.Count() && IsSpanKind(GetElementKind(bar->Elements[Cursor.Elak])))
+        return {};
+    int64_t lo = 0, hi = 24;
+    for (const auto& column : view.BarColumns.Items) {
+        if (static_cast<size_t>(staff) >= column->Reach.size())
+            return {};
+        const TStaffReach& reach = column->Reach[static_cast<size_t>(staff)];
+        if (reach.Shifted)
+            return {};
+        lo = std::min<int64_t>(lo, reach.Low);
+        hi = std::max<int64_t>(hi, reach.High);
+    }
+    const int64_t margin = 24 * s;
+    const int64_t top = int64_t { view.CursorY } - (hi - 16) * s - margin;
+    const int64_t bottom = int64_t { view.CursorY } + (16 - lo) * s + margin;
+    const auto px = [&](int64_t model) {
+        return static_cast<int>(std::clamp<int64_t>(model * view.ZoomNum / view.ZoomDen, -(1 << 28), 1 << 28));
+    };
+    return QRect(QPoint(-(1 << 28), px(top) - 2), QPoint(1 << 28, px(bottom) + 2));
+}
+
 int ColumnIndexOfBar(const TScoreViewContext& view, int bar)
 {
     for (int i = 0; i < view.BarColumns.Count(); ++i)
@@ -312,16 +453,23 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
     }
     MainWindowHooks().SetHourglass(true);
     // The image covers the clip only: a tall system at a high zoom never
-    // asks for an image of the whole paint box.
-    if (view.Bitmap.size() != clip.size())
-        view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
-    // The layout view's paper lies on the workspace colour.
-    view.Bitmap.fill(ConceptView() ? QColor(Qt::white) : QColor(171, 171, 171));
-    view.BitmapOrigin = clip.topLeft();
+    // asks for an image of the whole paint box. A clip inside the picture
+    // painted last (an edited bar, a moved mark) repaints only itself, so
+    // the picture stays whole for putting back marks.
+    const QRect picture(view.BitmapOrigin, view.Bitmap.size());
+    if (view.Bitmap.isNull() || !picture.contains(clip)) {
+        if (view.Bitmap.size() != clip.size())
+            view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
+        view.BitmapOrigin = clip.topLeft();
+    }
+    const QRect inPicture = clip.translated(-view.BitmapOrigin);
     {
         QPainter painter(&view.Bitmap);
+        // The layout view's paper lies on the workspace colour.
+        painter.fillRect(inPicture, ConceptView() ? QColor(Qt::white) : QColor(171, 171, 171));
+        painter.setClipRect(inPicture);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-clip.left(), -clip.top());
+        painter.translate(-view.BitmapOrigin.x(), -view.BitmapOrigin.y());
         TCanvas canvas(painter);
         TDrawContext c;
         InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
@@ -339,7 +487,7 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
         }
         EndScoreDraw(c);
     }
-    target.Canvas->Painter().drawImage(clip.topLeft(), view.Bitmap);
+    target.Canvas->Painter().drawImage(clip.topLeft(), view.Bitmap, inPicture);
     MainWindowHooks().SetHourglass(false);
     DrawSelectionMarks(view, target, true);
 }
@@ -353,10 +501,15 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
     const int k = show ? 0 : 1;
     int32_t cursorX = view.LineStartX;
 
-    // Erasing puts the unmarked picture back; the walk still runs for the
-    // cursor's x and the scroll it may trigger.
-    if (!show && !view.Bitmap.isNull())
-        target.Canvas->Painter().drawImage(view.BitmapOrigin, view.Bitmap);
+    // Erasing puts the unmarked picture back where marks can lie; the walk
+    // still runs for the cursor's x and the scroll it may trigger.
+    if (!show && !view.Bitmap.isNull()) {
+        const QRect picture(view.BitmapOrigin, view.Bitmap.size());
+        const QRect area = view.MarkArea.isEmpty() ? picture : view.MarkArea & picture;
+        target.Canvas->Painter().drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
+    }
+    if (show)
+        view.MarkArea = MarkArea(view);
 
     QImage scratch;
     std::optional<QPainter> scratchPainter;
@@ -441,6 +594,7 @@ void RelayoutBar(TScoreViewContext& view, int bar)
         return;
     }
     TBarColumn& column = *list.At(index);
+    const int32_t leftBefore = ColumnLeftReach(column);
     LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
     view.CursorX = column.X;
     if (const TBarColumn* next = list.At(index + 1)) {
@@ -449,7 +603,9 @@ void RelayoutBar(TScoreViewContext& view, int bar)
             for (int i = index + 1; i < list.Count(); ++i)
                 list.At(i)->X = SafeCoord(list.At(i)->X + delta);
     }
-    MainWindowHooks().InvalidateScoreWindow();
+    const int64_t left = std::min<int64_t>(RelayoutReach(list, index), int64_t { column.X } + leftBefore);
+    MainWindowHooks().InvalidateScoreWindowFrom(
+        left <= 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(0, left * view.ZoomNum / view.ZoomDen - 1)));
 }
 
 bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)

@@ -90,6 +90,9 @@ struct TScoreViewContext {
     // where it lies in the paint box (device pixels).
     QImage Bitmap;
     QPoint BitmapOrigin;
+    // Where the marks drawn last can lie (device pixels of the paint box);
+    // empty: anywhere.
+    QRect MarkArea;
     std::vector<std::unique_ptr<TDragHandle>> Handles;
     TDragHandle* ActiveHandle = nullptr;
     TDrawContext DrawContext;

@@ -83,37 +83,38 @@ inline int32_t RoundTo32(double v)
     return SafeCoord(Round(ClampReal(v)));
 }
 
-// The model y range the device shows, widened by margin model units on
-// both sides; everything when the mapping is not a plain scale.
-inline void VisibleModelRows(const TDrawContext& c, int64_t margin, int64_t& top, int64_t& bottom)
-{
-    const QPaintDevice* device = c.Canvas->Painter().device();
-    if (!device || c.Multiplier <= 0 || c.Divisor <= 0) {
-        top = INT64_MIN / 4;
-        bottom = INT64_MAX / 4;
-        return;
-    }
-    // The score view draws its clip through a whole-pixel translation.
-    const int64_t dy = static_cast<int64_t>(c.Canvas->Painter().transform().dy());
-    top = -dy * c.Divisor / c.Multiplier - 1 - margin;
-    bottom = (int64_t { device->height() } - dy) * c.Divisor / c.Multiplier + 1 + margin;
-}
-
 // The model rectangle the device shows, widened by margin on every side.
 struct TModelRect {
     int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 inline TModelRect VisibleModelRect(const TDrawContext& c, int64_t margin)
 {
-    const QPaintDevice* device = c.Canvas->Painter().device();
+    QPainter& p = c.Canvas->Painter();
+    const QPaintDevice* device = p.device();
     if (!device || c.Multiplier <= 0 || c.Divisor <= 0)
         return { INT64_MIN / 4, INT64_MIN / 4, INT64_MAX / 4, INT64_MAX / 4 };
-    const QTransform shift = c.Canvas->Painter().transform();
-    const int64_t dx = static_cast<int64_t>(shift.dx());
-    const int64_t dy = static_cast<int64_t>(shift.dy());
-    return { -dx * c.Divisor / c.Multiplier - 1 - margin, -dy * c.Divisor / c.Multiplier - 1 - margin,
-        (int64_t { device->width() } - dx) * c.Divisor / c.Multiplier + 1 + margin,
-        (int64_t { device->height() } - dy) * c.Divisor / c.Multiplier + 1 + margin };
+    // The score view draws its clip through a whole-pixel translation, and
+    // a partial repaint clips the painter to what it repaints.
+    const QTransform shift = p.transform();
+    QRectF shown(-shift.dx(), -shift.dy(), device->width(), device->height());
+    if (p.hasClipping())
+        shown &= p.clipBoundingRect();
+    const auto model = [&](double device) {
+        return static_cast<int64_t>(std::clamp(device, -1e15, 1e15)) * c.Divisor / c.Multiplier;
+    };
+    if (shown.isEmpty())
+        return { 0, 0, -1, -1 };
+    return { model(std::floor(shown.left())) - 1 - margin, model(std::floor(shown.top())) - 1 - margin,
+        model(std::ceil(shown.right())) + 1 + margin, model(std::ceil(shown.bottom())) + 1 + margin };
+}
+
+// The model y range the device shows, widened by margin model units on
+// both sides; everything when the mapping is not a plain scale.
+inline void VisibleModelRows(const TDrawContext& c, int64_t margin, int64_t& top, int64_t& bottom)
+{
+    const TModelRect visible = VisibleModelRect(c, margin);
+    top = visible.Top;
+    bottom = visible.Bottom;
 }
 
 // Narrows first..last to the k whose origin + k x pitch (pitch not 0) lies

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace mvd {
 
@@ -59,7 +60,7 @@ void DrawStaffLines(TDrawContext c, int32_t x1, int32_t y, int style, int32_t x2
         return;
     const uint8_t glyph = static_cast<uint8_t>(StaffLineGlyphs[static_cast<size_t>(style)]);
     const int64_t w = ContextTextWidth(c, "=");
-    DrawGlyph(c, x1, y, glyph);
+    std::vector<QPoint> pieces { QPoint(x1, y) };
     const int64_t advance = 3 * w / 4;
     // A font without "=" measures 0 here; the first piece then stands alone
     // rather than the run never advancing.
@@ -73,13 +74,14 @@ void DrawStaffLines(TDrawContext c, int32_t x1, int32_t y, int style, int32_t x2
         if (d < left - w)
             d += (left - w - d) / advance * advance;
         for (; d < end; d += advance)
-            DrawGlyph(c, SafeCoord(d), y, glyph);
+            pieces.emplace_back(SafeCoord(d), y);
         if (w != 1 && w < int64_t { x2 } - x1) {
             const int64_t gw = ContextTextWidth(c, GlyphText(glyph));
-            DrawGlyph(c, SafeCoord(x2 - gw), y, glyph);
-            DrawGlyph(c, SafeCoord(x2 - w / 4 - gw), y, glyph);
+            pieces.emplace_back(SafeCoord(x2 - gw), y);
+            pieces.emplace_back(SafeCoord(x2 - w / 4 - gw), y);
         }
     }
+    DrawTextAtPoints(c, pieces, GlyphText(glyph));
     if (style == 8 || style == 9) {
         const TPenGuard pen(c, StaffStep / 5, NotationColour, Qt::SolidLine);
         const int32_t ly = SafeCoord(y + int64_t { style == 8 ? 12 : 16 } * StaffStep);

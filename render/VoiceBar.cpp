@@ -42,17 +42,6 @@ TScoreElement* ElementOf(TBar* bar, int index)
     return index >= 0 && index < bar->Elements.Count() ? bar->Elements[index] : nullptr;
 }
 
-bool WorkShowsLayerColours()
-{
-    return (WorkHeader().HeaderValues[ViewFlagsValue] & LayerColoursFlag) != 0;
-}
-
-TColour LayerColour(int layer)
-{
-    const size_t i = static_cast<size_t>(std::clamp(layer, 0, 5));
-    return ViewState.LayerColours[i];
-}
-
 // The signed 14-bit support offsets of a slur end: sign in bit 6 of the
 // high byte.
 int32_t Offset14(uint8_t high, uint8_t low)
@@ -496,6 +485,17 @@ TColour ElementColour(TScoreElement* e, int kind, const TVoiceBarArgs& args)
 }
 
 } // namespace
+
+bool WorkShowsLayerColours()
+{
+    return (WorkHeader().HeaderValues[ViewFlagsValue] & LayerColoursFlag) != 0;
+}
+
+TColour LayerColour(int layer)
+{
+    const size_t i = static_cast<size_t>(std::clamp(layer, 0, 5));
+    return ViewState.LayerColours[i];
+}
 
 void ClearCatchPoints()
 {

@@ -70,6 +70,11 @@ struct TCatchPoint {
     int32_t Y = 0;
     uint8_t Byte7 = 0;
 };
+// The work asks for its layers in their colours; layers outside 0..5
+// take the nearest one's.
+bool WorkShowsLayerColours();
+TColour LayerColour(int layer);
+
 void ClearCatchPoints();
 int CatchPointCount();
 

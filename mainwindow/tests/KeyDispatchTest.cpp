@@ -153,6 +153,35 @@ TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
     EXPECT_EQ(UndoList().Count(), undo);
 }
 
+TEST_F(KeyDispatchTest, MenuCommandsOfLaterPartsAreGreyedAndMenusShowTheirKeysAfterATab)
+{
+    Tgrundwindow& w = StartRecording();
+    const struct {
+        const char* name;
+        QString text;
+        bool enabled;
+    } cases[] = {
+        { "Layout_naechste_zeile_Actn", QStringLiteral("Nächste Zeile\t") + QString::fromStdString(ShortCutToText(VK_NEXT)),
+            false },
+        { "Layout_vorige_zeile_Actn", QStringLiteral("Vorige Zeile\t") + QString::fromStdString(ShortCutToText(VK_PRIOR)),
+            false },
+        { "WerkSpeichernAction", QStringLiteral("&Speichern"), true },
+    };
+    for (const auto& k : cases) {
+        const QAction* action = w.findChild<QAction*>(QString::fromLatin1(k.name));
+        ASSERT_TRUE(action) << k.name;
+        EXPECT_EQ(action->text(), k.text) << k.name;
+        EXPECT_EQ(action->isEnabled(), k.enabled) << k.name;
+    }
+    // The dispatcher alone decides keys: no menu command holds a Qt shortcut.
+    for (const QAction* action : w.ActionLists[MenuList].Actions)
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
+    // A greyed command lets its key go on to the lists after it.
+    w.SetInputMode(0, 1, 0, 2);
+    w.DispatchKey(VK_NEXT);
+    EXPECT_NE(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: Nächste Zeile"));
+}
+
 TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)
 {
     Tgrundwindow& w = StartRecording();
@@ -314,6 +343,89 @@ TEST_F(KeyDispatchTest, AnEmptyBarForcesNoteEntryAndLayoutsRefuseWriting)
     w.Modus_Einfuegen_ActnExecute();
     EXPECT_TRUE(w.StatusPanel(4).isEmpty());
     EXPECT_EQ(Modes.InputMode, 1);
+}
+
+TEST_F(KeyDispatchTest, NoteEntryTakesItsTemplateAndLengthAndIsFormattedWhenItEnds)
+{
+    Tgrundwindow& w = StartRecording();
+    TVoice* voice = VoiceList().Get(0);
+    TBar* first = voice->Bars[0];
+    first->Elements.Clear();
+    TScoreElement* rest = test::AddElement(first, KindRest, 1, 3);
+    voice->Bars.Add(std::make_unique<TBar>());
+    TBar* bar = voice->Bars[1];
+    bar->Header.Numerator = 3;
+    bar->Header.Denominator = 8;
+    TScoreElement* symbol = test::AddElement(bar, KindStaccato, 1);
+    TScoreElement* note = test::AddElement(bar, 20, 33, 5);
+    TScoreElement* after = test::AddElement(bar, KindStaccato, 65);
+    Cursor.Stiak = 0;
+    Cursor.Taak = 1;
+
+    // The template: the cursor note; for a symbol the note or rest before
+    // it, into the bar before; the plain quarter without a cursor element
+    // (insert: without one after the first).
+    struct TCase {
+        bool write;
+        TScoreElement* at; // nullptr: no cursor element
+        TScoreElement* expected;
+    };
+    TScoreElement plain = DefaultNote;
+    const TCase cases[] = {
+        { true, note, note },
+        { true, after, note },
+        { true, symbol, rest },
+        { true, nullptr, &plain },
+        { false, symbol, &plain },
+        { false, note, note },
+    };
+    for (const TCase& k : cases) {
+        Cursor.Elak = k.at ? bar->Elements.IndexOf(k.at) : -1;
+        Modes.InputMode = 1;
+        Entry.InputTemplate = TScoreElement {};
+        if (k.write)
+            w.Modus_Schreiben_ActnExecute();
+        else
+            w.Modus_Einfuegen_ActnExecute();
+        EXPECT_EQ(GetElementKind(&Entry.InputTemplate), GetElementKind(k.expected)) << k.write << ' ' << Cursor.Elak;
+        EXPECT_EQ(GetNoteValue(&Entry.InputTemplate), GetNoteValue(k.expected)) << k.write << ' ' << Cursor.Elak;
+    }
+    // Writing sets the nominal length of 3/8, Round(48) + 1; a bar without
+    // a time signature keeps its own.
+    EXPECT_EQ(bar->Header.NominalLength, 49);
+    bar->Header.Denominator = 0;
+    bar->Header.NominalLength = 700;
+    w.Modus_Schreiben_ActnExecute();
+    EXPECT_EQ(bar->Header.NominalLength, 700);
+
+    // Leaving note entry formats the cursor bar with "Set 1" when the work
+    // asks for it; other mode changes do not.
+    std::vector<std::pair<TBar*, const uint8_t*>> formatted;
+    EditingHooks().FormatBar = [&](TBar* b, const uint8_t* set) { formatted.emplace_back(b, set); };
+    int guards = 0;
+    MidiHooks().ClearNoteStartGuard = [&] { ++guards; };
+    Cursor.Elak = 0;
+    CurrentWork().Header.HeaderValues[15] = 1;
+    w.SetInputMode(0, 1, 0, 0);
+    w.ScoreView->ElementGrabbed = 1;
+    w.ScoreView->MouseChanged = 0;
+    Entry.SoundSuppressed = true;
+    w.SetInputMode(1, 2, 0, 0);
+    ASSERT_EQ(formatted.size(), 1u);
+    EXPECT_EQ(formatted[0].first, bar);
+    EXPECT_EQ(formatted[0].second, CurrentWork().ParameterSet.FormatSetBytes(0));
+    // Any call lets notes sound again and ends a drag; a mode change clears
+    // the player's guard.
+    EXPECT_FALSE(Entry.SoundSuppressed);
+    EXPECT_EQ(w.ScoreView->ElementGrabbed, 0);
+    EXPECT_EQ(w.ScoreView->MouseChanged, 1);
+    EXPECT_EQ(guards, 1);
+    w.SetInputMode(2, 2, 0, 5);
+    w.SetInputMode(1, 2, 0, 3);
+    CurrentWork().Header.HeaderValues[15] = 0;
+    w.SetInputMode(0, 1, 0, 2);
+    w.SetInputMode(1, 2, 0, 3);
+    EXPECT_EQ(formatted.size(), 1u);
 }
 
 TEST_F(KeyDispatchTest, PartsPerBarOctavesAndLocks)

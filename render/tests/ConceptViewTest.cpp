@@ -3,6 +3,7 @@
 #include "BarColumns.h"
 #include "ConceptRender.h"
 #include "Hooks.h"
+#include "Layout.h"
 #include "MemoryStream.h"
 #include "MusicFont.h"
 #include "ProcessState.h"
@@ -198,7 +199,12 @@ TEST_F(ConceptViewTest, RelayoutMovesLaterColumnsByTheChangeAndRestartsForFarBar
         before.push_back(column->X);
     const int32_t oldWidth = ColumnWidth(*view.BarColumns.At(1));
     int invalidated = 0;
+    int32_t from = -1;
     MainWindowHooks().InvalidateScoreWindow = [&] { ++invalidated; };
+    MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) {
+        from = left;
+        ++invalidated;
+    };
     TBar* widened = GetBar(0, 1);
     SetRelativeWidth(widened->Elements[0], 60);
     RelayoutBar(view, 1);
@@ -209,6 +215,11 @@ TEST_F(ConceptViewTest, RelayoutMovesLaterColumnsByTheChangeAndRestartsForFarBar
     for (size_t i = 2; i < before.size(); ++i)
         EXPECT_EQ(view.BarColumns.At(static_cast<int>(i))->X, before[i] + change) << i;
     EXPECT_EQ(invalidated, 1);
+    // What can change starts with the bar before, whose signs may reach
+    // into it.
+    const auto px = [&](int64_t model) { return static_cast<int32_t>(model * view.ZoomNum / view.ZoomDen); };
+    EXPECT_GE(from, px(before[0]) - 1);
+    EXPECT_LE(from, px(before[1]));
 
     // The bar right after the line is appended; one far away restarts the
     // line at the cursor's bar.
@@ -260,6 +271,55 @@ TEST_F(ConceptViewTest, ErasedMarksLeaveTheCleanPictureAndPartialPaintsMatchTheF
     for (const QRect clip : { QRect(60, 20, 300, 140), QRect(200, 0, 90, 300), QRect(0, 150, 1400, 40), insideTheSlur }) {
         const QImage part = Paint(clip);
         EXPECT_EQ(part.copy(clip), clean.copy(clip)) << clip.x() << "," << clip.y();
+    }
+}
+
+TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
+{
+    // An edit at the end and in the middle of a slur and of lyrics, a
+    // shifted note and wider bars: the window keeps its picture left of what
+    // the re-layout invalidates and repaints the rest into the cached image.
+    BuildShowcaseWork(work);
+    Cursor.Stiak = 0;
+    Cursor.Taak = 2;
+    Cursor.Elak = 0;
+    SetSpan(AddViewSymbol(GetBar(1, 0), 1, KindSlurStart, 10), 3);
+    SetSpan(AddViewSymbol(GetBar(1, 3), 1, KindSlurEnd, 10), 3);
+    Layout(1400, 300);
+    const QRect whole(0, 0, 1400, 300);
+    int32_t from = -1;
+    MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { from = left; };
+    struct Edit {
+        int voice, bar;
+        std::function<void(TScoreElement*)> change;
+    };
+    const Edit edits[] = {
+        { 1, 3, [](TScoreElement* e) { SetRelativeWidth(e, 70); } },
+        { 0, 2, [](TScoreElement* e) { SetRelativeWidth(e, 90); } },
+        { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); } },
+        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); } },
+        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); } },
+    };
+    QImage window(whole.size(), QImage::Format_RGB32);
+    window.fill(Qt::white);
+    const auto paint = [&](const QRect& clip) {
+        QPainter painter(&window);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, clip);
+    };
+    Modes.CommandBusy = true; // no marks: the pictures alone
+    paint(whole);
+    for (const Edit& edit : edits) {
+        TBar* bar = GetBar(edit.voice, edit.bar);
+        ASSERT_GT(bar->Elements.Count(), 0);
+        edit.change(bar->Elements[0]);
+        from = -1;
+        RelayoutBar(view, edit.bar);
+        ASSERT_GE(from, 0);
+        paint(QRect(from, 0, whole.width() - std::min(from, whole.width()), whole.height()));
+        EXPECT_EQ(window, Paint(whole)) << edit.voice << ' ' << edit.bar;
     }
 }
 
@@ -332,6 +392,172 @@ TEST_F(ConceptViewTest, ColouredDrawingAnswersWhereTheBarStands)
     }
     Modes.NoUpdate = true;
     EXPECT_EQ(DrawElementColoured(view, c, y, 0, false, 0, 0, GetBar(0, 10)), -1);
+}
+
+// Lines drawn when the whole concept line is drawn on a recording device.
+int RecordedLines(TScoreViewContext& view)
+{
+    TRecordingDevice device(8000, 2000);
+    TCanvas canvas(device);
+    TDrawContext c;
+    InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
+    BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
+    DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, TModelClip { 0, 0, 1 << 28, 1 << 28 }, -1, 0);
+    EndScoreDraw(c);
+    return static_cast<int>(std::count_if(device.Lines().begin(), device.Lines().end(),
+        [](const QString& line) { return line.startsWith(QStringLiteral("line ")); }));
+}
+
+TEST_F(ConceptViewTest, BellowsLinesMarkWhereTheyStartAndEndWithTicks)
+{
+    // Bellows lines under (bar, quarter); the ticks their ends get when
+    // byte 7 asks for them: none where the next or previous note carries a
+    // line too, across barlines and past the voice's ends.
+    struct Case {
+        std::vector<std::pair<int, int>> lines;
+        int ticks;
+    };
+    const Case cases[] = {
+        { { { 1, 1 } }, 2 },
+        { { { 1, 1 }, { 1, 2 } }, 2 },
+        { { { 1, 3 }, { 2, 0 } }, 2 },
+        { { { 0, 0 } }, 2 },
+        { { { 2, 3 } }, 2 },
+        { { { 1, 0 }, { 1, 2 } }, 4 },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lines.size());
+        TWork fresh;
+        const TActiveWorkScope inner(fresh);
+        BuildQuarterBars(fresh, 3);
+        std::vector<TScoreElement*> lines;
+        for (const auto& [b, q] : k.lines) {
+            lines.push_back(AddViewSymbol(GetBar(0, b), 1 + 32 * q, KindBellowsLine, 2));
+            SetElementByte(lines.back(), 7, 1);
+        }
+        ResetBarColumns(view, true);
+        Layout(4000, 300);
+        const int withTicks = RecordedLines(view);
+        for (TScoreElement* e : lines)
+            SetElementByte(e, 7, 0);
+        EXPECT_EQ(withTicks - RecordedLines(view), k.ticks);
+        FreeBarColumns(view, view.BarColumns);
+    }
+}
+
+// The records of a page line of the given bar entries on the concept sheet.
+QStringList RecordedPageLine(TScoreViewContext& view, TWork& work, const std::vector<TBarEntry>& entries)
+{
+    TBarColumnList line;
+    BuildBarColumns(view, 0, 0, INT64_MAX, static_cast<int32_t>(entries.size()) - 1, &entries,
+        &work.ConceptSystemDef, line, nullptr);
+    TRecordingDevice device(8000, 2000);
+    TCanvas canvas(device);
+    TDrawContext c;
+    InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
+    BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
+    DrawBarColumnLine(view, c, 0, nullptr, line, TModelClip { 0, 0, 1 << 28, 1 << 28 }, 0, 0);
+    EndScoreDraw(c);
+    FreeBarColumns(view, line);
+    return device.Lines();
+}
+
+QStringList Differing(const QStringList& a, const QStringList& b)
+{
+    QStringList out;
+    for (const QString& line : a)
+        if (!b.contains(line))
+            out.append(line);
+    return out;
+}
+
+TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyCover)
+{
+    BuildQuarterBars(work, 5);
+    view.ZoomNum = view.ZoomDen = 1;
+    Cursor.CurrentLayout = 0;
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 3, 0, {} }, { 0, 4, 0, 1, 0, {} } };
+    TBar* lone = GetBar(0, 0);
+    lone->Elements.Clear();
+    AddViewNote(lone, 1, 2, 18); // a whole note, a slur starting on it
+    SetSpan(AddViewSymbol(lone, 1, KindSlurStart, 10), 4);
+    SetSpan(AddViewSymbol(GetBar(0, 4), 1, KindSlurEnd, 10), 4);
+    const auto slurStartX = [&] {
+        TBarColumnList line;
+        BuildBarColumns(view, 0, 0, INT64_MAX, 0, &entries, &work.ConceptSystemDef, line, nullptr);
+        const int32_t x = line.At(0)->Spacing.SpanLists.at(0).at(0).X;
+        FreeBarColumns(view, line);
+        return x;
+    };
+    const int32_t plainSlurX = slurStartX();
+
+    // Centred, the head's middle stands in the middle of the bar; plain, far
+    // left of it.
+    const QStringList plain = RecordedPageLine(view, work, entries);
+    work.ConceptSystemDef.Staves[0]->Setting8 = 1;
+    const QStringList centred = RecordedPageLine(view, work, entries);
+    const QStringList moved = Differing(centred, plain);
+    ASSERT_FALSE(moved.isEmpty());
+    TBarColumnList line;
+    BuildBarColumns(view, 0, 0, INT64_MAX, 2, &entries, &work.ConceptSystemDef, line, nullptr);
+    const TBarColumn& first = *line.At(0);
+    const double middle = first.X + ColumnWidth(first) / 2.0;
+    const auto headX = [](const QStringList& lines) {
+        return lines.front().section(u' ', 1, 1).section(u',', 0, 0).toDouble();
+    };
+    EXPECT_NEAR(headX(moved) + HeadShift / 2.0, middle, HeadShift);
+    EXPECT_LT(headX(Differing(plain, centred)) + HeadShift / 2.0, middle - HeadShift);
+    // The slur starts where the head now stands.
+    EXPECT_NEAR(slurStartX() - plainSlurX, headX(moved) - headX(Differing(plain, centred)), 1);
+    FreeBarColumns(view, line);
+    // Only in the page view.
+    Cursor.CurrentLayout = -1;
+    const QStringList conceptView = RecordedPageLine(view, work, entries);
+    work.ConceptSystemDef.Staves[0]->Setting8 = 0;
+    EXPECT_EQ(RecordedPageLine(view, work, entries), conceptView);
+    Cursor.CurrentLayout = 0;
+
+    // Bars 1 to 3 under one multi-bar rest: a clef at the end of bar 3 is
+    // drawn at the column's end, one at the end of bar 2 is not.
+    TScoreElement* clef = AddViewSymbol(GetBar(0, 3), EndOfBarPosition, KindClefChange, 0);
+    SetElementByte(clef, 6, 2);
+    EXPECT_FALSE(Differing(RecordedPageLine(view, work, entries), plain).isEmpty());
+    GetBar(0, 3)->Elements.Extract(GetBar(0, 3)->Elements.IndexOf(clef)).reset();
+    clef = AddViewSymbol(GetBar(0, 2), EndOfBarPosition, KindClefChange, 0);
+    SetElementByte(clef, 6, 2);
+    EXPECT_TRUE(Differing(RecordedPageLine(view, work, entries), plain).isEmpty());
+}
+
+TEST_F(ConceptViewTest, PageMarksStandOnlyOnASystemLine)
+{
+    BuildQuarterBars(work, 4);
+    TLayout* layout = work.LayoutList.Add(std::make_unique<TLayout>());
+    auto sheet = std::make_unique<TSystemDef>();
+    sheet->Id = 1;
+    layout->Items.Add(std::make_unique<TLayoutItem>(TLayoutItem { ItemSheetUse, std::move(sheet) }));
+    TSystemLine systemLine;
+    layout->Items.Add(std::make_unique<TLayoutItem>(TLayoutItem { ItemSystemLine, std::move(systemLine) }));
+    Cursor.CurrentLayout = 0;
+    Cursor.Stiak = 0;
+    Cursor.Taak = 1;
+    Cursor.Elak = 1;
+    // The columns of the cursor's line, as the page drawing leaves them.
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 1, 0, {} } };
+    BuildBarColumns(view, 0, 0, INT64_MAX, 1, &entries, &work.ConceptSystemDef, view.BarColumns, nullptr);
+    view.CursorY = 400;
+    view.CursorStaffSize = 10;
+    const auto marks = [&](int item) {
+        Cursor.aktzeile = item;
+        TRecordingDevice device(4000, 4000);
+        TCanvas canvas(device);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        DrawSelectionMarks(view, target, true);
+        return device.Lines().size();
+    };
+    EXPECT_GT(marks(1), 0);
+    EXPECT_EQ(marks(0), 0);
+    EXPECT_EQ(marks(7), 0);
 }
 
 TEST_F(ConceptViewTest, CursorOffTheConceptSheetMovesToItsFirstStaff)

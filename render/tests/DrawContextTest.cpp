@@ -3,6 +3,7 @@
 #include "DrawContext.h"
 #include "DrawContextGuards.h"
 #include "FontRec.h"
+#include "MusicFont.h"
 #include "RecordingDevice.h"
 
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include "QtTestApp.h"
 
@@ -23,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mvd {
 namespace {
@@ -276,6 +279,49 @@ void ExpectRounded(int actual, double exact, const char* what, int index)
     // Both forms agree except where the exact value sits on a half.
     const double tolerance = std::abs(std::abs(exact - std::trunc(exact)) - 0.5) < 1e-6 ? 1 : 0;
     EXPECT_NEAR(actual, std::nearbyint(exact), tolerance) << what << " at index " << index;
+}
+
+TEST(ShapedText, RowsOfGlyphsGiveImagesTheSamePixelsAsPieceByPiece)
+{
+    // Overlapping staff-line pieces and a plain glyph: small enough for Qt's
+    // glyph cache and large enough to be drawn as outlines, aligned three
+    // ways.
+    App();
+    ASSERT_FALSE(RegisterMusicFont().isEmpty());
+    const auto draw = [](int32_t height, uint8_t align, bool row, const char* codes) {
+        QImage image(900, 500, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TCanvas canvas(image);
+        canvas.Painter().setRenderHint(QPainter::Antialiasing);
+        TDrawContext c;
+        InitDrawContext(c, &canvas, 250, 50);
+        TCanvasFont f;
+        f.Name = QString::fromUtf16(BuiltInMusicFontName);
+        f.Height = height;
+        canvas.SetFont(f);
+        c.Align = align;
+        // Pieces three quarters of a width apart, as staff lines stand, and
+        // a column of them, as stems stand.
+        const int32_t w = ContextTextWidth(c, "=");
+        std::vector<QPoint> points;
+        for (int i = 0; i < 12; ++i)
+            points.emplace_back(300 + 3 * w / 4 * i, 1000);
+        for (int i = 0; i < 6; ++i)
+            points.emplace_back(400, 1500 + 70 * i);
+        if (row) {
+            DrawTextAtPoints(c, points, codes);
+        } else {
+            for (const QPoint& at : points)
+                DrawTextAligned(c, at.x(), at.y(), codes);
+        }
+        canvas.Painter().end();
+        return image;
+    };
+    for (const int32_t height : { -120, -600 })
+        for (const uint8_t align : { 0, 1, 2 })
+            for (const char* codes : { "=", "\x8E" })
+                EXPECT_EQ(draw(height, align, true, codes), draw(height, align, false, codes))
+                    << height << ' ' << int(align) << ' ' << codes;
 }
 
 TEST(SlurShape, OutlineFollowsBothBezierCurves)
