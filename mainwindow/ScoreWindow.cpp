@@ -108,7 +108,6 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
         bool allow = true;
         LOtabsetChange(tab, allow);
     });
-    layout->insertWidget(layout->indexOf(notenscroll), LOtabset);
 
     TaktScrollBar1 = new QScrollBar(Qt::Horizontal, this);
     TaktScrollBar1->setObjectName(QStringLiteral("TaktScrollBar1"));
@@ -121,7 +120,14 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     // main window below it.
     layout->addWidget(TaktScrollBar1);
 
-    Adv_bar_win = new QToolBar(QStringLiteral("Ansicht"), AdvDockPanel1);
+    // The tabs and the zoom selector share the row above the score, out of
+    // the way of the tool bars the dock panel places.
+    auto* row = new QWidget(centralWidget() ? centralWidget() : this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(LOtabset, 1);
+    layout->insertWidget(layout->indexOf(notenscroll), row);
+    Adv_bar_win = new QToolBar(QStringLiteral("Ansicht"), row);
     Adv_bar_win->setObjectName(QStringLiteral("Adv_bar_win"));
     ZoomBox = new QComboBox(Adv_bar_win);
     ZoomBox->setObjectName(QStringLiteral("ZoomBox"));
@@ -135,12 +141,7 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
         ZoomBoxClick();
     });
     Adv_bar_win->addWidget(ZoomBox);
-    if (!AdvDockPanel1->layout()) {
-        auto* dock = new QHBoxLayout(AdvDockPanel1);
-        dock->setContentsMargins(0, 0, 0, 0);
-        dock->addWidget(Adv_bar_win);
-        dock->addStretch(1);
-    }
+    rowLayout->addWidget(Adv_bar_win);
 
     notenscroll->OnResize = [this] { notenscrollResize(); };
     notenscroll->OnPaint = [this](QPainter& painter, const QRect& clip) { PaintScore(painter, clip); };
