@@ -9,6 +9,8 @@
 
 #include "Bar.h"
 #include "Hooks.h"
+#include "Layout.h"
+#include "ViewState.h"
 #include "Selection.h"
 #include "Voice.h"
 #include "Work.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QToolBar>
 
 namespace mvd {
@@ -113,6 +116,39 @@ TEST_F(ScoreWindowTest, ZoomSelectorKeepsTheZoomOnTextWithoutDigits)
         EXPECT_EQ(WorkHeader().ViewSettings.Zoom, 135);
         EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("135%"));
     }
+}
+
+TEST_F(ScoreWindowTest, AZoomFillsTheWindowAtOnceAndTabsShowTheirViewsZoom)
+{
+    Tgrundwindow& w = StartWith(1, 40);
+    w.ZoomBoxChange(QStringLiteral("75%"));
+    QCoreApplication::processEvents();
+    // the visible width in model units is taken at the new scale
+    const int width = w.notenscroll->viewport()->width();
+    EXPECT_NEAR(ViewState.VisibleArea.Right, width * 250 / 38, 250 / 38 + 1);
+
+    auto layout = std::make_unique<TLayout>();
+    layout->ZoomPercent = 80;
+    LayoutList().Add(std::move(layout));
+    WorkHeader().ViewSettings.Zoom = 120;
+    w.FillLayoutTabSet(0);
+    w.LayoutTabs->Insert(1, "Layout 1", 0);
+    bool allow = false;
+    Modes.CommandBusy = true;
+    w.LOtabsetChange(1, allow);
+    EXPECT_EQ(w.ViewToShow, -1) << "a change while a command runs does nothing";
+    Modes.CommandBusy = false;
+    w.LOtabsetChange(1, allow);
+    EXPECT_EQ(Cursor.CurrentLayout, 0);
+    EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("80%"));
+    w.LOtabsetChange(0, allow);
+    EXPECT_EQ(Cursor.CurrentLayout, -1);
+    EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("120%"));
+    // refilling the tabs switches nothing
+    w.FillingLayoutTabs = true;
+    w.LOtabsetChange(1, allow);
+    EXPECT_EQ(Cursor.CurrentLayout, -1);
+    w.FillingLayoutTabs = false;
 }
 
 TEST_F(ScoreWindowTest, PressesWithin350MillisecondsOpenTheParametersOnce)
