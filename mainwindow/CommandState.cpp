@@ -159,7 +159,7 @@ void Tgrundwindow::UpdateActionStates()
     const int clef = ClefOf(bar);
     const bool staffClef = clef <= 9;
     const bool accordion = IsAccordionClef(clef);
-    const bool followsTemplate = voice->Header.TemplateVoice >= 0;
+    const bool followsTemplate = voice->Header.TemplateVoice >= 0 && voice->Header.TemplateVoice < VoiceList().Count();
     const bool graceModes = conceptView && Cursor.Elak >= 0 && Cursor.Taak >= 0 && IsNoteKind(element);
     s.Enable("Modus_nachschlag_actn", graceModes);
     s.Enable("modus_vorschlag_actn", graceModes);

@@ -86,7 +86,9 @@ std::vector<int> LinkedVoices(int current)
 {
     std::vector<int> linked;
     const int count = VoiceList().Count();
-    const int own = VoiceList()[current]->Header.TemplateVoice;
+    // A link naming no voice of the work counts as none.
+    const int stored = VoiceList()[current]->Header.TemplateVoice;
+    const int own = stored >= 0 && stored < count ? stored : -1;
     for (int v = 0; v < count; ++v) {
         const int t = VoiceList()[v]->Header.TemplateVoice;
         if (v == current || t == current || v == own || (own >= 0 && t == own))
@@ -374,7 +376,8 @@ void Tgrundwindow::btn_aktstClick()
         const int current = Cursor.Stiak;
         const std::vector<int> linked = LinkedVoices(current);
         const int shown = sheet.Staves.Count();
-        const bool follows = VoiceList()[current]->Header.TemplateVoice >= 0;
+        const int link = VoiceList()[current]->Header.TemplateVoice;
+        const bool follows = link >= 0 && link < count;
         const bool followed = IsVoiceReferencedByOthers(VoiceList()[current]);
         int present = 0;
         if (shown == count) {
