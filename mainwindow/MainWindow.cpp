@@ -101,11 +101,20 @@ Tgrundwindow::~Tgrundwindow()
 
 QAction* Tgrundwindow::FindAction(const QString& name) const
 {
+    // The refresh asks for some hundred names after every key: an index,
+    // rebuilt when the lists grow or shrink, answers each at once.
+    size_t total = 0;
     for (const TActionList& list : ActionLists)
-        for (QAction* action : list.Actions)
-            if (action->objectName() == name)
-                return action;
-    return nullptr;
+        total += list.Actions.size();
+    if (total != m_actionIndexSize) {
+        m_actionIndex.clear();
+        for (const TActionList& list : ActionLists)
+            for (QAction* action : list.Actions)
+                m_actionIndex.emplace(action->objectName(), action); // the first of a name wins
+        m_actionIndexSize = total;
+    }
+    const auto it = m_actionIndex.find(name);
+    return it == m_actionIndex.end() ? nullptr : it->second;
 }
 
 void Tgrundwindow::Status(const QString& text)

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -347,6 +348,8 @@ private:
     void AfterWorkReplaced();
     void LoadStartParameterSet();
 
+    mutable std::unordered_map<QString, QAction*> m_actionIndex;
+    mutable size_t m_actionIndexSize = 0;
     TStartOptions m_options;
     std::array<QLabel*, 5> m_panels {};
     std::unique_ptr<QLockFile> m_autosaveLock;
