@@ -28,13 +28,7 @@ inline int BuildPrintWork(TWork& work, uint32_t seed = 19)
     work.Header.Title = "Orchesterprobe";
     work.Header.ViewSettings.Zoom = 100;
     work.ConceptSystemDef.NoteDensity = 120;
-    TFontTableEntry font;
-    font.Font.Name = "Arial";
-    font.Font.Size = -12;
-    for (int i = 0; i < 9; ++i) {
-        font.Id = static_cast<uint8_t>(i + 1);
-        work.Header.FontTable.push_back(font);
-    }
+    test::AddArialFontTable(work);
     int events = 0;
     for (int s = 0; s < PrintWorkStaves; ++s) {
         TVoice* voice = test::AddViewVoice(work, "Stimme " + std::to_string(s + 1));
@@ -78,7 +72,7 @@ inline int BuildPrintWork(TWork& work, uint32_t seed = 19)
             add(ItemPageBreak, TPageBreakItem { 1, 0, 0 });
         TSystemLine line;
         for (int b = first; b < first + PrintWorkBarsPerPage; ++b)
-            line.BarEntries.push_back(TBarEntry { 1, static_cast<int16_t>(b), 0, 1, 0, std::nullopt });
+            line.BarEntries.push_back(TBarEntry { 1, static_cast<int16_t>(b), 0, 0, 0, std::nullopt });
         line.BarEntryCount = static_cast<int32_t>(line.BarEntries.size());
         line.StaffEntries.resize(PrintWorkStaves + 1);
         add(ItemSystemLine, std::move(line));

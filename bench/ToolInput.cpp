@@ -10,6 +10,7 @@
 #include "MemoryStream.h"
 #include "MusicXmlImport.h"
 #include "ProcessState.h"
+#include "SystemDef.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -47,6 +48,16 @@ void StartSilentWork()
     Entry.InputTemplate = DefaultNote;
     if (!work.VoiceList.Empty())
         return;
+    // The playback and display options a silent new work starts with; an
+    // imported work keeps them.
+    work.Header.PlayRepeats = 1;
+    work.Header.AccidentalsRestOfBar = 1;
+    work.Header.AlwaysPlayCurrentVoice = 1;
+    work.Header.ViewSettings.Switches = { 1, 1, 1, 0 };
+    // The concept sheet shows clef and key at every line start, as new
+    // layouts copy it.
+    InitSystemDefDefaults(&work.ConceptSystemDef);
+    work.ConceptSystemDef.Name = "Konzept";
     // The thirteen text fonts of a work made without a settings file.
     for (int n = 1; n <= 13; ++n) {
         TFontTableEntry entry;

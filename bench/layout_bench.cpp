@@ -5,6 +5,7 @@
 #include "LineBreaking.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
+#include "ViewSwitching.h"
 
 #include "ViewWorks.h"
 
@@ -99,6 +100,22 @@ void BM_UpdateSystemLines(benchmark::State& state)
     state.SetComplexityN(BarEntries(layout));
 }
 BENCHMARK(BM_UpdateSystemLines)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Choosing a layout's tab and going back: the layout's lines brought up to
+// date, its cursor restored, the concept cursor restored.
+void BM_SwitchScoreView(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    large.Layout(static_cast<int>(state.range(0)));
+    const int index = large.layoutOfBars[static_cast<int>(state.range(0))];
+    for (auto _ : state) {
+        SwitchScoreView(index);
+        SwitchScoreView(-1);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SwitchScoreView)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Page breaks over the lines of a 200-staff sheet (one system a page).
 void BM_ComputePageBreaks(benchmark::State& state)

@@ -5,19 +5,11 @@
 // as the dialog's "als Midi-Datei speichern" does and saves OUT. A file that
 // cannot be opened or written gives exit status 1 and the program's message
 // on stderr.
-#include "Cp1252.h"
-#include "DefaultParameterSet.h"
-#include "Hooks.h"
-#include "InstallEditingHooks.h"
 #include "MidiSystem.h"
-#include "MusicXmlImport.h"
 #include "PlaybackBuild.h"
-#include "ProcessState.h"
+#include "ToolInput.h"
 #include "Work.h"
-#include "WorkSaving.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,19 +17,6 @@
 namespace {
 
 using namespace mvd;
-
-std::string UpperExtension(const std::string& path)
-{
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return ext;
-}
-
-void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s\n", Cp1252ToUtf8(text).c_str()); }
 
 // The playback dialog lists voices without tablature, "none" and unknown
 // clefs.
@@ -60,18 +39,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Aufruf: mvd_midi EIN AUS.mid [--marked]\n");
         return 2;
     }
-    const std::string in = argv[1];
-    const std::string ext = UpperExtension(in);
-    if (ext != "MVD" && ext != "~MVD" && ext != "XML" && ext != "CAP") {
-        PrintMessage("Unbekanntes Dateiformat: " + in);
-        return 1;
-    }
-    InstallEditingHooks();
-    MainWindowHooks().ShowMessage = PrintMessage;
-    MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
-    CurrentWork().ParameterSet = DefaultParameterSet();
-    Entry.InputTemplate = DefaultNote;
-    if (!OpenWorkWhole(in, false))
+    // The same opener as mvd_convert: a MusicXML file lands in the silent
+    // new work the program starts with and keeps its playback options.
+    if (!OpenToolInput(argv[1]))
         return 1;
     if (!marked)
         for (int i = 0; i < VoiceList().Count(); ++i)

@@ -1,6 +1,8 @@
 #include "InstallEditingHooks.h"
 
 #include "BarFormatting.h"
+#include "ClefAtPosition.h"
+#include "ElementShifts.h"
 #include "Hooks.h"
 #include "ProcessState.h"
 
@@ -12,8 +14,10 @@ void InstallEditingHooks()
         if (formatSet)
             FormatBar(bar, FormatSetFromBytes(formatSet));
     };
+    EditingHooks().ClefAtPosition = ClefAtPosition;
     EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
+    EditingHooks().ShiftElementByKey = ShiftElementByKey;
 }
 
 } // namespace mvd

@@ -9,7 +9,9 @@
 #include "BufferList.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
+#include "TextCodec.h"
 #include "TextElementUpkeep.h"
+#include "ViewCommands.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -114,21 +116,20 @@ void Tgrundwindow::UpdateInputModeButton()
 {
     if (!tastaturlayoutbtn)
         return;
-    static const std::pair<int, const char*> captions[] = { { 1, "schlüsselrichtig" }, { 2, "pos-richtig" },
-        { 3, "Dynamik/Phras" }, { 4, "Schlagzeug" }, { 5, "Akkorde" }, { 6, "Generalbass" }, { 7, "Liedtext/Worte" },
-        { 8, "Zahlen" }, { 10, "Tabulatur" }, { 12, "individuell" } };
-    QString caption = QStringLiteral("?? MVD_MISC");
-    for (const auto& [layout, text] : captions)
-        if (layout == Modes.KeyLayout)
-            caption = QString::fromUtf8(text);
-    tastaturlayoutbtn->setText(caption);
+    const TKeyLayoutButton button = KeyLayoutButton(Modes.KeyLayout);
+    tastaturlayoutbtn->setText(ToQString(button.Caption));
+    const QAction* source = button.ImageAction ? FindAction(QString::fromLatin1(button.ImageAction)) : nullptr;
+    tastaturlayoutbtn->setIcon(source ? source->icon() : QIcon());
 }
 
 void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
 {
     const int oldMode = Modes.InputMode;
     Entry.SoundSuppressed = false;
-    InputOctave = static_cast<uint8_t>(octave);
+    // Callers that only switch the mode (entering a layout, note values)
+    // pass -1 and keep the octave.
+    if (octave >= 0)
+        InputOctave = static_cast<uint8_t>(octave);
     if (ScoreView) {
         ScoreView->ElementGrabbed = 0;
         ScoreView->MouseChanged = 1;

@@ -13,7 +13,9 @@
 #include "Work.h"
 
 #include <QPainter>
+#include <QAction>
 #include <QScrollBar>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -91,6 +93,33 @@ void Tgrundwindow::CreateScoreView()
         ApplyZoomText();
     };
     hooks.SetLayoutTabStart = [this](int order) { FillLayoutTabSet(order); };
+    hooks.FillLayoutTabSet = [this](int order) { FillLayoutTabSet(order); };
+    hooks.IsSymbolSelected = [this](int voice, int bar, int element) { return IsSymbolSelected(voice, bar, element); };
+    hooks.SaveToolbarPositions = [this] { SaveToolbarPositions(); };
+    hooks.RestoreToolbarPositions = [this] { RestoreToolbarPositions(); };
+    hooks.ShowLayoutToolbar = [this](bool visible) {
+        for (QToolBar* bar : Toolbars)
+            if (bar && bar->objectName() == QLatin1String("Adv_bar_layout"))
+                bar->setVisible(visible);
+    };
+    // View switching names its commands by caption.
+    hooks.SetCommandEnabled = [this](const std::string& caption, bool enabled) {
+        const QString text = QString::fromUtf8(caption.c_str());
+        for (QAction* action : ActionLists[MenuList].Actions)
+            if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == text)
+                action->setEnabled(enabled && !action->property("mvdPending").toBool());
+    };
+    hooks.OwnSymbolsButtonDown = [this] { return SymbolsOnlyInLayout; };
+    hooks.SetLineDisplay = [this](bool on) {
+        if (QAction* action = FindAction(QStringLiteral("layout_anzlinienactn")))
+            action->setChecked(on);
+    };
+    hooks.SetScoreCursor = [this](int shape) {
+        notenscroll->viewport()->setCursor(shape == ScoreCursorSplitVertical ? Qt::SplitVCursor
+                : shape == ScoreCursorSplitHorizontal                      ? Qt::SplitHCursor
+                                                                           : Qt::ArrowCursor);
+    };
+    hooks.KeyPreview = [] { return true; };
 }
 
 // A work that replaced the open one starts its line afresh at the cursor bar.

@@ -3,6 +3,7 @@
 // layout tabs.
 #include "MainWindow.h"
 
+#include "LayoutTabBar.h"
 #include "LayoutTabFactory.h"
 #include "PageComposition.h"
 #include "ScoreArea.h"
@@ -99,6 +100,14 @@ std::vector<int> LinkedVoices(int current)
 
 } // namespace
 
+TLayoutTabWidgets CreateLayoutTabBar(QWidget* parent)
+{
+    TLayoutTabWidgets widgets;
+    widgets.Bar = new QTabBar(parent);
+    widgets.TabSet = std::make_unique<TLayoutTabBar>(widgets.Bar);
+    return widgets;
+}
+
 void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
 {
     TLayoutTabWidgets tabs = CreateLayoutTabBar(centralWidget() ? centralWidget() : this);
@@ -106,10 +115,12 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     LayoutTabs = std::move(tabs.TabSet);
     LOtabset->setObjectName(QStringLiteral("LOtabset"));
     LOtabset->setFocusPolicy(Qt::NoFocus);
-    connect(LOtabset, &QTabBar::currentChanged, this, [this](int tab) {
-        bool allow = true;
-        LOtabsetChange(tab, allow);
-    });
+    // The tab set reports a chosen view, never one its own refill selects.
+    if (auto* tabBar = dynamic_cast<TLayoutTabBar*>(LayoutTabs.get()))
+        tabBar->OnViewChosen = [this](int) {
+            bool allow = true;
+            LOtabsetChange(LayoutTabs->Current(), allow);
+        };
 
     TaktScrollBar1 = new QScrollBar(Qt::Horizontal, this);
     TaktScrollBar1->setObjectName(QStringLiteral("TaktScrollBar1"));

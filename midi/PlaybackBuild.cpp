@@ -112,7 +112,7 @@ namespace {
         void PrepareStart();
         void BuildBar(int v, bool tieIntoNext);
         void CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd);
-        bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v);
+        bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v, const THeldAccidentals* held);
         void ApplyBeatPosition(int v);
         void WriteNotes(TBar* referenceBar);
         void WriteNote(TPlaybackNote& note, TPlayedVoice& pv, TBar* bar);
@@ -251,7 +251,10 @@ namespace {
         }
     }
 
-    bool TPlaybackBuilder::FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v)
+    // A continuation in the same bar sounds under the accidentals held at
+    // its start, so a tied note after a written sharp is no new note.
+    bool TPlaybackBuilder::FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v,
+        const THeldAccidentals* held)
     {
         TScoreElement* note = bar->Elements[index];
         const double position = GetElementPosition(note);
@@ -272,7 +275,7 @@ namespace {
                     TScoreElement* target = bar->Elements[j];
                     if (target->Id != close->PartnerId || !IsNoteKind(GetElementKind(target)))
                         continue;
-                    if (GetNoteMidiKey(bar, voice, j, nullptr) != key || GetElementPosition(target) > end + 0.005)
+                    if (GetNoteMidiKey(bar, voice, j, GetAccidental(target) == 0 ? held : nullptr) != key || GetElementPosition(target) > end + 0.005)
                         return false;
                     Ties.insert({ voice, v, target->Id });
                     return true;
@@ -341,7 +344,7 @@ namespace {
             } else {
                 note.Key = FoldMidiKey(pitch);
             }
-            note.TiedOn = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v);
+            note.TiedOn = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v, KeepAccidentals ? &held : nullptr);
             note.Sounded = Ties.count({ pv.Index, v, e->Id }) == 0;
             const double duration = GetElementDuration(e);
             note.Length = int(Round(std::min<double>(double(barEnd), note.Position + duration) - note.Position));

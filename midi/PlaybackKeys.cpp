@@ -1,6 +1,8 @@
 #include "PlaybackKeys.h"
 
 #include "Bar.h"
+#include "ClefAtPosition.h"
+#include "Delphi.h"
 #include "Hooks.h"
 #include "PitchArithmetic.h"
 #include "ScoreElement.h"
@@ -27,21 +29,16 @@ namespace {
         return code == 3 ? 3 : AlterationOfAccidental(code);
     }
 
-    // The clef in force at the element from the clef changes before it in
-    // the bar, where no editing layer answers the question.
+    // The clef in force at the element; a bar of its own staff is read here
+    // directly, so that building works also where no editing layer has
+    // installed its hooks.
     int ClefAtElement(TBar* bar, int voice, int index, int& keyByte)
     {
-        int clef = GetClefAndKeyAtElement(bar, voice, index, keyByte);
+        const int clef = GetClefAndKeyAtElement(bar, voice, index, keyByte);
         TScoreElement* e = bar->Elements[index];
-        if (EditingHooks().ClefAtPosition || GetStaffShift(e) != 0)
+        if (GetStaffShift(e) != 0)
             return clef;
-        const double position = GetElementPosition(e);
-        for (int i = 0; i < index; ++i) {
-            TScoreElement* change = bar->Elements[i];
-            if (GetElementKind(change) == KindClefChange && GetElementPosition(change) <= position)
-                clef = GetElementByte(change, 6);
-        }
-        return clef;
+        return ClefAtPosition(bar, static_cast<int>(Round(GetElementPosition(e))));
     }
 
 } // namespace

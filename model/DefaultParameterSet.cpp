@@ -4,6 +4,7 @@
 #include "PageRecords.h"
 #include "ParameterSet.h"
 #include "RecordCodecs.h"
+#include "ScoreElement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,13 @@ void PutWord(TParameterSet& p, int offset, uint16_t value)
     p.Stored[offset] = static_cast<uint8_t>(value);
     p.Stored[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
+
+void PutFloat(TParameterSet& p, int offset, float value)
+{
+    std::memcpy(p.Stored.data() + offset, &value, sizeof value);
+}
+
+constexpr float LyricHeight = 8;
 
 } // namespace
 
@@ -155,6 +163,17 @@ TParameterSet DefaultParameterSet()
     TMemoryStream blockStream;
     WriteTextBlockRec(blockStream, block);
     PutBytes(p, 1726, blockStream);
+
+    // Lyrics: the first verse clear below the staff, halfway to a staff at
+    // the usual distance, each further verse a line of 10-point text lower.
+    // The word defaults and the lyrics base height (the height slot of
+    // kind 102) hold the same height.
+    PutFloat(p, 18 * (KindWord - 70) + 14, LyricHeight);
+    PutFloat(p, 18 * (KindTimeSignatureChange - 70) + 14, LyricHeight);
+    p.Stored[1431] = 5;
+    // Hairpins open to a little more than a staff space (fiftieths of a step
+    // on each side).
+    p.SetSymbolDefaultByte(KindHairpinStart, 4, 60);
 
     p.Stored[2729] = 3;
     return p;

@@ -12,6 +12,7 @@
 namespace mvd {
 
 struct TBar;
+struct TScoreElement;
 struct TWorkHeader;
 
 // Services of the main window. Texts are Windows-1252 bytes.
@@ -84,12 +85,46 @@ struct TMainWindowHooks {
     std::function<void(const std::string&)> SetIoStatusDescription = [](const std::string&) {};
     std::function<void(int percent)> UpdateIoStatus = [](int) {};
     std::function<void()> ProgressEnd = [] {};
-    // The command-state refresh of the cursor, dropping the computed view
-    // (depth 1 restarts the line at the cursor bar), and the scroll that
-    // brings the cursor staff into view.
+
+    // Switching between the concept view and the layouts.
+    std::function<bool(int voice, int bar, int element)> IsSymbolSelected = [](int, int, int) { return false; };
     std::function<void()> UpdateActionStates = [] {};
+    // Dropping the computed view (depth 1 restarts the line at the cursor
+    // bar), and the scroll that brings the cursor staff into view.
     std::function<void(int depth)> invalid_noten = [](int) {};
     std::function<void()> ScrollToCursorStaff = [] {};
+    // Keep and restore the places of the dockable tool bars around a change
+    // of which of them are visible.
+    std::function<void()> SaveToolbarPositions = [] {};
+    std::function<void()> RestoreToolbarPositions = [] {};
+    std::function<void(bool visible)> ShowLayoutToolbar = [](bool) {};
+    // Enables the command with this caption (the captions of the view
+    // command table, render/ViewCommands.h).
+    std::function<void(const std::string& caption, bool enabled)> SetCommandEnabled
+        = [](const std::string&, bool) {};
+    // The page button shows this page number.
+    std::function<void(int page)> SetPageButton = [](int) {};
+    // The tool button "Symbole nur im Layout sichtbar": whether it is down;
+    // its state, picture and hint.
+    std::function<bool()> OwnSymbolsButtonDown = [] { return false; };
+    std::function<void(bool down, int image, const std::string& hint)> SetOwnSymbolsButton
+        = [](bool, int, const std::string&) {};
+    // "Linienanzeige" checked, and the score view's guide lines with it.
+    std::function<void(bool on)> SetLineDisplay = [](bool) {};
+    // Refills the layout tabs in the order given (the work's option).
+    std::function<void(int order)> FillLayoutTabSet = [](int) {};
+    // The score window's mouse handling.
+    // The paint box's mouse cursor (TScoreCursorShape).
+    std::function<void(int shape)> SetScoreCursor = [](int) {};
+    // The main window's key preview: the view handles mouse moves only while
+    // it is on. Without a main window the view handles them.
+    std::function<bool()> KeyPreview = [] { return true; };
+};
+
+enum TScoreCursorShape : int {
+    ScoreCursorArrow = 0,
+    ScoreCursorSplitVertical = 1, // over a guide moved up and down
+    ScoreCursorSplitHorizontal = 2, // over a guide moved left and right
 };
 
 // Services of the MIDI layer.
@@ -140,6 +175,12 @@ struct TEditingHooks {
         = [](TBar*, int, int&, int, int&) { return true; };
     // Beam states of the grace notes at the position of the layer.
     std::function<void(TBar* bar, int position, int layer)> RebeamGraceNotes = [](TBar*, int, int) {};
+
+    // The score window's mouse drags.
+    // Moves an element up or down by a key code (105, 106, 142, 143) or,
+    // with code 255, by a dragged delta in staff steps.
+    std::function<void(int code, TScoreElement* e, double delta)> ShiftElementByKey
+        = [](int, TScoreElement*, double) {};
 };
 
 TMainWindowHooks& MainWindowHooks();

@@ -40,7 +40,9 @@ struct TLayout {
     std::string LayoutText;      // at most 32 characters
     std::array<uint8_t, 90> Block277{};
     std::array<uint8_t, 50> Block367{};
-    std::array<uint8_t, 6> Bytes417{}; // [1] "Neue Takte automatisch anfügen", [5] image index
+    // [0] own symbols only, [1] "Neue Takte automatisch anfügen", [2] line
+    // display, [5] image index
+    std::array<uint8_t, 6> Bytes417{};
 
     // In memory only.
     TLayoutItemList Items;
@@ -48,6 +50,13 @@ struct TLayout {
 
     uint8_t AutoAddBars() const { return Bytes417[1]; }
     uint8_t TabImage() const { return Bytes417[5]; }
+    // Symbols and shifts entered in this layout stay in it ("Symbole nur im
+    // Layout sichtbar"); 1 on.
+    uint8_t& OwnSymbolsOnly() { return Bytes417[0]; }
+    uint8_t OwnSymbolsOnly() const { return Bytes417[0]; }
+    // "Linienanzeige": the page view draws guide lines and handles; 1 on.
+    uint8_t& LineDisplay() { return Bytes417[2]; }
+    uint8_t LineDisplay() const { return Bytes417[2]; }
 };
 
 using TLayoutList = TOwnedList<TLayout>;

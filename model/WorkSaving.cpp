@@ -236,6 +236,18 @@ bool OpenWorkFile(TWork& work, const std::string& path, bool backup)
 
 void FormatImportedWork(TWork& work);
 
+// What binds a header to its file and its elements does not pass to an
+// imported work: it is anonymous, counts its own ids and starts at its top.
+void ResetHeaderForImport(TWorkHeader& h)
+{
+    h.FilePath = AnonymousWorkPath;
+    h.NextElementId = 0;
+    h.CursorVoice = 0;
+    h.CursorBar = 0;
+    h.CursorElement = 0;
+    h.LastLayout = 0;
+}
+
 bool OpenMusicXml(TWork& work, const std::string& path)
 {
     Cursor.Taak = 0;
@@ -545,6 +557,14 @@ bool OpenWorkWhole(const std::string& path, bool withMainWindow)
             return false;
         }
     } else {
+        // An import fills only voices, bars and the staves of the concept
+        // sheet: the work's playback options, fonts and view settings and the
+        // sheet's own settings (clef and key at line starts, ...) stay those
+        // of the open work, as when the import ran into it directly.
+        scratch->Header = work.Header;
+        ResetHeaderForImport(scratch->Header);
+        AssignSystemDef(&scratch->ConceptSystemDef, &work.ConceptSystemDef);
+        scratch->ConceptSystemDef.Staves.Clear();
         TActiveWorkScope scope(*scratch);
         try {
             ok = MainWindowHooks().ImportMusicXml(path);

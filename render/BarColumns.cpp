@@ -248,6 +248,7 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
                 TSpanAnchor& an = (*spanList)[nextSpan++];
                 an.X = relativeX;
                 an.Y = AnchorY(e, shiftedY, size);
+                an.Y2 = y; // the staff's own line, where the cursor stands
                 if (kind >= KindSlurStart && kind <= KindBracketEnd)
                     an.Y = SafeCoord(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
                 an.Drawn = 1;

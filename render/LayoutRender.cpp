@@ -13,6 +13,7 @@
 #include "ScoreView.h"
 #include "SystemDef.h"
 #include "ViewState.h"
+#include "ViewSwitching.h"
 #include "Work.h"
 
 #include <QPainter>
@@ -80,15 +81,14 @@ bool EnterLayoutPage(int index, bool pageGiven, int page, TLayoutPages& pages, s
             + " Layouts).";
         return false;
     }
-    TLayout& layout = *LayoutList().Get(index);
-    UpdateSystemLines(layout);
-    Cursor.CurrentLayout = index;
-    Cursor.LastLayout = index;
-    if (layout.Items.Empty()) {
+    // As choosing the layout's tab: the lines are brought up to date and the
+    // layout's own cursor comes back; an empty layout leaves the concept view.
+    SwitchScoreView(index);
+    if (Cursor.CurrentLayout != index) {
         problem = "Layout ist leer und kann nicht angezeigt werden!";
         return false;
     }
-    Cursor.aktzeile = std::clamp(layout.SavedItemIndex, 0, layout.Items.Count() - 1);
+    const TLayout& layout = *LayoutList().Get(index);
     pages.First = LayoutPageSetup().FirstPage;
     pages.Last = pages.First + CountPages(layout.Items) - 1;
     const int target = pageGiven ? page : pages.First;

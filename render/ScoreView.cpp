@@ -4,6 +4,7 @@
 #include "BarColumns.h"
 #include "Delphi.h"
 #include "DrawContextGuards.h"
+#include "HitTests.h"
 #include "Hooks.h"
 #include "Layout.h"
 #include "NoteDrawing.h"
@@ -295,6 +296,8 @@ void ResetBarColumns(TScoreViewContext& view, bool restart)
     view.SystemTops.clear();
     view.LastSystem = 0;
     view.CursorY = UnsetCursorY;
+    // A hit names anchors of the columns just freed.
+    ClearScoreHit();
 }
 
 void FreeListItems(std::vector<std::unique_ptr<TDragHandle>>& list)

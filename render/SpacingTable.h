@@ -79,6 +79,15 @@ struct TSpanAnchor {
     int32_t ElementId = 0;
 };
 
+// The signed 14-bit support offsets of a slur end, as its element and its
+// anchor hold them: magnitude (high and 63) x 256 + low, negative with bit 6
+// of the high byte; bit 7 is a flag of its own.
+inline int32_t Offset14(uint8_t high, uint8_t low)
+{
+    const int32_t magnitude = ((high & 0x3F) << 8) | low;
+    return (high & 0x40) ? -magnitude : magnitude;
+}
+
 // One lyric syllable of a staff.
 struct TLyricAnchor {
     uint8_t Verse = 0;

@@ -32,5 +32,7 @@ void LeaveLayoutView();
 // Rebuilds the layout tabs (tab 0 stays the concept view) and selects the
 // tab of the current view.
 void FillLayoutTabSet(int order, TLayoutTabSet& tabSet);
+// True while FillLayoutTabSet runs: the tab set's change event does nothing.
+bool IsFillingLayoutTabSet();
 
 } // namespace mvd

@@ -42,14 +42,6 @@ TScoreElement* ElementOf(TBar* bar, int index)
     return index >= 0 && index < bar->Elements.Count() ? bar->Elements[index] : nullptr;
 }
 
-// The signed 14-bit support offsets of a slur end: sign in bit 6 of the
-// high byte.
-int32_t Offset14(uint8_t high, uint8_t low)
-{
-    const int32_t magnitude = ((high & 0x3F) << 8) | low;
-    return (high & 0x40) ? -magnitude : magnitude;
-}
-
 uint8_t SymbolGlyph(int kind, int form)
 {
     const TSymbolKindInfo* info = SymbolKindInfo(kind);

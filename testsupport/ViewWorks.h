@@ -31,6 +31,18 @@ inline int EntryWidth(int value)
     }
 }
 
+// Fonts 1 to 9 of the work's font table: Arial at 12 points.
+inline void AddArialFontTable(TWork& work)
+{
+    TFontTableEntry font;
+    font.Font.Name = "Arial";
+    font.Font.Size = -12;
+    for (int i = 0; i < 9; ++i) {
+        font.Id = static_cast<uint8_t>(i + 1);
+        work.Header.FontTable.push_back(font);
+    }
+}
+
 inline TVoice* AddViewVoice(TWork& work, const std::string& name)
 {
     TVoice* voice = work.VoiceList.Add(CreateVoice());

@@ -322,6 +322,11 @@ TEST_F(KeyDispatchTest, InputModesSwitchButtonsBarsAndLists)
     EXPECT_EQ(w.tastaturlayoutbtn->text(), QStringLiteral("Dynamik/Phras"));
     w.SetInputMode(1, 2, 0, 11);
     EXPECT_EQ(w.tastaturlayoutbtn->text(), QStringLiteral("?? MVD_MISC"));
+    // octave -1 keeps the octave (entering a layout switches the mode only)
+    w.SetInputMode(1, 2, 1, 2);
+    w.SetInputMode(1, 2, -1, 2);
+    EXPECT_EQ(w.InputOctave, 1);
+    EXPECT_EQ(w.tastaturlayoutbtn->text(), QStringLiteral("pos-richtig"));
 }
 
 TEST_F(KeyDispatchTest, AnEmptyBarForcesNoteEntryAndLayoutsRefuseWriting)

@@ -5,6 +5,7 @@
 #include "ScoreArea.h"
 #include "StaffStepping.h"
 
+#include "../../testsupport/PageLayouts.h"
 #include "../../testsupport/ViewWorks.h"
 
 #include "Bar.h"
@@ -127,12 +128,11 @@ TEST_F(ScoreWindowTest, AZoomFillsTheWindowAtOnceAndTabsShowTheirViewsZoom)
     const int width = w.notenscroll->viewport()->width();
     EXPECT_NEAR(ViewState.VisibleArea.Right, width * 250 / 38, 250 / 38 + 1);
 
-    auto layout = std::make_unique<TLayout>();
-    layout->ZoomPercent = 80;
-    LayoutList().Add(std::move(layout));
+    test::AddPageLayout(CurrentWork(), "Seiten", 1);
+    LayoutList()[0]->ZoomPercent = 80;
     WorkHeader().ViewSettings.Zoom = 120;
     w.FillLayoutTabSet(0);
-    w.LayoutTabs->Insert(1, "Layout 1", 0);
+    ASSERT_EQ(w.LayoutTabs->Count(), 2);
     bool allow = false;
     Modes.CommandBusy = true;
     w.LOtabsetChange(1, allow);

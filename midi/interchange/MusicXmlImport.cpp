@@ -34,6 +34,10 @@ struct EMusicXmlError {};
 
 // A score with more staves per part is not music the model can show.
 constexpr int MaxStaves = 32;
+// Slurs wait in the pending table under keys above every staff's tie keys.
+constexpr int MusicXmlSlurKeys = 4096;
+// The span number of a slur start whose end has not been found.
+constexpr int UnpairedSlur = 254;
 constexpr int MaxBars = 65535;
 constexpr int MaxElementsPerBar = 60000;
 // Positions from EndOfBarPosition on belong to end-of-bar signs.
@@ -189,6 +193,8 @@ public:
                         ReadPart(child, part);
             }
         }
+        while (!m_openSlurs.empty())
+            DropSlur(m_openSlurs.begin()->first);
         // Staff voices inserted inside the voice list moved the later voices.
         TSystemZeilenListe& staves = ActiveWork().ConceptSystemDef.Staves;
         for (int i = 0; i < staves.Count(); ++i)
@@ -211,6 +217,8 @@ private:
     void ReadPart(const pugi::xml_node& node, TPart& part)
     {
         m_divisions = 0;
+        while (!m_openSlurs.empty())
+            DropSlur(m_openSlurs.begin()->first);
         m_pendingClefs.assign(part.Staves.size(), -1);
         for (pugi::xml_node measure : node.children("measure")) {
             if (part.Staves[0]->Bars.Count() >= MaxBars)
@@ -222,6 +230,7 @@ private:
                 m_pendingClefs[staff] = -1;
             }
             m_position = 1.0;
+            double end = 1.0;
             m_staffStarted.assign(part.Staves.size(), false);
             for (pugi::xml_node child : measure.children()) {
                 if (Named(child, "attributes"))
@@ -234,7 +243,9 @@ private:
                     m_position = std::min(m_position + Duration(child), LastNotePosition);
                 else if (Named(child, "barline"))
                     ReadBarline(child, part);
+                end = std::max(end, m_position);
             }
+            MarkShortMeasure(part, measure.attribute("implicit").as_string() == std::string("yes"), end);
             for (TVoice* voice : part.Staves)
                 FinishBar(LastBar(voice));
             m_accidentals.clear();
@@ -242,6 +253,36 @@ private:
     }
 
     static TBar* LastBar(TVoice* voice) { return voice->Bars[voice->Bars.Count() - 1]; }
+
+    // The number of the last counted bar before the voice's last one.
+    static int LastCountedNumber(TVoice* voice)
+    {
+        for (int i = voice->Bars.Count() - 2; i >= 0; --i)
+            if (voice->Bars[i]->Header.BarNumber > 0)
+                return voice->Bars[i]->Header.BarNumber;
+        return 0;
+    }
+
+    // An upbeat, or a bar split around a repeat, is shorter than its metre:
+    // it ends where its content ends, so that playback and spacing do not
+    // fill it up. A measure marked implicit is not counted, and the count
+    // goes on from the last counted bar.
+    void MarkShortMeasure(TPart& part, bool implicit, double end)
+    {
+        const int length = static_cast<int>(Round(end));
+        for (TVoice* voice : part.Staves) {
+            TBarHeader& h = LastBar(voice)->Header;
+            const bool first = voice->Bars.Count() == 1;
+            if ((implicit || first) && length > 1 && length < h.NominalLength) {
+                h.Incomplete = 1;
+                h.NominalLength = static_cast<uint16_t>(length);
+            }
+            if (implicit)
+                h.BarNumber = 0;
+            else
+                h.BarNumber = LastCountedNumber(voice) + 1;
+        }
+    }
 
     // The first bar of a voice is in 4/4 with the metre hidden until a time
     // signature comes; later bars carry their predecessor's settings over.
@@ -302,6 +343,10 @@ private:
                 h.DenominatorDisplay = b.DenominatorDisplay;
                 h.MetreDisplay = b.MetreDisplay;
                 FinishNewHeader(h, i);
+                h.Incomplete = b.Incomplete;
+                if (b.Incomplete)
+                    h.NominalLength = b.NominalLength;
+                h.BarNumber = b.BarNumber;
                 voice->Bars.Add(std::move(bar));
             }
             part.Staves.push_back(voice);
@@ -601,7 +646,7 @@ private:
 
         for (const pugi::xml_node& c : attached) {
             if (Named(c, "notations"))
-                ReadNotations(c, bar, e);
+                ReadNotations(c, bar, e, staff);
             else
                 ReadLyric(c, bar, e);
         }
@@ -637,10 +682,18 @@ private:
         return s;
     }
 
-    void ReadNotations(const pugi::xml_node& node, TBar* bar, TScoreElement* note)
+    // Ties and slurs draw their span numbers from one pending table, so that
+    // no two arcs open at the same time in a layer share a number (the
+    // drawing pairs a start with the next end of its number). Ties wait under
+    // their staff and step, slurs under their number within the part.
+    static int TieKey(int staff, int step) { return staff * 64 + step; }
+    static int SlurKey(int number) { return MusicXmlSlurKeys + number; }
+
+    void ReadNotations(const pugi::xml_node& node, TBar* bar, TScoreElement* note, int staff)
     {
         const int step = GetPitchStep(note);
         const int layer = GetElementLayer(note);
+        std::vector<std::pair<int, bool>> slurs;
         for (pugi::xml_node c : node.children()) {
             if (Named(c, "articulations")) {
                 for (pugi::xml_node a : c.children("staccato")) {
@@ -651,31 +704,79 @@ private:
                 }
             } else if (Named(c, "tied")) {
                 const std::string type = c.attribute("type").value();
+                const int key = TieKey(staff, step);
                 if (type == "start") {
-                    const int ended = RegisterPendingTie(step, layer, true);
+                    const int ended = RegisterPendingTie(key, layer, true);
                     if (ended >= 0)
                         AddArc(bar, note, KindSlurEnd, ended, KindSlurEnd);
                     // A full row drops the tie: its start shows no partner.
-                    const int slot = RegisterPendingTie(step, layer, false);
+                    const int slot = RegisterPendingTie(key, layer, false);
                     AddArc(bar, note, KindSlurStart, slot >= 0 ? slot : 255, KindSlurStart);
                 } else if (type == "stop") {
-                    const int slot = RegisterPendingTie(step, layer, true);
+                    const int slot = RegisterPendingTie(key, layer, true);
                     AddArc(bar, note, KindSlurEnd, slot >= 0 ? slot : 255, KindSlurEnd);
                 }
             } else if (Named(c, "slur")) {
+                // A slur names number 1 unless it says otherwise.
                 pugi::xml_attribute number = c.attribute("number");
-                if (!number)
-                    continue;
-                const int span = ReadInt(number.value());
-                if (span < 0 || span > 255)
-                    continue;
+                const int n = number ? ReadInt(number.value()) : 1;
                 const std::string type = c.attribute("type").value();
-                if (type != "start" && type != "stop")
-                    continue;
-                TScoreElement* s = AddArc(bar, note, type == "start" ? KindSlurStart : KindSlurEnd, span, KindSlurStart);
-                SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
+                if (n >= 0 && n <= 255 && (type == "start" || type == "stop"))
+                    slurs.emplace_back(n, type == "start");
             }
         }
+        // A note that ends one slur and starts the next of the same number
+        // closes the first before it opens the second.
+        std::stable_sort(slurs.begin(), slurs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (const auto& [n, start] : slurs) {
+            if (start)
+                OpenSlur(bar, note, staff, n);
+            else
+                CloseSlur(bar, note, staff, n);
+        }
+    }
+
+    // A slur start waits under a number that no end carries until its stop
+    // arrives in the same staff; one that never closes there (the model has
+    // no slurs between staves, and files list such stops before their
+    // starts) is taken out again, as it would draw to the end of its line.
+    void OpenSlur(TBar* bar, TScoreElement* note, int staff, int number)
+    {
+        DropSlur(number);
+        const int slot = RegisterPendingTie(SlurKey(number), GetElementLayer(note), false);
+        if (slot < 0)
+            return;
+        TScoreElement* s = AddArc(bar, note, KindSlurStart, UnpairedSlur, KindSlurStart);
+        SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
+        m_openSlurs[number] = { s, staff, slot };
+    }
+
+    void CloseSlur(TBar* bar, TScoreElement* note, int staff, int number)
+    {
+        const auto it = m_openSlurs.find(number);
+        if (it == m_openSlurs.end())
+            return;
+        const TOpenSlur open = it->second;
+        if (open.Staff != staff) {
+            DropSlur(number);
+            return;
+        }
+        RegisterPendingTie(SlurKey(number), GetElementLayer(open.Start), true);
+        m_openSlurs.erase(it);
+        SetElementByte(open.Start, 11, static_cast<uint8_t>(open.Slot));
+        TScoreElement* s = AddArc(bar, note, KindSlurEnd, open.Slot, KindSlurStart);
+        SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
+    }
+
+    void DropSlur(int number)
+    {
+        const auto it = m_openSlurs.find(number);
+        if (it == m_openSlurs.end())
+            return;
+        TScoreElement* start = it->second.Start;
+        RegisterPendingTie(SlurKey(number), GetElementLayer(start), true);
+        m_openSlurs.erase(it);
+        start->Place.Bar->Elements.Extract(start->Place.Index);
     }
 
     void ReadLyric(const pugi::xml_node& node, TBar* bar, TScoreElement* note)
@@ -701,6 +802,12 @@ private:
     std::vector<int> m_pendingClefs;
     std::vector<bool> m_staffStarted;
     std::vector<TPendingAccidental> m_accidentals;
+    struct TOpenSlur {
+        TScoreElement* Start;
+        int Staff;
+        int Slot;
+    };
+    std::map<int, TOpenSlur> m_openSlurs;
 };
 
 bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)

@@ -195,6 +195,22 @@ namespace {
         EXPECT_EQ(file.Notes(1), expected);
     }
 
+    // A tied note after a written sharp in its bar carries no sign of its
+    // own, as imports write it: it is the same sounding note.
+    TEST_F(PlaybackTest, ATieUnderAHeldSharpSoundsOnce)
+    {
+        MVD_NEEDS_MIDO();
+        WorkHeader().AccidentalsRestOfBar = 1;
+        TVoice* v = PlayedVoice("Kreuz", 1);
+        TScoreElement* first = Note(v->Bars[0], MiddleC, 1);
+        SetAccidental(first, 2);
+        Slur(v->Bars[0], KindSlurStart, 1, first);
+        TScoreElement* second = Note(v->Bars[0], MiddleC, 33);
+        Slur(v->Bars[0], KindSlurEnd, 33, second);
+        const std::vector<std::array<int, 3>> expected = { { 1, 61, 100 }, { 1801, 61, 0 } };
+        EXPECT_EQ(Export().Notes(1), expected);
+    }
+
     // Bar 1 is repeated: its tie into bar 2 holds only on the pass that
     // goes on into bar 2; the first pass ends its note.
     TEST_F(PlaybackTest, ATieOverARepeatBarlineHoldsOnlyIntoTheBarPlayedNext)

@@ -137,7 +137,7 @@ protected:
 
     static std::vector<TScoreElement*> OfKind(TBar* bar, int kind) { return test::ElementsOfKind(bar, kind); }
 
-    // The built-in set has no hairpin opening; the import then opens by 100.
+    // A set without a hairpin opening makes the import open by 100.
     static int Opening()
     {
         const int opening = ParameterSet().SymbolDefaultByte(KindHairpinStart, 4);
@@ -414,6 +414,9 @@ TEST_F(CapellaImportTest, LyricsTextsFontsAndGraceNotes)
     EXPECT_EQ(GetElementByte(words[1], 9), 3);
     EXPECT_EQ(GetElementByte(words[1], 6), 0);
     EXPECT_EQ(GetElementByte(words[1], 7), 1);
+    // The standard set puts verses apart, the first one below the staff.
+    EXPECT_LT(GetSymbolVerticalPosition(words[0], -1), 16);
+    EXPECT_LT(GetSymbolVerticalPosition(words[1], -1), GetSymbolVerticalPosition(words[0], -1) - 2);
     // A text in a bold font of its own; the plain one in the head's font.
     EXPECT_EQ(GetElementByte(words[2], 6), 1);
     EXPECT_EQ(GetSymbolVerticalPosition(words[2], -1), 16);

@@ -132,6 +132,35 @@ TEST_F(MusicXmlImportTest, MeasureRestsAndTypelessValues)
     EXPECT_EQ(GetNoteValue(Bar(0, 1)->Elements[1]), 1);
 }
 
+// Upbeats end where their content ends; an implicit measure is not counted.
+TEST_F(MusicXmlImportTest, ShortAndImplicitMeasuresAreIncompleteBars)
+{
+    const std::string eighth = Note("C", 5, 1, "<staff>1</staff>");
+    const std::string half = Note("C", 5, 4, "<staff>1</staff>");
+    const std::string attributes = "<attributes><divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time></attributes>";
+    ASSERT_TRUE(Import(Part("<measure implicit=\"yes\">" + attributes + eighth + "</measure><measure>" + half
+        + "</measure><measure implicit=\"yes\">" + eighth + "<attributes><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes></measure><measure>"
+        + half + "</measure><measure>" + eighth + "</measure>")));
+    const struct {
+        int Bar, Incomplete, Length, Number;
+    } cases[] = { { 0, 1, 17, 0 }, { 1, 0, 65, 1 }, { 2, 1, 17, 0 }, { 3, 0, 65, 2 }, { 4, 0, 65, 3 } };
+    for (int v = 0; v < 2; ++v)
+        for (const auto& c : cases) {
+            const TBarHeader& h = Bar(v, c.Bar)->Header;
+            EXPECT_EQ(h.Incomplete, c.Incomplete) << v << " " << c.Bar;
+            EXPECT_EQ(h.NominalLength, c.Length) << v << " " << c.Bar;
+            EXPECT_EQ(h.BarNumber, c.Number) << v << " " << c.Bar;
+        }
+    // A short first measure without the mark is an upbeat all the same.
+    test::ResetModelForTest();
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    ASSERT_TRUE(Import(Part("<measure>" + attributes + eighth + "</measure><measure>" + half + "</measure>")));
+    EXPECT_EQ(Bar(0, 0)->Header.Incomplete, 1);
+    EXPECT_EQ(Bar(0, 0)->Header.NominalLength, 17);
+    EXPECT_EQ(Bar(0, 0)->Header.BarNumber, 1);
+    EXPECT_EQ(Bar(0, 1)->Header.BarNumber, 2);
+}
+
 TEST_F(MusicXmlImportTest, StavesGetVoicesWithClefKeyAndMetre)
 {
     const std::string piano = "<measure><attributes><divisions>1</divisions><key><fifths>2</fifths></key>"
@@ -268,9 +297,10 @@ TEST_F(MusicXmlImportTest, SlursStaccatoAndLyricsInWindows1252)
                                  + "</measure>");
     ASSERT_TRUE(Import(xml));
     TBar* bar = Bar(0, 0);
+    // The slur that starts on the last note never ends: only the first stays.
     ASSERT_EQ(OfKind(bar, KindSlurStart).size(), 1u);
     ASSERT_EQ(OfKind(bar, KindSlurEnd).size(), 1u);
-    EXPECT_EQ(GetElementByte(OfKind(bar, KindSlurEnd)[0], 11), 1);
+    EXPECT_EQ(GetElementByte(OfKind(bar, KindSlurEnd)[0], 11), GetElementByte(OfKind(bar, KindSlurStart)[0], 11));
     ASSERT_EQ(OfKind(bar, KindStaccato).size(), 1u);
     EXPECT_EQ(GetSymbolVerticalPosition(OfKind(bar, KindStaccato)[0], -1), 21);
     const auto words = OfKind(bar, KindWord);
@@ -279,6 +309,59 @@ TEST_F(MusicXmlImportTest, SlursStaccatoAndLyricsInWindows1252)
     EXPECT_EQ(GetElementByte(words[1], 7), 1);
     EXPECT_EQ(words[1]->PartnerId, bar->Elements[bar->Elements.Count() - 1]->PartnerId);
     EXPECT_EQ(words[0]->PartnerId, bar->Elements[0]->Id);
+}
+
+// Arcs open at the same time in a staff never share a number, and a tie
+// ends in its own staff whichever staff the file lists first.
+TEST_F(MusicXmlImportTest, TiesAndSlursPairWithinTheirStaff)
+{
+    const auto tied = [](const std::string& step, const std::string& type, int staff, const std::string& more = "") {
+        return Note(step, 5, 2, "<staff>" + std::to_string(staff) + "</staff><notations><tied type=\"" + type + "\"/>" + more + "</notations>");
+    };
+    const std::string chord = "<chord/>";
+    const std::string back = "<backup><duration>2</duration></backup>";
+    const std::string first = "<measure><attributes><divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
+                              "<clef number=\"2\"><sign>G</sign><line>2</line></clef></attributes>"
+        + tied("C", "start", 1, "<slur number=\"1\" type=\"start\"/>") + tied("E", "start", 1).insert(6, chord) + back
+        + tied("C", "start", 2) + "</measure>";
+    const std::string second = "<measure>" + tied("C", "stop", 2) + back + tied("C", "stop", 1, "<slur number=\"1\" type=\"stop\"/>")
+        + tied("E", "stop", 1).insert(6, chord) + "</measure>";
+    ASSERT_TRUE(Import(Part(first + second)));
+    for (int v = 0; v < 2; ++v) {
+        std::vector<int> starts, ends;
+        for (TScoreElement* e : OfKind(Bar(v, 0), KindSlurStart))
+            starts.push_back(GetElementByte(e, 11));
+        for (TScoreElement* e : OfKind(Bar(v, 1), KindSlurEnd))
+            ends.push_back(GetElementByte(e, 11));
+        std::sort(starts.begin(), starts.end());
+        std::sort(ends.begin(), ends.end());
+        EXPECT_EQ(starts.size(), v == 0 ? 3u : 1u);
+        EXPECT_EQ(std::adjacent_find(starts.begin(), starts.end()), starts.end()) << v;
+        EXPECT_EQ(starts, ends) << v;
+    }
+}
+
+// A slur between staves, its stop listed before its start, cannot be drawn:
+// its start goes, and cannot pair with the next slur of its staff. A slur
+// without a number is slur 1.
+TEST_F(MusicXmlImportTest, ASlurBetweenStavesPairsWithNothing)
+{
+    const auto slur = [](int staff, const std::string& type, int number) {
+        return Note("C", 5, 1, "<staff>" + std::to_string(staff) + "</staff><notations><slur number=\"" + std::to_string(number)
+                + "\" type=\"" + type + "\"/></notations>");
+    };
+    const std::string back = "<backup><duration>2</duration></backup>";
+    ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
+                            "<clef number=\"2\"><sign>G</sign><line>2</line></clef></attributes>"
+        + slur(1, "stop", 2) + Note("C", 5, 1, "<staff>1</staff>") + back + slur(2, "start", 2) + Note("C", 5, 1, "<staff>2</staff>")
+        + "</measure><measure>" + slur(1, "stop", 2) + Note("C", 5, 1, "<staff>1</staff>") + back
+        + Note("C", 5, 1, "<staff>2</staff><notations><slur type=\"start\"/></notations>") + slur(2, "stop", 1) + "</measure>")));
+    EXPECT_TRUE(OfKind(Bar(1, 0), KindSlurStart).empty());
+    ASSERT_EQ(OfKind(Bar(1, 1), KindSlurStart).size(), 1u);
+    ASSERT_EQ(OfKind(Bar(1, 1), KindSlurEnd).size(), 1u);
+    EXPECT_EQ(GetElementByte(OfKind(Bar(1, 1), KindSlurStart)[0], 11), GetElementByte(OfKind(Bar(1, 1), KindSlurEnd)[0], 11));
+    EXPECT_TRUE(OfKind(Bar(0, 0), KindSlurEnd).empty());
+    EXPECT_TRUE(OfKind(Bar(0, 1), KindSlurEnd).empty());
 }
 
 TEST_F(MusicXmlImportTest, Utf16ReadsLikeUtf8)
@@ -379,6 +462,39 @@ TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
         }
     EXPECT_GT(opened, 200);
     EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
+}
+
+// The import leaves out accidentals that hold for the rest of the bar, so
+// the option that makes them hold must survive the open, with the fonts and
+// the concept sheet's settings.
+TEST_F(MusicXmlOpenTest, TheOpenWorksOptionsFontsAndSheetStay)
+{
+    test::AddVoice(1);
+    TWorkHeader& h = CurrentWork().Header;
+    h.AccidentalsRestOfBar = 1;
+    h.PlayRepeats = 1;
+    h.FilePath = "/alt/werk.mvd";
+    h.NextElementId = 5000;
+    TFontTableEntry font;
+    font.Id = 1;
+    font.Font.Name = "Arial";
+    h.FontTable.push_back(font);
+    CurrentWork().ConceptSystemDef.ClefAtLineStart = 1;
+    CurrentWork().ConceptSystemDef.KeyAtLineStart = 1;
+    std::ofstream(m_dir / "in.xml") << Part("<measure><attributes><divisions>1</divisions></attributes>"
+        + NoteAltered("F", 1) + NoteAltered("F", 1) + "</measure>");
+    ASSERT_TRUE(Open(m_dir / "in.xml"));
+    EXPECT_EQ(h.AccidentalsRestOfBar, 1);
+    EXPECT_EQ(h.PlayRepeats, 1);
+    ASSERT_EQ(h.FontTable.size(), 1u);
+    EXPECT_EQ(h.FontTable[0].Font.Name, "Arial");
+    EXPECT_EQ(h.FilePath, AnonymousWorkPath);
+    EXPECT_LT(h.NextElementId, 100);
+    // New layouts copy the concept sheet: its line-start clefs and keys stay.
+    EXPECT_EQ(CurrentWork().ConceptSystemDef.ClefAtLineStart, 1);
+    EXPECT_EQ(CurrentWork().ConceptSystemDef.KeyAtLineStart, 1);
+    EXPECT_EQ(CurrentWork().ConceptSystemDef.Staves.Count(), 1);
+    EXPECT_EQ(GetAccidental(Bar(0, 0)->Elements[1]), 0); // held from the f sharp before
 }
 
 TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
