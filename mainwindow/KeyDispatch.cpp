@@ -99,6 +99,19 @@ void Tgrundwindow::BindKeyHandlers()
                 action->OnExecute = [this, method](TAction& sender) { (this->*method)(sender); };
         if (action->Handler == "screen_invalidate")
             action->OnExecute = [this](TAction&) { screen_invalidate(); };
+        if (action->Handler == "screen_refresh_infoweg")
+            action->OnExecute = [this](TAction&) { screen_refresh_infoweg(); };
+        if (action->List == CursorList && action->Handler.size() > 7
+            && action->Handler.compare(action->Handler.size() - 7, 7, "Execute") == 0)
+            action->OnExecute = [this](TAction& sender) { CursorCommand(sender.Handler); };
+        if (action->Handler == "refparentexecute")
+            action->OnExecute = [this](TAction&) { refparentexecute(); };
+        if (action->Handler == "refchildexecute")
+            action->OnExecute = [this](TAction&) { refchildexecute(); };
+        if (action->Handler == "StimmePREVactnExecute")
+            action->OnExecute = [this](TAction&) { StimmePREVactnExecute(); };
+        if (action->Handler == "StimmeNEXTactnExecute")
+            action->OnExecute = [this](TAction&) { StimmeNEXTactnExecute(); };
         if (!action->OnExecute)
             action->Hint = action->Caption + " (noch nicht verfügbar)";
     }

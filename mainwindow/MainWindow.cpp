@@ -101,11 +101,20 @@ Tgrundwindow::~Tgrundwindow()
 
 QAction* Tgrundwindow::FindAction(const QString& name) const
 {
+    // The refresh asks for some hundred names after every key: an index,
+    // rebuilt when the lists grow or shrink, answers each at once.
+    size_t total = 0;
     for (const TActionList& list : ActionLists)
-        for (QAction* action : list.Actions)
-            if (action->objectName() == name)
-                return action;
-    return nullptr;
+        total += list.Actions.size();
+    if (total != m_actionIndexSize) {
+        m_actionIndex.clear();
+        for (const TActionList& list : ActionLists)
+            for (QAction* action : list.Actions)
+                m_actionIndex.emplace(action->objectName(), action); // the first of a name wins
+        m_actionIndexSize = total;
+    }
+    const auto it = m_actionIndex.find(name);
+    return it == m_actionIndex.end() ? nullptr : it->second;
 }
 
 void Tgrundwindow::Status(const QString& text)
@@ -148,6 +157,7 @@ void Tgrundwindow::BuildWindow()
     layout->addWidget(AdvDockPanel1);
     layout->addWidget(notenscroll, 1);
     setCentralWidget(central);
+    BuildScoreWindow(layout);
 
     for (int i = 0; i < 5; ++i) {
         m_panels[i] = new QLabel(this);
@@ -198,6 +208,7 @@ void Tgrundwindow::BuildMenus()
         // greyed and takes no key.
         if (!def->Handler) {
             action->setEnabled(false);
+            action->setProperty("mvdPending", true); // the refresh leaves it greyed
             action->setStatusTip(action->statusTip() + QStringLiteral(" (noch nicht verfügbar)"));
         }
         const auto& handler = def->Handler;
@@ -242,11 +253,6 @@ void Tgrundwindow::FillMainWindowHooks()
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else
             QApplication::restoreOverrideCursor();
-    };
-    hooks.SetScoreZoom = [this](int, int) {
-        // One zoom form everywhere: percent / 2 over 250.
-        notenscroll->notenwindow->ZoomNum = std::max(1, CurrentWork().Header.ViewSettings.Zoom / 2);
-        notenscroll->notenwindow->ZoomDen = 250;
     };
     hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
 }
@@ -304,8 +310,8 @@ void Tgrundwindow::FormCreate()
     // 19.
     work.Header.ViewSettings.Zoom = 100;
     work.Header.MusicFont = "Orvillo";
-    notenscroll->notenwindow->ZoomNum = 50;
-    notenscroll->notenwindow->ZoomDen = 250;
+    notenscroll->notenwindow->ZoomNum = ScoreZoomNum(100);
+    notenscroll->notenwindow->ZoomDen = ScoreZoomDen;
     // 22. The score view object.
     CreateScoreView();
 }
@@ -393,18 +399,6 @@ void Tgrundwindow::FormShow()
     if (!m_ownsAutosave && !m_terminated)
         warnung(QStringLiteral(
             "MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus"));
-}
-
-void Tgrundwindow::notenscrollResize()
-{
-    notenscroll->notenscrollResize();
-}
-
-void Tgrundwindow::screen_invalidate()
-{
-    Modes.NoUpdate = false;
-    notenscrollResize();
-    notenscroll->notenwindow->update();
 }
 
 void Tgrundwindow::warnung(const QString& text)

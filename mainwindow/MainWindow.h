@@ -15,6 +15,7 @@
 #include "MidiSystem.h"
 #include "ProcessState.h"
 #include "ScoreView.h"
+#include "ViewSwitching.h"
 #include "ResourceFiles.h"
 
 #include <QDateTime>
@@ -26,19 +27,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
+class QComboBox;
+class QScrollBar;
+class QTabBar;
 class QLabel;
 class QLockFile;
 class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
+class QPainter;
 
 namespace mvd {
 
 class TSplashform;
+class TLayoutTabSet;
 class Tnotenscroll;
 struct TBarHeader;
 struct TVoiceHeader;
@@ -116,25 +124,49 @@ public:
     bool TerminatedBySignal() const { return m_terminated; }
     bool OwnsAutosaveCopy() const { return m_ownsAutosave; }
 
+    // Command-state refresh (CommandState.cpp).
+    void UpdateActionStates();
+    void anzeige_aktualisieren();
+    void invalid_noten(int depth);
+    std::function<void(int)> OnInvalidNoten; // observes the drops, for tests
+    void screen_refresh_infobleibt();
+    void screen_refresh_infoweg();
+    void ZoomBoxClick();
+    void anzeigeboxClick() { ZoomBoxClick(); }
     // Filled by later parts of the program; nothing to do yet.
-    void UpdateActionStates() { }
-    void anzeige_aktualisieren() { }
-    // Drops the computed view; the concept view fills it in.
-    void invalid_noten(int depth) { if (OnInvalidNoten) OnInvalidNoten(depth); }
-    std::function<void(int)> OnInvalidNoten;
     void UpdateMemorySlotButtons() { }
-    void FillLayoutTabSet(int) { }
+    void FillLayoutTabSet(int order);
     void RebuildPercussionActions() { }
     void ResetInputCursorState() { mvd::ResetInputCursorState(); }
     void BuildKeyboardShapes() { }
     void UpdateNoteKeyImages(int) { }
     void RebuildLocalActionList() { }
     void UpdateKeyboardOverlay(bool) { }
-    void SelectSymbol() { }
-    void DrawSelectionMarks() { }
-    void RelayoutBar(int) { }
-    void screen_refresh_infobleibt() { }
-    void screen_refresh_infoweg() { }
+    // Selection and cursor (SelectionCommands.cpp).
+    void SelectSymbol(int voice, int bar, int element, int staff, bool add);
+    // The cursor position, added.
+    void SelectSymbol() { SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true); }
+    bool IsSymbolSelected(int voice, int bar, int element) const;
+    // Takes the marks off or puts them on; the score window repaints only
+    // what they cover.
+    void DrawSelectionMarks(bool show);
+    void DrawSelectionMarks() { DrawSelectionMarks(true); }
+    void RelayoutBar(int bar);
+    void CursorCommand(const std::string& handler);
+    void refparentexecute();
+    void refchildexecute();
+    void MoveCursorToReference(int voice, int bar, int index);
+    void EditauswahltaktActnExecute();
+    void EditauswahlstimmeActnExecute();
+    void Edit_auswahlfiltern_ActionExecute();
+    void StimmePREVactnExecute();
+    void StimmeNEXTactnExecute();
+    // The parameter dialog of the selection; a later part fills it.
+    std::function<void()> parameter_Action = [] {};
+    // A similar bar in memory (voice, bar): none until the memory search
+    // comes.
+    std::function<bool(int voice, int bar, int& barFound, bool& sameCount, int& voiceFound)> FindSimilarBar
+        = [](int, int, int&, bool&, int&) { return false; };
 
     // Key actions and their dispatch (KeyDispatch.cpp).
     void CreateKeyActions();
@@ -166,6 +198,17 @@ public:
     int Variant() const { return Entry.EntryVariant; }
     int DefaultKeyLayout() const;
     bool TemplateVoiceCopyActive = false;
+    // Command state whose parameter-set bytes come with their own parts:
+    // the memory-bar search and signal, the piano box, the overlay scale.
+    bool MemorySearchOn = false;
+    bool PlaybackActive = false; // nothing sounds on selection while playing
+    bool MemorySignalOn = false;
+    uint8_t PianoShown = 0;
+    double OverlayScale = 1.0;
+    // The instrument combo of the transcription tool bar and the accordion
+    // models' instrument names (Steirische, Club model, Schwyzerörgeli).
+    QComboBox* Cinstrudef = nullptr;
+    std::array<std::vector<std::string>, 3> AccordionInstrumentNames;
 
     TKeyActions KeyActions;
     int PcKeyboardType = 0;
@@ -177,9 +220,31 @@ public:
     std::function<std::chrono::steady_clock::time_point()> Clock = [] { return std::chrono::steady_clock::now(); };
     // The note-entry engine; tests put a recorder here.
     std::function<TInputCommandResult(int32_t, int32_t, int, int)> InputEngine = ApplyInputCommand;
-    void SwitchScoreView(int) { }
+    // The score window (ScoreWindow.cpp).
+    void SwitchScoreView(int index);
     void notenscrollResize();
     void screen_invalidate();
+    void ZoomBoxChange(const QString& text);
+    void notenwindowMouseDown(QPoint contentPoint, Qt::KeyboardModifiers modifiers);
+    void notenwindowMouseMove(QPoint contentPoint, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void notenwindowMouseUp(QPoint contentPoint, Qt::KeyboardModifiers modifiers);
+    void TaktScrollBar1Change(int position);
+    void btn_aktstClick();
+    void btn_ebfarbenClick();
+    void NeuaufbauActnExecute();
+    void LOtabsetChange(int tab, bool& allow);
+    // The zoom of the current view as the selector shows it.
+    QString CurrentZoomText() const;
+    QScrollBar* TaktScrollBar1 = nullptr;
+    QComboBox* ZoomBox = nullptr;
+    QToolBar* Adv_bar_win = nullptr;
+    QTabBar* LOtabset = nullptr;
+    std::unique_ptr<TLayoutTabSet> LayoutTabs;
+    int ViewToShow = -1;
+    int PaintCount = 0; // paints of the score that drew, for tools and tests
+    bool FillingLayoutTabs = false;
+    // The time of the last press in the score; unset before the first.
+    std::optional<std::chrono::steady_clock::time_point> LastScoreMouseDown;
 
     // Dialog seams that tests replace: the chosen file (empty: cancelled),
     // each page of the new-work sequence, the opening of the manual.
@@ -252,6 +317,17 @@ private:
     void EvaluateSwitches();
     void StartMidi();
     // The score view (ScoreViewHookup.cpp).
+    void BuildScoreWindow(QVBoxLayout* layout);
+    void PaintScore(QPainter& painter, const QRect& clip);
+    void ApplyZoomText();
+    void StoreScrollPositions();
+    void RepaintMarks();
+    bool m_relayoutRunning = false;
+    bool m_ignoreBarScroll = false;
+    // Something changed what the score shows (not only its marks) since the
+    // last paint: the next paint draws the notation of its clip again;
+    // otherwise it copies the view's unmarked picture and draws the marks.
+    bool m_contentDirty = true;
     void CreateScoreView();
     void RestartScoreView();
     void DestroyScoreView();
@@ -272,6 +348,8 @@ private:
     void AfterWorkReplaced();
     void LoadStartParameterSet();
 
+    mutable std::unordered_map<QString, QAction*> m_actionIndex;
+    mutable size_t m_actionIndexSize = 0;
     TStartOptions m_options;
     std::array<QLabel*, 5> m_panels {};
     std::unique_ptr<QLockFile> m_autosaveLock;

@@ -281,7 +281,7 @@ void Tgrundwindow::NewWork(bool silent)
         Modes.KeyLayout = 4;
         SetInputMode(1, 1, work.ParameterSet.Stored[2021], 0);
         Modes.NoUpdate = false;
-        notenscroll->notenwindow->ZoomNum = work.Header.ViewSettings.Zoom / 2;
+        notenscroll->notenwindow->ZoomNum = ScoreZoomNum(work.Header.ViewSettings.Zoom);
         notenscroll->notenwindow->ZoomDen = 250;
         MainWindowHooks().SetMusicFont(work.Header.MusicFont);
         RestartScoreView();

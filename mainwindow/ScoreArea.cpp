@@ -1,17 +1,35 @@
 #include "ScoreArea.h"
 
-#include "ProcessState.h"
-#include "Work.h"
+#include "Delphi.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cctype>
 
 namespace mvd {
 
-TScoreViewHooks& ScoreViewHooks()
+bool ParseZoomText(const std::string& text, int& percent)
 {
-    static TScoreViewHooks hooks;
-    return hooks;
+    size_t i = 0;
+    int64_t value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), 1000000);
+        ++i;
+    }
+    if (i == 0)
+        return false;
+    percent = static_cast<int>(std::clamp<int64_t>(value, 20, 700));
+    return true;
+}
+
+int ScoreZoomNum(int percent)
+{
+    return static_cast<int>(Round(std::clamp(percent, 20, 700) / 2.0));
 }
 
 Tnotenwindow::Tnotenwindow(QWidget* parent)
@@ -19,47 +37,117 @@ Tnotenwindow::Tnotenwindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("notenwindow"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void Tnotenwindow::paintEvent(QPaintEvent* event)
+void Tnotenwindow::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::white);
-    if (!m_painted) {
-        m_painted = true;
-        if (FirstPaint)
-            FirstPaint();
+    // The scroll area takes the viewport's paint events (paintEvent there).
+}
+
+void Tnotenscroll::paintEvent(QPaintEvent* event)
+{
+    if (!notenwindow->m_painted) {
+        notenwindow->m_painted = true;
+        if (notenwindow->FirstPaint)
+            notenwindow->FirstPaint();
     }
-    if (Modes.NoUpdate)
-        return;
-    ScoreViewHooks().PaintScoreWindow(painter, event->rect(), ZoomNum, ZoomDen);
+    QPainter painter(viewport());
+    const QPoint offset = ScrollOffset();
+    painter.translate(-offset);
+    const QRect clip = event->rect().translated(offset);
+    if (OnPaint)
+        OnPaint(painter, clip);
+    else
+        painter.fillRect(clip, Qt::white);
 }
 
 Tnotenscroll::Tnotenscroll(QWidget* parent)
-    : QScrollArea(parent)
+    : QAbstractScrollArea(parent)
     , notenwindow(new Tnotenwindow(this))
 {
     setObjectName(QStringLiteral("notenscroll"));
-    setWidget(notenwindow);
-    setWidgetResizable(false);
-    setBackgroundRole(QPalette::Base);
+    setViewport(notenwindow);
     setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setMouseTracking(true);
+    notenwindow->setMouseTracking(true);
 }
 
-void Tnotenscroll::notenscrollResize()
+void Tnotenscroll::SetContentSize(QSize size)
 {
-    if (Modes.NoUpdate || CurrentWork().VoiceList.Empty())
-        return;
-    const QSize size
-        = ScoreViewHooks().LayoutConceptView(viewport()->size(), notenwindow->ZoomNum, notenwindow->ZoomDen);
-    notenwindow->resize(size.expandedTo(viewport()->size()));
-    notenwindow->update();
+    m_content = size.expandedTo(QSize(0, 0));
+    UpdateRanges();
+}
+
+QPoint Tnotenscroll::ScrollOffset() const
+{
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void Tnotenscroll::UpdateRanges()
+{
+    const QSize visible = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, m_content.width() - visible.width()));
+    horizontalScrollBar()->setPageStep(std::max(1, visible.width()));
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, std::max(0, m_content.height() - visible.height()));
+    verticalScrollBar()->setPageStep(std::max(1, visible.height()));
+    verticalScrollBar()->setSingleStep(20);
 }
 
 void Tnotenscroll::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
-    notenscrollResize();
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateRanges();
+    if (OnResize)
+        OnResize();
+}
+
+void Tnotenscroll::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+bool Tnotenscroll::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A double click is one more press: the press handler's time rule
+        // alone decides whether it opens the parameters.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && OnMousePress)
+            OnMousePress(mouse->position().toPoint() + ScrollOffset(), mouse->modifiers());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (OnMouseMove)
+            OnMouseMove(mouse->position().toPoint() + ScrollOffset(), mouse->buttons(), mouse->modifiers());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && OnMouseRelease)
+            OnMouseRelease(mouse->position().toPoint() + ScrollOffset(), mouse->modifiers());
+        return true;
+    }
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+void Tnotenscroll::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() <= 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    bar->setValue(bar->value() - WheelScrollStep(event->angleDelta().y()));
+    event->accept();
 }
 
 } // namespace mvd

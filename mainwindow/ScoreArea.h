@@ -1,54 +1,78 @@
-// The score area of the main window: the scroll area notenscroll with the
-// paint widget notenwindow. What is drawn comes through ScoreViewHooks(), so
-// the concept view plugs in without touching the main window; until then the
-// area is a white page.
+// The score area of the main window: the scroll area notenscroll whose
+// viewport is the paint widget notenwindow. The content size (what the
+// view would need unscrolled) sets the scroll ranges; the view paints only
+// the viewport, placed by the scroll offset. Painting and input go to the
+// owner through the handlers; the area itself knows no model.
 #pragma once
 
-#include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 class QPainter;
 
 namespace mvd {
 
-struct TScoreViewHooks {
-    // Lays the concept view out for the visible size (device pixels) at the
-    // zoom fraction; returns the size the paint widget needs.
-    std::function<QSize(const QSize& visible, int zoomNum, int zoomDen)> LayoutConceptView
-        = [](const QSize& visible, int, int) { return visible; };
-    // Paints the clip rectangle of the paint widget.
-    std::function<void(QPainter&, const QRect& clip, int zoomNum, int zoomDen)> PaintScoreWindow
-        = [](QPainter&, const QRect&, int, int) {};
-};
-
-TScoreViewHooks& ScoreViewHooks();
+// Zoom percent from a zoom selector text: its leading digits, saturating,
+// clamped to 20..700; false when the text starts with no digit.
+bool ParseZoomText(const std::string& text, int& percent);
+// The one scale of the score window: multiplier over ScoreZoomDen, the
+// percent (clamped to 20..700) halved with halves to the even neighbour.
+inline constexpr int ScoreZoomDen = 250;
+int ScoreZoomNum(int percent);
+// A wheel delta as a scroll step: delta / 3, truncated toward zero.
+inline int WheelScrollStep(int delta) { return delta / 3; }
 
 class Tnotenwindow : public QWidget {
 public:
     explicit Tnotenwindow(QWidget* parent);
     std::function<void()> FirstPaint; // runs once, at the first paint
     int ZoomNum = 50;
-    int ZoomDen = 250;
+    int ZoomDen = ScoreZoomDen;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class Tnotenscroll;
     bool m_painted = false;
 };
 
-class Tnotenscroll : public QScrollArea {
+class Tnotenscroll : public QAbstractScrollArea {
 public:
     explicit Tnotenscroll(QWidget* parent);
     Tnotenwindow* notenwindow;
-    // The re-layout entry: does nothing while NoUpdate is set or the work
-    // has no voice.
-    void notenscrollResize();
+
+    // Owner's handlers; positions are content pixels (viewport + scroll).
+    std::function<void(QPainter&, const QRect& clip)> OnPaint;
+    std::function<void()> OnResize;
+    std::function<void(QPoint, Qt::KeyboardModifiers)> OnMousePress;
+    std::function<void(QPoint, Qt::MouseButtons, Qt::KeyboardModifiers)> OnMouseMove;
+    std::function<void(QPoint, Qt::KeyboardModifiers)> OnMouseRelease;
+
+    void SetContentSize(QSize size);
+    QSize ContentSize() const { return m_content; }
+    QPoint ScrollOffset() const;
+    // The re-layout entry of the owner (kept for callers of the old area).
+    void notenscrollResize()
+    {
+        if (OnResize)
+            OnResize();
+    }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void UpdateRanges();
+    QSize m_content;
 };
 
 } // namespace mvd

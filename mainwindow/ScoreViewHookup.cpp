@@ -1,17 +1,21 @@
-// The concept view in the score area: the main window owns the score view
-// object and fills the score area's hooks and the model's view hooks with it.
+// The score view in the score window: the main window owns the score view
+// object and fills the model's view hooks with the real widgets.
 #include "MainWindow.h"
 
 #include "Canvas.h"
 #include "DrawContext.h"
 #include "Hooks.h"
+#include "Layout.h"
 #include "ScoreArea.h"
 #include "ScoreView.h"
 #include "ViewColours.h"
 #include "ViewState.h"
+#include "Work.h"
 
 #include <QPainter>
+#include <QAction>
 #include <QScrollBar>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -25,38 +29,97 @@ void Tgrundwindow::CreateScoreView()
     std::copy(DefaultColours.begin(), DefaultColours.end(), ViewState.DefaultColours.begin());
     std::copy(LayerColours.begin(), LayerColours.end(), ViewState.LayerColours.begin());
 
-    TScoreViewHooks& area = ScoreViewHooks();
-    area.LayoutConceptView = [this](const QSize& visible, int, int) {
-        TScoreViewContext& view = *ScoreView;
-        const int64_t height = LayoutConceptView(view, visible.width(), visible.height());
-        notenscroll->notenwindow->ZoomNum = view.ZoomNum;
-        notenscroll->notenwindow->ZoomDen = view.ZoomDen;
-        const int64_t pixels = view.ZoomDen > 0 ? (height * view.ZoomNum + view.ZoomDen - 1) / view.ZoomDen : 0;
-        return QSize(visible.width(), static_cast<int>(std::clamp<int64_t>(pixels, 0, 32767)));
-    };
-    area.PaintScoreWindow = [this](QPainter& painter, const QRect& clip, int, int) {
-        TScoreViewContext& view = *ScoreView;
-        TCanvas canvas(painter);
-        TDrawContext target;
-        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
-        PaintScoreWindow(view, target, clip);
-    };
-
     TMainWindowHooks& hooks = MainWindowHooks();
-    hooks.notenscrollResize = [this] { notenscroll->notenscrollResize(); };
-    hooks.InvalidateScoreWindow = [this] { notenscroll->notenwindow->update(); };
-    hooks.InvalidateScoreWindowFrom = [this](int32_t left) {
-        QWidget& window = *notenscroll->notenwindow;
-        QRect right = window.rect();
-        right.setLeft(std::clamp(left, 0, window.width()));
-        window.update(right);
+    hooks.notenscrollResize = [this] { notenscrollResize(); };
+    hooks.InvalidateScoreWindow = [this] {
+        m_contentDirty = true;
+        notenscroll->viewport()->update();
     };
-    hooks.screen_refresh_infobleibt = [this] { notenscroll->notenwindow->repaint(); };
+    // A re-laid line repaints from its first changed column (content x) on.
+    hooks.InvalidateScoreWindowFrom = [this](int32_t left) {
+        m_contentDirty = true;
+        QWidget& viewport = *notenscroll->viewport();
+        QRect right = viewport.rect();
+        right.setLeft(std::clamp(left - notenscroll->ScrollOffset().x(), 0, viewport.width()));
+        viewport.update(right);
+    };
+    hooks.screen_refresh_infobleibt = [this] { screen_refresh_infobleibt(); };
+    hooks.screen_invalidate = [this] { screen_invalidate(); };
+    hooks.anzeige_aktualisieren = [this] { anzeige_aktualisieren(); };
+    hooks.UpdateActionStates = [this] { UpdateActionStates(); };
+    hooks.invalid_noten = [this](int depth) { invalid_noten(depth); };
+    hooks.ScrollToCursorStaff = [this] {
+        if (ScoreView)
+            ScrollToCursorStaff(*ScoreView);
+    };
+    hooks.RelayoutBar = [this](int bar) { RelayoutBar(bar); };
+    hooks.DrawSelectionMarks = [this] { DrawSelectionMarks(true); };
+    hooks.SelectSymbol
+        = [this](int voice, int bar, int element, int staff, bool add) { SelectSymbol(voice, bar, element, staff, add); };
+    hooks.SetInputMode = [this](int mode, int variant, int octave, int layout) {
+        SetInputMode(mode, variant, octave < 0 ? InputOctave : octave, layout);
+    };
+    hooks.SetBarScrollBar = [this](int maximum, bool visible, int position) {
+        m_ignoreBarScroll = true;
+        TaktScrollBar1->setRange(0, std::max(0, maximum));
+        TaktScrollBar1->setVisible(visible && Cursor.CurrentLayout < 0);
+        TaktScrollBar1->setValue(position);
+        m_ignoreBarScroll = false;
+    };
+    hooks.SetBarScrollPosition = [this](int bar) {
+        m_ignoreBarScroll = true;
+        TaktScrollBar1->setValue(bar);
+        m_ignoreBarScroll = false;
+    };
     hooks.GetScoreScrollVertical = [this](int32_t& position, int32_t& clientHeight) {
         position = notenscroll->verticalScrollBar()->value();
         clientHeight = notenscroll->viewport()->height();
     };
     hooks.SetScoreScrollVertical = [this](int32_t position) { notenscroll->verticalScrollBar()->setValue(position); };
+    hooks.GetViewPositions = [this](int32_t& horizontal, int32_t& vertical) {
+        horizontal = notenscroll->horizontalScrollBar()->value();
+        vertical = notenscroll->verticalScrollBar()->value();
+    };
+    // Stored positions beyond the content end at the scroll bar's maximum.
+    hooks.SetViewPositions = [this](int32_t horizontal, int32_t vertical) {
+        notenscroll->horizontalScrollBar()->setValue(horizontal);
+        notenscroll->verticalScrollBar()->setValue(vertical);
+    };
+    hooks.SetScoreZoom = [this](int, int) {
+        // The opener's fraction differs from the window's: the window's
+        // formula from the work's zoom is the only one.
+        notenscroll->notenwindow->ZoomNum = ScoreZoomNum(WorkHeader().ViewSettings.Zoom);
+        notenscroll->notenwindow->ZoomDen = ScoreZoomDen;
+        ApplyZoomText();
+    };
+    hooks.SetLayoutTabStart = [this](int order) { FillLayoutTabSet(order); };
+    hooks.FillLayoutTabSet = [this](int order) { FillLayoutTabSet(order); };
+    hooks.IsSymbolSelected = [this](int voice, int bar, int element) { return IsSymbolSelected(voice, bar, element); };
+    hooks.SaveToolbarPositions = [this] { SaveToolbarPositions(); };
+    hooks.RestoreToolbarPositions = [this] { RestoreToolbarPositions(); };
+    hooks.ShowLayoutToolbar = [this](bool visible) {
+        for (QToolBar* bar : Toolbars)
+            if (bar && bar->objectName() == QLatin1String("Adv_bar_layout"))
+                bar->setVisible(visible);
+    };
+    // View switching names its commands by caption.
+    hooks.SetCommandEnabled = [this](const std::string& caption, bool enabled) {
+        const QString text = QString::fromUtf8(caption.c_str());
+        for (QAction* action : ActionLists[MenuList].Actions)
+            if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == text)
+                action->setEnabled(enabled && !action->property("mvdPending").toBool());
+    };
+    hooks.OwnSymbolsButtonDown = [this] { return SymbolsOnlyInLayout; };
+    hooks.SetLineDisplay = [this](bool on) {
+        if (QAction* action = FindAction(QStringLiteral("layout_anzlinienactn")))
+            action->setChecked(on);
+    };
+    hooks.SetScoreCursor = [this](int shape) {
+        notenscroll->viewport()->setCursor(shape == ScoreCursorSplitVertical ? Qt::SplitVCursor
+                : shape == ScoreCursorSplitHorizontal                      ? Qt::SplitHCursor
+                                                                           : Qt::ArrowCursor);
+    };
+    hooks.KeyPreview = [] { return true; };
 }
 
 // A work that replaced the open one starts its line afresh at the cursor bar.
@@ -64,6 +127,7 @@ void Tgrundwindow::RestartScoreView()
 {
     if (ScoreView)
         ResetBarColumns(*ScoreView, true);
+    m_contentDirty = true;
 }
 
 void Tgrundwindow::DestroyScoreView()
@@ -71,7 +135,6 @@ void Tgrundwindow::DestroyScoreView()
     if (!ScoreView)
         return;
     DoneScoreView(*ScoreView);
-    ScoreViewHooks() = TScoreViewHooks();
     ScoreView.reset();
 }
 

@@ -89,6 +89,10 @@ struct TMainWindowHooks {
     // Switching between the concept view and the layouts.
     std::function<bool(int voice, int bar, int element)> IsSymbolSelected = [](int, int, int) { return false; };
     std::function<void()> UpdateActionStates = [] {};
+    // Dropping the computed view (depth 1 restarts the line at the cursor
+    // bar), and the scroll that brings the cursor staff into view.
+    std::function<void(int depth)> invalid_noten = [](int) {};
+    std::function<void()> ScrollToCursorStaff = [] {};
     // Keep and restore the places of the dockable tool bars around a change
     // of which of them are visible.
     std::function<void()> SaveToolbarPositions = [] {};

@@ -463,6 +463,7 @@ TEST_F(KeyDispatchTest, PartsPerBarOctavesAndLocks)
     EXPECT_EQ(VoiceList().Get(0)->Header.InputOctave, 1);
     Cursor.Stiak = 0;
 
+    w.SetPartsPerBar(2); // the lock of layer 2 needs two parts per bar
     w.FindAction(QStringLiteral("Sperre2Actn"))->trigger();
     EXPECT_EQ(Entry.LayerClosed[1], 1);
     EXPECT_TRUE(w.FindAction(QStringLiteral("Sperre2Actn"))->isChecked());

@@ -1,0 +1,467 @@
+// The command-state refresh: UpdateActionStates (what depends on the
+// cursor), anzeige_aktualisieren (what depends on the work and the view),
+// dropping the computed view and the screen calls commands end with.
+#include "MainWindow.h"
+
+#include "KeyCodes.h"
+#include "MainWindowState.h"
+#include "TextCodec.h"
+#include "ScoreArea.h"
+
+#include "Bar.h"
+#include "Hooks.h"
+#include "BufferList.h"
+#include "Layout.h"
+#include "LayoutItem.h"
+#include "ParameterSet.h"
+#include "ScoreElement.h"
+#include "Selection.h"
+#include "SystemDef.h"
+#include "SystemDefLookups.h"
+#include "TraceLog.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace mvd {
+
+namespace {
+
+constexpr int ParamInputOctave = 2022;
+constexpr int ParamPartsPerBar = 2023;
+constexpr int ParamOverlayConcept = 1352;
+constexpr int ParamOverlayLayout = 1353;
+constexpr int ViewFlagsValue = 14;
+constexpr int LayerColoursFlag = 2;
+
+int ClefOf(const TBar* bar)
+{
+    return bar->Header.Clef & 0x3F;
+}
+
+bool IsAccordionClef(int clef)
+{
+    return clef >= 13 && clef <= 15;
+}
+
+bool IsNoteKind(const TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    return e != DummyElement && kind >= 6 && kind <= 60;
+}
+
+bool IsNoteOrRestKind(const TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    return e != DummyElement && kind >= 5 && kind <= 60;
+}
+
+const TLayoutItem* CurrentLayoutItem()
+{
+    if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count())
+        return nullptr;
+    const TLayout& layout = *LayoutList()[Cursor.CurrentLayout];
+    if (Cursor.aktzeile < 0 || Cursor.aktzeile >= layout.Items.Count())
+        return nullptr;
+    return layout.Items[Cursor.aktzeile];
+}
+
+} // namespace
+
+namespace {
+
+// The state setters name actions by their object name; an action a later
+// part adds is simply not there yet.
+struct TStateSetter {
+    Tgrundwindow& w;
+    void Enable(const char* name, bool on) const
+    {
+        // A command whose handler comes later stays greyed; the state the
+        // refresh wants is kept for when it arrives.
+        if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
+            a->setProperty("mvdWanted", on);
+            a->setEnabled(on && !a->property("mvdPending").toBool());
+        }
+    }
+    void Check(const char* name, bool on) const
+    {
+        if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
+            a->setCheckable(true);
+            a->setChecked(on);
+        }
+    }
+    void Caption(const char* name, const char* caption) const
+    {
+        if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
+            const QString key = a->text().section(QLatin1Char('\t'), 1);
+            a->setText(QString::fromUtf8(caption) + (key.isEmpty() ? QString() : QLatin1Char('\t') + key));
+        }
+    }
+    // Primary and secondary keys of a menu command, for the dispatcher (its
+    // mirror) and for the menu's display.
+    void Keys(const char* name, TShortCut primary, std::vector<TShortCut> secondary = {}) const
+    {
+        for (TAction* mirror : w.KeyActions.Lists[MenuList].Actions)
+            if (mirror->Name == name) {
+                mirror->ShortCut = primary;
+                mirror->SecondaryShortCuts = secondary;
+            }
+        if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
+            const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+            a->setText(primary ? caption + QLatin1Char('\t') + QString::fromStdString(ShortCutToText(primary)) : caption);
+        }
+    }
+    void ShowToolbar(const char* name, bool on) const
+    {
+        for (QToolBar* bar : w.Toolbars)
+            if (bar && bar->objectName() == QLatin1String(name))
+                bar->setVisible(on);
+    }
+};
+
+void SetKeys(TAction* action, TShortCut primary, std::vector<TShortCut> secondary)
+{
+    if (!action)
+        return;
+    action->ShortCut = primary;
+    action->SecondaryShortCuts = std::move(secondary);
+}
+
+} // namespace
+
+void Tgrundwindow::UpdateActionStates()
+{
+    const TStateSetter s { *this };
+    // 1.
+    SaveToolbarPositions();
+    // 2.
+    s.Enable("EditPaste1", ClipboardList().Count() > 0);
+    s.Enable("undoAction", UndoList().Count() > 0);
+    s.Enable("redoAction", RedoList().Count() > 0);
+    // 3.
+    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count())
+        return;
+    TVoice* voice = VoiceList()[Cursor.Stiak];
+    if (Cursor.Taak > voice->Bars.Count() - 1)
+        return;
+    // 4.
+    const bool conceptView = Cursor.CurrentLayout < 0;
+    TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    TScoreElement* element = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+    const int clef = ClefOf(bar);
+    const bool staffClef = clef <= 9;
+    const bool accordion = IsAccordionClef(clef);
+    const bool followsTemplate = voice->Header.TemplateVoice >= 0 && voice->Header.TemplateVoice < VoiceList().Count();
+    const bool graceModes = conceptView && Cursor.Elak >= 0 && Cursor.Taak >= 0 && IsNoteKind(element);
+    s.Enable("Modus_nachschlag_actn", graceModes);
+    s.Enable("modus_vorschlag_actn", graceModes);
+    const bool playable = clef != 10 && clef != 11;
+    s.ShowToolbar("AdvBarMidi", playable);
+    s.Enable("Wiedergabe_Actn", playable);
+    s.Enable("Rec_Aendern_Actn", true);
+    s.Enable("Stimme_Echtzeit_Actn", !MidiInputDisabled);
+    s.Enable("Transposition_Actn", Cursor.Taak >= 0 && staffClef);
+    for (const char* name :
+        { "Transkription_Steirische_Actn", "Transkription_Clubmodell_Actn", "Transkription_Schwyzeroergeli_Actn" })
+        s.Enable(name, staffClef);
+    for (const char* name : { "Trans_zaez_durck_actn", "Trans_zaez_zug_actn", "Trans_takt_druck_actn",
+             "trans_takt_zug_actn", "trans_alternative_actn", "Trans_takt_neu_actn", "Trans_takt_neuFIX_actn" })
+        s.Enable(name, accordion && followsTemplate);
+    s.Enable("Taktzahlen_Actn", !followsTemplate);
+    s.Enable("transdarstellungaendern_actn", accordion);
+    s.Enable("ruecktrans_actn", accordion);
+    // 5.
+    if (Cursor.Taak < 0)
+        Cursor.Taak = 0;
+    // 6.
+    const bool noteOrRest = IsNoteOrRestKind(element);
+    const bool noteEntry = Modes.InputMode == 0;
+    s.Enable("xoleactn", noteOrRest && noteEntry);
+    if (noteOrRest && noteEntry)
+        s.Check("xoleactn", GetTupletNumber(element) >= 2);
+    s.Enable("eingabe_notenwertaktuellactn", noteOrRest && noteEntry);
+    s.Enable("DupLastTaktActn", noteEntry && bar->Elements.Count() > 0);
+    s.ShowToolbar("AdvTranskriptionsbar", accordion);
+    if (Cinstrudef) {
+        Cinstrudef->clear();
+        if (accordion && static_cast<size_t>(clef - 13) < AccordionInstrumentNames.size()) {
+            for (const std::string& name : AccordionInstrumentNames[static_cast<size_t>(clef - 13)])
+                Cinstrudef->addItem(ToQString(name));
+            Cinstrudef->setCurrentIndex(voice->Header.InstrumentIndex);
+        }
+    }
+    if (TAction* grace = KeyActions.GraceNoteAction) {
+        const int value = IsNoteKind(element) ? GetNoteValue(element) : 0;
+        grace->Enabled = GetCueSize(element) && IsNoteKind(element) && value >= 5 && value <= 9;
+    }
+    s.Enable("eingabe_takt_abschlactn", noteEntry);
+    // 7.
+    s.Enable("layout_sonderformat_loeschenActn", false);
+    s.Enable("layout_systemzeile_ausblendenActn", false);
+    const TLayoutItem* item = conceptView ? nullptr : CurrentLayoutItem();
+    const TSystemLine* line = item && item->Kind == 2 ? item->As<TSystemLine>() : nullptr;
+    if (line) {
+        bool special = false;
+        int hidden = 0;
+        for (const TLineStaffEntry& staff : line->StaffEntries) {
+            special = special || staff.HiddenByUser || staff.HiddenEmpty || staff.DistanceCorrection != 0;
+            hidden += staff.HiddenByUser || staff.HiddenEmpty ? 1 : 0;
+        }
+        if (!line->StaffEntries.empty())
+            s.Enable("layout_sonderformat_loeschenActn", special);
+        // A line without bar entries has no sheet to count staves on.
+        if (!line->BarEntries.empty()) {
+            Cursor.LO_taktzeiger
+                = std::clamp<int32_t>(Cursor.LO_taktzeiger, 0, static_cast<int32_t>(line->BarEntries.size()) - 1);
+            const TSystemDef* sheet = FindSystemDefInLayout(
+                Cursor.CurrentLayout, line->BarEntries[static_cast<size_t>(Cursor.LO_taktzeiger)].SheetId);
+            if (sheet && sheet->Staves.Count() - hidden >= 2)
+                s.Enable("layout_systemzeile_ausblendenActn", true);
+        }
+    }
+    // 8.
+    if (conceptView || line) {
+        s.Caption("parameter_Action", "Symbolparameter...");
+        s.Caption("edit_deleteactn", "Symbole löschen...");
+    } else if (item && item->Kind == 15) {
+        s.Caption("parameter_Action", "Schriftblock bearbeiten...");
+        s.Caption("edit_deleteactn", "Schriftblock löschen...");
+    } else {
+        s.Caption("parameter_Action", "Layoutelement bearbeiten...");
+        s.Caption("edit_deleteactn", "Layoutelement löschen...");
+    }
+    // 9.
+    s.Keys("Konzeptdarstellung_Aendern_Actn", conceptView ? (VK_F1 + 8) : 0);
+    s.Enable("Konzeptdarstellung_Aendern_Actn", conceptView);
+    s.Keys("Layoutbogen_Aendern_Actn", conceptView ? 0 : (VK_F1 + 8));
+    s.Enable("Layoutbogen_Aendern_Actn", !conceptView && line);
+    s.Enable("Umbruchuebersicht_Actn", !conceptView);
+    s.Enable("Layout_taktschiebenActn", !conceptView && line);
+    s.Enable("Layout_taktholenActn", !conceptView && line);
+    s.Keys("MemoryTaktEinfgActn", conceptView ? (VK_F1 + 7) : 0);
+    s.Keys("Textblock_Einfuegen_Actn", conceptView ? 0 : (VK_F1 + 7));
+    // 10.
+    if (Modes.InputMode == 3 || Modes.KeyLayout == 7) {
+        for (const char* name : { "Modus_akkordsymbole_actn", "modus_zahlen_actn", "Modus_generalbass_actn" })
+            s.Keys(name, 0);
+        SetKeys(KeyActions.ExtendSelectionAction, 0, {});
+        s.Keys("edit_deleteactn", VK_DELETE);
+        if (Modes.InputMode == 3) {
+            SetKeys(KeyActions.NextPositionAction, VK_SPACE, { VK_TAB });
+            SetKeys(KeyActions.BlankAction, KeyActions.BlankAction ? KeyActions.BlankAction->ShortCut : 0, {});
+        } else {
+            SetKeys(KeyActions.NextPositionAction, 0, {});
+            SetKeys(KeyActions.BlankAction, KeyActions.BlankAction ? KeyActions.BlankAction->ShortCut : 0,
+                { VK_SPACE });
+        }
+    } else if (Modes.InputMode == 2 || Modes.InputMode == 7) {
+        s.Keys("edit_deleteactn", 0);
+    } else {
+        s.Keys("Modus_akkordsymbole_actn", scShift | 'K');
+        s.Keys("modus_zahlen_actn", scShift | 'I');
+        s.Keys("Modus_generalbass_actn", scShift | 222);
+        SetKeys(KeyActions.ExtendSelectionAction, VK_SPACE, {});
+        s.Keys("edit_deleteactn", VK_DELETE, { VK_BACK });
+    }
+    // 11.
+    if (noteEntry) {
+        const int step = CurrentWork().ParameterSet.ShiftStep();
+        const double position = GetElementPosition(element);
+        const double nominal = bar->Header.Numerator * 128.0 / std::max<int>(1, bar->Header.Denominator) + 1;
+        s.Enable("EingabenoteNachVornActn", Cursor.Elak >= 0 && noteOrRest && position > step);
+        s.Enable("EingabenoteNachHintenActn", Cursor.Elak >= 0 && noteOrRest && position + step + 1 < nominal);
+    }
+    // 12.
+    s.ShowToolbar("AdvSpeicherToolBar", true);
+    s.Enable("BearbeitenSpeicherDef", !ActiveBuffer().Entries.empty());
+    // 13. The memory search answers through FindSimilarBar; the signal
+    // sounds at every refresh while it finds a bar.
+    bool memoryBar = false;
+    if (noteEntry && Cursor.Elak >= 0 && Cursor.Taak >= 0 && GetElementKind(element) != 5
+        && MemorySearchOn) {
+        int barFound = 0;
+        int voiceFound = 0;
+        bool sameCount = false;
+        memoryBar = FindSimilarBar(Cursor.Stiak, Cursor.Taak, barFound, sameCount, voiceFound);
+        if (memoryBar && MemorySignalOn)
+            MidiHooks().PlayMemorySignal();
+    }
+    s.Enable("MemoryTaktEinfgActn", memoryBar);
+    // 14.
+    s.Enable("Abbreviatur_actn", Modes.InputMode == 1 && CanMakeAbbreviation(&ActiveBuffer()));
+    s.Enable("ReAbbreviatur_Actn",
+        Modes.InputMode == 1 && GetSelectionCommonAbbreviation(&ActiveBuffer()) != 0);
+    // 15.
+    m_panels[0]->setText(ToQString(WorkHeader().Title));
+    m_panels[1]->setText(ToQString(GetVoiceDisplayName(voice))
+        + (IsVoiceReferencedByOthers(voice) ? QStringLiteral(" (Vorlage)") : QString()));
+    QString barText = QStringLiteral("§%1").arg(Cursor.Taak + 1);
+    if (bar->Header.BarNumber > 0)
+        barText += QStringLiteral("  #%1").arg(bar->Header.BarNumber);
+    m_panels[2]->setText(barText);
+    m_panels[3]->setText(QStringLiteral("%1. Satz").arg(SectionIndexOfBar(voice, Cursor.Taak)));
+    // 16.
+    const uint8_t previousOctave = InputOctave;
+    const uint8_t setting = CurrentWork().ParameterSet.Stored[ParamInputOctave];
+    InputOctave = setting >= 10 ? voice->Header.InputOctave : setting;
+    s.Check("TastaturNormalActn", InputOctave == 0);
+    s.Check("TastaturHochActn", InputOctave == 1);
+    s.Check("TastaturTiefActn", InputOctave == 2);
+    if (InputOctave != previousOctave) {
+        UpdateNoteKeyImages(Modes.KeyLayout);
+        UpdateKeyboardOverlay(true);
+    } else {
+        UpdateKeyboardOverlay(false);
+    }
+    // 17.
+    UpdateKeyboardBox();
+    // 18. Qt menus redraw changed items by themselves.
+    // 19.
+    RestoreToolbarPositions();
+}
+
+void Tgrundwindow::anzeige_aktualisieren()
+{
+    if (Modes.CommandBusy)
+        return;
+    TTraceScope trace("anzeige_aktualisieren");
+    const TStateSetter s { *this };
+    const bool conceptView = Cursor.CurrentLayout < 0;
+    // 1.
+    for (const char* name : { "werkparamactn", "WerkSpeichernAlsAction", "WerkSpeichernAction", "edit_deleteactn",
+             "EditCopy1", "EditCopySpezial", "EditCut1", "EditPaste1", "Edit_auswahlfiltern_Action",
+             "EditauswahltaktActn", "EditauswahlstimmeActn", "EditPLUSActn", "StimmeMetrumDoppeltActn",
+             "StimmeMetrumHalbActn", "StimmenparameterActn", "StimmeDupActn", "Transkription_Gitarre_Actn",
+             "Transkription_Laute_Actn", "InstrumentSteirActn", "InstrumentClubActn", "InstrumentSchwyzActn",
+             "NachformatierenAction1", "StmImportOpen", "Stimme_Neu_Actn", "Stimme_exportieren_Actn",
+             "Taktparameter_Actn", "Takt_Kopieren_Actn", "TakttrennenActn", "Takt_Ausschneiden_Actn",
+             "Takt_Einfuegen_Actn", "Taktzahlen_Actn", "Takteinteilung_Actn", "parameter_Action",
+             "Symbol_einfuegen_actn", "Symbol_stichnote_einfuegen_actn", "symbol_Liedtext_kopieren_actn",
+             "symbol_liedtext_einfuegen_actn", "Layout_Erstellen_Actn", "eingabeSATZ1stimmigactn",
+             "eingabeSATZ2stimmigactn", "eingabeSATZ3stimmigactn", "eingabeSATZ4stimmigactn",
+             "eingabeSATZAKKstimmigactn", "eingabe_notenwertaktuellactn", "Sperre1Actn", "Modus_akkordsymbole_actn",
+             "Modus_generalbass_actn", "Modus_Liedtext_actn", "modus_zahlen_actn", "EingabeparamActn",
+             "TastaturTiefActn", "TastaturNormalActn", "TastaturHochActn", "AnzeigeNurAktStimmeAction",
+             "AnzeigeEbenenFarbigAction", "Schriften_Actn", "PS_Worteliste_Actn", "BearbeitenGliederungActn",
+             "onlinetastactn" })
+        s.Enable(name, true);
+    if (tastaturlayoutbtn)
+        tastaturlayoutbtn->setEnabled(true);
+    // 2.
+    const bool hasLayout = LayoutList().Count() > 0;
+    for (const char* name : { "PrintActn", "PDFexportactn", "Layout_Loeschen_Actn", "Layout_gehe_zu_Actn" })
+        s.Enable(name, hasLayout);
+    for (const char* name : { "WMFexportActn", "ClipboardExportActn", "Layoutparameter_Actn", "Layout_kopieren_actn" })
+        s.Enable(name, hasLayout && !conceptView);
+    // 3.
+    for (const char* name : { "Layout_Als_Schablone_Speichern_Actn", "LayoutbogenUebersicht_Actn",
+             "Umbruchuebersicht_Actn", "Takte_Einfuegen_Actn", "Textblock_Einfuegen_Actn", "Bild_Einfuegen_Actn",
+             "Leerraum_Einfuegen_Actn", "Layoutbogen_Zeile_Wechseln_Actn", "Layoutbogen_Takt_Wechseln_Actn",
+             "Layoutzeile_Einruecken_Actn", "Systemzeilenabstaende_Aendern_Actn", "Seiteneinstellungen_Actn",
+             "Randzeilen_Actn", "Layout_symboleNURlayout", "Layout_zeile_loeschenactn", "Layout_naechste_zeile_Actn",
+             "layout_anzlinienactn" })
+        s.Enable(name, !conceptView);
+    s.Enable("Modus_Schreiben_Actn", conceptView);
+    s.Enable("Modus_Einfuegen_Actn", conceptView);
+    // 4.
+    s.Enable("Stimme_Entfernen_Actn", VoiceList().Count() > 0);
+    s.Enable("Stimme_Echtzeit_Actn", !MidiInputDisabled);
+    for (const char* name : { "Rec_Aendern_Actn", "Stimme_Echtzeit_Actn" })
+        if (QAction* a = FindAction(QString::fromLatin1(name)))
+            a->setVisible(false);
+    s.Enable("undoAction", UndoList().Count() > 0);
+    s.Enable("redoAction", RedoList().Count() > 0);
+    // 5.
+    const bool cursorValid = Cursor.Stiak >= 0 && Cursor.Taak >= 0;
+    const int clef = ClefOf(GetBar(Cursor.Stiak, Cursor.Taak));
+    s.Enable("Transposition_Actn", cursorValid && clef <= 9);
+    for (const char* name :
+        { "Transkription_Steirische_Actn", "Transkription_Clubmodell_Actn", "Transkription_Schwyzeroergeli_Actn" })
+        s.Enable(name, cursorValid && !IsAccordionClef(clef));
+    const bool onNote = cursorValid && Cursor.Elak >= 0 && IsNoteKind(GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak));
+    s.Enable("Modus_nachschlag_actn", onNote);
+    s.Enable("modus_vorschlag_actn", onNote);
+    // 6.
+    const int parts = CurrentWork().ParameterSet.Stored[ParamPartsPerBar];
+    s.Enable("Sperre2Actn", parts >= 2);
+    s.Enable("Sperre3Actn", parts >= 3);
+    s.Enable("Sperre4Actn", parts >= 4);
+    for (int i = 0; i < 4; ++i)
+        s.Check(("Sperre" + std::to_string(i + 1) + "Actn").c_str(), Entry.LayerClosed[static_cast<size_t>(i)] != 0);
+    // 7.
+    const TVoice* voice = Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count() ? VoiceList()[Cursor.Stiak] : nullptr;
+    if (VoiceList().Empty()) {
+        s.Enable("EingabeVorlageAktivactn", false);
+        for (const char* name : { "Gliederungszeichen_Actn", "Haus_Actn", "Taktstrich_Actn" })
+            s.Enable(name, true);
+    } else {
+        const bool follows = voice && voice->Header.TemplateVoice >= 0;
+        s.Enable("EingabeVorlageAktivactn", follows);
+        for (const char* name : { "Gliederungszeichen_Actn", "Haus_Actn", "Taktstrich_Actn" })
+            s.Enable(name, voice && !follows);
+    }
+    // 8. The piano box comes with its own part; the flag is kept to 0 or 1.
+    PianoShown = PianoShown == 1 ? 1 : 0;
+    s.Check("anzeige_klaviatur_actn", PianoShown == 1);
+    // 9.
+    const uint8_t overlay = CurrentWork().ParameterSet.Stored[conceptView ? ParamOverlayConcept : ParamOverlayLayout];
+    if (overlay == 0) {
+        s.Check("onlinetastactn", false);
+    } else {
+        OverlayScale = overlay == 1 ? 1.0 : 1.35;
+        s.Check("onlinetastactn", true);
+        UpdateKeyboardOverlay(true);
+    }
+    // 10.
+    s.Check("eingabeSATZAKKstimmigactn", parts == 0);
+    for (int i = 1; i <= 4; ++i)
+        s.Check(("eingabeSATZ" + std::to_string(i) + "stimmigactn").c_str(), parts == i);
+    // 11.
+    s.Check("AnzeigeEbenenFarbigAction", (WorkHeader().HeaderValues[ViewFlagsValue] & LayerColoursFlag) != 0);
+    s.Check("AnzeigeNurAktStimmeAction", ConceptSystemDef().Staves.Count() == 1);
+    s.Check("EingabeVorlageAktivactn", TemplateVoiceCopyActive);
+    // 12.
+    const uint8_t listening = CurrentWork().ParameterSet.ListeningSwitches();
+    const char* listenItems[] = { "Mitspielen_Eingabe", "mitspielen_konzept", "mitspielen_layout",
+        "mitspielen_taktgong", "mitspielen_allenotenaktuell", "mitspielen_vorlagestimme", "mitspielen_alle" };
+    for (int bit = 0; bit < 7; ++bit)
+        s.Check(listenItems[bit], (listening >> bit) & 1);
+    // 13. Menu items are the actions themselves.
+    // 14.
+    ApplyZoomText();
+}
+
+void Tgrundwindow::invalid_noten(int depth)
+{
+    if (TraceOn)
+        DebugLog("A invalid_noten(" + std::to_string(depth) + ")");
+    if (ScoreView)
+        ResetBarColumns(*ScoreView, depth == 1);
+    m_contentDirty = true;
+    if (OnInvalidNoten)
+        OnInvalidNoten(depth);
+    if (TraceOn)
+        DebugLog(" E invalid_noten");
+}
+
+void Tgrundwindow::screen_refresh_infobleibt()
+{
+    if (notenscroll)
+        notenscroll->viewport()->update();
+}
+
+void Tgrundwindow::screen_refresh_infoweg()
+{
+    screen_refresh_infobleibt();
+    warnung(QString());
+}
+
+} // namespace mvd

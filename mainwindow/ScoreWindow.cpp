@@ -1,0 +1,500 @@
+// The score window around the renderer: re-layout, zoom, scroll positions,
+// mouse and bar scroll bar, the shown voices of the conceptView view and the
+// layout tabs.
+#include "MainWindow.h"
+
+#include "LayoutTabBar.h"
+#include "LayoutTabFactory.h"
+#include "PageComposition.h"
+#include "ScoreArea.h"
+#include "ScoreMouse.h"
+#include "StaffStepping.h"
+#include "StaffSigns.h"
+
+#include "Bar.h"
+#include "Layout.h"
+#include "Selection.h"
+#include "Canvas.h"
+#include "SystemDef.h"
+#include "TraceLog.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mvd {
+
+namespace {
+
+constexpr auto DoubleClickTime = std::chrono::milliseconds(350);
+// The conceptView view's vertical position lies in the last four bytes of the
+// header's view block.
+constexpr size_t ConceptScrollOffset = 27;
+constexpr int ViewFlagsValue = 14;
+constexpr int LayerColoursFlag = 2;
+
+bool ConceptShown()
+{
+    return Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count();
+}
+
+int32_t ConceptScrollPosition()
+{
+    int32_t value = 0;
+    std::memcpy(&value, WorkHeader().ViewBlock.data() + ConceptScrollOffset, sizeof value);
+    return value;
+}
+
+void SetConceptScrollPosition(int32_t value)
+{
+    std::memcpy(WorkHeader().ViewBlock.data() + ConceptScrollOffset, &value, sizeof value);
+}
+
+int CurrentZoomPercent()
+{
+    if (ConceptShown())
+        return std::clamp<int>(WorkHeader().ViewSettings.Zoom, 20, 700);
+    return std::clamp<int32_t>(LayoutList()[Cursor.CurrentLayout]->ZoomPercent, 20, 700);
+}
+
+int ScaleToDevice(int64_t model, int zoomNum)
+{
+    return static_cast<int>(std::clamp<int64_t>(model * zoomNum / ScoreZoomDen, 0, 1 << 24));
+}
+
+TMouseShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, bool leftButton)
+{
+    TMouseShiftState state = leftButton ? MouseLeftButton : 0;
+    if (modifiers & Qt::ShiftModifier)
+        state |= MouseShift;
+    if (modifiers & Qt::ControlModifier)
+        state |= MouseCtrl;
+    return state;
+}
+
+// Linked voices of a voice in voice order: itself, its followers, its
+// template voice and the other followers of that template.
+std::vector<int> LinkedVoices(int current)
+{
+    std::vector<int> linked;
+    const int count = VoiceList().Count();
+    // A link naming no voice of the work counts as none.
+    const int stored = VoiceList()[current]->Header.TemplateVoice;
+    const int own = stored >= 0 && stored < count ? stored : -1;
+    for (int v = 0; v < count; ++v) {
+        const int t = VoiceList()[v]->Header.TemplateVoice;
+        if (v == current || t == current || v == own || (own >= 0 && t == own))
+            linked.push_back(v);
+    }
+    return linked;
+}
+
+} // namespace
+
+TLayoutTabWidgets CreateLayoutTabBar(QWidget* parent)
+{
+    TLayoutTabWidgets widgets;
+    widgets.Bar = new QTabBar(parent);
+    widgets.TabSet = std::make_unique<TLayoutTabBar>(widgets.Bar);
+    return widgets;
+}
+
+void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
+{
+    TLayoutTabWidgets tabs = CreateLayoutTabBar(centralWidget() ? centralWidget() : this);
+    LOtabset = tabs.Bar;
+    LayoutTabs = std::move(tabs.TabSet);
+    LOtabset->setObjectName(QStringLiteral("LOtabset"));
+    LOtabset->setFocusPolicy(Qt::NoFocus);
+    // The tab set reports a chosen view, never one its own refill selects.
+    if (auto* tabBar = dynamic_cast<TLayoutTabBar*>(LayoutTabs.get()))
+        tabBar->OnViewChosen = [this](int) {
+            bool allow = true;
+            LOtabsetChange(LayoutTabs->Current(), allow);
+        };
+
+    TaktScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    TaktScrollBar1->setObjectName(QStringLiteral("TaktScrollBar1"));
+    TaktScrollBar1->setFocusPolicy(Qt::NoFocus);
+    TaktScrollBar1->setPageStep(1);
+    TaktScrollBar1->hide();
+    connect(TaktScrollBar1, &QScrollBar::valueChanged, this, [this](int value) { TaktScrollBar1Change(value); });
+    connect(TaktScrollBar1, &QScrollBar::sliderReleased, this, [this] { notenscroll->setFocus(); });
+    // Fixed order at the bottom: bar scroll bar, then the status bar of the
+    // main window below it.
+    layout->addWidget(TaktScrollBar1);
+
+    // The tabs and the zoom selector share the row above the score, out of
+    // the way of the tool bars the dock panel places.
+    auto* row = new QWidget(centralWidget() ? centralWidget() : this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(LOtabset, 1);
+    layout->insertWidget(layout->indexOf(notenscroll), row);
+    Adv_bar_win = new QToolBar(QStringLiteral("Ansicht"), row);
+    Adv_bar_win->setObjectName(QStringLiteral("Adv_bar_win"));
+    ZoomBox = new QComboBox(Adv_bar_win);
+    ZoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    ZoomBox->setEditable(true);
+    ZoomBox->setInsertPolicy(QComboBox::NoInsert);
+    for (int percent : { 50, 75, 100, 125, 150, 200, 300, 400, 500 })
+        ZoomBox->addItem(QStringLiteral("%1%").arg(percent));
+    ZoomBox->setCurrentText(QStringLiteral("100%"));
+    connect(ZoomBox, &QComboBox::textActivated, this, [this](const QString& text) {
+        ZoomBoxChange(text);
+        ZoomBoxClick();
+    });
+    Adv_bar_win->addWidget(ZoomBox);
+    rowLayout->addWidget(Adv_bar_win);
+
+    notenscroll->OnResize = [this] { notenscrollResize(); };
+    notenscroll->OnPaint = [this](QPainter& painter, const QRect& clip) { PaintScore(painter, clip); };
+    notenscroll->OnMousePress
+        = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseDown(point, modifiers); };
+    notenscroll->OnMouseMove = [this](QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+        notenwindowMouseMove(point, buttons, modifiers);
+    };
+    notenscroll->OnMouseRelease
+        = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseUp(point, modifiers); };
+    connect(notenscroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
+    connect(notenscroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
+}
+
+QString Tgrundwindow::CurrentZoomText() const
+{
+    return QStringLiteral("%1%").arg(CurrentZoomPercent());
+}
+
+void Tgrundwindow::ApplyZoomText()
+{
+    if (ZoomBox)
+        ZoomBox->setCurrentText(CurrentZoomText());
+}
+
+void Tgrundwindow::StoreScrollPositions()
+{
+    const QPoint offset = notenscroll->ScrollOffset();
+    if (ConceptShown()) {
+        SetConceptScrollPosition(offset.y());
+    } else {
+        TLayout& layout = *LayoutList()[Cursor.CurrentLayout];
+        layout.ScrollX = static_cast<uint16_t>(std::clamp(offset.x(), 0, 65535));
+        layout.ScrollY = static_cast<uint16_t>(std::clamp(offset.y(), 0, 65535));
+    }
+}
+
+void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
+{
+    if (Modes.NoUpdate || !ScoreView) {
+        m_contentDirty = true;
+        return;
+    }
+    TTraceScope trace("notenwindowPaint");
+    StoreScrollPositions();
+    TScoreViewContext& view = *ScoreView;
+    const bool conceptView = ConceptShown();
+    const bool computed = conceptView ? !view.BarColumns.Empty() : !view.SystemTops.empty();
+    if (!computed && !m_relayoutRunning) {
+        m_contentDirty = true;
+        painter.fillRect(clip, conceptView ? QColor(Qt::white) : QColor(171, 171, 171));
+        notenscrollResize();
+        return;
+    }
+    ++PaintCount;
+    TCanvas canvas(painter);
+    TDrawContext target;
+    InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+    // A change of marks alone copies the unmarked picture back instead of
+    // drawing the notation again.
+    const QRect visible(notenscroll->ScrollOffset(), notenscroll->viewport()->size());
+    const QRect area = clip & visible;
+    if (!m_contentDirty && !view.Bitmap.isNull() && QRect(view.BitmapOrigin, view.Bitmap.size()).contains(area)) {
+        painter.drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
+        mvd::DrawSelectionMarks(view, target, true);
+    } else {
+        PaintScoreWindow(view, target, area);
+    }
+    m_contentDirty = false;
+    // Marks that moved to rows outside this paint get a paint of their own.
+    const QRect marks = view.MarkArea & visible;
+    if (!view.MarkArea.isEmpty() && !marks.isEmpty() && !area.contains(marks))
+        notenscroll->viewport()->update(marks.translated(-visible.topLeft()));
+}
+
+void Tgrundwindow::notenscrollResize()
+{
+    if (Modes.NoUpdate || VoiceList().Empty() || m_relayoutRunning || !ScoreView)
+        return;
+    TTraceScope trace("notenscrollerResize");
+    m_relayoutRunning = true;
+    m_ignoreBarScroll = true;
+    struct TClear {
+        Tgrundwindow& w;
+        ~TClear()
+        {
+            w.m_relayoutRunning = false;
+            w.m_ignoreBarScroll = false;
+        }
+    } clear { *this };
+    TScoreViewContext& view = *ScoreView;
+    view.Relayouting = true;
+    const QSize visible = notenscroll->viewport()->size();
+    // The re-layout's own drop is no command's: it bypasses the observer.
+    ResetBarColumns(view, false);
+    // The scale is set from the view's zoom before the visible area is
+    // taken in model units, so a fresh zoom fills the window at once.
+    const int zoomNum = ScoreZoomNum(CurrentZoomPercent());
+    notenscroll->notenwindow->ZoomNum = zoomNum;
+    if (ConceptShown()) {
+        const int64_t height = LayoutConceptView(view, visible.width(), visible.height());
+        notenscroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        notenscroll->SetContentSize(QSize(visible.width(), ScaleToDevice(height, zoomNum)));
+        const int maxBar = GetMaxBarIndex(&ConceptSystemDef());
+        TaktScrollBar1->setRange(0, std::max(0, maxBar));
+        TaktScrollBar1->setVisible(maxBar > 1);
+        notenscroll->horizontalScrollBar()->setValue(0);
+        notenscroll->verticalScrollBar()->setValue(ConceptScrollPosition());
+        TaktScrollBar1->setValue(Cursor.Taak);
+    } else {
+        int32_t width = 0;
+        int32_t height = 0;
+        LayoutPageView(view, visible.width(), width, height);
+        notenscroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        notenscroll->SetContentSize(QSize(ScaleToDevice(width, zoomNum), ScaleToDevice(height, zoomNum)));
+        const TLayout& layout = *LayoutList()[Cursor.CurrentLayout];
+        notenscroll->horizontalScrollBar()->setValue(layout.ScrollX);
+        notenscroll->verticalScrollBar()->setValue(layout.ScrollY);
+        TaktScrollBar1->hide();
+    }
+    view.Relayouting = false;
+    m_contentDirty = true;
+    notenscroll->viewport()->update();
+}
+
+void Tgrundwindow::screen_invalidate()
+{
+    Modes.NoUpdate = false;
+    notenscrollResize();
+}
+
+void Tgrundwindow::ZoomBoxChange(const QString& text)
+{
+    int percent = 0;
+    if (ParseZoomText(text.toStdString(), percent)) {
+        if (ConceptShown()) {
+            WorkHeader().ViewSettings.Zoom = static_cast<int16_t>(percent);
+            notenscroll->notenwindow->ZoomNum = ScoreZoomNum(percent);
+            invalid_noten(1);
+        } else {
+            LayoutList()[Cursor.CurrentLayout]->ZoomPercent = percent;
+            notenscroll->notenwindow->ZoomNum = ScoreZoomNum(percent);
+            if (ScoreView)
+                ResetBarColumns(*ScoreView, false);
+        }
+    }
+    m_contentDirty = true;
+    notenscroll->viewport()->update();
+    ApplyZoomText();
+}
+
+void Tgrundwindow::ZoomBoxClick()
+{
+    notenscroll->setFocus();
+}
+
+void Tgrundwindow::notenwindowMouseDown(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    const auto now = Clock();
+    if (LastScoreMouseDown && now - *LastScoreMouseDown < DoubleClickTime)
+        parameter_Action();
+    LastScoreMouseDown = now;
+    Modes.ExtendSelection = (modifiers & Qt::ShiftModifier) ? 1 : 0;
+    const TMouseShiftState shift = ShiftStateOf(modifiers, true);
+    if (ScoreView && !m_relayoutRunning && point.x() >= 0 && point.y() >= 0) {
+        TScoreViewContext& view = *ScoreView;
+        if (view.ElementGrabbed) {
+            notenscroll->setFocus();
+            return;
+        }
+        const int voiceBefore = Cursor.Stiak;
+        DrawSelectionMarks(false);
+        ScoreMouseDown(view, point.x(), point.y(), shift);
+        DrawSelectionMarks(true);
+        if (Cursor.Stiak != voiceBefore || Modes.InputMode != 1) {
+            const int clef = GetBar(Cursor.Stiak, Cursor.Taak)->Header.Clef & 0x3F;
+            const bool accordion = clef >= 13 && clef <= 15;
+            constexpr int TablatureKeyLayoutByte = 2024;
+            const int layout = accordion ? CurrentWork().ParameterSet.Stored[TablatureKeyLayoutByte]
+                                         : DefaultKeyLayout();
+            SetInputMode(1, 2, InputOctave, layout);
+            if (!accordion)
+                NoteKeyLayout = static_cast<uint8_t>(layout);
+        }
+        anzeige_aktualisieren();
+        UpdateActionStates();
+        RebuildLocalActionList();
+        UpdateKeyboardOverlay(false);
+    }
+    notenscroll->setFocus();
+}
+
+void Tgrundwindow::notenwindowMouseMove(QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    if (ScoreView && !m_relayoutRunning)
+        TrackScoreDrag(*ScoreView, ShiftStateOf(modifiers, buttons & Qt::LeftButton), point.x(), point.y());
+}
+
+void Tgrundwindow::notenwindowMouseUp(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    if (!ScoreView || m_relayoutRunning)
+        return;
+    FinishScoreDrag(*ScoreView, point.x(), point.y(), ShiftStateOf(modifiers, false));
+    if (!ConceptShown())
+        UpdateActionStates();
+}
+
+void Tgrundwindow::TaktScrollBar1Change(int position)
+{
+    if (m_ignoreBarScroll)
+        return;
+    Cursor.Taak = position;
+    Cursor.Elak = GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count() > 0 ? 0 : -1;
+    FreeListWithItems(&ActiveBuffer());
+    SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
+    UpdateActionStates();
+    if (ScoreView)
+        ResetBarColumns(*ScoreView, true);
+    screen_invalidate();
+    SetInputMode(1, Entry.EntryVariant, InputOctave, Modes.KeyLayout);
+    notenscroll->setFocus();
+}
+
+void Tgrundwindow::btn_aktstClick()
+{
+    TSystemDef& sheet = ConceptSystemDef();
+    const int count = VoiceList().Count();
+    if (ConceptShown() && (Modes.InputMode == 0 || Modes.InputMode == 1) && Cursor.Stiak >= 0
+        && Cursor.Stiak < count) {
+        const int current = Cursor.Stiak;
+        const std::vector<int> linked = LinkedVoices(current);
+        const int shown = sheet.Staves.Count();
+        const int link = VoiceList()[current]->Header.TemplateVoice;
+        const bool follows = link >= 0 && link < count;
+        const bool followed = IsVoiceReferencedByOthers(VoiceList()[current]);
+        int present = 0;
+        if (shown == count) {
+            present = 3;
+        } else if (shown == 1) {
+            present = !follows && !followed ? 2 : 1;
+        } else {
+            bool allLinked = shown == static_cast<int>(linked.size());
+            for (int i = 0; i < shown && allLinked; ++i)
+                allLinked = std::find(linked.begin(), linked.end(), sheet.Staves[i]->Voice) != linked.end();
+            present = allLinked ? 2 : 0;
+        }
+        const int next = present % 3 + 1;
+        auto isShown = [&sheet](int voice) {
+            for (int i = 0; i < sheet.Staves.Count(); ++i)
+                if (sheet.Staves[i]->Voice == voice)
+                    return true;
+            return false;
+        };
+        // A sheet without staves has no entry to copy: new entries start
+        // from the defaults.
+        auto append = [&sheet](int voice) {
+            auto entry = sheet.Staves.Empty() ? std::make_unique<TStaffEntry>()
+                                              : std::make_unique<TStaffEntry>(*sheet.Staves[0]);
+            entry->Voice = voice;
+            sheet.Staves.Add(std::move(entry));
+        };
+        {
+            TNoUpdateScope quiet;
+            if (next == 1) {
+                const int keep = std::clamp(Cursor.Syzeizeiger, 0, std::max(0, sheet.Staves.Count() - 1));
+                for (int i = sheet.Staves.Count() - 1; i >= 0; --i)
+                    if (i != keep)
+                        sheet.Staves.Extract(i);
+                if (sheet.Staves.Empty())
+                    append(current);
+                Cursor.Syzeizeiger = 0;
+                StepCursorToStaff(0, true);
+            } else {
+                for (int v : next == 2 ? linked : std::vector<int>())
+                    if (!isShown(v))
+                        append(v);
+                if (next == 3)
+                    for (int v = 0; v < count; ++v)
+                        if (!isShown(v))
+                            append(v);
+            }
+        }
+        Modes.NoUpdate = false;
+        invalid_noten(0);
+    }
+    if (ScoreView)
+        ResetBarColumns(*ScoreView, true);
+    notenscroll->viewport()->update();
+    FillLayoutTabSet(std::clamp<int>(WorkHeader().SettingsValue1, 0, 15));
+    UpdateActionStates();
+}
+
+void Tgrundwindow::btn_ebfarbenClick()
+{
+    WorkHeader().HeaderValues[ViewFlagsValue] ^= LayerColoursFlag;
+    screen_refresh_infoweg();
+}
+
+void Tgrundwindow::NeuaufbauActnExecute()
+{
+    m_contentDirty = true;
+    notenscroll->viewport()->update();
+    screen_invalidate();
+}
+
+void Tgrundwindow::FillLayoutTabSet(int order)
+{
+    if (!LayoutTabs)
+        return;
+    FillingLayoutTabs = true;
+    mvd::FillLayoutTabSet(order, *LayoutTabs);
+    FillingLayoutTabs = false;
+}
+
+void Tgrundwindow::SwitchScoreView(int index)
+{
+    mvd::SwitchScoreView(index);
+    ApplyZoomText();
+}
+
+void Tgrundwindow::LOtabsetChange(int tab, bool& allow)
+{
+    if (Modes.CommandBusy || FillingLayoutTabs || !LayoutTabs || tab < 0)
+        return;
+    const int layout = LayoutTabs->LayoutOf(tab);
+    if (TraceOn)
+        DebugLog("A LOtabsetChange NewTab=" + std::to_string(tab) + " Nr=" + std::to_string(layout));
+    ViewToShow = layout;
+    {
+        TNoUpdateScope quiet;
+        if (ScoreView)
+            ResetBarColumns(*ScoreView, false);
+        mvd::SwitchScoreView(ViewToShow);
+    }
+    allow = true;
+    m_contentDirty = true;
+    notenscroll->viewport()->update();
+    ApplyZoomText();
+    if (TraceOn)
+        DebugLog(" E LOtabsetChange");
+}
+
+} // namespace mvd

@@ -1,0 +1,433 @@
+// The score window, the command-state refresh and the cursor and selection
+// commands on small works built in the test, in a real window offscreen.
+#include "MainWindowTestSupport.h"
+
+#include "ScoreArea.h"
+#include "StaffStepping.h"
+
+#include "../../testsupport/PageLayouts.h"
+#include "../../testsupport/ViewWorks.h"
+
+#include "Bar.h"
+#include "Hooks.h"
+#include "Layout.h"
+#include "ViewState.h"
+#include "Selection.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace mvd {
+namespace {
+
+TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsWithSaturation)
+{
+    const struct {
+        const char* Text;
+        bool Parsed;
+        int Percent;
+    } cases[] = {
+        { "135 %", true, 135 }, { "1000%", true, 700 }, { "5", true, 20 }, { "abc", false, 0 }, { "", false, 0 },
+        { "99999999999999999999", true, 700 }, { "75x", true, 75 },
+    };
+    for (const auto& c : cases) {
+        int percent = 0;
+        EXPECT_EQ(ParseZoomText(c.Text, percent), c.Parsed) << c.Text;
+        if (c.Parsed)
+            EXPECT_EQ(percent, c.Percent) << c.Text;
+    }
+    // halves go to the even neighbour; stored zooms outside 20..700 clamp
+    for (const auto& [percent, num] : std::vector<std::pair<int, int>> {
+             { 75, 38 }, { 125, 62 }, { 100, 50 }, { 0, 10 }, { -5, 10 }, { 30000, 350 } })
+        EXPECT_EQ(ScoreZoomNum(percent), num) << percent;
+    EXPECT_EQ(WheelScrollStep(-120), -40);
+    EXPECT_EQ(WheelScrollStep(8), 2);
+    EXPECT_EQ(WheelScrollStep(-2), 0);
+}
+
+class ScoreWindowTest : public test::MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        ResetHooks();
+        test::MainWindowTest::TearDown();
+    }
+
+    // Starts the window and puts a work of `voices` voices of `bars` bars
+    // of four quarter notes in place of the empty one.
+    Tgrundwindow& StartWith(int voices, int bars)
+    {
+        Tgrundwindow& w = Start();
+        w.resize(900, 600);
+        TWork& work = CurrentWork();
+        FreeAllVoices(work);
+        while (work.ConceptSystemDef.Staves.Count() > 0)
+            work.ConceptSystemDef.Staves.Extract(0);
+        for (int v = 0; v < voices; ++v) {
+            TVoice* voice = test::AddViewVoice(work, "");
+            for (int b = 0; b < bars; ++b) {
+                TBar* bar = test::AddViewBar(voice);
+                for (int n = 0; n < 4; ++n)
+                    test::AddViewNote(bar, 1 + 32 * n, 4, 18 + n);
+            }
+        }
+        Cursor = TCursorState();
+        Cursor.Elak = 0;
+        FreeListWithItems(&ActiveBuffer());
+        Modes.InputMode = 1;
+        w.screen_invalidate();
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    // The state the refresh gives an action (commands of later parts stay
+    // greyed until their handler comes).
+    static bool Enabled(Tgrundwindow& w, const char* name)
+    {
+        QAction* a = w.FindAction(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        if (a && a->property("mvdPending").toBool())
+            EXPECT_FALSE(a->isEnabled()) << name;
+        return a && a->property("mvdWanted").toBool();
+    }
+
+    static void Cursorkey(Tgrundwindow& w, const char* handler, bool shift)
+    {
+        Modes.ExtendSelection = shift ? 1 : 0;
+        w.CursorCommand(handler);
+        Modes.ExtendSelection = 0;
+    }
+};
+
+TEST_F(ScoreWindowTest, ZoomSelectorKeepsTheZoomOnTextWithoutDigits)
+{
+    Tgrundwindow& w = StartWith(1, 2);
+    w.ZoomBoxChange(QStringLiteral("135 %"));
+    EXPECT_EQ(WorkHeader().ViewSettings.Zoom, 135);
+    EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("135%"));
+    EXPECT_EQ(w.notenscroll->notenwindow->ZoomNum, 68);
+    for (const char* text : { "abc", "" }) {
+        w.ZoomBoxChange(QString::fromLatin1(text));
+        EXPECT_EQ(WorkHeader().ViewSettings.Zoom, 135);
+        EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("135%"));
+    }
+}
+
+TEST_F(ScoreWindowTest, AZoomFillsTheWindowAtOnceAndTabsShowTheirViewsZoom)
+{
+    Tgrundwindow& w = StartWith(1, 40);
+    w.ZoomBoxChange(QStringLiteral("75%"));
+    QCoreApplication::processEvents();
+    // the visible width in model units is taken at the new scale
+    const int width = w.notenscroll->viewport()->width();
+    EXPECT_NEAR(ViewState.VisibleArea.Right, width * 250 / 38, 250 / 38 + 1);
+
+    test::AddPageLayout(CurrentWork(), "Seiten", 1);
+    LayoutList()[0]->ZoomPercent = 80;
+    WorkHeader().ViewSettings.Zoom = 120;
+    w.FillLayoutTabSet(0);
+    ASSERT_EQ(w.LayoutTabs->Count(), 2);
+    bool allow = false;
+    Modes.CommandBusy = true;
+    w.LOtabsetChange(1, allow);
+    EXPECT_EQ(w.ViewToShow, -1) << "a change while a command runs does nothing";
+    Modes.CommandBusy = false;
+    w.LOtabsetChange(1, allow);
+    EXPECT_EQ(Cursor.CurrentLayout, 0);
+    EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("80%"));
+    w.LOtabsetChange(0, allow);
+    EXPECT_EQ(Cursor.CurrentLayout, -1);
+    EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("120%"));
+    // refilling the tabs switches nothing
+    w.FillingLayoutTabs = true;
+    w.LOtabsetChange(1, allow);
+    EXPECT_EQ(Cursor.CurrentLayout, -1);
+    w.FillingLayoutTabs = false;
+}
+
+TEST_F(ScoreWindowTest, PressesWithin350MillisecondsOpenTheParametersOnce)
+{
+    Tgrundwindow& w = StartWith(1, 2);
+    std::chrono::steady_clock::time_point now {};
+    w.Clock = [&now] { return now; };
+    int opened = 0;
+    w.parameter_Action = [&opened] { ++opened; };
+    w.notenwindowMouseDown(QPoint(10, 10), Qt::NoModifier);
+    now += std::chrono::milliseconds(300);
+    w.notenwindowMouseDown(QPoint(10, 10), Qt::NoModifier);
+    EXPECT_EQ(opened, 1);
+    now += std::chrono::milliseconds(400);
+    w.notenwindowMouseDown(QPoint(10, 10), Qt::NoModifier);
+    EXPECT_EQ(opened, 1);
+    // Qt's double-click event is one more press of the same rule
+    now += std::chrono::milliseconds(100);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(w.notenscroll->viewport(), &dbl);
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(ScoreWindowTest, BarScrollBarAndWheelFollowTheContent)
+{
+    Tgrundwindow& w = StartWith(1, 2);
+    EXPECT_TRUE(w.TaktScrollBar1->isHidden());
+    Tgrundwindow& big = StartWith(12, 8);
+    EXPECT_FALSE(big.TaktScrollBar1->isHidden());
+    EXPECT_EQ(big.TaktScrollBar1->maximum(), 7);
+    QScrollBar* vertical = big.notenscroll->verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 40) << "twelve staves are taller than the window";
+    vertical->setValue(0);
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(big.notenscroll->viewport(), &wheel);
+    EXPECT_EQ(vertical->value(), 40);
+    // a paint while NoUpdate is set draws nothing
+    const int painted = big.PaintCount;
+    Modes.NoUpdate = true;
+    big.notenscroll->viewport()->repaint();
+    EXPECT_EQ(big.PaintCount, painted);
+    Modes.NoUpdate = false;
+    big.notenscroll->viewport()->repaint();
+    EXPECT_GT(big.PaintCount, painted);
+}
+
+TEST_F(ScoreWindowTest, ShiftWidensAndNarrowsTheSelection)
+{
+    Tgrundwindow& w = StartWith(1, 8);
+    w.SelectSymbol();
+    for (int i = 0; i < 3; ++i)
+        Cursorkey(w, "NextNoteExecute", true);
+    EXPECT_EQ(ActiveBuffer().Entries.size(), 4u);
+    Cursorkey(w, "PrevNoteExecute", true);
+    EXPECT_EQ(ActiveBuffer().Entries.size(), 3u);
+    EXPECT_FALSE(w.IsSymbolSelected(0, 0, 3));
+    EXPECT_TRUE(w.IsSymbolSelected(0, 0, 2));
+    // without Shift the selection follows the cursor alone
+    Cursorkey(w, "NextNoteExecute", false);
+    EXPECT_EQ(ActiveBuffer().Entries.size(), 1u);
+    // Shift+Ctrl+Home from element 3 of bar 5: bars 0..4 and elements 0..2
+    Cursor.Taak = 5;
+    Cursor.Elak = 3;
+    w.SelectSymbol();
+    Cursorkey(w, "VeryAllFirstSymbolExecute", true);
+    EXPECT_EQ(Cursor.Taak, 0);
+    EXPECT_EQ(Cursor.Elak, 0);
+    EXPECT_EQ(ActiveBuffer().Entries.size(), 5u * 4 + 3 + 1);
+    EXPECT_TRUE(w.IsSymbolSelected(0, 5, 2));
+    EXPECT_TRUE(w.IsSymbolSelected(0, 5, 3));
+    EXPECT_FALSE(w.IsSymbolSelected(0, 6, 0));
+    // "Auswahl Takt" twice holds each element once
+    FreeListWithItems(&ActiveBuffer());
+    w.EditauswahltaktActnExecute();
+    w.EditauswahltaktActnExecute();
+    EXPECT_EQ(ActiveBuffer().Entries.size(), 4u);
+    w.EditauswahlstimmeActnExecute();
+    EXPECT_EQ(ActiveBuffer().Entries.size(), 32u);
+}
+
+TEST_F(ScoreWindowTest, CursorCommandsChangeTheInputModeAtTheEnds)
+{
+    Tgrundwindow& w = StartWith(1, 2);
+    // Right in note entry on a symbol after the last note returns to it
+    TBar* last = CurrentWork().VoiceList[0]->Bars[1];
+    test::AddViewSymbol(last, 120, KindDynamics, 10);
+    Cursor.Taak = 1;
+    Cursor.Elak = 3;
+    Modes.InputMode = 0;
+    Cursorkey(w, "NextSymbolExecute", false);
+    ASSERT_EQ(Cursor.Elak, 4);
+    Modes.InputMode = 0;
+    Cursorkey(w, "NextNoteExecute", false);
+    EXPECT_EQ(Cursor.Elak, 3);
+    // Left from note entry returns to view mode
+    Modes.InputMode = 0;
+    Cursorkey(w, "PrevNoteExecute", false);
+    EXPECT_EQ(Modes.InputMode, 1);
+}
+
+TEST_F(ScoreWindowTest, SelectedElementChoosesTheKeyboardLayoutAndSoundsChords)
+{
+    Tgrundwindow& w = StartWith(1, 2);
+    TBar* bar = CurrentWork().VoiceList[0]->Bars[0];
+    test::AddViewSymbol(bar, 40, KindChordSymbol, 10);
+    const int chord = bar->Elements.Count() - 1;
+    Modes.InputMode = 1;
+    w.SelectSymbol(0, 0, chord, 0, true);
+    EXPECT_EQ(Modes.KeyLayout, 5);
+    w.SelectSymbol(0, 0, 0, 0, true);
+    EXPECT_EQ(Modes.KeyLayout, w.DefaultKeyLayout());
+
+    // listening bit 4: the notes within 4 units sound with the selected one
+    test::AddViewNote(bar, 2, 4, 25);
+    std::vector<int> played;
+    MidiHooks().PlayVoiceNote = [&played](int, int, int element) { played.push_back(element); };
+    CurrentWork().ParameterSet.Stored[1340] = 16;
+    Modes.InputMode = 0;
+    w.SelectSymbol(0, 0, 0, 0, true);
+    EXPECT_EQ(played, (std::vector<int> { bar->Elements.Count() - 1 }));
+    played.clear();
+    w.PlaybackActive = true;
+    w.SelectSymbol(0, 0, 0, 0, true);
+    EXPECT_TRUE(played.empty());
+    w.PlaybackActive = false;
+    bar->Header.Clef = 12;
+    w.SelectSymbol(0, 0, 0, 0, true);
+    EXPECT_TRUE(played.empty());
+}
+
+TEST_F(ScoreWindowTest, CommandStateFollowsTheClefOfTheCursorBar)
+{
+    Tgrundwindow& w = StartWith(2, 2);
+    CurrentWork().VoiceList[1]->Header.TemplateVoice = 0;
+    const struct {
+        int Clef;
+        bool Playback;
+        bool Transcribe;
+    } cases[] = { { 0, true, true }, { 10, false, false }, { 11, false, false }, { 12, true, false },
+        { 13, true, false }, { 14, true, false } };
+    QToolBar* midi = w.findChild<QToolBar*>(QStringLiteral("AdvBarMidi"));
+    ASSERT_NE(midi, nullptr);
+    for (const auto& c : cases) {
+        for (int v = 0; v < 2; ++v)
+            CurrentWork().VoiceList[v]->Bars[0]->Header.Clef = static_cast<uint8_t>(c.Clef);
+        Cursor.Stiak = 1;
+        w.UpdateActionStates();
+        EXPECT_EQ(!midi->isHidden(), c.Playback) << c.Clef;
+        EXPECT_EQ(Enabled(w, "Wiedergabe_Actn"), c.Playback) << c.Clef;
+        EXPECT_EQ(Enabled(w, "Transkription_Clubmodell_Actn"), c.Transcribe) << c.Clef;
+        EXPECT_EQ(Enabled(w, "Trans_takt_neu_actn"), c.Clef >= 13) << c.Clef;
+        // the work refresh enables the transcriptions in all but accordion bars
+        w.anzeige_aktualisieren();
+        EXPECT_EQ(Enabled(w, "Transkription_Clubmodell_Actn"), c.Clef < 13) << c.Clef;
+    }
+}
+
+TEST_F(ScoreWindowTest, StatusPanelsAndKeysOfTheRefresh)
+{
+    Tgrundwindow& w = StartWith(3, 14);
+    TWork& work = CurrentWork();
+    work.Header.Title = "Suite";
+    work.VoiceList[0]->Header.TemplateVoice = 2;
+    work.VoiceList[2]->Bars[11]->Header.BarNumber = 10;
+    work.VoiceList[2]->Bars[5]->Header.SectionFlags = 1;
+    Cursor.Stiak = 2;
+    Cursor.Taak = 11;
+    w.UpdateActionStates();
+    EXPECT_EQ(w.StatusPanel(0), QStringLiteral("Suite"));
+    EXPECT_EQ(w.StatusPanel(1), QStringLiteral("[Stimme Nr. 3] (Vorlage)"));
+    EXPECT_EQ(w.StatusPanel(2), QStringLiteral("§12  #10"));
+    EXPECT_EQ(w.StatusPanel(3), QStringLiteral("2. Satz"));
+    // a negative bar is raised to 0; an invalid voice stops early
+    Cursor.Taak = -4;
+    w.UpdateActionStates();
+    EXPECT_EQ(Cursor.Taak, 0);
+    Cursor.Stiak = 7;
+    Cursor.Taak = -4;
+    w.UpdateActionStates();
+    EXPECT_EQ(Cursor.Taak, -4);
+    Cursor = TCursorState();
+    // many refreshes leave one secondary key on the delete command
+    for (int i = 0; i < 5; ++i)
+        w.UpdateActionStates();
+    TAction* del = nullptr;
+    for (TAction* a : w.KeyActions.Lists[MenuList].Actions)
+        if (a->Name == "edit_deleteactn")
+            del = a;
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(del->SecondaryShortCuts, (std::vector<TShortCut> { VK_BACK }));
+    Modes.InputMode = 3;
+    w.UpdateActionStates();
+    w.UpdateActionStates();
+    EXPECT_EQ(w.KeyActions.NextPositionAction->ShortCut, VK_SPACE);
+    EXPECT_EQ(w.KeyActions.NextPositionAction->SecondaryShortCuts, (std::vector<TShortCut> { VK_TAB }));
+    EXPECT_TRUE(del->SecondaryShortCuts.empty());
+}
+
+TEST_F(ScoreWindowTest, ShownVoicesCycleThroughTheLinkedVoices)
+{
+    Tgrundwindow& w = StartWith(4, 2);
+    TWork& work = CurrentWork();
+    work.VoiceList[1]->Header.TemplateVoice = 0;
+    work.VoiceList[2]->Header.TemplateVoice = 0;
+    Cursor.Stiak = 1;
+    Cursor.Syzeizeiger = 1;
+    auto shown = [&work] {
+        std::vector<int> voices;
+        for (int i = 0; i < work.ConceptSystemDef.Staves.Count(); ++i)
+            voices.push_back(work.ConceptSystemDef.Staves[i]->Voice);
+        return voices;
+    };
+    w.btn_aktstClick();
+    EXPECT_EQ(shown(), (std::vector<int> { 1 }));
+    w.btn_aktstClick();
+    EXPECT_EQ(shown(), (std::vector<int> { 1, 0, 2 }));
+    w.btn_aktstClick();
+    EXPECT_EQ(shown(), (std::vector<int> { 1, 0, 2, 3 }));
+    // a voice without links cycles between itself and all
+    Cursor.Stiak = 3;
+    Cursor.Syzeizeiger = 3;
+    w.btn_aktstClick();
+    EXPECT_EQ(shown(), (std::vector<int> { 3 }));
+    w.btn_aktstClick();
+    EXPECT_EQ(shown(), (std::vector<int> { 3, 0, 1, 2 }));
+}
+
+TEST_F(ScoreWindowTest, StaffStepsKeepTheTimePosition)
+{
+    Tgrundwindow& w = StartWith(1, 6);
+    TVoice* shorter = test::AddViewVoice(CurrentWork(), "kurz");
+    for (int b = 0; b < 3; ++b) {
+        TBar* bar = test::AddViewBar(shorter);
+        for (int n = 0; n < 4; ++n)
+            test::AddViewNote(bar, 1 + 32 * n, 4, 18 + n);
+    }
+    Cursor.Taak = 2;
+    Cursor.Elak = 2;
+    w.StimmeNEXTactnExecute();
+    EXPECT_EQ(Cursor.Stiak, 1);
+    EXPECT_EQ(Cursor.Taak, 2);
+    EXPECT_EQ(Cursor.Elak, 2);
+    EXPECT_TRUE(w.IsSymbolSelected(1, 2, 2));
+    w.StimmeNEXTactnExecute(); // clamped at the last staff
+    EXPECT_EQ(Cursor.Stiak, 1);
+    w.StimmePREVactnExecute();
+    Cursor.Taak = 5;
+    Cursor.Elak = 0;
+    w.StimmeNEXTactnExecute();
+    EXPECT_EQ(Cursor.Taak, 2);
+    EXPECT_EQ(Cursor.Elak, 3);
+}
+
+TEST_F(ScoreWindowTest, KeysFromAGermanKeyboardMoveTheCursor)
+{
+    Tgrundwindow& w = StartWith(1, 4);
+    w.SelectSymbol();
+    w.notenscroll->setFocus();
+    unsigned long time = 1000;
+    auto send = [&w, &time](int key, Qt::KeyboardModifiers mods, quint32 evdev) {
+        for (QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent event(type, key, mods, evdev + 8, 0, 0);
+            event.setTimestamp(time += 10);
+            QApplication::sendEvent(w.notenscroll, &event);
+        }
+        QCoreApplication::processEvents();
+    };
+    send(Qt::Key_Right, Qt::NoModifier, 106);
+    send(Qt::Key_Right, Qt::ShiftModifier, 106);
+    EXPECT_EQ(Cursor.Elak, 2);
+    EXPECT_EQ(ActiveBuffer().Entries.size(), 2u);
+    send(Qt::Key_End, Qt::NoModifier, 107);
+    EXPECT_EQ(Cursor.Elak, 3);
+    send(Qt::Key_Right, Qt::NoModifier, 106);
+    EXPECT_EQ(Cursor.Taak, 1);
+    EXPECT_EQ(w.StatusPanel(2), QStringLiteral("§2  #2"));
+}
+
+} // namespace
+} // namespace mvd
