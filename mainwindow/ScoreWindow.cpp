@@ -217,13 +217,16 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
     // drawing the notation again.
     const QRect visible(notenscroll->ScrollOffset(), notenscroll->viewport()->size());
     const QRect area = clip & visible;
-    if (!m_contentDirty && !view.Bitmap.isNull() && QRect(view.BitmapOrigin, view.Bitmap.size()).contains(area)) {
+    // Cleared before drawing: the marks drawn by this paint can scroll the
+    // line, and the invalidation that scroll makes must reach the next paint.
+    const bool contentDirty = m_contentDirty;
+    m_contentDirty = false;
+    if (!contentDirty && !view.Bitmap.isNull() && QRect(view.BitmapOrigin, view.Bitmap.size()).contains(area)) {
         painter.drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
         mvd::DrawSelectionMarks(view, target, true);
     } else {
         PaintScoreWindow(view, target, area);
     }
-    m_contentDirty = false;
     // Marks that moved to rows outside this paint get a paint of their own.
     const QRect marks = view.MarkArea & visible;
     if (!view.MarkArea.isEmpty() && !marks.isEmpty() && !area.contains(marks))

@@ -15,6 +15,7 @@
 #include "ScoreElement.h"
 #include "Selection.h"
 #include "SystemDef.h"
+#include "ViewState.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -327,7 +328,9 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
                 }
             }
             if (Cursor.Taak != oldBar && ScoreView) {
-                ScrollToCursorBar(*ScoreView, notenscroll->viewport()->width());
+                // The line is laid out to the visible width in model units,
+                // as the re-layout took it.
+                ScrollToCursorBar(*ScoreView, ViewState.VisibleArea.Right);
                 m_contentDirty = true;
             }
         }

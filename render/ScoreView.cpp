@@ -611,18 +611,13 @@ void RelayoutBar(TScoreViewContext& view, int bar)
         left <= 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(0, left * view.ZoomNum / view.ZoomDen - 1)));
 }
 
-bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
+namespace {
+
+// Moves the line left by the scroll shift and brings in the bars that
+// become visible at the right.
+bool ShiftLineLeft(TScoreViewContext& view, int32_t width, bool show)
 {
     TBarColumnList& list = view.BarColumns;
-    if (list.Empty()) {
-        ResetBarColumns(view, true);
-        MainWindowHooks().notenscrollResize();
-        return false;
-    }
-    // With the last bar in view there is nothing to bring in; moving on
-    // would only empty the line.
-    if (list.Last()->Bar >= GetMaxBarIndex(&ConceptSystemDef()))
-        return false;
     int64_t rightX = int64_t { list.Last()->X } - view.ScrollShift + ColumnWidth(*list.Last());
     int64_t toTheRight = rightX;
     for (int i = list.Count() - 1; i >= 0; --i) {
@@ -660,6 +655,23 @@ bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
     TrimFront(view);
     UpdateBarScrollBar(show);
     return added;
+}
+
+} // namespace
+
+bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
+{
+    TBarColumnList& list = view.BarColumns;
+    if (list.Empty()) {
+        ResetBarColumns(view, true);
+        MainWindowHooks().notenscrollResize();
+        return false;
+    }
+    // With the last bar in view there is nothing to bring in; moving on
+    // would only empty the line.
+    if (list.Last()->Bar >= GetMaxBarIndex(&ConceptSystemDef()))
+        return false;
+    return ShiftLineLeft(view, width, show);
 }
 
 int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
@@ -701,7 +713,9 @@ int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
                 ResetBarColumns(view, true);
                 MainWindowHooks().notenscrollResize();
             } else {
-                ScrollLineForward(view, width, show);
+                // Also when the last bar is in view: the columns were
+                // moved right above and must come back.
+                ShiftLineLeft(view, width, show);
             }
             view.ScrollShift = saved;
             return 0;

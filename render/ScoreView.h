@@ -153,6 +153,7 @@ void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point);
 // page instead (LayoutPageView) and returns the page's height.
 int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t visibleHeight);
 
+// width: the visible width in model units (ViewState.VisibleArea.Right).
 bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show);
 int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show);
 bool ScrollToCursorBar(TScoreViewContext& view, int32_t width);

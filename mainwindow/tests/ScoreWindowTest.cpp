@@ -9,10 +9,12 @@
 #include "../../testsupport/ViewWorks.h"
 
 #include "Bar.h"
+#include "BarColumn.h"
 #include "Hooks.h"
 #include "Layout.h"
 #include "ViewState.h"
 #include "Selection.h"
+#include "StaffSigns.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -402,6 +404,54 @@ TEST_F(ScoreWindowTest, StaffStepsKeepTheTimePosition)
     w.StimmeNEXTactnExecute();
     EXPECT_EQ(Cursor.Taak, 2);
     EXPECT_EQ(Cursor.Elak, 3);
+}
+
+TEST_F(ScoreWindowTest, ACursorWalkThatScrollsTheLineShowsTheWholeLine)
+{
+    // Marks drawn near the right edge scroll the line on; what the window
+    // shows then is what a full repaint gives, across the whole width.
+    Tgrundwindow& w = StartWith(1, 40);
+    QCoreApplication::processEvents();
+    const TScoreViewContext& view = *w.ScoreView;
+    int scrolls = 0;
+    for (int step = 0; step < 48; ++step) {
+        const int firstBar = view.FirstBar;
+        w.CursorCommand("NextNoteExecute");
+        QCoreApplication::processEvents();
+        if (view.FirstBar == firstBar)
+            continue;
+        ++scrolls;
+        const TBarColumn& last = *view.BarColumns.Last();
+        EXPECT_GE(int64_t { last.X } + ColumnWidth(last), ViewState.VisibleArea.Right) << "step " << step;
+        const QImage shown = w.notenscroll->viewport()->grab().toImage();
+        MainWindowHooks().InvalidateScoreWindow();
+        EXPECT_TRUE(shown == w.notenscroll->viewport()->grab().toImage()) << "step " << step;
+    }
+    EXPECT_GE(scrolls, 2);
+}
+
+TEST_F(ScoreWindowTest, AScrollWhileMarkingRepaintsTheWholeLine)
+{
+    // The line restarts at the last bar; painting the cursor at its left
+    // end scrolls the line back, and the picture must follow the marks. In
+    // a short work the scroll meets bar 0 with the last bar still in view.
+    for (const int bars : { 40, 3 }) {
+        Tgrundwindow& w = StartWith(2, bars);
+        QCoreApplication::processEvents();
+        w.CursorCommand("VeryAllLastSymbolExecute");
+        QCoreApplication::processEvents();
+        const TScoreViewContext& view = *w.ScoreView;
+        ASSERT_EQ(Cursor.Taak, bars - 1);
+        ASSERT_LT(view.FirstBar, bars - 1) << "the line scrolled back from the last bar";
+        if (bars == 3) {
+            EXPECT_EQ(view.BarColumns.First()->Bar, 0);
+            EXPECT_EQ(view.BarColumns.First()->X, view.LineStartX) << "bar 0 right behind the line start";
+        }
+        const QImage shown = w.notenscroll->viewport()->grab().toImage();
+        MainWindowHooks().InvalidateScoreWindow();
+        const QImage full = w.notenscroll->viewport()->grab().toImage();
+        EXPECT_TRUE(shown == full) << bars << " bars: the window keeps a picture of the line before the scroll";
+    }
 }
 
 TEST_F(ScoreWindowTest, KeysFromAGermanKeyboardMoveTheCursor)
