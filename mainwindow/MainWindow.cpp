@@ -97,6 +97,11 @@ Tgrundwindow::~Tgrundwindow()
 {
     FormDestroy();
     ResetHooks();
+    // Child widgets are destroyed after this object has stopped being a
+    // Tgrundwindow; a signal they send on the way (the zoom box's text
+    // committed when it loses focus) must not reach the window's handlers.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 QAction* Tgrundwindow::FindAction(const QString& name) const
