@@ -16,6 +16,15 @@ struct TMenuDef {
     const char* Name; // object name of the menu
     const char* Caption;
     bool Hidden; // the internal menu is not shown
+    const char* Parent = nullptr; // a submenu names its menu
+};
+
+// A command shown in a further menu or tool bar besides the one its row
+// names; "-" as action is a separator.
+struct TMenuPlace {
+    const char* Menu;
+    int Order;
+    const char* Action;
 };
 
 struct TMenuActionDef {
@@ -48,5 +57,6 @@ inline constexpr std::array<const char*, 12> ActionListNames = {
 
 const std::vector<TMenuDef>& MenuTable();
 const std::vector<TMenuActionDef>& MenuActionTable();
+const std::vector<TMenuPlace>& MenuPlaceTable();
 
 } // namespace mvd

@@ -117,6 +117,8 @@ struct TStateSetter {
         if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
             const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
             a->setText(primary ? caption + QLatin1Char('\t') + QString::fromStdString(ShortCutToText(primary)) : caption);
+            // Tool bars show the caption without the key.
+            a->setIconText(QString(caption).remove(QLatin1Char('&')));
         }
     }
     void ShowToolbar(const char* name, bool on) const

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
@@ -33,10 +34,12 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <map>
 
 namespace mvd {
 
@@ -188,7 +191,14 @@ void Tgrundwindow::BuildMenus()
     TActionList& menuList = ActionLists[0];
     std::vector<std::pair<const TMenuDef*, QMenu*>> menus;
     for (const TMenuDef& def : MenuTable()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(def.Caption));
+        QMenu* menu = nullptr;
+        if (def.Parent) {
+            for (const auto& [parentDef, parent] : menus)
+                if (std::string_view(parentDef->Name) == def.Parent)
+                    menu = new QMenu(QString::fromUtf8(def.Caption), parent);
+        }
+        if (!menu)
+            menu = menuBar()->addMenu(QString::fromUtf8(def.Caption));
         menu->setObjectName(QString::fromLatin1(def.Name));
         menu->menuAction()->setVisible(!def.Hidden);
         menus.emplace_back(&def, menu);
@@ -197,26 +207,38 @@ void Tgrundwindow::BuildMenus()
         if (std::string_view(def.Name) == "SUPER1")
             SUPER1 = menu;
     }
+    // Every place of a menu or tool bar with its order: the rows' own places
+    // and the further ones of the place table; a submenu stands at the end
+    // of its menu.
+    struct TPlaced {
+        int Order;
+        QAction* Action; // nullptr: separator
+        QWidget* Widget;
+    };
+    std::map<std::string, std::vector<TPlaced>> placed;
+    std::map<std::string, QAction*, std::less<>> byName;
+    // Keys meet the commands in the order of the menus.
     std::vector<const TMenuActionDef*> ordered;
-    for (const TMenuActionDef& def : MenuActionTable())
-        ordered.push_back(&def);
+    for (const TMenuActionDef& row : MenuActionTable())
+        ordered.push_back(&row);
     std::stable_sort(ordered.begin(), ordered.end(),
         [](const TMenuActionDef* a, const TMenuActionDef* b) { return a->Order < b->Order; });
-    for (const TMenuActionDef* def : ordered) {
-        auto* action = new QAction(QString::fromUtf8(def->Caption), this);
-        action->setObjectName(QString::fromLatin1(def->Name));
-        const QString hint = QString::fromUtf8(def->Hint);
+    for (const TMenuActionDef* row : ordered) {
+        const TMenuActionDef& def = *row;
+        auto* action = new QAction(QString::fromUtf8(def.Caption), this);
+        action->setObjectName(QString::fromLatin1(def.Name));
+        const QString hint = QString::fromUtf8(def.Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
         action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-        action->setCheckable(def->Checkable);
+        action->setCheckable(def.Checkable);
         // A command whose handler a later part of the program brings is shown
         // greyed and takes no key.
-        if (!def->Handler) {
+        if (!def.Handler) {
             action->setEnabled(false);
             action->setProperty("mvdPending", true); // the refresh leaves it greyed
             action->setStatusTip(action->statusTip() + QStringLiteral(" (noch nicht verfügbar)"));
         }
-        const auto& handler = def->Handler;
+        const auto& handler = def.Handler;
         connect(action, &QAction::triggered, this, [this, &handler] {
             if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy || !handler)
                 return;
@@ -224,12 +246,58 @@ void Tgrundwindow::BuildMenus()
             RefreshRescueImage();
         });
         menuList.Actions.push_back(action);
-        for (const auto& [menuDef, menu] : menus)
-            if (std::string_view(menuDef->Name) == def->Menu)
-                menu->addAction(action);
-        for (QToolBar* bar : Toolbars)
-            if (bar->objectName() == QLatin1String(def->Menu))
-                bar->addAction(action);
+        byName.emplace(def.Name, action);
+        if (*def.Menu)
+            placed[def.Menu].push_back({ def.Order, action, nullptr });
+    }
+    btn_Seite = new QToolButton(this);
+    btn_Seite->setObjectName(QStringLiteral("btn_Seite"));
+    btn_Seite->setToolTip(QStringLiteral("Aktuell dargestellte Seitenzahl"));
+    btn_Seite->setText(QStringLiteral("1"));
+    btn_Seite->setFocusPolicy(Qt::NoFocus);
+    Cinstrudef = new QComboBox(this);
+    Cinstrudef->setObjectName(QStringLiteral("Cinstrudef"));
+    Cinstrudef->setFocusPolicy(Qt::NoFocus);
+    Cinstrudef->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(Cinstrudef, &QComboBox::activated, this, [this](int index) { CinstrudefChange(index); });
+    for (const TMenuPlace& place : MenuPlaceTable()) {
+        const std::string_view name(place.Action);
+        TPlaced entry { place.Order, nullptr, nullptr };
+        if (name == "btn_Seite")
+            entry.Widget = btn_Seite;
+        else if (name == "Cinstrudef")
+            entry.Widget = Cinstrudef;
+        else if (name != "-") {
+            const auto found = byName.find(name);
+            if (found == byName.end())
+                continue;
+            entry.Action = found->second;
+        }
+        placed[place.Menu].push_back(entry);
+    }
+    for (auto& [name, entries] : placed)
+        std::stable_sort(
+            entries.begin(), entries.end(), [](const TPlaced& a, const TPlaced& b) { return a.Order < b.Order; });
+    for (const auto& [def, menu] : menus) {
+        for (const TPlaced& entry : placed[def->Name]) {
+            if (entry.Action)
+                menu->addAction(entry.Action);
+            else if (!entry.Widget)
+                menu->addSeparator();
+        }
+        if (def->Parent)
+            if (auto* parent = qobject_cast<QMenu*>(menu->parent()))
+                parent->addMenu(menu);
+    }
+    for (QToolBar* bar : Toolbars) {
+        for (const TPlaced& entry : placed[bar->objectName().toStdString()]) {
+            if (entry.Action)
+                bar->addAction(entry.Action);
+            else if (entry.Widget)
+                bar->addWidget(entry.Widget);
+            else
+                bar->addSeparator();
+        }
     }
     BuildModeControls();
     // The recent files follow the commands of the file menu.

@@ -128,6 +128,12 @@ public:
     void UpdateActionStates();
     void anzeige_aktualisieren();
     void invalid_noten(int depth);
+    // First, previous, next or last page of the layout shown (0 to 3); the
+    // page button shows the page the cursor stands on.
+    void LayoutPageCommand(int which);
+    void SetPageButton(int page);
+    void CinstrudefChange(int index);
+    int CurrentPage = 1;
     std::function<void(int)> OnInvalidNoten; // observes the drops, for tests
     void screen_refresh_infobleibt();
     void screen_refresh_infoweg();
@@ -263,6 +269,7 @@ public:
     std::array<QToolBar*, 8> Toolbars {};
     QToolButton* modusbtn = nullptr;
     QToolButton* tastaturlayoutbtn = nullptr;
+    QToolButton* btn_Seite = nullptr;
     QMenu* menu_modi = nullptr;
     QMenu* menu_Tastatur = nullptr;
     QWidget* AdvDockPanel1 = nullptr;

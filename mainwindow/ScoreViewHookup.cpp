@@ -120,6 +120,9 @@ void Tgrundwindow::CreateScoreView()
                                                                            : Qt::ArrowCursor);
     };
     hooks.KeyPreview = [] { return true; };
+    hooks.SetPageButton = [this](int page) { SetPageButton(page); };
+    // Opening at start-up passes here too: the tabs of the work's layouts.
+    hooks.RefreshAfterOpen = [this](int order) { FillLayoutTabSet(order); };
 }
 
 // A work that replaced the open one starts its line afresh at the cursor bar.

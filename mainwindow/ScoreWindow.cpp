@@ -115,6 +115,8 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     LayoutTabs = std::move(tabs.TabSet);
     LOtabset->setObjectName(QStringLiteral("LOtabset"));
     LOtabset->setFocusPolicy(Qt::NoFocus);
+    // Tabs as wide as their names, left-aligned, like a register of pages.
+    LOtabset->setExpanding(false);
     // The tab set reports a chosen view, never one its own refill selects.
     if (auto* tabBar = dynamic_cast<TLayoutTabBar*>(LayoutTabs.get()))
         tabBar->OnViewChosen = [this](int) {

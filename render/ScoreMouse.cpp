@@ -329,7 +329,7 @@ void ScoreMouseDown(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftSt
     const int32_t mx = ToModel(x, view);
     const int32_t my = ToModel(y, view);
     if (ConceptView() && !Modes.ExtendSelection)
-        MainWindowHooks().SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, false);
+        MainWindowHooks().SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
 
     int32_t staffY = 0;
     const std::vector<TLineStaffEntry>* lineStaffEntries = nullptr;
@@ -370,7 +370,7 @@ void ScoreMouseDown(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftSt
             if (selected)
                 view.CursorY = staffY;
         }
-        MainWindowHooks().SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, false);
+        MainWindowHooks().SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
         // A later symbol drag moves from the press, whatever the hit test
         // found.
         TScoreElement* e = CursorElement();

@@ -445,8 +445,8 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
             layout.ScrollX = static_cast<uint16_t>(horizontal);
             layout.ScrollY = static_cast<uint16_t>(vertical);
         }
-        ViewState.PageViewMarginX = 100;
-        ViewState.PageViewMarginY = 100;
+        // The margins stay as the composition left them: centring the paper
+        // moved the composed systems along with the margin.
         // A page composed without systems (text only, or blank) is still
         // composed: only a dropped composition asks for the re-layout.
         if (view.SystemTops.empty()) {

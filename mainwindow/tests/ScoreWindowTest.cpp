@@ -12,6 +12,8 @@
 #include "BarColumn.h"
 #include "Hooks.h"
 #include "Layout.h"
+#include "LayoutRender.h"
+#include "PageBreaking.h"
 #include "ViewState.h"
 #include "Selection.h"
 #include "StaffSigns.h"
@@ -24,6 +26,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace mvd {
 namespace {
@@ -151,6 +154,34 @@ TEST_F(ScoreWindowTest, AZoomFillsTheWindowAtOnceAndTabsShowTheirViewsZoom)
     w.LOtabsetChange(1, allow);
     EXPECT_EQ(Cursor.CurrentLayout, -1);
     w.FillingLayoutTabs = false;
+}
+
+TEST_F(ScoreWindowTest, PageCommandsMoveThroughTheLayoutAndThePageButtonFollows)
+{
+    Tgrundwindow& w = StartWith(4, 60);
+    const int layout = AppendNewLayout();
+    Cursor.CurrentLayout = -1;
+    const int pages = CountPages(LayoutList()[layout]->Items);
+    ASSERT_GE(pages, 3);
+    w.FillLayoutTabSet(0);
+    bool allow = false;
+    w.LOtabsetChange(layout + 1, allow);
+    ASSERT_EQ(Cursor.CurrentLayout, layout);
+    const QString last = QString::number(pages);
+    const struct {
+        int Command;
+        QString Shown;
+    } steps[] = { { 0, "1" }, { 1, "1" }, { 2, "2" }, { 3, last }, { 2, last }, { 1, QString::number(pages - 1) },
+        { 0, "1" } };
+    for (const auto& step : steps) {
+        w.LayoutPageCommand(step.Command);
+        EXPECT_EQ(w.btn_Seite->text(), step.Shown) << step.Command;
+        EXPECT_EQ(LayoutList()[layout]->Items[Cursor.aktzeile]->Kind, ItemSystemLine) << "the cursor on a line";
+    }
+    // the concept view has no pages: the button keeps its number
+    w.LOtabsetChange(0, allow);
+    w.LayoutPageCommand(2);
+    EXPECT_EQ(w.btn_Seite->text(), QStringLiteral("1"));
 }
 
 TEST_F(ScoreWindowTest, PressesWithin350MillisecondsOpenTheParametersOnce)
@@ -452,6 +483,59 @@ TEST_F(ScoreWindowTest, AScrollWhileMarkingRepaintsTheWholeLine)
         const QImage full = w.notenscroll->viewport()->grab().toImage();
         EXPECT_TRUE(shown == full) << bars << " bars: the window keeps a picture of the line before the scroll";
     }
+}
+
+TEST_F(ScoreWindowTest, KeysInThePageViewOfTheFixtureKeepThePageInPlace)
+{
+    // A window wider than the page centres the paper; walking the cursor
+    // across barlines and back repaints the page where it stood.
+    Tgrundwindow& w = Start();
+    w.resize(1100, 760);
+    const std::string fixture = std::string(MVD_SOURCE_DIR) + "/bench/fixtures/layout-work.mvd";
+    ASSERT_TRUE(w.CMWerkladen(fixture));
+    bool allow = false;
+    w.LOtabsetChange(1, allow);
+    ASSERT_EQ(Cursor.CurrentLayout, 0);
+    w.notenscroll->setFocus();
+    const TLayoutItemList& items = LayoutList()[0]->Items;
+    int line = 0;
+    while (line < items.Count() && items[line]->Kind != ItemSystemLine)
+        ++line;
+    ASSERT_LT(line, items.Count());
+    Cursor.aktzeile = line;
+    Cursor.LO_taktzeiger = 0;
+    Cursor.Syzeizeiger = 0;
+    Cursor.Stiak = 0;
+    Cursor.Taak = items[line]->As<TSystemLine>()->BarEntries[0].Bar;
+    Cursor.Elak = 0;
+    w.invalid_noten(0);
+    FreeListWithItems(&ActiveBuffer());
+    w.SelectSymbol();
+    // settled: scroll bars shown, the page composed for the final size
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    w.notenscroll->viewport()->grab();
+    QCoreApplication::processEvents();
+    const QImage start = w.notenscroll->viewport()->grab().toImage();
+    const int bar = Cursor.Taak;
+    const int element = Cursor.Elak;
+    unsigned long time = 1000;
+    auto send = [&w, &time](int key, quint32 evdev) {
+        for (QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent event(type, key, Qt::NoModifier, evdev + 8, 0, 0);
+            event.setTimestamp(time += 10);
+            QApplication::sendEvent(w.notenscroll, &event);
+        }
+        QCoreApplication::processEvents();
+    };
+    for (int step = 0; step < 6; ++step)
+        send(Qt::Key_Right, 106);
+    EXPECT_NE(Cursor.Taak, bar) << "the walk crossed a barline";
+    for (int step = 0; step < 6; ++step)
+        send(Qt::Key_Left, 105);
+    ASSERT_EQ(Cursor.Taak, bar);
+    ASSERT_EQ(Cursor.Elak, element);
+    EXPECT_TRUE(start == w.notenscroll->viewport()->grab().toImage()) << "back at the start, the page looks as before";
 }
 
 TEST_F(ScoreWindowTest, KeysFromAGermanKeyboardMoveTheCursor)

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace mvd {
 namespace {
@@ -309,12 +311,24 @@ TEST_F(StartUpTest, ARecoveredWorkIsKeptUntilSavedElsewhere)
 TEST_F(StartUpTest, MenusComeFromTheRegistry)
 {
     Tgrundwindow& w = Start();
-    const QStringList expected = { "&Neu...", "Ö&ffnen...", "&Speichern", "Speichern als...", "Beenden" };
+    const QStringList expected = { "&Neu...", "Ö&ffnen...", "&Speichern", "Speichern als...", "Drucken...",
+        "PDF-Export...", "Drucker ein&richten...", "Seite exportieren...", "Seite in Zwischenablage", "Beenden" };
     QStringList captions;
     for (QAction* a : w.Datei1->actions())
         if (!a->isSeparator() && a->isVisible())
-            captions << a->text();
+            captions << a->text().section(QLatin1Char('\t'), 0, 0);
     EXPECT_EQ(captions, expected);
+    // submenus hang in their menus
+    const auto* extras = w.findChild<QMenu*>(QStringLiteral("Extras1"));
+    ASSERT_NE(extras, nullptr);
+    const auto* tablature = w.findChild<QMenu*>(QStringLiteral("Tabulaturtranskription1"));
+    ASSERT_NE(tablature, nullptr);
+    EXPECT_TRUE(extras->actions().contains(tablature->menuAction()));
+    // the layout tool bar carries the page button between the page commands
+    const auto* layoutBar = w.findChild<QToolBar*>(QStringLiteral("Adv_bar_layout"));
+    ASSERT_NE(layoutBar, nullptr);
+    ASSERT_NE(w.btn_Seite, nullptr);
+    EXPECT_EQ(w.btn_Seite->toolTip(), QStringLiteral("Aktuell dargestellte Seitenzahl"));
     EXPECT_FALSE(w.SUPER1->menuAction()->isVisible());
     ASSERT_NE(w.FindAction(QStringLiteral("HelpAction")), nullptr);
     EXPECT_EQ(w.ActionLists[0].Name, QStringLiteral("MenuActionList"));

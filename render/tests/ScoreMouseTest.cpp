@@ -82,7 +82,11 @@ protected:
         EditingHooks().ShiftElementByKey = ShiftElementByKey;
         MainWindowHooks().screen_invalidate = [this] { ++invalidations; };
         MainWindowHooks().SetScoreCursor = [this](int shape) { cursorShape = shape; };
-        MainWindowHooks().SelectSymbol = [this](int, int, int element, int, bool) { selected = element; };
+        // The press selects the cursor position: only an added position counts.
+        MainWindowHooks().SelectSymbol = [this](int, int, int element, int, bool add) {
+            if (add)
+                selected = element;
+        };
 
         image = QImage(Width, Height, QImage::Format_RGB32);
         painter.emplace(&image);
