@@ -328,6 +328,27 @@ TEST_F(ElementRemoval, AnIndexOutsideTheBarIsAListError)
     EXPECT_EQ(bar->Elements.Count(), 1);
 }
 
+TEST_F(ElementRemoval, ACopyOutsideTheVoicesAndStrayIndicesTouchNoBarOfTheWork)
+{
+    GrowVoice(2);
+    BarAt(0)->Header.Clef = Treble;
+    BarAt(1)->Header.Clef = Bass;
+    const uint64_t before = Digest();
+    std::unique_ptr<TBar> copy = CreateBar();
+    ClearBar(copy.get());
+    Change(copy.get(), KindClefChange, 50, Bass);
+    Change(copy.get(), KindTimeSignatureChange, EndOfBarPosition, 3, 4);
+    Change(copy.get(), KindKeyChange, EndOfBarPosition, 8, 10);
+    while (copy->Elements.Count() > 0)
+        RemoveElementWithDependants(copy.get(), 0);
+    PropagateClef(-1, 0, 0, Alto);
+    PropagateClef(5, 0, 0, Alto);
+    PropagateClef(0, 7, 0, Alto);
+    EXPECT_EQ(Digest(), before);
+    PropagateClef(0, 0, -3, Alto); // a negative index looks from the first element
+    EXPECT_EQ(Clefs(), (std::vector<int> { Treble, Alto }));
+}
+
 TEST_F(ElementRemoval, TheDeleteCommandRemovesDependantsInOneUndoStep)
 {
     EditingHooks().RemoveElementWithDependants = RemoveElementWithDependants;
