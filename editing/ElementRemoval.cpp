@@ -131,11 +131,8 @@ void CollectNoteDependants(TBar* bar, TScoreElement* e, std::vector<TScoreElemen
     const double gap = Pos(next) - Pos(e);
     for (int i = e->Place.Index + 1; i < bar->Elements.Count(); ++i) {
         TScoreElement* x = bar->Elements[i];
-        if (!SameLayer(x, e) || Pos(x) >= EndOfBarPosition)
-            continue;
-        if (std::find(dependants.begin(), dependants.end(), x) != dependants.end())
-            continue;
-        if (Pos(x) - gap > 0)
+        // The symbols at e's position among them leave with e anyway.
+        if (SameLayer(x, e) && Pos(x) < EndOfBarPosition && Pos(x) - gap > 0)
             SetElementPosition(x, Pos(x) - gap);
     }
 }
