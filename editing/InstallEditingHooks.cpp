@@ -2,6 +2,7 @@
 
 #include "BarFormatting.h"
 #include "ClefAtPosition.h"
+#include "ElementRemoval.h"
 #include "ElementShifts.h"
 #include "Hooks.h"
 #include "ProcessState.h"
@@ -15,6 +16,8 @@ void InstallEditingHooks()
             FormatBar(bar, FormatSetFromBytes(formatSet));
     };
     EditingHooks().ClefAtPosition = ClefAtPosition;
+    EditingHooks().RemoveElementWithDependants = RemoveElementWithDependants;
+    EditingHooks().RebeamGraceNotes = RebeamGraceNotes;
     EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
     EditingHooks().ShiftElementByKey = ShiftElementByKey;
