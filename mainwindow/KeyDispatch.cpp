@@ -14,7 +14,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolBar>
 
 #include <cmath>
@@ -257,12 +261,50 @@ void Tgrundwindow::FormKeyUp(TShortCut key)
     UpdateKeyboardOverlay(false);
 }
 
+namespace {
+
+// Typing into a field of the window (the zoom selector) writes text: only
+// function keys and command keys that the field does not use itself reach
+// the key actions, so digits never edit the score behind it.
+bool KeyBelongsToTextField(const QWidget* widget, const QKeyEvent& event)
+{
+    if (!qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget)
+        && !qobject_cast<const QTextEdit*>(widget) && !qobject_cast<const QPlainTextEdit*>(widget))
+        return false;
+    const int key = event.key();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return false;
+    if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return true;
+    switch (key) {
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Y:
+    case Qt::Key_Z:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return (event.modifiers() & Qt::AltModifier) == 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this || QApplication::activeModalWidget())
         return false;
     auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (KeyBelongsToTextField(widget, *keyEvent))
+        return false;
     // An event the receiver ignored travels on to its parents; decide once.
     if (keyEvent == m_lastKeyEvent && keyEvent->timestamp() == m_lastKeyTime)
         return false;

@@ -9,6 +9,7 @@
 #include "../../testsupport/ViewWorks.h"
 
 #include "Bar.h"
+#include "ChangeDetection.h"
 #include "BarColumn.h"
 #include "Hooks.h"
 #include "Layout.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -122,6 +124,32 @@ TEST_F(ScoreWindowTest, ZoomSelectorKeepsTheZoomOnTextWithoutDigits)
         EXPECT_EQ(WorkHeader().ViewSettings.Zoom, 135);
         EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("135%"));
     }
+}
+
+TEST_F(ScoreWindowTest, TypingIntoTheZoomSelectorLeavesTheScoreAlone)
+{
+    // Digits are note and symbol keys in the score; in the zoom field they
+    // are a zoom.
+    Tgrundwindow& w = StartWith(1, 2);
+    w.SelectSymbol();
+    WorkHeader().ViewSettings.Zoom = 100;
+    const uint32_t digest = ComputeWorkChecksum(CurrentWork());
+    QLineEdit* field = w.ZoomBox->lineEdit();
+    field->setFocus();
+    field->clear();
+    unsigned long time = 1000;
+    for (const auto& [key, text, evdev] : std::vector<std::tuple<int, QString, quint32>> {
+             { Qt::Key_1, "1", 2 }, { Qt::Key_5, "5", 6 }, { Qt::Key_0, "0", 11 }, { Qt::Key_Return, "\r", 28 } })
+        for (QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent event(type, key, Qt::NoModifier, evdev + 8, 0, 0, text);
+            event.setTimestamp(time += 10);
+            QApplication::sendEvent(field, &event);
+        }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WorkHeader().ViewSettings.Zoom, 150);
+    EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("150%"));
+    WorkHeader().ViewSettings.Zoom = 100;
+    EXPECT_EQ(ComputeWorkChecksum(CurrentWork()), digest) << "apart from the zoom, the work is unchanged";
 }
 
 TEST_F(ScoreWindowTest, AZoomFillsTheWindowAtOnceAndTabsShowTheirViewsZoom)
