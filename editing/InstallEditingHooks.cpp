@@ -5,6 +5,7 @@
 #include "ElementShifts.h"
 #include "Hooks.h"
 #include "ProcessState.h"
+#include "SymbolEntry.h"
 
 namespace mvd {
 
@@ -18,6 +19,7 @@ void InstallEditingHooks()
     EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
     EditingHooks().ShiftElementByKey = ShiftElementByKey;
+    EditingHooks().EnterSymbol = EnterSymbol;
 }
 
 } // namespace mvd
