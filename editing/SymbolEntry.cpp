@@ -219,6 +219,21 @@ int OpenSpanStart(const TSpanScope& s, int openKind, int closeKind, int layer, i
     return -1;
 }
 
+// The bytes a long line's two ends share: style, start sign and cue size.
+constexpr std::array<TSpanBytePair, 4> LineEndPairs { TSpanBytePair { 255, 8 }, TSpanBytePair { 255, 7 },
+                                                      TSpanBytePair { 1, 5 }, TSpanBytePair {} };
+
+void CopyMaskedBytes(TScoreElement* target, TScoreElement* source, const std::array<TSpanBytePair, 4>& pairs)
+{
+    for (const TSpanBytePair& pair : pairs) {
+        if (pair.ByteNumber < 1 || pair.ByteNumber > 20)
+            continue;
+        const int kept = GetElementByte(target, pair.ByteNumber) & ~pair.Mask;
+        SetElementByte(target, pair.ByteNumber,
+                       static_cast<uint8_t>(kept | (GetElementByte(source, pair.ByteNumber) & pair.Mask)));
+    }
+}
+
 TScoreElement* CheckedElement(TBar* bar, int index)
 {
     if (!bar || index < 0 || index >= bar->Elements.Count())
@@ -581,14 +596,14 @@ bool TSymbolEntry::Run()
     }
     case 250: SetVertical(Attach(KindClefChange), 16); return true;
     case 253: {
-        const int n = OpenStartFor(KindLineStart, KindLineEnd, NoOpenLineText, LineOnStartText);
+        TScoreElement* start = nullptr;
+        const int n = OpenStartFor(KindLineStart, KindLineEnd, NoOpenLineText, LineOnStartText, &start);
         if (n < 0)
             return false;
-        AttachSpan(KindLineEnd, n);
-        if (Scope.Voice)
-            CloseSpanSymbol(KindLineStart, KindLineEnd, Scope.Voice->Place.Index,
-                            { TSpanBytePair { 255, 8 }, TSpanBytePair { 255, 7 }, TSpanBytePair { 1, 5 }, TSpanBytePair {} },
-                            P, Scope.BarIndex);
+        // The new end takes the line's style and start sign from its start.
+        // Handing the fresh end's empty bytes to the start instead would
+        // wipe the style the start was given.
+        CopyMaskedBytes(AttachSpan(KindLineEnd, n), start, LineEndPairs);
         return true;
     }
     case 255: Attach(KindHatching); return true;
@@ -778,14 +793,7 @@ void CopySpanEndAttributes(int voice, int targetBar, int targetIndex, int source
                            const std::array<TSpanBytePair, 4>& pairs)
 {
     TScoreElement* target = CheckedElement(CheckedBar(voice, targetBar), targetIndex);
-    TScoreElement* source = CheckedElement(CheckedBar(voice, sourceBar), sourceIndex);
-    for (const TSpanBytePair& pair : pairs) {
-        if (pair.ByteNumber < 1 || pair.ByteNumber > 20)
-            continue;
-        const int kept = GetElementByte(target, pair.ByteNumber) & ~pair.Mask;
-        SetElementByte(target, pair.ByteNumber,
-                       static_cast<uint8_t>(kept | (GetElementByte(source, pair.ByteNumber) & pair.Mask)));
-    }
+    CopyMaskedBytes(target, CheckedElement(CheckedBar(voice, sourceBar), sourceIndex), pairs);
 }
 
 int CompareSpanEntries(const TSpanCandidate& a, const TSpanCandidate& b)

@@ -228,6 +228,22 @@ TEST_F(SymbolEntryTest, CloseSpanSymbolHandsMaskedBytesToThePartner)
     EXPECT_THROW(CloseSpanSymbol(KindLineStart, KindLineEnd, 0, pairs, 0, 9), EListError);
 }
 
+// Closing a long line leaves the style and start sign its start was given
+// and hands them to the end.
+TEST_F(SymbolEntryTest, ALongLineEndTakesTheStyleOfItsStart)
+{
+    GrowVoice(2);
+    Params().SetSymbolDefaultByte(KindLineStart, 4, 3); // start sign, byte 7
+    Params().SetSymbolDefaultByte(KindLineStart, 5, 2); // style, byte 8
+    TScoreElement* start = Enter(BarAt(0), Notes(BarAt(0), { 1 })[0], 232);
+    TScoreElement* end = Enter(BarAt(1), Notes(BarAt(1), { 1 })[0], 253);
+    ASSERT_NE(end, nullptr);
+    for (TScoreElement* e : { start, end }) {
+        EXPECT_EQ(GetElementByte(e, 7), 3);
+        EXPECT_EQ(GetElementByte(e, 8), 2);
+    }
+}
+
 TEST_F(SymbolEntryTest, SpanEntriesOrderByBarThenPosition)
 {
     GrowVoice(2);
