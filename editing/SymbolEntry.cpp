@@ -701,10 +701,13 @@ bool AttachSymbolToElement(int kind, TBar* bar, int& p, int layout, int& q)
         else
             SetVertical(e, GetSymbolVerticalPosition(base, -1));
     }
+    // The new element's own values are read back where the setters put
+    // them: in a layout that keeps its own offsets, that is the layout's.
+    const int shown = Cursor.CurrentLayout;
     if ((mask & 2u) && (slot(7) == 0 || IsSymbolKind(GetElementKind(base))))
-        SetVertical(e, GetSymbolVerticalPosition(e, -1) + SignedSlotByte(kind, 1));
+        SetVertical(e, GetSymbolVerticalPosition(e, shown) + SignedSlotByte(kind, 1));
     if (mask & 4u)
-        SetHorizontalOffset(e, GetHorizontalOffset(e, -1) + SignedSlotByte(kind, 2));
+        SetHorizontalOffset(e, GetHorizontalOffset(e, shown) + SignedSlotByte(kind, 2));
     // Mask bits 3..11 copy default bytes into the block.
     static constexpr std::array<std::pair<int, int>, 9> copies { {
         { 6, 3 }, { 7, 4 }, { 8, 5 }, { 9, 6 }, { 10, 8 }, { 11, 10 }, { 12, 11 }, { 13, 12 }, { 14, 13 } } };

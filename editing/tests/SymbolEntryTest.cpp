@@ -1,6 +1,7 @@
 #include "EntryTestSupport.h"
 
 #include "InstallEditingHooks.h"
+#include "Layout.h"
 #include "OwnedList.h"
 #include "Settings.h"
 #include "SymbolEntry.h"
@@ -179,6 +180,22 @@ TEST_F(SymbolEntryTest, NoFreeSpanNumberRefusesTheStart)
     EXPECT_EQ(Enter(bar, notes[0], 203), nullptr);
     EXPECT_TRUE(texts.empty());
     EXPECT_EQ(boxes, std::vector<std::string> { "Zuviele lange De/Crescendo gleichzeitig gespannt!" });
+}
+
+// A start followed by a start of its number (after the number was freed)
+// is left open: its look for an end stops at the second start.
+TEST_F(SymbolEntryTest, AStartFollowedByAStartOfItsNumberStaysOpen)
+{
+    TScoreElement* note = Notes(bar, { 97 })[0];
+    TScoreElement* first = AddElement(bar, KindSlurStart, 1);
+    AddElement(bar, KindSlurStart, 33);
+    AddElement(bar, KindSlurEnd, 65);
+    Cursor.Elak = bar->Elements.IndexOf(note);
+    int index = -1;
+    int barIndex = -1;
+    EXPECT_EQ(FindOpenSpanStart(KindSlurStart, KindSlurEnd, 0, index, barIndex), 0);
+    EXPECT_EQ(bar->Elements[index], first);
+    EXPECT_EQ(GetFreeSpanNumber(KindSlurStart, KindSlurEnd, 0), 1);
 }
 
 // Span numbers are signed bytes: a negative one names no span, neither as
@@ -376,6 +393,25 @@ TEST_F(SymbolEntryTest, SymbolsCopyCueSizeOffsetStaffShiftAndLayout)
     AttachSymbolToElement(KindTempo, bar, p, -1, q);
     EXPECT_EQ(GetStaffShift(bar->Elements[p]), 0);
     EXPECT_FALSE(IsLayoutSpecific(bar->Elements[p]));
+}
+
+// In a layout that keeps its own offsets the defaults add up there, on
+// top of the cue note's offset.
+TEST_F(SymbolEntryTest, DefaultsAddUpInALayoutWithItsOwnOffsets)
+{
+    auto layout = std::make_unique<TLayout>();
+    layout->SeparateOffsets = 1;
+    CurrentWork().LayoutList.Add(std::move(layout));
+    TScoreElement* grace = Notes(bar, { 1 })[0];
+    SetCueSize(grace, true);
+    SetHorizontalOffset(grace, -19);
+    Cursor.CurrentLayout = 0;
+    SetSlotValue(KindFermata, 10);
+    Params().SetSymbolDefaultByte(KindFermata, 1, 3);
+    Params().SetSymbolDefaultByte(KindFermata, 2, 4);
+    TScoreElement* fermata = Enter(bar, grace, 205);
+    EXPECT_DOUBLE_EQ(GetSymbolVerticalPosition(fermata, 0), 13);
+    EXPECT_EQ(GetHorizontalOffset(fermata, 0), -15);
 }
 
 TEST_F(SymbolEntryTest, WordsTakeATextLineUntilTheBarHoldsTheMost)
