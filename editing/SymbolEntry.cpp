@@ -399,7 +399,8 @@ struct TSymbolEntry {
         SeparateSlurFromArticulation(Bar);
     }
     // Vertical position of a slur end at the base: the base's own place
-    // when the kind's slot value is 50 or more, else the slot value.
+    // when the kind's slot value is 50 or more (then true), else the slot
+    // value.
     bool SlurAtBase(TScoreElement* slur, int kind)
     {
         const double f = SlotValue(kind);
