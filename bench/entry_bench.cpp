@@ -1,13 +1,14 @@
 // Note entry in a large work (200 voices of 500 bars): a pitch key that
 // stays in its bar must cost nothing proportional to the work; a bar
 // advance records a whole-work undo entry, whose time and size are
-// reported.
+// reported. Slur keys and the span partner search are measured beside them.
 #include "Bar.h"
 #include "BufferList.h"
 #include "InputCommands.h"
 #include "ParameterSet.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
+#include "SymbolEntry.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -98,6 +99,43 @@ void BM_BarAdvanceAtTheEndOfAVoice(benchmark::State& state)
     state.counters["entry_MB"] = entryBytes / 1e6;
 }
 BENCHMARK(BM_BarAdvanceAtTheEndOfAVoice)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A slur opened and closed two bars later: the span searches look at the
+// window of bars around the element, never at the whole voice or work.
+void BM_SlurStartAndEnd(benchmark::State& state)
+{
+    BuildWork();
+    TBar* first = GetBar(Voices / 2, Bars / 2);
+    TBar* last = GetBar(Voices / 2, Bars / 2 + 2);
+    for (auto _ : state) {
+        int p = 0;
+        int q = 0;
+        EnterSymbol(first, 217, p, -1, q);
+        p = 1;
+        EnterSymbol(last, 223, p, -1, q);
+        state.PauseTiming();
+        DeleteElementAt(first, first->Elements.Count() - 1);
+        DeleteElementAt(last, last->Elements.Count() - 1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SlurStartAndEnd)->Unit(benchmark::kMicrosecond);
+
+// The partner search of a span end walks to the end of its voice when the
+// span is left open: its cost grows with the voice, not with the work.
+void BM_CloseSpanSymbolWithoutPartner(benchmark::State& state)
+{
+    BuildWork();
+    TBar* first = GetBar(Voices / 2, 0);
+    int p = 0;
+    int q = 0;
+    EnterSymbol(first, 217, p, -1, q);
+    const std::array<TSpanBytePair, 4> pairs { TSpanBytePair { 0xC0, 6 }, TSpanBytePair { 1, 5 } };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CloseSpanSymbol(KindSlurStart, KindSlurEnd, Voices / 2, pairs, p, 0));
+    DeleteElementAt(first, p);
+}
+BENCHMARK(BM_CloseSpanSymbolWithoutPartner)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "ElementShifts.h"
 #include "Hooks.h"
 #include "ProcessState.h"
+#include "SymbolEntry.h"
 
 namespace mvd {
 
@@ -21,6 +22,7 @@ void InstallEditingHooks()
     EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
     EditingHooks().ShiftElementByKey = ShiftElementByKey;
+    EditingHooks().EnterSymbol = EnterSymbol;
 }
 
 } // namespace mvd

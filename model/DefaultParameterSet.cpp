@@ -174,6 +174,35 @@ TParameterSet DefaultParameterSet()
     // Hairpins open to a little more than a staff space (fiftieths of a step
     // on each side).
     p.SetSymbolDefaultByte(KindHairpinStart, 4, 60);
+    p.SetSymbolDefaultByte(KindHairpinEnd, 4, 60);
+
+    // Symbols entered at a note: slurs and articulation marks at the note
+    // (a slot value of 50 or more), the others at a fixed height above or
+    // below the staff (lines at steps 16 to 24).
+    for (int kind : { KindSlurStart, KindSlurEnd, KindStaccato, KindAccent, KindPortato })
+        PutFloat(p, 18 * (kind - 70) + 14, 60);
+    for (int kind : { KindFermata, KindOrnament })
+        PutFloat(p, 18 * (kind - 70) + 14, 27);
+    for (int kind : { KindBracketStart, KindBracketEnd, KindBreathMark })
+        PutFloat(p, 18 * (kind - 70) + 14, 28);
+    PutFloat(p, 18 * (KindTempo - 70) + 14, 30);
+    for (int kind : { KindDynamics, KindHairpinStart, KindHairpinEnd })
+        PutFloat(p, 18 * (kind - 70) + 14, 10);
+    // Slurs two steps off the note heads, bowed by 50 (word A, bytes 7-8)
+    // and -50 (word B, bytes 9-10: sign in bit 6 of the high byte).
+    for (int kind : { KindSlurStart, KindSlurEnd }) {
+        p.SetSymbolDefaultByte(kind, 1, 2);
+        p.SetSymbolDefaultByte(kind, 5, 50);
+        p.SetSymbolDefaultByte(kind, 6, 0x40);
+        p.SetSymbolDefaultByte(kind, 8, 50);
+    }
+    // Marks two steps off the head (extent word 32768 - 16 in bytes 4 and
+    // 11), turned for stems up, never moved by the mark distance of byte 1.
+    for (int kind : { KindStaccato, KindAccent, KindPortato }) {
+        p.SetSymbolDefaultByte(kind, 4, 0xF0);
+        p.SetSymbolDefaultByte(kind, 11, 0x7F);
+        p.SetSymbolDefaultByte(kind, 7, 1);
+    }
 
     p.Stored[2729] = 3;
     return p;

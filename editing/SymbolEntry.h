@@ -1,0 +1,58 @@
+// Symbols entered at an element: attaching a symbol with the defaults of
+// its kind, cycling the form of one already there, and pairing the two
+// ends of slurs, brackets, hairpins and long lines through span numbers.
+//
+// Span numbers (byte 11 at both ends, 0..127, a signed byte) are kept per
+// kind pair and layer inside a window of bars around the cursor
+// (Settings.DeltaTaktePaarSuche); a section start ends the window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace mvd {
+
+struct TBar;
+struct TScoreElement;
+
+// Carries out symbol code `code` at element p of the bar. p comes back as
+// the element the cursor goes to (the new symbol when one was made), q as
+// the base element. False when the command was refused; then nothing was
+// inserted. An index outside the bar raises EListError.
+bool EnterSymbol(TBar* bar, int code, int& p, int layout, int& q);
+// Appends a symbol of the kind made from the base element p and the kind's
+// defaults; p comes back as the new element, q as the base. Always true.
+bool AttachSymbolToElement(int kind, TBar* bar, int& p, int layout, int& q);
+
+// The lowest span number of the pair not in use around the cursor, or -1.
+int GetFreeSpanNumber(int openKind, int closeKind, int layer);
+// The span number of the earliest start left open before the cursor, with
+// its element index and bar; -1 when none is open.
+int FindOpenSpanStart(int openKind, int closeKind, int layer, int& index, int& bar);
+
+// A byte of the element block (1..20; 0 skips the pair) and the bits of it
+// that the two ends of a span share.
+struct TSpanBytePair {
+    uint8_t Mask = 0;
+    int ByteNumber = 0;
+};
+
+// The partner of the span end at (barIndex, elementIndex) of the voice
+// takes the masked bytes of that end. True when a partner was found.
+bool CloseSpanSymbol(int openKind, int closeKind, int voice, const std::array<TSpanBytePair, 4>& pairs,
+                     int elementIndex, int barIndex);
+// The target element takes the masked bytes of the source element.
+void CopySpanEndAttributes(int voice, int targetBar, int targetIndex, int sourceIndex, int sourceBar,
+                           const std::array<TSpanBytePair, 4>& pairs);
+
+// One element met by the span searches.
+struct TSpanCandidate {
+    TScoreElement* Element = nullptr;
+    int Bar = 0;
+    bool Matched = false;
+};
+
+// Order of the span searches: by bar, then by position; -1, 0 or 1.
+int CompareSpanEntries(const TSpanCandidate& a, const TSpanCandidate& b);
+
+} // namespace mvd
