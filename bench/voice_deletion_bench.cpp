@@ -1,6 +1,6 @@
 // Deleting one voice of a work of 200 voices x 500 bars, eight elements a
-// bar, with references across voices, a layout whose sheet shows every
-// other voice and a verse text: the whole-work undo entry, detaching the
+// bar, with references across voices, a layout whose sheet shows half the
+// voices and a verse text: the whole-work undo entry, detaching the
 // references into the voice, renumbering sheets, staves and macros.
 //
 // Run an optimised build for figures:
@@ -68,7 +68,7 @@ void BuildWork(TWork& work)
     auto sheetItem = std::make_unique<TLayoutItem>();
     sheetItem->Kind = ItemSheetUse;
     std::unique_ptr<TSystemDef> sheet = CreateItemSystemDef();
-    for (int v = 1; v < Voices; v += 2) {
+    for (int v = Voices / 2; v < Voices; ++v) {
         auto staff = std::make_unique<TStaffEntry>();
         InitStaffEntryDefaults(*staff, v);
         sheet->Staves.Add(std::move(staff));
@@ -89,27 +89,52 @@ void BuildWork(TWork& work)
 }
 
 // Voice 0 (shown by no layout, source of voice 1's references) goes; a
-// fresh voice at the end keeps the work's size for the next round.
+// fresh voice at the end keeps the work's size for the next round. The
+// layout shows the second half, which stays out of reach in ten rounds.
 void BM_DeleteVoice(benchmark::State& state)
 {
     TWork& work = CurrentWork();
     BuildWork(work);
     MainWindowHooks().AskYesNo = [](const std::string&) { return true; };
     DialogHooks().GeheZuStimme = [](int, bool) { return 0; };
+    size_t undoBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ClearBufferList(UndoList(), true);
         Cursor = TCursorState();
         state.ResumeTiming();
+        const TVoice* first = work.VoiceList[0];
         benchmark::DoNotOptimize(DeleteVoice());
+        if (work.VoiceList[0] == first) {
+            state.SkipWithError("nothing deleted");
+            break;
+        }
         state.PauseTiming();
+        undoBytes = UndoList().Empty() ? 0 : UndoList()[0]->Stream.Size();
         AddFilledVoice(work);
         state.ResumeTiming();
     }
+    // The whole-work undo entry, which dominates.
+    state.counters["undo MB"] = static_cast<double>(undoBytes) / 1e6;
     ClearBufferList(UndoList(), true);
     FreeAllVoices(work);
 }
 BENCHMARK(BM_DeleteVoice)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The whole-work undo entry alone, for the share of the deletion it takes.
+void BM_RecordWholeWorkEntry(benchmark::State& state)
+{
+    TWork& work = CurrentWork();
+    BuildWork(work);
+    for (auto _ : state) {
+        RecordBufferEntry("Stimme l\xF6schen", BufferWholeWork, 1, 0, 0, 0, TBufferSource {}, UndoList(), 0);
+        state.PauseTiming();
+        ClearBufferList(UndoList(), true);
+        state.ResumeTiming();
+    }
+    FreeAllVoices(work);
+}
+BENCHMARK(BM_RecordWholeWorkEntry)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
