@@ -217,6 +217,7 @@ TEST_F(VoiceDeletionTest, RefusalsAndNoLeaveTheWorkAndTheUndoListAsTheyWere)
                                      "Vorlagenstimme f\xFCr andere Stimmen dient!";
     const TCase cases[] = {
         { "cancelled", -1, false, true, {}, 0 },
+        { "no such voice", 3, false, true, {}, 0 },
         // The template check comes before the layouts are looked at.
         { "template voice shown by layouts", 1, true, true, { templateText }, 0 },
         // The last layout that shows the voice is named.
