@@ -174,7 +174,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "StimmeMetrumDoppeltActn", "Metrum von Stimme verdoppeln", "Metrum von Stimme verdoppeln", "", "", 0, nullptr },
         { "StimmeMetrumHalbActn", "Metrum von Stimme halbieren", "Metrum von Stimme halbieren", "", "", 0, nullptr },
         { "Stimme_Echtzeit_Actn", "&In Echtzeit einspielen...", "In Echtzeit einspielen", "", "", 0, nullptr },
-        { "Stimme_Entfernen_Actn", "Löschen...", "Löschen", "", "", 0, nullptr },
+        { "Stimme_Entfernen_Actn", "Löschen...", "Löschen", "", "", 0, &W::Stimme_Entfernen_ActnExecute },
         { "Stimme_Neu_Actn", "Neu...", "Neu", "", "", 0, nullptr },
         { "Stimme_exportieren_Actn", "Exportieren...", "Exportieren", "", "", 0, nullptr },
         { "StimmenparameterActn", "&Stimmenparameter...", "Stimmenparameter", "", "", 0, nullptr },

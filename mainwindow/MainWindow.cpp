@@ -8,6 +8,7 @@
 #include "DefaultParameterSet.h"
 #include "EmergencySave.h"
 #include "Hooks.h"
+#include "IoStatusWindow.h"
 #include "MainWindowState.h"
 #include "MemoryStream.h"
 #include "MissingFontsWindow.h"
@@ -18,6 +19,7 @@
 #include "Splash.h"
 #include "TextCodec.h"
 #include "TraceLog.h"
+#include "VoiceChooser.h"
 #include "Work.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -328,6 +330,8 @@ void Tgrundwindow::FillMainWindowHooks()
             QApplication::restoreOverrideCursor();
     };
     hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
+    InstallIoStatusHooks(this);
+    InstallVoiceChooserHook(this);
 }
 
 void Tgrundwindow::FormCreate()

@@ -167,6 +167,7 @@ public:
     void Edit_auswahlfiltern_ActionExecute();
     void StimmePREVactnExecute();
     void StimmeNEXTactnExecute();
+    void Stimme_Entfernen_ActnExecute(); // VoiceCommands.cpp
     // The parameter dialog of the selection; a later part fills it.
     std::function<void()> parameter_Action = [] {};
     // A similar bar in memory (voice, bar): none until the memory search

@@ -6,6 +6,7 @@ namespace {
 TMainWindowHooks g_mainWindow;
 TEditingHooks g_editing;
 TMidiHooks g_midi;
+TDialogHooks g_dialogs;
 } // namespace
 
 TMainWindowHooks& MainWindowHooks()
@@ -23,11 +24,17 @@ TMidiHooks& MidiHooks()
     return g_midi;
 }
 
+TDialogHooks& DialogHooks()
+{
+    return g_dialogs;
+}
+
 void ResetHooks()
 {
     g_mainWindow = TMainWindowHooks();
     g_editing = TEditingHooks();
     g_midi = TMidiHooks();
+    g_dialogs = TDialogHooks();
 }
 
 } // namespace mvd

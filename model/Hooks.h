@@ -183,9 +183,18 @@ struct TEditingHooks {
         = [](int, TScoreElement*, double) {};
 };
 
+// Dialogs that model and editing routines open.
+struct TDialogHooks {
+    // The voice chooser "Gehe zu Stimme" with the voice preselected; in
+    // deletion mode it asks for the voice to delete. The chosen voice
+    // index, -1 for Cancel.
+    std::function<int(int preselectedVoice, bool deletionMode)> GeheZuStimme = [](int, bool) { return -1; };
+};
+
 TMainWindowHooks& MainWindowHooks();
 TEditingHooks& EditingHooks();
 TMidiHooks& MidiHooks();
+TDialogHooks& DialogHooks();
 
 // Puts every hook back to its neutral form.
 void ResetHooks();

@@ -1,0 +1,52 @@
+#include "VoiceChooser.h"
+
+#include "Hooks.h"
+#include "TextCodec.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace mvd {
+
+int ChooseVoice(QWidget* parent, int preselectedVoice, bool deletionMode)
+{
+    const TStimmenListe& voices = VoiceList();
+    if (voices.Empty())
+        return -1;
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("GeheZuStimmeForm"));
+    dialog.setWindowTitle(deletionMode ? QStringLiteral("Stimme löschen") : QStringLiteral("Gehe zu Stimme"));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("Stimmenliste"));
+    for (int v = 0; v < voices.Count(); ++v)
+        list->addItem(ToQString(GetVoiceDisplayName(voices[v])));
+    if (preselectedVoice >= 0 && preselectedVoice < voices.Count())
+        list->setCurrentRow(preselectedVoice);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return list->currentRow();
+}
+
+void InstallVoiceChooserHook(QWidget* parent)
+{
+    QPointer<QWidget> owner(parent);
+    DialogHooks().GeheZuStimme
+        = [owner](int preselectedVoice, bool deletionMode) { return ChooseVoice(owner, preselectedVoice, deletionMode); };
+}
+
+} // namespace mvd
