@@ -14,7 +14,9 @@
 # and lute tablature and back-transcription of a fixed work with a random
 # instrument record; seeded with the shipped instruments), fuzz_rtf (the RTF
 # reader and writer of rich-text blocks; seeded from build-test/fuzz-seeds-rtf,
-# which the RTF tests write). Without TARGET
+# which the RTF tests write), fuzz_editing (symbol entry, spans, removal,
+# bars kept in step in the layouts and voice deletion on loaded works;
+# seeded like fuzz_loadwork). Without TARGET
 # all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
@@ -27,7 +29,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -41,7 +43,7 @@ for target in "${targets[@]}"; do
     dir="$corpus/$target"
     mkdir -p "$dir"
     case "$target" in
-    fuzz_loadwork | fuzz_render) seeds="$root/build-test/fuzz-seeds" ;;
+    fuzz_loadwork | fuzz_render | fuzz_editing) seeds="$root/build-test/fuzz-seeds" ;;
     fuzz_inifile) seeds="$root/resources/melvard.ini" ;;
     fuzz_smf) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/midi" ;;
     fuzz_capella) seeds="$root/build-test/fuzz-seeds-capella" ;;
