@@ -36,6 +36,9 @@ namespace mvd {
 namespace {
 
 constexpr int ParamInputOctave = 2022;
+// The memory-bar switches stand behind the scope of the similar-bar search.
+constexpr int ParamMemorySearchOn = 1380;
+constexpr int ParamMemorySignalOn = 1381;
 constexpr int ParamPartsPerBar = 2023;
 constexpr int ParamOverlayConcept = 1352;
 constexpr int ParamOverlayLayout = 1353;
@@ -286,6 +289,10 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("BearbeitenSpeicherDef", !ActiveBuffer().Entries.empty());
     // 13. The memory search answers through FindSimilarBar; the signal
     // sounds at every refresh while it finds a bar.
+    // The switches follow the search's scope byte in the parameter set.
+    const TParameterSet& parameters = CurrentWork().ParameterSet;
+    MemorySearchOn = parameters.Stored[ParamMemorySearchOn] != 0;
+    MemorySignalOn = parameters.Stored[ParamMemorySignalOn] != 0;
     bool memoryBar = false;
     if (noteEntry && Cursor.Elak >= 0 && Cursor.Taak >= 0 && GetElementKind(element) != 5
         && MemorySearchOn) {

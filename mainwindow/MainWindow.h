@@ -205,8 +205,8 @@ public:
     int Variant() const { return Entry.EntryVariant; }
     int DefaultKeyLayout() const;
     bool TemplateVoiceCopyActive = false;
-    // Command state whose parameter-set bytes come with their own parts:
-    // the memory-bar search and signal, the piano box, the overlay scale.
+    // Command state: the memory-bar search and signal (read from the
+    // parameter set at each refresh), the piano box, the overlay scale.
     bool MemorySearchOn = false;
     bool PlaybackActive = false; // nothing sounds on selection while playing
     bool MemorySignalOn = false;
