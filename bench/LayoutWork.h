@@ -5,6 +5,7 @@
 // fixture bench/fixtures/layout-work.mvd is written from it.
 #pragma once
 
+#include "DefaultParameterSet.h"
 #include "LineBreaking.h"
 #include "PageBreaking.h"
 #include "PageLayouts.h"
@@ -58,6 +59,8 @@ inline void AddLine(TLayout& layout, int first, int count)
 
 inline void BuildLayoutWork(TWork& work)
 {
+    // The parameter set a new work of the program carries.
+    work.ParameterSet = DefaultParameterSet();
     work.Header.Title = "Fr\xFChlingslied";
     work.Header.Composer = "Anna Beispiel";
     work.Header.Arranger = "Bernd Satz";
