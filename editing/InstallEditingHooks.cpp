@@ -4,6 +4,7 @@
 #include "ClefAtPosition.h"
 #include "ElementShifts.h"
 #include "Hooks.h"
+#include "LayoutBarUpkeep.h"
 #include "ProcessState.h"
 
 namespace mvd {
@@ -18,6 +19,8 @@ void InstallEditingHooks()
     EditingHooks().ResetInputTemplate = [] { Entry.InputTemplate = DefaultNote; };
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
     EditingHooks().ShiftElementByKey = ShiftElementByKey;
+    EditingHooks().InsertBarInLayout = InsertBarInLayout;
+    EditingHooks().RemoveBarFromLayouts = RemoveBarFromLayouts;
 }
 
 } // namespace mvd

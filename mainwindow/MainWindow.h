@@ -11,6 +11,7 @@
 #include "InputCommands.h"
 #include "NoteValues.h"
 #include "KeyAction.h"
+#include "LayoutBarUpkeep.h"
 #include "MessageService.h"
 #include "MidiSystem.h"
 #include "ProcessState.h"
@@ -136,7 +137,7 @@ public:
     // Filled by later parts of the program; nothing to do yet.
     void UpdateMemorySlotButtons() { }
     void FillLayoutTabSet(int order);
-    void RebuildPercussionActions() { }
+    void RebuildPercussionActions(); // PercussionActions.cpp
     void ResetInputCursorState() { mvd::ResetInputCursorState(); }
     void BuildKeyboardShapes() { }
     void UpdateNoteKeyImages(int) { }
@@ -163,10 +164,9 @@ public:
     void StimmeNEXTactnExecute();
     // The parameter dialog of the selection; a later part fills it.
     std::function<void()> parameter_Action = [] {};
-    // A similar bar in memory (voice, bar): none until the memory search
-    // comes.
+    // The memory search for a bar like the cursor bar; tests replace it.
     std::function<bool(int voice, int bar, int& barFound, bool& sameCount, int& voiceFound)> FindSimilarBar
-        = [](int, int, int&, bool&, int&) { return false; };
+        = mvd::FindSimilarBar;
 
     // Key actions and their dispatch (KeyDispatch.cpp).
     void CreateKeyActions();
