@@ -8,9 +8,11 @@
 #include "Voice.h"
 #include "Work.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace mvd {
@@ -199,8 +201,9 @@ bool SearchesOtherVoices(const TParameterSet& set) { return set.Stored[1379] == 
 // the same count (its number of rests and notes), and every bar of a
 // backward run adds the count of the searched voice's bar at that depth,
 // so the score grows with the run: the best candidate is the one with the
-// longest run, the first of them on a tie. That lets a candidate be given
-// up as soon as it cannot pass the best run so far.
+// longest run, the first of them on a tie. The candidates are gathered
+// first and their runs followed from the one that could reach farthest, so
+// that a voice repeating one bar costs one long run, not one per bar.
 class TSimilarBarSearch {
 public:
     TSimilarBarSearch(int voice, int bar)
@@ -218,35 +221,67 @@ public:
     }
 
     bool Empty() const { return m_keys[0].empty(); }
-    bool Exhausted() const { return m_bestRun > m_maxSteps; }
 
-    // Every bar of the voice but skip. Bars lie apart in memory, so each is
-    // asked for a few bars ahead of its turn.
-    void ConsiderVoice(int voice, int skip)
+    // Every bar of the voice but skip, in order. Bars lie apart in memory,
+    // so each is asked for a few bars ahead of its turn.
+    void GatherVoice(int voice, int skip)
     {
         TVoice* v = VoiceList()[voice];
         const int count = v->Bars.Count();
-        for (int i = 0; i < count && !Exhausted(); ++i) {
+        for (int i = 0; i < count && !Finished(); ++i) {
             if (i + PrefetchDistance < count)
                 __builtin_prefetch(&v->Bars[i + PrefetchDistance]->KindSummary);
-            if (i != skip)
-                Consider(v, voice, i);
+            // Most bars lack a kind the searched bar has; their elements
+            // are never read.
+            TBar* candidate = v->Bars[i];
+            if (i == skip || (m_kinds & ~RestNoteKinds(candidate)) != 0 || !AllHavePartners(m_keys[0], candidate))
+                continue;
+            const TCandidate c { voice, i, std::min(i, m_maxSteps), static_cast<int>(m_candidates.size()) };
+            // The first run that goes back as far as the searched voice
+            // allows cannot be passed: the search ends with it.
+            if (c.Reach == m_maxSteps && Run(c, m_maxSteps + 1) > m_maxSteps) {
+                m_finished = c;
+                return;
+            }
+            m_candidates.push_back(c);
         }
     }
 
-    void Consider(TVoice* v, int voice, int bar)
+    bool Finished() const { return m_finished.has_value(); }
+
+    // The best candidate; false when there is none.
+    bool Choose()
     {
-        // Most bars lack a kind the searched bar has; their elements are
-        // never read.
-        TBar* candidate = v->Bars[bar];
-        if ((m_kinds & ~RestNoteKinds(candidate)) != 0 || !AllHavePartners(m_keys[0], candidate))
-            return;
-        const int run = RunLength(v, bar);
-        if (run > m_bestRun) {
-            m_bestRun = run;
-            m_bestVoice = voice;
-            m_bestBar = bar;
+        if (m_finished) {
+            m_bestVoice = m_finished->Voice;
+            m_bestBar = m_finished->Bar;
+            m_bestRun = m_maxSteps + 1;
+            return true;
         }
+        std::stable_sort(m_candidates.begin(), m_candidates.end(),
+            [](const TCandidate& a, const TCandidate& b) { return a.Reach > b.Reach; });
+        const TCandidate* best = nullptr;
+        int bestRun = 0;
+        for (const TCandidate& c : m_candidates) {
+            // A later candidate must pass the best run, an earlier one reach it.
+            const int needed = !best ? 1 : c.Order < best->Order ? bestRun : bestRun + 1;
+            if (c.Reach + 1 < needed) {
+                if (c.Reach + 1 < bestRun)
+                    break;
+                continue;
+            }
+            const int run = Run(c, needed);
+            if (run >= needed) {
+                best = &c;
+                bestRun = run;
+            }
+        }
+        if (!best)
+            return false;
+        m_bestVoice = best->Voice;
+        m_bestBar = best->Bar;
+        m_bestRun = bestRun;
+        return true;
     }
 
     // The result's score: the searched voice's counts over the best run.
@@ -262,6 +297,13 @@ public:
     int BestBar() const { return m_bestBar; }
 
 private:
+    struct TCandidate {
+        int Voice;
+        int Bar;
+        int Reach; // the most bars a run could go back, section starts aside
+        int Order; // the order the search meets them in
+    };
+
     const std::vector<TNoteKey>& KeysAt(int depth)
     {
         while (static_cast<int>(m_keys.size()) <= depth) {
@@ -271,22 +313,17 @@ private:
         return m_keys[static_cast<size_t>(depth)];
     }
 
-    // 1 + the bars before both that match pairwise, up to a section start
-    // on either side; 0 when the run cannot pass the best one.
-    int RunLength(TVoice* voice, int bar)
+    // 1 + the bars before both that match pairwise, up to index 0 or a
+    // section start on either side; 0 when it cannot reach needed.
+    int Run(const TCandidate& c, int needed)
     {
-        // A run stops at index 0 and at section starts on the candidate's
-        // side as on the searched side.
-        int steps = 0;
-        for (int b = bar; b > 0 && steps < m_maxSteps && voice->Bars[b]->Header.SectionFlags == 0; --b)
-            ++steps;
-        if (steps < m_bestRun)
-            return 0;
+        const TTakteListe& bars = VoiceList()[c.Voice]->Bars;
         // The deepest pair the run needs decides most candidates at once.
-        if (m_bestRun > 0 && !AllHavePartners(KeysAt(m_bestRun), voice->Bars[bar - m_bestRun]))
+        if (needed > 1 && !AllHavePartners(KeysAt(needed - 1), bars[c.Bar - needed + 1]))
             return 0;
         int run = 1;
-        while (run <= steps && AllHavePartners(KeysAt(run), voice->Bars[bar - run]))
+        while (run <= c.Reach && bars[c.Bar - run + 1]->Header.SectionFlags == 0
+            && AllHavePartners(KeysAt(run), bars[c.Bar - run]))
             ++run;
         return run;
     }
@@ -296,6 +333,8 @@ private:
     int m_maxSteps = 0;
     uint64_t m_kinds = 0; // of the searched bar's rests and notes, as RestNoteKinds
     std::vector<std::vector<TNoteKey>> m_keys; // by depth before the searched bar
+    std::vector<TCandidate> m_candidates;
+    std::optional<TCandidate> m_finished;
     int m_bestRun = 0;
     int m_bestVoice = -1;
     int m_bestBar = -1;
@@ -402,12 +441,12 @@ bool FindSimilarBar(int voice, int bar, int& barFound, bool& sameCount, int& voi
     if (search.Empty())
         return false;
     const TStimmenListe& voices = VoiceList();
-    search.ConsiderVoice(voice, bar);
+    search.GatherVoice(voice, bar);
     if (SearchesOtherVoices(ParameterSet()))
-        for (int v = 0; v < voices.Count() && !search.Exhausted(); ++v)
+        for (int v = 0; v < voices.Count() && !search.Finished(); ++v)
             if (v != voice)
-                search.ConsiderVoice(v, -1);
-    if (search.BestBar() < 0 || search.BestScore() < MinimumScore(ParameterSet()))
+                search.GatherVoice(v, -1);
+    if (!search.Choose() || search.BestScore() < MinimumScore(ParameterSet()))
         return false;
     barFound = search.BestBar();
     voiceFound = search.BestVoice();

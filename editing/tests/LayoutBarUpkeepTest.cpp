@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 namespace mvd {
@@ -384,6 +385,86 @@ TEST_F(SimilarBars, TheLongestMatchingRunWinsAboveTheMinimumScore)
     work.VoiceList[0]->Bars[4]->Header.SectionFlags = 1;
     ASSERT_TRUE(FindSimilarBar(0, 4, bar, same, voice));
     EXPECT_EQ(bar, 2);
+}
+
+TEST_F(SimilarBars, AVoiceRepeatingOneBarOffersTheBarWithTheLongestRun)
+{
+    for (int b = 0; b < 6; ++b)
+        Tune(1, b);
+    int bar = 0;
+    int voice = 0;
+    bool same = false;
+    // bars 4 and 5 both run back to bar 0 against bar 3; 4 comes first
+    ASSERT_TRUE(FindSimilarBar(1, 3, bar, same, voice));
+    EXPECT_EQ(bar, 4);
+    EXPECT_EQ(voice, 1);
+    // a section start at bar 2 ends the runs there: bars 1, 4 and 5 tie
+    work.VoiceList[1]->Bars[2]->Header.SectionFlags = 1;
+    ASSERT_TRUE(FindSimilarBar(1, 3, bar, same, voice));
+    EXPECT_EQ(bar, 1);
+}
+
+// The search as plainly written: every candidate's score from its whole
+// run, the first of the highest kept.
+bool PlainSearch(int v, int b, int& barFound, int& voiceFound)
+{
+    bool same = false;
+    int64_t best = -1;
+    barFound = voiceFound = -1;
+    const auto consider = [&](int cv, int ci) {
+        int64_t score = CountMatchingNotes(v, b, cv, ci, same);
+        if (score == 0)
+            return;
+        for (int x = b, y = ci; x > 0 && y > 0 && GetBar(v, x)->Header.SectionFlags == 0
+             && GetBar(cv, y)->Header.SectionFlags == 0;) {
+            const int count = CountMatchingNotes(v, --x, cv, --y, same);
+            if (count == 0)
+                break;
+            score += count;
+        }
+        if (score > best) {
+            best = score;
+            barFound = ci;
+            voiceFound = cv;
+        }
+    };
+    for (int i = 0; i < VoiceList()[v]->Bars.Count(); ++i)
+        if (i != b)
+            consider(v, i);
+    if (ParameterSet().Stored[1379] == 0)
+        for (int cv = 0; cv < VoiceList().Count(); ++cv)
+            for (int i = 0; cv != v && i < VoiceList()[cv]->Bars.Count(); ++i)
+                consider(cv, i);
+    return best >= 0;
+}
+
+TEST_F(SimilarBars, AgreesWithThePlainSearchOnRandomWorks)
+{
+    std::mt19937 random(7);
+    work.ParameterSet.Stored[1379] = 0;
+    for (int round = 0; round < 200; ++round) {
+        for (int v = 0; v < 3; ++v)
+            for (int b = 0; b < 6; ++b) {
+                TBar* bar = work.VoiceList[v]->Bars[b];
+                bar->Elements.Clear();
+                bar->Header.SectionFlags = random() % 8 == 0 ? 1 : 0;
+                // three tunes, one of them with a note more
+                const unsigned tune = random() % 3;
+                Add(v, b, 10 + static_cast<int>(tune % 2), 1);
+                if (tune == 2)
+                    Add(v, b, 12, 33);
+            }
+        const int v = static_cast<int>(random() % 3);
+        const int b = static_cast<int>(random() % 6);
+        int bar = 0;
+        int voice = 0;
+        bool same = false;
+        int plainBar = 0;
+        int plainVoice = 0;
+        EXPECT_EQ(FindSimilarBar(v, b, bar, same, voice), PlainSearch(v, b, plainBar, plainVoice)) << round;
+        EXPECT_EQ(bar, plainBar) << round;
+        EXPECT_EQ(voice, plainVoice) << round;
+    }
 }
 
 TEST_F(SimilarBars, OtherVoicesCountOnlyWhenTheParameterSetSaysSo)
