@@ -5,6 +5,7 @@
 #include "CapImportDlg.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
+#include "LineBreaking.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "ProgramRun.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     mvd::RegisterMusicFont();
     // Opening an imported work formats its bars through the editing layer.
     mvd::InstallEditingHooks();
+    mvd::InstallLineBreakingHooks();
     mvd::MainWindowHooks().ImportMusicXml = [](const std::string& path) { return mvd::ImportMusicXml(path); };
     mvd::InstallCapellaStaffDialog();
     // Note entry and selection sound notes through the MIDI system the

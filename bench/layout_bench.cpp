@@ -2,6 +2,8 @@
 // code; a layout over the first N bars of every voice (one sheet of 200
 // staves) for the upkeep of its lines and its page breaks, and a work of 20
 // voices x 200 bars for making a layout of all its bars.
+#include "Hooks.h"
+#include "LayoutBarUpkeep.h"
 #include "LineBreaking.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
@@ -116,6 +118,27 @@ void BM_SwitchScoreView(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SwitchScoreView)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A bar inserted into the first voice of a layout that adds new bars, with
+// the lines brought up to date and refilled, then removed again.
+void BM_InsertBarInLayout(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    TLayout& layout = large.Layout(static_cast<int>(state.range(0)));
+    const int index = large.layoutOfBars[static_cast<int>(state.range(0))];
+    InstallLineBreakingHooks();
+    layout.Bytes417[1] = 1;
+    const int bar = static_cast<int>(state.range(0)) / 2;
+    for (auto _ : state) {
+        InsertBarInLayout(index, 0, bar);
+        RemoveBarFromLayouts(0, bar);
+    }
+    layout.Bytes417[1] = 0;
+    ResetHooks();
+    state.SetComplexityN(BarEntries(layout));
+}
+BENCHMARK(BM_InsertBarInLayout)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Page breaks over the lines of a 200-staff sheet (one system a page).
 void BM_ComputePageBreaks(benchmark::State& state)

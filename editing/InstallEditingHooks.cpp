@@ -5,6 +5,7 @@
 #include "ElementRemoval.h"
 #include "ElementShifts.h"
 #include "Hooks.h"
+#include "LayoutBarUpkeep.h"
 #include "ProcessState.h"
 #include "SymbolEntry.h"
 
@@ -23,6 +24,8 @@ void InstallEditingHooks()
     EditingHooks().SetEntryVariant = [](int variant) { Entry.EntryVariant = variant; };
     EditingHooks().ShiftElementByKey = ShiftElementByKey;
     EditingHooks().EnterSymbol = EnterSymbol;
+    EditingHooks().InsertBarInLayout = InsertBarInLayout;
+    EditingHooks().RemoveBarFromLayouts = RemoveBarFromLayouts;
 }
 
 } // namespace mvd

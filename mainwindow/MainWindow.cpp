@@ -12,6 +12,7 @@
 #include "MainWindowState.h"
 #include "MemoryStream.h"
 #include "MissingFontsWindow.h"
+#include "PercussionActions.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
 #include "Selection.h"
@@ -102,6 +103,8 @@ Tgrundwindow::~Tgrundwindow()
 {
     FormDestroy();
     ResetHooks();
+    if (PercussionActionHome().Keys == &KeyActions)
+        PercussionActionHome() = {};
     // Child widgets are destroyed after this object has stopped being a
     // Tgrundwindow; a signal they send on the way (the zoom box's text
     // committed when it loses focus) must not reach the window's handlers.

@@ -11,6 +11,7 @@
 #include "InputCommands.h"
 #include "NoteValues.h"
 #include "KeyAction.h"
+#include "LayoutBarUpkeep.h"
 #include "MessageService.h"
 #include "MidiSystem.h"
 #include "ProcessState.h"
@@ -142,7 +143,7 @@ public:
     // Filled by later parts of the program; nothing to do yet.
     void UpdateMemorySlotButtons() { }
     void FillLayoutTabSet(int order);
-    void RebuildPercussionActions() { }
+    void RebuildPercussionActions(); // PercussionActions.cpp
     void ResetInputCursorState() { mvd::ResetInputCursorState(); }
     void BuildKeyboardShapes() { }
     void UpdateNoteKeyImages(int) { }
@@ -170,10 +171,9 @@ public:
     void Stimme_Entfernen_ActnExecute(); // VoiceCommands.cpp
     // The parameter dialog of the selection; a later part fills it.
     std::function<void()> parameter_Action = [] {};
-    // A similar bar in memory (voice, bar): none until the memory search
-    // comes.
+    // The memory search for a bar like the cursor bar; tests replace it.
     std::function<bool(int voice, int bar, int& barFound, bool& sameCount, int& voiceFound)> FindSimilarBar
-        = [](int, int, int&, bool&, int&) { return false; };
+        = mvd::FindSimilarBar;
 
     // Key actions and their dispatch (KeyDispatch.cpp).
     void CreateKeyActions();

@@ -91,6 +91,7 @@ TBar* const EmptyBar = &g_emptyBar;
 
 void TElementList::Enter(TScoreElement* e, int index)
 {
+    DropKindSummary(m_bar);
     e->Place.Bar = m_bar;
     e->Place.Index = index;
     if (TWork* work = WorkOfBar(m_bar))
@@ -99,6 +100,7 @@ void TElementList::Enter(TScoreElement* e, int index)
 
 void TElementList::Leave(TScoreElement* e)
 {
+    DropKindSummary(m_bar);
     if (TWork* work = WorkOfBar(m_bar))
         work->ElementIndex.Remove(e, e->Id, e->SourceId);
     e->Place.Bar = nullptr;
@@ -263,6 +265,22 @@ bool BarHasNotes(const TBar* bar)
         if (IsRestOrNoteKind(GetElementKind(e.get())))
             return true;
     return false;
+}
+
+uint64_t RestNoteKinds(TBar* bar)
+{
+    if (bar->KindSummaryValid)
+        return bar->KindSummary;
+    uint64_t kinds = 0;
+    for (const auto& e : bar->Elements)
+        if (const int kind = GetElementKind(e.get()); IsRestOrNoteKind(kind))
+            kinds |= uint64_t { 1 } << (kind - KindRest);
+    // EmptyBar stays as it is, and has no kinds anyway.
+    if (bar != EmptyBar) {
+        bar->KindSummary = kinds;
+        bar->KindSummaryValid = true;
+    }
+    return kinds;
 }
 
 bool DotCollidesWithMirroredNote(TBar* bar, int index)

@@ -136,7 +136,19 @@ struct TBar {
     int32_t BarIndex = 0;
     int32_t VoiceIndex = 0;
     TBarPlace Place;
+    // The kinds of the bar's rests and notes (bit kind - 5), kept for
+    // searches over the whole work, which could not afford to read every
+    // element: any change to the element list or to an element's bytes drops
+    // it, and RestNoteKinds makes it again.
+    uint64_t KindSummary = 0;
+    bool KindSummaryValid = false;
 };
+
+inline void DropKindSummary(TBar* bar)
+{
+    if (bar)
+        bar->KindSummaryValid = false;
+}
 
 struct TVoice;
 
@@ -150,6 +162,7 @@ void DestroyBar(TBar* bar);
 void AssignBar(TBar* target, const TBar* source);
 void AssignBarContent(TBar* target, const TBar* source);
 bool BarHasNotes(const TBar* bar);
+uint64_t RestNoteKinds(TBar* bar);
 bool DotCollidesWithMirroredNote(TBar* bar, int index);
 void DeleteElementAt(TBar* bar, int index);
 int GetBarContentLength(TBar* bar);

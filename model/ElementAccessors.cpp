@@ -39,8 +39,11 @@ constexpr TFiguredBassRow FiguredBassRows[] = { { 7, 8, 1 }, { 11, 12, 6 }, { 13
 
 // ---- bit primitives ------------------------------------------------------
 
+// Every write goes through here, so the summary of the bar holding the
+// element is dropped here.
 uint8_t& Byte(TScoreElement* e, int n)
 {
+    DropKindSummary(e->Place.Bar);
     return e->Packed[static_cast<size_t>(n - 1)];
 }
 
@@ -449,7 +452,7 @@ uint8_t GetElementByte(TScoreElement* e, int n)
         if (TScoreElement* source = ReferenceSource(e))
             return GetElementByte(source, n);
     }
-    return Byte(e, n);
+    return Byte(static_cast<const TScoreElement*>(e), n);
 }
 
 void SetElementByte(TScoreElement* e, int n, uint8_t v)

@@ -225,6 +225,7 @@ TScoreElement& TScoreElement::operator=(const TScoreElement& other)
     const int32_t oldId = Id;
     const int32_t oldSourceId = SourceId;
     TElementFields::operator=(other);
+    DropKindSummary(Place.Bar);
     if (oldId != Id || oldSourceId != SourceId) {
         if (TWork* work = WorkOfElement(this)) {
             work->ElementIndex.Remove(this, oldId, oldSourceId);

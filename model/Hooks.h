@@ -12,6 +12,7 @@
 namespace mvd {
 
 struct TBar;
+struct TLayout;
 struct TScoreElement;
 struct TWorkHeader;
 
@@ -119,6 +120,14 @@ struct TMainWindowHooks {
     // The main window's key preview: the view handles mouse moves only while
     // it is on. Without a main window the view handles them.
     std::function<bool()> KeyPreview = [] { return true; };
+    // Line breaking of a layout (render/ fills them): the lines brought up
+    // to date; the lines filled from an item on, answering the last item
+    // handled.
+    std::function<void(TLayout&)> UpdateSystemLines = [](TLayout&) {};
+    std::function<int(TLayout&, int start, int density, int count, int mode)> FillSystemLines
+        = [](TLayout&, int start, int, int, int) { return start; };
+    // The key overlay takes the percussion actions again and relabels its keys.
+    std::function<void()> CollectPercussionKeyActions = [] {};
 };
 
 enum TScoreCursorShape : int {

@@ -57,6 +57,8 @@ struct TLayout {
     // "Linienanzeige": the page view draws guide lines and handles; 1 on.
     uint8_t& LineDisplay() { return Bytes417[2]; }
     uint8_t LineDisplay() const { return Bytes417[2]; }
+    // Note density the layout's lines are filled with, percent.
+    int32_t NoteDensity() const { return Value234; }
 };
 
 using TLayoutList = TOwnedList<TLayout>;

@@ -785,4 +785,12 @@ bool LayoutSharesVoices(int layoutIndex, const TSystemDef& sheet)
     return false;
 }
 
+void InstallLineBreakingHooks()
+{
+    MainWindowHooks().UpdateSystemLines = [](TLayout& layout) { UpdateSystemLines(layout); };
+    MainWindowHooks().FillSystemLines = [](TLayout& layout, int start, int density, int count, int mode) {
+        return FillSystemLines(layout.Items, start, density, count, mode);
+    };
+}
+
 } // namespace mvd

@@ -45,5 +45,8 @@ void UpdateSystemLines(TLayout& layout);
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items);
 bool IsLayoutSheetUsed(int sheetId, const TLayoutItemList& items);
 bool LayoutSharesVoices(int layoutIndex, const TSystemDef& sheet);
+// Gives the editing layer the line updates it asks for through the
+// main-window hooks; the program entry calls it once.
+void InstallLineBreakingHooks();
 
 } // namespace mvd

@@ -61,7 +61,8 @@ TEST_F(KeyDispatchTest, StartUpMakesEveryKeyActionForTheSettingsArrangement)
 {
     Tgrundwindow& w = StartRecording(1);
     EXPECT_EQ(w.PcKeyboardType, 1);
-    EXPECT_EQ(w.KeyActions.KeyActionList.size(), 931u);
+    // the table's 931 and the new work's ten percussion instruments
+    EXPECT_EQ(w.KeyActions.KeyActionList.size(), 941u);
     // note letter keys by physical place: QWERTY's Z gives the Tag of German Y
     EXPECT_EQ(w.KeyActions.ActionForKey('Z')->Tag, 89);
 }

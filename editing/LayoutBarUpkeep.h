@@ -1,0 +1,25 @@
+// Layouts kept on the same musical bars when bars come and go, and the
+// search for bars that resemble the cursor bar (the memory-bar offer).
+#pragma once
+
+namespace mvd {
+
+// After a bar was inserted at index bar of the voice: the layout's entries
+// of later bars move along, and with "Neue Takte automatisch anfügen" on the
+// new bar gets an entry beside its neighbour and the lines are refilled.
+void InsertBarInLayout(int layout, int voice, int bar);
+// The bar at index bar of the voice leaves it: every layout showing the
+// voice drops its entries of the bar and renumbers the later ones.
+void RemoveBarFromLayouts(int voice, int bar);
+
+// The number of rests and notes of bar A when every one of them has a
+// partner in bar B (same kind, position, accidental, cue size, value and
+// head, the partner no reference); 0 otherwise. sameCount: both bars hold
+// as many elements, set only with a count above 0.
+int CountMatchingNotes(int voiceA, int barA, int voiceB, int barB, bool& sameCount);
+// The bar most like the bar of the voice, by the longest run of matching
+// bars ending there, within the voice and (as the parameter set says) the
+// other voices; false and -1s when none reaches the minimum score.
+bool FindSimilarBar(int voice, int bar, int& barFound, bool& sameCount, int& voiceFound);
+
+} // namespace mvd
