@@ -26,7 +26,7 @@ struct TLayout {
     uint16_t ItemCounterLow = 0; // item counter of files older than version 14
     uint8_t ItemCounterHigh = 0;
     uint8_t Byte226 = 0;
-    int32_t Value227 = 0;
+    int32_t Value227 = 0; // note density, percent: the first value after the comment
     int32_t SavedItemIndex = 0;
     std::array<uint8_t, 2> Bytes231{};
     uint8_t Byte233 = 0;
@@ -58,7 +58,7 @@ struct TLayout {
     uint8_t& LineDisplay() { return Bytes417[2]; }
     uint8_t LineDisplay() const { return Bytes417[2]; }
     // Note density the layout's lines are filled with, percent.
-    int32_t NoteDensity() const { return Value234; }
+    int32_t NoteDensity() const { return Value227; }
 };
 
 using TLayoutList = TOwnedList<TLayout>;

@@ -171,7 +171,7 @@ TEST_F(LayoutBarUpkeep, InsertedBarsKeepEveryEntryOnItsMusicalBar)
 TEST_F(LayoutBarUpkeep, TheNewEntryCopiesItsNeighboursValuesAndRefillsFromItsLine)
 {
     TLayout& layout = AddLayout("0 1 2 | 3 4 5", true);
-    layout.Value234 = 0; // a layout without a density of its own
+    layout.Value227 = 0; // a layout without a density of its own
     const uint8_t options = layout.Items[2]->Sheet()->Options;
     std::vector<std::string> calls;
     MainWindowHooks().UpdateSystemLines = [&](TLayout& l) {
@@ -193,7 +193,7 @@ TEST_F(LayoutBarUpkeep, TheNewEntryCopiesItsNeighboursValuesAndRefillsFromItsLin
     EXPECT_EQ(layout.Items[2]->Sheet()->Options, options);
 
     calls.clear();
-    layout.Value234 = 90;
+    layout.Value227 = 90;
     layout.Bytes417[1] = 0;
     InsertBarInLayout(0, 0, 1);
     EXPECT_TRUE(calls.empty()) << "nothing added, nothing refilled";

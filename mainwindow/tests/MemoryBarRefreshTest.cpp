@@ -7,6 +7,7 @@
 #include "Voice.h"
 #include "Work.h"
 
+#include <QAction>
 
 namespace mvd {
 namespace {
@@ -38,8 +39,9 @@ TEST_F(MemoryBarRefresh, TheOfferFollowsTheBarsOfTheWork)
     Cursor.Taak = 2;
     Cursor.Elak = 0;
     Modes.InputMode = 0;
-    w.MemorySearchOn = true;
-    w.MemorySignalOn = true;
+    // the search and its signal switched on in the parameter set
+    CurrentWork().ParameterSet.Stored[1380] = 1;
+    CurrentWork().ParameterSet.Stored[1381] = 1;
     int sounded = 0;
     MidiHooks().PlayMemorySignal = [&] { ++sounded; };
     w.UpdateActionStates();
@@ -47,6 +49,11 @@ TEST_F(MemoryBarRefresh, TheOfferFollowsTheBarsOfTheWork)
     SetElementKind(voice->Bars[0]->Elements.begin()->get(), 21);
     w.UpdateActionStates();
     EXPECT_EQ(sounded, 1);
+    SetElementKind(voice->Bars[0]->Elements.begin()->get(), 20);
+    CurrentWork().ParameterSet.Stored[1381] = 0;
+    w.UpdateActionStates();
+    EXPECT_EQ(sounded, 1) << "found again, but the signal is off";
+    EXPECT_TRUE(w.FindAction(QStringLiteral("MemoryTaktEinfgActn"))->property("mvdWanted").toBool());
 }
 
 } // namespace
