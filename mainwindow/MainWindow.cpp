@@ -438,7 +438,7 @@ void Tgrundwindow::RestoreToolbarPositions()
             continue;
         const TToolbarPlacement& p = Settings.ToolbarPlacements[i];
         Toolbars[i]->move(p.Left, std::min(p.Top, limit));
-        Toolbars[i]->repaint();
+        Toolbars[i]->update();
     }
 }
 

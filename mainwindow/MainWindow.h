@@ -318,7 +318,7 @@ private:
     void StartMidi();
     // The score view (ScoreViewHookup.cpp).
     void BuildScoreWindow(QVBoxLayout* layout);
-    void PaintScore(QPainter& painter, const QRect& clip);
+    void PaintScore(QPainter& painter, const QRegion& clip);
     void ApplyZoomText();
     void StoreScrollPositions();
     void RepaintMarks();

@@ -55,11 +55,11 @@ void Tnotenscroll::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QPoint offset = ScrollOffset();
     painter.translate(-offset);
-    const QRect clip = event->rect().translated(offset);
+    const QRegion clip = event->region().translated(offset);
     if (OnPaint)
         OnPaint(painter, clip);
     else
-        painter.fillRect(clip, Qt::white);
+        painter.fillRect(clip.boundingRect(), Qt::white);
 }
 
 Tnotenscroll::Tnotenscroll(QWidget* parent)

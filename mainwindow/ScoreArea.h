@@ -47,7 +47,8 @@ public:
     Tnotenwindow* notenwindow;
 
     // Owner's handlers; positions are content pixels (viewport + scroll).
-    std::function<void(QPainter&, const QRect& clip)> OnPaint;
+    // The region in content pixels: a cursor step repaints two small marks.
+    std::function<void(QPainter&, const QRegion& clip)> OnPaint;
     std::function<void()> OnResize;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMousePress;
     std::function<void(QPoint, Qt::MouseButtons, Qt::KeyboardModifiers)> OnMouseMove;

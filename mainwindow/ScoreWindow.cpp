@@ -15,6 +15,7 @@
 #include "Layout.h"
 #include "Selection.h"
 #include "Canvas.h"
+#include "Hooks.h"
 #include "SystemDef.h"
 #include "TraceLog.h"
 #include "Voice.h"
@@ -157,7 +158,7 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     rowLayout->addWidget(Adv_bar_win);
 
     notenscroll->OnResize = [this] { notenscrollResize(); };
-    notenscroll->OnPaint = [this](QPainter& painter, const QRect& clip) { PaintScore(painter, clip); };
+    notenscroll->OnPaint = [this](QPainter& painter, const QRegion& clip) { PaintScore(painter, clip); };
     notenscroll->OnMousePress
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseDown(point, modifiers); };
     notenscroll->OnMouseMove = [this](QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
@@ -192,8 +193,9 @@ void Tgrundwindow::StoreScrollPositions()
     }
 }
 
-void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
+void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
 {
+    const QRect clip = region.boundingRect();
     if (Modes.NoUpdate || !ScoreView) {
         m_contentDirty = true;
         return;
@@ -221,16 +223,21 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
     // line, and the invalidation that scroll makes must reach the next paint.
     const bool contentDirty = m_contentDirty;
     m_contentDirty = false;
+    const QRegion painted = region & visible;
     if (!contentDirty && !view.Bitmap.isNull() && QRect(view.BitmapOrigin, view.Bitmap.size()).contains(area)) {
-        painter.drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
+        for (const QRect& part : painted)
+            painter.drawImage(part.topLeft(), view.Bitmap, part.translated(-view.BitmapOrigin));
         mvd::DrawSelectionMarks(view, target, true);
     } else {
         PaintScoreWindow(view, target, area);
     }
-    // Marks that moved to rows outside this paint get a paint of their own.
-    const QRect marks = view.MarkArea & visible;
-    if (!view.MarkArea.isEmpty() && !marks.isEmpty() && !area.contains(marks))
-        notenscroll->viewport()->update(marks.translated(-visible.topLeft()));
+    // Marks that landed outside this paint (the paint placed the cursor's
+    // staff, or scrolled) get a paint of their own.
+    if (view.MarkArea) {
+        const QRegion missing = QRegion(*view.MarkArea & visible) - painted;
+        if (!missing.isEmpty())
+            notenscroll->viewport()->update(missing.translated(-visible.topLeft()));
+    }
 }
 
 void Tgrundwindow::notenscrollResize()
@@ -453,6 +460,8 @@ void Tgrundwindow::btn_aktstClick()
 void Tgrundwindow::btn_ebfarbenClick()
 {
     WorkHeader().HeaderValues[ViewFlagsValue] ^= LayerColoursFlag;
+    // The colours are the notation's: the kept picture is stale.
+    MainWindowHooks().InvalidateScoreWindow();
     screen_refresh_infoweg();
 }
 

@@ -3,6 +3,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "ScoreArea.h"
+#include "MusicFont.h"
 #include "StaffStepping.h"
 
 #include "../../testsupport/PageLayouts.h"
@@ -20,7 +21,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -65,6 +69,9 @@ protected:
     // of four quarter notes in place of the empty one.
     Tgrundwindow& StartWith(int voices, int bars)
     {
+        // As the program's start does: the pictures compared below are of
+        // music glyphs, not of the boxes a missing font falls back to.
+        RegisterMusicFont();
         Tgrundwindow& w = Start();
         w.resize(900, 600);
         TWork& work = CurrentWork();
@@ -97,6 +104,35 @@ protected:
         if (a && a->property("mvdPending").toBool())
             EXPECT_FALSE(a->isEnabled()) << name;
         return a && a->property("mvdWanted").toBool();
+    }
+
+    // Repaints are posted: a paint that lays the line out or scrolls it
+    // asks for the next one.
+    static void Settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // What the window shows (its backing store), not a paint made for the
+    // comparison: a step that repaints too little leaves old marks behind.
+    static QImage Shown(Tgrundwindow& w)
+    {
+        QWidget* viewport = w.notenscroll->viewport();
+        const QPoint at = viewport->mapTo(&w, QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(w.winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    }
+
+    // What a repaint of the whole window from the notation shows.
+    static QImage FullRepaint(Tgrundwindow& w)
+    {
+        MainWindowHooks().InvalidateScoreWindow();
+        Settle();
+        return Shown(w);
     }
 
     static void Cursorkey(Tgrundwindow& w, const char* handler, bool shift)
@@ -417,7 +453,7 @@ TEST_F(ScoreWindowTest, ACursorWalkThatScrollsTheLineShowsTheWholeLine)
     for (int step = 0; step < 48; ++step) {
         const int firstBar = view.FirstBar;
         w.CursorCommand("NextNoteExecute");
-        QCoreApplication::processEvents();
+        Settle();
         if (view.FirstBar == firstBar)
             continue;
         ++scrolls;
@@ -439,7 +475,7 @@ TEST_F(ScoreWindowTest, AScrollWhileMarkingRepaintsTheWholeLine)
         Tgrundwindow& w = StartWith(2, bars);
         QCoreApplication::processEvents();
         w.CursorCommand("VeryAllLastSymbolExecute");
-        QCoreApplication::processEvents();
+        Settle();
         const TScoreViewContext& view = *w.ScoreView;
         ASSERT_EQ(Cursor.Taak, bars - 1);
         ASSERT_LT(view.FirstBar, bars - 1) << "the line scrolled back from the last bar";
@@ -452,6 +488,89 @@ TEST_F(ScoreWindowTest, AScrollWhileMarkingRepaintsTheWholeLine)
         const QImage full = w.notenscroll->viewport()->grab().toImage();
         EXPECT_TRUE(shown == full) << bars << " bars: the window keeps a picture of the line before the scroll";
     }
+}
+
+// Records the regions the viewport is asked to paint.
+struct TPaintLog : QObject {
+    int64_t Pixels = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                Pixels += int64_t { r.width() } * r.height();
+        return false;
+    }
+};
+
+TEST_F(ScoreWindowTest, CursorStepsRepaintTheirMarksOnlyAndShowWhatAFullRepaintShows)
+{
+    // Steps within a bar and across bars of the line, a selection widened
+    // and narrowed, staff steps: each repaints little of the window, and
+    // the window then shows what a repaint of everything shows.
+    Tgrundwindow& w = StartWith(3, 6);
+    w.SelectSymbol();
+    Settle();
+    const TScoreViewContext& view = *w.ScoreView;
+    TPaintLog log;
+    w.notenscroll->viewport()->installEventFilter(&log);
+    const int64_t viewport = int64_t { w.notenscroll->viewport()->width() } * w.notenscroll->viewport()->height();
+    const struct {
+        const char* Handler;
+        bool Shift;
+    } steps[] = { { "NextNoteExecute", false }, { "NextNoteExecute", true }, { "NextNoteExecute", true },
+        { "PrevNoteExecute", true }, { "lastSymbolExecute", false }, { "NextNoteExecute", false },
+        { "Down", false }, { "FirstSymbolExecute", false }, { "PrevNoteExecute", false }, { "Up", false },
+        { "NextSymbolExecute", true }, { "PrevsymbolExecute", false } };
+    for (const auto& step : steps) {
+        const int firstBar = view.FirstBar;
+        log.Pixels = 0;
+        if (std::string_view(step.Handler) == "Down")
+            w.StimmeNEXTactnExecute();
+        else if (std::string_view(step.Handler) == "Up")
+            w.StimmePREVactnExecute();
+        else
+            Cursorkey(w, step.Handler, step.Shift);
+        Settle();
+        ASSERT_EQ(view.FirstBar, firstBar) << step.Handler << ": the steps stay on the line";
+        EXPECT_LT(log.Pixels, viewport / 8) << step.Handler;
+        const QImage shown = Shown(w);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown == FullRepaint(w)) << step.Handler << (step.Shift ? " with Shift" : "");
+    }
+}
+
+TEST_F(ScoreWindowTest, AStepThatDropsTheEmptyLastBarTakesItOffTheLine)
+{
+    // The cursor stepping removes empty bars at the end of the voice: the
+    // line must not keep showing them.
+    Tgrundwindow& w = StartWith(2, 2);
+    test::AddViewBar(VoiceList()[0]);
+    w.screen_invalidate();
+    Settle();
+    const TScoreViewContext& view = *w.ScoreView;
+    ASSERT_EQ(view.BarColumns.Last()->Bar, 2);
+    Cursorkey(w, "NextNoteExecute", false);
+    Settle();
+    EXPECT_EQ(VoiceList()[0]->Bars.Count(), 2);
+    EXPECT_EQ(view.BarColumns.Last()->Bar, 1);
+    const QImage shown = Shown(w);
+    w.screen_invalidate();
+    Settle();
+    EXPECT_TRUE(shown == Shown(w)) << "the window shows what a fresh layout shows";
+}
+
+TEST_F(ScoreWindowTest, ColouredLayersShowAtOnce)
+{
+    // The colours are the notation's: toggling them redraws it.
+    Tgrundwindow& w = StartWith(1, 4);
+    ViewState.LayerColours[0] = 0x0000FF;
+    Settle();
+    const QImage plain = FullRepaint(w);
+    w.btn_ebfarbenClick();
+    Settle();
+    const QImage coloured = Shown(w);
+    EXPECT_FALSE(coloured == plain);
+    EXPECT_TRUE(coloured == FullRepaint(w));
 }
 
 TEST_F(ScoreWindowTest, KeysFromAGermanKeyboardMoveTheCursor)

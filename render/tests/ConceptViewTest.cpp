@@ -889,6 +889,65 @@ TEST_F(ConceptViewTest, TheRenderedMarksTakeTheirColours)
     EXPECT_TRUE(grey); // the invisible note
 }
 
+TEST_F(ConceptViewTest, MeasuredMarksCoverEveryPixelTheyChange)
+{
+    // The score window repaints only where the measured marks were and go:
+    // every pixel a mark changes must lie inside its measure. Each element
+    // of both staves takes the cursor (notes with lyrics, a tempo mark, a
+    // slur's ends, an offset note, an invisible one, a clef change), and
+    // once a whole bar with its slur and syllables is selected.
+    BuildShowcaseWork(work);
+    SetToolColours();
+    Layout(1400, 300);
+    const QRect whole(0, 0, 1400, 300);
+    Modes.CommandBusy = true;
+    const QImage clean = Paint(whole);
+    Modes.CommandBusy = false;
+    const auto changed = [&clean](const QImage& marked) {
+        QRect box;
+        for (int y = 0; y < clean.height(); ++y)
+            for (int x = 0; x < clean.width(); ++x)
+                if (clean.pixel(x, y) != marked.pixel(x, y))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const auto check = [&](const std::string& what) {
+        const QImage marked = Paint(whole);
+        if (!view.MarkArea) {
+            ADD_FAILURE() << what << ": marks measured as anywhere";
+            return QRect();
+        }
+        const QRect box = changed(marked);
+        EXPECT_FALSE(box.isEmpty()) << what;
+        EXPECT_TRUE(view.MarkArea->contains(box)) << what;
+        EXPECT_EQ(MarkBounds(view, clean, QPoint()), view.MarkArea) << what;
+        return *view.MarkArea;
+    };
+    for (int staff = 0; staff < 2; ++staff)
+        for (int b = 0; b < 6; ++b)
+            for (int i = 0; i < GetBar(staff, b)->Elements.Count(); ++i) {
+                Cursor.Stiak = staff;
+                Cursor.Syzeizeiger = staff;
+                Cursor.Taak = b;
+                Cursor.Elak = i;
+                FreeListWithItems(&ActiveBuffer());
+                AddToSelection(&ActiveBuffer(), staff, b, staff, i);
+                const QRect area = check(std::to_string(staff) + "/" + std::to_string(b) + "/" + std::to_string(i));
+                // A plain note's marks stay near it, not across the line.
+                if (staff == 0 && b == 5) {
+                    EXPECT_LT(area.width(), whole.width() / 8);
+                }
+            }
+    Cursor.Stiak = 0;
+    Cursor.Syzeizeiger = 0;
+    Cursor.Taak = 0;
+    Cursor.Elak = 0;
+    FreeListWithItems(&ActiveBuffer());
+    for (int i = 0; i < GetBar(0, 0)->Elements.Count(); ++i)
+        AddToSelection(&ActiveBuffer(), 0, 0, 0, i);
+    check("bar 0 selected");
+}
+
 TEST_F(ConceptViewTest, CursorStaffScrollsIntoViewOneDistanceAtATime)
 {
     BuildQuarterBars(work, 2, 1);
