@@ -284,6 +284,7 @@ public:
     const TAppPaths& Paths() const { return m_options.Paths; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -322,6 +323,10 @@ private:
     void ApplyZoomText();
     void StoreScrollPositions();
     void RepaintMarks();
+    void PlaceMovedMarks();
+    // The marks moved since the last paint: where they go is measured once,
+    // as the window is about to paint.
+    bool m_marksMoved = false;
     bool m_relayoutRunning = false;
     bool m_ignoreBarScroll = false;
     // Something changed what the score shows (not only its marks) since the

@@ -232,7 +232,8 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
         PaintScoreWindow(view, target, area);
     }
     // Marks that landed outside this paint (the paint placed the cursor's
-    // staff, or scrolled) get a paint of their own.
+    // staff, or scrolled) get a paint of their own; they need no other.
+    m_marksMoved = false;
     if (view.MarkArea) {
         const QRegion missing = QRegion(*view.MarkArea & visible) - painted;
         if (!missing.isEmpty())

@@ -20,6 +20,7 @@
 #include "Voice.h"
 #include "Work.h"
 
+#include <QEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -186,18 +187,45 @@ void Tgrundwindow::RepaintMarks()
         return;
     // A paint of where the marks were and where they go puts the picture
     // back there and draws the marks anew; marks that can lie anywhere
-    // repaint the viewport. A paint that places them elsewhere after all
-    // asks for their place itself.
+    // repaint the viewport. One command refreshes several times, so where
+    // the marks go is measured once, when the window is about to paint
+    // (PlaceMovedMarks); a paint that places them elsewhere after all asks
+    // for their place itself.
     QWidget& viewport = *notenscroll->viewport();
-    const QPoint offset = notenscroll->ScrollOffset();
     const std::optional<QRect> before = ScoreView ? ScoreView->MarkArea : std::nullopt;
-    const std::optional<QRect> after
-        = before && !ScoreView->Bitmap.isNull() ? MarkBounds(*ScoreView, viewport, offset) : std::nullopt;
-    if (!before || !after) {
+    if (!before || ScoreView->Bitmap.isNull()) {
         viewport.update();
         return;
     }
-    viewport.update((QRegion(*before) | QRegion(*after)).translated(-offset) & viewport.rect());
+    const QRegion old = QRegion(*before).translated(-notenscroll->ScrollOffset()) & viewport.rect();
+    m_marksMoved = true;
+    if (old.isEmpty())
+        PlaceMovedMarks(); // nothing else may ask for a paint
+    else
+        viewport.update(old);
+}
+
+void Tgrundwindow::PlaceMovedMarks()
+{
+    if (!m_marksMoved)
+        return;
+    m_marksMoved = false;
+    if (!notenscroll || !ScoreView)
+        return;
+    QWidget& viewport = *notenscroll->viewport();
+    const QPoint offset = notenscroll->ScrollOffset();
+    if (const std::optional<QRect> after = MarkBounds(*ScoreView, viewport, offset))
+        viewport.update(QRegion(*after).translated(-offset) & viewport.rect());
+    else
+        viewport.update();
+}
+
+bool Tgrundwindow::event(QEvent* event)
+{
+    // Qt is about to paint what is dirty: the marks' new place joins it.
+    if (event->type() == QEvent::UpdateRequest)
+        PlaceMovedMarks();
+    return QMainWindow::event(event);
 }
 
 void Tgrundwindow::RelayoutBar(int bar)

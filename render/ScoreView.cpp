@@ -29,6 +29,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace mvd {
 
@@ -504,6 +505,11 @@ std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& lik
         || view.CursorY == UnsetCursorY || view.ZoomNum <= 0)
         return std::nullopt;
     TBoundsDevice device(like);
+    // Measuring shows nothing: the bar scroll bar keeps its place.
+    struct TQuietBarScroll {
+        std::function<void(int)> Saved = std::exchange(MainWindowHooks().SetBarScrollPosition, [](int) {});
+        ~TQuietBarScroll() { MainWindowHooks().SetBarScrollPosition = std::move(Saved); }
+    } quiet;
     {
         QPainter painter(&device);
         painter.translate(-origin);
