@@ -333,6 +333,9 @@ private:
     // last paint: the next paint draws the notation of its clip again;
     // otherwise it copies the view's unmarked picture and draws the marks.
     bool m_contentDirty = true;
+    // The window scrolled since the last paint: Qt moved its pixels, and the
+    // kept picture moves along before the paint draws what came into view.
+    bool m_pictureMoved = false;
     void CreateScoreView();
     void RestartScoreView();
     void DestroyScoreView();

@@ -105,9 +105,13 @@ void Tnotenscroll::resizeEvent(QResizeEvent* event)
         OnResize();
 }
 
-void Tnotenscroll::scrollContentsBy(int, int)
+void Tnotenscroll::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // Qt moves what the window shows and asks only for what came into view;
+    // the owner's kept picture moves along (OnScroll).
+    if (OnScroll)
+        OnScroll();
+    viewport()->scroll(dx, dy);
 }
 
 bool Tnotenscroll::viewportEvent(QEvent* event)

@@ -50,6 +50,7 @@ public:
     // The region in content pixels: a cursor step repaints two small marks.
     std::function<void(QPainter&, const QRegion& clip)> OnPaint;
     std::function<void()> OnResize;
+    std::function<void()> OnScroll;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMousePress;
     std::function<void(QPoint, Qt::MouseButtons, Qt::KeyboardModifiers)> OnMouseMove;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMouseRelease;

@@ -30,7 +30,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace mvd {
 
@@ -97,6 +99,35 @@ std::vector<int> LinkedVoices(int current)
             linked.push_back(v);
     }
     return linked;
+}
+
+// Moves the kept picture of the window to the window's new place (paint-box
+// pixels), keeping what the old and the new place both show; the paint
+// that follows draws the rest, which is what the scroll brought into view.
+// A picture of part of the window only cannot follow: it is dropped.
+void MovePicture(TScoreViewContext& view, const QRect& visible)
+{
+    QImage& image = view.Bitmap;
+    const QPoint shift = view.BitmapOrigin - visible.topLeft();
+    if (image.isNull() || shift.isNull())
+        return;
+    if (image.size() != visible.size() || image.depth() != 32) {
+        image = QImage();
+        return;
+    }
+    view.BitmapOrigin = visible.topLeft();
+    const int width = image.width() - std::abs(shift.x());
+    const int height = image.height() - std::abs(shift.y());
+    if (width <= 0 || height <= 0)
+        return; // all of it came into view
+    const int fromX = std::max(0, -shift.x());
+    const int toX = std::max(0, shift.x());
+    const size_t bytes = static_cast<size_t>(width) * 4;
+    // Rows move toward where they go without overwriting rows still to move.
+    for (int i = 0; i < height; ++i) {
+        const int to = shift.y() > 0 ? image.height() - 1 - i : i;
+        std::memmove(image.scanLine(to) + toX * 4, image.constScanLine(to - shift.y()) + fromX * 4, bytes);
+    }
 }
 
 } // namespace
@@ -166,8 +197,7 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     };
     notenscroll->OnMouseRelease
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseUp(point, modifiers); };
-    connect(notenscroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
-    connect(notenscroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
+    notenscroll->OnScroll = [this] { m_pictureMoved = true; };
 }
 
 QString Tgrundwindow::CurrentZoomText() const
@@ -221,8 +251,10 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
     const QRect area = clip & visible;
     // Cleared before drawing: the marks drawn by this paint can scroll the
     // line, and the invalidation that scroll makes must reach the next paint.
-    const bool contentDirty = m_contentDirty;
+    const bool contentDirty = m_contentDirty || m_pictureMoved;
     m_contentDirty = false;
+    if (std::exchange(m_pictureMoved, false))
+        MovePicture(view, visible);
     const QRegion painted = region & visible;
     if (!contentDirty && !view.Bitmap.isNull() && QRect(view.BitmapOrigin, view.Bitmap.size()).contains(area)) {
         for (const QRect& part : painted)

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QWheelEvent>
 
 namespace mvd {
 namespace {
@@ -537,6 +538,55 @@ TEST_F(ScoreWindowTest, CursorStepsRepaintTheirMarksOnlyAndShowWhatAFullRepaintS
         ASSERT_FALSE(shown.isNull());
         EXPECT_TRUE(shown == FullRepaint(w)) << step.Handler << (step.Shift ? " with Shift" : "");
     }
+}
+
+TEST_F(ScoreWindowTest, ScrollsMoveTheKeptPictureAndDrawOnlyWhatCameIntoView)
+{
+    // Staff steps that scroll the window to the cursor staff, wheel notches
+    // each followed by a cursor step (whose marks are put back from the
+    // moved picture), and a step followed by a notch before the window
+    // paints: the window then shows what a full repaint shows, and a notch
+    // draws a strip only.
+    Tgrundwindow& w = StartWith(12, 4);
+    w.SelectSymbol();
+    Settle();
+    QWidget* viewport = w.notenscroll->viewport();
+    QScrollBar* vertical = w.notenscroll->verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 200) << "taller than the window";
+    TPaintLog log;
+    viewport->installEventFilter(&log);
+    const int64_t whole = int64_t { viewport->width() } * viewport->height();
+    const auto wheel = [viewport](int delta) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const auto same = [&w](const std::string& what) {
+        const QImage shown = Shown(w);
+        EXPECT_TRUE(shown == FullRepaint(w)) << what;
+    };
+    for (int step = 0; step < 9; ++step) {
+        w.StimmeNEXTactnExecute();
+        Settle();
+        same("staff step " + std::to_string(step));
+    }
+    EXPECT_GT(vertical->value(), 0) << "the staff steps scrolled";
+    for (const int delta : { -120, -120, 120, 120, -360 }) {
+        const int before = vertical->value();
+        log.Pixels = 0;
+        wheel(delta);
+        Settle();
+        ASSERT_NE(vertical->value(), before);
+        EXPECT_LT(log.Pixels, whole / 2) << delta;
+        Cursorkey(w, "NextNoteExecute", false);
+        Settle();
+        same("wheel " + std::to_string(delta) + ", then a step");
+    }
+    Cursorkey(w, "NextNoteExecute", false);
+    wheel(120);
+    Settle();
+    same("a step, then a notch");
 }
 
 TEST_F(ScoreWindowTest, AStepThatDropsTheEmptyLastBarTakesItOffTheLine)
