@@ -1,6 +1,7 @@
 #include "BoundsDevice.h"
 
 #include "EngineClip.h"
+#include "PlainDeviceMetric.h"
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
@@ -170,32 +171,9 @@ QRect TBoundsDevice::Bounds() const
 
 int TBoundsDevice::metric(PaintDeviceMetric metric) const
 {
-    switch (metric) {
-    case PdmWidth:
-        return width_;
-    case PdmHeight:
-        return height_;
-    case PdmWidthMM:
-        return dpiX_ > 0 ? width_ * 254 / (dpiX_ * 10) : 0;
-    case PdmHeightMM:
-        return dpiY_ > 0 ? height_ * 254 / (dpiY_ * 10) : 0;
-    case PdmNumColors:
-        return 0x7FFFFFFF;
-    case PdmDepth:
-        return 32;
-    case PdmDpiX:
-    case PdmPhysicalDpiX:
-        return dpiX_;
-    case PdmDpiY:
-    case PdmPhysicalDpiY:
-        return dpiY_;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
-    default:
-        return QPaintDevice::metric(metric);
-    }
+    if (const std::optional<int> value = PlainDeviceMetric(metric, width_, height_, dpiX_, dpiY_))
+        return *value;
+    return QPaintDevice::metric(metric);
 }
 
 } // namespace mvd
