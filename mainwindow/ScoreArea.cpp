@@ -56,10 +56,12 @@ void Tnotenscroll::paintEvent(QPaintEvent* event)
     const QPoint offset = ScrollOffset();
     painter.translate(-offset);
     const QRegion clip = event->region().translated(offset);
+    m_painting = true;
     if (OnPaint)
         OnPaint(painter, clip);
     else
         painter.fillRect(clip.boundingRect(), Qt::white);
+    m_painting = false;
 }
 
 Tnotenscroll::Tnotenscroll(QWidget* parent)
@@ -111,7 +113,12 @@ void Tnotenscroll::scrollContentsBy(int dx, int dy)
     // the owner's kept picture moves along (OnScroll).
     if (OnScroll)
         OnScroll();
-    viewport()->scroll(dx, dy);
+    // A re-layout started by a paint sets the stored position: the window
+    // is being painted, so it is painted anew.
+    if (m_painting)
+        viewport()->update();
+    else
+        viewport()->scroll(dx, dy);
 }
 
 bool Tnotenscroll::viewportEvent(QEvent* event)

@@ -75,6 +75,7 @@ protected:
 private:
     void UpdateRanges();
     QSize m_content;
+    bool m_painting = false;
 };
 
 } // namespace mvd
