@@ -455,6 +455,8 @@ void Tgrundwindow::invalid_noten(int depth)
     if (ScoreView)
         ResetBarColumns(*ScoreView, depth == 1);
     m_contentDirty = true;
+    if (notenscroll)
+        notenscroll->viewport()->update();
     if (OnInvalidNoten)
         OnInvalidNoten(depth);
     if (TraceOn)
@@ -463,8 +465,10 @@ void Tgrundwindow::invalid_noten(int depth)
 
 void Tgrundwindow::screen_refresh_infobleibt()
 {
-    if (notenscroll)
-        notenscroll->viewport()->update();
+    // Every change of the notation reaches the window through the view's
+    // invalidation, so the kept picture is current and only the marks can
+    // have moved.
+    RepaintMarks();
 }
 
 void Tgrundwindow::screen_refresh_infoweg()

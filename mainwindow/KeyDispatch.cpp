@@ -5,6 +5,7 @@
 
 #include "ActionRegistry.h"
 #include "ElementIndex.h"
+#include "Hooks.h"
 #include "KeyTranslation.h"
 #include "ProcessState.h"
 #include "Settings.h"
@@ -103,8 +104,12 @@ void Tgrundwindow::BindKeyHandlers()
                 action->OnExecute = [this, method](TAction& sender) { (this->*method)(sender); };
         if (action->Handler == "screen_invalidate")
             action->OnExecute = [this](TAction&) { screen_invalidate(); };
+        // Asked for by the user, the redraw starts from the notation.
         if (action->Handler == "screen_refresh_infoweg")
-            action->OnExecute = [this](TAction&) { screen_refresh_infoweg(); };
+            action->OnExecute = [this](TAction&) {
+                MainWindowHooks().InvalidateScoreWindow();
+                screen_refresh_infoweg();
+            };
         if (action->List == CursorList && action->Handler.size() > 7
             && action->Handler.compare(action->Handler.size() - 7, 7, "Execute") == 0)
             action->OnExecute = [this](TAction& sender) { CursorCommand(sender.Handler); };

@@ -483,6 +483,11 @@ void Tgrundwindow::FormShow()
 
 void Tgrundwindow::warnung(const QString& text)
 {
+    // Shown at once, before a long command goes on; a panel that already
+    // shows the text needs no paint (a synchronous paint takes everything
+    // else that waits to be painted along).
+    if (m_panels[4]->text() == text)
+        return;
     m_panels[4]->setText(text);
     m_panels[4]->repaint();
 }
@@ -512,8 +517,9 @@ void Tgrundwindow::RestoreToolbarPositions()
         if (Toolbars[i]->isHidden())
             continue;
         const TToolbarPlacement& p = Settings.ToolbarPlacements[i];
+        // Qt repaints a bar that moves; one that stays needs no paint (the
+        // refresh places the bars after every command).
         Toolbars[i]->move(p.Left, std::min(p.Top, limit));
-        Toolbars[i]->repaint();
     }
 }
 

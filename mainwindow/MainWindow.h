@@ -292,6 +292,7 @@ public:
     const TAppPaths& Paths() const { return m_options.Paths; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -326,16 +327,23 @@ private:
     void StartMidi();
     // The score view (ScoreViewHookup.cpp).
     void BuildScoreWindow(QVBoxLayout* layout);
-    void PaintScore(QPainter& painter, const QRect& clip);
+    void PaintScore(QPainter& painter, const QRegion& clip);
     void ApplyZoomText();
     void StoreScrollPositions();
     void RepaintMarks();
+    void PlaceMovedMarks();
+    // The marks moved since the last paint: where they go is measured once,
+    // as the window is about to paint.
+    bool m_marksMoved = false;
     bool m_relayoutRunning = false;
     bool m_ignoreBarScroll = false;
     // Something changed what the score shows (not only its marks) since the
     // last paint: the next paint draws the notation of its clip again;
     // otherwise it copies the view's unmarked picture and draws the marks.
     bool m_contentDirty = true;
+    // The window scrolled since the last paint: Qt moved its pixels, and the
+    // kept picture moves along before the paint draws what came into view.
+    bool m_pictureMoved = false;
     void CreateScoreView();
     void RestartScoreView();
     void DestroyScoreView();

@@ -55,11 +55,13 @@ void Tnotenscroll::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QPoint offset = ScrollOffset();
     painter.translate(-offset);
-    const QRect clip = event->rect().translated(offset);
+    const QRegion clip = event->region().translated(offset);
+    m_painting = true;
     if (OnPaint)
         OnPaint(painter, clip);
     else
-        painter.fillRect(clip, Qt::white);
+        painter.fillRect(clip.boundingRect(), Qt::white);
+    m_painting = false;
 }
 
 Tnotenscroll::Tnotenscroll(QWidget* parent)
@@ -105,9 +107,18 @@ void Tnotenscroll::resizeEvent(QResizeEvent* event)
         OnResize();
 }
 
-void Tnotenscroll::scrollContentsBy(int, int)
+void Tnotenscroll::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // Qt moves what the window shows and asks only for what came into view;
+    // the owner's kept picture moves along (OnScroll).
+    if (OnScroll)
+        OnScroll();
+    // A re-layout started by a paint sets the stored position: the window
+    // is being painted, so it is painted anew.
+    if (m_painting)
+        viewport()->update();
+    else
+        viewport()->scroll(dx, dy);
 }
 
 bool Tnotenscroll::viewportEvent(QEvent* event)

@@ -47,8 +47,10 @@ public:
     Tnotenwindow* notenwindow;
 
     // Owner's handlers; positions are content pixels (viewport + scroll).
-    std::function<void(QPainter&, const QRect& clip)> OnPaint;
+    // The region in content pixels: a cursor step repaints two small marks.
+    std::function<void(QPainter&, const QRegion& clip)> OnPaint;
     std::function<void()> OnResize;
+    std::function<void()> OnScroll;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMousePress;
     std::function<void(QPoint, Qt::MouseButtons, Qt::KeyboardModifiers)> OnMouseMove;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMouseRelease;
@@ -73,6 +75,7 @@ protected:
 private:
     void UpdateRanges();
     QSize m_content;
+    bool m_painting = false;
 };
 
 } // namespace mvd

@@ -131,6 +131,8 @@ void Tgrundwindow::RestartScoreView()
     if (ScoreView)
         ResetBarColumns(*ScoreView, true);
     m_contentDirty = true;
+    if (notenscroll)
+        notenscroll->viewport()->update();
 }
 
 void Tgrundwindow::DestroyScoreView()

@@ -15,6 +15,7 @@
 #include "Layout.h"
 #include "Selection.h"
 #include "Canvas.h"
+#include "Hooks.h"
 #include "SystemDef.h"
 #include "TraceLog.h"
 #include "Voice.h"
@@ -29,7 +30,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace mvd {
 
@@ -98,6 +101,35 @@ std::vector<int> LinkedVoices(int current)
     return linked;
 }
 
+// Moves the kept picture of the window to the window's new place (paint-box
+// pixels), keeping what the old and the new place both show; the paint
+// that follows draws the rest, which is what the scroll brought into view.
+// A picture of part of the window only cannot follow: it is dropped.
+void MovePicture(TScoreViewContext& view, const QRect& visible)
+{
+    QImage& image = view.Bitmap;
+    const QPoint shift = view.BitmapOrigin - visible.topLeft();
+    if (image.isNull() || shift.isNull())
+        return;
+    if (image.size() != visible.size() || image.depth() != 32) {
+        image = QImage();
+        return;
+    }
+    view.BitmapOrigin = visible.topLeft();
+    const int width = image.width() - std::abs(shift.x());
+    const int height = image.height() - std::abs(shift.y());
+    if (width <= 0 || height <= 0)
+        return; // all of it came into view
+    const int fromX = std::max(0, -shift.x());
+    const int toX = std::max(0, shift.x());
+    const size_t bytes = static_cast<size_t>(width) * 4;
+    // Rows move toward where they go without overwriting rows still to move.
+    for (int i = 0; i < height; ++i) {
+        const int to = shift.y() > 0 ? image.height() - 1 - i : i;
+        std::memmove(image.scanLine(to) + toX * 4, image.constScanLine(to - shift.y()) + fromX * 4, bytes);
+    }
+}
+
 } // namespace
 
 TLayoutTabWidgets CreateLayoutTabBar(QWidget* parent)
@@ -159,7 +191,7 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     rowLayout->addWidget(Adv_bar_win);
 
     notenscroll->OnResize = [this] { notenscrollResize(); };
-    notenscroll->OnPaint = [this](QPainter& painter, const QRect& clip) { PaintScore(painter, clip); };
+    notenscroll->OnPaint = [this](QPainter& painter, const QRegion& clip) { PaintScore(painter, clip); };
     notenscroll->OnMousePress
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseDown(point, modifiers); };
     notenscroll->OnMouseMove = [this](QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
@@ -167,8 +199,7 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     };
     notenscroll->OnMouseRelease
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseUp(point, modifiers); };
-    connect(notenscroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
-    connect(notenscroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_contentDirty = true; });
+    notenscroll->OnScroll = [this] { m_pictureMoved = true; };
 }
 
 QString Tgrundwindow::CurrentZoomText() const
@@ -194,8 +225,9 @@ void Tgrundwindow::StoreScrollPositions()
     }
 }
 
-void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
+void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
 {
+    const QRect clip = region.boundingRect();
     if (Modes.NoUpdate || !ScoreView) {
         m_contentDirty = true;
         return;
@@ -221,18 +253,26 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRect& clip)
     const QRect area = clip & visible;
     // Cleared before drawing: the marks drawn by this paint can scroll the
     // line, and the invalidation that scroll makes must reach the next paint.
-    const bool contentDirty = m_contentDirty;
+    const bool contentDirty = m_contentDirty || m_pictureMoved;
     m_contentDirty = false;
+    if (std::exchange(m_pictureMoved, false))
+        MovePicture(view, visible);
+    const QRegion painted = region & visible;
     if (!contentDirty && !view.Bitmap.isNull() && QRect(view.BitmapOrigin, view.Bitmap.size()).contains(area)) {
-        painter.drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
+        for (const QRect& part : painted)
+            painter.drawImage(part.topLeft(), view.Bitmap, part.translated(-view.BitmapOrigin));
         mvd::DrawSelectionMarks(view, target, true);
     } else {
         PaintScoreWindow(view, target, area);
     }
-    // Marks that moved to rows outside this paint get a paint of their own.
-    const QRect marks = view.MarkArea & visible;
-    if (!view.MarkArea.isEmpty() && !marks.isEmpty() && !area.contains(marks))
-        notenscroll->viewport()->update(marks.translated(-visible.topLeft()));
+    // Marks that landed outside this paint (the paint placed the cursor's
+    // staff, or scrolled) get a paint of their own; they need no other.
+    m_marksMoved = false;
+    if (view.MarkArea) {
+        const QRegion missing = QRegion(*view.MarkArea & visible) - painted;
+        if (!missing.isEmpty())
+            notenscroll->viewport()->update(missing.translated(-visible.topLeft()));
+    }
 }
 
 void Tgrundwindow::notenscrollResize()
@@ -455,6 +495,8 @@ void Tgrundwindow::btn_aktstClick()
 void Tgrundwindow::btn_ebfarbenClick()
 {
     WorkHeader().HeaderValues[ViewFlagsValue] ^= LayerColoursFlag;
+    // The colours are the notation's: the kept picture is stale.
+    MainWindowHooks().InvalidateScoreWindow();
     screen_refresh_infoweg();
 }
 

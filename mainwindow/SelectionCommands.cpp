@@ -10,6 +10,7 @@
 #include "Bar.h"
 #include "CursorStepping.h"
 #include "ElementIds.h"
+#include "ElementIndex.h"
 #include "Hooks.h"
 #include "ParameterSet.h"
 #include "ScoreElement.h"
@@ -19,6 +20,7 @@
 #include "Voice.h"
 #include "Work.h"
 
+#include <QEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -183,15 +185,47 @@ void Tgrundwindow::RepaintMarks()
 {
     if (!notenscroll)
         return;
-    // The marks drawn last lie in the view's mark area (empty: anywhere);
-    // a paint of it puts the picture back and draws the marks anew. Marks
-    // that land outside it ask for their own rows after the paint.
+    // A paint of where the marks were and where they go puts the picture
+    // back there and draws the marks anew; marks that can lie anywhere
+    // repaint the viewport. One command refreshes several times, so where
+    // the marks go is measured once, when the window is about to paint
+    // (PlaceMovedMarks); a paint that places them elsewhere after all asks
+    // for their place itself.
     QWidget& viewport = *notenscroll->viewport();
-    const QRect area = ScoreView ? ScoreView->MarkArea : QRect();
-    if (area.isEmpty())
+    const std::optional<QRect> before = ScoreView ? ScoreView->MarkArea : std::nullopt;
+    if (!before || ScoreView->Bitmap.isNull()) {
         viewport.update();
+        return;
+    }
+    const QRegion old = QRegion(*before).translated(-notenscroll->ScrollOffset()) & viewport.rect();
+    m_marksMoved = true;
+    if (old.isEmpty())
+        PlaceMovedMarks(); // nothing else may ask for a paint
     else
-        viewport.update(area.translated(-notenscroll->ScrollOffset()) & viewport.rect());
+        viewport.update(old);
+}
+
+void Tgrundwindow::PlaceMovedMarks()
+{
+    if (!m_marksMoved)
+        return;
+    m_marksMoved = false;
+    if (!notenscroll || !ScoreView)
+        return;
+    QWidget& viewport = *notenscroll->viewport();
+    const QPoint offset = notenscroll->ScrollOffset();
+    if (const std::optional<QRect> after = MarkBounds(*ScoreView, viewport, offset))
+        viewport.update(QRegion(*after).translated(-offset) & viewport.rect());
+    else
+        viewport.update();
+}
+
+bool Tgrundwindow::event(QEvent* event)
+{
+    // Qt is about to paint what is dirty: the marks' new place joins it.
+    if (event->type() == QEvent::UpdateRequest)
+        PlaceMovedMarks();
+    return QMainWindow::event(event);
 }
 
 void Tgrundwindow::RelayoutBar(int bar)
@@ -247,6 +281,7 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
     const int oldElement = Cursor.Elak;
     const TScoreElement* oldElementObject = GetElement(oldVoice, oldBar, oldElement);
     const double oldPosition = GetElementPosition(oldElementObject);
+    const uint64_t barListBefore = BarListChanges;
     if (!voiceRange)
         DrawSelectionMarks(false);
     // 3.
@@ -329,9 +364,14 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
             }
             if (Cursor.Taak != oldBar && ScoreView) {
                 // The line is laid out to the visible width in model units,
-                // as the re-layout took it.
+                // as the re-layout took it. A line that scrolls invalidates
+                // the window itself; a bar still on the line changes only
+                // the marks. A page redraws for the bar's system line.
                 ScrollToCursorBar(*ScoreView, ViewState.VisibleArea.Right);
-                m_contentDirty = true;
+                if (Cursor.CurrentLayout >= 0) {
+                    m_contentDirty = true;
+                    notenscroll->viewport()->update();
+                }
             }
         }
     }
@@ -364,6 +404,10 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
         else if (mode == 2 || mode == 3 || mode == 4 || mode == 7)
             toViewMode(DefaultKeyLayout());
     }
+    // Stepping drops the empty bars at the end of the voice, which the line
+    // may still show.
+    if (BarListChanges != barListBefore)
+        invalid_noten(0);
     // 5. and 6.
     DrawSelectionMarks(true);
     AccountEditTime();

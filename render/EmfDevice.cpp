@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 #include "EngineClip.h"
+#include "PlainDeviceMetric.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -860,31 +861,9 @@ QByteArray TEmfDevice::Finish(const TEmfRect& frame) const
 
 int TEmfDevice::metric(PaintDeviceMetric metric) const
 {
-    switch (metric) {
-    case PdmWidth:
-        return width_;
-    case PdmHeight:
-        return height_;
-    case PdmWidthMM:
-        return static_cast<int>(int64_t { width_ } * 254 / (EmfResolution * 10));
-    case PdmHeightMM:
-        return static_cast<int>(int64_t { height_ } * 254 / (EmfResolution * 10));
-    case PdmNumColors:
-        return 0x7FFFFFFF;
-    case PdmDepth:
-        return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return EmfResolution;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
-    default:
-        return QPaintDevice::metric(metric);
-    }
+    if (const std::optional<int> value = PlainDeviceMetric(metric, width_, height_, EmfResolution, EmfResolution))
+        return *value;
+    return QPaintDevice::metric(metric);
 }
 
 } // namespace mvd

@@ -2,6 +2,7 @@
 
 #include "Delphi.h"
 #include "EngineClip.h"
+#include "PlainDeviceMetric.h"
 
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -195,31 +196,9 @@ QPaintEngine* TRecordingDevice::paintEngine() const
 int TRecordingDevice::metric(PaintDeviceMetric metric) const
 {
     constexpr int Dpi = 96;
-    switch (metric) {
-    case PdmWidth:
-        return width_;
-    case PdmHeight:
-        return height_;
-    case PdmWidthMM:
-        return width_ * 254 / (Dpi * 10);
-    case PdmHeightMM:
-        return height_ * 254 / (Dpi * 10);
-    case PdmNumColors:
-        return 0x7FFFFFFF;
-    case PdmDepth:
-        return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return Dpi;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
-    default:
-        return QPaintDevice::metric(metric);
-    }
+    if (const std::optional<int> value = PlainDeviceMetric(metric, width_, height_, Dpi, Dpi))
+        return *value;
+    return QPaintDevice::metric(metric);
 }
 
 } // namespace mvd

@@ -2,6 +2,7 @@
 
 #include "Bar.h"
 #include "BarColumns.h"
+#include "BoundsDevice.h"
 #include "Delphi.h"
 #include "DrawContextGuards.h"
 #include "HitTests.h"
@@ -28,6 +29,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace mvd {
 
@@ -159,42 +161,6 @@ int64_t RelayoutReach(const TBarColumnList& list, int index)
         }
     }
     return left;
-}
-
-// The rows of the paint box that the marks of the cursor staff can cover:
-// its vertical reach over the line with a glyph's margin, as a paint clips
-// staff bars. Empty (anywhere) when an element is shifted to another staff
-// or a span is marked, which can reach anywhere.
-QRect MarkArea(const TScoreViewContext& view)
-{
-    const int staff = Cursor.Syzeizeiger;
-    const int64_t s = std::max(1, view.CursorStaffSize);
-    // A page holds several lines; its marks are put back over the picture.
-    if (!ConceptView() || view.CursorY == -100 || staff < 0 || view.ZoomNum <= 0)
-        return {};
-    for (const TSelectionEntry& entry : ActiveBuffer().Entries)
-        if (entry.Element && IsSpanKind(GetElementKind(entry.Element)))
-            return {};
-    const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
-    if (Cursor.Elak >= 0 && Cursor.Elak < bar->Elements.Count() && IsSpanKind(GetElementKind(bar->Elements[Cursor.Elak])))
-        return {};
-    int64_t lo = 0, hi = 24;
-    for (const auto& column : view.BarColumns.Items) {
-        if (static_cast<size_t>(staff) >= column->Reach.size())
-            return {};
-        const TStaffReach& reach = column->Reach[static_cast<size_t>(staff)];
-        if (reach.Shifted)
-            return {};
-        lo = std::min<int64_t>(lo, reach.Low);
-        hi = std::max<int64_t>(hi, reach.High);
-    }
-    const int64_t margin = 24 * s;
-    const int64_t top = int64_t { view.CursorY } - (hi - 16) * s - margin;
-    const int64_t bottom = int64_t { view.CursorY } + (16 - lo) * s + margin;
-    const auto px = [&](int64_t model) {
-        return static_cast<int>(std::clamp<int64_t>(model * view.ZoomNum / view.ZoomDen, -(1 << 28), 1 << 28));
-    };
-    return QRect(QPoint(-(1 << 28), px(top) - 2), QPoint(1 << 28, px(bottom) + 2));
 }
 
 int ColumnIndexOfBar(const TScoreViewContext& view, int bar)
@@ -495,41 +461,14 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
     DrawSelectionMarks(view, target, true);
 }
 
-void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
+namespace {
+
+// The selection marks and the cursor in their colours (k 0) or in the
+// colours that take them off (k 1); returns the cursor's x as
+// DrawElementColoured gives it, the line start when there is no cursor.
+int32_t DrawMarks(TScoreViewContext& view, TDrawContext c, int k, bool clipCursorSpans)
 {
-    if (Modes.CommandBusy || !target.Canvas)
-        return;
-    if (show && !ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
-        return;
-    const int k = show ? 0 : 1;
     int32_t cursorX = view.LineStartX;
-
-    // Erasing puts the unmarked picture back where marks can lie; the walk
-    // still runs for the cursor's x and the scroll it may trigger.
-    if (!show && !view.Bitmap.isNull()) {
-        const QRect picture(view.BitmapOrigin, view.Bitmap.size());
-        const QRect area = view.MarkArea.isEmpty() ? picture : view.MarkArea & picture;
-        target.Canvas->Painter().drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
-    }
-    if (show)
-        view.MarkArea = MarkArea(view);
-
-    QImage scratch;
-    std::optional<QPainter> scratchPainter;
-    std::optional<TCanvas> scratchCanvas;
-    TDrawContext c = target;
-    if (!show) {
-        scratch = QImage(1, 1, QImage::Format_RGB32);
-        scratchPainter.emplace(&scratch);
-        scratchCanvas.emplace(*scratchPainter);
-        c.Canvas = &*scratchCanvas;
-    }
-    std::optional<QPainter> clipPainter;
-    const QRect picture(view.BitmapOrigin, view.Bitmap.size());
-    if (show && !view.Bitmap.isNull()) {
-        target.Canvas->Painter().save();
-        target.Canvas->Painter().setClipRect(picture);
-    }
     NotationColour = DefaultColour(3);
     BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
     TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
@@ -551,9 +490,75 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
             Cursor.Syzeizeiger, index, bar);
     }
     if (Cursor.Elak >= 0 && Cursor.Stiak >= 0 && Cursor.Taak >= 0)
-        cursorX = DrawElementColoured(view, c, view.CursorY, DefaultColour(2 * k + 1), show, Cursor.Syzeizeiger,
-            Cursor.Elak, cursorBar);
+        cursorX = DrawElementColoured(view, c, view.CursorY, DefaultColour(2 * k + 1), clipCursorSpans,
+            Cursor.Syzeizeiger, Cursor.Elak, cursorBar);
     EndScoreDraw(c);
+    return cursorX;
+}
+
+} // namespace
+
+std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin)
+{
+    // A page holds several lines; its marks are put back over the picture.
+    if (!ConceptView() || Modes.CommandBusy || Modes.NoUpdate || view.BarColumns.Empty()
+        || view.CursorY == UnsetCursorY || view.ZoomNum <= 0)
+        return std::nullopt;
+    TBoundsDevice device(like);
+    // Measuring shows nothing: the bar scroll bar keeps its place.
+    struct TQuietBarScroll {
+        std::function<void(int)> Saved = std::exchange(MainWindowHooks().SetBarScrollPosition, [](int) {});
+        ~TQuietBarScroll() { MainWindowHooks().SetBarScrollPosition = std::move(Saved); }
+    } quiet;
+    {
+        QPainter painter(&device);
+        painter.translate(-origin);
+        TCanvas canvas(painter);
+        TDrawContext c;
+        InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
+        DrawMarks(view, c, 0, true);
+    }
+    // Measuring can find the cursor's voice off the sheet and drop the line.
+    if (view.BarColumns.Empty())
+        return std::nullopt;
+    return device.Bounds().translated(origin);
+}
+
+void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
+{
+    if (Modes.CommandBusy || !target.Canvas)
+        return;
+    if (show && !ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
+        return;
+
+    // Erasing puts the unmarked picture back where marks can lie; the walk
+    // still runs for the cursor's x and the scroll it may trigger.
+    const QRect picture(view.BitmapOrigin, view.Bitmap.size());
+    if (!show && !view.Bitmap.isNull()) {
+        const QRect area = view.MarkArea ? *view.MarkArea & picture : picture;
+        target.Canvas->Painter().drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
+    }
+    if (show) {
+        const QTransform& shift = target.Canvas->Painter().transform();
+        view.MarkArea = MarkBounds(view, *target.Canvas->Painter().device(),
+            QPoint(static_cast<int>(-shift.dx()), static_cast<int>(-shift.dy())));
+    }
+
+    QImage scratch;
+    std::optional<QPainter> scratchPainter;
+    std::optional<TCanvas> scratchCanvas;
+    TDrawContext c = target;
+    if (!show) {
+        scratch = QImage(1, 1, QImage::Format_RGB32);
+        scratchPainter.emplace(&scratch);
+        scratchCanvas.emplace(*scratchPainter);
+        c.Canvas = &*scratchCanvas;
+    }
+    if (show && !view.Bitmap.isNull()) {
+        target.Canvas->Painter().save();
+        target.Canvas->Painter().setClipRect(picture);
+    }
+    const int32_t cursorX = DrawMarks(view, c, show ? 0 : 1, show);
     if (show && !view.Bitmap.isNull())
         target.Canvas->Painter().restore();
 

@@ -14,8 +14,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
+
+class QPaintDevice;
 
 namespace mvd {
 
@@ -90,9 +93,9 @@ struct TScoreViewContext {
     // where it lies in the paint box (device pixels).
     QImage Bitmap;
     QPoint BitmapOrigin;
-    // Where the marks drawn last can lie (device pixels of the paint box);
-    // empty: anywhere.
-    QRect MarkArea;
+    // Where the marks drawn last lie (device pixels of the paint box, as
+    // MarkBounds measures them); none: anywhere.
+    std::optional<QRect> MarkArea;
     std::vector<std::unique_ptr<TDragHandle>> Handles;
     TDragHandle* ActiveHandle = nullptr;
     TDrawContext DrawContext;
@@ -143,6 +146,11 @@ void ResetBarColumns(TScoreViewContext& view, bool restart);
 void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect& clip);
 // show false puts back the unmarked picture where marks were drawn.
 void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show);
+// Where the marks would be drawn now on a device like `like` whose top left
+// shows the paint-box pixel origin: paint-box pixels, a superset of what
+// they set (empty: no marks). None when they can lie anywhere (page view,
+// no line, cursor staff not placed yet).
+std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin);
 void RelayoutBar(TScoreViewContext& view, int bar);
 void FreeListItems(std::vector<std::unique_ptr<TDragHandle>>& list);
 void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point);

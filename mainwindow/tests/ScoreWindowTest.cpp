@@ -3,6 +3,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "ScoreArea.h"
+#include "MusicFont.h"
 #include "StaffStepping.h"
 
 #include "../../testsupport/PageLayouts.h"
@@ -23,12 +24,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace mvd {
 namespace {
@@ -70,6 +75,9 @@ protected:
     // of four quarter notes in place of the empty one.
     Tgrundwindow& StartWith(int voices, int bars)
     {
+        // As the program's start does: the pictures compared below are of
+        // music glyphs, not of the boxes a missing font falls back to.
+        RegisterMusicFont();
         Tgrundwindow& w = Start();
         w.resize(900, 600);
         TWork& work = CurrentWork();
@@ -102,6 +110,35 @@ protected:
         if (a && a->property("mvdPending").toBool())
             EXPECT_FALSE(a->isEnabled()) << name;
         return a && a->property("mvdWanted").toBool();
+    }
+
+    // Repaints are posted: a paint that lays the line out or scrolls it
+    // asks for the next one.
+    static void Settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // What the window shows (its backing store), not a paint made for the
+    // comparison: a step that repaints too little leaves old marks behind.
+    static QImage Shown(Tgrundwindow& w)
+    {
+        QWidget* viewport = w.notenscroll->viewport();
+        const QPoint at = viewport->mapTo(&w, QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(w.winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    }
+
+    // What a repaint of the whole window from the notation shows.
+    static QImage FullRepaint(Tgrundwindow& w)
+    {
+        MainWindowHooks().InvalidateScoreWindow();
+        Settle();
+        return Shown(w);
     }
 
     static void Cursorkey(Tgrundwindow& w, const char* handler, bool shift)
@@ -476,7 +513,7 @@ TEST_F(ScoreWindowTest, ACursorWalkThatScrollsTheLineShowsTheWholeLine)
     for (int step = 0; step < 48; ++step) {
         const int firstBar = view.FirstBar;
         w.CursorCommand("NextNoteExecute");
-        QCoreApplication::processEvents();
+        Settle();
         if (view.FirstBar == firstBar)
             continue;
         ++scrolls;
@@ -498,7 +535,7 @@ TEST_F(ScoreWindowTest, AScrollWhileMarkingRepaintsTheWholeLine)
         Tgrundwindow& w = StartWith(2, bars);
         QCoreApplication::processEvents();
         w.CursorCommand("VeryAllLastSymbolExecute");
-        QCoreApplication::processEvents();
+        Settle();
         const TScoreViewContext& view = *w.ScoreView;
         ASSERT_EQ(Cursor.Taak, bars - 1);
         ASSERT_LT(view.FirstBar, bars - 1) << "the line scrolled back from the last bar";
@@ -564,6 +601,138 @@ TEST_F(ScoreWindowTest, KeysInThePageViewOfTheFixtureKeepThePageInPlace)
     ASSERT_EQ(Cursor.Taak, bar);
     ASSERT_EQ(Cursor.Elak, element);
     EXPECT_TRUE(start == w.notenscroll->viewport()->grab().toImage()) << "back at the start, the page looks as before";
+}
+
+// Records the regions the viewport is asked to paint.
+struct TPaintLog : QObject {
+    int64_t Pixels = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                Pixels += int64_t { r.width() } * r.height();
+        return false;
+    }
+};
+
+TEST_F(ScoreWindowTest, CursorStepsRepaintTheirMarksOnlyAndShowWhatAFullRepaintShows)
+{
+    // Steps within a bar and across bars of the line, a selection widened
+    // and narrowed, staff steps: each repaints little of the window, and
+    // the window then shows what a repaint of everything shows.
+    Tgrundwindow& w = StartWith(3, 6);
+    w.SelectSymbol();
+    Settle();
+    const TScoreViewContext& view = *w.ScoreView;
+    TPaintLog log;
+    w.notenscroll->viewport()->installEventFilter(&log);
+    const int64_t viewport = int64_t { w.notenscroll->viewport()->width() } * w.notenscroll->viewport()->height();
+    const struct {
+        const char* Handler;
+        bool Shift;
+    } steps[] = { { "NextNoteExecute", false }, { "NextNoteExecute", true }, { "NextNoteExecute", true },
+        { "PrevNoteExecute", true }, { "lastSymbolExecute", false }, { "NextNoteExecute", false },
+        { "Down", false }, { "FirstSymbolExecute", false }, { "PrevNoteExecute", false }, { "Up", false },
+        { "NextSymbolExecute", true }, { "PrevsymbolExecute", false } };
+    for (const auto& step : steps) {
+        const int firstBar = view.FirstBar;
+        log.Pixels = 0;
+        if (std::string_view(step.Handler) == "Down")
+            w.StimmeNEXTactnExecute();
+        else if (std::string_view(step.Handler) == "Up")
+            w.StimmePREVactnExecute();
+        else
+            Cursorkey(w, step.Handler, step.Shift);
+        Settle();
+        ASSERT_EQ(view.FirstBar, firstBar) << step.Handler << ": the steps stay on the line";
+        EXPECT_LT(log.Pixels, viewport / 8) << step.Handler;
+        const QImage shown = Shown(w);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown == FullRepaint(w)) << step.Handler << (step.Shift ? " with Shift" : "");
+    }
+}
+
+TEST_F(ScoreWindowTest, ScrollsMoveTheKeptPictureAndDrawOnlyWhatCameIntoView)
+{
+    // Staff steps that scroll the window to the cursor staff, wheel notches
+    // each followed by a cursor step (whose marks are put back from the
+    // moved picture), and a step followed by a notch before the window
+    // paints: the window then shows what a full repaint shows, and a notch
+    // draws a strip only.
+    Tgrundwindow& w = StartWith(12, 4);
+    w.SelectSymbol();
+    Settle();
+    QWidget* viewport = w.notenscroll->viewport();
+    QScrollBar* vertical = w.notenscroll->verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 200) << "taller than the window";
+    TPaintLog log;
+    viewport->installEventFilter(&log);
+    const int64_t whole = int64_t { viewport->width() } * viewport->height();
+    const auto wheel = [viewport](int delta) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const auto same = [&w](const std::string& what) {
+        const QImage shown = Shown(w);
+        EXPECT_TRUE(shown == FullRepaint(w)) << what;
+    };
+    for (int step = 0; step < 9; ++step) {
+        w.StimmeNEXTactnExecute();
+        Settle();
+        same("staff step " + std::to_string(step));
+    }
+    EXPECT_GT(vertical->value(), 0) << "the staff steps scrolled";
+    for (const int delta : { -120, -120, 120, 120, -360 }) {
+        const int before = vertical->value();
+        log.Pixels = 0;
+        wheel(delta);
+        Settle();
+        ASSERT_NE(vertical->value(), before);
+        EXPECT_LT(log.Pixels, whole / 2) << delta;
+        Cursorkey(w, "NextNoteExecute", false);
+        Settle();
+        same("wheel " + std::to_string(delta) + ", then a step");
+    }
+    Cursorkey(w, "NextNoteExecute", false);
+    wheel(120);
+    Settle();
+    same("a step, then a notch");
+}
+
+TEST_F(ScoreWindowTest, AStepThatDropsTheEmptyLastBarTakesItOffTheLine)
+{
+    // The cursor stepping removes empty bars at the end of the voice: the
+    // line must not keep showing them.
+    Tgrundwindow& w = StartWith(2, 2);
+    test::AddViewBar(VoiceList()[0]);
+    w.screen_invalidate();
+    Settle();
+    const TScoreViewContext& view = *w.ScoreView;
+    ASSERT_EQ(view.BarColumns.Last()->Bar, 2);
+    Cursorkey(w, "NextNoteExecute", false);
+    Settle();
+    EXPECT_EQ(VoiceList()[0]->Bars.Count(), 2);
+    EXPECT_EQ(view.BarColumns.Last()->Bar, 1);
+    const QImage shown = Shown(w);
+    w.screen_invalidate();
+    Settle();
+    EXPECT_TRUE(shown == Shown(w)) << "the window shows what a fresh layout shows";
+}
+
+TEST_F(ScoreWindowTest, ColouredLayersShowAtOnce)
+{
+    // The colours are the notation's: toggling them redraws it.
+    Tgrundwindow& w = StartWith(1, 4);
+    ViewState.LayerColours[0] = 0x0000FF;
+    Settle();
+    const QImage plain = FullRepaint(w);
+    w.btn_ebfarbenClick();
+    Settle();
+    const QImage coloured = Shown(w);
+    EXPECT_FALSE(coloured == plain);
+    EXPECT_TRUE(coloured == FullRepaint(w));
 }
 
 TEST_F(ScoreWindowTest, KeysFromAGermanKeyboardMoveTheCursor)

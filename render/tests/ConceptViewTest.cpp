@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -887,6 +888,78 @@ TEST_F(ConceptViewTest, TheRenderedMarksTakeTheirColours)
         }
     EXPECT_TRUE(red); // the cursor on its note
     EXPECT_TRUE(grey); // the invisible note
+}
+
+TEST_F(ConceptViewTest, MeasuredMarksCoverEveryPixelTheyChange)
+{
+    // The score window repaints only where the measured marks were and go:
+    // every pixel a mark changes must lie inside its measure. Each element
+    // of both staves takes the cursor (notes with lyrics, a tempo mark, a
+    // slur's ends, an offset note, an invisible one, a clef change), and
+    // once a whole bar with its slur and syllables is selected; at three
+    // zooms, since pens and glyphs grow with them.
+    BuildShowcaseWork(work);
+    SetToolColours();
+    // Wide enough for the whole line at every zoom: marks near the right
+    // edge would scroll it.
+    const QRect whole(0, 0, 4000, 800);
+    const auto changed = [](const QImage& clean, const QImage& marked) {
+        QRect box;
+        const size_t row = static_cast<size_t>(clean.width()) * 4;
+        for (int y = 0; y < clean.height(); ++y) {
+            if (std::memcmp(clean.constScanLine(y), marked.constScanLine(y), row) == 0)
+                continue;
+            for (int x = 0; x < clean.width(); ++x)
+                if (clean.pixel(x, y) != marked.pixel(x, y))
+                    box |= QRect(x, y, 1, 1);
+        }
+        return box;
+    };
+    for (const int zoom : { 100, 45, 260 }) {
+        work.Header.ViewSettings.Zoom = static_cast<int16_t>(zoom);
+        Layout(whole.width(), whole.height());
+        ASSERT_EQ(view.BarColumns.Last()->Bar, 5) << zoom << "%: the whole line in view";
+        Modes.CommandBusy = true;
+        const QImage clean = Paint(whole);
+        Modes.CommandBusy = false;
+        const auto check = [&](const std::string& what) {
+            const QImage marked = Paint(whole);
+            if (!view.MarkArea) {
+                ADD_FAILURE() << what << ": marks measured as anywhere";
+                return QRect();
+            }
+            const QRect box = changed(clean, marked);
+            EXPECT_TRUE(view.MarkArea->contains(box) || box.isEmpty()) << what;
+            EXPECT_EQ(MarkBounds(view, clean, QPoint()), view.MarkArea) << what;
+            return *view.MarkArea;
+        };
+        for (int staff = 0; staff < 2; ++staff)
+            for (int b = 0; b < 6; ++b)
+                for (int i = 0; i < GetBar(staff, b)->Elements.Count(); ++i) {
+                    Cursor.Stiak = staff;
+                    Cursor.Syzeizeiger = staff;
+                    Cursor.Taak = b;
+                    Cursor.Elak = i;
+                    FreeListWithItems(&ActiveBuffer());
+                    AddToSelection(&ActiveBuffer(), staff, b, staff, i);
+                    const std::string what = std::to_string(zoom) + "%: " + std::to_string(staff) + "/"
+                        + std::to_string(b) + "/" + std::to_string(i);
+                    const QRect area = check(what);
+                    // A plain note's marks stay near it, not across the line.
+                    if (zoom == 100 && staff == 0 && b == 5) {
+                        EXPECT_FALSE(area.isEmpty()) << what;
+                        EXPECT_LT(area.width(), 200) << what;
+                    }
+                }
+        Cursor.Stiak = 0;
+        Cursor.Syzeizeiger = 0;
+        Cursor.Taak = 0;
+        Cursor.Elak = 0;
+        FreeListWithItems(&ActiveBuffer());
+        for (int i = 0; i < GetBar(0, 0)->Elements.Count(); ++i)
+            AddToSelection(&ActiveBuffer(), 0, 0, 0, i);
+        check(std::to_string(zoom) + "%: bar 0 selected");
+    }
 }
 
 TEST_F(ConceptViewTest, CursorStaffScrollsIntoViewOneDistanceAtATime)
