@@ -291,16 +291,16 @@ void Tgrundwindow::UpdateActionStates()
     // sounds at every refresh while it finds a bar.
     // The switches follow the search's scope byte in the parameter set.
     const TParameterSet& parameters = CurrentWork().ParameterSet;
-    MemorySearchOn = parameters.Stored[ParamMemorySearchOn] != 0;
-    MemorySignalOn = parameters.Stored[ParamMemorySignalOn] != 0;
+    const bool memorySearchOn = parameters.Stored[ParamMemorySearchOn] != 0;
+    const bool memorySignalOn = parameters.Stored[ParamMemorySignalOn] != 0;
     bool memoryBar = false;
     if (noteEntry && Cursor.Elak >= 0 && Cursor.Taak >= 0 && GetElementKind(element) != 5
-        && MemorySearchOn) {
+        && memorySearchOn) {
         int barFound = 0;
         int voiceFound = 0;
         bool sameCount = false;
         memoryBar = FindSimilarBar(Cursor.Stiak, Cursor.Taak, barFound, sameCount, voiceFound);
-        if (memoryBar && MemorySignalOn)
+        if (memoryBar && memorySignalOn)
             MidiHooks().PlayMemorySignal();
     }
     s.Enable("MemoryTaktEinfgActn", memoryBar);

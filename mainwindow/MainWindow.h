@@ -205,11 +205,8 @@ public:
     int Variant() const { return Entry.EntryVariant; }
     int DefaultKeyLayout() const;
     bool TemplateVoiceCopyActive = false;
-    // Command state: the memory-bar search and signal (read from the
-    // parameter set at each refresh), the piano box, the overlay scale.
-    bool MemorySearchOn = false;
+    // Command state: the piano box, the overlay scale.
     bool PlaybackActive = false; // nothing sounds on selection while playing
-    bool MemorySignalOn = false;
     uint8_t PianoShown = 0;
     double OverlayScale = 1.0;
     // The instrument combo of the transcription tool bar and the accordion
