@@ -13,6 +13,7 @@
 #include "ScoreArea.h"
 #include "Selection.h"
 #include "Settings.h"
+#include "ScriptKeys.h"
 #include "Work.h"
 
 #include <cstring>
@@ -49,102 +50,6 @@ int Usage()
     return 2;
 }
 
-struct TKeyDef {
-    int Evdev;
-    int QtKey;
-    const char* Text;
-};
-
-// Keys by xdotool name: evdev code of the place on a German keyboard, the
-// Qt key and the text the German layout gives there.
-const std::map<std::string, TKeyDef>& KeyNames()
-{
-    static const std::map<std::string, TKeyDef> keys = [] {
-        std::map<std::string, TKeyDef> k;
-        const char* row1 = "qwertzuiop";
-        for (int i = 0; row1[i]; ++i)
-            k[std::string(1, row1[i])] = { 16 + i, Qt::Key_A + (row1[i] - 'a'), nullptr };
-        const char* row2 = "asdfghjkl";
-        for (int i = 0; row2[i]; ++i)
-            k[std::string(1, row2[i])] = { 30 + i, Qt::Key_A + (row2[i] - 'a'), nullptr };
-        const char* row3 = "yxcvbnm";
-        for (int i = 0; row3[i]; ++i)
-            k[std::string(1, row3[i])] = { 44 + i, Qt::Key_A + (row3[i] - 'a'), nullptr };
-        for (int d = 1; d <= 9; ++d)
-            k[std::to_string(d)] = { 1 + d, Qt::Key_0 + d, nullptr };
-        k["0"] = { 11, Qt::Key_0, nullptr };
-        k["ssharp"] = { 12, Qt::Key_ssharp, "\xC3\x9F" };
-        k["udiaeresis"] = { 26, Qt::Key_Udiaeresis, "\xC3\xBC" };
-        k["plus"] = { 27, Qt::Key_Plus, "+" };
-        k["odiaeresis"] = { 39, Qt::Key_Odiaeresis, "\xC3\xB6" };
-        k["adiaeresis"] = { 40, Qt::Key_Adiaeresis, "\xC3\xA4" };
-        k["dead_circumflex"] = { 41, Qt::Key_Dead_Circumflex, nullptr };
-        k["numbersign"] = { 43, Qt::Key_NumberSign, "#" };
-        k["less"] = { 86, Qt::Key_Less, "<" };
-        k["comma"] = { 51, Qt::Key_Comma, "," };
-        k["period"] = { 52, Qt::Key_Period, "." };
-        k["minus"] = { 53, Qt::Key_Minus, "-" };
-        k["Right"] = { 106, Qt::Key_Right, nullptr };
-        k["Left"] = { 105, Qt::Key_Left, nullptr };
-        k["Up"] = { 103, Qt::Key_Up, nullptr };
-        k["Down"] = { 108, Qt::Key_Down, nullptr };
-        k["Home"] = { 102, Qt::Key_Home, nullptr };
-        k["End"] = { 107, Qt::Key_End, nullptr };
-        k["Prior"] = { 104, Qt::Key_PageUp, nullptr };
-        k["Next"] = { 109, Qt::Key_PageDown, nullptr };
-        k["Tab"] = { 15, Qt::Key_Tab, "\t" };
-        k["Return"] = { 28, Qt::Key_Return, "\r" };
-        k["space"] = { 57, Qt::Key_Space, " " };
-        k["BackSpace"] = { 14, Qt::Key_Backspace, "\b" };
-        k["Delete"] = { 111, Qt::Key_Delete, nullptr };
-        k["Escape"] = { 1, Qt::Key_Escape, nullptr };
-        for (int f = 1; f <= 12; ++f)
-            k["F" + std::to_string(f)] = { f <= 10 ? 58 + f : 76 + f, Qt::Key_F1 + f - 1, nullptr };
-        const int keypad[10] = { 82, 79, 80, 81, 75, 76, 77, 71, 72, 73 };
-        for (int d = 0; d <= 9; ++d)
-            k["KP_" + std::to_string(d)] = { keypad[d], Qt::Key_0 + d, nullptr };
-        k["KP_Add"] = { 78, Qt::Key_Plus, "+" };
-        k["KP_Subtract"] = { 74, Qt::Key_Minus, "-" };
-        k["KP_Multiply"] = { 55, Qt::Key_Asterisk, "*" };
-        k["KP_Divide"] = { 98, Qt::Key_Slash, "/" };
-        k["KP_Decimal"] = { 83, Qt::Key_Comma, "," };
-        k["KP_Enter"] = { 96, Qt::Key_Enter, "\r" };
-        return k;
-    }();
-    return keys;
-}
-
-struct TKeyStroke {
-    TKeyDef Key;
-    Qt::KeyboardModifiers Modifiers;
-    bool Keypad = false;
-};
-
-bool ParseKey(std::string token, TKeyStroke& stroke)
-{
-    stroke.Modifiers = Qt::NoModifier;
-    for (bool found = true; found;) {
-        found = false;
-        std::string lower = token;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        for (const auto& [prefix, modifier] : { std::pair { "shift+", Qt::ShiftModifier },
-                 std::pair { "ctrl+", Qt::ControlModifier }, std::pair { "alt+", Qt::AltModifier } })
-            if (lower.rfind(prefix, 0) == 0 && token.size() > std::strlen(prefix)) {
-                stroke.Modifiers |= modifier;
-                token = token.substr(std::strlen(prefix));
-                found = true;
-            }
-    }
-    auto it = KeyNames().find(token);
-    if (it == KeyNames().end() && token.size() == 1)
-        it = KeyNames().find(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(token[0])))));
-    if (it == KeyNames().end())
-        return false;
-    stroke.Key = it->second;
-    stroke.Keypad = token.rfind("KP_", 0) == 0;
-    return true;
-}
-
 class TKeyPath {
 public:
     explicit TKeyPath(Tgrundwindow& w)
@@ -154,43 +59,7 @@ public:
 
     // Delivers one key as a keyboard does; returns the microseconds from
     // the key press to the end of the repaint it caused.
-    int64_t Send(const TKeyStroke& stroke)
-    {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w_.notenscroll;
-        std::vector<std::pair<int, int>> modifiers; // Qt key, evdev
-        if (stroke.Modifiers & Qt::ShiftModifier)
-            modifiers.push_back({ Qt::Key_Shift, 42 });
-        if (stroke.Modifiers & Qt::ControlModifier)
-            modifiers.push_back({ Qt::Key_Control, 29 });
-        if (stroke.Modifiers & Qt::AltModifier)
-            modifiers.push_back({ Qt::Key_Alt, 56 });
-        Qt::KeyboardModifiers held = Qt::NoModifier;
-        for (const auto& [key, evdev] : modifiers) {
-            held |= key == Qt::Key_Shift ? Qt::ShiftModifier : key == Qt::Key_Control ? Qt::ControlModifier : Qt::AltModifier;
-            Deliver(target, QEvent::KeyPress, key, held, evdev, QString());
-        }
-        Qt::KeyboardModifiers mods = stroke.Modifiers | (stroke.Keypad ? Qt::KeypadModifier : Qt::NoModifier);
-        QString text = stroke.Key.Text ? QString::fromUtf8(stroke.Key.Text) : QString();
-        if (text.isEmpty() && stroke.Key.QtKey >= Qt::Key_A && stroke.Key.QtKey <= Qt::Key_Z)
-            text = QChar('a' + (stroke.Key.QtKey - Qt::Key_A));
-        if (text.isEmpty() && stroke.Key.QtKey >= Qt::Key_0 && stroke.Key.QtKey <= Qt::Key_9)
-            text = QChar('0' + (stroke.Key.QtKey - Qt::Key_0));
-        if (stroke.Modifiers & Qt::ShiftModifier)
-            text = text.toUpper();
-        const auto start = std::chrono::steady_clock::now();
-        Deliver(target, QEvent::KeyPress, stroke.Key.QtKey, mods, stroke.Key.Evdev, text);
-        Settle();
-        const auto end = std::chrono::steady_clock::now();
-        target = QApplication::focusWidget() ? QApplication::focusWidget() : w_.notenscroll;
-        Deliver(target, QEvent::KeyRelease, stroke.Key.QtKey, mods, stroke.Key.Evdev, text);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
-            held &= ~(it->first == Qt::Key_Shift ? Qt::ShiftModifier
-                    : it->first == Qt::Key_Control ? Qt::ControlModifier : Qt::AltModifier);
-            Deliver(target, QEvent::KeyRelease, it->first, held, it->second, QString());
-        }
-        Settle();
-        return std::chrono::duration_cast<std::chrono::microseconds>(end - start).count();
-    }
+    int64_t Send(const script::TKeyStroke& stroke) { return script::SendKeyStroke(stroke, w_.notenscroll); }
 
     int64_t Wheel(int delta)
     {
@@ -205,24 +74,9 @@ public:
             .count();
     }
 
-    static void Settle()
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    static void Settle() { script::Settle(); }
 
 private:
-    static void Deliver(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers mods, int evdev,
-        const QString& text)
-    {
-        // Each event its own time, as a keyboard's are: the window treats a
-        // repeated time as the same event seen twice.
-        static unsigned long time = 0;
-        QKeyEvent event(type, key, mods, static_cast<quint32>(evdev + 8), 0, 0, text);
-        event.setTimestamp(time += 8);
-        QApplication::sendEvent(target, &event);
-    }
-
     Tgrundwindow& w_;
 };
 
@@ -283,13 +137,13 @@ int main(int argc, char** argv)
     if ((press.empty() ? 0 : 1) + (latency >= 0 ? 1 : 0) + (scroll >= 0 ? 1 : 0) != 1 || keyboard < 0
         || keyboard > 2 || width < 200 || height < 200)
         return Usage();
-    std::vector<TKeyStroke> strokes;
+    std::vector<script::TKeyStroke> strokes;
     std::vector<std::string> tokens;
     {
         std::istringstream in(press);
         for (std::string token; in >> token;) {
-            TKeyStroke stroke;
-            if (!ParseKey(token, stroke)) {
+            script::TKeyStroke stroke;
+            if (!script::ParseKeyStroke(token, stroke)) {
                 std::cerr << "Unbekannte Taste: " << token << "\n";
                 return Usage();
             }
@@ -360,17 +214,17 @@ int main(int argc, char** argv)
                     = { "Right", "Left", "ctrl+Right", "ctrl+Left", "shift+Right", "shift+Left", "Home", "End", "Down", "Up" };
                 std::vector<int64_t> times;
                 for (int i = 0; i < latency; ++i) {
-                    TKeyStroke stroke;
-                    ParseKey(mix[i % 10], stroke);
+                    script::TKeyStroke stroke;
+                    script::ParseKeyStroke(mix[i % 10], stroke);
                     times.push_back(keys.Send(stroke));
                 }
                 PrintFigures("keys", times);
             } else {
                 std::vector<int64_t> times;
-                TKeyStroke right;
-                ParseKey("Right", right);
-                TKeyStroke home;
-                ParseKey("ctrl+Home", home);
+                script::TKeyStroke right;
+                script::ParseKeyStroke("Right", right);
+                script::TKeyStroke home;
+                script::ParseKeyStroke("ctrl+Home", home);
                 for (int i = 0; i < scroll; ++i) {
                     switch (i % 4) {
                     case 0:

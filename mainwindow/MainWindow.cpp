@@ -7,6 +7,7 @@
 #include "DataModule.h"
 #include "DefaultParameterSet.h"
 #include "EmergencySave.h"
+#include "FileChooser.h"
 #include "Hooks.h"
 #include "IoStatusWindow.h"
 #include "MainWindowState.h"
@@ -29,7 +30,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenuBar>
@@ -79,20 +79,21 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
     : m_options(std::move(options))
 {
     setObjectName(QStringLiteral("grundwindow"));
-    ChooseSaveFile = [this](const QString& title, const QString& filter, const std::string& start) {
-        QFileDialog dialog(this, title, QString::fromStdString(start), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("mvd"));
-        dialog.setFileMode(QFileDialog::AnyFile);
-        // The overwrite question is the work-file writer's own.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::string();
-        return dialog.selectedFiles().front().toStdString();
+    ChooseSaveFile = [](const QString& title, const QString& filter, const std::string& start) {
+        TFileChoice choice;
+        choice.Mode = TFileChoice::SaveFile;
+        choice.Title = title.toStdString();
+        choice.Filter = filter.toStdString();
+        SplitFolderAndName(start, choice.Folder, choice.ProposedName);
+        choice.DefaultSuffix = "mvd";
+        return MainWindowHooks().ChooseFile(choice);
     };
-    ChooseOpenFile = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString::fromStdString(Settings.Folders[0]), filter)
-            .toStdString();
+    ChooseOpenFile = [](const QString& title, const QString& filter) {
+        TFileChoice choice;
+        choice.Title = title.toStdString();
+        choice.Filter = filter.toStdString();
+        choice.Folder = Settings.Folders[0];
+        return MainWindowHooks().ChooseFile(choice);
     };
     RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
     OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
@@ -333,6 +334,7 @@ void Tgrundwindow::FillMainWindowHooks()
             QApplication::restoreOverrideCursor();
     };
     hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
+    hooks.ChooseFile = [this](const TFileChoice& choice) { return ChooseFileWithDialog(this, choice); };
     InstallIoStatusHooks(this);
     InstallVoiceChooserHook(this);
 }
@@ -490,6 +492,8 @@ void Tgrundwindow::warnung(const QString& text)
         return;
     m_panels[4]->setText(text);
     m_panels[4]->repaint();
+    if (OnWarnung)
+        OnWarnung(text);
 }
 
 QString Tgrundwindow::StatusPanel(int panel) const

@@ -96,6 +96,8 @@ public:
 
     // Window services.
     void warnung(const QString& text);
+    // Observes the texts warnung shows, for tools that report them.
+    std::function<void(const QString&)> OnWarnung;
     QString StatusPanel(int panel) const;
     void ShowTaskDialog(const QString& instruction, int mainIcon, const QString& footer, int footerIcon);
     void SaveToolbarPositions();
@@ -250,8 +252,9 @@ public:
     // The time of the last press in the score; unset before the first.
     std::optional<std::chrono::steady_clock::time_point> LastScoreMouseDown;
 
-    // Dialog seams that tests replace: the chosen file (empty: cancelled),
-    // each page of the new-work sequence, the opening of the manual.
+    // Dialog seams that tests replace: the chosen file (empty: cancelled;
+    // by default through MainWindowHooks().ChooseFile), each page of the
+    // new-work sequence, the opening of the manual.
     std::function<std::string(const QString& title, const QString& filter, const std::string& start)>
         ChooseSaveFile;
     std::function<std::string(const QString& title, const QString& filter)> ChooseOpenFile;

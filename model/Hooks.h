@@ -16,8 +16,24 @@ struct TLayout;
 struct TScoreElement;
 struct TWorkHeader;
 
+// A file or folder the user is asked for. Unlike the other texts of the
+// hooks these are UTF-8, as paths are.
+struct TFileChoice {
+    enum TMode { OpenFile, SaveFile, PickFolder };
+    TMode Mode = OpenFile;
+    std::string Title;
+    std::string Filter; // "Melvard (*.mvd);;Alle Dateien (*)"
+    std::string Folder; // where the chooser starts; empty: the current folder
+    std::string ProposedName; // the name a save chooser offers
+    std::string DefaultSuffix; // added to a name typed without one
+};
+
 // Services of the main window. Texts are Windows-1252 bytes.
 struct TMainWindowHooks {
+    // Every file and folder chooser of the program: the chosen path, empty
+    // when the user cancels.
+    std::function<std::string(const TFileChoice&)> ChooseFile = [](const TFileChoice&) { return std::string(); };
+
     // Short notice in panel 4 of the status bar; an empty text clears it.
     std::function<void(const std::string&)> warnung = [](const std::string&) {};
     // Information box with OK.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace mvd {
 
@@ -160,26 +161,34 @@ bool FindElementAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x
     return found;
 }
 
-bool FindStaffAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x,
-    const std::vector<TLineStaffEntry>* lineStaffEntries, int32_t& staffY, int32_t y)
+namespace {
+
+// One element of a column where the staff drawing places it: the staff, its
+// voice's bar, the element's x (offset included) and the staff's y and step.
+struct TPlacedElement {
+    TScoreElement* Element;
+    int Kind;
+    const TBar* Bar;
+    int Index; // in its bar
+    int StaffIndex;
+    int Voice;
+    int32_t Shift; // horizontal offset
+    int64_t X;
+    int64_t StaffY;
+    double Step;
+};
+
+// Walks the elements of the column's staves, from staffY down, as the staff
+// drawing places them; visit returns false to stop.
+template <typename TVisit>
+void WalkColumnElements(const TBarColumn& column, const std::vector<TLineStaffEntry>* lineStaffEntries,
+    int32_t staffY, TVisit&& visit)
 {
-    int32_t bar = -1;
-    for (const auto& column : columns.Items) {
-        if (column->X > x)
-            break;
-        bar = column->Bar;
-    }
-    const TBarColumn* column = bar >= 0 ? FirstColumnOfBar(columns, bar) : columns.First();
-    if (!column || !column->Sheet)
-        return false;
-    bar = column->Bar;
-    const TSystemDef& sheet = *column->Sheet;
-    const TSpacingResult& sp = column->Spacing;
-    const int covered = std::abs(column->BarsCovered);
+    const TSystemDef& sheet = *column.Sheet;
+    const TSpacingResult& sp = column.Spacing;
+    const int covered = std::abs(column.BarsCovered);
     const int layout = Cursor.CurrentLayout;
-    double best = 30000.0;
     int64_t sy = staffY;
-    bool found = false;
     for (int i = 0; i < sheet.Staves.Count(); ++i) {
         const TLineStaffEntry* entry = LineEntry(lineStaffEntries, i);
         if (entry && (entry->HiddenByUser || entry->HiddenEmpty))
@@ -189,13 +198,13 @@ bool FindStaffAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x,
         if (entry && entry->DistanceCorrection != 0)
             sy += int64_t { entry->DistanceCorrection } * 4 / 5;
         const double s = StaffSize(staff);
-        TBar* b = GetBar(staff.Voice, bar);
+        TBar* b = GetBar(staff.Voice, column.Bar);
         const int count = b->Elements.Count();
         // Elements go to event columns as the staff drawing places them:
         // each to the first column not before it, so that one standing
         // between columns (a cue note, a figured bass) is drawn, and found,
         // at the next.
-        double rx = column->X;
+        double rx = column.X;
         int k = 0;
         for (int j = 0; j <= sp.EventCount && k < count; ++j) {
             const TSpacingSlot slot = sp.Column(j);
@@ -208,28 +217,94 @@ bool FindStaffAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x,
                 // A multi-bar rest draws only these.
                 if (covered > 1 && kind != KindJumpSign && kind != KindWord && kind != KindTempo)
                     continue;
-                const int shift = GetHorizontalOffset(e, layout);
-                const double dy = VerticalDistance(e, kind, b, y, static_cast<double>(sy), s);
-                const double dx = static_cast<double>(x) - static_cast<double>(ex + 2 * int64_t { shift });
-                const double d = std::sqrt(dx * dx + dy * dy);
-                if (d < best) {
-                    best = d;
-                    hit.X = x;
-                    hit.Y = y;
-                    hit.ElementShift = shift;
-                    hit.Reserved = 0;
-                    hit.ElementId = e->Id;
-                    hit.Bar = bar;
-                    hit.StaffIndex = i;
-                    hit.Voice = staff.Voice;
-                    staffY = SafeCoord(sy);
-                    found = true;
-                }
+                const int32_t shift = GetHorizontalOffset(e, layout);
+                if (!visit(TPlacedElement { e, kind, b, k, i, staff.Voice, shift, ex + 2 * int64_t { shift }, sy, s }))
+                    return;
             }
             rx += slot.Width * ViewState.SystemStretch + slot.After * FixedSpaceUnit;
         }
     }
+}
+
+} // namespace
+
+bool FindStaffAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x,
+    const std::vector<TLineStaffEntry>* lineStaffEntries, int32_t& staffY, int32_t y)
+{
+    int32_t bar = -1;
+    for (const auto& column : columns.Items) {
+        if (column->X > x)
+            break;
+        bar = column->Bar;
+    }
+    const TBarColumn* column = bar >= 0 ? FirstColumnOfBar(columns, bar) : columns.First();
+    if (!column || !column->Sheet)
+        return false;
+    double best = 30000.0;
+    bool found = false;
+    const int32_t top = staffY;
+    WalkColumnElements(*column, lineStaffEntries, top, [&](const TPlacedElement& p) {
+        const double dy = VerticalDistance(p.Element, p.Kind, p.Bar, y, static_cast<double>(p.StaffY), p.Step);
+        const double dx = static_cast<double>(x) - static_cast<double>(p.X);
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d < best) {
+            best = d;
+            hit.X = x;
+            hit.Y = y;
+            hit.ElementShift = p.Shift;
+            hit.Reserved = 0;
+            hit.ElementId = p.Element->Id;
+            hit.Bar = column->Bar;
+            hit.StaffIndex = p.StaffIndex;
+            hit.Voice = p.Voice;
+            staffY = SafeCoord(p.StaffY);
+            found = true;
+        }
+        return true;
+    });
     return found;
+}
+
+bool FindElementPoint(const TBarColumnList& columns, const std::vector<TLineStaffEntry>* lineStaffEntries,
+    int32_t staffY, int voice, int bar, int element, int32_t& x, int32_t& y)
+{
+    const TBarColumn* column = FirstColumnOfBar(columns, bar);
+    if (!column || !column->Sheet)
+        return false;
+    std::optional<TPlacedElement> place;
+    WalkColumnElements(*column, lineStaffEntries, staffY, [&](const TPlacedElement& p) {
+        if (p.Voice != voice || p.Index != element)
+            return true;
+        place = p;
+        return false;
+    });
+    if (!place)
+        return false;
+    const TPlacedElement* found = &*place;
+    x = SafeCoord(found->X);
+    // The height at which the element's distance from the point is 0; where
+    // another element of the column lies nearer there (a symbol placed
+    // relative to its note), the nearest height within the staff's reach
+    // at which the press finds this one.
+    const auto zero = static_cast<int64_t>(std::llround(
+        -VerticalDistance(found->Element, found->Kind, found->Bar, 0, static_cast<double>(found->StaffY), found->Step)));
+    auto finds = [&](int64_t at) {
+        TScoreHit hit;
+        int32_t top = staffY;
+        return FindStaffAtPoint(hit, columns, x, lineStaffEntries, top, SafeCoord(at))
+            && hit.ElementId == found->Element->Id && hit.Bar == bar && hit.Voice == voice;
+    };
+    const int64_t step = std::max<int64_t>(1, Round(found->Step / 2));
+    const int64_t low = found->StaffY - 40 * step * 2;
+    const int64_t high = found->StaffY + 40 * step * 2;
+    const int64_t start = std::clamp(zero, low, high);
+    for (int64_t d = 0; start - d >= low || start + d <= high; d += step)
+        for (const int64_t at : { start - d, start + d })
+            if (at >= low && at <= high && finds(at)) {
+                y = SafeCoord(at);
+                return true;
+            }
+    return false;
 }
 
 bool SelectBarColumnByNumber(int32_t elementId, int32_t bar, int staffIndex, int32_t& staffSize, int32_t& x,

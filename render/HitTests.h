@@ -56,6 +56,11 @@ bool FindElementAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x
 // concept view.
 bool FindStaffAtPoint(TScoreHit& hit, const TBarColumnList& columns, int32_t x,
     const std::vector<TLineStaffEntry>* lineStaffEntries, int32_t& staffY, int32_t y);
+// Where the press must land to find the element of the voice's bar: the
+// point FindStaffAtPoint measures its distance from, over the same staves.
+// False when the columns do not show it.
+bool FindElementPoint(const TBarColumnList& columns, const std::vector<TLineStaffEntry>* lineStaffEntries,
+    int32_t staffY, int voice, int bar, int element, int32_t& x, int32_t& y);
 // Makes the element with the id in the bar's column the cursor element;
 // false (and nothing changed) when no column shows the bar.
 bool SelectBarColumnByNumber(int32_t elementId, int32_t bar, int staffIndex, int32_t& staffSize, int32_t& x,

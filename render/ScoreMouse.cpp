@@ -20,6 +20,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -311,6 +312,39 @@ bool SelectBarEntryOfLine(const TSystemLine* line, bool selected)
 }
 
 } // namespace
+
+bool ElementPressPoint(TScoreViewContext& view, int voice, int bar, int element, int32_t& x, int32_t& y)
+{
+    int32_t mx = 0;
+    int32_t my = 0;
+    bool found = false;
+    if (ConceptView()) {
+        found = FindElementPoint(view.BarColumns, nullptr, 0, voice, bar, element, mx, my);
+    } else if (const TLayoutItemList* items = ShownItems()) {
+        // The items of the page as the press walks them: tops[n] is the top
+        // of item first + n, and the page's systems count its system lines.
+        const int first = view.PageFrame.PageStart + 1;
+        const int count = std::min<int>(view.LastSystem + 1, static_cast<int>(view.SystemTops.size()));
+        int system = -1;
+        for (int n = 0; n < count && !found && first + n < items->Count(); ++n) {
+            const TLayoutItem& item = *(*items)[first + n];
+            if (item.Kind == ItemPageBreak)
+                break;
+            const TSystemLine* line = item.As<TSystemLine>();
+            if (item.Kind != ItemSystemLine || !line)
+                continue;
+            ++system;
+            found = FindElementPoint(PageSystemColumns(view, system), &line->StaffEntries,
+                view.SystemTops[static_cast<size_t>(n)], voice, bar, element, mx, my);
+        }
+    }
+    if (!found || view.ZoomDen <= 0)
+        return false;
+    const double scale = static_cast<double>(view.ZoomNum) / view.ZoomDen;
+    x = SafeCoord(std::llround(mx * scale));
+    y = SafeCoord(std::llround(my * scale));
+    return true;
+}
 
 void ScoreMouseDown(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftState shift)
 {

@@ -25,6 +25,10 @@ void ScoreMouseDown(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftSt
 void TrackScoreDrag(TScoreViewContext& view, TMouseShiftState shift, int32_t x, int32_t y);
 // Release.
 void FinishScoreDrag(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftState shift);
+// The device point at which a press finds the element of the voice's bar
+// in what the last paint laid out (the concept line, or the systems of the
+// page shown); false when the view does not show it.
+bool ElementPressPoint(TScoreViewContext& view, int voice, int bar, int element, int32_t& x, int32_t& y);
 void SaveDraggedElementPos(TScoreViewContext& view, TScoreElement& element);
 void RestoreDraggedElementPos(TScoreViewContext& view, TScoreElement& element);
 

@@ -16,7 +16,8 @@
 # reader and writer of rich-text blocks; seeded from build-test/fuzz-seeds-rtf,
 # which the RTF tests write), fuzz_editing (symbol entry, spans, removal,
 # bars kept in step in the layouts and voice deletion on loaded works;
-# seeded like fuzz_loadwork). Without TARGET
+# seeded like fuzz_loadwork), fuzz_script (the grammar of mvd_script;
+# seeded with the driver's test scripts). Without TARGET
 # all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
@@ -29,7 +30,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -50,6 +51,7 @@ for target in "${targets[@]}"; do
     fuzz_musicxml) seeds="${MVD_TESTDATA_DIR:-$root/../shared/testdata}/musicxml/suite" ;;
     fuzz_transcription) seeds="$root/resources/instruments" ;;
     fuzz_rtf) seeds="$root/build-test/fuzz-seeds-rtf" ;;
+    fuzz_script) seeds="$root/bench/script/tests" ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then

@@ -1,0 +1,41 @@
+#include "ProgramSetup.h"
+
+#include "AppInfo.h"
+#include "CapImportDlg.h"
+#include "Hooks.h"
+#include "InstallEditingHooks.h"
+#include "LineBreaking.h"
+#include "MusicFont.h"
+#include "MusicXmlImport.h"
+#include "SingleNotes.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace mvd {
+
+void SetUpProgram(QApplication& app)
+{
+    QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Melvard"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("melvard"));
+
+    // Qt's own dialogs speak German like the rest of the program.
+    auto* qtTranslator = new QTranslator(&app);
+    if (qtTranslator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtTranslator);
+    RegisterMusicFont();
+    // Opening an imported work formats its bars through the editing layer.
+    InstallEditingHooks();
+    InstallLineBreakingHooks();
+    MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
+    InstallCapellaStaffDialog();
+    // Note entry and selection sound notes through the MIDI system the
+    // main window starts.
+    InstallMidiHooks();
+}
+
+} // namespace mvd
