@@ -227,7 +227,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "undoAction", "Rückgängig", "Rückgängig", "Ctrl+Z", "", 0, nullptr },
         { "werkparamactn", "Werkparameter...", "Werkparameter", "", "", 0, nullptr },
         { "xoleactn", "Xole", "Xole", "", "", 0, nullptr, true },
-        { "EditPLUSActn", "Auswahl erweitern", "Auswahl erweitern", "", "", 0, nullptr },
+        { "EditPLUSActn", "Auswahl erweitern", "Auswahl erweitern", "", "", 0, &W::EditPLUSActnExecute },
         { "EditCopy1", "&Kopieren (aktive Elemente)", "Kopieren (aktive Elemente)", "", "", 0, nullptr },
         { "EditCopySpezial", "Kopieren/Ausschneiden...", "Kopieren/Ausschneiden", "Ctrl+C", "", 0, nullptr },
         { "EditPaste1", "&Einfügen...", "Einfügen", "Ctrl+V", "", 0, nullptr },

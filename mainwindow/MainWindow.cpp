@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenuBar>
@@ -417,6 +418,15 @@ bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_shown
         && HandleKeyEvent(watched, event))
         return true;
+    // A field that takes the keyboard while it has the focus; opening its
+    // own drop-down is no leaving.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_shown
+        && std::find(m_keyFields.begin(), m_keyFields.end(), watched) != m_keyFields.end()) {
+        if (event->type() == QEvent::FocusIn)
+            Actionlisten_ausschalten();
+        else if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            Actionlisten_anschalten();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -148,8 +148,19 @@ public:
     void RebuildPercussionActions(); // PercussionActions.cpp
     void ResetInputCursorState() { mvd::ResetInputCursorState(); }
     void BuildKeyboardShapes() { }
-    void UpdateNoteKeyImages(int) { }
-    void RebuildLocalActionList() { }
+    // The context action list and the pictures of the note keys
+    // (ContextActions.cpp).
+    void UpdateNoteKeyImages(int layout);
+    void RebuildLocalActionList();
+    // The key actions give the keyboard to a field of the window while it
+    // has the focus, and take it back when it loses it.
+    void Actionlisten_ausschalten();
+    void Actionlisten_anschalten();
+    // Fields whose focus switches the key actions off and on.
+    void WatchFieldFocus(QWidget* field);
+    // Off while such a field has the focus: the window's own key handlers
+    // (FormKeyDown, FormKeyUp) see no keys and nothing is dragged.
+    bool KeyPreview = true;
     void UpdateKeyboardOverlay(bool) { }
     // Selection and cursor (SelectionCommands.cpp).
     void SelectSymbol(int voice, int bar, int element, int staff, bool add);
@@ -190,6 +201,18 @@ public:
     void FormKeyUp(TShortCut key);
     void CycleMultiPartInput(TAction&);
     void ToggleCurrentLevelLock(TAction&);
+    // The change-symbol command, the keys of the text modes and the space
+    // key (TextKeys.cpp).
+    void Key_ChangeSymbol_execute(TAction& sender);
+    void Akkordkey_Execute(TAction& sender);
+    void Fingersatzkey_Execute(TAction& sender);
+    void generalbasskey_Execute(TAction& sender);
+    void Liedtextkey_Execute(TAction& sender);
+    void Weiterruckkey_Execute(TAction& sender);
+    void SPACE_key(TAction& sender);
+    void EditPLUSActnExecute();
+    // The line number of the figured-bass extension line started last.
+    int32_t FiguredBassLineNumber = 0;
 
     // Input modes and keyboard layouts (InputModes.cpp).
     void SetInputMode(int mode, int variant, int octave, int layout);
@@ -301,6 +324,14 @@ private:
     int SymbolLayoutIndex() const;
     void BuildModeControls();
     void BindKeyHandlers();
+    // Runs a command of the selection or the text modes with the refresh
+    // every key handler ends with.
+    void RunKeyCommand(const std::function<TInputCommandResult()>& command);
+    // The tool buttons that show the step choice of the text modes.
+    std::array<QAction*, 7> m_chordStepButtons {};
+    std::array<QAction*, 7> m_figuredBassStepButtons {};
+    std::array<QAction*, 3> m_numberStepButtons {};
+    std::vector<QWidget*> m_keyFields;
     void ShowMenuKeys();
     void BuildToolButtons();
     bool HandleKeyEvent(QObject* watched, QEvent* event);

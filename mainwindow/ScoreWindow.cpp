@@ -188,6 +188,8 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
         ZoomBoxClick();
     });
     Adv_bar_win->addWidget(ZoomBox);
+    // Typing a zoom takes the keyboard from the key actions.
+    WatchFieldFocus(ZoomBox);
     rowLayout->addWidget(Adv_bar_win);
 
     notenscroll->OnResize = [this] { notenscrollResize(); };
