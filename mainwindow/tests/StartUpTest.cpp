@@ -218,8 +218,12 @@ TEST_P(FirstWorkTest, ChoosesTheFirstWork)
         EXPECT_EQ(work.VoiceList[0]->Bars[0]->Elements.Count(), 0);
     }
     EXPECT_EQ(fs::exists(AutosaveCopy()), c.CopyKept);
-    if (*c.Message)
-        EXPECT_TRUE(Shown(QString::fromUtf8(c.Message))) << c.Label;
+    if (*c.Message) {
+        const std::vector<QString> shown = Messages();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+            [&](const QString& text) { return text.startsWith(QString::fromUtf8(c.Message)); }))
+            << c.Label;
+    }
     EXPECT_TRUE(answers.empty());
 }
 
