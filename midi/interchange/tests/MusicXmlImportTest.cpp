@@ -511,7 +511,9 @@ TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
         if (Open(entry.path()))
             continue;
         ++refusals;
-        EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert!") << entry.path();
+        // The lead sentence, then why, naming the file.
+        EXPECT_EQ(message.rfind("Interpretation von Dateiformat gescheitert! Die Datei ", 0), 0u) << message;
+        EXPECT_NE(message.find("score.xml\x93"), std::string::npos) << message;
         EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before) << entry.path();
     }
     // A file that is no XML at all is refused the same way.
@@ -519,7 +521,8 @@ TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
     const uint64_t before = ComputeWorkDigest(CurrentWork());
     EXPECT_FALSE(OpenWorkWhole((m_dir / "broken.xml").string(), false));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
-    EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert!");
+    EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert! Die Datei \x84" + Utf8ToCp1252((m_dir / "broken.xml").string())
+            + "\x93 ist keine lesbare MusicXML-Datei.");
     RecordProperty("malformed_refused", refusals);
 }
 
