@@ -497,6 +497,12 @@ bool LoadWorkFile(const std::string& path)
     return ok;
 }
 
+bool IsMusicXmlPath(const std::string& path)
+{
+    const std::string ext = ExtensionKey(path);
+    return ext == "XML" || ext == "MUSICXML";
+}
+
 bool OpenWork(const std::string& path, bool withMainWindow)
 {
     TWork& work = CurrentWork();
@@ -508,7 +514,7 @@ bool OpenWork(const std::string& path, bool withMainWindow)
     bool titleFromFile = false;
     if (ext == "MVD" || ext == "~MVD")
         ok = OpenWorkFile(work, path, ext == "~MVD");
-    else if (ext == "XML")
+    else if (IsMusicXmlPath(path))
         ok = OpenMusicXml(work, path);
     else
         titleFromFile = true;
@@ -529,7 +535,7 @@ bool OpenWorkWhole(const std::string& path, bool withMainWindow)
     TWork& work = CurrentWork();
     const std::string ext = ExtensionKey(path);
     const bool workFile = ext == "MVD" || ext == "~MVD";
-    if (!workFile && ext != "XML") {
+    if (!workFile && !IsMusicXmlPath(path)) {
         FreeAllVoices(work);
         return OpenWork(path, withMainWindow);
     }
