@@ -153,6 +153,23 @@ protected:
     std::vector<std::string> told;
 };
 
+// A plain melody of quarters on a new A4 layout fills its lines by the
+// default widths.
+TEST_F(PageFitTest, ANewLayoutFillsLinesByTheDefaultWidths)
+{
+    AddStaves(1, 24);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<const TSystemLine*> melody = Lines();
+    ASSERT_FALSE(melody.empty());
+    // At density 120 a line holds 0.6 x 481 points of natural width; a bar
+    // of quarters is four times 30.
+    for (const TSystemLine* line : melody)
+        EXPECT_EQ(line->BarEntries.size(), 2u);
+    EXPECT_EQ(SheetOf(*melody[0])->Staves[0]->Distance, 600);
+    EXPECT_EQ(SheetOf(*melody[0])->DistanceAbove, 550);
+    EXPECT_EQ(SystemsPerPage()[0], 6);
+}
+
 // A song with piano on a new A4 layout: the staves take the layout sheet's
 // distances, not the concept view's.
 TEST_F(PageFitTest, AVoiceWithPianoGivesThreeSystemsOnAnA4Page)
