@@ -41,8 +41,14 @@ TParameterSet DefaultParameterSet()
 
     // Spacing: relative widths of note values (columns 1..11 are value codes
     // -1..9, so a quarter stands in column 6), one row per dot count; a dot
-    // adds about half of what the next shorter value takes.
-    const uint8_t widths[11] = { 60, 52, 44, 36, 28, 22, 18, 15, 13, 12, 11 };
+    // adds about half of what the next shorter value takes. Each halving of
+    // the value takes 1/sqrt(2) of the room of the one above, as engravers
+    // space: a bar of eighths is about 1.4 times as wide as a bar of
+    // quarters, not twice. The spacing leaves lyrics out, so the quarter's
+    // width is the narrowest at which the syllables of songs set on eighths
+    // and sixteenths stand apart on a new A4 layout at density 120; at the
+    // default note's 15 they run into each other.
+    const uint8_t widths[11] = { 170, 120, 85, 60, 42, 30, 21, 15, 11, 8, 5 };
     for (int column = 0; column < 11; ++column) {
         const int w = widths[column];
         p.SetSpaceTable(0, 1 + column, static_cast<uint8_t>(w));

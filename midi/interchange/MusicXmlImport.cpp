@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "ImportCommon.h"
+#include "MusicXmlScoreInfo.h"
 #include "ParameterSet.h"
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
@@ -199,6 +200,7 @@ public:
         TSystemZeilenListe& staves = ActiveWork().ConceptSystemDef.Staves;
         for (int i = 0; i < staves.Count(); ++i)
             staves[i]->Voice = i;
+        ApplyMusicXmlScoreInfo(root, m_partVoices);
     }
 
 private:
@@ -207,6 +209,7 @@ private:
         for (pugi::xml_node child : node.children("score-part")) {
             InsertNewVoice(VoiceList().Count());
             TVoice* voice = VoiceList()[VoiceList().Count() - 1];
+            m_partVoices.push_back(voice);
             if (pugi::xml_attribute id = child.attribute("id")) {
                 voice->Header.Name = ModelText(id.value(), MaxVoiceNameLength);
                 m_parts[id.value()].push_back(TPart{ { voice } });
@@ -808,6 +811,8 @@ private:
 
     TParameterSet& m_params;
     std::map<std::string, std::vector<TPart>> m_parts;
+    // The first voice of every score-part, in the order of the part list.
+    std::vector<TVoice*> m_partVoices;
     double m_divisions = 0;
     double m_position = 1;
     // Where the last note of the measure that was no chord tone began; -1
