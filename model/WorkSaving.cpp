@@ -7,6 +7,7 @@
 #include "Hooks.h"
 #include "MemoryStream.h"
 #include "ProcessState.h"
+#include "SideFiles.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -482,7 +483,7 @@ bool LoadWorkFile(const std::string& path)
     } else {
         TMemoryStream stream;
         try {
-            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false);
+            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false, StandardParameterSet());
         } catch (...) {
             ok = false;
         }
@@ -547,7 +548,7 @@ bool OpenWorkWhole(const std::string& path, bool withMainWindow)
         }
         TMemoryStream stream;
         try {
-            ok = LoadFileToStream(path, stream) && LoadWork(*scratch, stream, false);
+            ok = LoadFileToStream(path, stream) && LoadWork(*scratch, stream, false, StandardParameterSet());
         } catch (...) {
             ok = false;
         }
