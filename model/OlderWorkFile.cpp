@@ -720,7 +720,10 @@ void ReadSystemDefOld(TMemoryStream& s, TSystemDef& sheet, int layoutIndex, TOld
     sheet.SettingBytesB[0] = sheet.RestStaves != 0 ? 0 : 2;
     sheet.RestStaves = 0;
 
-    const uint8_t joinByte = sheet.ClefAtLineStart; // the older bracket byte
+    // The byte that now says where clefs stand held the system's bracket;
+    // the clef then stood at every line start.
+    const uint8_t joinByte = sheet.ClefAtLineStart;
+    sheet.ClefAtLineStart = 1;
     const int staves = std::min<int>(sheet.StaffCount, OlderSheetStaffSlots);
     int32_t carried = 0; // the distance the previous slot stored
     for (int i = 0; i < OlderSheetStaffSlots; ++i) {

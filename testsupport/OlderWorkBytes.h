@@ -369,7 +369,7 @@ struct TOldBarEntry {
     int Sheet = 1;
     int Bar = 0; // stored one higher
     int Width = 40;
-    int Covered = 1;
+    int Covered = 0; // a bar of notes covers no others
 };
 
 inline void AppendOldSystemLine(TOldBytes& b, int lineEnd, const std::vector<TOldBarEntry>& bars)
@@ -475,13 +475,18 @@ inline void AppendOldRecord(TOldBytes& b, std::array<int, 10> bytes)
         b.Byte(v);
 }
 
-// A new bar: clef, key (low nibble), end barline, number.
-inline void AppendOldBar(TOldBytes& b, int index, int clef = 0, int key = 8, int endBarline = 1, int number = -1)
+// A new bar: clef, key (low nibble), end barline, number, nominal length.
+inline void AppendOldBar(
+    TOldBytes& b, int index, int clef = 0, int key = 8, int endBarline = 1, int number = -1, int nominal = 129)
 {
     const int n = number < 0 ? index + 1 : number;
     // b1 b2 index + 1; b3 clef; b4 key, transposition 0 (6 in the high nibble);
-    // b5 end barline; b6 end spacing; b7 b8 number; b9 transposition flags 4
-    AppendOldRecord(b, { 1, (index + 1) >> 8, (index + 1) & 0xFF, clef, (6 << 4) | key, endBarline, 5, n >> 8, n & 0xFF, 4 });
+    // b5 end barline; b6 end spacing; b7 b8 number; b9 transposition flags 4.
+    // The nominal length: 128s in the top bits of b5, 32s in those of b6,
+    // the rest in b9 above the flags.
+    AppendOldRecord(b, { 1, (index + 1) >> 8, (index + 1) & 0xFF, clef, (6 << 4) | key,
+                           endBarline | (nominal / 128) << 6, 5 | (nominal % 128 / 32) << 6, n >> 8, n & 0xFF,
+                           (nominal % 32) << 3 | 4 });
 }
 
 // A time signature remembered for the bars that follow.
@@ -491,10 +496,10 @@ inline void AppendOldTimeSignature(TOldBytes& b, int numerator, int denominator)
 }
 
 // A note or rest: kind, position (below 256), value nibble (the note value
-// code), layer, stem byte.
+// code), layer, stem byte; its relative width that of a quarter.
 inline void AppendOldNote(TOldBytes& b, int kind, int position, int valueNibble, int layer = 0, int stemByte = 32)
 {
-    AppendOldRecord(b, { kind, position, 128, valueNibble, 20 * layer, 0, stemByte, 0, 0, 0 });
+    AppendOldRecord(b, { kind, position, 128, valueNibble, 20 * layer, 22, stemByte, 0, 0, 0 });
 }
 
 inline void AppendOldVoiceEnd(TOldBytes& b)

@@ -5,6 +5,7 @@
 #include "OlderWorkBytes.h"
 #include "TestFiles.h"
 
+#include "ChangeDetection.h"
 #include "DefaultParameterSet.h"
 #include "LayoutItems.h"
 #include "MemoryStream.h"
@@ -367,6 +368,8 @@ TEST_F(OlderWorkFile, SheetStavesTakeTheirJoinsFromTheOlderSettings)
             EXPECT_EQ(ww.Staves[i]->Flags[2], c.joinByte != 0 ? 1 : 0) << i;
         }
         EXPECT_EQ(ww.SettingBytesA, (std::array<uint8_t, 2> {}));
+        EXPECT_EQ(ww.ClefAtLineStart, 1); // not the older bracket byte
+        EXPECT_EQ(ww.KeyAtLineStart, 1);
     }
 }
 
@@ -616,6 +619,7 @@ TEST_F(OlderWorkFile, BarRecordsAndTheTimeSignatureTheyTakeOver)
     EXPECT_EQ(voice.Bars[2]->Header.Numerator, 6);
     EXPECT_EQ(voice.Bars[2]->Header.Denominator, 8);
     EXPECT_EQ(voice.Bars[2]->Header.MetreDisplay, 128);
+    EXPECT_EQ(voice.Bars[2]->Header.NominalLength, 129);
 }
 
 TEST_F(OlderWorkFile, BarAttributesAndTheLegacyLocks)
@@ -990,7 +994,7 @@ TOldWork SmallCompleteWork()
     TOldSheet sheet;
     sheet.Staves = { TOldStaff {}, TOldStaff { .VoicePlusOne = 2 } };
     test::AppendOldSheetItem(items, sheet);
-    test::AppendOldSystemLine(items, 10, { { 1, 0, 40, 1 }, { 1, 1, 40, 1 } });
+    test::AppendOldSystemLine(items, 10, { { 1, 0, 40, 0 }, { 1, 1, 40, 0 } });
     test::TOldTextBlock title;
     title.Alignment = 4;
     title.Text = "#werk";
@@ -1190,6 +1194,7 @@ TEST_F(OpeningOlderWorks, TheStandardSetComesFromTheParameterFolder)
 
     ASSERT_TRUE(OpenWorkWhole(path, false));
     TWork& work = CurrentWork();
+    EXPECT_TRUE(IsWorkUnchanged(work));
     EXPECT_EQ(work.VoiceList.Count(), 2);
     EXPECT_EQ(work.Header.FilePath, path);
     EXPECT_EQ(work.ParameterSet.Stored[1100], 99);

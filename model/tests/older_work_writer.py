@@ -107,6 +107,14 @@ def record(*values):
     return data + bytes(10 - len(data))
 
 
+def bar_record(index, clef, key, end_barline, number, nominal):
+    """A new bar; the nominal length is spread over the top bits of b5 (128s)
+    and b6 (32s) and b9 above the transposition flags (4)."""
+    return record(1, (index + 1) >> 8, (index + 1) & 0xFF, clef, (6 << 4) | key,
+                  end_barline | (nominal // 128) << 6, (nominal % 128 // 32) << 6, number >> 8, number & 0xFF,
+                  (nominal % 32) << 3 | 4)
+
+
 SYMBOLS = [74, 82, 85, 89, 91, 92, 94, 101, 102, 103, 104, 105, 107]
 
 
@@ -134,7 +142,7 @@ class Work:
         bar_count = self.bars if self.dense else rng.randint(1, self.bars)
         for b in range(bar_count):
             number = b + 1
-            out += record(1, (b + 1) >> 8, (b + 1) & 0xFF, 0, (6 << 4) | 8, 1, 0, number >> 8, number & 0xFF, 4)
+            out += bar_record(b, 0, 8, 1, number, numerator * 128 // denominator + 1 if denominator else 129)
             texts = []
             marker = ""
             elements = []
@@ -162,7 +170,7 @@ class Work:
                 high = 0x80 if rng.random() < 0.15 else 0
                 low = 1 + 32 * k if self.dense else rng.randint(1, 255)
                 layer = rng.randint(0, 3)
-                out += record(kind | high, low, 128, nibble, 20 * layer, 0, 32, 0, 0, 0)
+                out += record(kind | high, low, 128, nibble, 20 * layer, 22, 32, 0, 0, 0)
                 elements.append((kind, self.position(high, low), value))
             if not self.dense and rng.random() < 0.1:
                 out += record(0)  # filler
@@ -215,7 +223,7 @@ class Work:
         for _ in range(rng.randint(0, 3)):
             data += bytes([2, 10])
             for bar in range(rng.randint(0, 4)):
-                data += bytes([1]) + struct.pack("<h", bar + 1) + bytes([40, 1])
+                data += bytes([1]) + struct.pack("<h", bar + 1) + bytes([40, 0])
             data += bytes([255])
             kinds.append(2)
         if rng.random() < 0.5:
@@ -240,13 +248,14 @@ def show_work(path):
     """A chorale of three voices with a page layout: title and composer as
     text blocks (one in a font no machine has), a sheet of three staves
     joined by a bracket, two system lines and a page text."""
+    # staff steps: 16 the bottom line, 24 the top line
     melodies = [
-        [27, 27, 28, 27, 25, 25, 24, 24, 23, 23, 24, 25, 26, 26, 27, 28, 27, 26, 25, 24, 23, 23, 22, 22,
-         23, 23, 24, 25, 26, 26, 27, 28],
-        [24, 23, 24, 24, 22, 22, 21, 21, 20, 20, 21, 22, 23, 23, 24, 24, 24, 23, 22, 21, 20, 20, 19, 19,
-         20, 20, 21, 22, 23, 23, 24, 24],
-        [13, 13, 12, 11, 10, 10, 11, 11, 12, 12, 11, 10, 9, 9, 8, 7, 8, 9, 10, 11, 12, 12, 13, 13,
-         12, 12, 11, 10, 9, 9, 8, 8],
+        [22, 22, 23, 22, 20, 20, 19, 19, 18, 18, 19, 20, 21, 21, 22, 23, 22, 21, 20, 19, 18, 18, 17, 17,
+         18, 18, 19, 20, 21, 21, 22, 22],
+        [19, 18, 19, 19, 17, 17, 16, 16, 15, 15, 16, 17, 18, 18, 19, 19, 19, 18, 17, 16, 15, 15, 14, 14,
+         15, 15, 16, 17, 18, 18, 19, 19],
+        [18, 18, 17, 16, 15, 15, 16, 16, 17, 17, 16, 15, 14, 14, 13, 12, 13, 14, 15, 16, 17, 17, 18, 18,
+         17, 17, 16, 15, 14, 14, 13, 13],
     ]
     names = ["Sopran", "Alt", "Bass"]
     fonts = [("Arial", -12), ("Times New Roman", -14), ("Nichtvorhanden Grotesk", -12)]
@@ -263,7 +272,7 @@ def show_work(path):
     for line in range(2):
         items += bytes([2, 10])
         for bar in range(4 * line, 4 * line + 4):
-            items += bytes([1]) + struct.pack("<h", bar + 1) + bytes([60, 1])
+            items += bytes([1]) + struct.pack("<h", bar + 1) + bytes([60, 0])  # a bar of notes covers no others
         items += bytes([255])
     page_text = struct.pack("<hhBh", 0, 1, 4, 99) + short_string("Abendlied - Chorsatz nach einer alten Datei", 100)
     page_text += struct.pack("<HHB", 790, 0, 3) + font_rec("Arial", -9) + bytes(11)
@@ -283,15 +292,17 @@ def show_work(path):
     for v, melody in enumerate(melodies):
         data += record(124, 0, 0, 0, 0, 4, 4)
         for bar in range(8):
-            data += record(1, 0, bar + 1, 1 if v == 2 else 0, (6 << 4) | 9, 1 if bar < 7 else 3, 0, 0, bar + 1, 4)
+            data += bar_record(bar, 1 if v == 2 else 0, 9, 1 if bar < 7 else 3, bar + 1, 129)
+            # in bar order: by position, notes before the signs at them
             for q in range(4):
                 step = melody[4 * bar + q]
-                data += record(5 + step, 1 + 32 * q, 128, 4, 0, 0, 32, 0, 0, 0)
-            if v == 0 and bar == 0:
-                data += record(70, 1, 128, 30, 0, 0, 128 - 2, 0, 0, 0)  # slur from the first note
-                data += record(71, 97, 128, 30, 0, 0, 128 - 2, 0, 0, 0)  # to the last
-            if v == 1 and bar == 2:
-                data += record(76, 33, 128, 24, 0, 1, 128 + 2, 9, 0, 0)  # a staccato two steps off
+                stem = 32 + 7 if v == 2 else 32 - 7  # seven steps down, up
+                data += record(5 + step, 1 + 32 * q, 128, 4, 0, 22, stem, 0, 0, 0)  # relative width 22
+                if v == 0 and bar == 0 and q in (0, 3):
+                    # a slur from the first note to the last, one step off: 15 - 16
+                    data += record(70 + q // 3, 1 + 32 * q, 128, 20 + step, 0, 0, 0, 0, 0x80, 0)
+                if v == 1 and bar == 2 and q == 1:
+                    data += record(76, 33, 128, 20 + step, 0, 1, 128 + 2, 9, 0, 0)  # a staccato two steps off
         data += record(4)
     with open(path, "wb") as f:
         f.write(bytes(data))
