@@ -538,13 +538,13 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     return true;
 }
 
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet)
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
 {
     static const TParameterSet builtIn = DefaultParameterSet();
-    return LoadWork(work, stream, quiet, builtIn);
+    return LoadWork(work, stream, quiet, builtIn, damagedAt);
 }
 
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet)
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet, size_t* damagedAt)
 {
     TActiveWorkScope scope(work);
     TWorkHeader& header = work.Header;
@@ -553,8 +553,12 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
     std::vector<TFixUp> attachments;
     try {
         const int version = ProbeFileVersion(stream);
-        if (version < FirstCurrentWorkFileVersion)
-            return LoadOlderWork(work, stream, version, quiet, standardSet);
+        if (version < FirstCurrentWorkFileVersion) {
+            const bool converted = LoadOlderWork(work, stream, version, quiet, standardSet);
+            if (!converted && damagedAt)
+                *damagedAt = stream.Position;
+            return converted;
+        }
         if (version > CurrentWorkFileVersion)
             return false; // newer formats are not ours
 
@@ -617,10 +621,14 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         ReadParameterSet(stream, work.ParameterSet);
 
         std::array<uint8_t, SyncBlockSize> sync{};
+        const size_t syncAt = stream.Position;
         stream.ReadBytes(sync.data(), sync.size());
         if (sync[0] != 0 || std::memcmp(sync.data() + 1, SyncText, 5) != 0) {
             stream.Skip(std::min<size_t>(SyncBlockSize, stream.Remaining()));
-            MainWindowHooks().ShowMessage("Synchronisationsfehler in Datei - Melvard Datei kann nicht gelesen werden!");
+            if (damagedAt)
+                *damagedAt = syncAt;
+            else
+                MainWindowHooks().ShowMessage("Synchronisationsfehler in Datei - Melvard Datei kann nicht gelesen werden!");
             return false;
         }
 
@@ -639,6 +647,8 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
             }
         }
     } catch (const EReadError&) {
+        if (damagedAt)
+            *damagedAt = stream.Position;
         ResolveFixUps(references, attachments);
         return false;
     }

@@ -3,6 +3,7 @@
 // change-detection stream (reduced form) and previews of work files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -31,8 +32,11 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 // overload without it uses the built-in set. False, with the work holding
 // what was read so far, when the stream is damaged or of a format it does
 // not take; the sync-block message is shown through the main window.
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet);
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet);
+// damagedAt: where the stream turned out damaged (the caller then reports
+// it and the sync-block message is not shown).
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet,
+    size_t* damagedAt = nullptr);
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr);
 
 // The first version that stores the magic and the current records.
 constexpr int FirstCurrentWorkFileVersion = 14;
