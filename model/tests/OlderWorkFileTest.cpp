@@ -1208,7 +1208,8 @@ TEST_F(OpeningOlderWorks, TheStandardSetComesFromTheParameterFolder)
     const std::string damaged = (m_folder / "kaputt.mvd").string();
     test::WriteFileBytes(damaged, cut);
     EXPECT_FALSE(OpenWorkWhole(damaged, false));
-    EXPECT_FALSE(messages.empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(" ist ab Byte "), std::string::npos) << messages.back();
     EXPECT_EQ(CurrentWork().Header.FilePath, path);
     EXPECT_EQ(CurrentWork().VoiceList.Count(), 2);
 
