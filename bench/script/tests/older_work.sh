@@ -9,7 +9,6 @@ state
 set LOtabset.currentIndex 1
 state
 png $OUT/layout.png
-answer Nein
 open $OUT/kaputt.mvd
 state
 save $OUT/neu.mvd
@@ -19,7 +18,7 @@ SCRIPT
 "$MVD_SCRIPT" "$OUT/alt.mvd" "$OUT/older.mvs" > "$OUT/out.txt"
 grep -q "^state	voice=0	bar=0	.*layout=-1	.*layouts=Layout	" "$OUT/out.txt"
 grep -q "^state	.*layout=0	.*items=4,0,15,15,15,13,2,2,15	" "$OUT/out.txt"
-grep -q "^message	info	Datenübernahme von Werkdatei nicht erfolgreich!" "$OUT/out.txt"
+grep -q "^message	info	Datenübernahme von Werkdatei nicht erfolgreich! .*kaputt.mvd.* ist ab Byte [0-9]* beschädigt" "$OUT/out.txt"
 test "$(grep -c "^state	.*layouts=Layout	" "$OUT/out.txt")" -eq 4
 "$ROUNDTRIP" "$OUT/neu.mvd" > "$OUT/neu.txt"
 grep -q '^work "Abendlied" composer "Johann A. P. Schulz" version 19 voices 3 layouts 1 ' "$OUT/neu.txt"
