@@ -1,5 +1,5 @@
-// How the model's whole-work paths scale: writing and loading the work file,
-// change detection, resolving references after an edit elsewhere, and the
+// How the model's whole-work paths scale: writing and loading the work file
+// (and converting one saved before version 14), change detection, resolving references after an edit elsewhere, and the
 // upkeep of one element insert. Works of 20 x 200 and 200 x 500 voices x
 // bars with mixed content: notes and rests, about 10 % references within and
 // across voices (some transposed), attached slurs and articulation marks,
@@ -12,6 +12,8 @@
 #include "ChangeDetection.h"
 #include "ElementIds.h"
 #include "MemoryStream.h"
+#include "OlderWorkBytes.h"
+#include "OlderWorkFile.h"
 #include "ScoreElement.h"
 #include "Voice.h"
 #include "Work.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -127,14 +130,9 @@ void BM_WriteWork(benchmark::State& state)
 }
 BENCHMARK(BM_WriteWork)->Apply(Sizes);
 
-void BM_LoadWork(benchmark::State& state)
+// Loads the file into a new work again and again; freeing is not loading.
+void MeasureLoading(benchmark::State& state, TMemoryStream& file)
 {
-    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
-    TMemoryStream file;
-    {
-        TActiveWorkScope scope(work);
-        WriteWork(work, file, false);
-    }
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<TWork>();
@@ -143,12 +141,69 @@ void BM_LoadWork(benchmark::State& state)
         if (!LoadWork(*loaded, file, true))
             state.SkipWithError("load failed");
         state.PauseTiming();
-        loaded.reset(); // freeing is not loading
+        loaded.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Size()));
+    state.counters["MB"] = static_cast<double>(file.Size()) / 1e6;
+}
+
+void BM_LoadWork(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream file;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, file, false);
+    }
+    MeasureLoading(state, file);
 }
 BENCHMARK(BM_LoadWork)->Apply(Sizes);
+
+// A work saved before version 14 of the same size: per bar four quarters
+// (one a rest), a staccato, an accent and a slur, as 10-byte records, and
+// a layout whose sheet shows every voice.
+std::vector<uint8_t> OlderWorkBytes(int voices, int bars)
+{
+    using namespace mvd::test;
+    TOldBytes b;
+    TOldHeader header;
+    header.Voices = voices;
+    header.Layouts = 1;
+    header.SubVersion = 8;
+    TOldSheet sheet;
+    for (int v = 0; v < std::min(voices, OlderSheetStaffSlots); ++v)
+        sheet.Staves.push_back(TOldStaff { .VoicePlusOne = v + 1 });
+    TOldBytes items;
+    AppendOldSheetItem(items, sheet);
+    AppendOldHeader(b, header);
+    for (int v = 0; v < voices; ++v)
+        AppendOldVoiceHeader(b, TOldVoice {});
+    AppendOldSheet(b, sheet);
+    AppendOldLayoutRecord(b, TOldLayout { .ItemBytes = items.Size() });
+    b.Append(items.Data);
+    AppendOldVoicesMarker(b);
+    for (int v = 0; v < voices; ++v) {
+        AppendOldTimeSignature(b, 4, 4);
+        for (int bar = 0; bar < bars; ++bar) {
+            AppendOldBar(b, bar);
+            for (int q = 0; q < 4; ++q)
+                AppendOldNote(b, q == 3 && bar % 2 ? KindRest : KindFirstNote + 14 + (bar + q) % 14, 1 + 32 * q, 4);
+            AppendOldRecord(b, { KindStaccato, 1, 128, 30, 0, 1, 0x7E, 9, 0, 0 });
+            AppendOldRecord(b, { KindAccent, 33, 128, 30, 0, 1, 0x7E, 9, 0, 0 });
+            AppendOldRecord(b, { KindSlurStart, 1, 128, 30, 0, 0x10, 0x80, 0, 0, 0 });
+        }
+        AppendOldVoiceEnd(b);
+    }
+    return b.Data;
+}
+
+void BM_LoadOlderWork(benchmark::State& state)
+{
+    TMemoryStream file(OlderWorkBytes(VoicesArg(state), BarsArg(state)));
+    MeasureLoading(state, file);
+}
+BENCHMARK(BM_LoadOlderWork)->Apply(Sizes);
 
 void BM_IsWorkUnchanged(benchmark::State& state)
 {

@@ -542,6 +542,12 @@ void SetHorizontalOffset(TScoreElement* e, int v)
         FindOrAddOverride(voice, e->Id, layout, OffsetKindHorizontal).Offset = v - BlockHorizontalOffset(e);
 }
 
+void SetHorizontalOffsetInBlock(TScoreElement* e, int v)
+{
+    if (e != DummyElement)
+        PutBlockHorizontalOffset(e, v);
+}
+
 double GetSymbolVerticalPosition(TScoreElement* e, int layout)
 {
     double v = BlockSymbolVerticalPosition(e);

@@ -378,9 +378,10 @@ std::unique_ptr<TLayoutItem> MakeItem(uint8_t kind, TLayoutItemPayload payload)
     throw ELayoutItemsError(kind);
 }
 
-std::unique_ptr<TLayoutItem> ReadItem(TMemoryStream& s, int version)
+} // namespace
+
+std::unique_ptr<TLayoutItem> ReadLayoutItemOfKind(TMemoryStream& s, int kind, int version)
 {
-    const uint16_t kind = ReadWord(s);
     switch (kind) {
     case ItemPageSetup:
         return MakeItem(ItemPageSetup, ReadPageSetupItem(s));
@@ -414,8 +415,6 @@ std::unique_ptr<TLayoutItem> ReadItem(TMemoryStream& s, int version)
         FailUnknownKind(kind);
     }
 }
-
-} // namespace
 
 void WriteBarEntry(TMemoryStream& s, const TBarEntry& entry)
 {
@@ -469,7 +468,7 @@ int ReadLayoutItems(
     pageBreakCounter = 0;
     int read = 0;
     for (; read < count; ++read) {
-        std::unique_ptr<TLayoutItem> item = ReadItem(s, version);
+        std::unique_ptr<TLayoutItem> item = ReadLayoutItemOfKind(s, ReadWord(s), version);
         if (item->Kind == ItemPageBreak)
             ++pageBreakCounter;
         list.Add(std::move(item));

@@ -41,6 +41,10 @@ void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list);
 int ReadLayoutItems(
     TMemoryStream& s, int count, TLayoutItemList& list, int version, uint16_t& pageBreakCounter);
 
+// The payload of one item of the kind (the kind word already read).
+// Unknown kinds throw ELayoutItemsError after their message.
+std::unique_ptr<TLayoutItem> ReadLayoutItemOfKind(TMemoryStream& s, int kind, int version);
+
 // The long form carries the 16-bit value and four zero bytes; the short form
 // of streams up to version 13 has neither.
 void WriteBarEntry(TMemoryStream& s, const TBarEntry& entry);

@@ -160,6 +160,9 @@ double GetElementPosition(const TScoreElement* e);
 void SetElementPosition(TScoreElement* e, double x);
 int GetHorizontalOffset(TScoreElement* e, int layout);
 void SetHorizontalOffset(TScoreElement* e, int v);
+// Into the block whatever layout is shown: for readers of files, whose
+// elements have no layout overrides yet.
+void SetHorizontalOffsetInBlock(TScoreElement* e, int v);
 int GetAccidentalOffset(const TScoreElement* e);
 void SetAccidentalOffset(TScoreElement* e, int v);
 int GetNoteValue(TScoreElement* e);

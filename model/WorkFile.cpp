@@ -1,10 +1,12 @@
 #include "WorkFile.h"
 
 #include "BarHeaderCodec.h"
+#include "DefaultParameterSet.h"
 #include "ElementIds.h"
 #include "Hooks.h"
 #include "LayoutItems.h"
 #include "MemoryStream.h"
+#include "OlderWorkFile.h"
 #include "ProcessState.h"
 #include "RecordCodecs.h"
 #include "Work.h"
@@ -364,12 +366,14 @@ void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& h, bool reducedForm)
     WriteByte(s, h.MovementStartRepeats);
 }
 
-void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
+void ReadWorkHeaderTitles(TMemoryStream& s, TWorkHeader& h)
 {
     for (std::string* text : {&h.Title, &h.Composer, &h.Arranger, &h.Setter})
         *text = ReadShortString(s, 41);
-    h.DateCreated = ReadLong(s);
-    h.DateSaved = ReadLong(s);
+}
+
+void ReadWorkHeaderTexts(TMemoryStream& s, TWorkHeader& h)
+{
     h.Number = ReadShortString(s, 35);
     h.Instrumentation = ReadZeroText(s, 144);
     h.Comment = ReadZeroText(s, 162);
@@ -378,6 +382,28 @@ void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
         w = ReadWord(s);
     h.LayoutCount = ReadWord(s);
     h.VoiceCount = ReadWord(s);
+}
+
+void ReadWorkHeaderSettings(TMemoryStream& s, TWorkHeader& h)
+{
+    h.HeaderValue32 = ReadLong(s);
+    h.SaveCounter = ReadWord(s);
+    h.SettingsValue1 = ReadSmallInt(s);
+    h.SettingsValue2 = ReadSmallInt(s);
+    for (int16_t& v : h.HeaderValues)
+        v = ReadSmallInt(s);
+    h.ViewSettings.Zoom = ReadSmallInt(s);
+    ReadBlock(s, h.ViewSettings.Switches);
+    h.ViewSettings.Byte = ReadByte(s);
+    ReadBlock(s, h.ViewSettings.Further);
+}
+
+void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
+{
+    ReadWorkHeaderTitles(s, h);
+    h.DateCreated = ReadLong(s);
+    h.DateSaved = ReadLong(s);
+    ReadWorkHeaderTexts(s, h);
     h.DisplayValue1 = ReadWord(s);
     h.DisplayValue2 = ReadWord(s);
     ReadBlock(s, h.ViewBlock);
@@ -405,16 +431,7 @@ void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
     h.LayoutCountByte = ReadByte(s);
     h.LayoutCountHigh = ReadByte(s);
     h.VoiceCountByte = ReadByte(s);
-    h.HeaderValue32 = ReadLong(s);
-    h.SaveCounter = ReadWord(s);
-    h.SettingsValue1 = ReadSmallInt(s);
-    h.SettingsValue2 = ReadSmallInt(s);
-    for (int16_t& v : h.HeaderValues)
-        v = ReadSmallInt(s);
-    h.ViewSettings.Zoom = ReadSmallInt(s);
-    ReadBlock(s, h.ViewSettings.Switches);
-    h.ViewSettings.Byte = ReadByte(s);
-    ReadBlock(s, h.ViewSettings.Further);
+    ReadWorkHeaderSettings(s, h);
     const size_t pathLength = ReadByte(s);
     s.Require(pathLength);
     h.FilePath.assign(reinterpret_cast<const char*>(s.Data.data() + s.Position), pathLength);
@@ -434,7 +451,29 @@ int ProbeFileVersion(TMemoryStream& stream)
         stream.Position = WorkFileMagicSize;
         return stream.Data[3];
     }
-    return 0;
+    // Without the magic: the version byte of the older header, and from
+    // version 13 on (which had the current header) that of the current one.
+    int version = 0;
+    TWorkHeader header;
+    try {
+        ReadWorkHeaderOld(stream, header);
+        version = header.WorkFileVersion;
+        if (version > 12) {
+            stream.Position = 0;
+            ReadWorkHeader(stream, header);
+            version = header.WorkFileVersion;
+        }
+    } catch (const EReadError&) {
+        try {
+            stream.Position = 0;
+            ReadWorkHeader(stream, header);
+            version = header.WorkFileVersion;
+        } catch (const EReadError&) {
+            version = 0;
+        }
+    }
+    stream.Position = 0;
+    return version;
 }
 
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
@@ -501,6 +540,12 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
 
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
 {
+    static const TParameterSet builtIn = DefaultParameterSet();
+    return LoadWork(work, stream, quiet, builtIn, damagedAt);
+}
+
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet, size_t* damagedAt)
+{
     TActiveWorkScope scope(work);
     TWorkHeader& header = work.Header;
     header.NextElementId = 0;
@@ -508,8 +553,14 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
     std::vector<TFixUp> attachments;
     try {
         const int version = ProbeFileVersion(stream);
-        if (version < 14 || version > CurrentWorkFileVersion)
-            return false; // older formats are converted elsewhere; newer ones are not ours
+        if (version < FirstCurrentWorkFileVersion) {
+            const bool converted = LoadOlderWork(work, stream, version, quiet, standardSet);
+            if (!converted && damagedAt)
+                *damagedAt = stream.Position;
+            return converted;
+        }
+        if (version > CurrentWorkFileVersion)
+            return false; // newer formats are not ours
 
         TWorkHeader read = header;
         ReadWorkHeader(stream, read);

@@ -13,6 +13,7 @@ class TMemoryStream;
 struct TBar;
 struct TScoreElement;
 struct TBarHeader;
+struct TParameterSet;
 struct TWork;
 struct TWorkHeader;
 
@@ -25,21 +26,35 @@ constexpr int SyncBlockSize = 20;
 // detection and is never read back.
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 
-// Reads a work file of versions 14 to 19 into an empty work; touches no
-// other state. Element ids are given anew. False, with the work holding
+// Reads a work file into an empty work; touches no other state. Element ids
+// are given anew. Versions before 14 are converted (OlderWorkFile.h) and
+// take standardSet as their parameter set, which they do not store; the
+// overload without it uses the built-in set. False, with the work holding
 // what was read so far, when the stream is damaged or of a format it does
 // not take; the sync-block message is shown through the main window.
 // damagedAt: where the stream turned out damaged (the caller then reports
 // it and the sync-block message is not shown).
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet,
+    size_t* damagedAt = nullptr);
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr);
 
-// Work-file version of the stream's contents: the byte after "MVD", or 0
-// for a stream without the magic. Leaves the stream after the magic when it
-// has one, else at position 0.
+// The first version that stores the magic and the current records.
+constexpr int FirstCurrentWorkFileVersion = 14;
+
+// Work-file version of the stream's contents: the byte after "MVD"; without
+// the magic the version byte of the older header, or of the current header
+// when the older one says more than 12; 0 when neither can be read. Leaves
+// the stream after the magic when it has one, else at position 0.
 int ProbeFileVersion(TMemoryStream& stream);
 
 void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& header, bool reducedForm);
 void ReadWorkHeader(TMemoryStream& s, TWorkHeader& header);
+// Runs of the header that the older header stores alike: the four titles
+// (offset 0), number to voice count (172..556), the header value to the
+// view settings (804..993).
+void ReadWorkHeaderTitles(TMemoryStream& s, TWorkHeader& header);
+void ReadWorkHeaderTexts(TMemoryStream& s, TWorkHeader& header);
+void ReadWorkHeaderSettings(TMemoryStream& s, TWorkHeader& header);
 
 // Pieces of a bar block, shared with the single-voice file.
 // The bar's playback directives, each a 20-byte block and its element index.

@@ -8,6 +8,7 @@
 #include "Hooks.h"
 #include "MemoryStream.h"
 #include "ProcessState.h"
+#include "SideFiles.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -537,7 +538,7 @@ bool LoadWorkFile(const std::string& path)
     } else {
         TMemoryStream stream;
         try {
-            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false);
+            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false, StandardParameterSet());
         } catch (...) {
             ok = false;
         }
@@ -602,7 +603,7 @@ bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& sc
         ReportOpenFailure(lead, "Die Datei " + Quoted(path) + " ist keine Melvard-Werkdatei.");
         return false;
     }
-    if (version < 14 || version > CurrentWorkFileVersion) {
+    if (version > CurrentWorkFileVersion) {
         ReportOpenFailure(lead,
             "Die Datei " + Quoted(path) + " hat die Werkdatei-Version " + std::to_string(version)
                 + ", die dieses Programm nicht liest.");
@@ -612,7 +613,7 @@ bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& sc
     size_t damagedAt = 0;
     bool ok = false;
     try {
-        ok = LoadWork(scratch, stream, false, &damagedAt);
+        ok = LoadWork(scratch, stream, false, StandardParameterSet(), &damagedAt);
     } catch (...) {
         damagedAt = stream.Position;
         ok = false;

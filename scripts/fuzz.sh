@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while:
 #   scripts/fuzz.sh [SECONDS] [CORPUS_DIR] [TARGET...]
-# Targets: fuzz_loadwork (work files; seeded from build-test/fuzz-seeds,
-# which the work-file tests write), fuzz_controls (the text rules of the
+# Targets: fuzz_loadwork (work files, the older versions among them; seeded
+# from build-test/fuzz-seeds, which the work-file tests write), fuzz_controls (the text rules of the
 # number edit and the bar frames), fuzz_formatbar (bar formatting of random
 # bars), fuzz_inifile (the settings-file reader and writer; seeded with the
 # shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
