@@ -260,7 +260,6 @@ void TSymbolForm::BuildLinePages()
         static_cast<QVBoxLayout*>(label->layout())->addLayout(fontRow);
         grid->addWidget(label, 4, 0, 1, 2);
         grid->setRowStretch(5, 1);
-        connect(KlammerBeschriftung, &QLineEdit::textEdited, this, [this] { m_labelEdited = true; });
     }
     // Arrow.
     {

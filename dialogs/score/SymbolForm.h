@@ -317,8 +317,7 @@ public:
 
 private:
     // What filling found, for the writes that depend on it.
-    bool m_labelCommon = false;
-    bool m_labelEdited = false;
+    QString m_labelShown;
     bool m_wordTextCommon = false;
     bool m_wordFontApplied = false;
     bool m_angleCommon = false;

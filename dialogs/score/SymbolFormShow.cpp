@@ -436,7 +436,11 @@ void TSymbolForm::BindKindFields()
         Bind(TSelectionField(BuchstabeHintergrund, BitAccess(10, 3)));
         // "Zeichennr.:" 1..256 stores its low byte.
         Bind(TSelectionField(BuchstabeZNr,
-            TFieldAccess { [](const TActiveBuffer* s, Terg_int& r) { GetSelectionCommonByte(s, 7, r); },
+            TFieldAccess { [](const TActiveBuffer* s, Terg_int& r) {
+                              GetSelectionCommonByte(s, 7, r);
+                              if (r.Value == 0)
+                                  r.Value = 256;
+                          },
                 [](TActiveBuffer* s, int v) { SetSelectionByte(s, 7, v & 0xFF); }, 1, 256 }));
         BuchstabeSchriftAendern->Setup(Selection, 8, 5, 6, 5);
         ShowPositionButtons({ RAktuelleZaehlzeit, RTaktanfang, RTaktende, RZeilenanfang, RZeilenende, RZeileVorne });
@@ -554,9 +558,8 @@ void TSymbolForm::FillKindPage()
     case KindBracketEnd: {
         bool common = false;
         const QString text = CommonBarText(9, common);
-        m_labelCommon = common;
-        m_labelEdited = false;
-        KlammerBeschriftung->setText(KlammerBeschriftungnix->isChecked() ? QString() : text);
+        KlammerBeschriftung->setText(KlammerBeschriftungnix->isChecked() || !common ? QString() : text);
+        m_labelShown = KlammerBeschriftung->text();
         KlammerSchriftAendern->Setup(Selection, 10, 5, 6, 5);
         KlammerSchriftAendern->Fill();
         const bool start = k == KindBracketStart;
@@ -627,7 +630,7 @@ void TSymbolForm::FillKindPage()
         Terg_int code;
         GetSelectionCommonByte(Selection, 7, code);
         if (code.AllEqual)
-            SetLetterCode(code.Value);
+            SetLetterCode(code.Value == 0 ? 256 : code.Value);
         RBuchstabeZNr->setChecked(true);
         break;
     }
@@ -867,9 +870,9 @@ void TSymbolForm::WriteKindPage()
         }
         break;
     case KindBracketStart:
-        // The label is written only when the selection shared one when the
-        // dialog opened, or when the user typed it.
-        if (KlammerBeschriftung->isEnabled() && (m_labelCommon || m_labelEdited)) {
+        // The label is written only when the user changed the text shown:
+        // labels that differ show nothing and stay as they are.
+        if (KlammerBeschriftung->isEnabled() && KlammerBeschriftung->text() != m_labelShown) {
             const std::string text = FromQString(KlammerBeschriftung->text());
             if (text.empty())
                 SetSelectionByte(Selection, 9, 255);
