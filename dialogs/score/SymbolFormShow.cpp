@@ -190,6 +190,11 @@ void TSymbolForm::FormShow()
     Hoehe2Change();
     if (EditReferenceOnly)
         ApplyReferenceMode();
+    // Pages the kind does not use leave the page control, so that a page's
+    // index is its place among the tabs shown.
+    for (int i = PageControl1->count() - 1; i >= 0; --i)
+        if (!PageControl1->isTabVisible(i))
+            PageControl1->removeTab(i);
     Filling = false;
     RestorePage();
     if (SymbolKind == KindWord)

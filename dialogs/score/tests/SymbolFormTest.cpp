@@ -103,6 +103,7 @@ TEST_F(SymbolFormTest, PagesCaptionAndNamesPerKind)
         if (withMidi.count(kind))
             expected << "MIDI";
         EXPECT_EQ(VisiblePages(*form), expected) << kind;
+        EXPECT_EQ(form->PageControl1->count(), expected.size()) << kind;
         const QString active = form->PageControl1->currentWidget()->objectName();
         if (expected.contains(QStringLiteral("Einstellungen")))
             EXPECT_EQ(active, QStringLiteral("Einstellungen")) << kind;
