@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "CapImportDlg.h"
+#include "DialogKit.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "LineBreaking.h"
@@ -33,6 +34,9 @@ void SetUpProgram(QApplication& app)
     InstallLineBreakingHooks();
     MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
     InstallCapellaStaffDialog();
+    // The dialogs' font and colour choosers are Qt's; the script driver
+    // answers them in their place.
+    ResetDialogKitHooks();
     // Note entry and selection sound notes through the MIDI system the
     // main window starts.
     InstallMidiHooks();

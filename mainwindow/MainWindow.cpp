@@ -6,6 +6,7 @@
 #include "ChangeDetection.h"
 #include "DataModule.h"
 #include "DefaultParameterSet.h"
+#include "ElementParameterCommand.h"
 #include "EmergencySave.h"
 #include "FileChooser.h"
 #include "Hooks.h"
@@ -98,6 +99,7 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
     };
     RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
     OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    parameter_Action = [this] { EditElementParameters(*this); };
     FormCreate();
 }
 

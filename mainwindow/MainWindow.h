@@ -182,7 +182,8 @@ public:
     void StimmePREVactnExecute();
     void StimmeNEXTactnExecute();
     void Stimme_Entfernen_ActnExecute(); // VoiceCommands.cpp
-    // The parameter dialog of the selection; a later part fills it.
+    // The parameter dialog of the cursor element and its like selected
+    // elements (ElementParameterCommand.h); tests replace it.
     std::function<void()> parameter_Action = [] {};
     // The memory search for a bar like the cursor bar; tests replace it.
     std::function<bool(int voice, int bar, int& barFound, bool& sameCount, int& voiceFound)> FindSimilarBar

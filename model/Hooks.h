@@ -13,6 +13,7 @@ namespace mvd {
 
 struct TBar;
 struct TLayout;
+struct TPlaybackDirective;
 struct TScoreElement;
 struct TWorkHeader;
 
@@ -214,6 +215,12 @@ struct TDialogHooks {
     // deletion mode it asks for the voice to delete. The chosen voice
     // index, -1 for Cancel.
     std::function<int(int preselectedVoice, bool deletionMode)> GeheZuStimme = [](int, bool) { return -1; };
+
+    // The playback-option dialog on a directive: edits it in place and
+    // answers true for OK. The option mask limits the directive types
+    // offered.
+    std::function<bool(TPlaybackDirective& directive, int optionMask)> EditPlaybackDirective
+        = [](TPlaybackDirective&, int) { return false; };
 };
 
 TMainWindowHooks& MainWindowHooks();
