@@ -107,8 +107,7 @@ bool IsToolInput(const std::string& path)
 
 bool IsImportedToolInput(const std::string& path)
 {
-    const std::string ext = UpperExtension(path);
-    return ext == "XML" || ext == "CAP";
+    return IsMusicXmlPath(path) || UpperExtension(path) == "CAP";
 }
 
 bool OpenToolInput(const std::string& path)

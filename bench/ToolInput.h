@@ -1,9 +1,9 @@
 // Opens the file a tool is given as the program opens it: ".mvd" and
-// ".~mvd" work files; ".xml" MusicXML into the work the program starts
-// with (built-in standard parameter set), formatted with "Eingabe"; ".cap"
-// capella files into that work with every staff chosen, so that it then
-// holds exactly the imported voices. A folder is refused whatever its
-// name. Messages go to stderr.
+// ".~mvd" work files; ".xml" and ".musicxml" MusicXML into the work the
+// program starts with (built-in standard parameter set), formatted with
+// "Eingabe"; ".cap" capella files into that work with every staff chosen,
+// so that it then holds exactly the imported voices. A folder is refused
+// whatever its name. Messages go to stderr.
 #pragma once
 
 #include <string>

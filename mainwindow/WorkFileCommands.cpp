@@ -175,8 +175,8 @@ void Tgrundwindow::Speichern1Click()
 
 void Tgrundwindow::Laden1Click()
 {
-    const std::string file
-        = ChooseOpenFile(QStringLiteral("Öffnen"), QStringLiteral("MELVARD (*.mvd);;music XML (*.xml);;Alle Dateien (*)"));
+    const std::string file = ChooseOpenFile(QStringLiteral("Öffnen"),
+        QStringLiteral("MELVARD (*.mvd);;music XML (*.xml *.musicxml);;Alle Dateien (*)"));
     if (file.empty())
         return;
     CMWerkladen(file);

@@ -577,6 +577,12 @@ bool LoadWorkFile(const std::string& path)
     return ok;
 }
 
+bool IsMusicXmlPath(const std::string& path)
+{
+    const std::string ext = ExtensionKey(path);
+    return ext == "XML" || ext == "MUSICXML";
+}
+
 bool OpenWork(const std::string& path, bool withMainWindow)
 {
     TWork& work = CurrentWork();
@@ -588,7 +594,7 @@ bool OpenWork(const std::string& path, bool withMainWindow)
     bool titleFromFile = false;
     if (ext == "MVD" || ext == "~MVD")
         ok = OpenWorkFile(work, path, ext == "~MVD");
-    else if (ext == "XML")
+    else if (IsMusicXmlPath(path))
         ok = OpenMusicXml(work, path);
     else
         titleFromFile = true;
@@ -701,7 +707,7 @@ std::string FolderRefusalText(const std::string& path)
 bool IsOpenableWorkPath(const std::string& path)
 {
     const std::string ext = ExtensionKey(path);
-    return ext == "MVD" || ext == "~MVD" || ext == "XML";
+    return ext == "MVD" || ext == "~MVD" || IsMusicXmlPath(path);
 }
 
 std::string OpenRefusalText(const std::string& path)
@@ -711,7 +717,7 @@ std::string OpenRefusalText(const std::string& path)
     if (!IsOpenableWorkPath(path))
         return "Die Datei " + Quoted(path)
             + " ist kein Werk: \x84\xD6" "ffnen\x93 liest Melvard-Werke (*.mvd, *.~mvd) und MusicXML-Dateien "
-              "(*.xml). MIDI- und capella-Dateien kommen \xFC" "ber \x84Stimme/Importieren...\x93 ins Werk.";
+              "(*.xml, *.musicxml). MIDI- und capella-Dateien kommen \xFC" "ber \x84Stimme/Importieren...\x93 ins Werk.";
     return {};
 }
 

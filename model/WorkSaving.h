@@ -61,8 +61,12 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
 // be taken over whole; the partial work is then left without a path.
 bool LoadWorkFile(const std::string& path);
 
+// Uncompressed MusicXML by its extension: ".xml" or ".musicxml", in any
+// case. The compressed ".mxl" is not read.
+bool IsMusicXmlPath(const std::string& path);
+
 // Opens the file as the current work by its extension (".mvd", ".~mvd",
-// ".xml"; any other gives the empty work); the caller has released the
+// MusicXML; any other gives the empty work); the caller has released the
 // previous work. Restores the cursor stored in the work, empties the undo
 // and redo lists and takes the change baseline. withMainWindow: the main
 // window shows the hourglass and takes the caption.

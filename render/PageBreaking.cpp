@@ -8,6 +8,7 @@
 #include "RecordCodecs.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
+#include "SystemFit.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -47,13 +48,6 @@ int FirstPageNumber(const TLayoutItemList& items)
 {
     const TPageSetup* setup = FindFirstPageSetup(items);
     return setup ? setup->FirstPage : DefaultPageSetup().FirstPage;
-}
-
-// Tenths of a point free for items on a page of the set-up; margins wider
-// than the page leave nothing.
-int64_t UsableHeight(const TPageSetup& setup)
-{
-    return (int64_t { setup.PageHeight } - setup.BottomMargin - setup.TopMargin) * 10;
 }
 
 // The room an item takes in the page budget, in tenths of a point. Pictures
@@ -118,6 +112,11 @@ bool GoToPageStart(int page)
 }
 
 } // namespace
+
+int64_t UsablePageHeight(const TPageSetup& setup)
+{
+    return (int64_t { setup.PageHeight } - setup.BottomMargin - setup.TopMargin) * 10;
+}
 
 TPageSetup DefaultPageSetup()
 {
@@ -270,6 +269,9 @@ void GoToLayoutPage(int page) { GoToPageStart(page); }
 
 void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
 {
+    // A system taller than its page would be cut off at the page's foot:
+    // its sheet is scaled down first.
+    FitSystemsToPage(items);
     std::array<const TSystemDef*, 256> sheets {};
     const TPageSetup* lastSetup = nullptr;
     for (const auto& item : items) {
@@ -280,7 +282,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     }
     const TPageSetup fallback = DefaultPageSetup();
     const TPageSetup* firstSetup = FindFirstPageSetup(items);
-    int64_t usable = UsableHeight(lastSetup ? *lastSetup : fallback);
+    int64_t usable = UsablePageHeight(lastSetup ? *lastSetup : fallback);
 
     // Heights first, while the list is whole: measuring may fail, moving
     // items may not.
@@ -308,7 +310,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             continue;
         }
         if (const TPageSetup* s = item->As<TPageSetup>())
-            usable = UsableHeight(*s);
+            usable = UsablePageHeight(*s);
         if (IsPageBreak(*item)) {
             used = 0;
             out.push_back(std::move(item));

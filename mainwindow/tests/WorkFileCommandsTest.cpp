@@ -245,6 +245,43 @@ TEST_F(WorkFileCommandsTest, OpeningReplacesTheWorkAndKeepsTheWholePath)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2); // the file and its backup
 }
 
+// MusicXML opens under ".xml" and ".musicxml" in any case, from the command
+// line and from "Öffnen...", whose filter offers both.
+TEST_F(WorkFileCommandsTest, MusicXmlOpensUnderEitherName)
+{
+    std::vector<std::string> imported;
+    // A stand-in import: one voice of one bar.
+    beforeStart = [&] {
+        MainWindowHooks().ImportMusicXml = [&](const std::string& path) {
+            imported.push_back(path);
+            InsertNewVoice(0);
+            ClearBar(VoiceList()[0]->Bars.Add(CreateBar()));
+            return true;
+        };
+    };
+    fs::create_directories(root / "docs");
+    const auto file = [&](const std::string& name) {
+        const std::string path = (root / "docs" / name).string();
+        test::WriteText(path, "<score-partwise/>");
+        return path;
+    };
+    const std::string fromCommandLine = file("lied.musicxml");
+    options.Arguments = { fromCommandLine };
+    Start();
+    EXPECT_EQ(imported, (std::vector<std::string> { fromCommandLine }));
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
+
+    QString filter;
+    window->ChooseOpenFile = [&](const QString&, const QString& f) {
+        filter = f;
+        return file("Lied.MusicXML");
+    };
+    window->Laden1Click();
+    EXPECT_TRUE(filter.contains(QStringLiteral("music XML (*.xml *.musicxml)"))) << filter.toStdString();
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(imported[1], (root / "docs" / "Lied.MusicXML").string());
+}
+
 TEST_F(WorkFileCommandsTest, TheScoreAreaShowsTheConceptLineOfTheOpenedWork)
 {
     const std::string first = SaveSampleWork("eins.mvd", 3);

@@ -300,9 +300,19 @@ TEST_F(WorkSavingTest, OpeningByExtension)
                                     "ffnen abgebrochen!",
             "Unbekanntes Dateiformat oder Schreibschutz" }));
 
+    // Without an import every MusicXML name fails as MusicXML; the
+    // compressed form is no MusicXML the program reads.
+    for (const char* name : { "lied.xml", "lied.musicxml", "LIED.MusicXML" }) {
+        messages.clear();
+        EXPECT_FALSE(OpenWork(Path(name))) << name;
+        EXPECT_EQ(messages, std::vector<std::string> { "Interpretation von Dateiformat gescheitert!" }) << name;
+    }
     messages.clear();
-    EXPECT_FALSE(OpenWork(Path("lied.xml")));
-    EXPECT_EQ(messages, std::vector<std::string> { "Interpretation von Dateiformat gescheitert!" });
+    EXPECT_TRUE(OpenWork(Path("lied.mxl")));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(IsMusicXmlPath("lied.mxl"));
+    EXPECT_TRUE(IsMusicXmlPath("/noten.xml/lied.MUSICXML"));
+    EXPECT_FALSE(IsMusicXmlPath("/noten.xml/lied"));
 }
 
 TEST_F(WorkSavingTest, TruncatedFileFailsAndCannotBeOverwrittenByAPlainSave)
