@@ -47,7 +47,13 @@ constexpr double LastNotePosition = EndOfBarPosition - 1;
 constexpr size_t MaxTextLines = 255;
 constexpr size_t MaxTextLength = 255;
 
-bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+// Names are compared several times per child of every note: most differ in
+// their first letter, which spares the call.
+inline bool Named(const pugi::xml_node& node, const char* name)
+{
+    const char* n = node.name();
+    return n[0] == name[0] && std::strcmp(n, name) == 0;
+}
 
 // Text of a number element or attribute; anything that is not a finite
 // number refuses the file.
@@ -77,11 +83,12 @@ int ReadInt(const char* text)
 
 bool FindXmlChildValue(const pugi::xml_node& node, const char* name, std::string& value)
 {
-    const pugi::xml_node child = node.child(name);
-    if (!child)
-        return false;
-    value = child.child_value();
-    return true;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (Named(child, name)) {
+            value = child.child_value();
+            return true;
+        }
+    return false;
 }
 
 std::string ModelText(const char* utf8, size_t maxLength)
@@ -111,15 +118,24 @@ int ReadBeats(const char* text)
     return sum;
 }
 
-int NoteTypeCode(const std::string& type)
+// The position of the name in the list, -1 where it is none of them.
+template <size_t N>
+int NameIndex(const char* name, const char* const (&names)[N])
 {
-    static const std::map<std::string, int> codes = {
-        { "long", 0 },    { "breve", 1 }, { "whole", 2 }, { "half", 3 },   { "quarter", 4 },
-        { "eighth", 5 },  { "16th", 6 },  { "32nd", 7 },  { "64th", 8 },   { "128th", 9 },
-    };
-    const auto it = codes.find(type);
-    return it == codes.end() ? -1 : it->second;
+    for (size_t i = 0; i < N; ++i)
+        if (name[0] == names[i][0] && std::strcmp(name, names[i]) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
+
+int NoteTypeCode(const char* type)
+{
+    static const char* const names[] = { "long", "breve", "whole", "half", "quarter", "eighth", "16th", "32nd", "64th",
+        "128th" };
+    return NameIndex(type, names);
+}
+
+int NoteTypeCode(const std::string& type) { return NoteTypeCode(type.c_str()); }
 
 // The largest value with up to three dots whose length fits the duration
 // (model units, 32 to the quarter).
@@ -529,12 +545,12 @@ private:
         alter = 0;
         for (pugi::xml_node c : node.children()) {
             if (Named(c, "step")) {
-                const std::string s = c.child_value();
-                static const std::string letters = "CDEFGAB";
-                const size_t at = s.size() == 1 ? letters.find(s[0]) : std::string::npos;
-                if (at == std::string::npos)
+                static const char letters[] = "CDEFGAB";
+                const char* s = c.child_value();
+                const char* at = s[0] && !s[1] ? std::strchr(letters, s[0]) : nullptr;
+                if (!at)
                     Fail();
-                letter = static_cast<int>(at);
+                letter = static_cast<int>(at - letters);
             } else if (Named(c, "alter")) {
                 alter = static_cast<int>(std::clamp<int64_t>(Round(ReadNumber(c.child_value())), -2, 2));
             } else if (Named(c, "octave")) {
@@ -611,13 +627,10 @@ private:
             } else if (Named(c, "type")) {
                 code = NoteTypeCode(c.child_value());
             } else if (Named(c, "accidental")) {
-                static const std::map<std::string, int> codes = {
-                    { "double-sharp", 1 }, { "sharp", 2 },         { "natural", 3 },       { "flat", 4 },
-                    { "flat-flat", 5 },    { "natural-sharp", 6 }, { "natural-flat", 7 },
-                };
-                const auto it = codes.find(c.child_value());
-                if (it != codes.end())
-                    accidental = it->second;
+                static const char* const names[] = { "double-sharp", "sharp", "natural", "flat", "flat-flat",
+                    "natural-sharp", "natural-flat" };
+                if (const int at = NameIndex(c.child_value(), names); at >= 0)
+                    accidental = at + 1;
             } else if (Named(c, "notations") || Named(c, "lyric")) {
                 attached.push_back(c);
             }
