@@ -47,13 +47,30 @@ constexpr double LastNotePosition = EndOfBarPosition - 1;
 constexpr size_t MaxTextLines = 255;
 constexpr size_t MaxTextLength = 255;
 
-// Names are compared several times per child of every note: most differ in
-// their first letter, which spares the call.
-inline bool Named(const pugi::xml_node& node, const char* name)
+// Element names are short and mostly differ in their first letters: an
+// inline comparison beats a call.
+inline bool SameName(const char* a, const char* b)
 {
-    const char* n = node.name();
-    return n[0] == name[0] && std::strcmp(n, name) == 0;
+    for (; *a == *b; ++a, ++b)
+        if (!*a)
+            return true;
+    return false;
 }
+
+inline bool Named(const pugi::xml_node& node, const char* name) { return SameName(node.name(), name); }
+
+// A child as the readers walk them: its name is asked of the parser once,
+// not once per name it is compared with.
+struct TXmlChild : pugi::xml_node {
+    TXmlChild(const pugi::xml_node& node)
+        : pugi::xml_node(node)
+        , Name(node.name())
+    {
+    }
+    const char* Name;
+};
+
+inline bool Named(const TXmlChild& node, const char* name) { return SameName(node.Name, name); }
 
 // Text of a number element or attribute; anything that is not a finite
 // number refuses the file.
@@ -61,6 +78,15 @@ double ReadNumber(const char* text)
 {
     if (!text)
         Fail();
+    // Durations, octaves and most other numbers are plain whole numbers,
+    // read here without strtod and exactly as it would read them.
+    const char* p = text + (*text == '-');
+    int64_t whole = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 15; ++p, ++digits)
+        whole = whole * 10 + (*p - '0');
+    if (digits > 0 && !*p)
+        return *text == '-' ? -double(whole) : double(whole);
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     if (end == text || !std::isfinite(v))
@@ -83,7 +109,7 @@ int ReadInt(const char* text)
 
 bool FindXmlChildValue(const pugi::xml_node& node, const char* name, std::string& value)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+    for (TXmlChild child : node.children())
         if (Named(child, name)) {
             value = child.child_value();
             return true;
@@ -123,7 +149,7 @@ template <size_t N>
 int NameIndex(const char* name, const char* const (&names)[N])
 {
     for (size_t i = 0; i < N; ++i)
-        if (name[0] == names[i][0] && std::strcmp(name, names[i]) == 0)
+        if (SameName(name, names[i]))
             return static_cast<int>(i);
     return -1;
 }
@@ -252,7 +278,7 @@ private:
             m_lastOnset = -1;
             double end = 1.0;
             m_staffStarted.assign(part.Staves.size(), false);
-            for (pugi::xml_node child : measure.children()) {
+            for (TXmlChild child : measure.children()) {
                 if (Named(child, "attributes"))
                     ReadAttributes(child, part);
                 else if (Named(child, "note"))
@@ -543,7 +569,7 @@ private:
         int letter = 0;
         int octave = 4;
         alter = 0;
-        for (pugi::xml_node c : node.children()) {
+        for (TXmlChild c : node.children()) {
             if (Named(c, "step")) {
                 static const char letters[] = "CDEFGAB";
                 const char* s = c.child_value();
@@ -597,7 +623,7 @@ private:
         int actual = 1;
         int normal = 1;
         std::vector<pugi::xml_node> attached;
-        for (pugi::xml_node c : node.children()) {
+        for (TXmlChild c : node.children()) {
             if (Named(c, "grace")) {
                 SetCueSize(e, true);
                 SetHorizontalOffset(e, -30);
@@ -721,7 +747,7 @@ private:
         const int step = GetPitchStep(note);
         const int layer = GetElementLayer(note);
         std::vector<std::pair<int, bool>> slurs;
-        for (pugi::xml_node c : node.children()) {
+        for (TXmlChild c : node.children()) {
             if (Named(c, "articulations")) {
                 for (pugi::xml_node a : c.children("staccato")) {
                     (void)a;
