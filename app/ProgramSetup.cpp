@@ -8,6 +8,7 @@
 #include "LineBreaking.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
+#include "RealtimeKit.h"
 #include "SingleNotes.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ void SetUpProgram(QApplication& app)
     // Note entry and selection sound notes through the MIDI system the
     // main window starts.
     InstallMidiHooks();
+    // The player's thread asks the desktop for real time where the user's
+    // limits grant none.
+    InstallRealtimeKit();
 }
 
 } // namespace mvd

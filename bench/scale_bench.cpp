@@ -1,13 +1,16 @@
 // How the model's whole-work paths scale: writing and loading the work file
-// (and converting one saved before version 14), change detection, resolving references after an edit elsewhere, and the
-// upkeep of one element insert. Works of 20 x 200 and 200 x 500 voices x
-// bars with mixed content: notes and rests, about 10 % references within and
-// across voices (some transposed), attached slurs and articulation marks,
-// and playback directives.
+// (1.4 to 35 MB, and converting one saved before version 14), change
+// detection, resolving references after an edit elsewhere, and the upkeep
+// of one element insert. Works of 20 x 200 to 200 x 500 voices x bars with
+// mixed content: notes and rests, about 10 % references within and across
+// voices (some transposed), attached slurs and articulation marks, and
+// playback directives.
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
 //   cmake --build build-bench --target mvd_scale_bench && build-bench/bench/mvd_scale_bench
+// mvd_scale_bench --write-work VOICES BARS OUT.mvd writes such a work as a
+// file (bench/open_save_bench.sh opens and saves them as whole processes).
 #include "Bar.h"
 #include "ChangeDetection.h"
 #include "ElementIds.h"
@@ -18,13 +21,17 @@
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 namespace {
@@ -114,6 +121,12 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Args({ 20, 200 })->Args({ 200, 500 })->Unit(benchmark::kMillisecond);
 }
 
+// The file sizes of the work file: 1.4, 8.9, 17.8 and 35.5 MB.
+void FileSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({ 20, 200 })->Args({ 50, 500 })->Args({ 100, 500 })->Args({ 200, 500 })->Unit(benchmark::kMillisecond);
+}
+
 void BM_WriteWork(benchmark::State& state)
 {
     TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
@@ -128,11 +141,18 @@ void BM_WriteWork(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_WriteWork)->Apply(Sizes);
+BENCHMARK(BM_WriteWork)->Apply(FileSizes);
 
 // Loads the file into a new work again and again; freeing is not loading.
 void MeasureLoading(benchmark::State& state, TMemoryStream& file)
 {
+    // One load untimed: the first touches of the memory a work of this size
+    // takes belong to the whole process (bench/open_save_bench.sh).
+    {
+        TWork warmUp;
+        file.Position = 0;
+        LoadWork(warmUp, file, true);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<TWork>();
@@ -158,7 +178,7 @@ void BM_LoadWork(benchmark::State& state)
     }
     MeasureLoading(state, file);
 }
-BENCHMARK(BM_LoadWork)->Apply(Sizes);
+BENCHMARK(BM_LoadWork)->Apply(FileSizes);
 
 // A work saved before version 14 of the same size: per bar four quarters
 // (one a rest), a staccato, an accent and a slur, as 10-byte records, and
@@ -272,6 +292,53 @@ void BM_InsertElement(benchmark::State& state)
 }
 BENCHMARK(BM_InsertElement)->Args({ 20, 200 })->Args({ 200, 500 })->Unit(benchmark::kNanosecond);
 
+// Taking the change baseline of a work just loaded, from the bytes read
+// (as opening does) and by writing the reduced stream (as after edits).
+void BM_BaselineAfterLoad(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream file;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, file, false);
+    }
+    auto loaded = std::make_unique<TWork>();
+    TStoredBars bars;
+    if (!LoadWork(*loaded, file, true, nullptr, &bars) || bars.Voices.empty())
+        state.SkipWithError("load failed or its bars are not as written");
+    const bool fromBytes = state.range(2) != 0;
+    for (auto _ : state) {
+        if (fromBytes)
+            TakeChangeBaseline(*loaded, file.Data, bars);
+        else
+            TakeChangeBaseline(*loaded);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Size()));
+}
+BENCHMARK(BM_BaselineAfterLoad)
+    ->ArgNames({ "voices", "bars", "from_bytes" })
+    ->Args({ 200, 500, 1 })
+    ->Args({ 200, 500, 0 })
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--write-work") {
+        TWork& work = LargeWork(std::atoi(argv[2]), std::atoi(argv[3]));
+        TMemoryStream stream;
+        std::string problem;
+        if (!WriteWork(work, stream, false) || !SaveWorkStreamToFile(stream, argv[4], problem)) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

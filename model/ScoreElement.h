@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -119,6 +120,10 @@ struct TScoreElement : TElementFields {
     // Copies every field but the place; an element of a work that takes
     // other ids this way is re-entered in the work's id index.
     TScoreElement& operator=(const TScoreElement& other);
+
+    // Elements come from the model's slot pool (SlotPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 };
 
 // The only ways to change an element's id or its source id; both keep the

@@ -153,7 +153,9 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e)
 }
 
 
-void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex)
+} // namespace
+
+void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice)
 {
     WriteZeros(s, 6);
     WriteWord(s, static_cast<uint16_t>(voice.Verses.size()));
@@ -175,9 +177,38 @@ void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex
         });
         WriteLayoutOffset(s, o);
     }
+}
+
+namespace {
+
+void WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex)
+{
     for (const auto& bar : voice.Bars)
         WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e); });
 }
+
+// The most bytes the voice bodies can take: every element with a source
+// location, a layout index and a partner location.
+size_t StoredBodiesBound(const TWork& work)
+{
+    size_t bound = 0;
+    for (const auto& voice : work.VoiceList) {
+        bound += 10 + 38 * voice->Offsets.size();
+        for (const std::string& verse : voice->Verses)
+            bound += 2 + verse.size();
+        for (const auto& bar : voice->Bars) {
+            bound += StoredBarHeaderSize + 36 * static_cast<size_t>(bar->Elements.Count())
+                + 22 * bar->Directives.size();
+            for (const std::string& line : bar->TextLines)
+                bound += 2 + line.size();
+        }
+    }
+    return bound;
+}
+
+// Memory slots usually hold a few short entries; larger ones grow the
+// stream at its end.
+constexpr size_t MemorySlotsAllowance = 65536;
 
 // ---- reading --------------------------------------------------------------
 
@@ -186,8 +217,39 @@ struct TFixUp {
     uint16_t Voice, Bar, Index;
 };
 
+constexpr size_t MarkerOffset = 105;
+constexpr size_t DirectiveEntrySize = 22;
+
+// Whether the stored marker field is what writing the marker read from it
+// gives: a length within the field and zeros behind the text.
+bool MarkerFieldAsWritten(const TMemoryStream& s, size_t headerAt)
+{
+    const uint8_t* field = s.Data.data() + headerAt + MarkerOffset;
+    const size_t length = field[0];
+    return length <= MaxMarkerLength
+        && std::all_of(field + 1 + length, field + 1 + MaxMarkerLength, [](uint8_t b) { return b == 0; });
+}
+
+// Whether the stored directive entries are what writing the directives
+// read from them gives: none dropped, no bytes behind the parameters.
+bool DirectivesAsWritten(const TMemoryStream& s, size_t entriesAt, const TBar& bar)
+{
+    if (bar.Header.DirectiveCount != static_cast<int32_t>(bar.Directives.size()))
+        return false;
+    for (size_t k = 0; k < bar.Directives.size(); ++k) {
+        const uint8_t* block = s.Data.data() + entriesAt + k * DirectiveEntrySize;
+        if (!std::all_of(block + 6, block + 20, [](uint8_t b) { return b == 0; }))
+            return false;
+    }
+    return true;
+}
+
+// Reads a voice body; bars is where its bars lie in the stream. asWritten
+// is cleared when writing the bars read would not give their stored bytes
+// (links are checked after the fix-ups).
 void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version, TWorkHeader& header,
-                   std::vector<TFixUp>& references, std::vector<TFixUp>& attachments)
+                   std::vector<TFixUp>& references, std::vector<TFixUp>& attachments, TByteRange& bars,
+                   bool& asWritten)
 {
     voice.Header.OwnIndex = static_cast<uint16_t>(voiceIndex);
     s.Skip(6);
@@ -200,15 +262,21 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
 
     // Bars and elements join the work as soon as they exist, so that the
     // fix-up lists never point at records freed by a read error.
+    bars.Begin = s.Position;
     for (int n = voice.Header.RecordedBarCount, b = 0; b < n; ++b) {
         TBar* bar = voice.Bars.Add(CreateBar());
+        const size_t headerAt = s.Position;
         ReadBarHeader(s, bar->Header);
         bar->BarIndex = b;
         bar->VoiceIndex = voiceIndex;
+        asWritten = asWritten && bar->Header.VoiceIndex == static_cast<uint8_t>(voiceIndex)
+            && MarkerFieldAsWritten(s, headerAt) && bar->Header.TextLineCount >= 0 && bar->Header.ElementCount >= 0;
         for (int32_t k = 0; k < bar->Header.TextLineCount; ++k) {
             std::string line = ReadCountedText(s);
-            if (line.size() > MaxBarTextLineLength)
+            if (line.size() > MaxBarTextLineLength) {
                 line.resize(MaxBarTextLineLength);
+                asWritten = false;
+            }
             bar->TextLines.push_back(std::move(line));
         }
         // The stored count is only trusted as far as the bytes left could
@@ -233,8 +301,11 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
                 attachments.push_back({e, pv, pb, pi});
             }
         }
+        const size_t directivesAt = s.Position;
         ReadDirectiveEntries(s, *bar, version < 16 ? 0 : bar->Header.DirectiveCount);
+        asWritten = asWritten && DirectivesAsWritten(s, directivesAt, *bar);
     }
+    bars.End = s.Position;
 }
 
 // A location that names no element, or the element itself, leaves the
@@ -245,8 +316,10 @@ TScoreElement* FixUpTarget(const TFixUp& f)
     return (target == DummyElement || target == f.Element) ? nullptr : target;
 }
 
-void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFixUp>& attachments)
+// True when every link found its element.
+bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFixUp>& attachments)
 {
+    bool allHeld = true;
     for (const TFixUp& f : references) {
         if (TScoreElement* source = FixUpTarget(f)) {
             SetElementSourceId(f.Element, source->Id);
@@ -255,6 +328,7 @@ void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
         } else {
             f.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
             SetElementSourceId(f.Element, -1);
+            allHeld = false;
         }
     }
     for (const TFixUp& f : attachments) {
@@ -263,8 +337,22 @@ void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
         } else {
             f.Element->Packed[17] &= static_cast<uint8_t>(~1);
             f.Element->PartnerId = -1;
+            allHeld = false;
         }
     }
+    return allHeld;
+}
+
+// Writing drops a reference whose chain of sources loops or runs too long;
+// found here in the order writing meets them, so that the drops are the
+// ones writing would make. True when none is dropped.
+bool ReferenceChainsHold(const std::vector<TFixUp>& references)
+{
+    bool allHeld = true;
+    for (const TFixUp& f : references)
+        if ((f.Element->Packed[19] & 0x20) && !IsReference(f.Element))
+            allHeld = false;
+    return allHeld;
 }
 
 void ResolveLayoutOffsets(TVoice& voice, int voiceIndex)
@@ -476,11 +564,9 @@ int ProbeFileVersion(TMemoryStream& stream)
     return version;
 }
 
-bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm)
 {
-    TActiveWorkScope scope(work);
     TWorkHeader& h = work.Header;
-    stream.Clear();
     if (!reducedForm && Cursor.CurrentLayout < 0) {
         if (h.SaveCounter < 65000)
             ++h.SaveCounter;
@@ -497,14 +583,6 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     h.VoiceCountByte = static_cast<uint8_t>(voices);
     h.FontCount = static_cast<uint16_t>(h.FontTable.size());
     h.WorkFileVersion = CurrentWorkFileVersion;
-
-    // Room for the voice bodies up front: growing a large stream step by
-    // step copies it over and over.
-    size_t estimate = stream.Size() + 65536;
-    for (const auto& voice : work.VoiceList)
-        for (const auto& bar : voice->Bars)
-            estimate += StoredBarHeaderSize + 24 * static_cast<size_t>(bar->Elements.Count());
-    stream.Data.reserve(estimate);
 
     stream.WriteBytes(Magic, 3);
     WriteByte(stream, CurrentWorkFileVersion);
@@ -530,29 +608,51 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     WriteByte(stream, 0);
     stream.WriteBytes(reinterpret_cast<const uint8_t*>(SyncText), 9);
     WriteZeros(stream, 10);
+}
 
-    for (int v = 0; v < voices; ++v)
-        WriteVoiceBody(stream, work, *work.VoiceList[v], v);
+void WriteMemorySlots(TWork& work, TMemoryStream& stream)
+{
     for (const TSpeicherstruk& slot : work.MemorySlots)
         WriteMemorySlot(stream, slot);
+}
+
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+{
+    TActiveWorkScope scope(work);
+    stream.Clear();
+    WriteWorkHead(work, stream, reducedForm);
+    // The stream is sized once, for the most the voice bodies can take:
+    // growing a large stream copies it, and every fresh page it reaches
+    // costs a fault. Room reserved but not written is never touched.
+    stream.Reserve(stream.Size() + StoredBodiesBound(work) + MemorySlotsAllowance);
+    for (int v = 0; v < work.VoiceList.Count(); ++v) {
+        WriteVoicePrefix(stream, work, *work.VoiceList[v]);
+        WriteVoiceBars(stream, work, *work.VoiceList[v], v);
+    }
+    WriteMemorySlots(work, stream);
     return true;
 }
 
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt, TStoredBars* storedBars)
 {
     static const TParameterSet builtIn = DefaultParameterSet();
-    return LoadWork(work, stream, quiet, builtIn, damagedAt);
+    return LoadWork(work, stream, quiet, builtIn, damagedAt, storedBars);
 }
 
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet, size_t* damagedAt)
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet, size_t* damagedAt,
+    TStoredBars* storedBars)
 {
     TActiveWorkScope scope(work);
     TWorkHeader& header = work.Header;
     header.NextElementId = 0;
     std::vector<TFixUp> references;
     std::vector<TFixUp> attachments;
+    TStoredBars bars;
+    if (storedBars)
+        storedBars->Voices.clear();
+    int version = 0;
     try {
-        const int version = ProbeFileVersion(stream);
+        version = ProbeFileVersion(stream);
         if (version < FirstCurrentWorkFileVersion) {
             const bool converted = LoadOlderWork(work, stream, version, quiet, standardSet);
             if (!converted && damagedAt)
@@ -632,8 +732,13 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
             return false;
         }
 
+        bool asWritten = version == CurrentWorkFileVersion;
+        bars.Voices.resize(static_cast<size_t>(work.VoiceList.Count()));
         for (int v = 0; v < work.VoiceList.Count(); ++v)
-            ReadVoiceBody(stream, *work.VoiceList[v], v, version, header, references, attachments);
+            ReadVoiceBody(stream, *work.VoiceList[v], v, version, header, references, attachments,
+                bars.Voices[static_cast<size_t>(v)], asWritten);
+        if (!asWritten)
+            bars.Voices.clear();
 
         if (version >= 15) {
             try {
@@ -653,9 +758,11 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         return false;
     }
 
-    ResolveFixUps(references, attachments);
+    const bool linksHeld = ResolveFixUps(references, attachments);
     for (int v = 0; v < work.VoiceList.Count(); ++v)
         ResolveLayoutOffsets(*work.VoiceList[v], v);
+    if (storedBars && !bars.Voices.empty() && linksHeld && ReferenceChainsHold(references))
+        *storedBars = std::move(bars);
     return true;
 }
 

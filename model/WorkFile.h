@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace mvd {
 
@@ -14,6 +15,7 @@ struct TBar;
 struct TScoreElement;
 struct TBarHeader;
 struct TParameterSet;
+struct TVoice;
 struct TWork;
 struct TWorkHeader;
 
@@ -26,6 +28,21 @@ constexpr int SyncBlockSize = 20;
 // detection and is never read back.
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 
+// A stretch of a stream: bytes Begin to End (exclusive).
+struct TByteRange {
+    size_t Begin = 0;
+    size_t End = 0;
+};
+
+// Where the bars of each voice of a loaded work lie in the stream it was
+// read from, given only where writing them again gives exactly those bytes:
+// a file of the current version in which reading dropped, cut or mended
+// nothing of the bars. Change detection then sums those bytes instead of
+// writing the work a second time.
+struct TStoredBars {
+    std::vector<TByteRange> Voices;
+};
+
 // Reads a work file into an empty work; touches no other state. Element ids
 // are given anew. Versions before 14 are converted (OlderWorkFile.h) and
 // take standardSet as their parameter set, which they do not store; the
@@ -33,10 +50,12 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 // what was read so far, when the stream is damaged or of a format it does
 // not take; the sync-block message is shown through the main window.
 // damagedAt: where the stream turned out damaged (the caller then reports
-// it and the sync-block message is not shown).
+// it and the sync-block message is not shown). storedBars, when given, is
+// filled as described there, or left empty (always for converted works).
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet,
-    size_t* damagedAt = nullptr);
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr);
+    size_t* damagedAt = nullptr, TStoredBars* storedBars = nullptr);
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr,
+    TStoredBars* storedBars = nullptr);
 
 // The first version that stores the magic and the current records.
 constexpr int FirstCurrentWorkFileVersion = 14;
@@ -46,6 +65,15 @@ constexpr int FirstCurrentWorkFileVersion = 14;
 // when the older one says more than 12; 0 when neither can be read. Leaves
 // the stream after the magic when it has one, else at position 0.
 int ProbeFileVersion(TMemoryStream& stream);
+
+// Pieces of WriteWork, in the order it writes them, for change detection:
+// everything before the voice bodies (with the header's counts, and in the
+// full form the save counter and cursor, brought up to date), the verses
+// and layout offsets before a voice's bars, the memory slots after all
+// voices.
+void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm);
+void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice);
+void WriteMemorySlots(TWork& work, TMemoryStream& stream);
 
 void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& header, bool reducedForm);
 void ReadWorkHeader(TMemoryStream& s, TWorkHeader& header);

@@ -6,9 +6,13 @@
 // file.
 #pragma once
 
+#include "WorkFile.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mvd {
 
@@ -88,6 +92,10 @@ struct TReadWork {
     std::unique_ptr<TWork> Work;
     std::string Path;
     bool FromWorkFile = false; // else imported from MusicXML
+    // The bytes of a work file and where its bars lie in them, kept until
+    // the change baseline is taken (see TStoredBars).
+    std::vector<uint8_t> Bytes;
+    TStoredBars StoredBars;
 };
 
 // Reads a work file or MusicXML file whole into read.Work, touching
