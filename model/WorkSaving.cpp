@@ -1,5 +1,6 @@
 #include "WorkSaving.h"
 
+#include "Bar.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "Cp1252.h"
@@ -7,6 +8,7 @@
 #include "Hooks.h"
 #include "MemoryStream.h"
 #include "ProcessState.h"
+#include "ScoreElement.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -328,8 +330,27 @@ private:
 };
 
 // The steps every successful opening ends with.
+} // namespace
+
+void SortBarsInConceptOrder(TWork& work)
+{
+    const auto before = [](TScoreElement* a, TScoreElement* b) { return CompareElementsInView(a, b, -1) < 0; };
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars) {
+            TElementList& elements = bar->Elements;
+            bool sorted = true;
+            for (int i = 1; i < elements.Count() && sorted; ++i)
+                sorted = !before(elements[i], elements[i - 1]);
+            if (!sorted)
+                elements.Sort(before);
+        }
+}
+
+namespace {
+
 void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow)
 {
+    SortBarsInConceptOrder(work);
     EditingHooks().ResetInputTemplate();
     ClampCursorToWork(work);
     if (withMainWindow)

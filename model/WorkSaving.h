@@ -14,6 +14,7 @@ namespace mvd {
 
 class TMemoryStream;
 struct TStaffEntry;
+struct TWork;
 
 enum class TSaveResult {
     Saved,
@@ -66,6 +67,11 @@ bool OpenWork(const std::string& path, bool withMainWindow = true);
 // success the work keeps the whole path in memory. Other extensions open
 // the empty work as OpenWork does.
 bool OpenWorkWhole(const std::string& path, bool withMainWindow = true);
+
+// Sorts every bar in the order the concept view draws it. The views draw
+// bars sorted; opening sorts them before the change baseline is taken, so
+// that showing the work changes nothing.
+void SortBarsInConceptOrder(TWork& work);
 
 // An empty voice at the index (appended when beyond the last voice) and a
 // staff showing it in the concept sheet.
