@@ -107,12 +107,15 @@ bool IsToolInput(const std::string& path)
 
 bool IsImportedToolInput(const std::string& path)
 {
-    const std::string ext = UpperExtension(path);
-    return ext == "XML" || ext == "CAP";
+    return IsMusicXmlPath(path) || UpperExtension(path) == "CAP";
 }
 
 bool OpenToolInput(const std::string& path)
 {
+    if (IsFolderPath(path)) {
+        PrintMessage(FolderRefusalText(path));
+        return false;
+    }
     if (!IsToolInput(path)) {
         PrintMessage("Unbekanntes Dateiformat: " + path);
         return false;
@@ -138,8 +141,9 @@ void CloseToolWork()
 bool SaveToolWork(const std::string& path)
 {
     TMemoryStream stream;
-    if (!WriteWork(CurrentWork(), stream, false) || !SaveStreamToFile(stream, path)) {
-        PrintMessage("Datei konnte nicht geschrieben werden: " + path);
+    std::string problem = "Datei konnte nicht geschrieben werden: " + Utf8ToCp1252(path);
+    if (!WriteWork(CurrentWork(), stream, false) || !SaveWorkStreamToFile(stream, path, problem)) {
+        PrintMessage(problem);
         return false;
     }
     return true;

@@ -140,7 +140,8 @@ void BM_InsertBarInLayout(benchmark::State& state)
 }
 BENCHMARK(BM_InsertBarInLayout)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 
-// Page breaks over the lines of a 200-staff sheet (one system a page).
+// Page breaks over the lines of a 200-staff sheet, whose systems the new
+// layout split into ten staff groups of a page each.
 void BM_ComputePageBreaks(benchmark::State& state)
 {
     TLargeWork& large = Large();

@@ -1,10 +1,10 @@
 // mvd_convert IN OUT.mvd
 // Opens IN as the program opens it and saves the work: ".mvd" and ".~mvd"
-// work files as they are, ".xml" MusicXML into the work the program starts
-// with (built-in standard parameter set), formatted with "Eingabe", ".cap"
-// capella files into that work with every staff chosen. A file that cannot
-// be opened gives exit status 1, the program's message on stderr and no
-// output file.
+// work files as they are, ".xml" and ".musicxml" MusicXML into the work the
+// program starts with (built-in standard parameter set), formatted with
+// "Eingabe", ".cap" capella files into that work with every staff chosen.
+// A file that cannot be opened gives exit status 1, the program's message
+// on stderr and no output file.
 #include "ToolInput.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 // the cursor element selected, "c" the chord/voice toggle.
 #include "Bar.h"
 #include "BufferList.h"
+#include "Cp1252.h"
 #include "InputCommands.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -86,8 +87,8 @@ int main(int argc, char** argv)
     }
     TMemoryStream stream;
     WriteWork(CurrentWork(), stream, false);
-    if (!SaveStreamToFile(stream, argv[1])) {
-        std::fprintf(stderr, "mvd_enter: cannot write %s\n", argv[1]);
+    if (std::string problem; !SaveWorkStreamToFile(stream, argv[1], problem)) {
+        std::fprintf(stderr, "mvd_enter: %s\n", Cp1252ToUtf8(problem).c_str());
         return 1;
     }
     return 0;

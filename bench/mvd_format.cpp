@@ -4,17 +4,17 @@
 // --dump prints every element of every bar after formatting. A tool for
 // looking at formatting results, not part of the program.
 #include "BarFormatting.h"
+#include "Cp1252.h"
 #include "MemoryStream.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -62,12 +62,11 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "Datei kann nicht gelesen werden: " << argv[1] << "\n";
+    TMemoryStream stream;
+    if (std::string problem; !LoadNamedFile(argv[1], stream, problem)) {
+        std::cerr << Cp1252ToUtf8(problem) << "\n";
         return 1;
     }
-    TMemoryStream stream(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
     TWork work;
     if (!LoadWork(work, stream, true)) {
         std::cerr << "Datei ist kein lesbares Werk: " << argv[1] << "\n";
@@ -92,10 +91,8 @@ int main(int argc, char** argv)
     Cursor.CurrentLayout = 0;
     TMemoryStream outStream;
     WriteWork(work, outStream, false);
-    std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(outStream.Data.data()), static_cast<std::streamsize>(outStream.Size()));
-    if (!out) {
-        std::cerr << "Datei kann nicht geschrieben werden: " << argv[2] << "\n";
+    if (std::string problem; !SaveWorkStreamToFile(outStream, argv[2], problem)) {
+        std::cerr << Cp1252ToUtf8(problem) << "\n";
         return 1;
     }
     return 0;

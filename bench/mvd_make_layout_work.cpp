@@ -4,6 +4,7 @@
 //   mvd_make_layout_work OUT.mvd
 #include "LayoutWork.h"
 
+#include "Cp1252.h"
 #include "MemoryStream.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -26,8 +27,8 @@ int main(int argc, char** argv)
     mvd::bench::BuildLayoutWork(work);
     mvd::TMemoryStream stream;
     mvd::WriteWork(work, stream, false);
-    if (!mvd::SaveStreamToFile(stream, argv[1])) {
-        std::fprintf(stderr, "Datei kann nicht geschrieben werden: %s\n", argv[1]);
+    if (std::string problem; !mvd::SaveWorkStreamToFile(stream, argv[1], problem)) {
+        std::fprintf(stderr, "%s\n", mvd::Cp1252ToUtf8(problem).c_str());
         return 3;
     }
     return 0;

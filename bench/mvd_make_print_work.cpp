@@ -4,6 +4,7 @@
 //   mvd_make_print_work OUT.mvd [SEED]
 #include "PrintWork.h"
 
+#include "Cp1252.h"
 #include "MemoryStream.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -23,8 +24,8 @@ int main(int argc, char** argv)
         = mvd::bench::BuildPrintWork(work, argc == 3 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 19);
     mvd::TMemoryStream stream;
     mvd::WriteWork(work, stream, false);
-    if (!mvd::SaveStreamToFile(stream, argv[1])) {
-        std::fprintf(stderr, "Datei kann nicht geschrieben werden: %s\n", argv[1]);
+    if (std::string problem; !mvd::SaveWorkStreamToFile(stream, argv[1], problem)) {
+        std::fprintf(stderr, "%s\n", mvd::Cp1252ToUtf8(problem).c_str());
         return 3;
     }
     std::printf("%d Noten und Pausen\n", events);

@@ -1,5 +1,5 @@
 // mvd_midi IN OUT.mid [--marked]
-// Opens IN as the program opens it (".mvd", ".~mvd", ".xml", ".cap"), marks
+// Opens IN as the program opens it (".mvd", ".~mvd", ".xml", ".musicxml", ".cap"), marks
 // every voice the playback dialog lists for playback as its "alle" button
 // does (with --marked the work's own marks stay), builds the playback data
 // as the dialog's "als Midi-Datei speichern" does and saves OUT. A file that

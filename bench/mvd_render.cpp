@@ -1,7 +1,7 @@
 // Draws a work's whole concept line into a PNG as the score window paints
 // it, with the selection and cursor marks, or one page of a layout.
 //
-//   mvd_render IN.mvd|IN.xml|IN.cap [--layout N | --new-layout] [--page K] [--zoom PERCENT]
+//   mvd_render IN.mvd|IN.xml|IN.musicxml|IN.cap [--layout N | --new-layout] [--page K] [--zoom PERCENT]
 //              [--guides] --png OUT.png
 //
 // A layout page is the paper alone as output draws it, or with --guides as

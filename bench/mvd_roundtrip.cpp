@@ -9,6 +9,7 @@
 #include "ScoreElement.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <cstdio>
 #include <fstream>
@@ -134,12 +135,11 @@ int main(int argc, char** argv)
         std::cerr << "usage: mvd_roundtrip IN.mvd [--write OUT.mvd]\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "cannot open " << argv[1] << "\n";
+    mvd::TMemoryStream stream;
+    if (std::string problem; !mvd::LoadNamedFile(argv[1], stream, problem)) {
+        std::cerr << mvd::Cp1252ToUtf8(problem) << "\n";
         return 2;
     }
-    mvd::TMemoryStream stream(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
     mvd::TWork work;
     const bool loaded = mvd::LoadWork(work, stream, true);
     Dump(std::cout, work);
@@ -153,10 +153,8 @@ int main(int argc, char** argv)
         mvd::Cursor.CurrentLayout = 0;
         mvd::TMemoryStream outStream;
         mvd::WriteWork(work, outStream, false);
-        std::ofstream out(argv[3], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(outStream.Data.data()), static_cast<std::streamsize>(outStream.Size()));
-        if (!out) {
-            std::cerr << "cannot write " << argv[3] << "\n";
+        if (std::string problem; !mvd::SaveWorkStreamToFile(outStream, argv[3], problem)) {
+            std::cerr << mvd::Cp1252ToUtf8(problem) << "\n";
             return 2;
         }
     }

@@ -19,11 +19,10 @@
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -145,12 +144,11 @@ int main(int argc, char** argv)
     if (op == TOp::None)
         return Usage();
 
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "Datei kann nicht gelesen werden: " << argv[1] << "\n";
+    TMemoryStream stream;
+    if (std::string problem; !LoadNamedFile(argv[1], stream, problem)) {
+        std::cerr << Cp1252ToUtf8(problem) << "\n";
         return 1;
     }
-    TMemoryStream stream(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
     TWork& work = CurrentWork();
     if (!LoadWork(work, stream, true)) {
         std::cerr << "Datei ist kein lesbares Werk: " << argv[1] << "\n";
@@ -219,10 +217,8 @@ int main(int argc, char** argv)
     Cursor.CurrentLayout = 0;
     TMemoryStream outStream;
     WriteWork(work, outStream, false);
-    std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(outStream.Data.data()), static_cast<std::streamsize>(outStream.Size()));
-    if (!out) {
-        std::cerr << "Datei kann nicht geschrieben werden: " << argv[2] << "\n";
+    if (std::string problem; !SaveWorkStreamToFile(outStream, argv[2], problem)) {
+        std::cerr << Cp1252ToUtf8(problem) << "\n";
         return 1;
     }
     std::cout << "Neue Stimme " << job.TargetVoice << "\n";

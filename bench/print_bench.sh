@@ -3,8 +3,10 @@
 # score (22 staves, 44 bars, eleven pages), lays out every page and writes the
 # PDF, start-up included. Prints the median wall time and the largest peak
 # resident memory of several runs (/usr/bin/time). Use a release build.
+# A LAYOUT of "new" lays the work out on a new layout first, as a MusicXML
+# file opened afresh needs.
 #
-#   bench/print_bench.sh [BUILD_DIR] [RUNS] [WORK.mvd LAYOUT]
+#   bench/print_bench.sh [BUILD_DIR] [RUNS] [WORK LAYOUT]
 set -eu
 build="${1:-build-release}"
 runs="${2:-7}"
@@ -19,10 +21,15 @@ else
     work="$dir/orchester.mvd"
     layout=0
 fi
+if [ "$layout" = new ]; then
+    choice=--new-layout
+else
+    choice="--layout $layout"
+fi
 export QT_QPA_PLATFORM=offscreen
 i=0
 while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -f "%e %M" -a -o "$dir/times" "$tool" "$work" --layout "$layout" --pdf "$dir/out.pdf" 2> /dev/null
+    /usr/bin/time -f "%e %M" -a -o "$dir/times" "$tool" "$work" $choice --pdf "$dir/out.pdf" 2> /dev/null
     i=$((i + 1))
 done
 pages="$(pdfinfo "$dir/out.pdf" 2> /dev/null | sed -n 's/^Pages: *//p')"

@@ -104,9 +104,10 @@ void ChordStemConflicts(TBar* bar)
             pending.push_back(ptr.get());
     while (!pending.empty()) {
         TScoreElement* f = pending.front();
+        // Grace notes beside a main note are a chord of their own.
         std::vector<TScoreElement*> chord;
         for (TScoreElement* e : pending)
-            if (GetElementLayer(e) == GetElementLayer(f) && SamePos(e, f))
+            if (GetElementLayer(e) == GetElementLayer(f) && SamePos(e, f) && GetCueSize(e) == GetCueSize(f))
                 chord.push_back(e);
         if (chord.size() >= 2) {
             int beamed = 0;

@@ -149,7 +149,9 @@ void FormatChordAccidentals(TBar* bar)
             if (!IsNote(q) || !SamePos(q, p))
                 continue;
             const int step = GetPitchStep(q);
-            if (GetAccidental(q) != 0 && !GetCueSize(p) && !GetCueSize(q)) {
+            // The chord is the main notes at the position; a cue-sized clef
+            // change or grace note standing there first takes no part.
+            if (GetAccidental(q) != 0 && !GetCueSize(q)) {
                 ++found;
                 if (HasSlot(step))
                     table.Note[static_cast<size_t>(SlotOf(step))] = j;

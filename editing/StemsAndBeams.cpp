@@ -105,12 +105,15 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
     int beam = GetBeamState(t);
     int d = direction;
 
+    // A chord is the notes of one size: grace notes at a main note's
+    // position form their own chord and beam among themselves, and never
+    // take the main note's beam or stem.
     int hi = GetPitchStep(t);
     int lo = hi;
     int firstState = 0;
     for (int k = 0; k < count; ++k) {
         TScoreElement* e = elements[k];
-        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetCueSize(e)
+        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetCueSize(e) != cue
             || GetElementLayer(e) != layer)
             continue;
         hi = std::max(hi, GetPitchStep(e));
@@ -167,7 +170,7 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
         // Only the note at the stem's end carries the beam.
         for (int k = 0; k < count; ++k) {
             TScoreElement* e = elements[k];
-            if (!SamePos(times.Pos(k), position) || !IsNote(e) || GetCueSize(e) || GetElementLayer(e) != layer)
+            if (!SamePos(times.Pos(k), position) || !IsNote(e) || GetCueSize(e) != cue || GetElementLayer(e) != layer)
                 continue;
             const int step = GetPitchStep(e);
             SetBeamState(e, (d > 0 && step <= lo) || (d < 0 && step >= hi) ? beam : 0);

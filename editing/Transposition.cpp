@@ -3,6 +3,7 @@
 #include "Bar.h"
 #include "BarFormatting.h"
 #include "BarSpaces.h"
+#include "ClefAtPosition.h"
 #include "Delphi.h"
 #include "FormatSet.h"
 #include "Hooks.h"
@@ -189,6 +190,75 @@ bool MovesSymbolInBar(int kind)
         || (kind >= 93 && kind <= 99);
 }
 
+// The clef in force at each element of the bar, read before a clef change
+// is rewritten: the notes behind a clef change are read in its clef.
+std::vector<int> ClefsInForce(TBar* bar)
+{
+    const int count = bar->Elements.Count();
+    std::vector<int> clefs(static_cast<size_t>(count), bar->Header.Clef);
+    const bool changes = std::any_of(bar->Elements.begin(), bar->Elements.end(),
+        [](const TElementPtr& e) { return GetElementKind(e.get()) == KindClefChange; });
+    if (changes)
+        for (int i = 0; i < count; ++i)
+            clefs[static_cast<size_t>(i)]
+                = ClefAtPosition(bar, static_cast<int>(Round(GetElementPosition(bar->Elements[i]))));
+    return clefs;
+}
+
+// For each note without an accidental, the accidental of the latest earlier
+// note on its pitch that moves with it (0: none): that note's sign holds on
+// for it, before and after the move, so it moves as that note does and
+// stays without a sign. Pitches are read under the clef in force.
+std::vector<int> HeldAccidentals(TBar* bar, const std::vector<int>& clefs, const std::vector<char>& moves)
+{
+    const int count = bar->Elements.Count();
+    std::vector<int> held(static_cast<size_t>(count), 0);
+    const auto pitchOf = [&](int i) {
+        return ApplyClefOffset(GetPitchStep(bar->Elements[i]), clefs[static_cast<size_t>(i)]);
+    };
+    struct TSign {
+        double Position;
+        int Pitch;
+        int Code;
+    };
+    std::vector<TSign> signs;
+    for (int j = 0; j < count; ++j) {
+        TScoreElement* o = bar->Elements[j];
+        const int code = GetAccidental(o);
+        if (moves[static_cast<size_t>(j)] && IsNoteKind(GetElementKind(o)) && code >= 1 && code <= 8)
+            signs.push_back({ GetElementPosition(o), pitchOf(j), code });
+    }
+    if (signs.empty())
+        return held;
+    for (int i = 0; i < count; ++i) {
+        TScoreElement* e = bar->Elements[i];
+        if (!IsNoteKind(GetElementKind(e)) || GetAccidental(e) != 0)
+            continue;
+        const double position = GetElementPosition(e);
+        const int pitch = pitchOf(i);
+        double latest = 0;
+        for (const TSign& sign : signs) {
+            // Positions less than a tenth apart stand together.
+            if (position - sign.Position < 0.1 - 1e-6 || sign.Position < latest || sign.Pitch != pitch)
+                continue;
+            latest = sign.Position;
+            held[static_cast<size_t>(i)] = sign.Code;
+        }
+    }
+    return held;
+}
+
+// A key beyond seven sharps or flats cannot be written into a bar.
+constexpr int MostAccidentalsOfAKey = 7;
+
+// Whether the key (stored form) moved by the shift is a key a bar can hold.
+bool MovedKeyFits(int keyByte, TStepShift shift)
+{
+    bool failed = false;
+    const int key = KeyForInterval(keyByte - 8, shift.Steps, shift.HalfSteps, failed) - 8;
+    return !failed && std::abs(key) <= MostAccidentalsOfAKey;
+}
+
 // A source bar made ready for writing: its copy and what the writing needs.
 struct TPreparedBar {
     std::unique_ptr<TBar> Copy;
@@ -252,17 +322,13 @@ bool TVoiceRangeTransposer::CheckKeysAndAccidentals(const std::vector<TBar*>& ra
             MainWindowHooks().ShowMessage(SenselessKeyText);
             return false;
         }
-        if (!m_job.ChangeKeySignature)
-            continue;
-        bool failed = false;
-        KeyForInterval(bar->Header.Key - 8, m_shift.Steps, m_shift.HalfSteps, failed);
+        // Key changes move with the notes whether or not the bar keys do.
+        bool failed = m_job.ChangeKeySignature && !MovedKeyFits(bar->Header.Key, m_shift);
         for (const auto& e : bar->Elements) {
             const int kind = GetElementKind(e.get());
             if (kind == KindKeyChange && (m_job.ContentMask & ContentNotes)) {
-                bool symbolFailed = false;
-                KeyForInterval(GetElementByte(e.get(), 7) - 8, m_shift.Steps, m_shift.HalfSteps, symbolFailed);
-                failed = failed || symbolFailed;
-            } else if (kind < KindLastNote && IsNoteKind(kind)) {
+                failed = failed || !MovedKeyFits(GetElementByte(e.get(), 7), m_shift);
+            } else if (m_job.ChangeKeySignature && kind < KindLastNote && IsNoteKind(kind)) {
                 const int accidental = GetAccidental(e.get());
                 doubles = doubles || (accidental == 5 && m_shift.HalfSteps < 0)
                     || (accidental == 1 && m_shift.HalfSteps > 0);
@@ -310,21 +376,28 @@ bool TVoiceRangeTransposer::PrepareBar(TBar* source, TPreparedBar& prepared, boo
     const int newClef = clefNamed ? (m_job.Clef & 0xDF) : oldClef;
     prepared.NewClef = newClef;
     prepared.CourtesyClef = first && newClef != oldClef && !movementStart;
+    const std::vector<int> clefsInForce = ClefsInForce(bar);
+    std::vector<char> moves(static_cast<size_t>(bar->Elements.Count()), 1);
+    if (selectionOnly)
+        for (int i = 0; i < bar->Elements.Count(); ++i)
+            moves[static_cast<size_t>(i)] = SelectionContainsElement(&ActiveBuffer(), source->Elements[i]);
+    const std::vector<int> heldAccidentals = HeldAccidentals(bar, clefsInForce, moves);
     if (mask & ContentNotes)
         bar->Header.Clef = static_cast<uint8_t>(newClef);
-    int clefInForce = oldClef;
     bool keyChanges = false;
 
     for (int i = 0; i < bar->Elements.Count(); ++i) {
-        if (selectionOnly && !SelectionContainsElement(&ActiveBuffer(), source->Elements[i]))
+        if (!moves[static_cast<size_t>(i)])
             continue;
         TScoreElement* e = bar->Elements[i];
         const int kind = GetElementKind(e);
+        // A named clef replaces every clef of the bar; else each element
+        // stays under the clef it stood in.
+        const int clefInForce = clefsInForce[static_cast<size_t>(i)];
+        const int targetClef = clefNamed ? newClef : clefInForce;
         if (kind == KindClefChange) {
-            if (clefNamed) {
-                clefInForce = GetElementByte(e, 6);
+            if (clefNamed)
                 SetElementByte(e, 6, static_cast<uint8_t>(newClef));
-            }
         } else if (kind == KindKeyChange) {
             if (mask & ContentNotes) {
                 bool failed = false;
@@ -338,9 +411,12 @@ bool TVoiceRangeTransposer::PrepareBar(TBar* source, TPreparedBar& prepared, boo
             if (mask & ContentNotes) {
                 int accidental = 0;
                 int pitch = 0;
-                TransposeNoteStep(ApplyClefOffset(GetPitchStep(e), clefInForce), GetAccidental(e), oldKey, newKey,
-                    m_shift.Steps, m_shift.HalfSteps, accidental, pitch);
-                const int step = pitch - ClefOffset(newClef) + m_octave;
+                const int held = heldAccidentals[static_cast<size_t>(i)];
+                TransposeNoteStep(ApplyClefOffset(GetPitchStep(e), clefInForce), held ? held : GetAccidental(e), oldKey,
+                    newKey, m_shift.Steps, m_shift.HalfSteps, accidental, pitch);
+                if (held)
+                    accidental = 0;
+                const int step = pitch - ClefOffset(targetClef) + m_octave;
                 if (step < LowestNoteStep || step > HighestNoteStep) {
                     MainWindowHooks().ShowMessage(OutOfRangeText);
                     return false;
@@ -352,7 +428,7 @@ bool TVoiceRangeTransposer::PrepareBar(TBar* source, TPreparedBar& prepared, boo
         } else if (MovesSymbol(kind, mask)) {
             const int p = static_cast<int>(Round(GetSymbolVerticalPosition(e, Cursor.CurrentLayout)));
             SetSymbolVerticalPosition(
-                e, RemoveClefOffset(ApplyClefOffset(p, clefInForce) + m_shift.Steps, newClef) + m_octave);
+                e, RemoveClefOffset(ApplyClefOffset(p, clefInForce) + m_shift.Steps, targetClef) + m_octave);
         } else if (kind == KindChordSymbol && (mask & ContentChordSymbols)) {
             uint8_t root = GetElementByte(e, 6);
             uint8_t bass = GetElementByte(e, 7);
@@ -620,22 +696,22 @@ void TransposeBar(TBar* bar, int key, int direction, int clef, int mask)
     if (mask & ContentNotes)
         bar->Header.Key = static_cast<uint8_t>(newKey + 8);
 
-    const int formerClef = bar->Header.Clef;
     const bool clefNamed = (clef & 15) != 0;
-    const int newClef = clefNamed ? (((clef & 15) - 1) | (clef & 0xC0)) : formerClef;
+    const int newClef = clefNamed ? (((clef & 15) - 1) | (clef & 0xC0)) : bar->Header.Clef;
+    const std::vector<int> clefsInForce = ClefsInForce(bar);
     if (mask & ContentNotes)
         bar->Header.Clef = static_cast<uint8_t>(newClef);
-    const int noteClef = clefNamed ? newClef : (newClef | (clef & 0xC0));
-    int clefInForce = formerClef;
 
     for (int i = 0; i < bar->Elements.Count(); ++i) {
         TScoreElement* e = bar->Elements[i];
         const int kind = GetElementKind(e);
+        const int clefInForce = clefsInForce[static_cast<size_t>(i)];
+        // Without a named clef the notes keep the clef they stand in, moved
+        // by the octave bits asked for.
+        const int noteClef = clefNamed ? newClef : (clefInForce | (clef & 0xC0));
         if (kind == KindClefChange) {
-            if (clef != 0) {
-                clefInForce = GetElementByte(e, 6);
-                SetElementByte(e, 6, static_cast<uint8_t>(clef - 1));
-            }
+            if (clefNamed)
+                SetElementByte(e, 6, static_cast<uint8_t>(newClef));
         } else if (kind == KindKeyChange) {
             if (mask & ContentNotes) {
                 bool symbolFailed = false;

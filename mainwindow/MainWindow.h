@@ -328,6 +328,7 @@ private:
 
     // Settings file (StartupSettings.cpp).
     bool LocateSettingsFile();
+    void KeepDamagedSettingsFile();
     bool CopyInstallationSettings();
     void ReadSettingsFile();
     void WriteSettingsBack();
@@ -390,6 +391,12 @@ private:
     bool m_saving = false;
     bool m_keepCopyAtClose = false;
     bool m_workActivity = true;
+    // The settings file at start-up: unreadable (the run starts with the
+    // defaults), damaged (its damage is dropped when written back), or not
+    // to be written at all (nothing of it could be kept first).
+    bool m_settingsFromDefaults = false;
+    bool m_settingsDamaged = false;
+    bool m_settingsWriteBack = true;
 };
 
 } // namespace mvd

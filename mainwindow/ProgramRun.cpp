@@ -14,6 +14,8 @@ namespace mvd {
 namespace {
 
 QPointer<Tgrundwindow> g_window;
+// A termination signal came while the window was still being created.
+bool g_terminatedEarly = false;
 
 } // namespace
 
@@ -32,10 +34,16 @@ bool TMelvardApplication::notify(QObject* receiver, QEvent* event)
 int RunProgram(QApplication& app, TStartOptions options, const std::function<void(Tgrundwindow&)>& started)
 {
     InstallEmergencyHandlers([] {
-        if (g_window)
+        if (g_window) {
             g_window->TerminateBySignal();
-        else
-            QCoreApplication::exit(0);
+            return;
+        }
+        // The window is being created: its open question closes as
+        // cancelled, no further one is shown, and the window, once made,
+        // ends without being shown.
+        g_terminatedEarly = true;
+        TMessageService::Instance().Terminate();
+        QCoreApplication::exit(0);
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager& manager) {
         if (!g_window)
@@ -51,8 +59,11 @@ int RunProgram(QApplication& app, TStartOptions options, const std::function<voi
         g_window = &window;
         if (window.Halted())
             return 1;
+        if (g_terminatedEarly)
+            window.TerminateBySignal();
         try {
-            window.show();
+            if (!window.TerminatedBySignal())
+                window.show();
             if (started && !window.TerminatedBySignal())
                 started(window);
             if (!window.TerminatedBySignal())

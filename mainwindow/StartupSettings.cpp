@@ -49,6 +49,13 @@ QString Q(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
+// The folders a first start gives the user, under the user data folder.
+void SetFirstRunFolders(TMemIniFile& ini, const std::string& dataFolder)
+{
+    for (int i = 1; i <= 6; ++i)
+        ini.WriteString("DIRECTORIES", "V" + std::to_string(i), FirstRunFolder(i, dataFolder));
+}
+
 // The folder a setting names, with "/".
 std::string ParentFolderOf(std::string folder)
 {
@@ -66,13 +73,33 @@ bool Tgrundwindow::LocateSettingsFile()
     const TAppPaths& paths = m_options.Paths;
     TMessageService& messages = TMessageService::Instance();
     bool freshCopy = false;
-    if (FileExists(paths.SettingsFilePath)) {
+    std::error_code ec;
+    if (fs::exists(FsPath(paths.SettingsFilePath), ec)) {
         const TMemIniFile user(paths.SettingsFilePath);
+        if (!FileExists(paths.SettingsFilePath) || user.ReadFailed()) {
+            // Nothing of it can be used, and nothing is written over it.
+            m_settingsFromDefaults = true;
+            m_settingsWriteBack = false;
+            const QString reason = IsFolderPath(paths.SettingsFilePath)
+                ? ToQString(FolderRefusalText(paths.SettingsFilePath))
+                : QStringLiteral("Die Datei ") + Q(paths.SettingsFilePath) + QStringLiteral(" ist nicht lesbar.");
+            ShowTaskDialog(QStringLiteral("Die Einstellungsdatei konnte nicht gelesen werden!"), 1,
+                reason
+                    + QStringLiteral(" MELVARD startet mit den Standardeinstellungen und speichert sie in diesem "
+                                     "Lauf nicht."),
+                0);
+            return true;
+        }
+        if (user.Damaged()) {
+            KeepDamagedSettingsFile();
+            return true;
+        }
         std::string old = user.ReadString("DIRECTORIES", "source", "EGAL");
         if (old == "EGAL")
             old = ParentFolderOf(user.ReadString("DIRECTORIES", "V0", "EGAL"));
         old = WithTrailingSlash(old);
-        if (old != paths.ProgramFolder) {
+        // A file that names no former folder gives nothing to compare.
+        if (!old.empty() && old != "EGAL/" && old != paths.ProgramFolder) {
             const TAnswer answer = messages.Ask(QStringLiteral("MELVARD wird von einem neuen Verzeichnis (")
                     + Q(paths.ProgramFolder) + QStringLiteral(" - bisher ") + Q(old)
                     + QStringLiteral(") gestartet! Soll diese Version in Zukunft verwendet werden?"),
@@ -129,8 +156,7 @@ bool Tgrundwindow::CopyInstallationSettings()
     }
 
     Status(QStringLiteral("Adjust local INI"));
-    for (int i = 1; i <= 6; ++i)
-        copy.WriteString("DIRECTORIES", "V" + std::to_string(i), FirstRunFolder(i, data));
+    SetFirstRunFolders(copy, data);
     copy.WriteString("DIRECTORIES", "Source", paths.ProgramFolder);
     TMemIniFile target(paths.SettingsFilePath);
     target.SetText(copy.Text());
@@ -138,12 +164,41 @@ bool Tgrundwindow::CopyInstallationSettings()
     return true;
 }
 
+void Tgrundwindow::KeepDamagedSettingsFile()
+{
+    const std::string& path = m_options.Paths.SettingsFilePath;
+    const std::string copy = path + ".defekt";
+    std::error_code ec;
+    m_settingsDamaged = true;
+    m_settingsWriteBack
+        = fs::copy_file(FsPath(path), FsPath(copy), fs::copy_options::overwrite_existing, ec) && !ec;
+    const QString kept = m_settingsWriteBack
+        ? QStringLiteral(" Eine Kopie liegt unter ") + Q(copy) + QStringLiteral(".")
+        : QStringLiteral(" Eine Kopie konnte nicht angelegt werden; die Einstellungen werden in diesem Lauf "
+                         "nicht gespeichert.");
+    ShowTaskDialog(QStringLiteral("Die Einstellungsdatei ist beschädigt!"), 1,
+        QStringLiteral("Datei ") + Q(path) + QStringLiteral(".") + kept
+            + QStringLiteral(" Fehlende und ungültige Werte nehmen ihre Standardwerte an."),
+        0);
+}
+
 void Tgrundwindow::ReadSettingsFile()
 {
-    SettingsFilePath = m_options.Paths.SettingsFilePath;
-    const TMemIniFile ini(SettingsFilePath);
-    ReadSettings(ini, Settings);
     const TAppPaths& paths = m_options.Paths;
+    // Dialogs write keys at once through this path: a file that is not to
+    // be written is not named.
+    SettingsFilePath = m_settingsWriteBack ? paths.SettingsFilePath : std::string();
+    TMemIniFile ini;
+    if (m_settingsFromDefaults) {
+        // The settings a first start would make, kept in memory only.
+        TMemoryStream install;
+        if (LoadFileToStream(paths.InstallSettingsPath(), install))
+            ini.SetText(std::string(install.Data.begin(), install.Data.end()));
+        SetFirstRunFolders(ini, paths.UserDataFolder);
+    } else {
+        ini = TMemIniFile(paths.SettingsFilePath);
+    }
+    ReadSettings(ini, Settings);
     for (std::string* file : { &Settings.Wortedatei, &Settings.Kat, &Settings.ZiehharmDatei,
              &Settings.ClubharmDatei, &Settings.SchwyzharmDatei, &Settings.GitgriffDatei, &Settings.Handbuch,
              &Settings.LobVorlage, &Settings.MidiKlang, &Settings.Instrumente, &Settings.Schlag })
@@ -307,10 +362,19 @@ void Tgrundwindow::StartMidi()
 
 void Tgrundwindow::WriteSettingsBack()
 {
+    if (!m_settingsWriteBack)
+        return;
     // The file is read again, so keys that dialogs wrote at once survive.
     TMemIniFile ini(m_options.Paths.SettingsFilePath);
     if (ini.FileName().empty())
         return;
+    if (m_settingsDamaged) {
+        ini.DropDamagedLines();
+        // Which program wrote it is known now: no question about a moved
+        // program at the next start.
+        if (!ini.ValueExists("DIRECTORIES", "source"))
+            ini.WriteString("DIRECTORIES", "Source", m_options.Paths.ProgramFolder);
+    }
     WriteSettings(ini, Settings, CurrentWork().Header.FilePath);
     if (Midi) {
         TIniSettingsStore store(ini);

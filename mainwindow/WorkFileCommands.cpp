@@ -72,8 +72,7 @@ bool Tgrundwindow::OpenWorkFile(const std::string& path)
     ClearRescueImage();
     m_recoveredWork = false;
     // An imported score has no work file yet: saving it proposes its name.
-    const QString ext = QFileInfo(QString::fromStdString(path)).suffix().toUpper();
-    m_importedFrom = ext == QLatin1String("MVD") || ext == QLatin1String("~MVD") ? std::string() : path;
+    m_importedFrom = IsMusicXmlPath(path) ? path : std::string();
     return true;
 }
 
@@ -201,8 +200,8 @@ void Tgrundwindow::Speichern1Click()
 
 void Tgrundwindow::Laden1Click()
 {
-    const std::string file
-        = ChooseOpenFile(QStringLiteral("Öffnen"), QStringLiteral("MELVARD (*.mvd);;music XML (*.xml);;Alle Dateien (*)"));
+    const std::string file = ChooseOpenFile(QStringLiteral("Öffnen"),
+        QStringLiteral("MELVARD (*.mvd);;music XML (*.xml *.musicxml);;Alle Dateien (*)"));
     if (file.empty())
         return;
     CMWerkladen(file);
@@ -213,29 +212,45 @@ void Tgrundwindow::Laden1Click()
 bool Tgrundwindow::CMWerkladen(const std::string& path)
 {
     TTraceScope trace("CMWerkladen " + path);
+    // A file the command does not read is refused, and any other is read
+    // whole, before the open work is asked about or touched: a file that
+    // cannot be opened leaves the work, its path, its changes and its undo
+    // list as they were.
+    if (const std::string refusal = OpenRefusalText(path); !refusal.empty()) {
+        TMessageService::Instance().Show(ToQString(refusal), TMessageKind::Information);
+        return false;
+    }
+    TReadWork read;
     Modes.NoUpdate = true;
-    if (!AskToSaveChangedWork(QStringLiteral("Aktuelles Werk wurde geändert? Speichern?"))) {
+    if (FileExists(path) && !ReadWorkWhole(path, read)) {
         Modes.NoUpdate = false;
         return false;
     }
-    bool opened = false;
-    if (FileExists(path)) {
+    // A file that is gone replaces nothing and asks nothing.
+    if (read.Work && !AskToSaveChangedWork(QStringLiteral("Aktuelles Werk wurde geändert? Speichern?"))) {
+        Modes.NoUpdate = false;
+        return false;
+    }
+    const bool opened = read.Work != nullptr;
+    if (opened) {
         SwitchScoreView(-1);
-        opened = OpenWorkFile(path);
-        if (opened) {
-            Modes.NoUpdate = false;
-            RestartScoreView();
-            notenscrollResize();
-            anzeige_aktualisieren();
-            SetInputMode(1, 2, InputOctave, KeyLayoutForCursorBar());
-            NoteKeyLayout = static_cast<uint8_t>(DefaultKeyLayout());
-            UpdateInputModeButton();
-            ResetInputCursorState();
-            LastCommandTime = Clock();
-            UpdateActionStates();
-            FillLayoutTabSet(std::clamp<int>(CurrentWork().Header.SettingsValue1, 0, 15));
-            UpdateMemorySlotButtons();
-        }
+        ReplaceOpenWork(read);
+        ClearRescueImage();
+        m_recoveredWork = false;
+        // An imported score has no work file yet: saving it proposes its name.
+        m_importedFrom = read.FromWorkFile ? std::string() : path;
+        Modes.NoUpdate = false;
+        RestartScoreView();
+        notenscrollResize();
+        anzeige_aktualisieren();
+        SetInputMode(1, 2, InputOctave, KeyLayoutForCursorBar());
+        NoteKeyLayout = static_cast<uint8_t>(DefaultKeyLayout());
+        UpdateInputModeButton();
+        ResetInputCursorState();
+        LastCommandTime = Clock();
+        UpdateActionStates();
+        FillLayoutTabSet(std::clamp<int>(CurrentWork().Header.SettingsValue1, 0, 15));
+        UpdateMemorySlotButtons();
     }
     Modes.NoUpdate = false;
     RebuildPercussionActions();

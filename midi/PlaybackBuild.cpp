@@ -23,7 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <queue>
-#include <set>
+#include <map>
 #include <tuple>
 #include <unistd.h>
 
@@ -88,7 +88,8 @@ namespace {
         }
     };
 
-    // A note that continues a tie: (voice, bar, element id).
+    // A note that continues a tie: (voice, bar, element id), with the key
+    // the tie holds.
     using TTieEntry = std::tuple<int, int, int32_t>;
 
     class TPlaybackBuilder {
@@ -112,7 +113,8 @@ namespace {
         void PrepareStart();
         void BuildBar(int v, bool tieIntoNext);
         void CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd);
-        bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v, const THeldAccidentals* held);
+        bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v, const THeldAccidentals* held,
+            int soundingKey);
         void ApplyBeatPosition(int v);
         void WriteNotes(TBar* referenceBar);
         void WriteNote(TPlaybackNote& note, TPlayedVoice& pv, TBar* bar);
@@ -135,7 +137,7 @@ namespace {
         // Bar copies of the bar being built, one per played voice.
         std::vector<std::unique_ptr<TBar>> Copies;
         std::vector<TPlaybackNote> Notes;
-        std::set<TTieEntry> Ties;
+        std::map<TTieEntry, int> Ties;
         std::priority_queue<TPendingNoteOff, std::vector<TPendingNoteOff>, std::greater<>> NoteOffs;
         uint64_t NoteOffOrder = 0;
         int64_t Tick = 0;
@@ -254,7 +256,7 @@ namespace {
     // A continuation in the same bar sounds under the accidentals held at
     // its start, so a tied note after a written sharp is no new note.
     bool TPlaybackBuilder::FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v,
-        const THeldAccidentals* held)
+        const THeldAccidentals* held, int soundingKey)
     {
         TScoreElement* note = bar->Elements[index];
         const double position = GetElementPosition(note);
@@ -275,9 +277,11 @@ namespace {
                     TScoreElement* target = bar->Elements[j];
                     if (target->Id != close->PartnerId || !IsNoteKind(GetElementKind(target)))
                         continue;
-                    if (GetNoteMidiKey(bar, voice, j, GetAccidental(target) == 0 ? held : nullptr) != key || GetElementPosition(target) > end + 0.005)
+                    // A slur back onto the note itself ties nothing.
+                    if (target == note || GetNoteMidiKey(bar, voice, j, GetAccidental(target) == 0 ? held : nullptr) != key
+                        || GetElementPosition(target) > end + 0.005)
                         return false;
-                    Ties.insert({ voice, v, target->Id });
+                    Ties.insert({ { voice, v, target->Id }, soundingKey });
                     return true;
                 }
                 return false;
@@ -309,7 +313,7 @@ namespace {
                         continue;
                     if (GetNoteMidiKey(next, voice, j, nullptr) != modelKey)
                         return false;
-                    Ties.insert({ voice, v + 1, target->Id });
+                    Ties.insert({ { voice, v + 1, target->Id }, soundingKey });
                     return true;
                 }
                 return false;
@@ -344,8 +348,11 @@ namespace {
             } else {
                 note.Key = FoldMidiKey(pitch);
             }
-            note.TiedOn = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v, KeepAccidentals ? &held : nullptr);
-            note.Sounded = Ties.count({ pv.Index, v, e->Id }) == 0;
+            const auto tie = Ties.find({ pv.Index, v, e->Id });
+            note.Sounded = tie == Ties.end();
+            note.SoundingKey = note.Sounded ? note.Key : tie->second;
+            note.TiedOn
+                = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v, KeepAccidentals ? &held : nullptr, note.SoundingKey);
             const double duration = GetElementDuration(e);
             note.Length = int(Round(std::min<double>(double(barEnd), note.Position + duration) - note.Position));
             // A note at or behind the bar's stored end sounds as written
@@ -394,6 +401,12 @@ namespace {
         target.State = &pv.State;
         target.RampBaseTempo = &RampBaseTempo;
         target.Tick = Tick;
+        const uint8_t status = uint8_t(0x90 | note.Channel);
+        if (!note.Sounded)
+            target.EndHeldNote = [&](int64_t at) {
+                FlushNoteOffs(at);
+                track.InsertEvent(PlaybackTick(at), TEventData { status, uint8_t(note.SoundingKey), 0, nullptr }, 0);
+            };
         for (const TPlaybackDirective& d : bar->Directives)
             if (DirectiveAppliesTo(d, bar, note.ElementId))
                 ApplyPlaybackDirective(d, target);
@@ -405,7 +418,6 @@ namespace {
             Tick = 1;
         const double length = note.Length;
         const int shift = target.OnsetShift + Notes[target.Note].ArpeggioShift;
-        const uint8_t status = uint8_t(0x90 | note.Channel);
         const int64_t on = std::clamp<int64_t>(Round(length * shift / 100.0 / 32.0 * 1000.0) + Tick, 0, MaxPlaybackTick - 1);
         int64_t off = Round(double(pv.State.LengthPercent) * length / 32.0 * 1000.0 / 100.0 + double(Tick));
         if (Request.BeatPosition > 0 && Request.BeatMode == 2) {
@@ -421,7 +433,7 @@ namespace {
             track.InsertEvent(PlaybackTick(on), TEventData { status, uint8_t(note.Key), NoteOnVelocity(pv.State.Volume), nullptr }, 0);
         }
         if (!note.TiedOn)
-            QueueNoteOff(pv.Track, status, uint8_t(note.Key), std::min(off, MaxPlaybackTick));
+            QueueNoteOff(pv.Track, status, uint8_t(note.SoundingKey), std::min(off, MaxPlaybackTick));
     }
 
     void TPlaybackBuilder::WriteNotes(TBar* referenceBar)
@@ -525,7 +537,7 @@ namespace {
             CollectNotes(pv, v, tieIntoNext, barEnd);
         }
         for (auto it = Ties.begin(); it != Ties.end();)
-            it = std::get<1>(*it) <= v ? Ties.erase(it) : std::next(it);
+            it = std::get<1>(it->first) <= v ? Ties.erase(it) : std::next(it);
         std::stable_sort(Notes.begin(), Notes.end(), [](const TPlaybackNote& a, const TPlaybackNote& b) {
             if (a.Position != b.Position)
                 return a.Position < b.Position;

@@ -61,6 +61,11 @@ namespace {
         const int velocity = t.State->Volume;
         TMidiTrackStream& track = *t.Track;
         const int channel = note.Channel;
+        // A tie into the ornamented note ends where the ornament starts.
+        if (t.EndHeldNote) {
+            t.EndHeldNote(T);
+            t.EndHeldNote = nullptr;
+        }
         int64_t r = f;
         if (firstIsMain) {
             AddMidiNote(track, channel, main, velocity, f, T);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mvd {
@@ -27,6 +28,9 @@ struct TPlaybackNote {
     bool TiedOn = false;
     // False for the tied continuation of an earlier note: no note-on.
     bool Sounded = true;
+    // The key that sounds for the note: its own, or the one a tie holds
+    // into it from the earlier note, which this note's end lets go.
+    int SoundingKey = 0;
     // Carries a volume or playing-style directive: written first among the
     // notes of its position.
     bool SortsFirst = false;
@@ -79,6 +83,9 @@ struct TDirectiveTarget {
     int OnsetShift = 0;
     // An ornament has written the note.
     bool NoteTaken = false;
+    // Set for a note that a tie holds from an earlier note: ends the held
+    // key at the tick, before an ornament plays the note anew.
+    std::function<void(int64_t tick)> EndHeldNote;
 };
 
 void ApplyPlaybackDirective(const TPlaybackDirective& directive, TDirectiveTarget& target);

@@ -31,6 +31,7 @@ void PutFloat(TParameterSet& p, int offset, float value)
 }
 
 constexpr float LyricHeight = 8;
+constexpr uint8_t VoltaHeight = 10;
 
 } // namespace
 
@@ -40,8 +41,14 @@ TParameterSet DefaultParameterSet()
 
     // Spacing: relative widths of note values (columns 1..11 are value codes
     // -1..9, so a quarter stands in column 6), one row per dot count; a dot
-    // adds about half of what the next shorter value takes.
-    const uint8_t widths[11] = { 60, 52, 44, 36, 28, 22, 18, 15, 13, 12, 11 };
+    // adds about half of what the next shorter value takes. Each halving of
+    // the value takes 1/sqrt(2) of the room of the one above, as engravers
+    // space: a bar of eighths is about 1.4 times as wide as a bar of
+    // quarters, not twice. The spacing leaves lyrics out, so the quarter's
+    // width is the narrowest at which the syllables of songs set on eighths
+    // and sixteenths stand apart on a new A4 layout at density 120; at the
+    // default note's 15 they run into each other.
+    const uint8_t widths[11] = { 170, 120, 85, 60, 42, 30, 21, 15, 11, 8, 5 };
     for (int column = 0; column < 11; ++column) {
         const int w = widths[column];
         p.SetSpaceTable(0, 1 + column, static_cast<uint8_t>(w));
@@ -67,11 +74,18 @@ TParameterSet DefaultParameterSet()
     p.SetSpaceTable(0, 55, 80);
     p.SetSpaceTable(2, 35, 2);
 
-    // Stems: reference step of the middle line for layer 1, layers 2..4 up,
-    // cue layers up; default stem lengths of 3.5 spaces (7 steps, tenths).
-    p.Stored[1322] = 26;
-    p.Stored[1326] = 1;
-    p.Stored[1327] = 1;
+    // Stems: a layer sounding alone turns its stems by the middle line
+    // (step 20); where more layers sound, the masks alone decide: the
+    // first and third layers up, the second and fourth down. Cue layers
+    // stem up. Default stem lengths of 3.5 spaces (7 steps, tenths).
+    p.SetStemReferenceSteps(0, 20);
+    for (int layers = 1; layers <= 3; ++layers) {
+        p.SetStemReferenceSteps(layers, 0);
+        p.SetStemUpMasks(layers, layers == 1 ? 0x01 : 0x05);
+    }
+    p.SetStemUpMasks(0, 0);
+    p.SetStemReferenceSteps(4, 1);
+    p.SetStemReferenceSteps(5, 1);
     PutWord(p, 2303, 70);
     PutWord(p, 2307, 70);
 
@@ -84,6 +98,10 @@ TParameterSet DefaultParameterSet()
     p.Stored[2024] = 9;
     p.Stored[2306] = 4;
     p.SetDefaultEndBarline(1);
+
+    // Voltas entered or imported stand this many points above the staff (a
+    // bracket at height 0 is not drawn).
+    p.Stored[1430] = VoltaHeight;
 
     // Rest heights by the number of layers sounding (rows) and the rest's
     // layer (columns), as staff steps with 20 the middle line: a lone layer

@@ -6,8 +6,7 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <utility>
 
 namespace mvd {
@@ -87,20 +86,31 @@ bool IsValidUtf8(std::string_view bytes)
 TMemIniFile::TMemIniFile(std::string path)
     : m_path(std::move(path))
 {
-    std::ifstream file(FsPath(m_path), std::ios::binary);
-    if (file)
-        SetText(std::string(std::istreambuf_iterator<char>(file), {}));
+    std::error_code ec;
+    if (!std::filesystem::exists(FsPath(m_path), ec))
+        return;
+    TMemoryStream stream;
+    if (!LoadFileToStream(m_path, stream)) {
+        m_readFailed = true;
+        return;
+    }
+    SetText(std::string_view(reinterpret_cast<const char*>(stream.Data.data()), stream.Data.size()));
 }
 
 void TMemIniFile::SetText(std::string_view bytes)
 {
     m_sections.clear();
+    m_damaged = false;
     // A zero byte would end the value in every reader after us.
     std::string clean;
     clean.reserve(bytes.size());
-    for (char c : bytes)
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            m_damaged = true;
         if (c != '\0')
             clean += c;
+    }
     bytes = clean;
     std::string converted;
     while (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
@@ -132,14 +142,19 @@ void TMemIniFile::SetText(std::string_view bytes)
         TLine entry;
         entry.Text = text;
         const size_t eq = line.find('=');
-        if (eq != std::string_view::npos && eq > 0 && line.front() != ';' && line.front() != '#') {
+        const bool comment = !line.empty() && (line.front() == ';' || line.front() == '#');
+        if (eq != std::string_view::npos && eq > 0 && !comment) {
             entry.IsKey = true;
             entry.Key = std::string(Trim(line.substr(0, eq)));
             entry.Value = std::string(Trim(line.substr(eq + 1)));
             entry.IsKey = !entry.Key.empty();
         }
+        if (!line.empty() && !comment && (!entry.IsKey || m_sections.size() == 1))
+            m_damaged = true;
         m_sections.back().Lines.push_back(std::move(entry));
     }
+    if (m_sections.size() == 1)
+        m_damaged = true;
 }
 
 std::string TMemIniFile::Text() const
@@ -261,6 +276,27 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
 void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
 {
     WriteString(section, key, std::to_string(value));
+}
+
+void TMemIniFile::DropDamagedLines()
+{
+    const auto clean = [](std::string& text) {
+        std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; });
+    };
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        std::erase_if(m_sections[i].Lines, [i](const TLine& line) {
+            const std::string_view text = Trim(line.Text);
+            const bool comment = !text.empty() && (text.front() == ';' || text.front() == '#');
+            return !text.empty() && !comment && (!line.IsKey || i == 0);
+        });
+        clean(m_sections[i].Name);
+        for (TLine& line : m_sections[i].Lines) {
+            clean(line.Text);
+            clean(line.Key);
+            clean(line.Value);
+        }
+    }
+    m_damaged = false;
 }
 
 bool TMemIniFile::UpdateFile() const

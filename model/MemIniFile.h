@@ -20,6 +20,12 @@ public:
     explicit TMemIniFile(std::string path);
 
     const std::string& FileName() const { return m_path; }
+    // The file is there but could not be read (a folder, no permission).
+    bool ReadFailed() const { return m_readFailed; }
+    // The text is no settings file as this program writes one: it holds
+    // control bytes, lines that are neither sections, keys, comments nor
+    // blank, or no section at all.
+    bool Damaged() const { return m_damaged; }
 
     // Replaces the contents by the given bytes (any bytes are accepted).
     void SetText(std::string_view bytes);
@@ -37,6 +43,11 @@ public:
     // the key to the section, appending the section when it is missing.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+
+    // Keeps of a damaged text only what a settings file holds: sections,
+    // the keys inside them, comments and blank lines, without control
+    // bytes.
+    void DropDamagedLines();
 
     // Writes the contents to FileName(); false when that failed (the old
     // file is then untouched).
@@ -59,6 +70,8 @@ private:
 
     std::string m_path;
     std::vector<TSection> m_sections;
+    bool m_readFailed = false;
+    bool m_damaged = false;
 };
 
 // True when the bytes form valid UTF-8.

@@ -252,21 +252,36 @@ int AlterationOfAccidental(int code)
     }
 }
 
-int GetAlterationBefore(TBar* bar, int step, double position)
+int GetAlterationBefore(TBar* bar, int step, double position, TClefAtPosition clefAt)
 {
     if (!bar)
         bar = EmptyBar;
+    // Behind a clef change one staff step is another pitch: earlier notes
+    // count when they sound the same pitch, each read under its own clef,
+    // as playback holds accidentals.
+    const bool clefChanges = std::any_of(bar->Elements.begin(), bar->Elements.end(),
+        [](const TElementPtr& e) { return GetElementKind(e.get()) == KindClefChange; });
+    const auto pitchOf = [&](int s, double at) {
+        if (!clefChanges)
+            return ApplyClefOffset(s, bar->Header.Clef);
+        const int rounded = static_cast<int>(Round(at));
+        return ApplyClefOffset(s, clefAt ? clefAt(bar, rounded) : ClefInForce(bar, rounded));
+    };
+    const int pitch = pitchOf(step, position);
     for (int i = bar->Elements.Count() - 1; i >= 0; --i) {
         TScoreElement* e = bar->Elements[i];
-        if (!IsNoteKind(GetElementKind(e)) || GetPitchStep(e) != step)
+        if (!IsNoteKind(GetElementKind(e)) || (!clefChanges && GetPitchStep(e) != step))
             continue;
         // Codes above 8 mark tablature rows, not pitches.
         const int code = GetAccidental(e);
-        if (code == 0 || code > LastPitchAccidental || !IsBefore(GetElementPosition(e), position))
+        const double at = GetElementPosition(e);
+        if (code == 0 || code > LastPitchAccidental || !IsBefore(at, position))
+            continue;
+        if (clefChanges && pitchOf(GetPitchStep(e), at) != pitch)
             continue;
         return AlterationOfAccidental(code);
     }
-    return KeyAccidentalForStep(ApplyClefOffset(step, bar->Header.Clef), bar->Header.Key - 8);
+    return KeyAccidentalForStep(pitch, KeyInForce(bar, bar->Elements.Count() - 1, position) - 8);
 }
 
 int GetClefAndKeyAtElement(TBar* bar, int voice, int elementIndex, int& key)

@@ -22,8 +22,13 @@ int KeyAccidentalForStep(int pitch, int key);
 void LookupKeyAccidentalRow(int row, int column, int& a, int& b);
 // Alteration of an accidental code (0 for none, natural and unknown codes).
 int AlterationOfAccidental(int code);
-// Alteration in force for a staff step just before a position of the bar.
-int GetAlterationBefore(TBar* bar, int step, double position);
+// Alteration in force for a staff step just before a position of the bar:
+// the last earlier accidental on its pitch, else the key in force there;
+// the step is read under the clef in force at the position. clefAt answers
+// the clef in force at a position; by default the editing hook does (the
+// bar's own clef without it).
+using TClefAtPosition = int (*)(TBar* bar, int position);
+int GetAlterationBefore(TBar* bar, int step, double position, TClefAtPosition clefAt = nullptr);
 // Clef in force at the element; the key byte in force through key.
 int GetClefAndKeyAtElement(TBar* bar, int voice, int elementIndex, int& key);
 std::string PitchName(int step, int clef);

@@ -10,17 +10,23 @@ namespace {
 
 constexpr int MaxSteps = 10001;
 
-// Going back over bars under a volta bracket: the first bar whose volta field
-// is exactly 1 marks an ending to pass over, one above 1 an ending to play.
+// A bar with volta bits belongs to an ending, whatever height its bracket
+// is drawn at (0 is the parameter set's default height).
+bool IsEndingBar(const TBarHeader& h) { return h.Volta != 0; }
+
+// Going back over the bars of an ending to the one that names it: the
+// first ending (label "1.", or a bare front hook) is passed over, any other
+// is played. Bars that only continue the bracket name nothing.
 bool InEndingToSkip(const TVoice* voice, int c)
 {
     for (int k = c; k >= 0; --k) {
         const TBarHeader& h = voice->Bars[k]->Header;
-        if (h.VoltaHeight == 0)
+        if (!IsEndingBar(h))
             return false;
-        if (h.Volta == 1)
+        const uint32_t label = (h.Volta >> 3) & 3;
+        if (h.Volta == 1 || label == 1)
             return true;
-        if (h.Volta > 1)
+        if (label != 0)
             return false;
     }
     return false;
@@ -47,7 +53,7 @@ void BuildPlaybackBarOrder(const TVoice* voice, int from, int to, bool sectionSt
 
         bool moved = false;
         const TBarHeader* next = c < last ? &voice->Bars[c + 1]->Header : nullptr;
-        if (pass > 0 && next && next->Volta > 0 && next->VoltaHeight != 0) {
+        if (pass > 0 && next && IsEndingBar(*next)) {
             c = returnBar + 1;
             pass = 0;
             moved = true;

@@ -20,13 +20,14 @@ std::vector<TSettingDef> BuildTable()
 {
     std::vector<TSettingDef> t = {
         { "START", "PARAM", 0, "", W::Never, "", "", MVD_FIELD(Param) },
-        { "Start", "Option", 2, "", W::Always, "Start", "option", MVD_FIELD(Option) },
-        { "Start", "Toolzeilen", 2, "", W::Always, "Start", "Toolzeilen", MVD_FIELD(Toolzeilen) },
-        { "Start", "Autosave", -1, "", W::NotNegative, "Start", "autosave", MVD_FIELD(Autosave) },
+        { "Start", "Option", 2, "", W::Always, "Start", "option", MVD_FIELD(Option), 0, 2 },
+        { "Start", "Toolzeilen", 2, "", W::Always, "Start", "Toolzeilen", MVD_FIELD(Toolzeilen), 2, 4 },
+        { "Start", "Autosave", 5, "", W::NotNegative, "Start", "autosave", MVD_FIELD(Autosave) },
         { "Start", "intelli", 0, "", W::Always, "Start", "intelli", MVD_FIELD(Intelli) },
         { "Start", "Filebackup", 1, "", W::Always, "Start", "Filebackup", MVD_FIELD(Filebackup) },
-        { "Start", "Tastaturlayout", 0, "", W::Always, "Start", "Tastaturlayout", MVD_FIELD(Tastaturlayout) },
-        { "Start", "PlayZ", 0, "", W::Always, "Start", "PlayZ", MVD_FIELD(PlayZ) },
+        { "Start", "Tastaturlayout", 0, "", W::Always, "Start", "Tastaturlayout", MVD_FIELD(Tastaturlayout), 0,
+            2 },
+        { "Start", "PlayZ", 0, "", W::Always, "Start", "PlayZ", MVD_FIELD(PlayZ), 0, 2 },
         { "START", "DEFAULTTABCODE", 2, "", W::Always, "Start", "DefaultTabCode", MVD_FIELD(DefaultTabCode) },
         { "START", "DEFAULTTABCODECLUB", 8, "", W::Always, "Start", "DefaultTabCodeClub",
             MVD_FIELD(DefaultTabCodeClub) },
@@ -59,7 +60,7 @@ std::vector<TSettingDef> BuildTable()
         { "ONLINEKEYBOARD", "posY", 2000, "", W::Always, "ONLINEKEYBOARD", "posY", MVD_FIELD(OnlinePosY) },
         { "ONLINEKEYBOARD", "keyname", 0, "", W::Always, "ONLINEKEYBOARD", "keyname",
             MVD_FIELD(OnlineKeyName) },
-        { "Web", "info", 0, "", W::Always, "Web", "info", MVD_FIELD(WebInfo) },
+        { "Web", "info", 0, "", W::Always, "Web", "info", MVD_FIELD(WebInfo), 0, 3 },
         { "UMBRUCH", "satz", 1, "", W::Always, "Umbruch", "satz", MVD_FIELD(UmbruchSatz) },
         { "UMBRUCH", "taktstrich", 1, "", W::Always, "Umbruch", "taktstrich", MVD_FIELD(UmbruchTaktstrich) },
         { "UMBRUCH", "zeilenumbruch", 1, "", W::Always, "Umbruch", "zeilenumbruch",
@@ -67,7 +68,7 @@ std::vector<TSettingDef> BuildTable()
         { "UMBRUCH", "pausentakte", 1, "", W::Always, "Umbruch", "pausentakte",
             MVD_FIELD(UmbruchPausentakte) },
         { "UMBRUCH", "zaehlung", 1, "", W::Always, "Umbruch", "zaehlung", MVD_FIELD(UmbruchZaehlung) },
-        { "UNDO", "max", 50, "", W::Always, "UNDO", "max", MVD_FIELD(UndoMax) },
+        { "UNDO", "max", 50, "", W::Always, "UNDO", "max", MVD_FIELD(UndoMax), 10, 1000 },
         { "Default", "Notenfont", 0, "Orvillo", W::Never, "", "", MVD_FIELD(Notenfont) },
         // FILE
         { "FILE", "WERKDATEI", 0, "", W::Special, "File", "Werkdatei", MVD_FIELD(Werkdatei) },
@@ -138,8 +139,10 @@ void ReadSettings(const TMemIniFile& ini, TSettings& settings)
                     *field = ini.ReadString(def.Section, def.Key, def.TextDefault);
                 else if constexpr (std::is_same_v<T, bool>)
                     *field = ini.ReadInteger(def.Section, def.Key, def.IntDefault) > 0;
-                else
-                    *field = static_cast<T>(ini.ReadInteger(def.Section, def.Key, def.IntDefault));
+                else {
+                    const int32_t value = ini.ReadInteger(def.Section, def.Key, def.IntDefault);
+                    *field = static_cast<T>(value < def.Min || value > def.Max ? def.IntDefault : value);
+                }
             },
             def.Field(settings));
     }

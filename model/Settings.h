@@ -26,7 +26,9 @@ struct TSettings {
     std::array<std::string, 9> RecentFiles;
     int32_t Option = 2;
     int32_t Toolzeilen = 2;
-    int32_t Autosave = -1;
+    // Minutes; 0 or less is off. Missing or unreadable: every 5 minutes, so
+    // that a damaged settings file never turns the crash copy off.
+    int32_t Autosave = 5;
     bool Intelli = false;
     bool Filebackup = true;
     int32_t Tastaturlayout = 0;
@@ -110,12 +112,15 @@ struct TSettingDef {
     const char* WriteSection; // spelling written back
     std::string WriteKey;
     std::function<TSettingRef(TSettings&)> Field;
+    // The values an integer key may take; any other takes the default.
+    int32_t Min = INT32_MIN;
+    int32_t Max = INT32_MAX;
 };
 
 const std::vector<TSettingDef>& SettingsTable();
 
-// Every key of the table from the file (a missing or invalid value takes
-// its default), then the values derived from them: tool-bar placements and
+// Every key of the table from the file (a missing, invalid or out-of-range
+// value takes its default), then the values derived from them: tool-bar placements and
 // the KAT default. Folders are resolved by ResolveFolders.
 void ReadSettings(const TMemIniFile& ini, TSettings& settings);
 // Every key written back, in table order; workPath decides Werkdatei.

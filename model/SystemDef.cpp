@@ -83,7 +83,7 @@ void InitStaffEntryDefaults(TStaffEntry& staff, int voice)
 {
     staff.Voice = voice;
     staff.Setting2 = 1;
-    staff.Distance = 600;
+    staff.Distance = DefaultStaffDistance;
     staff.Byte6 = 1;
     staff.LineHeight = 20;
     staff.Setting8 = 0;
@@ -96,7 +96,7 @@ void InitStaffEntryDefaults(TStaffEntry& staff, int voice)
 
 void InitSystemDefDefaults(TSystemDef* sheet)
 {
-    sheet->DistanceAbove = 550;
+    sheet->DistanceAbove = DefaultSystemDistance;
     sheet->BarNumberWhere = 0;
     sheet->BarNumberFrame = 0;
     sheet->BarNumberValue1 = 0;

@@ -74,6 +74,10 @@ struct TSystemDef {
 };
 
 constexpr int StoredStaffEntrySize = 59;
+// The distances a new layout sheet gives a system and each of its staves
+// (tenths of a point); the concept view spaces its staves wider.
+constexpr int32_t DefaultSystemDistance = 550;
+constexpr int32_t DefaultStaffDistance = 600;
 constexpr int StoredSystemDefBaseSize = 165;
 
 std::unique_ptr<TSystemDef> CreateSystemDef();

@@ -24,11 +24,14 @@ TSystemLine* LineAt(const TLayoutItemList& items, int item)
 
 int NextSystemDefId(const TLayout* layout)
 {
-    if (!layout)
-        return 1;
+    return layout ? NextSystemDefId(layout->Items) : 1;
+}
+
+int NextSystemDefId(const TLayoutItemList& items)
+{
     std::array<bool, HighestSheetId + 1> used {};
     int highest = 0;
-    for (const auto& item : layout->Items) {
+    for (const auto& item : items) {
         if (const TSystemDef* sheet = item->Sheet()) {
             used[sheet->Id] = true;
             highest = std::max<int>(highest, sheet->Id);

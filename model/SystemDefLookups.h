@@ -14,6 +14,8 @@ struct TSystemDef;
 // when that would pass 255, the lowest id from 1 that no sheet has; 0 when
 // every id from 1 to 255 is taken. 1 for a missing layout.
 int NextSystemDefId(const TLayout* layout);
+// The same for the sheets of an item list.
+int NextSystemDefId(const TLayoutItemList& items);
 // The sheet with the id among the sheets of the layout (an index into
 // LayoutList()).
 TSystemDef* FindSystemDefInLayout(int layout, int id);

@@ -589,7 +589,7 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     return true;
 }
 
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet)
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
 {
     TActiveWorkScope scope(work);
     TWorkHeader& header = work.Header;
@@ -660,10 +660,14 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet)
         ReadParameterSet(stream, work.ParameterSet);
 
         std::array<uint8_t, SyncBlockSize> sync{};
+        const size_t syncAt = stream.Position;
         stream.ReadBytes(sync.data(), sync.size());
         if (sync[0] != 0 || std::memcmp(sync.data() + 1, SyncText, 5) != 0) {
             stream.Skip(std::min<size_t>(SyncBlockSize, stream.Remaining()));
-            MainWindowHooks().ShowMessage("Synchronisationsfehler in Datei - Melvard Datei kann nicht gelesen werden!");
+            if (damagedAt)
+                *damagedAt = syncAt;
+            else
+                MainWindowHooks().ShowMessage("Synchronisationsfehler in Datei - Melvard Datei kann nicht gelesen werden!");
             return false;
         }
 
@@ -682,6 +686,8 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet)
             }
         }
     } catch (const EReadError&) {
+        if (damagedAt)
+            *damagedAt = stream.Position;
         ResolveFixUps(references, attachments);
         return false;
     }

@@ -3,6 +3,7 @@
 // change-detection stream (reduced form) and previews of work files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -28,7 +29,9 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 // other state. Element ids are given anew. False, with the work holding
 // what was read so far, when the stream is damaged or of a format it does
 // not take; the sync-block message is shown through the main window.
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet);
+// damagedAt: where the stream turned out damaged (the caller then reports
+// it and the sync-block message is not shown).
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr);
 
 // Work-file version of the stream's contents: the byte after "MVD", or 0
 // for a stream without the magic. Leaves the stream after the magic when it

@@ -19,6 +19,9 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,6 +128,12 @@ std::string MessagePath(const std::string& path)
     return Utf8ToCp1252(path);
 }
 
+// The path as messages name a file: in German quotation marks.
+std::string Quoted(const std::string& path)
+{
+    return "\x84" + MessagePath(path) + "\x93";
+}
+
 // Step 5 of saving: where the work shall reopen.
 void StoreCursorInHeader(TWork& work)
 {
@@ -142,6 +151,30 @@ void StoreCursorInHeader(TWork& work)
         = static_cast<uint8_t>(std::clamp(Cursor.LastLayout, 0, std::max(0, work.LayoutList.Count() - 1)));
     h.DateSaved = TodayDayNumber();
 }
+
+// What a save stamps into the open work, kept to be put back after an
+// autosave copy has been serialised.
+class TAutosaveStamps {
+public:
+    explicit TAutosaveStamps(const TWork& work)
+        : m_header(work.Header)
+    {
+        for (const auto& layout : work.LayoutList)
+            m_layouts.push_back({ layout->SavedStaffIndex, layout->SavedItemIndex });
+    }
+    void Restore(TWork& work) const
+    {
+        work.Header = m_header;
+        for (int i = 0; i < work.LayoutList.Count() && size_t(i) < m_layouts.size(); ++i) {
+            work.LayoutList[i]->SavedStaffIndex = m_layouts[size_t(i)].first;
+            work.LayoutList[i]->SavedItemIndex = m_layouts[size_t(i)].second;
+        }
+    }
+
+private:
+    TWorkHeader m_header;
+    std::vector<std::pair<decltype(TLayout::SavedStaffIndex), decltype(TLayout::SavedItemIndex)>> m_layouts;
+};
 
 TSaveResult WriteUserSave(const TMemoryStream& stream, const std::string& path)
 {
@@ -392,6 +425,20 @@ bool LoadFileToStream(const std::string& path, TMemoryStream& stream)
     return true;
 }
 
+bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem)
+{
+    std::error_code ec;
+    if (IsFolderPath(path))
+        problem = FolderRefusalText(path);
+    else if (!std::filesystem::exists(FsPath(path), ec))
+        problem = "Die Datei " + Quoted(path) + " gibt es nicht.";
+    else if (!LoadFileToStream(path, stream))
+        problem = "Die Datei " + Quoted(path) + " kann nicht gelesen werden.";
+    else
+        return true;
+    return false;
+}
+
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
 {
     const std::filesystem::path target = FsPath(path);
@@ -449,9 +496,7 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     TMainWindowHooks& ui = MainWindowHooks();
     const std::string target = autosave ? AutosaveFilePath() : path;
     if (IsReadOnlyFile(target)) {
-        ui.ShowMessage("Die Datei " + MessagePath(target)
-            + " oder das Verzeichnis ist schreibgesch\xFCtzt! Bitte Schreibschutz entfernen oder Datei mit "
-              "anderem Namen abspeichern (\"Speichern unter\")!");
+        ui.ShowMessage(WriteProtectedText(target));
         return TSaveResult::Failed;
     }
     if (!autosave && IsReservedWorkPath(path)) {
@@ -461,13 +506,22 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     }
     ui.warnung(autosave ? std::string("AUTOSAVE aktiv") : "Speichern von Werk " + MessagePath(path));
 
+    // An autosave copy is no save of the open work: what it stamps into the
+    // header (save date, cursor, save counter) goes into the copy only, so
+    // change detection still sees the work as it was.
+    std::optional<TAutosaveStamps> unstamped;
+    if (autosave)
+        unstamped.emplace(work);
     work.Header.FixedWords = { 185, 409, 55, 10, 2466, 0 };
     StoreCursorInHeader(work);
     const std::string storedPath = autosave ? work.Header.FilePath : path.substr(0, MaxWorkPathLength);
     // The save counter counts files written.
     const uint16_t saveCounter = work.Header.SaveCounter;
     TMemoryStream stream;
-    if (!SerialiseForSave(work, storedPath, stream)) {
+    const bool serialised = SerialiseForSave(work, storedPath, stream);
+    if (unstamped)
+        unstamped->Restore(work);
+    if (!serialised) {
         work.Header.SaveCounter = saveCounter;
         ui.ShowMessage("Aufbereitung der Daten zur Speicherung nicht erfolgreich!");
         return TSaveResult::Failed;
@@ -518,6 +572,12 @@ bool LoadWorkFile(const std::string& path)
     return ok;
 }
 
+bool IsMusicXmlPath(const std::string& path)
+{
+    const std::string ext = ExtensionKey(path);
+    return ext == "XML" || ext == "MUSICXML";
+}
+
 bool OpenWork(const std::string& path, bool withMainWindow)
 {
     TWork& work = CurrentWork();
@@ -529,7 +589,7 @@ bool OpenWork(const std::string& path, bool withMainWindow)
     bool titleFromFile = false;
     if (ext == "MVD" || ext == "~MVD")
         ok = OpenWorkFile(work, path, ext == "~MVD");
-    else if (ext == "XML")
+    else if (IsMusicXmlPath(path))
         ok = OpenMusicXml(work, path);
     else
         titleFromFile = true;
@@ -545,78 +605,222 @@ bool OpenWork(const std::string& path, bool withMainWindow)
     return true;
 }
 
-bool OpenWorkWhole(const std::string& path, bool withMainWindow)
+namespace {
+
+// Why an opening failed: the lead sentence of the file kind and the reason
+// that names the file.
+void ReportOpenFailure(const std::string& lead, const std::string& reason)
 {
-    TWork& work = CurrentWork();
+    MainWindowHooks().ShowMessage(lead + " " + reason);
+}
+
+bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& scratch)
+{
+    const std::string lead = "Daten\xFC" "bernahme von Werkdatei nicht erfolgreich!";
+    const int version = ProbeFileVersion(stream);
+    if (version == 0) {
+        ReportOpenFailure(lead, "Die Datei " + Quoted(path) + " ist keine Melvard-Werkdatei.");
+        return false;
+    }
+    if (version < 14 || version > CurrentWorkFileVersion) {
+        ReportOpenFailure(lead,
+            "Die Datei " + Quoted(path) + " hat die Werkdatei-Version " + std::to_string(version)
+                + ", die dieses Programm nicht liest.");
+        return false;
+    }
+    stream.Position = 0;
+    size_t damagedAt = 0;
+    bool ok = false;
+    try {
+        ok = LoadWork(scratch, stream, false, &damagedAt);
+    } catch (...) {
+        damagedAt = stream.Position;
+        ok = false;
+    }
+    if (!ok)
+        ReportOpenFailure(
+            lead, "Die Datei " + Quoted(path) + " ist ab Byte " + std::to_string(damagedAt) + " besch\xE4" "digt.");
+    return ok;
+}
+
+bool ImportMusicXmlWhole(const std::string& path, TWork& work, TWork& scratch)
+{
+    // An import fills only voices, bars and the staves of the concept
+    // sheet: the work's playback options, fonts and view settings and the
+    // sheet's own settings (clef and key at line starts, ...) stay those
+    // of the open work, as when the import ran into it directly.
+    scratch.Header = work.Header;
+    ResetHeaderForImport(scratch.Header);
+    AssignSystemDef(&scratch.ConceptSystemDef, &work.ConceptSystemDef);
+    scratch.ConceptSystemDef.Staves.Clear();
+    TActiveWorkScope scope(scratch);
+    bool ok = false;
+    try {
+        ok = MainWindowHooks().ImportMusicXml(path);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        ReportOpenFailure("Interpretation von Dateiformat gescheitert!",
+            "Die Datei " + Quoted(path) + " ist keine lesbare MusicXML-Datei.");
+    return ok;
+}
+
+// A work needs a voice to be edited: the one voice of one empty 4/4 bar
+// and its concept staff that a new work starts with.
+void AddFirstVoice(TWork& work)
+{
+    TActiveWorkScope scope(work);
+    TVoice* voice = work.VoiceList.Add(CreateVoice());
+    ResetVoice(voice);
+    voice->Header.OwnIndex = 0;
+    TBar* bar = voice->Bars.Add(CreateBar());
+    ClearBar(bar);
+    bar->BarIndex = 0;
+    bar->VoiceIndex = 0;
+    bar->Header.SectionFlags = 7;
+    bar->Header.Numerator = 4;
+    bar->Header.Denominator = 4;
+    bar->Header.NominalLength = static_cast<uint16_t>(NominalBarLength(4, 4));
+    work.ConceptSystemDef.Staves.Clear();
+    work.ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(0));
+}
+
+} // namespace
+
+bool IsFolderPath(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(FsPath(path), ec);
+}
+
+std::string FolderRefusalText(const std::string& path)
+{
+    return Quoted(path) + " ist ein Ordner, keine Datei.";
+}
+
+bool IsOpenableWorkPath(const std::string& path)
+{
+    const std::string ext = ExtensionKey(path);
+    return ext == "MVD" || ext == "~MVD" || IsMusicXmlPath(path);
+}
+
+std::string OpenRefusalText(const std::string& path)
+{
+    if (IsFolderPath(path))
+        return FolderRefusalText(path);
+    if (!IsOpenableWorkPath(path))
+        return "Die Datei " + Quoted(path)
+            + " ist kein Werk: \x84\xD6" "ffnen\x93 liest Melvard-Werke (*.mvd, *.~mvd) und MusicXML-Dateien "
+              "(*.xml, *.musicxml). MIDI- und capella-Dateien kommen \xFC" "ber \x84Stimme/Importieren...\x93 ins Werk.";
+    return {};
+}
+
+TReadWork::TReadWork() = default;
+TReadWork::~TReadWork() = default;
+
+bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow)
+{
+    read.Work.reset();
+    if (const std::string refusal = OpenRefusalText(path); !refusal.empty()) {
+        MainWindowHooks().ShowMessage(refusal);
+        return false;
+    }
     const std::string ext = ExtensionKey(path);
     const bool workFile = ext == "MVD" || ext == "~MVD";
-    if (!workFile && ext != "XML") {
-        FreeAllVoices(work);
-        return OpenWork(path, withMainWindow);
+    const std::string lead = workFile ? std::string("Daten\xFC" "bernahme von Werkdatei nicht erfolgreich!")
+                                      : std::string("Interpretation von Dateiformat gescheitert!");
+    if (!FileExists(path)) {
+        ReportOpenFailure(workFile ? std::string("Werkdatei nicht gefunden! \xD6" "ffnen abgebrochen!") : lead,
+            "Die Datei " + Quoted(path) + " gibt es nicht.");
+        return false;
     }
+    THourglass hourglass(withMainWindow);
+    TMemoryStream stream;
+    if (std::string problem; !LoadNamedFile(path, stream, problem)) {
+        ReportOpenFailure(lead, problem);
+        return false;
+    }
+    if (stream.Data.empty()) {
+        ReportOpenFailure(lead, "Die Datei " + Quoted(path) + " ist leer.");
+        return false;
+    }
+    TWork& work = CurrentWork();
     auto scratch = std::make_unique<TWork>();
     // Fields of the parameter set that files never carry keep their values.
     scratch->ParameterSet = work.ParameterSet;
-    bool ok = false;
-    if (workFile) {
-        if (ext == "~MVD")
-            MainWindowHooks().ShowMessage("Info: Die geladene Datei ist eine Backup-Datei!");
-        if (!FileExists(path)) {
-            MainWindowHooks().ShowMessage("Werkdatei nicht gefunden! \xD6"
-                                          "ffnen abgebrochen!");
-            return false;
-        }
-        TMemoryStream stream;
-        try {
-            ok = LoadFileToStream(path, stream) && LoadWork(*scratch, stream, false);
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok) {
-            MainWindowHooks().ShowMessage("Daten\xFC"
-                                          "bernahme von Werkdatei nicht erfolgreich!");
-            return false;
-        }
-    } else {
-        // An import fills only voices, bars and the staves of the concept
-        // sheet: the work's playback options, fonts and view settings and the
-        // sheet's own settings (clef and key at line starts, ...) stay those
-        // of the open work, as when the import ran into it directly.
-        scratch->Header = work.Header;
-        ResetHeaderForImport(scratch->Header);
-        AssignSystemDef(&scratch->ConceptSystemDef, &work.ConceptSystemDef);
-        scratch->ConceptSystemDef.Staves.Clear();
-        TActiveWorkScope scope(*scratch);
-        try {
-            ok = MainWindowHooks().ImportMusicXml(path);
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok) {
-            MainWindowHooks().ShowMessage("Interpretation von Dateiformat gescheitert!");
-            return false;
-        }
-    }
+    const bool ok = workFile ? ReadWorkFileWhole(path, stream, *scratch) : ImportMusicXmlWhole(path, work, *scratch);
+    if (!ok)
+        return false;
+    read.Work = std::move(scratch);
+    read.Path = path;
+    read.FromWorkFile = workFile;
+    return true;
+}
 
+void ReplaceOpenWork(TReadWork& read, bool withMainWindow)
+{
+    if (!read.Work)
+        return;
+    if (read.FromWorkFile && ExtensionKey(read.Path) == "~MVD")
+        MainWindowHooks().ShowMessage("Info: Die geladene Datei ist eine Backup-Datei!");
+    TWork& work = CurrentWork();
+    TWork& opened = *read.Work;
     THourglass hourglass(withMainWindow);
     Cursor.Taak = 0;
     FreeAllVoices(work);
-    const bool slotsFromFile = workFile && scratch->Header.WorkFileVersion >= 15;
-    work.Header = std::move(scratch->Header);
-    work.VoiceList.TakeAll(scratch->VoiceList);
-    std::swap(work.LayoutList, scratch->LayoutList);
-    std::swap(work.ConceptSystemDef, scratch->ConceptSystemDef);
-    work.ParameterSet = scratch->ParameterSet;
+    const bool slotsFromFile = read.FromWorkFile && opened.Header.WorkFileVersion >= 15;
+    work.Header = std::move(opened.Header);
+    work.VoiceList.TakeAll(opened.VoiceList);
+    std::swap(work.LayoutList, opened.LayoutList);
+    std::swap(work.ConceptSystemDef, opened.ConceptSystemDef);
+    work.ParameterSet = opened.ParameterSet;
     if (slotsFromFile)
-        std::swap(work.MemorySlots, scratch->MemorySlots);
+        std::swap(work.MemorySlots, opened.MemorySlots);
+    read.Work.reset();
     ClearUndoAndRedo();
-    if (workFile) {
-        work.Header.FilePath = path;
+    if (work.VoiceList.Empty())
+        AddFirstVoice(work);
+    if (read.FromWorkFile) {
+        work.Header.FilePath = read.Path;
         RestoreCursorFromHeader(work);
     } else {
         FormatImportedWork(work);
     }
-    FinishOpening(work, workFile ? path : work.Header.FilePath, withMainWindow);
+    FinishOpening(work, read.FromWorkFile ? read.Path : work.Header.FilePath, withMainWindow);
+}
+
+bool OpenWorkWhole(const std::string& path, bool withMainWindow)
+{
+    TReadWork read;
+    if (!ReadWorkWhole(path, read, withMainWindow))
+        return false;
+    ReplaceOpenWork(read, withMainWindow);
+    return true;
+}
+
+std::string WriteProtectedText(const std::string& path)
+{
+    return "Die Datei " + MessagePath(path)
+        + " oder das Verzeichnis ist schreibgesch\xFCtzt! Bitte Schreibschutz entfernen oder Datei mit "
+          "anderem Namen abspeichern (\"Speichern unter\")!";
+}
+
+bool SaveWorkStreamToFile(const TMemoryStream& stream, const std::string& path, std::string& problem)
+{
+    if (IsReadOnlyFile(path)) {
+        problem = WriteProtectedText(path);
+        return false;
+    }
+    if (IsFolderPath(path)) {
+        problem = FolderRefusalText(path);
+        return false;
+    }
+    if (!SaveStreamToFile(stream, path)) {
+        problem = "Fehler beim Speichern aufgetreten! " + Quoted(path) + " konnte nicht geschrieben werden.";
+        return false;
+    }
+    problem.clear();
     return true;
 }
 

@@ -29,6 +29,9 @@ std::filesystem::path FsPath(const std::string& path);
 
 // The whole file; false when it cannot be read.
 bool LoadFileToStream(const std::string& path, TMemoryStream& stream);
+// The same for a file a user named: false with the reason that names the
+// file in problem (a folder, missing, unreadable; Windows-1252).
+bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem);
 // Writes the stream to a temporary file beside the target, flushes it to the
 // disk and renames it over the target; false (target untouched) on failure.
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path);
@@ -54,24 +57,66 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
 // be taken over whole; the partial work is then left without a path.
 bool LoadWorkFile(const std::string& path);
 
+// Uncompressed MusicXML by its extension: ".xml" or ".musicxml", in any
+// case. The compressed ".mxl" is not read.
+bool IsMusicXmlPath(const std::string& path);
+
 // Opens the file as the current work by its extension (".mvd", ".~mvd",
-// ".xml"; any other gives the empty work); the caller has released the
+// MusicXML; any other gives the empty work); the caller has released the
 // previous work. Restores the cursor stored in the work, empties the undo
 // and redo lists and takes the change baseline. withMainWindow: the main
 // window shows the hourglass and takes the caption.
 bool OpenWork(const std::string& path, bool withMainWindow = true);
-// Opens a work file or MusicXML file as the current work only when it can be
-// read whole: the file goes into a scratch work first (a MusicXML import
-// fills the active work it is lent). On failure the message is shown and
-// the open work, its path, undo and redo stay exactly as they were; on
-// success the work keeps the whole path in memory. Other extensions open
-// the empty work as OpenWork does.
+// A path that names a folder.
+bool IsFolderPath(const std::string& path);
+// "... ist ein Ordner, keine Datei." naming the path (Windows-1252).
+std::string FolderRefusalText(const std::string& path);
+// What the open command reads: work files, their backups and MusicXML.
+bool IsOpenableWorkPath(const std::string& path);
+// Why the open command refuses the path before reading anything: a folder,
+// or a kind of file it does not read (capella and MIDI files come in
+// through their import commands). Empty when the file can be tried.
+std::string OpenRefusalText(const std::string& path);
+
+// A file read whole into a work of its own, waiting to replace the open
+// work.
+struct TReadWork {
+    TReadWork();
+    ~TReadWork();
+    TReadWork(const TReadWork&) = delete;
+    TReadWork& operator=(const TReadWork&) = delete;
+    std::unique_ptr<TWork> Work;
+    std::string Path;
+    bool FromWorkFile = false; // else imported from MusicXML
+};
+
+// Reads a work file or MusicXML file whole into read.Work, touching
+// nothing of the open work (a MusicXML import fills the scratch work it is
+// lent). False with one message that names the file and says why: refused
+// kind or folder, missing, unreadable, empty, not a work file, a version
+// this program does not read, damaged at a byte, not interpretable.
+bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow = true);
+// Makes the read work the open work: the old one is released, undo and
+// redo are emptied, the cursor is restored and the change baseline taken.
+// A work without voices gets the one voice of one bar a new work has. The
+// work keeps the whole path in memory.
+void ReplaceOpenWork(TReadWork& read, bool withMainWindow = true);
+// Both steps: on failure the open work, its path, undo and redo stay
+// exactly as they were.
 bool OpenWorkWhole(const std::string& path, bool withMainWindow = true);
 
 // Sorts every bar in the order the concept view draws it. The views draw
 // bars sorted; opening sorts them before the change baseline is taken, so
 // that showing the work changes nothing.
 void SortBarsInConceptOrder(TWork& work);
+
+// A work file written where a user named it, under the rule every save of
+// the program keeps: a file without write permission for its owner is
+// never replaced. False with the program's message in problem
+// (Windows-1252).
+bool SaveWorkStreamToFile(const TMemoryStream& stream, const std::string& path, std::string& problem);
+// The message of a save refused for a write-protected file.
+std::string WriteProtectedText(const std::string& path);
 
 // An empty voice at the index (appended when beyond the last voice) and a
 // staff showing it in the concept sheet.

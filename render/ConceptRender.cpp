@@ -97,6 +97,10 @@ void SetToolColours()
 
 bool OpenRenderWork(const std::string& path, std::string& problem)
 {
+    if (IsFolderPath(path)) {
+        problem = FolderRefusalText(path);
+        return false;
+    }
     const std::string ext = Upper(QFileInfo(ToQString(path)).suffix().toStdString());
     if (ext != "MVD" && ext != "~MVD") {
         problem = "Unbekanntes Dateiformat: " + path;

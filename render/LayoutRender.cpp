@@ -63,6 +63,11 @@ int AppendNewLayout()
     auto sheet = CreateItemSystemDef();
     AssignSystemDef(sheet.get(), &ConceptSystemDef());
     sheet->Id = NewLayoutSheetId;
+    // The staves and groups are the concept's, the distances those of a new
+    // layout sheet: the concept view spaces its staves for editing.
+    sheet->DistanceAbove = DefaultSystemDistance;
+    for (auto& staff : sheet->Staves)
+        staff->Distance = DefaultStaffDistance;
     items.Add(NewItem(ItemSheetUse, std::move(sheet)));
     Cursor.aktzeile = items.Count() - 1;
     TSheetAssignment request;

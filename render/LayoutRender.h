@@ -32,8 +32,8 @@ struct TLayoutPages {
 
 // Appends a layout to the current work as the layout-creation command makes
 // one with its defaults (page set-up of the parameter set, a permanent
-// indent, a copy of the concept sheet with id 1, every bar at density 120)
-// and returns its index.
+// indent, a copy of the concept sheet with id 1 at the distances of a new
+// layout sheet, every bar at density 120) and returns its index.
 int AppendNewLayout();
 
 // Shows layout index as choosing its tab does and goes to page (first page

@@ -9,6 +9,7 @@
 #include "SpacingTable.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
+#include "SystemFit.h"
 #include "ViewState.h"
 #include "Voice.h"
 #include "Work.h"
@@ -753,6 +754,11 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    // A system taller than the page is made to fit before the pages are
+    // counted: scaled down, and split into staff groups where even the
+    // smallest scale does not fit, rather than cut off at the page's foot.
+    FitSystemsToPage(items);
+    SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
     --current;

@@ -10,6 +10,7 @@
 #include "ScoreElement.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
+#include "SystemFit.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -49,13 +50,6 @@ int FirstPageNumber(const TLayoutItemList& items)
 {
     const TPageSetup* setup = FindFirstPageSetup(items);
     return setup ? setup->FirstPage : DefaultPageSetup().FirstPage;
-}
-
-// Tenths of a point free for items on a page of the set-up; margins wider
-// than the page leave nothing.
-int64_t UsableHeight(const TPageSetup& setup)
-{
-    return (int64_t { setup.PageHeight } - setup.BottomMargin - setup.TopMargin) * 10;
 }
 
 // The room an item takes in the page budget, in tenths of a point. Pictures
@@ -129,6 +123,11 @@ bool GoToPageStart(int page)
 }
 
 } // namespace
+
+int64_t UsablePageHeight(const TPageSetup& setup)
+{
+    return (int64_t { setup.PageHeight } - setup.BottomMargin - setup.TopMargin) * 10;
+}
 
 TPageSetup DefaultPageSetup()
 {
@@ -281,6 +280,9 @@ void GoToLayoutPage(int page) { GoToPageStart(page); }
 
 void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
 {
+    // A system taller than its page would be cut off at the page's foot:
+    // its sheet is scaled down first.
+    FitSystemsToPage(items);
     std::array<const TSystemDef*, 256> sheets {};
     const TPageSetup* lastSetup = nullptr;
     for (const auto& item : items) {
@@ -291,7 +293,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     }
     const TPageSetup fallback = DefaultPageSetup();
     const TPageSetup* firstSetup = FindFirstPageSetup(items);
-    int64_t usable = UsableHeight(lastSetup ? *lastSetup : fallback);
+    int64_t usable = UsablePageHeight(lastSetup ? *lastSetup : fallback);
 
     // Heights first, while the list is whole: measuring may fail, moving
     // items may not.
@@ -319,7 +321,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             continue;
         }
         if (const TPageSetup* s = item->As<TPageSetup>())
-            usable = UsableHeight(*s);
+            usable = UsablePageHeight(*s);
         if (IsPageBreak(*item)) {
             used = 0;
             out.push_back(std::move(item));

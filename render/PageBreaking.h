@@ -27,6 +27,9 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex);
 
 // The page set-up of the parameter set, for layouts that have none.
 TPageSetup DefaultPageSetup();
+// Tenths of a point free for items on a page of the set-up; margins wider
+// than the page leave nothing.
+int64_t UsablePageHeight(const TPageSetup& setup);
 // The room a system line takes in the page budget, in tenths of a point:
 // the sheet's distance above, the line's extra correction and every staff
 // the line shows with its correction. 0 without a sheet.

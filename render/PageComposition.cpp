@@ -486,6 +486,39 @@ private:
     TCanvasFont saved_;
 };
 
+// What of a composed page does not fit its paper: the bar (from 1) whose
+// system reaches below the page or whose line reaches past its right
+// margin; -1 for content that is no system; 0 for none.
+struct TOverflow {
+    int Tall = 0;
+    int Wide = 0;
+};
+
+int64_t LineRightEnd(const TBarColumnList& columns, double stretch)
+{
+    const TBarColumn* last = columns.At(columns.Count() - 1);
+    return int64_t { last->X }
+        + RoundTo32(last->Spacing.FixedSum * FixedSpaceUnit + last->Spacing.FlexibleSum * stretch);
+}
+
+// The user learns where a page cannot hold what stands on it; its drawing
+// then stops at the paper's edges.
+void ReportOverflow(const TOverflow& overflow)
+{
+    if (!overflow.Tall && !overflow.Wide)
+        return;
+    ViewState.PageOverflows = true;
+    const std::string page = "Seite " + std::to_string(ViewState.CurrentPage) + ": ";
+    if (overflow.Tall > 0)
+        MainWindowHooks().warnung(page + "Das System ab Takt " + std::to_string(overflow.Tall)
+            + " passt nicht auf die Seite und wird unten abgeschnitten!");
+    else if (overflow.Tall < 0)
+        MainWindowHooks().warnung(page + "Der Inhalt passt nicht auf die Seite und wird unten abgeschnitten!");
+    else
+        MainWindowHooks().warnung(page + "Die Zeile ab Takt " + std::to_string(overflow.Wide)
+            + " ist zu breit f\xFCr die Seite und wird rechts abgeschnitten!");
+}
+
 } // namespace
 
 TPageSetup LayoutPageSetup()
@@ -612,6 +645,7 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     view.LastSystem = 0;
     view.PageFrame = TPageFrame {};
     ViewState.PageGapSpread = 0;
+    ViewState.PageOverflows = false;
     const TPageSetup setup = LayoutPageSetup();
     ViewState.CurrentPage = setup.FirstPage;
     width = SafeCoord(int64_t { setup.PageWidth } * 8 + 2 * int64_t { ViewState.PageViewMarginX });
@@ -646,6 +680,8 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     int64_t content = 0;
     int gaps = 0;
     int walked = 0;
+    TOverflow overflow;
+    const int64_t room = paper.Height - paper.Top - paper.Bottom;
     for (int i = view.PageFrame.PageStart + 1; i < count; ++i) {
         TLayoutItem& item = *ItemAt(i);
         if (item.Kind == ItemPageBreak)
@@ -666,9 +702,14 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             if (const TBarColumn* first = system->Columns.First()) {
                 ViewState.CursorSystemDef = first->Sheet;
                 ViewState.CursorLineStaffEntries = &line.StaffEntries;
+                if (!overflow.Wide && LineRightEnd(system->Columns, system->Stretch) > ViewState.PageViewMarginX
+                        + paper.Width - paper.Right + system->Columns.Count())
+                    overflow.Wide = first->Bar + 1;
             }
             view.PageSystems.push_back(std::move(system));
             content += GetSystemHeight(sheet, &line.StaffEntries);
+            if (!overflow.Tall && content > room)
+                overflow.Tall = line.BarEntries.empty() ? -1 : line.BarEntries.front().Bar + 1;
             ++gaps;
         } else if (item.Kind == ItemVerticalSpace) {
             content += FlowItemHeight(item, frame.PageSetup);
@@ -679,6 +720,9 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             ClassifyPageItem(i, frame);
         }
     }
+    if (!overflow.Tall && content > room)
+        overflow.Tall = -1;
+    ReportOverflow(overflow);
     view.LastSystem = walked;
     view.SystemTops.assign(static_cast<size_t>(walked) + 1, 0);
     // Too much content would pull the systems over each other: a page that
@@ -794,6 +838,12 @@ int32_t DrawPage(TScoreViewContext& view, TDrawContext c, const QRect& clip, int
     const TModelClip modelClip = ToModelClip(clip);
     TPageFrame frame = view.PageFrame;
     frame.CurrentIndent = frame.PermanentIndent;
+    // What does not fit the page is cut at the paper's edges, never drawn
+    // beyond them.
+    std::optional<TClipGuard> onPaper;
+    if (ViewState.PageOverflows)
+        onPaper.emplace(c, ViewState.PageViewMarginX, ViewState.PageViewMarginY,
+            SafeCoord(ViewState.PageViewMarginX + paper.Width), SafeCoord(ViewState.PageViewMarginY + paper.Height));
     int system = -1;
     int walked = 0;
     int previousKind = -1;

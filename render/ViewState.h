@@ -80,6 +80,9 @@ struct TViewState {
     int32_t PageGapSpread = 0;
     // The y reached at the end of the page drawn last.
     int32_t PageContentBottom = 0;
+    // The composed page reaches past its paper (a system too tall or a line
+    // too wide even scaled down): its drawing is clipped to the paper.
+    bool PageOverflows = false;
 };
 
 inline TViewState ViewState;

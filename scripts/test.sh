@@ -14,8 +14,11 @@ if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# Line tables are all a sanitizer report needs; full debug info would make
+# the two build trees several times larger and slower to link.
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DMVD_SANITIZE=ON \
     -DMVD_BUILD_TESTS=ON \
     -DMVD_BUILD_BENCH=ON \
@@ -32,6 +35,7 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 tsan="${MVD_TSAN_BUILD_DIR:-$root/build-tsan}"
 cmake -S "$root" -B "$tsan" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DMVD_TSAN=ON \
     -DMVD_BUILD_TESTS=ON \
     -DMVD_BUILD_BENCH=OFF \

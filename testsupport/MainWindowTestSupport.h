@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace mvd::test {
@@ -129,6 +130,8 @@ protected:
     {
         window.reset();
         ResetModelForTest();
+        if (beforeStart)
+            beforeStart();
         window = std::make_unique<Tgrundwindow>(options);
         window->ChooseSaveFile = [this](const QString&, const QString&, const std::string&) {
             const std::string file = saveAs.empty() ? std::string() : saveAs.front();
@@ -202,6 +205,9 @@ protected:
     QDateTime clock;
     std::deque<TAnswer> answers;
     std::deque<std::string> saveAs;
+    // Runs on the fresh process state before the window is made (hooks the
+    // program entry would install).
+    std::function<void()> beforeStart;
     std::vector<QString> asked;
     std::unique_ptr<Tgrundwindow> window;
 };

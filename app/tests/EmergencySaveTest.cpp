@@ -139,6 +139,34 @@ TEST_F(EmergencySaveTest, SigtermDuringTheAutosaveOfferKeepsTheCopy)
     EXPECT_EQ(test::ReadFileBytes(Copy()), before);
 }
 
+// A termination request while a start-up question is open, here the one
+// about a moved program that comes before the window exists, ends the
+// program: the question closes as cancelled (a late "Ja" replaces nothing)
+// and the window is never shown.
+TEST_F(EmergencySaveTest, SigtermDuringTheStartUpQuestionEndsTheProgram)
+{
+    const std::string settings = options.Paths.SettingsFilePath;
+    test::WriteText(settings, "[Start]\nOption=2\n[DIRECTORIES]\nsource=/opt/alt/\n");
+    const int status = RunChild(
+        [this](Tgrundwindow& w) {
+            test::WriteText(root / "shown.txt", "shown");
+            QTimer::singleShot(0, &w, [&w] { w.close(); });
+        },
+        [](const TMessageRecord& r) {
+            if (!r.Text.startsWith(QStringLiteral("MELVARD wird von einem neuen Verzeichnis")))
+                return TAnswer::Ok;
+            ::kill(::getpid(), SIGTERM);
+            // Bounded, so that a request that is lost fails the test.
+            for (int i = 0; i < 200 && !TMessageService::Instance().Terminating(); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            return TAnswer::Yes;
+        });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(root / "shown.txt"));
+    EXPECT_EQ(TMemIniFile(settings).ReadString("DIRECTORIES", "source", ""), "/opt/alt/");
+}
+
 TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)
 {
     const int status = RunChild([this](Tgrundwindow& w) {

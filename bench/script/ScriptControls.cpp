@@ -566,8 +566,9 @@ void DumpControl(QWidget* w, std::vector<QString>& lines)
         Add(lines, name, "value", QString::number(real->value(), 'g', 12));
     } else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
         Add(lines, name, "value", slider->value());
+        // A slider whose ticks are hidden shows no choice.
         if (auto* ticks = qobject_cast<QSlider*>(w))
-            Add(lines, name, "ticks", ticks->tickInterval());
+            Add(lines, name, "ticks", ticks->tickPosition() == QSlider::NoTicks ? 0 : 1);
     } else if (auto* progress = qobject_cast<QProgressBar*>(w)) {
         Add(lines, name, "value", progress->value());
     } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {

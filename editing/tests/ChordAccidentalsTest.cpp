@@ -85,6 +85,26 @@ TEST_F(ChordAccidentalsTest, AccidentalsOfAChordStandInColumns)
     }
 }
 
+// The accidentals of a chord go into columns also where a cue-sized clef
+// change or grace note stands first at the chord's position.
+TEST_F(ChordAccidentalsTest, WhatStandsFirstAtTheChordDoesNotStopItsColumns)
+{
+    constexpr int Flat = 4;
+    for (const int first : { 0, int(KindClefChange), 5 + 16 }) {
+        bar->Elements.Clear();
+        if (first != 0)
+            SetCueSize(AddElement(bar, first, 1), true);
+        std::vector<TScoreElement*> notes;
+        for (int step : { 18, 20 }) { // a third apart: the flats overlap
+            notes.push_back(Note(step, 1));
+            SetAccidental(notes.back(), Flat);
+        }
+        FormatChordAccidentals(bar);
+        EXPECT_EQ(GetAccidentalOffset(notes[0]), -25) << first;
+        EXPECT_EQ(GetAccidentalOffset(notes[1]), 0) << first;
+    }
+}
+
 TEST_F(ChordAccidentalsTest, ALoneAccidentalKeepsItsOffset)
 {
     TScoreElement* n = Note(19, 1);

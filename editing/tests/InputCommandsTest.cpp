@@ -1,8 +1,10 @@
 #include "EntryTestSupport.h"
 
 #include "BufferList.h"
+#include "DefaultParameterSet.h"
 #include "ElementShifts.h"
 #include "Layout.h"
+#include "PlaybackOrder.h"
 
 namespace mvd::test {
 namespace {
@@ -80,6 +82,32 @@ TEST_F(EntryTest, FirstEndingVoltasAndTheirRemoval)
     Key(151);
     EXPECT_EQ(Digest(), before);
     EXPECT_EQ(UndoList()[UndoList().Count() - 1]->Caption, "Formatierung Haus 2");
+}
+
+// Endings entered under the built-in parameter set stand at its volta
+// height, so they are drawn, and the first one is passed over after the
+// repeat.
+TEST_F(EntryTest, EndingsEnteredWithTheBuiltInSetAreDrawnAndPlayedOnce)
+{
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    GrowVoice(3);
+    for (int b = 0; b < 3; ++b)
+        AddElement(voice->Bars[b], 20, 1);
+    Cursor.Elak = 0;
+    for (const auto& [b, code] : { std::pair { 1, 150 }, { 2, 151 } }) {
+        FreeListWithItems(&ActiveBuffer());
+        Select(voice->Bars[b], 0);
+        Key(code);
+    }
+    EXPECT_EQ(voice->Bars[1]->Header.EndBarline, 3);
+    for (int b = 1; b < 3; ++b) {
+        EXPECT_NE(voice->Bars[b]->Header.Volta, 0u) << b;
+        EXPECT_EQ(voice->Bars[b]->Header.VoltaHeight, DefaultParameterSet().VoltaHeight()) << b;
+    }
+    EXPECT_GT(DefaultParameterSet().VoltaHeight(), 0);
+    std::vector<int> order;
+    BuildPlaybackBarOrder(voice, 0, 9999, false, true, order);
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 0, 2 }));
 }
 
 TEST_F(EntryTest, RemovalDeletesOnlyTheBarsItEmptied)

@@ -1,6 +1,7 @@
 #include "FormatTestSupport.h"
 
 #include "BarFormatting.h"
+#include "DefaultParameterSet.h"
 #include "StemsAndBeams.h"
 
 namespace mvd {
@@ -276,6 +277,78 @@ TEST_F(BeamSlopesTest, ARisingGroupGetsARisingBeamReachingTheMiddleLine)
     // Level beams under code 19.
     FormatBar(bar, Set({ 19 }));
     EXPECT_EQ(Tip(notes.front()), Tip(notes.back()));
+}
+
+// The built-in parameter set turns stems at the middle line: single notes
+// above it and groups lying mostly above it point down; where two layers
+// sound, the first stems up and the second down.
+TEST_F(StemsAndBeamsTest, TheBuiltInSetTurnsStemsAtTheMiddleLine)
+{
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    const TFormatSet entry = FormatSetByNumber(Params(), 2);
+    for (int step = 14; step <= 27; ++step) {
+        bar->Elements.Clear();
+        TScoreElement* n = Note(step, 1, 4, 0);
+        FormatBar(bar, entry);
+        EXPECT_EQ(GetStemLength(n) < 0, step <= 20) << "step " << step;
+    }
+    struct TGroup {
+        const char* Name;
+        int First, Second;
+        bool Up;
+    };
+    for (const TGroup& g : { TGroup { "below", 14, 17, true }, { "across, mostly below", 16, 23, true },
+             { "across, mostly above", 18, 23, false }, { "above", 22, 25, false } }) {
+        bar->Elements.Clear();
+        TScoreElement* first = Note(g.First, 1, 5, 0);
+        TScoreElement* second = Note(g.Second, 17, 5, 0);
+        SetBeamState(first, 1);
+        SetBeamState(second, 1);
+        FormatBar(bar, entry);
+        EXPECT_EQ(BeamStates(bar), (std::vector<int> { 2, 4 })) << g.Name;
+        EXPECT_EQ(GetStemLength(first) < 0, g.Up) << g.Name;
+        EXPECT_EQ(GetStemLength(second) < 0, g.Up) << g.Name;
+    }
+    bar->Elements.Clear();
+    TScoreElement* upper = Note(14, 1, 4, 0, 0);
+    TScoreElement* lower = Note(24, 1, 4, 0, 1);
+    FormatBar(bar, entry);
+    EXPECT_LT(GetStemLength(upper), 0);
+    EXPECT_GT(GetStemLength(lower), 0);
+}
+
+// A grace note at the position of the first note of a beamed group forms
+// a chord of its own: the main notes keep their beams and stems however
+// the grace note is formatted.
+TEST_F(StemsAndBeamsTest, AGraceNoteLeavesTheMainNotesBeamsAndStemsAlone)
+{
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    const TFormatSet entry = FormatSetByNumber(Params(), 2);
+    bar->Header.Numerator = 2;
+    bar->Header.NominalLength = 65;
+    TScoreElement* grace = Note(20, 1, 5, 0); // h one-line
+    SetCueSize(grace, true);
+    SetBeamState(grace, 1);
+    std::vector<TScoreElement*> sixteenths;
+    for (int i = 0; i < 4; ++i) { // c two-line to f two-line
+        sixteenths.push_back(Note(21 + i, 1 + 8.0 * i, 6, 0));
+        SetBeamState(sixteenths.back(), 1);
+    }
+    const auto mainNotes = [&] {
+        std::vector<std::pair<int, bool>> states;
+        for (TScoreElement* n : sixteenths)
+            states.emplace_back(GetBeamState(n), GetStemLength(n) < 0);
+        return states;
+    };
+    const std::vector<std::pair<int, bool>> expected = { { 2, false }, { 3, false }, { 3, false }, { 4, false } };
+    FormatBar(bar, entry);
+    EXPECT_EQ(mainNotes(), expected);
+    FormatStemDirections(bar, 0, 0);
+    EXPECT_EQ(mainNotes(), expected);
+    FormatStemDirections(bar, -1, 0);
+    EXPECT_EQ(mainNotes(), expected);
+    FormatBar(bar, entry);
+    EXPECT_EQ(mainNotes(), expected);
 }
 
 TEST_F(StemsAndBeamsTest, AVoiceWithoutBeamsKeepsItsStemsAndGetsNoBeams)

@@ -3,6 +3,9 @@
 #include "ChangeDetection.h"
 #include "Transposition.h"
 
+#include <map>
+#include <sstream>
+
 namespace mvd {
 namespace {
 
@@ -267,6 +270,13 @@ TEST_F(TranspositionTest, RefusalsAndDeclinedQuestionsLeaveTheWorkUnchanged)
         { "target key outside the keys", [](TTransformJob& j) { j = ByKey(0, 20); },
             "Transposition f\xFChrt zu unsinniger Tonart! Eingaben bitte pr\xFC"
             "fen!" },
+        { "key beyond seven sharps",
+            [this](TTransformJob& j) {
+                voice->Bars[0]->Header.Key = 10; // D major up an augmented fourth: G sharp major
+                j = ByInterval(4, 3);
+            },
+            "Transposition f\xFChrt zu unsinniger Tonart! Eingaben bitte pr\xFC"
+            "fen!" },
         { "key byte outside the keys",
             [this](TTransformJob& j) {
                 DeleteElementAt(voice->Bars[2], voice->Bars[2]->Elements.Count() - 1);
@@ -288,6 +298,157 @@ TEST_F(TranspositionTest, RefusalsAndDeclinedQuestionsLeaveTheWorkUnchanged)
         EXPECT_EQ(messages.back(), c.Message) << c.Name;
     }
     EXPECT_EQ(starts, 0);
+}
+
+// Notes behind a clef change are read and written in that clef: a flat a
+// small down a minor third is an f small, not an f flat.
+TEST_F(TranspositionTest, NotesBehindAClefChangeMoveInThatClef)
+{
+    AddElement(bar, C + 7 + 5, 1); // c two-line
+    TScoreElement* change = AddElement(bar, KindClefChange, 33);
+    SetElementByte(change, 6, BassClef);
+    SetAccidental(AddElement(bar, 24 + 5, 33), Flat); // a flat small in the bass clef
+    TTransformJob job = ByInterval(3, 2, true);
+    job.TargetVoice = 0;
+    job.TargetMode = 1;
+    ASSERT_TRUE(TransposeVoiceRange(job));
+    EXPECT_EQ(bar->Header.Key, 11); // A major
+    EXPECT_EQ(Notes(bar), (std::vector<TNote> { { C + 5, 0 }, { 22, 3 } })); // a one-line, f small natural
+    EXPECT_EQ(GetElementByte(bar->Elements[1], 6), BassClef);
+
+    // Sounding a bass clarinet in B flat: its written c sharp turns into a b
+    // in either clef.
+    bar->Elements.Clear();
+    bar->Header.Key = 8;
+    bar->Header.TranspositionKey = -2;
+    bar->Header.TranspositionFlags = 8;
+    SetAccidental(AddElement(bar, C + 7 + 5, 1), Sharp); // c sharp two-line
+    change = AddElement(bar, KindClefChange, 33);
+    SetElementByte(change, 6, BassClef);
+    SetAccidental(AddElement(bar, 26 + 5, 33), Sharp); // c sharp one-line in the bass clef
+    TransposeBar(bar, 0, bar->Header.TranspositionFlags, 0, 224);
+    EXPECT_EQ(bar->Header.Key, 6); // B flat major
+    EXPECT_EQ(Notes(bar), (std::vector<TNote> { { C + 6, 3 }, { 25, 3 } }));
+}
+
+// What a bar sounds, read independently of the model's pitch routines: the
+// pitch (letter + 7 x octave) and semitone of each note in list order, with
+// clef changes and accidentals held for the rest of the bar.
+struct TSounding {
+    int Pitch;
+    int Semitone;
+};
+
+int KeyAlteration(int pitch, int key)
+{
+    static const int sharpRank[7] = { 1, 3, 5, 0, 2, 4, 6 };
+    const int rank = sharpRank[pitch % 7];
+    return key > 0 ? (rank < key ? 1 : 0) : (6 - rank < -key ? -1 : 0);
+}
+
+std::vector<TSounding> Sounding(const TBar* bar)
+{
+    static const int letterSemitones[7] = { 0, 2, 4, 5, 7, 9, 11 };
+    static const int alterations[6] = { 0, 2, 1, 0, -1, -2 };
+    int clef = bar->Header.Clef;
+    std::map<int, int> held;
+    std::vector<TSounding> out;
+    for (const auto& e : bar->Elements) {
+        if (GetElementKind(e.get()) == KindClefChange)
+            clef = GetElementByte(e.get(), 6);
+        if (!IsNoteKind(GetElementKind(e.get())))
+            continue;
+        const int pitch = GetPitchStep(e.get()) + (clef == BassClef ? 2 : 14);
+        const int code = GetAccidental(e.get());
+        if (code >= 1 && code <= 5)
+            held[pitch] = alterations[code];
+        const int alteration = held.count(pitch) ? held[pitch] : KeyAlteration(pitch, bar->Header.Key - 8);
+        out.push_back({ pitch, 12 * (pitch / 7) + letterSemitones[pitch % 7] + alteration });
+    }
+    return out;
+}
+
+struct TInterval {
+    int Size, Quality, Semitones, Fifths;
+};
+
+// Every key, interval and place of a clef change, with the key signature
+// moved or kept: each note moves by the interval's letters and semitones,
+// held accidentals and naturals included, or the job is refused (a key
+// beyond seven sharps or flats) and the work stays as it was.
+TEST_F(TranspositionTest, EveryNoteMovesByTheIntervalOrTheJobIsRefused)
+{
+    const TInterval intervals[] = { { 1, 3, 1, 7 }, { 2, 2, 1, -5 }, { 2, 1, 2, 2 }, { 3, 2, 3, -3 },
+        { 3, 1, 4, 4 }, { 4, 5, 5, -1 }, { 4, 3, 6, 6 }, { 5, 4, 6, -6 }, { 5, 5, 7, 1 }, { 6, 2, 8, -4 },
+        { 6, 1, 9, 3 }, { 7, 2, 10, -2 }, { 7, 1, 11, 5 }, { 8, 5, 12, 0 }, { 9, 2, 13, -5 } };
+    // (pitch, deviation from the key) at positions 1, 17, 33 ...: a
+    // deviation is written as an accidental; a note without one takes what
+    // an earlier note of its pitch holds, else the key.
+    const std::pair<int, int> written[]
+        = { { 30, 0 }, { 31, 1 }, { 31, 0 }, { 33, -1 }, { 35, 1 }, { 33, 0 }, { 34, -1 }, { 36, 0 } };
+    const std::string senseless = "Transposition f\xFChrt zu unsinniger Tonart! Eingaben bitte pr\xFC"
+                                  "fen!";
+    std::vector<std::string> messages;
+    MainWindowHooks().ShowMessage = [&](const std::string& m) { messages.push_back(m); };
+    while (voice->Bars.Count() > 1)
+        voice->Bars.Delete(voice->Bars.Count() - 1);
+
+    // The bar in the key, in the treble clef up to a change to the bass
+    // clef at the position (0: none).
+    const auto fill = [&](int key, double clefAt) {
+        bar->Elements.Clear();
+        bar->Header.Key = static_cast<uint8_t>(key + 8);
+        double at = 1;
+        for (const auto& [pitch, deviation] : written) {
+            if (clefAt > 0 && at == clefAt)
+                SetElementByte(AddElement(bar, KindClefChange, at), 6, BassClef);
+            const bool bass = clefAt > 0 && at >= clefAt;
+            TScoreElement* n = AddElement(bar, pitch - (bass ? 2 : 14) + 5, at);
+            const int alteration = KeyAlteration(pitch, key) + deviation;
+            if (deviation != 0 && std::abs(alteration) <= 1)
+                SetAccidental(n, 3 - alteration);
+            at += 16;
+        }
+    };
+    int refused = 0;
+    const auto check = [&](int key, const TInterval& interval, bool down, double clefAt, bool changeKey) {
+        fill(key, clefAt);
+        const std::vector<TSounding> before = Sounding(bar);
+        TTransformJob job = ByInterval(interval.Size, interval.Quality, down);
+        job.TargetVoice = 0;
+        job.TargetMode = 1;
+        job.ChangeKeySignature = changeKey;
+        messages.clear();
+        // A prime moves up whatever the direction.
+        const int sign = down && interval.Size > 1 ? -1 : 1;
+        const int newKey = changeKey ? key + sign * interval.Fifths : key;
+        std::ostringstream label;
+        label << "key " << key << ", interval " << interval.Size << "/" << interval.Quality << (sign < 0 ? " down" : " up")
+              << ", clef change at " << clefAt << (changeKey ? "" : ", key kept");
+        if (std::abs(newKey) > 7) {
+            ++refused;
+            const uint64_t digest = ComputeWorkDigest(CurrentWork());
+            EXPECT_FALSE(TransposeVoiceRange(job)) << label.str();
+            EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest) << label.str();
+            EXPECT_EQ(messages, std::vector<std::string> { senseless }) << label.str();
+            return;
+        }
+        ASSERT_TRUE(TransposeVoiceRange(job)) << label.str() << ::testing::PrintToString(messages);
+        EXPECT_EQ(bar->Header.Key - 8, newKey) << label.str();
+        const std::vector<TSounding> after = Sounding(bar);
+        ASSERT_EQ(after.size(), before.size()) << label.str();
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].Pitch - before[i].Pitch, sign * (interval.Size - 1)) << label.str() << ", note " << i;
+            EXPECT_EQ(after[i].Semitone - before[i].Semitone, sign * interval.Semitones) << label.str() << ", note " << i;
+        }
+    };
+    for (int key = -7; key <= 7; ++key)
+        for (const TInterval& interval : intervals)
+            for (const bool down : { false, true })
+                for (const double clefAt : { 0.0, 1.0, 65.0 })
+                    for (const bool changeKey : { true, false })
+                        check(key, interval, down, clefAt, changeKey);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(TranspositionTest, DoubleAccidentalsAskBeforeRespelling)

@@ -16,7 +16,16 @@ using test::ReadText;
 using test::WriteText;
 namespace fs = std::filesystem;
 
-class StartUpTest : public test::MainWindowTest { };
+class StartUpTest : public test::MainWindowTest {
+protected:
+    const TMessageRecord* Notice(const QString& text) const
+    {
+        for (const TMessageRecord& r : TMessageService::Instance().Shown())
+            if (r.Text == text)
+                return &r;
+        return nullptr;
+    }
+};
 
 TEST_F(StartUpTest, FirstRunCopiesTheInstallationAndNamesTheNewFolders)
 {
@@ -69,6 +78,97 @@ TEST_F(StartUpTest, AMovedProgramAsksAndNoKeepsEverySetting)
             + " - bisher /opt/alt/) gestartet! Soll diese Version in Zukunft verwendet werden?"));
     EXPECT_EQ(Settings.Option, 0);
     EXPECT_EQ(Settings.Autosave, 3);
+}
+
+// A settings file that cannot be read at all (here a folder in its place)
+// starts the program on the defaults with a German notice that names it, and
+// nothing is written over it at the end.
+TEST_F(StartUpTest, ASettingsFileThatIsAFolderStartsOnTheDefaults)
+{
+    fs::create_directories(SettingsFile());
+    Tgrundwindow& w = Start();
+    ASSERT_FALSE(w.Halted());
+    const TMessageRecord* found = Notice(QStringLiteral("Die Einstellungsdatei konnte nicht gelesen werden!"));
+    ASSERT_NE(found, nullptr);
+    const TMessageRecord& notice = *found;
+    EXPECT_TRUE(notice.Footer.contains(QStringLiteral("„") + QString::fromStdString(SettingsFile())
+        + QStringLiteral("“ ist ein Ordner, keine Datei.")))
+        << notice.Footer.toStdString();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Settings.Autosave, 5);
+    EXPECT_EQ(w.MidiSoundNames.size(), 128u); // the installation's resources
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
+    EXPECT_FALSE(WriteNow("Default", "drum1", "42"));
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(fs::is_directory(SettingsFile()));
+    EXPECT_TRUE(fs::is_empty(SettingsFile()));
+}
+
+// Damaged settings files: the notice says so and where, a copy of the file
+// is kept beside it before anything is written back, every value it lacks
+// takes its default (autosave every 5 minutes), no internal placeholder
+// reaches a message, and what is written back at the end is sound.
+TEST_F(StartUpTest, ADamagedSettingsFileIsKeptAndReported)
+{
+    std::string noise(400, '\0');
+    uint32_t seed = 99;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    const std::string sound = test::ReadText(options.Paths.InstallFolder + "melvard.ini");
+    const std::pair<const char*, std::string> cases[] = {
+        { "random bytes", noise },
+        { "cut in a line", sound.substr(0, sound.find("Autosave") + 4) },
+        { "zero bytes", std::string(64, '\0') },
+        { "empty", "" },
+        { "no sections", "Autosave=1\nOption=0\n" },
+    };
+    for (const auto& [label, text] : cases) {
+        SCOPED_TRACE(label);
+        fs::remove_all(root / "config");
+        WriteText(SettingsFile(), text);
+        TMessageService::Instance().ClearShown();
+        asked.clear();
+        Start();
+        EXPECT_TRUE(asked.empty()); // no question about a former folder
+        const TMessageRecord* found = Notice(QStringLiteral("Die Einstellungsdatei ist beschädigt!"));
+        ASSERT_NE(found, nullptr);
+        const TMessageRecord& notice = *found;
+        EXPECT_TRUE(notice.Footer.contains(QString::fromStdString(SettingsFile() + ".defekt")));
+        EXPECT_FALSE(notice.Footer.contains(QStringLiteral("EGAL")));
+        EXPECT_EQ(ReadText(SettingsFile() + ".defekt"), text);
+        EXPECT_EQ(Settings.Autosave, 5);
+        EXPECT_EQ(Settings.Option, 2);
+        ASSERT_TRUE(Close());
+        const TMemIniFile written(SettingsFile());
+        EXPECT_FALSE(written.Damaged());
+        EXPECT_EQ(written.ReadString("Start", "autosave", ""), "5");
+        EXPECT_EQ(ReadText(SettingsFile() + ".defekt"), text);
+        window.reset();
+
+        // The next start finds a sound file and says nothing of it.
+        TMessageService::Instance().ClearShown();
+        Start();
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(Notice(QStringLiteral("Die Einstellungsdatei ist beschädigt!")), nullptr);
+        EXPECT_EQ(Settings.Autosave, 5);
+        window.reset();
+    }
+}
+
+// Values out of their range take the default as missing ones do; a file
+// that names no former folder asks no question about one.
+TEST_F(StartUpTest, OutOfRangeValuesTakeTheirDefaults)
+{
+    WriteText(SettingsFile(), "[Start]\nAutosave=viel\nOption=7\nToolzeilen=9\n[UNDO]\nmax=3\n");
+    Start();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Notice(QStringLiteral("Die Einstellungsdatei ist beschädigt!")), nullptr);
+    EXPECT_EQ(Settings.Autosave, 5);
+    EXPECT_EQ(Settings.Option, 2);
+    EXPECT_EQ(Settings.Toolzeilen, 2);
+    EXPECT_EQ(Settings.UndoMax, 50);
 }
 
 TEST_F(StartUpTest, SwitchesShowTheirMessagesAndTheTraceStarts)
@@ -218,8 +318,12 @@ TEST_P(FirstWorkTest, ChoosesTheFirstWork)
         EXPECT_EQ(work.VoiceList[0]->Bars[0]->Elements.Count(), 0);
     }
     EXPECT_EQ(fs::exists(AutosaveCopy()), c.CopyKept);
-    if (*c.Message)
-        EXPECT_TRUE(Shown(QString::fromUtf8(c.Message))) << c.Label;
+    if (*c.Message) {
+        const std::vector<QString> shown = Messages();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+            [&](const QString& text) { return text.startsWith(QString::fromUtf8(c.Message)); }))
+            << c.Label;
+    }
     EXPECT_TRUE(answers.empty());
 }
 

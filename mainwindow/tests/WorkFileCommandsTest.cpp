@@ -1,6 +1,7 @@
 // Opening, saving, the recent files and the autosave.
 #include "MainWindowTestSupport.h"
 
+#include "Bar.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
@@ -31,9 +32,11 @@ TEST_F(WorkFileCommandsTest, ADamagedFileLeavesTheOpenWorkExactlyAsItWas)
     UndoList().Add(std::make_unique<TBufferEntry>());
     const uint64_t digest = ComputeWorkDigest(CurrentWork());
 
-    answers = { TAnswer::No }; // do not save the changes first
+    // The file is read before anything is asked: no question comes.
     EXPECT_FALSE(window->CMWerkladen(damaged));
-    EXPECT_TRUE(Shown(QStringLiteral("Datenübernahme von Werkdatei nicht erfolgreich!")));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Datenübernahme von Werkdatei nicht erfolgreich! Die Datei „")
+        + QString::fromStdString(damaged) + QStringLiteral("“ ist ab Byte ")));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
     EXPECT_EQ(CurrentWork().Header.FilePath, good);
     EXPECT_EQ(UndoList().Count(), 1);
@@ -42,9 +45,182 @@ TEST_F(WorkFileCommandsTest, ADamagedFileLeavesTheOpenWorkExactlyAsItWas)
     // A file that is no work file at all.
     const std::string text = (root / "docs" / "notiz.mvd").string();
     test::WriteText(text, "kein Werk");
-    answers = { TAnswer::No };
     EXPECT_FALSE(window->CMWerkladen(text));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
+    EXPECT_TRUE(asked.empty());
+}
+
+// The work as a save would write it, the header left as it was.
+std::vector<uint8_t> SavedImage()
+{
+    TWork& work = CurrentWork();
+    const TWorkHeader kept = work.Header;
+    TMemoryStream stream;
+    WriteWork(work, stream, false);
+    work.Header = kept;
+    return stream.Data;
+}
+
+// Bad input of every kind, opened over a changed work through "Öffnen..."
+// and through the recent-file list: each gets one German message that names
+// the file, and the open work stays byte for byte as it was, with its path,
+// its changes and its undo list, so that a save afterwards keeps its music.
+TEST_F(WorkFileCommandsTest, BadInputNeverTouchesTheOpenWork)
+{
+    const std::string work = SaveSampleWork("werk.mvd", 3);
+    const fs::path docs = root / "docs";
+    const std::vector<uint8_t> good = test::ReadFileBytes(work);
+    std::vector<uint8_t> noise(300);
+    uint32_t seed = 12345;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    struct TCase {
+        std::string Name;
+        std::vector<uint8_t> Bytes;
+        bool Folder = false;
+        const char* Why; // a word of the reason
+    };
+    std::vector<TCase> cases;
+    for (const char* ext : { ".mvd", ".~mvd", ".xml", ".mid", ".cap", ".mvs", ".txt", "", ".MID" }) {
+        const std::string e = ext;
+        const bool read = e == ".mvd" || e == ".~mvd" || e == ".xml";
+        cases.push_back({ "leer" + e, {}, false, read ? "ist leer" : "ist kein Werk" });
+        cases.push_back({ "zufall" + e, noise, false,
+            e == ".xml" ? "keine lesbare MusicXML" : read ? "keine Melvard-Werkdatei" : "ist kein Werk" });
+    }
+    for (const char* ext : { ".mvd", ".xml", ".cap", ".mid" })
+        cases.push_back({ std::string("ordner") + ext, {}, true, "ist ein Ordner, keine Datei." });
+    cases.push_back({ "halb.mvd", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), false,
+        "beschädigt" });
+    cases.push_back({ "kopf.~mvd", std::vector<uint8_t>(good.begin(), good.begin() + 40), false, "beschädigt" });
+    std::vector<uint8_t> future = good;
+    future[3] = 42;
+    cases.push_back({ "zukunft.mvd", future, false, "Version 42" });
+    const std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list><score-part "
+                            "id=\"P1\"><part-name>A</part-name></score-part></part-list><part id=\"P1\"><measure";
+    cases.push_back({ "halb.xml", std::vector<uint8_t>(xml.begin(), xml.end()), false, "keine lesbare MusicXML" });
+    const std::vector<uint8_t> smf = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 3, 232, 'M', 'T', 'r', 'k', 0, 0,
+        0, 4, 0, 0xFF, 0x2F, 0 };
+    cases.push_back({ "lied.mid", smf, false, "ist kein Werk" });
+    const std::string cap = "cap3-v:a";
+    cases.push_back({ "lied.cap", std::vector<uint8_t>(cap.begin(), cap.end()), false, "Stimme/Importieren" });
+    for (const TCase& c : cases) {
+        if (c.Folder)
+            fs::create_directories(docs / c.Name);
+        else
+            test::WriteFileBytes(docs / c.Name, c.Bytes);
+    }
+
+    options.Arguments = { work };
+    Tgrundwindow& w = Start();
+    ChangeWork();
+    UndoList().Add(std::make_unique<TBufferEntry>());
+    const std::vector<uint8_t> before = SavedImage();
+    std::string chosen;
+    w.ChooseOpenFile = [&chosen](const QString&, const QString&) { return chosen; };
+
+    for (const TCase& c : cases) {
+        const std::string path = (docs / c.Name).string();
+        for (const bool fromRecentList : { false, true }) {
+            SCOPED_TRACE(c.Name + (fromRecentList ? " from the recent list" : " through Öffnen"));
+            TMessageService::Instance().ClearShown();
+            if (fromRecentList) {
+                w.aktualisiere_filelist(path);
+                w.OpenRecentFile(1);
+            } else {
+                chosen = path;
+                w.Laden1Click();
+            }
+            const std::vector<QString> shown = Messages();
+            ASSERT_EQ(shown.size(), 1u);
+            const QString& text = shown[0];
+            EXPECT_TRUE(text.contains(QString::fromStdString(path))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.Why))) << text.toStdString();
+            for (const char* internal : { "Listenindex", "basic_", "filesystem", "Is a directory", "Lesefehler",
+                     "std::", "exception", "Unbekannter Fehler", "EGAL" })
+                EXPECT_FALSE(text.contains(QString::fromLatin1(internal))) << text.toStdString();
+            EXPECT_EQ(SavedImage(), before);
+            EXPECT_EQ(CurrentWork().Header.FilePath, work);
+            EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+            EXPECT_EQ(UndoList().Count(), 1);
+        }
+    }
+    EXPECT_TRUE(asked.empty());
+
+    // Saving afterwards writes the open work over its file, music and all.
+    w.Speichern1Click();
+    TWork saved;
+    TMemoryStream stream;
+    ASSERT_TRUE(LoadFileToStream(work, stream));
+    ASSERT_TRUE(LoadWork(saved, stream, true));
+    ASSERT_EQ(saved.VoiceList.Count(), 1);
+    EXPECT_EQ(saved.VoiceList[0]->Bars[0]->Elements.Count(), 4);
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+}
+
+// A valid work file without voices opens without a word and with what a
+// new work has to be edited: one voice of one bar on the concept sheet.
+TEST_F(WorkFileCommandsTest, AWorkWithoutVoicesOpensReadyForEntry)
+{
+    test::ResetModelForTest();
+    const std::string path = (root / "docs" / "stimmlos.mvd").string();
+    fs::create_directories(root / "docs");
+    ProgramSettings.FileBackup = 0;
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    Tgrundwindow& w = Start();
+    TMessageService::Instance().ClearShown();
+    ASSERT_TRUE(w.CMWerkladen(path));
+    EXPECT_TRUE(Messages().empty());
+    TWork& work = CurrentWork();
+    ASSERT_EQ(work.VoiceList.Count(), 1);
+    ASSERT_EQ(work.VoiceList[0]->Bars.Count(), 1);
+    EXPECT_EQ(work.VoiceList[0]->Bars[0]->Header.NominalLength, NominalBarLength(4, 4));
+    ASSERT_EQ(work.ConceptSystemDef.Staves.Count(), 1);
+    EXPECT_EQ(work.ConceptSystemDef.Staves[0]->Voice, 0);
+    EXPECT_EQ(Cursor.Stiak, 0);
+    EXPECT_EQ(work.Header.FilePath, path);
+    EXPECT_TRUE(IsWorkUnchanged(work));
+}
+
+// An autosave copy is no save: a work opened and left alone still counts
+// as unchanged afterwards, closing asks nothing, and a clean end removes
+// the copy.
+TEST_F(WorkFileCommandsTest, TheTimedCopyLeavesAnUntouchedWorkUnchanged)
+{
+    // A work saved on another day: the copy is stamped with today.
+    const std::string path = SaveSampleWork("alt.mvd", 2);
+    {
+        TWork old;
+        TMemoryStream stream;
+        ASSERT_TRUE(LoadFileToStream(path, stream));
+        ASSERT_TRUE(LoadWork(old, stream, true));
+        old.Header.DateSaved = 40000;
+        old.Header.CursorElement = 7;
+        ASSERT_TRUE(WriteWork(old, stream, false));
+        ASSERT_TRUE(SaveStreamToFile(stream, path));
+    }
+    test::WriteText(
+        SettingsFile(), "[Start]\nAutosave=1\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    options.Arguments = { path };
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(IsWorkUnchanged(CurrentWork()));
+    clock = clock.addSecs(61);
+    w.Timer1Timer();
+    ASSERT_TRUE(fs::exists(AutosaveCopy()));
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    w.RefreshRescueImage();
+    EXPECT_FALSE(HasRescueImage());
+    // The copy holds the stamps of a save.
+    TWork copy;
+    TMemoryStream stream;
+    ASSERT_TRUE(LoadFileToStream(AutosaveCopy(), stream));
+    ASSERT_TRUE(LoadWork(copy, stream, true));
+    EXPECT_NE(copy.Header.DateSaved, 40000);
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(fs::exists(AutosaveCopy()));
 }
 
 TEST_F(WorkFileCommandsTest, OpeningReplacesTheWorkAndKeepsTheWholePath)
@@ -67,6 +243,43 @@ TEST_F(WorkFileCommandsTest, OpeningReplacesTheWorkAndKeepsTheWholePath)
     EXPECT_EQ(CurrentWork().Header.FilePath, longPath);
     EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2); // the file and its backup
+}
+
+// MusicXML opens under ".xml" and ".musicxml" in any case, from the command
+// line and from "Öffnen...", whose filter offers both.
+TEST_F(WorkFileCommandsTest, MusicXmlOpensUnderEitherName)
+{
+    std::vector<std::string> imported;
+    // A stand-in import: one voice of one bar.
+    beforeStart = [&] {
+        MainWindowHooks().ImportMusicXml = [&](const std::string& path) {
+            imported.push_back(path);
+            InsertNewVoice(0);
+            ClearBar(VoiceList()[0]->Bars.Add(CreateBar()));
+            return true;
+        };
+    };
+    fs::create_directories(root / "docs");
+    const auto file = [&](const std::string& name) {
+        const std::string path = (root / "docs" / name).string();
+        test::WriteText(path, "<score-partwise/>");
+        return path;
+    };
+    const std::string fromCommandLine = file("lied.musicxml");
+    options.Arguments = { fromCommandLine };
+    Start();
+    EXPECT_EQ(imported, (std::vector<std::string> { fromCommandLine }));
+    EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
+
+    QString filter;
+    window->ChooseOpenFile = [&](const QString&, const QString& f) {
+        filter = f;
+        return file("Lied.MusicXML");
+    };
+    window->Laden1Click();
+    EXPECT_TRUE(filter.contains(QStringLiteral("music XML (*.xml *.musicxml)"))) << filter.toStdString();
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(imported[1], (root / "docs" / "Lied.MusicXML").string());
 }
 
 TEST_F(WorkFileCommandsTest, TheScoreAreaShowsTheConceptLineOfTheOpenedWork)

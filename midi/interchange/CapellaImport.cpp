@@ -8,6 +8,7 @@
 #include "FontTable.h"
 #include "Hooks.h"
 #include "ImportCommon.h"
+#include "MemoryStream.h"
 #include "ParameterSet.h"
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -882,15 +884,20 @@ bool ImportCapellaBytes(const uint8_t* data, size_t size, const std::string& pat
 
 bool ImportCapellaFile(const std::string& path, std::vector<int>& voices)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream but fails on its first read.
+    if (IsFolderPath(path)) {
+        MainWindowHooks().warnung(FolderRefusalText(path));
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(FsPath(path), ec)) {
         MainWindowHooks().warnung("Capella-Datei nicht gefunden!");
         return false;
     }
-    const std::vector<uint8_t> bytes{ std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    if (in.bad())
+    TMemoryStream bytes;
+    if (!LoadFileToStream(path, bytes))
         return false;
-    return ImportCapellaBytes(bytes.data(), bytes.size(), path, voices);
+    return ImportCapellaBytes(bytes.Data.data(), bytes.Data.size(), path, voices);
 }
 
 bool ImportCapellaVoices(const std::string& path)

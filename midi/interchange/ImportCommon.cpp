@@ -1,6 +1,7 @@
 #include "ImportCommon.h"
 
 #include "Bar.h"
+#include "ClefAtPosition.h"
 #include "ParameterSet.h"
 #include "PitchArithmetic.h"
 #include "ScoreElement.h"
@@ -33,7 +34,8 @@ void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending)
         return GetElementPosition(a.Note) < GetElementPosition(b.Note);
     });
     for (const TPendingAccidental& p : pending)
-        if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note)) != p.Alter)
+        if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note), ClefAtPosition)
+            != p.Alter)
             SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
 }
 

@@ -21,8 +21,8 @@ struct TPendingAccidental {
 int AccidentalForAlteration(int alter);
 // Puts the bar's elements in position order; then every pending note of
 // the bar shows an accidental where its alteration differs from what the
-// key and the earlier notes of the bar give. Pending notes of other bars
-// are left alone.
+// key and the earlier notes of the bar give, read under the clef in force
+// at the note. Pending notes of other bars are left alone.
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending);
 // Appends a clef change to the clef code at the position.
 void AddClefChange(TBar* bar, double position, int code, int layer, const TParameterSet& params);

@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "ImportCommon.h"
+#include "MusicXmlScoreInfo.h"
 #include "ParameterSet.h"
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
@@ -199,6 +200,7 @@ public:
         TSystemZeilenListe& staves = ActiveWork().ConceptSystemDef.Staves;
         for (int i = 0; i < staves.Count(); ++i)
             staves[i]->Voice = i;
+        ApplyMusicXmlScoreInfo(root, m_partVoices);
     }
 
 private:
@@ -207,6 +209,7 @@ private:
         for (pugi::xml_node child : node.children("score-part")) {
             InsertNewVoice(VoiceList().Count());
             TVoice* voice = VoiceList()[VoiceList().Count() - 1];
+            m_partVoices.push_back(voice);
             if (pugi::xml_attribute id = child.attribute("id")) {
                 voice->Header.Name = ModelText(id.value(), MaxVoiceNameLength);
                 m_parts[id.value()].push_back(TPart{ { voice } });
@@ -230,6 +233,7 @@ private:
                 m_pendingClefs[staff] = -1;
             }
             m_position = 1.0;
+            m_lastOnset = -1;
             double end = 1.0;
             m_staffStarted.assign(part.Staves.size(), false);
             for (pugi::xml_node child : measure.children()) {
@@ -265,15 +269,19 @@ private:
 
     // An upbeat, or a bar split around a repeat, is shorter than its metre:
     // it ends where its content ends, so that playback and spacing do not
-    // fill it up. A measure marked implicit is not counted, and the count
-    // goes on from the last counted bar.
+    // fill it up. So does a first measure that holds more than the 4/4 it
+    // was given for want of a time signature, so that the next bar does not
+    // sound into its end. A measure marked implicit is not counted, and the
+    // count goes on from the last counted bar.
     void MarkShortMeasure(TPart& part, bool implicit, double end)
     {
         const int length = static_cast<int>(Round(end));
         for (TVoice* voice : part.Staves) {
             TBarHeader& h = LastBar(voice)->Header;
             const bool first = voice->Bars.Count() == 1;
-            if ((implicit || first) && length > 1 && length < h.NominalLength) {
+            const bool assumedMetre = first && (h.MetreDisplay & 0x80);
+            if (((implicit || first) && length > 1 && length < h.NominalLength)
+                || (assumedMetre && length > h.NominalLength)) {
                 h.Incomplete = 1;
                 h.NominalLength = static_cast<uint16_t>(length);
             }
@@ -467,7 +475,8 @@ private:
                 }
                 const std::string type = c.attribute("type").value();
                 voltaStart = voltaStart || type == "start";
-                voltaStop = voltaStop || type == "stop" || type == "discontinue";
+                // A discontinued ending stays open: it ends without a hook.
+                voltaStop = voltaStop || type == "stop";
             }
         }
         int code;
@@ -560,6 +569,7 @@ private:
         bar->Elements.Add(std::move(owned));
 
         double advance = 0;
+        bool chord = false;
         int code = -1;
         int dots = 0;
         bool rest = false;
@@ -579,11 +589,12 @@ private:
                 step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
                 pitched = true;
             } else if (Named(c, "chord")) {
-                const int index = bar->Elements.IndexOf(e);
-                if (index > 0) {
-                    m_position = GetElementPosition(bar->Elements[index - 1]);
-                    SetElementPosition(e, m_position);
-                }
+                // A chord tone sounds with the note read before it, on
+                // whichever staff it stands; the running position already
+                // lies one chord duration on.
+                chord = m_lastOnset >= 0;
+                if (chord)
+                    SetElementPosition(e, m_lastOnset);
             } else if (Named(c, "rest")) {
                 rest = true;
                 wholeMeasure = std::strcmp(c.attribute("measure").value(), "yes") == 0;
@@ -639,7 +650,10 @@ private:
             else if (pitched)
                 m_accidentals.push_back({ e, alter });
         }
-        m_position = std::min(m_position + advance, LastNotePosition);
+        if (!chord) {
+            m_lastOnset = GetElementPosition(e);
+            m_position = std::min(m_position + advance, LastNotePosition);
+        }
         SetSpaceBefore(e, m_params.AccidentalSpaceBefore(std::clamp(GetAccidental(e), 0, 7)));
         SetRelativeWidth(e, std::min<int>(m_params.SpaceTable(0, std::clamp(code + 2, 0, 55)), 63));
         SetBeamState(e, !rest && code > 4 ? 1 : 0);
@@ -797,8 +811,13 @@ private:
 
     TParameterSet& m_params;
     std::map<std::string, std::vector<TPart>> m_parts;
+    // The first voice of every score-part, in the order of the part list.
+    std::vector<TVoice*> m_partVoices;
     double m_divisions = 0;
     double m_position = 1;
+    // Where the last note of the measure that was no chord tone began; -1
+    // before the first.
+    double m_lastOnset = -1;
     std::vector<int> m_pendingClefs;
     std::vector<bool> m_staffStarted;
     std::vector<TPendingAccidental> m_accidentals;

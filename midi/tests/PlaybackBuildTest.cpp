@@ -228,6 +228,32 @@ namespace {
         EXPECT_EQ(Export().Notes(1), expected);
     }
 
+    // C | D under the first ending, repeated | E under the second: the first
+    // ending is passed over after the repeat, whether its bracket stands at
+    // a height of its own or at the default height 0.
+    TEST_F(PlaybackTest, TheFirstEndingIsPassedOverAfterTheRepeat)
+    {
+        MVD_NEEDS_MIDO();
+        for (const int height : { 0, 10 }) {
+            ResetModelForTest();
+            WorkHeader().PlayRepeats = 1;
+            TVoice* v = PlayedVoice("Haus", 3);
+            for (int b = 0; b < 3; ++b)
+                Note(v->Bars[b], MiddleC + b, 1, 2);
+            v->Bars[1]->Header.Volta = 1 | 2 | 4 | 8;
+            v->Bars[1]->Header.EndBarline = 3;
+            v->Bars[2]->Header.Volta = 1 | 2 | 16;
+            for (int b = 1; b < 3; ++b)
+                v->Bars[b]->Header.VoltaHeight = static_cast<uint8_t>(height);
+            std::vector<std::pair<int, int>> onsets;
+            for (const auto& [tick, key, velocity] : Export().Notes(1))
+                if (velocity > 0)
+                    onsets.emplace_back(tick, key);
+            const std::vector<std::pair<int, int>> expected = { { 1, 60 }, { 4001, 62 }, { 8001, 60 }, { 12001, 64 } };
+            EXPECT_EQ(onsets, expected) << "height " << height;
+        }
+    }
+
     TEST_F(PlaybackTest, BeatPlaybackOfAnAscendingChordEndsTogether)
     {
         MVD_NEEDS_MIDO();

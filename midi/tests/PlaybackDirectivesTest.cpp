@@ -113,6 +113,70 @@ namespace {
         EXPECT_EQ(Export().Notes(1), expected);
     }
 
+    // Two b' half notes joined by a tie, the second trilled: the held key
+    // ends where the trill starts (before the trill's own first b'), and
+    // every key that goes on goes off again, within a bar and over the
+    // barline, whichever tone the trill starts with.
+    TEST_F(PlaybackDirectivesTest, ATieIntoATrilledNoteEndsWhereTheTrillStarts)
+    {
+        MVD_NEEDS_MIDO();
+        constexpr int HalfNote = 3;
+        constexpr int B4 = MiddleC + 6; // b', key 71
+        struct TCase {
+            const char* What;
+            bool OverTheBarline;
+            uint8_t FirstTone; // P4 bits 0..1: 0 upper, 1 main
+        };
+        const TCase cases[] = {
+            { "in one bar, main tone first", false, 1 },
+            { "in one bar, upper tone first", false, 0 },
+            { "over the barline, upper tone first", true, 0 },
+            { "over the barline, main tone first", true, 1 },
+        };
+        for (const TCase& c : cases) {
+            for (TBar* bar : { Voice->Bars[0], Voice->Bars[1] }) {
+                bar->Elements.Clear();
+                bar->Directives.clear();
+            }
+            TBar* second = c.OverTheBarline ? Voice->Bars[1] : Voice->Bars[0];
+            TScoreElement* held = Note(Voice->Bars[0], B4, c.OverTheBarline ? 65 : 1, HalfNote);
+            TScoreElement* trilled = Note(second, B4, c.OverTheBarline ? 1 : 65, HalfNote);
+            TScoreElement* start = AddElement(Voice->Bars[0], KindSlurStart, GetElementPosition(held));
+            start->PartnerId = held->Id;
+            SetElementByte(start, 11, 1);
+            TScoreElement* end = AddElement(second, KindSlurEnd, GetElementPosition(trilled));
+            end->PartnerId = trilled->Id;
+            SetElementByte(end, 11, 1);
+            TPlaybackDirective trill;
+            trill.ElementId = trilled->Id;
+            trill.Kind = 0;
+            trill.Params = { 2 * 32 + 1, 0, 4, uint8_t(c.FirstTone + 32), 0 };
+            second->Directives.push_back(trill);
+
+            const TNotes notes = Export().Notes(1);
+            ASSERT_FALSE(notes.empty()) << c.What;
+            std::map<int, int> open;
+            for (const auto& [tick, key, velocity] : notes) {
+                if (velocity > 0) {
+                    ++open[key];
+                } else {
+                    EXPECT_GT(open[key], 0) << c.What << ": key " << key << " ends at " << tick << " unsounded";
+                    --open[key];
+                }
+            }
+            for (const auto& [key, count] : open)
+                EXPECT_EQ(count, 0) << c.What << ": key " << key << " never ends";
+            // The held b' sounds once from the first note and ends at the
+            // trill's first tone (a note at tick 0 moves everything by one).
+            const int trillStart = c.OverTheBarline ? 4000 : 2001;
+            ASSERT_GE(notes.size(), 3u) << c.What;
+            EXPECT_EQ(notes[0], (std::array<int, 3> { c.OverTheBarline ? 2000 : 1, 71, 100 })) << c.What;
+            EXPECT_EQ(notes[1], (std::array<int, 3> { trillStart, 71, 0 })) << c.What;
+            EXPECT_EQ(notes[2][0], trillStart) << c.What;
+            EXPECT_EQ(notes[2][1], c.FirstTone == 1 ? 71 : 73) << c.What;
+        }
+    }
+
     // Each case: kind and parameters on a quarter at the bar start, and
     // whether the plain note is still written as it stands.
     TEST_F(PlaybackDirectivesTest, DegenerateParametersGiveValidFiles)

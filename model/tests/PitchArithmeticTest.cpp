@@ -374,6 +374,41 @@ TEST_F(PitchInBar, AlterationBeforeAPosition)
     EXPECT_EQ(GetAlterationBefore(bass, 24, 1), 0); // a small
 }
 
+// Behind a clef change a staff step is read under the new clef: the key
+// gives the alteration of its pitch, and an earlier accidental counts only
+// on the same pitch. A key change is in force from its position.
+TEST_F(PitchInBar, AlterationBehindAClefOrKeyChange)
+{
+    AddVoice(1);
+    TBar* bar = GetBar(0, 0);
+    bar->Header.Clef = 0;
+    bar->Header.Key = 11; // A major: f, c and g sharp
+    Note(bar, 17, 1, 4); // f one-line flat, treble clef
+    TScoreElement* change = AddElement(bar, KindClefChange, 33);
+    SetElementByte(change, 6, 1); // bass clef from here
+    KeyChange(bar, 65, 8); // C major from here
+    // The clef in force as the editing layer answers it.
+    const TClefAtPosition clefAt = [](TBar* b, int position) {
+        for (const TElementPtr& e : b->Elements)
+            if (GetElementKind(e.get()) == KindClefChange && GetElementPosition(e.get()) <= position)
+                return int(GetElementByte(e.get(), 6));
+        return int(b->Header.Clef);
+    };
+    struct Case {
+        int Step;
+        double Position;
+        int Alteration;
+    };
+    // In the bass clef step 17 is A great, 19 c small, 22 f small and 29 f
+    // one-line, the pitch of the flat f of the treble clef, which holds on.
+    for (Case c : { Case { 17, 17, -1 }, { 17, 33, 0 }, { 29, 33, -1 }, { 22, 33, 1 }, { 19, 33, 1 }, { 19, 65, 0 } })
+        EXPECT_EQ(GetAlterationBefore(bar, c.Step, c.Position, clefAt), c.Alteration) << c.Step << " @ " << c.Position;
+    Note(bar, 29, 40, 3);
+    EXPECT_EQ(GetAlterationBefore(bar, 29, 49, clefAt), 0);
+    // Without a clef lookup and without the editing hook the bar's clef holds.
+    EXPECT_EQ(GetAlterationBefore(bar, 17, 33), -1);
+}
+
 class ClefAndKey : public PitchInBar {
 protected:
     void SetUp() override

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <variant>
 
+#include <unistd.h>
+
 namespace mvd {
 namespace {
 
@@ -35,6 +37,43 @@ TEST(MemIniFileTest, UnknownKeysCommentsAndOrderSurvive)
     ini.WriteString("Neu", "k", "v");
     EXPECT_EQ(ini.Text(),
         "; Kopf\n[Start]\nfremd=x\n\n# notiz\nOption=2\nAutosave=5\n\n[Eigenes]\na=b\n[Neu]\nk=v\n");
+}
+
+// What counts as a damaged settings file, and what of it is kept when the
+// damage is dropped.
+TEST(MemIniFileTest, DamageIsRecognisedAndDropped)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "; Kopf\n[Start]\r\nOption=1\r\n\n# notiz\n[Leer]\n", false },
+        { "\xEF\xBB\xBF[Start]\nOption=1\n", false },
+        { "[Start]\nOption=1\nAuto", true }, // cut in a line
+        { "Option=1\n[Start]\n", true }, // a key before any section
+        { "[Start]\nOption=1\x01\n", true },
+        { std::string("[Start]\nOption=1\0\n", 18), true },
+        { "; nur ein Kommentar\n", true },
+        { "", true },
+    };
+    for (const auto& [text, damaged] : cases) {
+        TMemIniFile ini;
+        ini.SetText(text);
+        EXPECT_EQ(ini.Damaged(), damaged) << text;
+    }
+    TMemIniFile ini;
+    ini.SetText("Option=1\n[Start]\nAutosave=7\x01\nM\xFCll\n; gut\n[FILE]\nKAT=k.orv\nAuto");
+    ini.DropDamagedLines();
+    EXPECT_FALSE(ini.Damaged());
+    EXPECT_EQ(ini.Text(), "[Start]\nAutosave=7\n; gut\n[FILE]\nKAT=k.orv\n");
+    TMemIniFile again;
+    again.SetText(ini.Text());
+    EXPECT_FALSE(again.Damaged());
+
+    // A folder in the file's place cannot be read; an absent file reads as
+    // an empty one.
+    const auto folder = std::filesystem::temp_directory_path() / ("mvd-ini-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "melvard.ini");
+    EXPECT_TRUE(TMemIniFile((folder / "melvard.ini").string()).ReadFailed());
+    EXPECT_FALSE(TMemIniFile((folder / "fehlt.ini").string()).ReadFailed());
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MemIniFileTest, Windows1252InputIsReadAsSuch)
@@ -121,7 +160,8 @@ TEST(SettingsTest, EveryKeyTakesItsDefaultWhenMissingOrInvalid)
         read.Option = 77; // every field is overwritten
         ReadSettings(*ini, read);
         EXPECT_EQ(read.Option, 2);
-        EXPECT_EQ(read.Autosave, -1);
+        // A settings file that lost the key never turns the crash copy off.
+        EXPECT_EQ(read.Autosave, 5);
         EXPECT_TRUE(read.Filebackup);
         EXPECT_FALSE(read.Klavier);
         EXPECT_EQ(read.DefaultTabCodeSchwyz, 18);
@@ -153,6 +193,8 @@ TEST(SettingsTest, AFileWithEveryKeyNonDefaultRoundTrips)
                     *field = "Wert " + std::to_string(n);
                 else if constexpr (std::is_same_v<T, bool>)
                     *field = !*field;
+                else if (def.Min != INT32_MIN || def.Max != INT32_MAX)
+                    *field = static_cast<T>(def.IntDefault == def.Min ? def.Min + 1 : def.Min);
                 else
                     *field = static_cast<T>(n);
             },
@@ -185,6 +227,22 @@ TEST(SettingsTest, AFileWithEveryKeyNonDefaultRoundTrips)
         EXPECT_EQ(back.ToolbarPlacements[i].Top, int32_t(20 + i));
     }
     EXPECT_EQ(back.Werkdatei, "/home/u/lied.mvd");
+}
+
+TEST(SettingsTest, ValuesOutOfTheirRangeTakeTheDefault)
+{
+    TMemIniFile ini;
+    ini.SetText("[Start]\nOption=3\nToolzeilen=1\nTastaturlayout=-1\nPlayZ=2\nAutosave=0\n[UNDO]\nmax=1001\n"
+                "[Web]\ninfo=4\n");
+    TSettings read;
+    ReadSettings(ini, read);
+    EXPECT_EQ(read.Option, 2);
+    EXPECT_EQ(read.Toolzeilen, 2);
+    EXPECT_EQ(read.Tastaturlayout, 0);
+    EXPECT_EQ(read.PlayZ, 2);
+    EXPECT_EQ(read.Autosave, 0); // switched off on purpose
+    EXPECT_EQ(read.UndoMax, 50);
+    EXPECT_EQ(read.WebInfo, 0);
 }
 
 TEST(SettingsTest, WrittenSpellingsAndSpecialRules)

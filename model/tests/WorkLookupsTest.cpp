@@ -312,5 +312,35 @@ TEST_F(PlaybackOrderTest, RepeatsEndingsAndConditions)
     EXPECT_EQ(Order(u, true), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// Bars with volta bits are endings whatever height their bracket has: after
+// the repeat, and without repeats, the first ending is passed over, also
+// when it spans bars that only continue its bracket.
+TEST_F(PlaybackOrderTest, FirstEndingsArePassedOverWhateverTheirHeight)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Voltas; // per bar; the last bar of the first ending ends with a repeat
+        int RepeatBar;
+        std::vector<int> WithRepeats, WithoutRepeats;
+    };
+    const TCase cases[] = {
+        { "C | D (1.) | E (2.)", { 0, 1 | 2 | 4 | 8, 1 | 2 | 4 | 16 }, 1, { 0, 1, 0, 2 }, { 0, 2 } },
+        { "entered over two bars", { 0, 1 | 2 | 8, 2 | 4, 1 | 2 | 16, 0 }, 2, { 0, 1, 2, 0, 3, 4 }, { 0, 3, 4 } },
+        { "imported over two bars", { 0, 1 | 2 | 8, 2 | 4 | 8, 1 | 2 | 16, 0 }, 2, { 0, 1, 2, 0, 3, 4 }, { 0, 3, 4 } },
+    };
+    for (const TCase& c : cases)
+        for (const int height : { 0, 10 }) {
+            test::ResetModelForTest();
+            TVoice* v = AddVoice(static_cast<int>(c.Voltas.size()));
+            for (size_t b = 0; b < c.Voltas.size(); ++b) {
+                v->Bars[static_cast<int>(b)]->Header.Volta = c.Voltas[b];
+                v->Bars[static_cast<int>(b)]->Header.VoltaHeight = static_cast<uint8_t>(c.Voltas[b] ? height : 0);
+            }
+            v->Bars[c.RepeatBar]->Header.EndBarline = 3;
+            EXPECT_EQ(Order(v, true), c.WithRepeats) << c.Name << " height " << height;
+            EXPECT_EQ(Order(v, false), c.WithoutRepeats) << c.Name << " height " << height;
+        }
+}
+
 } // namespace
 } // namespace mvd

@@ -5,6 +5,7 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "MemoryStream.h"
 #include "WorkSaving.h"
 
 #include <csignal>
@@ -142,6 +143,15 @@ TEST_F(WorkSavingTest, RefusedSavesWriteNothing)
             + " oder das Verzeichnis ist schreibgesch\xFCtzt! Bitte Schreibschutz entfernen oder "
               "Datei mit anderem Namen abspeichern (\"Speichern unter\")!");
     EXPECT_EQ(Bytes(readOnly), (std::vector<uint8_t> { 1, 2, 3 }));
+    // Tools write work files under the same rule.
+    TMemoryStream stream;
+    stream.Data = { 4, 5, 6 };
+    std::string problem;
+    EXPECT_FALSE(SaveWorkStreamToFile(stream, readOnly, problem));
+    EXPECT_EQ(problem, messages[0]);
+    EXPECT_EQ(Bytes(readOnly), (std::vector<uint8_t> { 1, 2, 3 }));
+    EXPECT_TRUE(SaveWorkStreamToFile(stream, Path("frei.mvd"), problem));
+    EXPECT_EQ(Bytes(Path("frei.mvd")), stream.Data);
 
     for (const char* name : { "autosave.mvd", "Mein AutoSave.mvd", "ANONYMUS", "anonymus.mvd" }) {
         messages.clear();
@@ -290,9 +300,19 @@ TEST_F(WorkSavingTest, OpeningByExtension)
                                     "ffnen abgebrochen!",
             "Unbekanntes Dateiformat oder Schreibschutz" }));
 
+    // Without an import every MusicXML name fails as MusicXML; the
+    // compressed form is no MusicXML the program reads.
+    for (const char* name : { "lied.xml", "lied.musicxml", "LIED.MusicXML" }) {
+        messages.clear();
+        EXPECT_FALSE(OpenWork(Path(name))) << name;
+        EXPECT_EQ(messages, std::vector<std::string> { "Interpretation von Dateiformat gescheitert!" }) << name;
+    }
     messages.clear();
-    EXPECT_FALSE(OpenWork(Path("lied.xml")));
-    EXPECT_EQ(messages, std::vector<std::string> { "Interpretation von Dateiformat gescheitert!" });
+    EXPECT_TRUE(OpenWork(Path("lied.mxl")));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(IsMusicXmlPath("lied.mxl"));
+    EXPECT_TRUE(IsMusicXmlPath("/noten.xml/lied.MUSICXML"));
+    EXPECT_FALSE(IsMusicXmlPath("/noten.xml/lied"));
 }
 
 TEST_F(WorkSavingTest, TruncatedFileFailsAndCannotBeOverwrittenByAPlainSave)

@@ -4,6 +4,7 @@
 #include "PageBreaking.h"
 
 #include "LayoutFixture.h"
+#include "SystemDefLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,8 @@ TEST_F(PageBreakingTest, AnOversizeSystemStandsAloneAndLaterPagesKeepTheirHeight
     int32_t index = 0;
     ComputePageBreaks(Items(), index);
     EXPECT_EQ(Describe(), "P S S [0] / [5] / [1] [2] / [3]");
+    // Its sheet was scaled down as far as it goes: half, still too tall.
+    EXPECT_EQ(FindSheetInItems(Items(), 2)->Staves[0]->Distance, 1500);
 
     // At the top of a page it opens no empty page before it.
     Items().Clear();

@@ -16,6 +16,6 @@ SCRIPT
 "$MVD_SCRIPT" "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/delete.mvs" > "$OUT/out.txt"
 grep -q "^Stimmenliste.count=2" "$OUT/out.txt"
 grep -q "^message	question	Stimme wirklich löschen?" "$OUT/out.txt"
-grep -q "undo=Rückgängig: Stimme P1 (1) löschen" "$OUT/out.txt"
+grep -q "undo=Rückgängig: Stimme Klavier 2 löschen" "$OUT/out.txt"
 for picture in before chooser after; do test -s "$OUT/$picture.png"; done
 "$ROUNDTRIP" "$OUT/one-voice.mvd" | grep -q "voices 1 "

@@ -501,6 +501,13 @@ TEST_F(CapellaImportTest, BadFilesAreRefusedAndLeaveTheWorkAlone)
     EXPECT_FALSE(ImportCapellaFile((m_dir / "missing.cap").string(), m_voices));
     EXPECT_EQ(status, "Capella-Datei nicht gefunden!");
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
+    // A folder named like a capella file is said to be one, not read.
+    const fs::path folder = m_dir / "ordner.cap";
+    fs::create_directories(folder);
+    EXPECT_FALSE(ImportCapellaFile(folder.string(), m_voices));
+    EXPECT_EQ(status, "\x84" + folder.string() + "\x93 ist ein Ordner, keine Datei.");
+    EXPECT_TRUE(m_voices.empty());
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
 }
 
 // Two staves of two layers over two systems with most of what the import

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 
 #include "ChangeDetection.h"
+#include "ClefAtPosition.h"
 #include "DefaultParameterSet.h"
 #include "InstallEditingHooks.h"
 #include "MusicXmlImport.h"
@@ -20,6 +21,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <tuple>
 
 namespace mvd {
 namespace {
@@ -61,6 +64,20 @@ protected:
         for (const TElementPtr& e : bar->Elements)
             if (IsRestOrNoteKind(GetElementKind(e.get())))
                 out.push_back({ GetElementPosition(e.get()), IsRestKind(GetElementKind(e.get())) ? 0 : GetPitchStep(e.get()) });
+        return out;
+    }
+
+    struct TNote {
+        int Step;
+        int Accidental;
+        bool operator==(const TNote&) const = default;
+    };
+    static std::vector<TNote> NotesWithAccidentals(TBar* bar)
+    {
+        std::vector<TNote> out;
+        for (const TElementPtr& e : bar->Elements)
+            if (IsNoteKind(GetElementKind(e.get())))
+                out.push_back({ GetPitchStep(e.get()), GetAccidental(e.get()) });
         return out;
     }
 
@@ -114,6 +131,67 @@ TEST_F(MusicXmlImportTest, ScaleChordAndDurationsGiveStepsPositionsAndValues)
     EXPECT_EQ(Bar(0, 1)->Header.MetreDisplay & 0x80, 0x80);
 }
 
+// A chord tone written on the other staff of the part sounds with the note
+// before it; neither staff's later notes move.
+TEST_F(MusicXmlImportTest, AChordToneOnTheOtherStaffSoundsWithItsChord)
+{
+    std::string m = "<measure><attributes><divisions>2</divisions><staves>2</staves>"
+                    "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    for (const auto& [bass, treble] : { std::pair { "C", "E" }, { "D", "F" }, { "E", "G" }, { "F", "A" } })
+        m += Note(bass, 3, 1, "<type>eighth</type><staff>2</staff>")
+            + Note(treble, 4, 1, "<chord/><type>eighth</type><staff>1</staff>");
+    m += Note("G", 3, 4, "<type>half</type><staff>2</staff>") + "</measure>";
+    ASSERT_TRUE(Import(Part(m)));
+    using V = std::vector<std::pair<double, int>>;
+    EXPECT_EQ(Notes(Bar(0, 0)), (V { { 1, 16 }, { 17, 17 }, { 33, 18 }, { 49, 19 } }));
+    EXPECT_EQ(Notes(Bar(1, 0)), (V { { 1, 19 }, { 17, 20 }, { 33, 21 }, { 49, 22 }, { 65, 23 } }));
+}
+
+// Random two-staff parts whose voices write chords across both staves, with
+// backups between the voices: every note stands at the sum of the durations
+// of the chords before it in its voice.
+TEST_F(MusicXmlImportTest, NotesOfRandomTwoStaffChordsStandWhereTheirVoiceHasGot)
+{
+    std::mt19937 random(30);
+    const char* const letters[] = { "C", "D", "E", "F", "G", "A", "B" };
+    for (int round = 0; round < 40; ++round) {
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        std::string xml = "<measure><attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                          "<staves>2</staves><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+        // Expected (position, staff, pitch letter + 7 x octave), sorted.
+        std::vector<std::tuple<double, int, int>> expected;
+        const int voices = 1 + static_cast<int>(random() % 2);
+        for (int voice = 0; voice < voices; ++voice) {
+            if (voice > 0)
+                xml += "<backup><duration>8</duration></backup>";
+            int at = 0;
+            while (at < 8) {
+                const int duration = std::min<int>(8 - at, 1 + static_cast<int>(random() % 3));
+                const int tones = 1 + static_cast<int>(random() % 3);
+                for (int t = 0; t < tones; ++t) {
+                    const int staff = 1 + static_cast<int>(random() % 2);
+                    const int pitch = (staff == 1 ? 28 : 16) + static_cast<int>(random() % 10);
+                    xml += Note(letters[pitch % 7], pitch / 7, duration,
+                        std::string(t > 0 ? "<chord/>" : "") + "<staff>" + std::to_string(staff) + "</staff>");
+                    expected.emplace_back(1 + 16.0 * at, staff, pitch);
+                }
+                at += duration;
+            }
+        }
+        ASSERT_TRUE(Import(Part(xml + "</measure>"))) << round;
+        std::vector<std::tuple<double, int, int>> got;
+        for (int staff = 1; staff <= 2; ++staff) {
+            const int clefOffset = staff == 1 ? 14 : 2; // treble, bass
+            for (const auto& [position, step] : Notes(Bar(staff - 1, 0)))
+                got.emplace_back(position, staff, step + clefOffset);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, expected) << round;
+    }
+}
+
 TEST_F(MusicXmlImportTest, MeasureRestsAndTypelessValues)
 {
     const std::string xml = Part("<measure><attributes><divisions>4</divisions><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"
@@ -159,6 +237,35 @@ TEST_F(MusicXmlImportTest, ShortAndImplicitMeasuresAreIncompleteBars)
     EXPECT_EQ(Bar(0, 0)->Header.NominalLength, 17);
     EXPECT_EQ(Bar(0, 0)->Header.BarNumber, 1);
     EXPECT_EQ(Bar(0, 1)->Header.BarNumber, 2);
+}
+
+// A first measure without a time signature that holds more than the 4/4 it
+// is given ends where its content ends, so the next bar starts behind it;
+// with a time signature of its own it keeps its metre.
+TEST_F(MusicXmlImportTest, AnOverfullFirstMeasureWithoutMetreTakesItsContentLength)
+{
+    std::string five;
+    for (const char* s : { "C", "D", "E", "F", "G" })
+        five += Note(s, 4, 1, "<type>quarter</type>");
+    const std::string next = "<measure><attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"
+        + Note("A", 4, 3, "<type>half</type><dot/>") + "</measure>";
+    const struct {
+        const char* Time;
+        int Incomplete, Length;
+    } cases[] = { { "", 1, 161 }, { "<time><beats>4</beats><beat-type>4</beat-type></time>", 0, 129 } };
+    for (const auto& c : cases) {
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions>" + std::string(c.Time) + "</attributes>" + five
+            + "</measure>" + next)));
+        const TBarHeader& first = Bar(0, 0)->Header;
+        EXPECT_EQ(first.Incomplete, c.Incomplete) << c.Time;
+        EXPECT_EQ(first.NominalLength, c.Length) << c.Time;
+        EXPECT_EQ(first.BarNumber, 1);
+        EXPECT_EQ(Bar(0, 1)->Header.NominalLength, 97);
+        EXPECT_EQ(Bar(0, 1)->Header.Incomplete, 0);
+        EXPECT_EQ(Bar(0, 1)->Header.BarNumber, 2);
+    }
 }
 
 TEST_F(MusicXmlImportTest, StavesGetVoicesWithClefKeyAndMetre)
@@ -233,6 +340,26 @@ TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
     EXPECT_EQ(Bar(0, 5)->Header.Key, 5);
 }
 
+// An ending closes with a hook only where it stops; a discontinued one
+// stays open. Both stand at the parameter set's volta height.
+TEST_F(MusicXmlImportTest, OnlyAStoppedEndingGetsItsClosingHook)
+{
+    const auto ending = [](const char* location, const char* number, const char* type, const std::string& more = "") {
+        return std::string("<barline location=\"") + location + "\">" + more + "<ending number=\"" + number + "\" type=\""
+            + type + "\"/></barline>";
+    };
+    const std::string repeat = "<bar-style>light-heavy</bar-style><repeat direction=\"backward\"/>";
+    ASSERT_TRUE(Import(Part("<measure>" + ending("left", "1", "start") + ending("right", "1", "stop", repeat)
+        + "</measure><measure>" + ending("left", "2", "start") + ending("right", "2", "discontinue")
+        + "</measure><measure>" + ending("left", "3", "start") + ending("right", "3", "stop") + "</measure>")));
+    const uint32_t expected[] = { 1 | 2 | 4 | 8, 1 | 2 | 16, 1 | 2 | 4 | 24 };
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(Bar(0, b)->Header.Volta, expected[b]) << b;
+        EXPECT_EQ(Bar(0, b)->Header.VoltaHeight, DefaultParameterSet().VoltaHeight()) << b;
+    }
+    EXPECT_GT(DefaultParameterSet().VoltaHeight(), 0);
+}
+
 TEST_F(MusicXmlImportTest, TiesPairAcrossBarsAndTheSeventhStillCloses)
 {
     std::string first = "<measure><attributes><divisions>1</divisions></attributes>";
@@ -286,6 +413,34 @@ TEST_F(MusicXmlImportTest, AccidentalsFollowKeyAndEarlierNotesByPosition)
     for (const TElementPtr& e : Bar(0, 0)->Elements)
         got.push_back({ GetPitchStep(e.get()), GetAccidental(e.get()) });
     EXPECT_EQ(got, (std::vector<std::pair<int, int>>{ { 17, 0 }, { 20, 0 }, { 17, 3 }, { 20, 0 }, { 17, 2 }, { 20, 4 } }));
+}
+
+// Behind a clef change the key and the earlier accidentals speak to the
+// pitches the new clef gives the staff steps.
+TEST_F(MusicXmlImportTest, AccidentalsBehindAClefChangeFollowTheClefInForce)
+{
+    const auto note = [](const std::string& step, int alter, int octave) {
+        return "<note><pitch><step>" + step + "</step><alter>" + std::to_string(alter) + "</alter><octave>"
+            + std::to_string(octave) + "</octave></pitch><duration>1</duration></note>";
+    };
+    const std::string toBass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const std::string toTreble = "<attributes><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string xml = Part(
+        // A major: f sharp, b and g sharp in the bass clef need no sign.
+        "<measure><attributes><divisions>1</divisions><key><fifths>3</fifths></key></attributes>" + note("A", 0, 4) + toBass
+        + note("F", 1, 4) + note("B", 0, 3) + note("G", 1, 3) + "</measure>"
+        // C major: the a on the step of an earlier f sharp is another pitch:
+        // a sharp one needs its sign, a plain one none.
+        + "<measure>" + toTreble + "<attributes><key><fifths>0</fifths></key></attributes>" + note("F", 1, 4) + toBass
+        + note("A", 1, 2) + "</measure><measure>" + toTreble + note("F", 1, 4) + toBass + note("A", 0, 2) + "</measure>");
+    ASSERT_TRUE(Import(xml));
+    const std::vector<std::vector<TNote>> expected = {
+        { { 19, 0 }, { 29, 0 }, { 25, 0 }, { 23, 0 } },
+        { { 17, 2 }, { 17, 2 } },
+        { { 17, 2 }, { 17, 0 } },
+    };
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(NotesWithAccidentals(Bar(0, b)), expected[static_cast<size_t>(b)]) << b;
 }
 
 TEST_F(MusicXmlImportTest, SlursStaccatoAndLyricsInWindows1252)
@@ -511,7 +666,9 @@ TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
         if (Open(entry.path()))
             continue;
         ++refusals;
-        EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert!") << entry.path();
+        // The lead sentence, then why, naming the file.
+        EXPECT_EQ(message.rfind("Interpretation von Dateiformat gescheitert! Die Datei ", 0), 0u) << message;
+        EXPECT_NE(message.find("score.xml\x93"), std::string::npos) << message;
         EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before) << entry.path();
     }
     // A file that is no XML at all is refused the same way.
@@ -519,7 +676,8 @@ TEST_F(MusicXmlOpenTest, RefusalLeavesTheOpenWorkAlone)
     const uint64_t before = ComputeWorkDigest(CurrentWork());
     EXPECT_FALSE(OpenWorkWhole((m_dir / "broken.xml").string(), false));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
-    EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert!");
+    EXPECT_EQ(message, "Interpretation von Dateiformat gescheitert! Die Datei \x84" + Utf8ToCp1252((m_dir / "broken.xml").string())
+            + "\x93 ist keine lesbare MusicXML-Datei.");
     RecordProperty("malformed_refused", refusals);
 }
 
@@ -545,7 +703,8 @@ std::vector<std::string> ModelLines()
                     continue;
                 const int pitch = ApplyClefOffset(step, clef);
                 const int code = GetAccidental(e);
-                const int alter = code != 0 ? AlterationOfAccidental(code) : GetAlterationBefore(bar, step, position);
+                const int alter
+                    = code != 0 ? AlterationOfAccidental(code) : GetAlterationBefore(bar, step, position, ClefAtPosition);
                 const int key = 12 * (pitch / 7 + 1) + semitones[pitch % 7] + alter;
                 char line[200];
                 std::snprintf(line, sizeof line, "%s|%d|%.2f|%d", voice->Header.Name.c_str(), b, position, key);

@@ -1,0 +1,361 @@
+#include "SystemFit.h"
+
+#include "PageBreaking.h"
+#include "SystemDef.h"
+#include "SystemDefLookups.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+namespace {
+
+constexpr uint8_t FixedLineEnd = 13;
+constexpr size_t MaxSheetName = 40;
+constexpr size_t BracketField = 0;
+constexpr size_t BraceField = 1;
+constexpr uint8_t JoinStarts = 1;
+constexpr uint8_t JoinEnds = 2;
+constexpr uint8_t JoinAlone = 3;
+
+using TSheetMap = std::array<TSystemDef*, 256>;
+
+TSheetMap MapSheets(const TLayoutItemList& items)
+{
+    TSheetMap sheets {};
+    for (const auto& item : items)
+        if (TSystemDef* sheet = item->Sheet(); sheet && !sheets[sheet->Id])
+            sheets[sheet->Id] = sheet;
+    return sheets;
+}
+
+// The usable height of the page each item stands on, as the page breaking
+// measures it: items before the first set-up go by the last one.
+std::vector<int64_t> UsableHeights(const TLayoutItemList& items)
+{
+    const TPageSetup fallback = DefaultPageSetup();
+    const TPageSetup* setup = &fallback;
+    for (const auto& item : items)
+        if (const TPageSetup* s = item->As<TPageSetup>())
+            setup = s;
+    std::vector<int64_t> heights;
+    heights.reserve(static_cast<size_t>(items.Count()));
+    for (const auto& item : items) {
+        if (const TPageSetup* s = item->As<TPageSetup>())
+            setup = s;
+        heights.push_back(UsablePageHeight(*setup));
+    }
+    return heights;
+}
+
+TSystemDef* SheetOfLine(const TSystemLine& line, const TSheetMap& sheets)
+{
+    return line.BarEntries.empty() ? nullptr : sheets[line.BarEntries.front().SheetId];
+}
+
+// The part of a line's height that scales with its sheet: the sheet's
+// distance and the distances of the staves the line shows.
+int64_t ScalableHeight(const TSystemLine& line, const TSystemDef& sheet)
+{
+    int64_t h = sheet.DistanceAbove;
+    for (int s = 0; s < sheet.Staves.Count(); ++s) {
+        const size_t i = static_cast<size_t>(s);
+        if (i < line.StaffEntries.size() && (line.StaffEntries[i].HiddenByUser || line.StaffEntries[i].HiddenEmpty))
+            continue;
+        h += sheet.Staves[s]->Distance;
+    }
+    return h;
+}
+
+int32_t Scaled(int32_t value, double factor)
+{
+    return value > 0 ? static_cast<int32_t>(std::floor(value * factor)) : value;
+}
+
+void ScaleSheet(TSystemDef& sheet, double factor)
+{
+    sheet.DistanceAbove = Scaled(sheet.DistanceAbove, factor);
+    for (auto& staff : sheet.Staves) {
+        staff->Distance = Scaled(staff->Distance, factor);
+        staff->LineHeight = std::max(1, Scaled(staff->LineHeight, factor));
+    }
+}
+
+int32_t LargestStaffSize(const TSystemDef& sheet)
+{
+    int32_t largest = 0;
+    for (const auto& staff : sheet.Staves)
+        largest = std::max(largest, StaffSize(*staff));
+    return largest;
+}
+
+// Staff groups in staff order, each no taller than room with the sheet's
+// distance: as few as greedy filling needs, then as even as they can be,
+// so that no two groups of one system share a page.
+std::vector<std::pair<int, int>> StaffGroups(const TSystemDef& sheet, int64_t room)
+{
+    std::vector<int64_t> distances;
+    for (const auto& staff : sheet.Staves)
+        distances.push_back(std::max<int32_t>(0, staff->Distance));
+    const auto fill = [&](int64_t limit) {
+        std::vector<std::pair<int, int>> groups;
+        int64_t used = 0;
+        for (int s = 0; s < static_cast<int>(distances.size()); ++s) {
+            const int64_t d = distances[static_cast<size_t>(s)];
+            if (groups.empty() || used + d > limit) {
+                groups.push_back({ s, 0 });
+                used = 0;
+            }
+            ++groups.back().second;
+            used += d;
+        }
+        return groups;
+    };
+    const int64_t available = std::max<int64_t>(0, room - sheet.DistanceAbove);
+    const size_t count = fill(available).size();
+    if (count < 2)
+        return fill(available);
+    int64_t total = 0;
+    for (int64_t d : distances)
+        total += d;
+    int64_t low = (total + static_cast<int64_t>(count) - 1) / static_cast<int64_t>(count);
+    int64_t high = std::max(low, available);
+    while (low < high) {
+        const int64_t mid = low + (high - low) / 2;
+        if (fill(mid).size() <= count)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return fill(low);
+}
+
+// Whether a bracket or brace is open after a staff of the code.
+bool OpenAfter(bool open, uint8_t code)
+{
+    if (code == JoinStarts)
+        return true;
+    return open && code != JoinEnds && code != JoinAlone;
+}
+
+// Brackets and braces cut by the group end at its edges: an open one
+// reopens on the group's first staff and closes on its last.
+void CloseJoinsAtEdges(const TSystemDef& sheet, int first, int count, TSystemDef& part)
+{
+    for (size_t field : { BracketField, BraceField }) {
+        bool open = false;
+        for (int s = 0; s < first; ++s)
+            open = OpenAfter(open, sheet.Staves[s]->Flags[field]);
+        uint8_t& head = part.Staves[0]->Flags[field];
+        if (open && head == 0)
+            head = JoinStarts;
+        else if (open && head == JoinEnds)
+            head = JoinAlone;
+        for (int s = 0; s < count; ++s)
+            open = OpenAfter(open, part.Staves[s]->Flags[field]);
+        uint8_t& tail = part.Staves[count - 1]->Flags[field];
+        if (open && tail == 0)
+            tail = JoinEnds;
+        else if (open && tail == JoinStarts)
+            tail = JoinAlone;
+    }
+}
+
+std::unique_ptr<TLayoutItem> SheetItem(std::unique_ptr<TSystemDef> sheet)
+{
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = ItemSheetUse;
+    item->Payload = std::move(sheet);
+    return item;
+}
+
+std::unique_ptr<TLayoutItem> LineItem(TSystemLine line)
+{
+    line.BarEntryCount = static_cast<int32_t>(line.BarEntries.size());
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = ItemSystemLine;
+    item->Payload = std::move(line);
+    return item;
+}
+
+// The line of one staff group: the bars of the line on the group's sheet,
+// the line's staff entries of the group's staves and its extra correction.
+TSystemLine GroupLine(const TSystemLine& line, int sheetId, int staffCount, int partId, int first, int count)
+{
+    TSystemLine part;
+    part.LineEnd = FixedLineEnd;
+    for (const TBarEntry& e : line.BarEntries)
+        if (e.SheetId == sheetId) {
+            part.BarEntries.push_back(e);
+            part.BarEntries.back().SheetId = static_cast<uint8_t>(partId);
+        }
+    const size_t staves = static_cast<size_t>(staffCount);
+    if (line.StaffEntries.size() > static_cast<size_t>(first)) {
+        for (int s = first; s < first + count; ++s)
+            part.StaffEntries.push_back(static_cast<size_t>(s) < line.StaffEntries.size()
+                    ? line.StaffEntries[static_cast<size_t>(s)]
+                    : TLineStaffEntry {});
+    }
+    if (line.StaffEntries.size() > staves) {
+        part.StaffEntries.resize(static_cast<size_t>(count));
+        part.StaffEntries.push_back(line.StaffEntries[staves]);
+    }
+    return part;
+}
+
+// A line that mixes the sheet with others becomes one line per run of
+// entries of one sheet, so that the sheet's runs can be split alone.
+std::vector<TSystemLine> SheetRuns(TSystemLine& line)
+{
+    std::vector<TSystemLine> runs;
+    for (TBarEntry& e : line.BarEntries) {
+        if (runs.empty() || runs.back().BarEntries.back().SheetId != e.SheetId) {
+            runs.emplace_back();
+            runs.back().LineEnd = FixedLineEnd;
+            runs.back().StaffEntries = line.StaffEntries;
+        }
+        runs.back().BarEntries.push_back(std::move(e));
+    }
+    runs.back().LineEnd = line.LineEnd;
+    return runs;
+}
+
+} // namespace
+
+bool FitSystemsToPage(TLayoutItemList& items)
+{
+    const TSheetMap sheets = MapSheets(items);
+    const std::vector<int64_t> usable = UsableHeights(items);
+    std::array<double, 256> factors;
+    factors.fill(1.0);
+    for (int i = 0; i < items.Count(); ++i) {
+        const TSystemLine* line = items[i]->As<TSystemLine>();
+        const TSystemDef* sheet = line ? SheetOfLine(*line, sheets) : nullptr;
+        if (!sheet)
+            continue;
+        const int64_t room = usable[static_cast<size_t>(i)];
+        const int64_t height = GetSystemBudgetHeight(*line, sheet);
+        const int64_t scalable = ScalableHeight(*line, *sheet);
+        // A page without room has nothing to fit to.
+        if (height <= room || scalable <= 0 || room <= 0)
+            continue;
+        const double factor = static_cast<double>(room - (height - scalable)) / static_cast<double>(scalable);
+        factors[sheet->Id] = std::min(factors[sheet->Id], factor);
+    }
+    bool changed = false;
+    for (int id = 0; id < 256; ++id) {
+        TSystemDef* sheet = sheets[static_cast<size_t>(id)];
+        if (!sheet || factors[static_cast<size_t>(id)] >= 1.0)
+            continue;
+        const int32_t largest = LargestStaffSize(*sheet);
+        const double smallest = largest > 0 ? std::min(1.0, double { SmallestFittedStaffSize } / largest) : 1.0;
+        const double factor = std::max(factors[static_cast<size_t>(id)], smallest);
+        if (factor >= 1.0)
+            continue;
+        ScaleSheet(*sheet, factor);
+        changed = true;
+    }
+    return changed;
+}
+
+int SplitTallSystems(TLayoutItemList& items, int sheetId, int32_t& itemIndex)
+{
+    TSystemDef* sheet = FindSheetInItems(items, sheetId);
+    if (!sheet || sheet->Staves.Count() < 2)
+        return 0;
+    const std::vector<int64_t> usable = UsableHeights(items);
+    int64_t room = std::numeric_limits<int64_t>::max();
+    bool tooTall = false;
+    for (int i = 0; i < items.Count(); ++i) {
+        const TSystemLine* line = items[i]->As<TSystemLine>();
+        if (!line || std::none_of(line->BarEntries.begin(), line->BarEntries.end(),
+                         [&](const TBarEntry& e) { return e.SheetId == sheetId; }))
+            continue;
+        room = std::min(room, usable[static_cast<size_t>(i)]);
+        // A mixed line counts as if the sheet laid all of it out.
+        tooTall = tooTall || GetSystemBudgetHeight(*line, sheet) > usable[static_cast<size_t>(i)];
+    }
+    if (!tooTall)
+        return 0;
+    const std::vector<std::pair<int, int>> groups = StaffGroups(*sheet, room);
+    const int parts = static_cast<int>(groups.size());
+    if (parts < 2)
+        return 0;
+
+    // The group sheets come right after the sheet; a layout whose ids are
+    // all taken keeps its lines as they are.
+    const int sheetIndex = [&] {
+        for (int i = 0; i < items.Count(); ++i)
+            if (items[i]->Sheet() == sheet)
+                return i;
+        return -1;
+    }();
+    std::vector<int> ids;
+    int shifted = 0;
+    for (int g = 0; g < parts; ++g) {
+        const int id = NextSystemDefId(items);
+        if (id == 0) {
+            for (int k = 0; k < g; ++k)
+                items.Delete(sheetIndex + 1);
+            itemIndex -= shifted;
+            return 0;
+        }
+        auto part = CreateItemSystemDef();
+        AssignSystemDef(part.get(), sheet);
+        part->Id = static_cast<uint8_t>(id);
+        const std::string suffix = " (" + std::to_string(g + 1) + "/" + std::to_string(parts) + ")";
+        part->Name = sheet->Name.substr(0, MaxSheetName - std::min(MaxSheetName, suffix.size())) + suffix;
+        const auto [first, count] = groups[static_cast<size_t>(g)];
+        part->Staves.Clear();
+        for (int s = first; s < first + count; ++s)
+            part->Staves.Add(std::make_unique<TStaffEntry>(*sheet->Staves[s]));
+        part->StaffCount = static_cast<uint8_t>(count);
+        CloseJoinsAtEdges(*sheet, first, count, *part);
+        items.Insert(sheetIndex + 1 + g, SheetItem(std::move(part)));
+        if (itemIndex > sheetIndex + g) {
+            ++itemIndex;
+            ++shifted;
+        }
+        ids.push_back(id);
+    }
+
+    // The lines are rebuilt in one pass.
+    std::vector<std::unique_ptr<TLayoutItem>> old = items.ReleaseAll();
+    std::vector<std::unique_ptr<TLayoutItem>> out;
+    out.reserve(old.size());
+    const int kept = itemIndex;
+    for (size_t k = 0; k < old.size(); ++k) {
+        std::unique_ptr<TLayoutItem>& item = old[k];
+        if (static_cast<int>(k) == kept)
+            itemIndex = static_cast<int32_t>(out.size());
+        TSystemLine* line = item->As<TSystemLine>();
+        if (!line || std::none_of(line->BarEntries.begin(), line->BarEntries.end(),
+                         [&](const TBarEntry& e) { return e.SheetId == sheetId; })) {
+            out.push_back(std::move(item));
+            continue;
+        }
+        for (TSystemLine& run : SheetRuns(*line)) {
+            if (run.BarEntries.front().SheetId != sheetId) {
+                out.push_back(LineItem(std::move(run)));
+                continue;
+            }
+            for (int g = 0; g < parts; ++g) {
+                const auto [first, count] = groups[static_cast<size_t>(g)];
+                out.push_back(LineItem(GroupLine(run, sheetId, sheet->Staves.Count(), ids[static_cast<size_t>(g)], first, count)));
+            }
+        }
+    }
+    if (kept >= static_cast<int>(old.size()))
+        itemIndex = static_cast<int32_t>(kept + static_cast<int>(out.size()) - static_cast<int>(old.size()));
+    for (auto& item : out)
+        items.Add(std::move(item));
+    return parts;
+}
+
+} // namespace mvd

@@ -1,0 +1,273 @@
+// A new layout on A4 as a musician checks it: bars per line and systems per
+// page at the default widths and distances; a system taller than the page
+// scaled down with the values in its sheet, split into staff groups where
+// even the smallest scale does not fit, and what cannot fit cut at the paper
+// with a message, never drawn beyond it.
+#include "BarColumns.h"
+#include "DefaultParameterSet.h"
+#include "Hooks.h"
+#include "Layout.h"
+#include "LayoutRender.h"
+#include "LineBreaking.h"
+#include "MusicFont.h"
+#include "PageBreaking.h"
+#include "PageComposition.h"
+#include "ProcessState.h"
+#include "RecordingDevice.h"
+#include "ScoreDraw.h"
+#include "ScoreView.h"
+#include "SystemDefLookups.h"
+#include "SystemFit.h"
+#include "ViewState.h"
+
+#include "PageDrawing.h"
+#include "QtTestApp.h"
+#include "ViewWorks.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mvd::test {
+namespace {
+
+// A4 with margins of 57 points, as the built-in parameter set gives it.
+constexpr int64_t UsableA4 = (842 - 2 * 57) * 10;
+
+class PageFitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        RegisterMusicFont();
+        ResetScoreDrawState();
+        ResetHooks();
+        Cursor = TCursorState {};
+        Modes = TModeState {};
+        ViewState = TViewState {};
+        scope = std::make_unique<TActiveWorkScope>(work);
+        work.ParameterSet = DefaultParameterSet();
+        InitSystemDefDefaults(&work.ConceptSystemDef);
+        AddArialFontTable(work);
+        MainWindowHooks().warnung = [this](const std::string& text) { told.push_back(text); };
+        InitScoreView(view, nullptr);
+        view.ZoomNum = 50;
+        view.ZoomDen = 250;
+        ViewState.PageViewMarginX = 100;
+        ViewState.PageViewMarginY = 100;
+    }
+    void TearDown() override
+    {
+        DoneScoreView(view);
+        scope.reset();
+        ResetHooks();
+        ResetScoreDrawState();
+        Cursor = TCursorState {};
+        ViewState = TViewState {};
+    }
+
+    // Staves of bars of four quarter notes, spaced as note entry spaces
+    // them with the work's parameter set.
+    void AddStaves(int staves, int bars)
+    {
+        const int quarter = work.ParameterSet.SpaceTable(0, 6);
+        for (int s = 0; s < staves; ++s) {
+            TVoice* voice = AddViewVoice(work, "Stimme " + std::to_string(s + 1));
+            for (int b = 0; b < bars; ++b) {
+                TBar* bar = AddViewBar(voice);
+                for (int q = 0; q < 4; ++q)
+                    SetRelativeWidth(AddViewNote(bar, 1 + 32 * q, 4, 18 + q), quarter);
+            }
+        }
+    }
+
+    TLayoutItemList& Items() { return work.LayoutList[0]->Items; }
+
+    std::vector<const TSystemLine*> Lines()
+    {
+        std::vector<const TSystemLine*> lines;
+        for (const auto& item : Items())
+            if (const TSystemLine* line = item->As<TSystemLine>())
+                lines.push_back(line);
+        return lines;
+    }
+
+    const TSystemDef* SheetOf(const TSystemLine& line) { return FindSheetInItems(Items(), line.BarEntries.front().SheetId); }
+
+    // Systems on each page, in order.
+    std::vector<int> SystemsPerPage()
+    {
+        std::vector<int> pages(1, 0);
+        for (const auto& item : Items()) {
+            if (item->As<TPageBreakItem>())
+                pages.push_back(0);
+            else if (item->As<TSystemLine>())
+                ++pages.back();
+        }
+        return pages;
+    }
+
+    // The page drawn as output on the recording device.
+    QStringList DrawPageOf(int page)
+    {
+        TRecordingDevice device(4000, 4000);
+        DrawOutputPage(view, device, page);
+        return device.Lines();
+    }
+
+    // Recorded primitives with a point outside the paper (device pixels);
+    // clip lines name the clip, not something drawn.
+    QStringList BeyondThePaper(const QStringList& lines)
+    {
+        const TPageSetup setup = LayoutPageSetup();
+        const double scale = double(view.ZoomNum) / view.ZoomDen;
+        const double right = (ViewState.PageViewMarginX + setup.PageWidth * 8) * scale;
+        const double bottom = (ViewState.PageViewMarginY + setup.PageHeight * 8) * scale;
+        const double left = ViewState.PageViewMarginX * scale;
+        const double top = ViewState.PageViewMarginY * scale;
+        const QRegularExpression point(QStringLiteral("(-?[0-9.]+),(-?[0-9.]+)"));
+        QStringList beyond;
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("clip")))
+                continue;
+            for (auto match = point.globalMatch(line); match.hasNext();) {
+                const auto m = match.next();
+                const double x = m.captured(1).toDouble();
+                const double y = m.captured(2).toDouble();
+                if (x < left - 1 || x > right + 1 || y < top - 1 || y > bottom + 1) {
+                    beyond.push_back(line);
+                    break;
+                }
+            }
+        }
+        return beyond;
+    }
+
+    TWork work;
+    std::unique_ptr<TActiveWorkScope> scope;
+    TScoreViewContext view;
+    std::vector<std::string> told;
+};
+
+// A plain melody of quarters on a new A4 layout fills its lines by the
+// default widths.
+TEST_F(PageFitTest, ANewLayoutFillsLinesByTheDefaultWidths)
+{
+    AddStaves(1, 24);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<const TSystemLine*> melody = Lines();
+    ASSERT_FALSE(melody.empty());
+    // At density 120 a line holds 0.6 x 481 points of natural width; a bar
+    // of quarters is four times 30.
+    for (const TSystemLine* line : melody)
+        EXPECT_EQ(line->BarEntries.size(), 2u);
+    EXPECT_EQ(SheetOf(*melody[0])->Staves[0]->Distance, 600);
+    EXPECT_EQ(SheetOf(*melody[0])->DistanceAbove, 550);
+    EXPECT_EQ(SystemsPerPage()[0], 6);
+}
+
+// A song with piano on a new A4 layout: the staves take the layout sheet's
+// distances, not the concept view's.
+TEST_F(PageFitTest, AVoiceWithPianoGivesThreeSystemsOnAnA4Page)
+{
+    AddStaves(3, 24);
+    ASSERT_EQ(work.ConceptSystemDef.Staves[1]->Distance, 700);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    for (const auto& staff : SheetOf(*Lines()[0])->Staves)
+        EXPECT_EQ(staff->Distance, 600);
+    EXPECT_EQ(SystemsPerPage()[0], 3);
+}
+
+TEST_F(PageFitTest, ASystemTallerThanThePageIsScaledDownInItsSheet)
+{
+    AddStaves(15, 6);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<const TSystemLine*> lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    const TSystemDef& sheet = *SheetOf(*lines[0]);
+    // 550 + 15 x 600 tenths of a point is more than the page's 7280: all
+    // three values shrink by one factor, and the sheet editor shows them.
+    ASSERT_EQ(sheet.Staves.Count(), 15);
+    EXPECT_EQ(sheet.DistanceAbove, 419);
+    for (const auto& staff : sheet.Staves) {
+        EXPECT_EQ(staff->Distance, 457);
+        EXPECT_EQ(StaffSize(*staff), 15);
+    }
+    for (const TSystemLine* line : lines)
+        EXPECT_LE(GetSystemBudgetHeight(*line, &sheet), UsableA4);
+    EXPECT_EQ(SystemsPerPage(), std::vector<int>(lines.size(), 1));
+    // A second count of the pages leaves the fitted sheet alone.
+    EXPECT_FALSE(FitSystemsToPage(Items()));
+    EXPECT_TRUE(BeyondThePaper(DrawPageOf(1)).isEmpty());
+    EXPECT_TRUE(told.empty());
+}
+
+// 30 staves at half size still need 9275 tenths: every system is split
+// into two groups of 15 staves, one on each page, in staff order.
+TEST_F(PageFitTest, AtTheSmallestScaleASystemIsSplitOverPagesInStaffOrder)
+{
+    AddStaves(30, 8);
+    work.ConceptSystemDef.Staves[0]->Flags[0] = 1; // a bracket over all staves
+    work.ConceptSystemDef.Staves[29]->Flags[0] = 2;
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<const TSystemLine*> lines = Lines();
+    ASSERT_GE(lines.size(), 4u);
+    ASSERT_EQ(lines.size() % 2, 0u);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const TSystemDef& part = *SheetOf(*lines[k]);
+        ASSERT_EQ(part.Staves.Count(), 15);
+        EXPECT_EQ(part.Staves[0]->Voice, k % 2 == 0 ? 0 : 15);
+        EXPECT_EQ(StaffSize(*part.Staves[0]), SmallestFittedStaffSize);
+        EXPECT_EQ(lines[k]->LineEnd, 13) << "bars never move between the groups";
+        EXPECT_EQ(lines[k]->BarEntries.front().Bar, lines[k - k % 2]->BarEntries.front().Bar);
+        EXPECT_LE(GetSystemBudgetHeight(*lines[k], &part), UsableA4);
+        // The bracket is cut at the group's edges.
+        EXPECT_EQ(StaffBracketCode(*part.Staves[0]), 1);
+        EXPECT_EQ(StaffBracketCode(*part.Staves[14]), 2);
+    }
+    EXPECT_EQ(SystemsPerPage(), std::vector<int>(lines.size(), 1));
+    // The sheet the layout was made with keeps every staff for later bars.
+    EXPECT_EQ(FindSheetInItems(Items(), 1)->Staves.Count(), 30);
+    for (int page : { 1, 2 }) {
+        const QStringList drawn = DrawPageOf(page);
+        EXPECT_FALSE(drawn.isEmpty());
+        EXPECT_TRUE(BeyondThePaper(drawn).isEmpty()) << page << ": " << BeyondThePaper(drawn).first().toStdString();
+    }
+    EXPECT_TRUE(told.empty());
+}
+
+TEST_F(PageFitTest, WhatCannotFitEvenSoIsCutAtThePaperAndTheUserIsTold)
+{
+    AddStaves(1, 40);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    TSystemDef& sheet = *FindSheetInItems(Items(), 1);
+    // A staff at the smallest size whose distance alone passes the page.
+    sheet.Staves[0]->LineHeight = SmallestFittedStaffSize;
+    sheet.Staves[0]->Distance = 9000;
+    ComputePageBreaks(Items(), Cursor.aktzeile);
+    EXPECT_EQ(sheet.Staves[0]->Distance, 9000) << "no scale below the smallest";
+    QStringList drawn = DrawPageOf(1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Seite 1: Das System ab Takt 1 passt nicht auf die Seite und wird unten abgeschnitten!");
+    EXPECT_TRUE(ViewState.PageOverflows);
+    EXPECT_FALSE(drawn.filter(QStringLiteral("clip 20,20 ")).isEmpty()) << "the paper, from the view's margins";
+
+    // Bars whose fixed room after the end barline passes the page even
+    // without stretch.
+    sheet.Staves[0]->Distance = 600;
+    ComputePageBreaks(Items(), Cursor.aktzeile);
+    for (const auto& bar : work.VoiceList[0]->Bars)
+        bar->Header.EndBarlineSpacing = { 255, 255, 0 };
+    told.clear();
+    drawn = DrawPageOf(1);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0], "Seite 1: Die Zeile ab Takt 1 ist zu breit f\xFCr die Seite und wird rechts abgeschnitten!");
+    EXPECT_FALSE(drawn.filter(QStringLiteral("clip 20,20")).isEmpty());
+}
+
+} // namespace
+} // namespace mvd::test
