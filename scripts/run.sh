@@ -24,6 +24,7 @@ fail() {
 }
 
 mkdir -p "$build"
+: >"$log"
 
 if ! "$root/scripts/setup.sh" --check >/dev/null 2>&1; then
     say "Melvard installiert die Debian-Pakete, die es braucht (apt-get; das dauert einige Minuten) …"
@@ -45,36 +46,43 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=Release \
         -DMVD_BUILD_TESTS=OFF \
         -DMVD_BUILD_BENCH=OFF \
-        "${launcher[@]}" >"$log" 2>&1 \
+        "${launcher[@]}" >>"$log" 2>&1 \
         || fail "Der Bau konnte nicht eingerichtet werden (cmake)." "$log"
 elif [ "$first" = 1 ]; then
     say "Melvard wird gebaut (das dauert einige Minuten) …"
 fi
 
 # Everything goes to the log; the terminal sees ninja's status line only,
-# rewritten in place on a terminal, every tenth of the way otherwise.
-tty=0
-[ -t 2 ] && tty=1
-width=$( (tput cols 2>/dev/null || echo 80) | tail -n 1)
+# rewritten in place on a terminal, every tenth of the way otherwise. The
+# lines are read one by one as ninja writes them (awk may hold them back
+# until its buffer fills).
+progress() {
+    local tty=0 width shown=0 step=0 line built total
+    [ -t 2 ] && tty=1
+    width=$( (tput cols 2>/dev/null || echo 80) | tail -n 1)
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+        built=${BASH_REMATCH[1]}
+        total=${BASH_REMATCH[2]}
+        if [ "$shown" = 0 ] && [ "$first" = 0 ]; then
+            say "Melvard wird neu gebaut …"
+        fi
+        shown=1
+        if [ "$tty" = 1 ]; then
+            printf '\r\033[K%s' "${line:0:width-1}" >&2
+        elif [ "$total" -gt 0 ] && [ $((10 * built / total)) -gt "$step" ]; then
+            step=$((10 * built / total))
+            printf '[%d/%d] %d %%\n' "$built" "$total" $((100 * built / total)) >&2
+        fi
+    done
+    if [ "$shown" = 1 ] && [ "$tty" = 1 ]; then
+        printf '\n' >&2
+    fi
+}
+
 set +e
-cmake --build "$build" --parallel "$(nproc)" --target melvard melvard_share 2>&1 \
-    | awk -v logfile="$log" -v tty="$tty" -v width="$width" -v quiet="$((1 - first))" '
-        BEGIN { printf "" > logfile }
-        { print >> logfile; fflush(logfile) }
-        /^\[[0-9]+\/[0-9]+\] / {
-            if (!shown && quiet)
-                print "Melvard wird neu gebaut …" > "/dev/stderr"
-            shown = 1
-            split(substr($1, 2, length($1) - 2), n, "/")
-            if (tty) {
-                printf "\r\033[K%s", substr($0, 1, width - 1) > "/dev/stderr"
-            } else if (n[2] > 0 && int(10 * n[1] / n[2]) > step) {
-                step = int(10 * n[1] / n[2])
-                printf "[%d/%d] %d %%\n", n[1], n[2], 100 * n[1] / n[2] > "/dev/stderr"
-            }
-            fflush("/dev/stderr")
-        }
-        END { if (shown && tty) printf "\n" > "/dev/stderr" }'
+cmake --build "$build" --parallel "$(nproc)" --target melvard melvard_share 2>&1 | progress
 status=${PIPESTATUS[0]}
 set -e
 [ "$status" -eq 0 ] || fail "Der Bau von Melvard ist fehlgeschlagen." "$log"
