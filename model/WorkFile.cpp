@@ -27,20 +27,31 @@ constexpr uint16_t MissingElementIndex = 0xFFFF;
 
 // ---- playback directives ----------------------------------------------------
 
+namespace {
+
+// One directive: its block and the index of its element in the bar as
+// written.
+void WriteDirectiveEntry(TMemoryStream& s, const TPlaybackDirective& d, uint16_t index)
+{
+    std::array<uint8_t, 20> block{};
+    block[0] = d.Kind;
+    std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
+    WriteBlock(s, block);
+    WriteWord(s, index);
+}
+
+} // namespace
+
 void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar)
 {
     for (const TPlaybackDirective& d : bar.Directives) {
-        std::array<uint8_t, 20> block{};
-        block[0] = d.Kind;
-        std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
         uint16_t index = MissingElementIndex;
         for (int k = 0; k < bar.Elements.Count(); ++k)
             if (bar.Elements[k]->Id == d.ElementId) {
                 index = static_cast<uint16_t>(k);
                 break;
             }
-        WriteBlock(s, block);
-        WriteWord(s, index);
+        WriteDirectiveEntry(s, d, index);
     }
 }
 
@@ -182,15 +193,13 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, bool con
 void WriteDirectivesInConceptOrder(TMemoryStream& s, const TBar& bar)
 {
     for (const TPlaybackDirective& d : bar.Directives) {
-        WriteByte(s, d.Kind);
-        s.WriteBytes(d.Params.data(), d.Params.size());
         uint16_t rank = MissingElementIndex;
         for (const auto& e : bar.Elements)
             if (e->Id == d.ElementId) {
                 rank = ConceptRank(bar, e.get());
                 break;
             }
-        WriteWord(s, rank);
+        WriteDirectiveEntry(s, d, rank);
     }
 }
 
