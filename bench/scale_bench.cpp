@@ -1,10 +1,10 @@
 // How the model's whole-work paths scale: writing and loading the work file
-// (1.4 to 35 MB, and converting one saved before version 14), change
-// detection, resolving references after an edit elsewhere, and the upkeep
-// of one element insert. Works of 20 x 200 to 200 x 500 voices x bars with
-// mixed content: notes and rests, about 10 % references within and across
-// voices (some transposed), attached slurs and articulation marks, and
-// playback directives.
+// (1.4 to 35 MB, and converting one saved before version 14), sorting
+// the bars at opening, change detection, resolving references after an
+// edit elsewhere, and the upkeep of one element insert. Works of 20 x 200
+// to 200 x 500 voices x bars with mixed content: notes and rests, about
+// 10 % references within and across voices (some transposed), attached
+// slurs and articulation marks, and playback directives.
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
@@ -14,6 +14,7 @@
 #include "Bar.h"
 #include "ChangeDetection.h"
 #include "ElementIds.h"
+#include "Layout.h"
 #include "MemoryStream.h"
 #include "OlderWorkBytes.h"
 #include "OlderWorkFile.h"
@@ -225,9 +226,29 @@ void BM_LoadOlderWork(benchmark::State& state)
 }
 BENCHMARK(BM_LoadOlderWork)->Apply(Sizes);
 
+// The third argument 1 adds a layout that keeps its own offsets: such a work
+// is checked in the concept view's order (opening has sorted its bars so).
 void BM_IsWorkUnchanged(benchmark::State& state)
 {
-    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TWork& large = LargeWork(VoicesArg(state), BarsArg(state));
+    const bool ownOffsets = state.range(2) != 0;
+    // The shared large work stays as it is: the variant checks a copy.
+    std::unique_ptr<TWork> copy;
+    if (ownOffsets) {
+        TMemoryStream file;
+        {
+            TActiveWorkScope scope(large);
+            WriteWork(large, file, false);
+        }
+        copy = std::make_unique<TWork>();
+        file.Position = 0;
+        TActiveWorkScope scope(*copy);
+        if (!LoadWork(*copy, file, true))
+            state.SkipWithError("load failed");
+        SortBarsInConceptOrder(*copy);
+        copy->LayoutList.Add(std::make_unique<TLayout>())->SeparateOffsets = 1;
+    }
+    TWork& work = ownOffsets ? *copy : large;
     TActiveWorkScope scope(work);
     TakeChangeBaseline(work);
     TMemoryStream reduced;
@@ -242,7 +263,46 @@ void BM_IsWorkUnchanged(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["MB"] = static_cast<double>(reduced.Size()) / 1e6;
 }
-BENCHMARK(BM_IsWorkUnchanged)->Apply(Sizes);
+BENCHMARK(BM_IsWorkUnchanged)
+    ->Args({ 20, 200, 0 })
+    ->Args({ 20, 200, 1 })
+    ->Args({ 200, 500, 0 })
+    ->Args({ 200, 500, 1 })
+    ->Unit(benchmark::kMillisecond);
+
+// Opening sorts every bar for the concept view: a work in stored order
+// (the large work adds its symbols after the notes) and one sorted already.
+void BM_SortBarsAtOpen(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream file;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, file, false);
+    }
+    const bool sorted = state.range(2) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<TWork>();
+        file.Position = 0;
+        TActiveWorkScope scope(*loaded);
+        if (!LoadWork(*loaded, file, true))
+            state.SkipWithError("load failed");
+        if (sorted)
+            SortBarsInConceptOrder(*loaded);
+        state.ResumeTiming();
+        SortBarsInConceptOrder(*loaded);
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SortBarsAtOpen)
+    ->Args({ 20, 200, 0 })
+    ->Args({ 20, 200, 1 })
+    ->Args({ 200, 500, 0 })
+    ->Args({ 200, 500, 1 })
+    ->Unit(benchmark::kMillisecond);
 
 // After one element elsewhere was deleted every cached source is suspect;
 // resolving all references again must cost O(1) each.

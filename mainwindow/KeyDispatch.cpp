@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "ActionRegistry.h"
+#include "CommandPictures.h"
 #include "ElementIndex.h"
 #include "Hooks.h"
 #include "KeyTranslation.h"
@@ -390,7 +391,9 @@ void Tgrundwindow::BuildToolButtons()
             auto* mirror = new QAction(QString::fromStdString(keyAction->Caption), Toolbars[g.Toolbar]);
             mirror->setObjectName(QString::fromLatin1(g.Prefix)
                 + (g.Toolbar == 7 ? QString::fromLatin1(fingeringNames[i]) : QString::number(i + 1)));
-            mirror->setToolTip(QString::fromStdString(keyAction->Hint));
+            mirror->setIcon(CommandIcon(mirror->objectName()));
+            mirror->setToolTip(CommandToolTip(
+                QString::fromStdString(keyAction->Caption), QString(), keyAction->OnExecute == nullptr));
             mirror->setEnabled(keyAction->Enabled && keyAction->OnExecute != nullptr);
             connect(mirror, &QAction::triggered, this, [this, keyAction] {
                 if (!Modes.CommandBusy)

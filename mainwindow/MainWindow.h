@@ -111,6 +111,11 @@ public:
     void Speichern1Click();
     void Speichernunter1Click() { SaveWorkAs(); }
     bool SaveWorkAs();
+    // The file "Speichern als..." offers: the work's own path; for a work
+    // without a file the imported score's name with ".mvd", else
+    // "ANONYMUS", in the folder for works.
+    std::string SaveAsProposal() const;
+    std::string WorksFolder() const;
     void OpenRecentFile(int number);
     void aktualisiere_filelist(const std::string& name);
     void Timer1Timer();
@@ -230,6 +235,9 @@ public:
     int Mode() const { return Modes.InputMode; }
     int Variant() const { return Entry.EntryVariant; }
     int DefaultKeyLayout() const;
+    // The keyboard layout the cursor bar calls for: tablature in an
+    // accordion bar, else the parameter set's note-entry layout.
+    int KeyLayoutForCursorBar() const;
     bool TemplateVoiceCopyActive = false;
     // Command state: the piano box, the overlay scale.
     bool PlaybackActive = false; // nothing sounds on selection while playing
@@ -405,6 +413,7 @@ private:
     bool m_ownsAutosave = false;
     bool m_autosaveOfferPending = false; // a copy of an earlier run not yet answered
     bool m_recoveredWork = false; // the open work came from the autosave copy
+    std::string m_importedFrom; // the score file an unsaved imported work came from
     bool m_autosaveAccepted = false;
     bool m_halted = false;
     bool m_shown = false;

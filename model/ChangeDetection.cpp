@@ -154,7 +154,7 @@ void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TS
     if (Modes.ShuttingDown)
         return;
     const size_t voices = static_cast<size_t>(work.VoiceList.Count());
-    const bool fits = !IsEmptyWork(work) && storedBars.Voices.size() == voices
+    const bool fits = !IsEmptyWork(work) && !WritesInConceptOrder(work, true) && storedBars.Voices.size() == voices
         && std::all_of(storedBars.Voices.begin(), storedBars.Voices.end(),
             [&](const TByteRange& r) { return r.Begin <= r.End && r.End <= bytes.size(); });
     if (!fits) {

@@ -1226,9 +1226,13 @@ void SyncReferenceCopy(TScoreElement* e, const TBar* bar)
 
 int CompareElements(TScoreElement* a, TScoreElement* b)
 {
+    return CompareElementsInView(a, b, Cursor.CurrentLayout);
+}
+
+int CompareElementsInView(TScoreElement* a, TScoreElement* b, int layout)
+{
     if (int c = Compare(GetElementPosition(a), GetElementPosition(b)))
         return c;
-    const int layout = Cursor.CurrentLayout;
     if (int c = Compare(GetHorizontalOffset(a, layout), GetHorizontalOffset(b, layout)))
         return c;
     if (int c = Compare(OrderKey(a, layout), OrderKey(b, layout)))

@@ -33,7 +33,9 @@ constexpr size_t MaxRichTextDocumentSize = 0xFFFF;
 bool SetRichTextDocument(TTextBlockPlacement& block, std::vector<uint8_t> document);
 
 // Every item as a kind word and its payload; the caller writes the count.
-void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list);
+// The reduced form (change detection) leaves out what showing the layout
+// computes: staves hidden as empty, natural widths, joinable bars.
+void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list, bool reducedForm = false);
 // Reads count items of a stream of the given work-file version and appends
 // them; pageBreakCounter receives the number of page breaks read. Throws
 // EReadError on a short stream and ELayoutItemsError (after one message) on

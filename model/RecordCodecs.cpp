@@ -418,9 +418,11 @@ void WriteLayoutRecord(TMemoryStream& s, const TLayout& layout, bool reducedForm
     WriteShortString(s, layout.LayoutName, 81);
     WriteSmallIntOf(s, layout.ZoomPercent);
     WriteSmallIntOf(s, layout.Value83);
-    WriteSmallIntOf(s, layout.SavedStaffIndex);
-    WriteSmallIntOf(s, layout.SavedBarEntryIndex);
-    WriteSmallIntOf(s, layout.SavedElementIndex);
+    // The cursor a layout view keeps while another view is shown is view
+    // state: the reduced form leaves it out.
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedStaffIndex);
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedBarEntryIndex);
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedElementIndex);
     WriteLong(s, layout.EditSeconds);
     if (!reducedForm) {
         WriteDateTime(s, layout.CreatedTime);
@@ -431,7 +433,7 @@ void WriteLayoutRecord(TMemoryStream& s, const TLayout& layout, bool reducedForm
     WriteByte(s, layout.ItemCounterHigh);
     WriteByte(s, layout.Byte226);
     WriteSmallIntOf(s, layout.Value227);
-    WriteSmallIntOf(s, layout.SavedItemIndex);
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedItemIndex);
     WriteBlock(s, layout.Bytes231);
     WriteByte(s, layout.Byte233);
     WriteSmallIntOf(s, layout.Value234);

@@ -272,8 +272,12 @@ struct TBar;
 // is read in, which a transposed reference needs for its pitch.
 void SyncReferenceCopy(TScoreElement* e, const TBar* bar = nullptr);
 
-// Order of elements within a bar: negative when a comes first.
+// Order of elements within a bar in the view shown: negative when a comes
+// first. A layout that keeps its own offsets can order symbols of one time
+// differently from the concept view.
 int CompareElements(TScoreElement* a, TScoreElement* b);
+// The order the view with that layout index (-1 the concept view) sorts by.
+int CompareElementsInView(TScoreElement* a, TScoreElement* b, int layout);
 
 // The bar holding e (by identity) with its voice and bar index; nullptr and
 // -1, -1 when no bar of the active work holds it.

@@ -29,20 +29,31 @@ constexpr uint16_t MissingElementIndex = 0xFFFF;
 
 // ---- playback directives ----------------------------------------------------
 
+namespace {
+
+// One directive: its block and the index of its element in the bar as
+// written.
+void WriteDirectiveEntry(TMemoryStream& s, const TPlaybackDirective& d, uint16_t index)
+{
+    std::array<uint8_t, 20> block{};
+    block[0] = d.Kind;
+    std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
+    WriteBlock(s, block);
+    WriteWord(s, index);
+}
+
+} // namespace
+
 void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar)
 {
     for (const TPlaybackDirective& d : bar.Directives) {
-        std::array<uint8_t, 20> block{};
-        block[0] = d.Kind;
-        std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
         uint16_t index = MissingElementIndex;
         for (int k = 0; k < bar.Elements.Count(); ++k)
             if (bar.Elements[k]->Id == d.ElementId) {
                 index = static_cast<uint16_t>(k);
                 break;
             }
-        WriteBlock(s, block);
-        WriteWord(s, index);
+        WriteDirectiveEntry(s, d, index);
     }
 }
 
@@ -126,7 +137,36 @@ void WriteLocation(TMemoryStream& s, uint16_t voice, uint16_t bar, uint16_t inde
     WriteWord(s, index);
 }
 
-void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e)
+// The reduced form serves change detection alone: what only viewing the
+// work decides stays out of it (the scroll position and the cursor of a view,
+// like the work's view positions). Drawing sorts the bars a view shows by
+// that view's order; opening sorts every bar for the concept view, whose
+// order every layout shares unless it keeps its own offsets. A work with
+// such a layout is written in the concept view's order, and an element that
+// a reference, an attached symbol, a layout offset or a playback directive
+// points at is named by its place in that order; any other work is written
+// as it stands, at no cost.
+bool ConceptBefore(TScoreElement* a, TScoreElement* b)
+{
+    return CompareElementsInView(a, b, -1) < 0;
+}
+
+uint16_t ConceptRank(const TBar& bar, TScoreElement* e)
+{
+    int rank = 0;
+    for (const auto& other : bar.Elements)
+        if (ConceptBefore(other.get(), e))
+            ++rank;
+    return static_cast<uint16_t>(rank);
+}
+
+void WriteTargetInConceptOrder(TMemoryStream& s, TWork& work, uint16_t voice, uint16_t bar, TScoreElement* target)
+{
+    const TBar* holder = voice < work.VoiceList.Count() ? work.VoiceList[voice]->Bars.Get(bar) : nullptr;
+    WriteLocation(s, voice, bar, holder ? ConceptRank(*holder, target) : MissingElementIndex);
+}
+
+void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, bool conceptOrder)
 {
     IsReference(e); // a reference whose source is gone loses its flag first
     uint16_t v = 0, b = 0, i = 0;
@@ -145,17 +185,51 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e)
 
     WriteBlock(s, block);
     if (source)
-        WriteLocation(s, v, b, i);
+        conceptOrder ? WriteTargetInConceptOrder(s, work, v, b, source) : WriteLocation(s, v, b, i);
     if (block[19] & 0x10)
         WriteLong(s, e->LayoutIndex);
     if (partner)
-        WriteLocation(s, pv, pb, pi);
+        conceptOrder ? WriteTargetInConceptOrder(s, work, pv, pb, partner) : WriteLocation(s, pv, pb, pi);
+}
+
+void WriteDirectivesInConceptOrder(TMemoryStream& s, const TBar& bar)
+{
+    for (const TPlaybackDirective& d : bar.Directives) {
+        uint16_t rank = MissingElementIndex;
+        for (const auto& e : bar.Elements)
+            if (e->Id == d.ElementId) {
+                rank = ConceptRank(bar, e.get());
+                break;
+            }
+        WriteDirectiveEntry(s, d, rank);
+    }
+}
+
+// A bar's elements in the concept view's order.
+void WriteBarInConceptOrder(TMemoryStream& s, TWork& work, TBar& bar, int voiceIndex)
+{
+    std::vector<TScoreElement*> order;
+    order.reserve(static_cast<size_t>(bar.Elements.Count()));
+    for (const auto& e : bar.Elements)
+        order.push_back(e.get());
+    if (!std::is_sorted(order.begin(), order.end(), ConceptBefore))
+        std::sort(order.begin(), order.end(), ConceptBefore);
+    bar.Header.ElementCount = bar.Elements.Count();
+    bar.Header.TextLineCount = static_cast<int32_t>(bar.TextLines.size());
+    bar.Header.DirectiveCount = static_cast<int32_t>(bar.Directives.size());
+    bar.Header.VoiceIndex = static_cast<uint8_t>(voiceIndex);
+    WriteBarHeader(s, bar.Header);
+    for (const std::string& line : bar.TextLines)
+        WriteCountedText(s, line);
+    for (TScoreElement* e : order)
+        WriteElementEntry(s, work, e, true);
+    WriteDirectivesInConceptOrder(s, bar);
 }
 
 
 } // namespace
 
-void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice)
+void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice, bool conceptOrder)
 {
     WriteZeros(s, 6);
     WriteWord(s, static_cast<uint16_t>(voice.Verses.size()));
@@ -175,16 +249,24 @@ void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice)
                 o.ElementIndex = at.Index;
             }
         });
-        WriteLayoutOffset(s, o);
+        TLayoutOffset written = o;
+        if (conceptOrder && o.ElementIndex >= 0)
+            if (TBar* bar = voice.Bars.Get(o.BarIndex); bar && o.ElementIndex < bar->Elements.Count())
+                written.ElementIndex = ConceptRank(*bar, bar->Elements[o.ElementIndex]);
+        WriteLayoutOffset(s, written);
     }
 }
 
 namespace {
 
-void WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex)
+void WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex, bool conceptOrder)
 {
-    for (const auto& bar : voice.Bars)
-        WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e); });
+    for (const auto& bar : voice.Bars) {
+        if (conceptOrder)
+            WriteBarInConceptOrder(s, work, *bar, voiceIndex);
+        else
+            WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e, false); });
+    }
 }
 
 // The most bytes the voice bodies can take: every element with a source
@@ -392,8 +474,22 @@ void WriteBarBlock(TMemoryStream& s, TBar& bar, int voiceIndex,
 
 // ---- work header ------------------------------------------------------------
 
-void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& h, bool reducedForm)
+void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& given, bool reducedForm)
 {
+    // The concept view's scroll position, which every paint stores, and the
+    // cursor, which switching views stores, are view state.
+    TWorkHeader reduced;
+    if (reducedForm) {
+        reduced = given;
+        std::fill(reduced.ViewBlock.end() - 4, reduced.ViewBlock.end(), uint8_t(0));
+    }
+    if (reducedForm) {
+        reduced.CursorVoice = 0;
+        reduced.LastLayout = 0;
+        reduced.CursorElement = 0;
+        reduced.CursorBar = 0;
+    }
+    const TWorkHeader& h = reducedForm ? reduced : given;
     for (const std::string* text : {&h.Title, &h.Composer, &h.Arranger, &h.Setter})
         WriteShortString(s, *text, 41);
     WriteLong(s, h.DateCreated);
@@ -598,7 +694,7 @@ void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm)
         WriteLayoutRecord(stream, *layout, reducedForm);
     for (const auto& layout : work.LayoutList) {
         WriteWord(stream, static_cast<uint16_t>(layout->Items.Count()));
-        WriteLayoutItems(stream, layout->Items);
+        WriteLayoutItems(stream, layout->Items, reducedForm);
     }
     for (const TFontTableEntry& entry : h.FontTable)
         WriteFontTableEntry(stream, entry);
@@ -608,6 +704,15 @@ void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm)
     WriteByte(stream, 0);
     stream.WriteBytes(reinterpret_cast<const uint8_t*>(SyncText), 9);
     WriteZeros(stream, 10);
+}
+
+} // namespace
+
+bool WritesInConceptOrder(const TWork& work, bool reducedForm)
+{
+    return reducedForm
+        && std::any_of(work.LayoutList.begin(), work.LayoutList.end(),
+            [](const auto& layout) { return layout->SeparateOffsets == 1; });
 }
 
 void WriteMemorySlots(TWork& work, TMemoryStream& stream)
@@ -625,9 +730,10 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     // growing a large stream copies it, and every fresh page it reaches
     // costs a fault. Room reserved but not written is never touched.
     stream.Reserve(stream.Size() + StoredBodiesBound(work) + MemorySlotsAllowance);
+    const bool conceptOrder = WritesInConceptOrder(work, reducedForm);
     for (int v = 0; v < work.VoiceList.Count(); ++v) {
-        WriteVoicePrefix(stream, work, *work.VoiceList[v]);
-        WriteVoiceBars(stream, work, *work.VoiceList[v], v);
+        WriteVoicePrefix(stream, work, *work.VoiceList[v], conceptOrder);
+        WriteVoiceBars(stream, work, *work.VoiceList[v], v, conceptOrder);
     }
     WriteMemorySlots(work, stream);
     return true;

@@ -72,8 +72,12 @@ int ProbeFileVersion(TMemoryStream& stream);
 // and layout offsets before a voice's bars, the memory slots after all
 // voices.
 void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm);
-void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice);
+void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice, bool conceptOrder = false);
 void WriteMemorySlots(TWork& work, TMemoryStream& stream);
+// Whether the form writes the bars in the concept view's order (the reduced
+// form of a work with a layout that keeps its own offsets): their bytes then
+// differ from the ones read.
+bool WritesInConceptOrder(const TWork& work, bool reducedForm);
 
 void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& header, bool reducedForm);
 void ReadWorkHeader(TMemoryStream& s, TWorkHeader& header);

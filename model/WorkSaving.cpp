@@ -8,6 +8,7 @@
 #include "Hooks.h"
 #include "MemoryStream.h"
 #include "ProcessState.h"
+#include "ScoreElement.h"
 #include "SideFiles.h"
 #include "SlotPool.h"
 #include "Voice.h"
@@ -361,10 +362,35 @@ private:
     bool m_on;
 };
 
+} // namespace
+
+bool SortBarsInConceptOrder(TWork& work)
+{
+    bool reordered = false;
+    const auto before = [](TScoreElement* a, TScoreElement* b) { return CompareElementsInView(a, b, -1) < 0; };
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars) {
+            TElementList& elements = bar->Elements;
+            bool sorted = true;
+            for (int i = 1; i < elements.Count() && sorted; ++i)
+                sorted = !before(elements[i], elements[i - 1]);
+            if (!sorted) {
+                elements.Sort(before);
+                reordered = true;
+            }
+        }
+    return reordered;
+}
+
+namespace {
+
 // The steps every successful opening ends with; a work read from a work
-// file names its bytes, which the change baseline sums.
+// file names its bytes, which the change baseline sums unless sorting the
+// bars has moved elements away from where those bytes have them.
 void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, const TReadWork* read = nullptr)
 {
+    if (SortBarsInConceptOrder(work))
+        read = nullptr;
     EditingHooks().ResetInputTemplate();
     ClampCursorToWork(work);
     if (withMainWindow)

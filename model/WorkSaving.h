@@ -113,6 +113,11 @@ void ReplaceOpenWork(TReadWork& read, bool withMainWindow = true);
 // exactly as they were.
 bool OpenWorkWhole(const std::string& path, bool withMainWindow = true);
 
+// Sorts every bar in the order the concept view draws it. The views draw
+// bars sorted; opening sorts them before the change baseline is taken, so
+// that showing the work changes nothing. True when any bar was reordered.
+bool SortBarsInConceptOrder(TWork& work);
+
 // A work file written where a user named it, under the rule every save of
 // the program keeps: a file without write permission for its owner is
 // never replaced. False with the program's message in problem
