@@ -307,6 +307,7 @@ void Tgrundwindow::BuildMenus()
         }
     }
     BuildModeControls();
+    BuildClipboardControls();
     // The recent files follow the commands of the file menu.
     Datei1->addSeparator();
     for (int n = 0; n < 9; ++n) {
