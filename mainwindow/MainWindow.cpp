@@ -328,6 +328,7 @@ void Tgrundwindow::BuildMenus()
             Adv_bar_win->insertSeparator(zoom);
     }
     BuildModeControls();
+    BuildClipboardControls();
     // The recent files follow the commands of the file menu.
     Datei1->addSeparator();
     for (int n = 0; n < 9; ++n) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "AppPaths.h"
+#include "BufferList.h"
 #include "InputCommands.h"
 #include "NoteValues.h"
 #include "KeyAction.h"
@@ -147,8 +148,8 @@ public:
     void screen_refresh_infoweg();
     void ZoomBoxClick();
     void anzeigeboxClick() { ZoomBoxClick(); }
-    // Filled by later parts of the program; nothing to do yet.
-    void UpdateMemorySlotButtons() { }
+    // The memory tool bar's pictures and hints (MemorySlots.cpp).
+    void UpdateMemorySlotButtons();
     void FillLayoutTabSet(int order);
     void RebuildPercussionActions(); // PercussionActions.cpp
     void ResetInputCursorState() { mvd::ResetInputCursorState(); }
@@ -193,6 +194,62 @@ public:
     // The memory search for a bar like the cursor bar; tests replace it.
     std::function<bool(int voice, int bar, int& barFound, bool& sameCount, int& voiceFound)> FindSimilarBar
         = mvd::FindSimilarBar;
+
+    // Clipboard, undo and redo (ClipboardCommands.cpp).
+    void undoActionExecute();
+    void redoActionExecute();
+    void EditCopy1Execute();
+    void EditCopySpezialExecute();
+    void EditPaste1Execute();
+    void PasteBuffer(TBufferList& list, int directCode);
+    // The drop-downs of the undo and redo buttons: the newest entries first,
+    // at most 21; an item undoes or redoes Tag + 1 steps.
+    void AdvToolBarButton8DropDown();
+    void AdvToolBarButton9DropDown();
+    void UndoStepsFromMenu(int tag);
+    void RedoStepsFromMenu(int tag);
+    QToolButton* AdvToolBarButton8 = nullptr;
+    QToolButton* AdvToolBarButton9 = nullptr;
+    QMenu* UndoPopup = nullptr;
+    QMenu* RedoPopup = nullptr;
+    // Memory slots (MemorySlots.cpp): recall by the action of slot n, the
+    // commands of the drop-down on the current slot.
+    void BearbeitenSpeicher1AbrufExecute(int slot);
+    void BearbeitenSpeicherAbrufExecute();
+    void BearbeitenSpeicherDefExecute();
+    void BearbeitenSpeicherClipbrdDefExecute();
+    void BearbeitenSpeicherDel_actnExecute();
+    void BearbeitenSpeicherEigenschaftExecute();
+    void SetSpeicherNr(int slot);
+    void SpeicherPopupPopup();
+    int CurrentMemorySlot = 0;
+    std::array<QToolButton*, 6> MemorySlotButtons {};
+    // The developer menu's information windows and test entries
+    // (InfoWindows.cpp). The folder of "clipboard.weg" and "egal.mvb".
+    std::string InternalTempFolder() const;
+    void ShowInternInfo(const QStringList& lines);
+    void INFOAktuellerTakt1Click();
+    void INFOLayouts1Click();
+    void Action11Click();
+    void INFOUNDOBuffer1Click();
+    void INFOAllgVariablen1Click();
+    void INFOLOB1Click();
+    void INFOUmbruchAsugleich1Click();
+    void About1Click();
+    void INFO1Click();
+    void INFOZwischenablage1Click();
+    void Clipboard2stream1Click();
+    void Stream2Clipboard1Click();
+    void UNDOSetSymbol1Click();
+    void UNDOSetTakt1Click();
+    void UNDOSetStimme1Click();
+    void UNDOSetWerk1Click();
+    void Action12Click();
+    void Ladenneu1Click();
+    void ransNoteTest1Click();
+    // Observes the lines an information window shows, for tests; set, it
+    // takes the place of the window.
+    std::function<void(const QStringList&)> OnInternInfo;
 
     // Key actions and their dispatch (KeyDispatch.cpp).
     void CreateKeyActions();
@@ -343,6 +400,8 @@ private:
     std::vector<QWidget*> m_keyFields;
     void ShowMenuKeys();
     void BuildToolButtons();
+    void BuildClipboardControls();
+    void BuildMemorySlotButtons();
     bool HandleKeyEvent(QObject* watched, QEvent* event);
     bool m_altGrDown = false;
     const void* m_lastKeyEvent = nullptr;

@@ -278,6 +278,7 @@ void Tgrundwindow::NewWork(bool silent)
         // work is really made.
         if (!keepSlots)
             EmptyMemorySlots(work);
+        RaiseWorkGeneration();
         UpdateMemorySlotButtons();
         Modes.InputMode = 1;
         Modes.KeyLayout = 4;

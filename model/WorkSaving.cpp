@@ -800,6 +800,7 @@ void ReplaceOpenWork(TReadWork& read, bool withMainWindow)
 {
     if (!read.Work)
         return;
+    RaiseWorkGeneration();
     if (read.FromWorkFile && ExtensionKey(read.Path) == "~MVD")
         MainWindowHooks().ShowMessage("Info: Die geladene Datei ist eine Backup-Datei!");
     TWork& work = CurrentWork();
