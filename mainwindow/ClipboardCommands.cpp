@@ -62,11 +62,23 @@ void Tgrundwindow::BuildClipboardControls()
     connect(RedoPopup, &QMenu::aboutToShow, this, [this] { AdvToolBarButton9DropDown(); });
     AdvToolBarButton8 = StepButton(Adv_bar_win, QStringLiteral("AdvToolBarButton8"), FindAction(QStringLiteral("undoAction")), UndoPopup);
     AdvToolBarButton9 = StepButton(Adv_bar_win, QStringLiteral("AdvToolBarButton9"), FindAction(QStringLiteral("redoAction")), RedoPopup);
-    QAction* first = Adv_bar_win->actions().isEmpty() ? nullptr : Adv_bar_win->actions().first();
-    Adv_bar_win->insertWidget(first, AdvToolBarButton8);
-    Adv_bar_win->insertWidget(first, AdvToolBarButton9);
-    if (first)
-        Adv_bar_win->insertSeparator(first);
+    // The buttons take the place the tool-bar table gives the two actions;
+    // the plain actions leave the bar, so each command shows once.
+    QAction* undo = FindAction(QStringLiteral("undoAction"));
+    QAction* redo = FindAction(QStringLiteral("redoAction"));
+    const QList<QAction*> onBar = Adv_bar_win->actions();
+    if (onBar.contains(undo) && onBar.contains(redo)) {
+        Adv_bar_win->insertWidget(undo, AdvToolBarButton8);
+        Adv_bar_win->insertWidget(redo, AdvToolBarButton9);
+        Adv_bar_win->removeAction(undo);
+        Adv_bar_win->removeAction(redo);
+    } else {
+        QAction* first = onBar.isEmpty() ? nullptr : onBar.first();
+        Adv_bar_win->insertWidget(first, AdvToolBarButton8);
+        Adv_bar_win->insertWidget(first, AdvToolBarButton9);
+        if (first)
+            Adv_bar_win->insertSeparator(first);
+    }
 
     TMainWindowHooks& hooks = MainWindowHooks();
     hooks.SetUndoAction = [this](const std::string& caption, bool enabled) {
