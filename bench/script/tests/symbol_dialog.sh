@@ -63,3 +63,28 @@ status=$?
 set -e
 test $status -eq 1
 grep -q 'no colour queued for the chooser "Farbe"' "$OUT/unanswered.err"
+
+# The undo command takes a dialog's change back whole: the work after undo
+# reads back as it did before the dialog.
+cat > "$OUT/undo.mvs" <<SCRIPT
+key c d e f
+key Left Left Left
+key shift+a
+save $OUT/before.mvd
+action parameter_Action
+expect StaccatoYKeil
+set Cfarbbox.currentIndex 2
+set CTypAnsicht.currentIndex 2
+press OKbtn
+save $OUT/changed.mvd
+action undoAction
+state
+save $OUT/undone.mvd
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/undo.mvs" > "$OUT/undo.txt"
+grep "^state" "$OUT/undo.txt" | grep -q "redo=Wiederherstellen: Symbol"
+"$ROUNDTRIP" "$OUT/before.mvd" | grep "element kind" > "$OUT/before.dump"
+"$ROUNDTRIP" "$OUT/changed.mvd" | grep "element kind" > "$OUT/changed.dump"
+"$ROUNDTRIP" "$OUT/undone.mvd" | grep "element kind" > "$OUT/undone.dump"
+if cmp -s "$OUT/before.dump" "$OUT/changed.dump"; then exit 1; fi
+cmp "$OUT/before.dump" "$OUT/undone.dump"
