@@ -706,8 +706,6 @@ void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm)
     WriteZeros(stream, 10);
 }
 
-} // namespace
-
 bool WritesInConceptOrder(const TWork& work, bool reducedForm)
 {
     return reducedForm
