@@ -10,6 +10,7 @@
 #include "Layout.h"
 #include "LayoutItem.h"
 #include "MemoryStream.h"
+#include "PageLayouts.h"
 #include "PasteEngine.h"
 #include "ProcessState.h"
 #include "Selection.h"
@@ -62,32 +63,7 @@ void BuildWork(TWork& work)
         }
     }
     work.VoiceList[1]->Bars[2]->Header.SectionFlags = 1;
-    auto layout = std::make_unique<TLayout>();
-    layout->Bytes417[1] = 1;
-    auto sheet = CreateItemSystemDef();
-    sheet->Id = 1;
-    for (int v = 0; v < 2; ++v) {
-        auto staff = std::make_unique<TStaffEntry>();
-        staff->Voice = v;
-        sheet->Staves.Add(std::move(staff));
-    }
-    auto sheetItem = std::make_unique<TLayoutItem>();
-    sheetItem->Kind = ItemSheetUse;
-    sheetItem->Payload = std::move(sheet);
-    layout->Items.Add(std::move(sheetItem));
-    TSystemLine line;
-    for (int b = 0; b < 3; ++b) {
-        TBarEntry entry;
-        entry.SheetId = 1;
-        entry.Bar = static_cast<int16_t>(b);
-        line.BarEntries.push_back(entry);
-    }
-    line.BarEntryCount = 3;
-    auto lineItem = std::make_unique<TLayoutItem>();
-    lineItem->Kind = ItemSystemLine;
-    lineItem->Payload = std::move(line);
-    layout->Items.Add(std::move(lineItem));
-    work.LayoutList.Add(std::move(layout));
+    test::AddOneLineLayout(work, 2, 3);
 }
 
 } // namespace

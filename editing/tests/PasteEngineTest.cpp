@@ -10,6 +10,7 @@
 #include "LayoutBarUpkeep.h"
 #include "LayoutItem.h"
 #include "MemorySlot.h"
+#include "PageLayouts.h"
 #include "PasteEngine.h"
 #include "Selection.h"
 #include "SystemDef.h"
@@ -179,30 +180,7 @@ TEST_F(PasteEngine, CodesEndingInTwoZerosAskTheDialogAndCancelChangesNothing)
 
 TEST_F(PasteEngine, BarsReplacingFromTheSecondToLastAppendOneWithLayoutEntries)
 {
-    auto layout = std::make_unique<TLayout>();
-    layout->Bytes417[1] = 1;
-    auto sheet = CreateItemSystemDef();
-    sheet->Id = 1;
-    auto staff = std::make_unique<TStaffEntry>();
-    staff->Voice = 0;
-    sheet->Staves.Add(std::move(staff));
-    auto sheetItem = std::make_unique<TLayoutItem>();
-    sheetItem->Kind = ItemSheetUse;
-    sheetItem->Payload = std::move(sheet);
-    layout->Items.Add(std::move(sheetItem));
-    TSystemLine line;
-    for (int b = 0; b < 4; ++b) {
-        TBarEntry e;
-        e.SheetId = 1;
-        e.Bar = static_cast<int16_t>(b);
-        line.BarEntries.push_back(e);
-    }
-    line.BarEntryCount = 4;
-    auto lineItem = std::make_unique<TLayoutItem>();
-    lineItem->Kind = ItemSystemLine;
-    lineItem->Payload = std::move(line);
-    layout->Items.Add(std::move(lineItem));
-    TLayout* added = CurrentWork().LayoutList.Add(std::move(layout));
+    TLayout* added = test::AddOneLineLayout(CurrentWork(), 1, 4);
 
     CopyBars(1, 3);
     At(2, 0);
