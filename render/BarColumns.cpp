@@ -1044,22 +1044,39 @@ namespace {
 
 // A span that starts left of the columns drawn and ends right of them
 // crosses the clip without either end being drawn; its start draws it.
+// Only staves near the clip are looked at: a concept line holds every bar of
+// every voice, and a span far above or below the window cannot cross it.
 void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
-    TBarColumnList& list)
+    TBarColumnList& list, const TModelClip& clip)
 {
+    const int64_t margin = int64_t { clip.Bottom } - clip.Top + 2000;
+    const TSystemDef* ysSheet = nullptr;
+    std::vector<int32_t> ys;
+    size_t firstStaff = 0;
+    size_t endStaff = 0;
     for (int i = 0; i < std::min(list.DrawnFirst, list.Count()); ++i) {
         TBarColumn& column = *list.At(i);
         const TSystemDef* sheet = column.Sheet;
-        if (!sheet)
+        if (!sheet || column.Spacing.SpanLists.empty())
             continue;
-        std::vector<int32_t> ys;
-        int64_t y = top;
-        for (int s = 0; s < sheet->Staves.Count(); ++s) {
-            if (!IsStaffHidden(lineStaffEntries, s))
-                y += Tenths(sheet->Staves[s]->Distance) + Correction(lineStaffEntries, s);
-            ys.push_back(SafeCoord(y));
+        if (sheet != ysSheet) {
+            ysSheet = sheet;
+            ys.clear();
+            int64_t y = top;
+            for (int s = 0; s < sheet->Staves.Count(); ++s) {
+                if (!IsStaffHidden(lineStaffEntries, s))
+                    y += Tenths(sheet->Staves[s]->Distance) + Correction(lineStaffEntries, s);
+                ys.push_back(SafeCoord(y));
+            }
+            firstStaff = ys.size();
+            endStaff = 0;
+            for (size_t s = 0; s < ys.size(); ++s)
+                if (ys[s] >= clip.Top - margin && ys[s] <= clip.Bottom + margin) {
+                    firstStaff = std::min(firstStaff, s);
+                    endStaff = s + 1;
+                }
         }
-        for (size_t s = 0; s < column.Spacing.SpanLists.size() && s < ys.size(); ++s) {
+        for (size_t s = firstStaff; s < column.Spacing.SpanLists.size() && s < endStaff; ++s) {
             for (const TSpanAnchor& a : column.Spacing.SpanLists[s]) {
                 const bool start = a.Kind == KindSlurStart || a.Kind == KindBracketStart
                     || a.Kind == KindHairpinStart || a.Kind == KindLineStart;
@@ -1076,7 +1093,7 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
                 const TColumnSearch search { i, static_cast<int>(s), index, bar };
                 const int span = GetElementByte(e, 11);
                 const TSpanAnchor* partner = FindNextColumnElement(list, a.Layer, span, a.Kind + 1, search);
-                if (!partner || ColumnOfAnchor(list, partner) <= list.DrawnLast)
+                if (!partner || ColumnOfAnchor(list, partner, i) <= list.DrawnLast)
                     continue;
                 const int shift = GetStaffShift(e);
                 const size_t staff = shift < 0 && s > 0 ? s - 1 : (shift > 0 && s + 1 < ys.size() ? s + 1 : s);
@@ -1138,7 +1155,7 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         } reset { list };
         for (int i = list.DrawnFirst; i <= list.DrawnLast; ++i)
             DrawBarColumn(view, c, top, lineStaffEntries, i == n - 1, clip, list, i, itemIndex);
-        DrawSpansAcrossTheClip(c, top, lineStaffEntries, list);
+        DrawSpansAcrossTheClip(c, top, lineStaffEntries, list, clip);
         FlushBackgroundRects(c);
     } catch (const std::exception&) {
     }

@@ -90,7 +90,7 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
     }
     int32_t px = 0;
     int32_t py = y;
-    const int partnerColumn = partner ? ColumnOfAnchor(*columns, partner) : -1;
+    const int partnerColumn = partner ? ColumnOfAnchor(*columns, partner, search.ColumnIndex) : -1;
     if (partner) {
         // The later end draws the span; the earlier one only when the later
         // one's column is not drawn in this pass.
@@ -606,13 +606,25 @@ int32_t KeySignatureUnit()
     return StaffStep * 9 / 4;
 }
 
-int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor)
+int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor, int nearColumn)
 {
-    for (int i = 0; i < columns.Count(); ++i)
+    const auto holds = [&](int i) {
         for (const auto& list : columns.At(i)->Spacing.SpanLists)
             if (!list.empty() && std::less_equal<const TSpanAnchor*>()(&list.front(), anchor)
                 && std::less_equal<const TSpanAnchor*>()(anchor, &list.back()))
-                return i;
+                return true;
+        return false;
+    };
+    // Partners lie close to the column they are looked up from: the search
+    // goes outward from there instead of over the whole line.
+    const int n = columns.Count();
+    const int near = std::clamp(nearColumn, 0, std::max(0, n - 1));
+    for (int d = 0; near - d >= 0 || near + d < n; ++d) {
+        if (near + d < n && holds(near + d))
+            return near + d;
+        if (d > 0 && near - d >= 0 && holds(near - d))
+            return near - d;
+    }
     return -1;
 }
 

@@ -56,7 +56,7 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
 int32_t KeySignatureUnit();
 
 // The index of the column whose span lists hold anchor; -1 for none.
-int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor);
+int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor, int nearColumn = 0);
 
 // The x at which the column of the first later event holding a note of
 // layer begins; x0 is where event eventIndex stands.
