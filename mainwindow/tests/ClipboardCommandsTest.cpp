@@ -142,7 +142,10 @@ TEST_F(ClipboardCommandsTest, InformationWindowsAndTheClipboardFile)
     EXPECT_EQ(shown[2], QStringLiteral("Aus Stimme (stiak=0) Nr. 0: Sopran"));
     EXPECT_EQ(shown[4], QStringLiteral("Anzahl der Takte taktliste.count=3"));
     EXPECT_EQ(shown[7], QStringLiteral("Anzahl der Symbole: 4"));
-    EXPECT_TRUE(shown[8].startsWith(QStringLiteral("Note 0:  ID ")));
+    const TScoreElement* first = GetBar(0, 1)->Elements[0];
+    EXPECT_EQ(shown[8], QStringLiteral("Note 0:  ID %1   Code %2   Zählzeit 1   Kopfform (=Notenwert) 4   Ebene 0")
+                            .arg(first->Id)
+                            .arg(GetElementKind(first)));
 
     AddToSelection(&ActiveBuffer(), 0, 1, 0, 2);
     w.FindAction(QStringLiteral("EditCopy1"))->trigger();
