@@ -80,13 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (list.Empty())
         return 0;
-    TWork work;
-    TActiveWorkScope scope(work);
-    BuildWork(work);
     const int codes[] = { -7, 1, 10, 11, 12, 20, 21, 22, 23, 30, 31, 32, 33, 40, 41, 55, 99, 110, 111, 120, 121, 122,
         123, 130, 131, 132, 133, 140, 141, 1234 };
     int n = 0;
     for (int code : codes) {
+        // A fresh work for every code: a paste may append thousands of bars,
+        // and thirty of those in one work only measure the memory limit.
+        TWork work;
+        TActiveWorkScope scope(work);
+        BuildWork(work);
         Cursor = TCursorState();
         Cursor.Stiak = n % 2;
         Cursor.Taak = n % 3;
@@ -101,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TWork reread;
         if (!LoadWork(reread, saved, true))
             std::abort();
+        FreeListWithItems(&ActiveBuffer());
+        ClearBufferList(UndoList(), true);
+        ClearBufferList(RedoList(), true);
     }
-    FreeListWithItems(&ActiveBuffer());
-    ClearBufferList(UndoList(), true);
-    ClearBufferList(RedoList(), true);
     return 0;
 }
