@@ -27,10 +27,10 @@ QPixmap GlyphImage(const QString& glyphs, bool staffLine)
         p.drawLine(2, middle, ImageWidth - 2, middle);
     }
     QFont font(MusicFontFamily());
-    font.setPixelSize(32);
+    font.setPixelSize(48);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QPointF(12, middle), glyphs);
+    p.drawText(QPointF(10, middle), glyphs);
     return image;
 }
 

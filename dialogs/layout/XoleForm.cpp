@@ -55,9 +55,9 @@ void TXoleForm::NotenzahlChange()
 {
     if (!m_shown)
         return;
+    // A number below 2 counts as 2; the edit itself is set right when it is
+    // left, so typing "12" is not turned into "22" on the way.
     const int n = Notenzahl->text().isEmpty() ? 2 : static_cast<int>(Notenzahl->GetValue());
-    if (n < 2)
-        Notenzahl->SetValue(2);
     m_offered = OfferedTupletBases(n);
     for (size_t i = 0; i < Teil.size(); ++i) {
         Teil[i]->setVisible(m_offered[i] != 0);
