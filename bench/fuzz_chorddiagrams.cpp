@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!grid6 && stored[i] != d[i])
                 std::abort();
         }
-        for (size_t s = 0; s < 6; ++s)
+        // Squares of the strings shown are a fret row or none; the strings a
+        // ukulele lacks keep their bytes.
+        for (size_t s = 0; s < static_cast<size_t>(grid.Strings); ++s)
             if (stored[27 + s] > 5)
                 std::abort();
         TChordDiagramGrid again;
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         StoreDiagramGrid(again, twice);
         // Finger 0 is stored as code 1 and shown empty, so it is the one
         // thing a second store drops.
-        for (size_t s = 0; s < 6; ++s)
+        for (size_t s = 0; s < static_cast<size_t>(grid.Strings); ++s)
             if ((stored[21 + s] & 7) == 1)
                 stored[21 + s] = static_cast<uint8_t>(stored[21 + s] - 1);
         if (twice != stored)

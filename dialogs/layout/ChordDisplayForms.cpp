@@ -109,6 +109,7 @@ TAkkordsymbolDarstellungForm::TAkkordsymbolDarstellungForm(QWidget* parent)
         kindGrid->addWidget(SmallBoxes[static_cast<size_t>(k)], k, 2);
     }
     left->addWidget(kinds);
+    left->addStretch(1);
 
     auto* interval = Named(new QGroupBox(QStringLiteral(" Intervall "), this), "GIntervall");
     auto* intervalLayout = new QVBoxLayout(interval);

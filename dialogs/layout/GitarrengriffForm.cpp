@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -98,6 +99,7 @@ TGitarrengriffForm::TGitarrengriffForm(QWidget* parent)
     Body()->addLayout(top);
     CGriffvariante = new QComboBox(this);
     CGriffvariante->setObjectName(QStringLiteral("CGriffvariante"));
+    CGriffvariante->setMinimumWidth(180);
     griff_neu_anlegen = new QPushButton(QStringLiteral("Neue Griffvariante anlegen"), this);
     griff_neu_anlegen->setObjectName(QStringLiteral("griff_neu_anlegen"));
     top->addWidget(new QLabel(QStringLiteral("Griffvariante:"), this), 0, 0);
@@ -170,7 +172,12 @@ void TGitarrengriffForm::FormShow()
     }
     CGriffvariante->setCurrentIndex(-1);
     if (CGriffvariante->count() == 0) {
-        griff_neu_anlegenClick();
+        // Asked once the editor stands on the screen, not from inside its
+        // showing, so that the name dialog opens over a running editor.
+        if (isVisible())
+            QTimer::singleShot(0, this, [this] { griff_neu_anlegenClick(); });
+        else
+            griff_neu_anlegenClick();
         return;
     }
     const int variant = Chord[16];
