@@ -60,8 +60,10 @@ grep "element kind 5 " "$OUT/notes-dump.txt"
 # settings left with "Abbrechen", diagrams turned on for the guitar with
 # both kinds of string marks, and a new variant made in the editor: strings
 # 6 and 5 not struck (crosses), 4 to 2 open (circles), string 1 on the
-# first fret with finger 1. The editor writes the chord-diagram file into
-# the data folder and the setting names it; the score draws the diagram.
+# first fret with finger 1. The editor asks for the name once it stands on
+# the screen, so the script lets that happen ("wait") before it answers.
+# The editor writes the chord-diagram file into the data folder and the
+# setting names it; the score draws the diagram.
 cat > "$OUT/chord.mvs" <<SCRIPT
 key c d e f
 key ctrl+Home
@@ -89,6 +91,7 @@ png $OUT/griff-darstellung.png
 press OKbtn
 expect AkkordsymbolForm
 press BGittarrengriffbild
+wait 200
 expect gitarrengriffneuform
 set Egriffbezeichnung.text "G7 ohne Grundton"
 png $OUT/griff-neu.png
