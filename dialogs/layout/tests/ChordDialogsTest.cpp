@@ -34,13 +34,15 @@ namespace {
 
 // Runs act once a modal dialog of the type is the active one (dialogs open
 // inside each other, so the wait polls the event loop).
-template <typename T> void WhenModal(std::function<void(T&)> act, int tries = 2000)
+template <typename T>
+void WhenModal(std::function<void(T&)> act, std::function<bool(T&)> ready = nullptr, int tries = 2000)
 {
-    QTimer::singleShot(0, [act, tries] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()))
+    QTimer::singleShot(0, [act, ready, tries] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (w && (!ready || ready(*w)))
             act(*w);
         else if (tries > 0)
-            WhenModal<T>(act, tries - 1);
+            WhenModal<T>(act, ready, tries - 1);
     });
 }
 
@@ -241,7 +243,7 @@ TEST_F(ChordDialogsTest, DiagramMadeInTheEditorIsWrittenAndChosen)
         editor.Bund[0][2]->click();
         editor.Saite[5]->click();
         editor.OKbtn->click();
-    });
+    }, [](TGitarrengriffForm& editor) { return editor.CGriffvariante->count() > 0; });
     ASSERT_FALSE(std::filesystem::exists(GuitarChordDiagramFile));
     form->BGittarrengriffbild->click();
     ASSERT_EQ(GuitarChordDiagramList.size(), 1u);
