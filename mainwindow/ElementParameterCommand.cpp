@@ -1,5 +1,6 @@
 #include "ElementParameterCommand.h"
 
+#include "AkkordsymbolForm.h"
 #include "Bar.h"
 #include "BarSpaces.h"
 #include "BufferList.h"
@@ -10,13 +11,20 @@
 #include "Layout.h"
 #include "MainWindow.h"
 #include "MvdDialog.h"
+#include "NoteValues.h"
+#include "NotenparamForm.h"
+#include "PausenparamForm.h"
+#include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ReferenzAuswahlForm.h"
 #include "ScoreElement.h"
+#include "StemsAndBeams.h"
 #include "Selection.h"
 #include "SymbolCatalogue.h"
 #include "SymbolEntry.h"
 #include "SymbolForm.h"
+#include "SystemDef.h"
+#include "SystemDefLookups.h"
 #include "TextElementUpkeep.h"
 #include "Voice.h"
 #include "Work.h"
@@ -133,6 +141,75 @@ void FollowUp(const TSelectionEntry& entry)
     }
 }
 
+// The sheet whose chord display the chord-symbol dialog works on: the
+// concept sheet, or in a layout the sheet of the cursor's bar entry.
+TSystemDef* SheetInUse()
+{
+    if (Cursor.CurrentLayout < 0)
+        return &ConceptSystemDef();
+    if (Cursor.CurrentLayout >= LayoutList().Count())
+        return nullptr;
+    return FindSystemDefOfLine(LayoutList()[Cursor.CurrentLayout]->Items, Cursor.aktzeile, Cursor.LO_taktzeiger);
+}
+
+// The common duration of the list, or a negative number when it differs.
+double CommonDuration(const TActiveBuffer& list)
+{
+    double common = -1;
+    for (const TSelectionEntry& entry : list.Entries) {
+        const double d = GetElementDuration(entry.Element);
+        if (common >= 0 && d != common)
+            return -1;
+        common = d;
+    }
+    return common;
+}
+
+void EditRestsAndNotes(Tgrundwindow& window, TActiveBuffer& list, int kind, TVoice* cursorVoice, TBar* cursorBar,
+    bool referenceOnly)
+{
+    const double before = CommonDuration(list);
+    const bool note = kind != KindRest;
+    int result = mrCancel;
+    if (note) {
+        TNotenparamForm form(&window);
+        form.Selection = &list;
+        form.CursorVoice = cursorVoice;
+        form.EditReferenceOnly = referenceOnly;
+        int key = 0;
+        form.CursorClef = GetClefAndKeyAtElement(cursorBar, Cursor.Stiak, Cursor.Elak, key);
+        result = form.exec();
+    } else {
+        TPausenparamForm form(&window);
+        form.Selection = &list;
+        form.CursorVoice = cursorVoice;
+        form.EditReferenceOnly = referenceOnly;
+        result = form.exec();
+    }
+    if (result == mrOk) {
+        const double after = CommonDuration(list);
+        for (const TSelectionEntry& entry : list.Entries) {
+            if (!entry.Element || !entry.Bar)
+                continue;
+            const int index = entry.Element->Place.Index;
+            if (note && IsRestOrNoteKind(GetElementKind(entry.Element)) && GetElementKind(entry.Element) != KindRest)
+                ApplyBeamGrouping(entry.Bar, index, index);
+            // Without a common value before there is nothing to move by.
+            if (before >= 0 && after >= 0)
+                SyncChordNoteAttributes(entry.Bar, index, before);
+        }
+    }
+    // The next notes entered take the first element's attributes and tuplet.
+    if (note && Modes.InputMode == 0 && !list.Entries.empty() && list.Entries.front().Element) {
+        const TScoreElement* first = list.Entries.front().Element;
+        Entry.InputTemplate = *first;
+        if (GetTupletNumber(first) > 1) {
+            Entry.LastTupletNumber = GetTupletNumber(first);
+            Entry.LastTupletBase = GetTupletBase(first);
+        }
+    }
+}
+
 } // namespace
 
 void EditElementParameters(Tgrundwindow& window)
@@ -191,10 +268,10 @@ void EditElementParameters(Tgrundwindow& window)
                 list->Entries.push_back(entry);
         }
     }
-    // Rests, notes and chord symbols get their dialogs with the
-    // element-parameter dialogs; kinds 61 to 69 have none.
-    const bool symbolDialog = IsSymbolKind(kind) && kind != KindChordSymbol;
-    if (list->Entries.empty() || !symbolDialog)
+    // Kinds 61 to 69 have no dialog.
+    const bool restOrNote = IsRestOrNoteKind(kind);
+    const bool symbolDialog = IsSymbolKind(kind);
+    if (list->Entries.empty() || !(symbolDialog || restOrNote))
         return;
 
     RecordSymbolUndo(*list, kind);
@@ -204,7 +281,20 @@ void EditElementParameters(Tgrundwindow& window)
 
     TVoice* cursorVoice = Cursor.Stiak < CurrentWork().VoiceList.Count() ? CurrentWork().VoiceList[Cursor.Stiak] : nullptr;
     int result = mrCancel;
-    if (kind == KindFiguredBass) {
+    if (restOrNote) {
+        EditRestsAndNotes(window, *list, kind, cursorVoice, cursorBar, referenceOnly);
+    } else if (kind == KindChordSymbol) {
+        // The form writes the symbols itself; its result does not matter.
+        TAkkordsymbolForm form(&window);
+        form.Selection = list.get();
+        form.CursorVoice = cursorVoice;
+        form.EditReferenceOnly = referenceOnly;
+        if (TSystemDef* sheet = SheetInUse()) {
+            form.DisplayBlock = &sheet->SheetOptions;
+            form.DisplaySettings = &sheet->SheetSettings;
+        }
+        form.exec();
+    } else if (kind == KindFiguredBass) {
         Tgeneralbassform form(&window);
         form.Selection = list.get();
         form.CursorVoice = cursorVoice;

@@ -371,7 +371,6 @@ public:
     TRecordList WordList;
     bool WordListChanged = false;
     std::vector<std::string> CategoryList;
-    TRecordList GuitarChordDiagramList;
     std::vector<std::string> MidiSoundNames, InstrumentNames, PercussionNames;
     // The MIDI components (data, track outputs, output port, input, player)
     // with their settings; made at start-up, stopped at close.

@@ -4,6 +4,7 @@
 
 #include "AccordionInstrument.h"
 #include "AppInfo.h"
+#include "ChordDiagrams.h"
 #include "CommandLine.h"
 #include "Cp1252.h"
 #include "EmergencySave.h"
@@ -290,10 +291,12 @@ void Tgrundwindow::LoadResources()
         }
         *file.DefaultIndex = static_cast<uint8_t>(ClampInstrumentIndex(file.Model, *file.DefaultIndex));
     }
+    // Drawing, the chord-symbol dialog and the diagram editor share the
+    // model's list; a missing file leaves it empty.
     GuitarChordDiagramList.clear();
-    if (FileExists(Settings.GitgriffDatei) && !ReadFixedRecords(Settings.GitgriffDatei, ChordDiagramRecordSize,
-                                                  GuitarChordDiagramList))
-        ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"Gitarrengriffe\" (") + Q(Settings.GitgriffDatei)
+    GuitarChordDiagramFile = ChordDiagramFilePath(Settings.GitgriffDatei, Paths().UserDataFolder);
+    if (FileExists(GuitarChordDiagramFile) && !ReadChordDiagramFile(GuitarChordDiagramFile))
+        ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"Gitarrengriffe\" (") + Q(GuitarChordDiagramFile)
                 + QStringLiteral(") konnte nicht zugegriffen werden!"),
             1, QStringLiteral("Bitte prüfen Sie die Installation!"), 4);
 }

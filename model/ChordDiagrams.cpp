@@ -1,5 +1,9 @@
 #include "ChordDiagrams.h"
 
+#include "ResourceFiles.h"
+
+#include <algorithm>
+
 namespace mvd {
 
 namespace {
@@ -52,6 +56,40 @@ bool FindGuitarChordDiagram(
         return false;
     diagram = &GuitarChordDiagramList[static_cast<size_t>(index)];
     return true;
+}
+
+std::string ChordDiagramFilePath(const std::string& setting, const std::string& userDataFolder)
+{
+    if (!setting.empty())
+        return setting;
+    if (userDataFolder.empty())
+        return {};
+    const bool slash = userDataFolder.back() == '/';
+    return userDataFolder + (slash ? "" : "/") + "gitgriffe.dat";
+}
+
+bool ReadChordDiagramFile(const std::string& path)
+{
+    GuitarChordDiagramList.clear();
+    TRecordList records;
+    if (!ReadFixedRecords(path, ChordDiagramRecordSize, records))
+        return false;
+    GuitarChordDiagramList.reserve(records.size());
+    for (const auto& record : records) {
+        TGuitarChordDiagram d {};
+        std::copy_n(record.begin(), std::min(record.size(), d.size()), d.begin());
+        GuitarChordDiagramList.push_back(d);
+    }
+    return true;
+}
+
+bool WriteChordDiagramFile(const std::string& path)
+{
+    TRecordList records;
+    records.reserve(GuitarChordDiagramList.size());
+    for (const TGuitarChordDiagram& d : GuitarChordDiagramList)
+        records.emplace_back(d.begin(), d.end());
+    return WriteFixedRecords(path, records);
 }
 
 } // namespace mvd

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mvd {
@@ -28,5 +29,16 @@ int FindGuitarChordDiagramIndex(const TChordSymbolFields& chord, int n, int inst
 // The n-th matching diagram; the pointer stays valid until the list changes.
 bool FindGuitarChordDiagram(
     TGuitarChordDiagram*& diagram, const TChordSymbolFields& chord, int n, int instrument);
+
+// The chord-diagram file: the setting GITGRIFFDATEI, or gitgriffe.dat in
+// the user data folder when the setting is empty. Set at start-up.
+inline std::string GuitarChordDiagramFile;
+std::string ChordDiagramFilePath(const std::string& setting, const std::string& userDataFolder);
+// Replaces the list by the file's whole records (a trailing part is
+// dropped); false, with the list empty, when the file cannot be read.
+bool ReadChordDiagramFile(const std::string& path);
+// The whole list, written through a temporary file that replaces the old
+// one only when complete: a failed write leaves the old file as it was.
+bool WriteChordDiagramFile(const std::string& path);
 
 } // namespace mvd

@@ -73,6 +73,9 @@ struct TEntryState {
     // Set while a pitch from the piano or a MIDI key is entered: the note
     // is not sounded a second time when entry selects it.
     bool SoundSuppressed = false;
+    // The tuplet the next notes entered take, last set by the note dialog.
+    int32_t LastTupletNumber = 3;
+    int32_t LastTupletBase = 2;
 };
 
 inline TEntryState Entry;

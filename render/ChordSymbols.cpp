@@ -1,5 +1,6 @@
 #include "ChordSymbols.h"
 
+#include "ChordSymbolFields.h"
 #include "Delphi.h"
 #include "DrawContextGuards.h"
 #include "ScoreDraw.h"
@@ -17,30 +18,6 @@
 namespace mvd {
 
 namespace {
-
-// Field numbers of TChordSymbolFields.
-enum : size_t {
-    FPlaceholder = 0,
-    FRoot = 1,
-    FRootModifier = 2,
-    FRootUnderlined = 3,
-    FParentheses = 4,
-    FBass = 5,
-    FBassModifier = 6,
-    FBassUnderlined = 7,
-    FBassApostrophe = 8,
-    FBassSeventh = 9,
-    FType = 10,
-    FNaming1 = 11,
-    FNaming2 = 12,
-    FNamingDefault = 13,
-    FNumeric = 14,
-    FRootApostrophe = 15,
-    FVariant = 16,
-    FGroups = 17, // four fields per group: present, number, addition, modifier
-    FRestValue = 18,
-    FRestDot = 19,
-};
 
 // Option bytes of the sheet.
 enum : size_t {

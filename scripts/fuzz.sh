@@ -19,7 +19,9 @@
 # seeded like fuzz_loadwork), fuzz_script (the grammar of mvd_script;
 # seeded with the driver's test scripts), fuzz_paste (buffer-entry streams
 # pasted with every direct code into a small two-voice work with a layout;
-# seeded from build-test/fuzz-seeds-paste, which the paste tests write). Without TARGET
+# seeded from build-test/fuzz-seeds-paste, which the paste tests write),
+# fuzz_chorddiagrams (chord-diagram files cut into records, each loaded into
+# the diagram editor's grid and stored back). Without TARGET
 # all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
@@ -32,7 +34,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \

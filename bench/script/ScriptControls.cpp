@@ -541,6 +541,9 @@ void DumpControl(QWidget* w, std::vector<QString>& lines)
             Add(lines, name, "checked", box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::Unchecked ? 0 : 2);
         else if (button->isCheckable())
             Add(lines, name, "checked", button->isChecked() ? 1 : 0);
+        // Buttons that cycle through states on each click.
+        if (const QVariant state = button->property("state"); state.isValid())
+            Add(lines, name, "value", state.toInt());
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         Add(lines, name, "caption", label->text());
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {

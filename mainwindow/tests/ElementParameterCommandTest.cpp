@@ -6,13 +6,18 @@
 #include "../../testsupport/ViewWorks.h"
 
 #include "ElementParameterCommand.h"
+#include "NotenparamForm.h"
+#include "PausenparamForm.h"
 #include "SymbolForm.h"
+#include "TupletChooser.h"
 
 #include "EditZahl.h"
 #include "Hooks.h"
 #include "Selection.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,11 +64,12 @@ protected:
     }
     // Runs the command; act sets the dialog that opens and presses a
     // button. False when no symbol dialog opened.
-    bool Run(Tgrundwindow& w, const std::function<void(TSymbolForm&)>& act)
+    bool Run(Tgrundwindow& w, const std::function<void(TSymbolForm&)>& act) { return RunForm<TSymbolForm>(w, act); }
+    template <typename Form> bool RunForm(Tgrundwindow& w, const std::function<void(Form&)>& act)
     {
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<TSymbolForm*>(QApplication::activeModalWidget());
+            auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
             if (!form)
                 return;
             opened = true;
@@ -141,15 +147,52 @@ TEST_F(ElementParameterCommandTest, BracketStyleReachesItsEnd)
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
 }
 
-// Notes have no dialog here yet: no dialog, no undo entry.
-TEST_F(ElementParameterCommandTest, NotesOpenNothing)
+// A note made an eighth: the note after it moves up by the change, the
+// chord's beam grouping is redone, and undo takes it all back.
+TEST_F(ElementParameterCommandTest, NoteValueChangeMovesTheLaterNotes)
 {
     Tgrundwindow& w = Start();
     BuildWork();
     Settle();
-    SelectElement(0, 0);
-    EXPECT_FALSE(Run(w, [](TSymbolForm& f) { f.reject(); }));
-    EXPECT_EQ(UndoList().Count(), 0);
+    const uint64_t before = ComputeWorkDigest(CurrentWork());
+    SelectElement(1, 0);
+    ASSERT_TRUE(RunForm<TNotenparamForm>(w, [](TNotenparamForm& f) {
+        f.CNotenwert->setCurrentIndex(5 + 1);
+        f.OKbtn->click();
+    }));
+    EXPECT_EQ(GetNoteValue(GetElement(0, 1, 0)), 5);
+    EXPECT_DOUBLE_EQ(GetElementPosition(GetElement(0, 1, 1)), 17);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Symbol");
+    Undo();
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
+}
+
+// In note entry the tuplet chosen in the dialog becomes the next notes'
+// tuplet, also when the dialog is cancelled; a rest gets its own dialog.
+TEST_F(ElementParameterCommandTest, NoteDialogSetsTheEntryTupletAndRestsGetTheirs)
+{
+    Tgrundwindow& w = Start();
+    BuildWork();
+    Settle();
+    Modes.InputMode = 0;
+    SelectElement(0, 1);
+    ASSERT_TRUE(RunForm<TNotenparamForm>(w, [](TNotenparamForm& f) {
+        const int quintuplet = f.CXole->findText(QStringLiteral("Quintole (5 statt 4)"));
+        f.CXole->setCurrentIndex(quintuplet);
+        emit f.CXole->activated(quintuplet);
+        f.reject();
+    }));
+    EXPECT_EQ(Entry.LastTupletNumber, 5);
+    EXPECT_EQ(Entry.LastTupletBase, 4);
+    EXPECT_EQ(GetTupletNumber(&Entry.InputTemplate), 5);
+    TScoreElement* rest = test::AddViewNote(CurrentWork().VoiceList[0]->Bars[2], 65, 4, 0, KindRest);
+    SelectElement(2, CurrentWork().VoiceList[0]->Bars[2]->Elements.IndexOf(rest));
+    ASSERT_TRUE(RunForm<TPausenparamForm>(w, [](TPausenparamForm& f) {
+        f.Chilfslinien->setChecked(false);
+        f.OKbtn->click();
+    }));
+    EXPECT_EQ(GetNoteHeadType(rest), 1);
 }
 
 } // namespace

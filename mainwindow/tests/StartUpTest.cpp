@@ -2,6 +2,7 @@
 // the first work, the close question and the settings written back.
 #include "MainWindowTestSupport.h"
 
+#include "ChordDiagrams.h"
 #include "MidiDevices.h"
 
 #include <QAction>
@@ -232,7 +233,7 @@ TEST_F(StartUpTest, MissingOrDamagedResourcesAreReportedAndStartUpGoesOn)
     EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge nicht gefunden!")));
     EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge Schlagwerk nicht gefunden!")));
     EXPECT_FALSE(Shown(QStringLiteral("Ressourcendatei für Instrumentenbezeichnungen nicht gefunden!")));
-    EXPECT_EQ(w.GuitarChordDiagramList.size(), 2u); // whole records only
+    EXPECT_EQ(GuitarChordDiagramList.size(), 2u); // whole records only
     EXPECT_EQ(CurrentWork().VoiceList.Count(), 1);
 }
 
