@@ -64,8 +64,8 @@ choose colour 00AA00
 press SpeedButton1
 png $PIC/08-einstellungen.png
 set PageControl1.currentIndex 3
-press Button1
 answer OK
+press Button1
 set Pfadliste.selected 6
 file $OUT/temp
 press Button1
