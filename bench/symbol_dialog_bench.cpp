@@ -9,13 +9,11 @@
 #include "Voice.h"
 #include "Work.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -96,15 +94,3 @@ BENCHMARK(BM_OpenSymbolDialog)->Arg(50)->Arg(5000)->Repetitions(5)->Unit(benchma
 BENCHMARK(BM_ConfirmColourChange)->Arg(50)->Arg(5000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

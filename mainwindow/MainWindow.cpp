@@ -101,7 +101,8 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
         choice.Folder = Settings.Folders[0];
         return MainWindowHooks().ChooseFile(choice);
     };
-    RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
+    RunNewWorkPage = [this](int page, TNewWorkPageData& data) { return ShowNewWorkPage(page, data); };
+    DialogHooks().Stimmenparameter = [this](TVoiceHeader& header) { return EditVoiceHeader(header); };
     OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     parameter_Action = [this] { EditElementParameters(*this); };
     FormCreate();

@@ -79,6 +79,8 @@ struct TNewWorkPageData {
     TWorkHeader* Header = nullptr;
     TVoiceHeader* VoiceHeader = nullptr;
     TBarHeader* BarHeader = nullptr;
+    // The bar's text lines travel with its header: the volta text is one.
+    std::vector<std::string>* BarTexts = nullptr;
 };
 
 class Tgrundwindow : public QMainWindow {
@@ -107,6 +109,15 @@ public:
 
     // Work-file commands.
     void WerkNeu_ActnExecute();
+    // The dialogs on the work and the program that record no undo step.
+    void werkparamactnExecute();
+    void Schriften_ActnExecute();
+    void PS_Worteliste_ActnExecute();
+    void einstellungenactnExecute();
+    // A page of the new-work sequence as the real dialogs show it.
+    TPageResult ShowNewWorkPage(int page, TNewWorkPageData& data);
+    // The voice dialog on a header alone (a pasted voice); true for OK.
+    bool EditVoiceHeader(TVoiceHeader& header);
     void Laden1Click();
     bool CMWerkladen(const std::string& path);
     void Speichern1Click();

@@ -199,6 +199,7 @@ void Tgrundwindow::NewWork(bool silent)
     TWorkHeader headerCopy;
     TVoiceHeader voiceCopy;
     TBarHeader barCopy;
+    std::vector<std::string> barTexts;
     bool keepSlots = false;
     int page = 1;
     bool cancelled = false;
@@ -246,10 +247,13 @@ void Tgrundwindow::NewWork(bool silent)
             barCopy.Denominator = 4;
             barCopy.MetreDisplay = 0;
             data.BarHeader = &barCopy;
+            barTexts = bar->TextLines;
+            data.BarTexts = &barTexts;
             if (!silent)
                 result = RunNewWorkPage(4, data);
             if (result == TPageResult::Ok) {
                 bar->Header = barCopy;
+                bar->TextLines = barTexts;
                 const int numerator = std::max<int>(1, barCopy.Numerator);
                 const int denominator = std::max<int>(1, barCopy.Denominator);
                 bar->Header.NominalLength = static_cast<uint16_t>(NominalBarLength(numerator, denominator));
@@ -265,6 +269,7 @@ void Tgrundwindow::NewWork(bool silent)
         data.Header = nullptr;
         data.VoiceHeader = nullptr;
         data.BarHeader = nullptr;
+        data.BarTexts = nullptr;
         if (result == TPageResult::Ok)
             ++page;
         else if (result == TPageResult::Back && page > 1)

@@ -72,7 +72,7 @@ std::vector<TSettingDef> BuildTable()
         { "Default", "Notenfont", 0, "Orvillo", W::Never, "", "", MVD_FIELD(Notenfont) },
         // FILE
         { "FILE", "WERKDATEI", 0, "", W::Special, "File", "Werkdatei", MVD_FIELD(Werkdatei) },
-        { "FILE", "WORTEDATEI", 0, "", W::Never, "", "", MVD_FIELD(Wortedatei) },
+        { "FILE", "WORTEDATEI", 0, "", W::Special, "FILE", "WORTEDATEI", MVD_FIELD(Wortedatei) },
         { "FILE", "KAT", 0, "", W::Special, "FILE", "KAT", MVD_FIELD(Kat) },
         { "FILE", "ZIEHHARMDATEI", 0, "", W::Never, "", "", MVD_FIELD(ZiehharmDatei) },
         { "FILE", "CLUBHARMDATEI", 0, "", W::Never, "", "", MVD_FIELD(ClubharmDatei) },
@@ -164,6 +164,8 @@ void WriteSettings(TMemIniFile& ini, const TSettings& constSettings, const std::
                 continue;
             if (def.Key == "KAT" && !settings.KatFromDefault)
                 continue;
+            if (def.Key == "WORTEDATEI" && !settings.WortedateiFromDefault)
+                continue;
             if (def.Key == "source")
                 continue; // only the first-run copy names the program folder
         }
@@ -225,6 +227,11 @@ void ResolveFolders(TSettings& settings, const std::string& dataFolder, const st
             = settings.Wortedatei.empty() ? WithTrailingSlash(dataFolder) : FolderOf(settings.Wortedatei);
         settings.Kat = base + "kat.orv";
         settings.KatFromDefault = true;
+    }
+    // The word-list dialog needs a file to keep its list in.
+    if (settings.Wortedatei.empty()) {
+        settings.Wortedatei = WithTrailingSlash(dataFolder) + "worte.orv";
+        settings.WortedateiFromDefault = true;
     }
 }
 

@@ -86,10 +86,14 @@ struct TSettings {
 
     // Not keys of their own.
     bool KatFromDefault = false; // Kat was made from its default
+    bool WortedateiFromDefault = false; // Wortedatei was made from its default
     std::array<TToolbarPlacement, 8> ToolbarPlacements {};
 };
 
 inline TSettings Settings;
+// The folder offered for layout pictures ("Quelle für Layoutbilder"); for
+// this run only, never written.
+inline std::string LayoutPictureFolder;
 // The user's settings file; set at start-up.
 inline std::string SettingsFilePath;
 
@@ -132,7 +136,8 @@ TToolbarPlacement ParseToolbarPlacement(const std::string& text);
 
 // V0 empty: the documents folder; V1..V6 empty: the user data folder's
 // subfolders of a first run (V1 = V2 = "param/", V3 "wmf/", V4 "pdf/",
-// V5 "midi/", V6 "webinfo/"). Every folder ends in "/".
+// V5 "midi/", V6 "webinfo/"). Every folder ends in "/". An empty KAT or
+// WORTEDATEI names kat.orv or worte.orv in the data folder, written back.
 void ResolveFolders(TSettings& settings, const std::string& dataFolder, const std::string& documentsFolder);
 std::string FirstRunFolder(int index, const std::string& dataFolder);
 std::string WithTrailingSlash(std::string folder);

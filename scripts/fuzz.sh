@@ -5,7 +5,8 @@
 # from build-test/fuzz-seeds, which the work-file tests write), fuzz_controls (the text rules of the
 # number edit and the bar frames), fuzz_formatbar (bar formatting of random
 # bars), fuzz_inifile (the settings-file reader and writer; seeded with the
-# shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
+# shipped settings file), fuzz_wordlist (word-list records decoded and
+# written back) and fuzz_smf (MIDI files; seeded from the MIDI test
 # files in ../shared/testdata/midi), fuzz_render (loaded works laid out and
 # painted as the concept view, seeded like fuzz_loadwork), fuzz_musicxml
 # (MusicXML import and formatting; seeded with the MusicXML test suite),
@@ -34,7 +35,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_wordlist fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \

@@ -297,11 +297,20 @@ TEST(SettingsTest, FoldersAndTheCategoryFile)
     EXPECT_EQ(s.Folders[6], "/home/u/.local/share/melvard2/webinfo/");
     EXPECT_EQ(s.Kat, "/home/u/.local/share/melvard2/kat.orv");
     EXPECT_TRUE(s.KatFromDefault);
+    // An empty word-list key names worte.orv there, and is written back.
+    EXPECT_EQ(s.Wortedatei, "/home/u/.local/share/melvard2/worte.orv");
+    TMemIniFile written;
+    WriteSettings(written, s, "");
+    EXPECT_EQ(written.ReadString("FILE", "WORTEDATEI", ""), s.Wortedatei);
 
     TSettings w;
     w.Wortedatei = "/home/u/worte.dat";
     ResolveFolders(w, "/d/", "/docs/");
     EXPECT_EQ(w.Kat, "/home/u/kat.orv");
+    EXPECT_EQ(w.Wortedatei, "/home/u/worte.dat");
+    TMemIniFile kept;
+    WriteSettings(kept, w, "");
+    EXPECT_EQ(kept.ReadString("FILE", "WORTEDATEI", "-"), "-");
 
     s.Colours[4] = 40960;
     s.LayerColours[0] = 255;

@@ -6,6 +6,7 @@ action tast_schluesselrichtig_actn
 key c d e f
 save $OUT/work.mvd
 action WerkNeu_Actn
+$(cat "$FIXTURES/new-work-pages.mvs")
 action tast_posrichtig_actn
 open $OUT/work.mvd
 state

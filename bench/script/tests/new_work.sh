@@ -5,6 +5,7 @@ cat > "$OUT/new.mvs" <<SCRIPT
 save $OUT/copy.mvd
 state
 action WerkNeu_Actn
+$(cat "$FIXTURES/new-work-pages.mvs")
 state
 dump tastaturlayoutbtn
 dump TastaturNormalActn

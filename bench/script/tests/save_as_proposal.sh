@@ -9,6 +9,7 @@ menu "Datei/Speichern als..."
 file Abbrechen
 action WerkSpeichernAlsAction
 action WerkNeu_Actn
+$(cat "$FIXTURES/new-work-pages.mvs")
 file Abbrechen
 action WerkSpeichernAlsAction
 SCRIPT

@@ -9,7 +9,9 @@
 #include "DialogPages.h"
 #include "FontRec.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -35,6 +37,18 @@ inline void TypeAndLeave(QLineEdit* edit, const QString& text)
     edit->setText(text);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(edit, &out);
+}
+
+// Opens the dialog without a loop and presses the button as a user does;
+// true when the dialog closed on it (an open one is rejected).
+inline bool PressAndClose(QDialog& dialog, QAbstractButton* button)
+{
+    dialog.open();
+    button->click();
+    const bool closed = !dialog.isVisible();
+    if (!closed)
+        dialog.reject();
+    return closed;
 }
 
 class DialogTest : public ModelTest {

@@ -44,15 +44,7 @@ protected:
         return form;
     }
     // OK as the user presses it; true when the dialog closed.
-    static bool Ok(TSymbolForm& form)
-    {
-        form.open();
-        form.OKbtn->click();
-        const bool closed = !form.isVisible();
-        if (!closed)
-            form.reject();
-        return closed;
-    }
+    static bool Ok(TSymbolForm& form) { return PressAndClose(form, form.OKbtn); }
     static QStringList VisiblePages(const TSymbolForm& form)
     {
         QStringList names;
