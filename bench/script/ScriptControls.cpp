@@ -39,6 +39,13 @@
 
 namespace mvd::script {
 
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+    Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
 namespace {
 
 std::string Utf8(const QString& text)
@@ -65,13 +72,6 @@ bool ToReal(const QString& text, double& value)
     bool ok = false;
     value = text.trimmed().toDouble(&ok);
     return ok;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-    Qt::KeyboardModifiers modifiers)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
 }
 
 Qt::KeyboardModifiers KeyModifiers(const TClickModifiers& mods)
