@@ -239,7 +239,10 @@ QString OverlayKeyName(TShortCut code)
 {
     if (code == 0)
         return QString();
-    const QString text = QString::fromStdString(ShortCutToText(code));
+    QString text = QString::fromStdString(ShortCutToText(code));
+    // Keypad keys would all read "Num": their name keeps the key's sign.
+    if (text.startsWith(QStringLiteral("Num ")))
+        text.remove(3, 1);
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     return blank >= 0 ? text.left(blank) : text.left(4);
 }

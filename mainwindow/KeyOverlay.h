@@ -69,7 +69,7 @@ struct TOverlayGeometry {
 TOverlayGeometry OverlayGeometry(double s);
 
 // The name a key's label shows: the key's text cut before its first blank,
-// else to four characters.
+// else to four characters; keypad keys drop the blank after "Num" first.
 QString OverlayKeyName(TShortCut code);
 
 class Tgrundwindow;
