@@ -271,6 +271,7 @@ TTonlinetastform::TTonlinetastform(Tgrundwindow& owner, int pcKeyboardType)
     for (int k = 0; k < OverlayKeyCount; ++k) {
         auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("TastenBtn%1").arg(k));
+        b->setProperty("dumpGeometry", true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(false);
         b->setMouseTracking(true);
@@ -284,6 +285,7 @@ TTonlinetastform::TTonlinetastform(Tgrundwindow& owner, int pcKeyboardType)
     for (int k = 0; k < OverlayKeyCount; ++k) {
         auto* l = new QLabel(OverlayKeyName(m_codes[static_cast<size_t>(k)]), this);
         l->setObjectName(QStringLiteral("TastenLbl%1").arg(k));
+        l->setProperty("dumpGeometry", true);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setStyleSheet(QStringLiteral("color: blue; background: transparent"));

@@ -617,6 +617,13 @@ void DumpControl(QWidget* w, std::vector<QString>& lines)
     if (items.isValid())
         for (const QString& item : items.toStringList())
             Add(lines, name, "items", item);
+    // A control whose place is part of what it shows (the key overlay's
+    // keys) offers its geometry and hint.
+    if (w->property("dumpGeometry").toBool()) {
+        const QRect g = w->geometry();
+        Add(lines, name, "geometry", QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+        Add(lines, name, "hint", w->toolTip());
+    }
     Add(lines, name, "enabled", w->isEnabled() ? 1 : 0);
     Add(lines, name, "visible", w->isHidden() ? 0 : 1);
 }

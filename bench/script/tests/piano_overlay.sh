@@ -28,6 +28,7 @@ SCRIPT
 grep "^state" "$OUT/out.txt" | head -1 | grep -q "piano=36-95"
 grep "^state" "$OUT/out.txt" | sed -n 2p | grep -q "selection=1 0:0:3"
 grep -q "^TastenBtn0.enabled=1" "$OUT/out.txt"
+grep -q "^TastenBtn0.geometry=5,5,30,30" "$OUT/out.txt"
 test -s "$OUT/overlay.png"
 test -s "$OUT/overlay-large.png"
 test "$("$ROUNDTRIP" "$OUT/work.mvd" | grep -c "element kind")" -eq 4
