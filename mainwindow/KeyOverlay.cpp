@@ -306,6 +306,13 @@ TTonlinetastform::TTonlinetastform(Tgrundwindow& owner, int pcKeyboardType)
 void TTonlinetastform::CollectPercussionKeyActions()
 {
     m_table.FillPercussion(m_owner.KeyActions, m_codes);
+    // The old percussion actions are freed already: no key may keep one
+    // (nor be compared with one), so every key is labelled anew.
+    m_actions.fill(nullptr);
+    for (QToolButton* b : m_buttons) {
+        b->setIcon(QIcon());
+        b->setToolTip(QString());
+    }
 }
 
 void TTonlinetastform::Relabel(bool force, int inputMode, int keyLayout, int modifiers)

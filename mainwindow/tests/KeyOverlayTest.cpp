@@ -320,5 +320,39 @@ TEST_F(KeyOverlayWindowTest, KeysTypedInTheOverlayActAsInTheMainWindow)
     EXPECT_EQ(codes.size(), 1u);
 }
 
+
+TEST_F(KeyOverlayWindowTest, ModifiersFromTheKeysAndThePercussionColumn)
+{
+    Tgrundwindow& w = StartShown();
+    QWidget* score = w.notenscroll->notenwindow;
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        QEvent::Type Type;
+        int State;
+    } steps[] = {
+        { Qt::Key_Shift, Qt::ShiftModifier, QEvent::KeyPress, 1 },
+        { Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier, QEvent::KeyPress, 3 },
+        { Qt::Key_Shift, Qt::ControlModifier, QEvent::KeyRelease, 2 },
+        { Qt::Key_Control, Qt::NoModifier, QEvent::KeyRelease, 0 },
+        { Qt::Key_Alt, Qt::AltModifier, QEvent::KeyPress, 0 }, // Alt is not looked at
+        { Qt::Key_Alt, Qt::NoModifier, QEvent::KeyRelease, 0 },
+    };
+    for (const auto& s : steps) {
+        QKeyEvent event(s.Type, s.Key, s.Mods);
+        QApplication::sendEvent(score, &event);
+        EXPECT_EQ(w.OverlayModifierState(), s.State) << s.Key;
+        EXPECT_EQ(w.Tonlinetastform->LastModifiers, s.State) << s.Key;
+    }
+    // the percussion key actions made again reach the overlay's column
+    CurrentWork().ParameterSet.SetPercussion(2, 0, 6, 'K');
+    w.RebuildPercussionActions();
+    TAction* drum = w.Tonlinetastform->Table().Cell(49, 4, 0);
+    ASSERT_NE(drum, nullptr);
+    EXPECT_EQ(drum->ShortCut, 'K');
+    EXPECT_EQ(drum->List, SchlagzeugList);
+    EXPECT_EQ(w.Tonlinetastform->Table().Cell(0, 4, 0), nullptr); // the fixed Escape cell is gone there
+}
+
 } // namespace
 } // namespace mvd
