@@ -7,6 +7,7 @@
 
 #include "ActionImages.h"
 #include "ParameterSet.h"
+#include "ScoreArea.h"
 #include "Work.h"
 
 #include <QAction>
@@ -134,9 +135,11 @@ TEST(KeyOverlay, TableContextListAndMenuInThatOrder)
     TOverlayFixture f;
     // Escape: the mode command everywhere but in the percussion column
     for (int layout = 0; layout < OverlayLayoutCount; ++layout)
-        for (int m = 0; m < 4; ++m)
-            if (layout != 4)
+        for (int m = 0; m < 4; ++m) {
+            if (layout != 4) {
                 EXPECT_EQ(f.table.Cell(0, layout, m), f.mode) << layout << "/" << m;
+            }
+        }
     EXPECT_NE(f.table.Cell(0, 4, 1), f.mode);
     // Ctrl+V: the menu's paste wins over the fixed enharmonic cell
     for (int layout : { 1, 2, 5 })
@@ -204,9 +207,11 @@ TEST_F(KeyOverlayWindowTest, ShownPerViewAtItsSize)
     EXPECT_EQ(w.Tonlinetastform->size(), QSize(857, 351));
     EXPECT_EQ(w.Tonlinetastform->Button(0)->iconSize(), QSize(22, 22));
     // every key with an action shows a picture
-    for (int k = 0; k < OverlayKeyCount; ++k)
-        if (w.Tonlinetastform->KeyActionOf(k))
+    for (int k = 0; k < OverlayKeyCount; ++k) {
+        if (w.Tonlinetastform->KeyActionOf(k)) {
             EXPECT_FALSE(w.Tonlinetastform->Button(k)->icon().isNull()) << k;
+        }
+    }
     CurrentWork().ParameterSet.SetKeyOverlay(true, 1);
     w.anzeige_aktualisieren();
     EXPECT_EQ(w.Tonlinetastform->size(), QSize(635, 260));
@@ -338,8 +343,10 @@ TEST_F(KeyOverlayWindowTest, ModifiersFromTheKeysAndThePercussionColumn)
         { Qt::Key_Alt, Qt::AltModifier, QEvent::KeyPress, 0 }, // Alt is not looked at
         { Qt::Key_Alt, Qt::NoModifier, QEvent::KeyRelease, 0 },
     };
+    ulong time = 1000;
     for (const auto& s : steps) {
         QKeyEvent event(s.Type, s.Key, s.Mods);
+        event.setTimestamp(++time); // a new event each, not one seen twice
         QApplication::sendEvent(score, &event);
         EXPECT_EQ(w.OverlayModifierState(), s.State) << s.Key;
         EXPECT_EQ(w.Tonlinetastform->LastModifiers, s.State) << s.Key;
