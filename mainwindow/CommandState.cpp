@@ -40,8 +40,8 @@ constexpr int ParamInputOctave = 2022;
 constexpr int ParamMemorySearchOn = 1380;
 constexpr int ParamMemorySignalOn = 1381;
 constexpr int ParamPartsPerBar = 2023;
-constexpr int ParamOverlayConcept = 1352;
-constexpr int ParamOverlayLayout = 1353;
+constexpr int ParamOverlayConcept = TParameterSet::OverlayConceptByte;
+constexpr int ParamOverlayLayout = TParameterSet::OverlayLayoutByte;
 constexpr int ViewFlagsValue = 14;
 constexpr int LayerColoursFlag = 2;
 
@@ -417,17 +417,19 @@ void Tgrundwindow::anzeige_aktualisieren()
         for (const char* name : { "Gliederungszeichen_Actn", "Haus_Actn", "Taktstrich_Actn" })
             s.Enable(name, voice && !follows);
     }
-    // 8. The piano box comes with its own part; the flag is kept to 0 or 1.
-    PianoShown = PianoShown == 1 ? 1 : 0;
-    s.Check("anzeige_klaviatur_actn", PianoShown == 1);
+    // 8. Any byte but 1 means hidden.
+    s.Check("anzeige_klaviatur_actn", CurrentWork().ParameterSet.PianoShown());
+    ShowPianoBox();
     // 9.
     const uint8_t overlay = CurrentWork().ParameterSet.Stored[conceptView ? ParamOverlayConcept : ParamOverlayLayout];
     if (overlay == 0) {
         s.Check("onlinetastactn", false);
+        HideKeyboardOverlay();
     } else {
         OverlayScale = overlay == 1 ? 1.0 : 1.35;
         s.Check("onlinetastactn", true);
         UpdateKeyboardOverlay(true);
+        ShowKeyboardOverlay();
     }
     // 10. The tool buttons of the step choices of the text modes.
     s.Check("eingabeSATZAKKstimmigactn", parts == 0);

@@ -449,8 +449,10 @@ void Tgrundwindow::ToggleTemplateVoiceCopy()
 void Tgrundwindow::StepKeyOverlay()
 {
     // The overlay bytes of the concept view and of a layout view.
-    uint8_t& mode = CurrentWork().ParameterSet.Stored[Cursor.CurrentLayout >= 0 ? 1353 : 1352];
-    mode = mode >= 2 ? 0 : static_cast<uint8_t>(mode + 1);
+    TParameterSet& p = CurrentWork().ParameterSet;
+    const bool conceptView = Cursor.CurrentLayout < 0;
+    const uint8_t mode = p.KeyOverlay(conceptView);
+    p.SetKeyOverlay(conceptView, mode >= 2 ? 0 : static_cast<uint8_t>(mode + 1));
     anzeige_aktualisieren();
 }
 

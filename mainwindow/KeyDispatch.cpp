@@ -7,6 +7,7 @@
 #include "CommandPictures.h"
 #include "ElementIndex.h"
 #include "Hooks.h"
+#include "KeyOverlay.h"
 #include "KeyTranslation.h"
 #include "ProcessState.h"
 #include "Settings.h"
@@ -74,6 +75,7 @@ void Tgrundwindow::CreateKeyActions()
     ShowMenuKeys();
     BindKeyHandlers();
     BuildToolButtons();
+    BindPianoButtons();
     LastCommandTime = Clock();
 }
 
@@ -326,9 +328,19 @@ bool KeyBelongsToTextField(const QWidget* widget, const QKeyEvent& event)
 bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || QApplication::activeModalWidget())
+    // Keys typed in the key overlay act as typed in the main window.
+    if (!widget || QApplication::activeModalWidget()
+        || (widget->window() != this && widget->window() != static_cast<QWidget*>(Tonlinetastform)))
         return false;
     auto* keyEvent = static_cast<QKeyEvent*>(event);
+    // The modifier state the key overlay shows.
+    {
+        const bool press = event->type() == QEvent::KeyPress;
+        m_keysTracked = true;
+        m_shiftDown = keyEvent->key() == Qt::Key_Shift ? press : keyEvent->modifiers().testFlag(Qt::ShiftModifier);
+        m_ctrlDown
+            = keyEvent->key() == Qt::Key_Control ? press : keyEvent->modifiers().testFlag(Qt::ControlModifier);
+    }
     if (KeyBelongsToTextField(widget, *keyEvent))
         return false;
     // An event the receiver ignored travels on to its parents; decide once.

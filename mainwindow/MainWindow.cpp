@@ -1,5 +1,8 @@
 #include "MainWindow.h"
 
+#include "KeyOverlay.h"
+#include "Piano.h"
+
 #include "ActionRegistry.h"
 #include "AppInfo.h"
 #include "BufferList.h"
@@ -350,6 +353,12 @@ void Tgrundwindow::FillMainWindowHooks()
     TMessageService::Instance().FillModelHooks();
     TMainWindowHooks& hooks = MainWindowHooks();
     hooks.warnung = [this](const std::string& text) { warnung(ToQString(text)); };
+    hooks.CollectPercussionKeyActions = [this] {
+        if (Tonlinetastform) {
+            Tonlinetastform->CollectPercussionKeyActions();
+            UpdateKeyboardOverlay(true);
+        }
+    };
     hooks.SetCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
     hooks.SetHourglass = [](bool on) {
         if (on)
@@ -502,6 +511,7 @@ void Tgrundwindow::FormShow()
     Modes.KeyLayout = 2;
     Status(QStringLiteral("Initialize Shortcuts"));
     CreateKeyActions();
+    Tonlinetastform = new TTonlinetastform(*this, PcKeyboardType);
 
     for (TKeyActionList& list : KeyActions.Lists)
         list.Suspended = true;
@@ -695,6 +705,11 @@ void Tgrundwindow::FormDestroy()
     m_destroyed = true;
     if (Timer1)
         Timer1->stop();
+    if (Tonlinetastform) {
+        if (Tonlinetastform->isVisible())
+            Tonlinetastform->RememberPosition();
+        Settings.OnlineKeyName = Tonlinetastform->tastennamenbtn->isChecked();
+    }
     SaveToolbarPositions();
     Modes.NoUpdate = true;
     if (WordListChanged)

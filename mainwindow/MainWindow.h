@@ -44,10 +44,13 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class QPainter;
+class QScrollArea;
 
 namespace mvd {
 
 class TSplashform;
+class TKlaviatur;
+class TTonlinetastform;
 class TLayoutTabSet;
 class Tnotenscroll;
 struct TBarHeader;
@@ -90,6 +93,8 @@ public:
 
     // FormCreate ended the program (settings file missing and no copy).
     bool Halted() const { return m_halted; }
+    // The window agreed to close: its windows hide without consequences.
+    bool ClosingDown() const { return m_closed; }
 
     void FormShow();
     bool FormCloseQuery();
@@ -164,7 +169,6 @@ public:
     void FillLayoutTabSet(int order);
     void RebuildPercussionActions(); // PercussionActions.cpp
     void ResetInputCursorState() { mvd::ResetInputCursorState(); }
-    void BuildKeyboardShapes() { }
     // The context action list and the pictures of the note keys
     // (ContextActions.cpp).
     void UpdateNoteKeyImages(int layout);
@@ -178,7 +182,6 @@ public:
     // Off while such a field has the focus: the window's own key handlers
     // (FormKeyDown, FormKeyUp) see no keys and nothing is dragged.
     bool KeyPreview = true;
-    void UpdateKeyboardOverlay(bool) { }
     // Selection and cursor (SelectionCommands.cpp).
     void SelectSymbol(int voice, int bar, int element, int staff, bool add);
     // The cursor position, added.
@@ -262,6 +265,37 @@ public:
     // takes the place of the window.
     std::function<void(const QStringList&)> OnInternInfo;
 
+    // The on-screen piano (Piano.cpp): the box under the score with the
+    // value buttons and the keys; entry of a pitch from a key or from a
+    // MIDI key in step entry; the instrument chart over the score.
+    void BuildKeyboardShapes();
+    void ClearKeyboardShapes();
+    void Shape1MouseDown(int tag);
+    void Shape1MouseUp(int tag);
+    // Enters the note number at the cursor; true when the engine entered it.
+    bool EnterPitchAsNote(int key, bool sound);
+    void HandleStepPitchMessage(int key);
+    void anzeige_klaviatur_actnExecute();
+    void Instrumentenbelegungzeigen1Click();
+    // "first-last" of the keys shown; empty when the piano is hidden.
+    QString PianoRangeText() const;
+    QWidget* mainklaviaturbox = nullptr;
+    QScrollArea* klaviaturbox = nullptr;
+    TKlaviatur* Klaviatur = nullptr;
+    std::array<QToolButton*, 6> PianoValueButtons {};
+    QToolButton* klav_pause = nullptr;
+    QToolButton* KlavEnharmonischBtn = nullptr;
+
+    // The key overlay (KeyOverlay.cpp).
+    void UpdateKeyboardOverlay(bool force);
+    void ShowKeyboardOverlay();
+    void HideKeyboardOverlay();
+    TTonlinetastform* Tonlinetastform = nullptr;
+    // Modifier state the overlay reads: -1 the keyboard's, else 0 none,
+    // 1 Shift, 2 Ctrl, 3 both (the script driver's "hold").
+    int HeldModifiers = -1;
+    int OverlayModifierState() const;
+
     // Key actions and their dispatch (KeyDispatch.cpp).
     void CreateKeyActions();
     // A key pressed in the window: true when an action took it.
@@ -291,7 +325,7 @@ public:
     // Input modes and keyboard layouts (InputModes.cpp).
     void SetInputMode(int mode, int variant, int octave, int layout);
     void UpdateInputModeButton();
-    void UpdateKeyboardBox() { } // the piano box is hidden until it is built
+    void UpdateKeyboardBox();
     void Modus_Schreiben_ActnExecute();
     void Modus_Einfuegen_ActnExecute();
     void SetOctaveCommand(int octave);
@@ -309,7 +343,6 @@ public:
     bool TemplateVoiceCopyActive = false;
     // Command state: the piano box, the overlay scale.
     bool PlaybackActive = false; // nothing sounds on selection while playing
-    uint8_t PianoShown = 0;
     double OverlayScale = 1.0;
     // The instrument combo of the transcription tool bar and the accordion
     // models' instrument names (Steirische, Club model, Schwyzerörgeli).
@@ -437,6 +470,15 @@ private:
     void StartMidi();
     // The score view (ScoreViewHookup.cpp).
     void BuildScoreWindow(QVBoxLayout* layout);
+    void BuildPianoBox(QVBoxLayout* layout);
+    void BindPianoButtons();
+    int PianoOctaveShift() const;
+    void ShowPianoBox();
+    void PaintInstrumentChart(QPainter& painter);
+    bool m_showInstrumentChart = false;
+    bool m_keysTracked = false;
+    bool m_shiftDown = false;
+    bool m_ctrlDown = false;
     void PaintScore(QPainter& painter, const QRegion& clip);
     void ApplyZoomText();
     void StoreScrollPositions();

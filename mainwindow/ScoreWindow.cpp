@@ -163,9 +163,10 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     TaktScrollBar1->hide();
     connect(TaktScrollBar1, &QScrollBar::valueChanged, this, [this](int value) { TaktScrollBar1Change(value); });
     connect(TaktScrollBar1, &QScrollBar::sliderReleased, this, [this] { notenscroll->setFocus(); });
-    // Fixed order at the bottom: bar scroll bar, then the status bar of the
-    // main window below it.
+    // Fixed order at the bottom: bar scroll bar, the piano box, then the
+    // status bar of the main window below them.
     layout->addWidget(TaktScrollBar1);
+    BuildPianoBox(layout);
 
     // The tabs and the zoom selector share the row above the score, out of
     // the way of the tool bars the dock panel places.
@@ -275,6 +276,7 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
         if (!missing.isEmpty())
             notenscroll->viewport()->update(missing.translated(-visible.topLeft()));
     }
+    PaintInstrumentChart(painter);
 }
 
 void Tgrundwindow::notenscrollResize()

@@ -354,6 +354,11 @@ void Tgrundwindow::StartMidi()
     QuietAlsa();
     ScanMidiDevices();
     Midi = std::make_unique<TMidiSystem>();
+    // Keys of the MIDI keyboard in step entry arrive on the input thread;
+    // they are entered on the main thread, in the order they were played.
+    Midi->StepEntryKey = [this](int key) {
+        QMetaObject::invokeMethod(this, [this, key] { HandleStepPitchMessage(key); }, Qt::QueuedConnection);
+    };
     TMemIniFile ini(m_options.Paths.SettingsFilePath);
     TIniSettingsStore store(ini);
     const bool midiOff = MidiDisabled && MidiInputDisabled;

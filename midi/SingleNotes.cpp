@@ -294,6 +294,9 @@ void InstallMidiHooks()
 {
     TMidiHooks& hooks = MidiHooks();
     hooks.PlayVoiceNote = [](int voice, int bar, int element) {
+        // A pitch entered from a key sounds once, by the one who entered it.
+        if (Entry.SoundSuppressed)
+            return;
         if (TMidiSystem* s = ProgramSystem)
             PlayVoiceNote(*s, voice, bar, element);
     };

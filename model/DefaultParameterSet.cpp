@@ -223,6 +223,10 @@ TParameterSet DefaultParameterSet()
     }
 
     p.Stored[2729] = 3;
+    // The on-screen piano: five octaves from great C, c1 in light blue.
+    p.SetPianoOctaves(5);
+    p.SetPianoLowestEntry(7);
+    p.SetPianoMiddleCColour(0x00FFD0A0);
     return p;
 }
 

@@ -65,6 +65,33 @@ struct TParameterSet {
     // Default space before a note with accidental code a (0..7).
     uint8_t AccidentalSpaceBefore(int a) const { return SpaceTable(0, 26 + a); }
 
+    // The on-screen piano (42 bytes at 2343): octaves shown, which octave
+    // entry it starts from (5 is c1; the first octave is 10 - entry), the
+    // colour of c1 as 0x00BBGGRR, and whether it is shown (1).
+    static constexpr int PianoBlock = 2343;
+    uint8_t PianoOctaves() const { return Stored[PianoBlock]; }
+    void SetPianoOctaves(uint8_t v) { Stored[PianoBlock] = v; }
+    uint8_t PianoLowestEntry() const { return Stored[PianoBlock + 1]; }
+    void SetPianoLowestEntry(uint8_t v) { Stored[PianoBlock + 1] = v; }
+    uint32_t PianoMiddleCColour() const
+    {
+        return static_cast<uint32_t>(Stored[PianoBlock + 2]) | static_cast<uint32_t>(Stored[PianoBlock + 3]) << 8
+            | static_cast<uint32_t>(Stored[PianoBlock + 4]) << 16 | static_cast<uint32_t>(Stored[PianoBlock + 5]) << 24;
+    }
+    void SetPianoMiddleCColour(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            Stored[PianoBlock + 2 + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    bool PianoShown() const { return Stored[PianoBlock + 6] == 1; }
+    void SetPianoShown(bool v) { Stored[PianoBlock + 6] = v ? 1 : 0; }
+    // The key overlay per view: 0 hidden, 1 normal size, other values large;
+    // one byte for the concept view, one for the layout views.
+    static constexpr int OverlayConceptByte = 1352;
+    static constexpr int OverlayLayoutByte = 1353;
+    uint8_t KeyOverlay(bool conceptView) const { return Stored[conceptView ? OverlayConceptByte : OverlayLayoutByte]; }
+    void SetKeyOverlay(bool conceptView, uint8_t v) { Stored[conceptView ? OverlayConceptByte : OverlayLayoutByte] = v; }
+
     // Formatting fields. Stem lengths are little-endian words in tenths of a
     // step; the tables are read with indices the caller has bounded.
     int DefaultStemLengthA() const { return Stored[2303] | Stored[2304] << 8; }

@@ -39,6 +39,13 @@
 
 namespace mvd::script {
 
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+    Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
 namespace {
 
 std::string Utf8(const QString& text)
@@ -65,13 +72,6 @@ bool ToReal(const QString& text, double& value)
     bool ok = false;
     value = text.trimmed().toDouble(&ok);
     return ok;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-    Qt::KeyboardModifiers modifiers)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
-    QApplication::sendEvent(target, &event);
 }
 
 Qt::KeyboardModifiers KeyModifiers(const TClickModifiers& mods)
@@ -620,6 +620,13 @@ void DumpControl(QWidget* w, std::vector<QString>& lines)
     if (items.isValid())
         for (const QString& item : items.toStringList())
             Add(lines, name, "items", item);
+    // A control whose place is part of what it shows (the key overlay's
+    // keys) offers its geometry and hint.
+    if (w->property("dumpGeometry").toBool()) {
+        const QRect g = w->geometry();
+        Add(lines, name, "geometry", QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+        Add(lines, name, "hint", w->toolTip());
+    }
     Add(lines, name, "enabled", w->isEnabled() ? 1 : 0);
     Add(lines, name, "visible", w->isHidden() ? 0 : 1);
 }

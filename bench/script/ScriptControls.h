@@ -5,6 +5,7 @@
 
 #include "ScriptParser.h"
 
+#include <QEvent>
 #include <QPoint>
 #include <QString>
 
@@ -37,6 +38,9 @@ QWidget* FindControl(QWidget* root, const QString& name);
 std::string SetControl(QWidget* control, const std::string& property, const QString& value);
 // Clicks the button; the reason on failure.
 std::string PressButton(QWidget* control, bool right);
+// One mouse event at a pixel of the widget itself.
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+    Qt::KeyboardModifiers modifiers);
 // A mouse click at a pixel of the widget, delivered to the child under it.
 void ClickAt(QWidget* control, QPoint point, const TClickModifiers& mods);
 // Press, moves and release with the left button held.

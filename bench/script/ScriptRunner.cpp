@@ -8,6 +8,7 @@
 #include "Layout.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "Piano.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
 #include "ScoreMouse.h"
@@ -37,6 +38,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <sstream>
 #include <cstdlib>
 
 namespace mvd::script {
@@ -518,6 +520,7 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
 {
     const std::string& s = step.Name;
     const std::vector<std::string>& a = step.Args;
+    ReleaseHeldPianoKey();
     if (frame && !qobject_cast<QMenu*>(frame)
         && (s == "click" || s == "clickxy" || s == "drag" || s == "save" || s == "open")) {
         Fail(s + ": " + S(NameOf(frame)) + " is open");
@@ -577,8 +580,13 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
         ClipboardStep();
         return true;
     }
-    // piano, hold, dialog, midi, midilog: their parts of the
-    // program bring them.
+    if (s == "piano")
+        return PianoStep(step);
+    if (s == "hold")
+        return HoldStep(a[0]);
+    if (s == "midi")
+        return MidiStep(a[0]);
+    // dialog, midilog: their parts of the program bring them.
     Fail(s + ": not in this build");
     return false;
 }
@@ -760,6 +768,68 @@ bool TScriptRunner::ClickStep(const TScriptStep& step)
     return !m_failed;
 }
 
+bool TScriptRunner::PianoStep(const TScriptStep& step)
+{
+    long long note = 0;
+    ParseInt(step.Args[0], note);
+    TKlaviatur* piano = m_window->Klaviatur;
+    if (m_window->PianoRangeText().isEmpty() || !piano || !piano->isVisible()) {
+        Fail("the piano is hidden");
+        return false;
+    }
+    const TPianoKey* key = piano->KeyOf(static_cast<int>(note));
+    if (!key) {
+        Fail("the piano shows no key " + step.Args[0] + " (" + S(m_window->PianoRangeText()) + ")");
+        return false;
+    }
+    // Low on the key, where a black key does not cover a white one.
+    const QPoint point(key->Left + key->Width / 2, key->Top + key->Height - 8);
+    SendMouse(piano, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    if (step.Args.size() == 2) {
+        m_heldPiano = piano;
+        m_heldPianoPoint = point;
+    } else {
+        SendMouse(piano, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    }
+    return !m_failed;
+}
+
+void TScriptRunner::ReleaseHeldPianoKey()
+{
+    if (QWidget* piano = m_heldPiano.data())
+        SendMouse(piano, QEvent::MouseButtonRelease, m_heldPianoPoint, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    m_heldPiano = nullptr;
+}
+
+bool TScriptRunner::HoldStep(const std::string& state)
+{
+    const int held = state == "none" ? 0 : state == "shift" ? 1 : state == "ctrl" ? 2 : 3;
+    m_window->HeldModifiers = held;
+    m_window->UpdateKeyboardOverlay(false);
+    return true;
+}
+
+bool TScriptRunner::MidiStep(const std::string& bytes)
+{
+    std::stringstream in(bytes);
+    std::vector<uint8_t> message;
+    for (std::string byte; in >> byte;)
+        message.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 16)));
+    message.resize(std::max<size_t>(message.size(), 3), 0);
+    if (!m_window->Midi) {
+        Fail("the program has no MIDI system");
+        return false;
+    }
+    // The driver's input device is always there, whatever the machine has.
+    TMidiSystem& midi = *m_window->Midi;
+    const bool disabled = midi.MidiInputDisabled;
+    midi.MidiInputDisabled = false;
+    midi.HandleMidiInputEvent(message[0], message[1], message[2]);
+    midi.MidiInputDisabled = disabled;
+    QCoreApplication::processEvents();
+    return !m_failed;
+}
+
 bool TScriptRunner::ExpectStep(const std::string& name, QWidget* frame)
 {
     const QString qname = Q(name);
@@ -893,7 +963,7 @@ void TScriptRunner::StateStep()
     for (int i = 0; i < LayoutList().Count(); ++i)
         layouts << ToQString(LayoutList()[i]->LayoutName);
     f << QStringLiteral("layouts=") + layouts.join(QLatin1Char('|'));
-    f << QStringLiteral("piano=") + n(w.PianoShown ? 1 : 0) << QStringLiteral("playing=") + n(w.PlaybackActive ? 1 : 0);
+    f << QStringLiteral("piano=") + w.PianoRangeText() << QStringLiteral("playing=") + n(w.PlaybackActive ? 1 : 0);
     QString player = QStringLiteral("stopped");
     if (w.Midi) {
         if (w.Midi->MidiPlayer1.Paused())

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -95,6 +96,10 @@ private:
     void OpenStep(const std::string& path);
     bool PngStep(const std::string& path);
     void ClipboardStep();
+    bool PianoStep(const TScriptStep& step);
+    void ReleaseHeldPianoKey();
+    bool HoldStep(const std::string& state);
+    bool MidiStep(const std::string& bytes);
 
     // The control named so in the frame, or in the windows open beside the
     // main window and then the main window itself.
@@ -104,6 +109,9 @@ private:
     QPointer<Tgrundwindow> m_window;
     std::vector<TScriptStep> m_steps;
     int m_arrangement = 0;
+    // A piano key pressed by "piano N hold", released before the next step.
+    QPointer<QWidget> m_heldPiano;
+    QPoint m_heldPianoPoint;
     size_t m_next = 0; // the next step to run, shared by every frame
     int m_line = 0; // the line of the step running innermost
     bool m_failed = false;

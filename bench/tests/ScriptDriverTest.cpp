@@ -228,7 +228,8 @@ TEST_F(ScriptDriverTest, AStepThatCannotBeCarriedOutEndsTheScriptWithItsLine)
         // The dialog still open when the script ends is closed, not waited for.
         { "action OpenTestForm\nset Wert.text x\n", 2, "the script ended with TestForm open" },
         { "state\naction keineAktion\n", 2, "no action keineAktion" },
-        { "piano 60\n", 1, "piano: not in this build" },
+        { "piano 60\n", 1, "the piano is hidden" },
+        { "midilog\n", 1, "midilog: not in this build" },
         { "answer Ja\nstate\n", 2, "the answer Ja was never asked for" },
     };
     for (const TFailureCase& c : cases) {
