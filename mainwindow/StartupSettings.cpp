@@ -349,7 +349,10 @@ private:
 void Tgrundwindow::StartMidi()
 {
     QuietAlsa();
-    ScanMidiDevices();
+    if (m_options.ScanMidiDevices)
+        m_options.ScanMidiDevices();
+    else
+        ScanMidiDevices();
     Midi = std::make_unique<TMidiSystem>();
     TMemIniFile ini(m_options.Paths.SettingsFilePath);
     TIniSettingsStore store(ini);
@@ -375,6 +378,7 @@ void Tgrundwindow::WriteSettingsBack()
         if (!ini.ValueExists("DIRECTORIES", "source"))
             ini.WriteString("DIRECTORIES", "Source", m_options.Paths.ProgramFolder);
     }
+    StorePlaybackSettings();
     WriteSettings(ini, Settings, CurrentWork().Header.FilePath);
     if (Midi) {
         TIniSettingsStore store(ini);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ namespace mvd {
 
 struct TFontRec;
 class Tgrundwindow;
+class TManualMidiClock;
+class TMidiRecording;
 struct TFileChoice;
 struct TMessageRecord;
 enum class TAnswer;
@@ -55,6 +58,9 @@ public:
     bool AnswerColourChoice(uint32_t& colorRef);
     // Takes the window's file choosers and status texts over.
     void AttachWindow(Tgrundwindow& window);
+    // Under --midi-log: the output device's record and the player's clock,
+    // which only wait advances.
+    void AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +101,7 @@ private:
     void OpenStep(const std::string& path);
     bool PngStep(const std::string& path);
     void ClipboardStep();
+    bool MidiLogStep();
 
     // The control named so in the frame, or in the windows open beside the
     // main window and then the main window itself.
@@ -124,6 +131,9 @@ private:
     // does not know (no dialog of its own) for too long ends the script.
     QElapsedTimer m_stepClock;
     bool m_inStep = false;
+    std::shared_ptr<TMidiRecording> m_midiLog;
+    TManualMidiClock* m_midiClock = nullptr;
+    size_t m_midiLogged = 0; // messages printed by earlier midilog steps
 };
 
 } // namespace mvd::script
