@@ -170,9 +170,12 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("modus_vorschlag_actn", graceModes);
     const bool playable = clef != 10 && clef != 11;
     s.ShowToolbar("AdvBarMidi", playable);
-    // While the player runs, the play command waits for its end.
-    const bool playerRunning = Midi && Midi->MidiPlayer1.StateValue() != PlayerStopped;
-    s.Enable("Wiedergabe_Actn", playable && !MidiDisabled && !playerRunning);
+    s.Enable("Wiedergabe_Actn", playable);
+    // Without MIDI out nothing plays; while the player runs, the play
+    // command waits for its end.
+    if (MidiDisabled || (Midi && Midi->MidiPlayer1.StateValue() != PlayerStopped))
+        if (QAction* play = FindAction(QStringLiteral("Wiedergabe_Actn")))
+            play->setEnabled(false);
     s.Enable("Rec_Aendern_Actn", true);
     s.Enable("Stimme_Echtzeit_Actn", !MidiInputDisabled);
     s.Enable("Transposition_Actn", Cursor.Taak >= 0 && staffClef);

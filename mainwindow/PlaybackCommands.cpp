@@ -330,8 +330,11 @@ void Tgrundwindow::Pause_ActnExecute()
     TMidiPlayer& player = Midi->MidiPlayer1;
     if (player.Paused())
         player.SetPlay(true);
-    else if (player.Play() || player.FastForward())
+    else if (player.Play() || player.FastForward()) {
         player.SetPaused(true);
+        // What sounds would hold on through the pause.
+        Midi->TrackOutputs1.AllNotesOff();
+    }
 }
 
 void Tgrundwindow::MidiStop_ActnExecute()

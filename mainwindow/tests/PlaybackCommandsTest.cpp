@@ -90,6 +90,8 @@ TEST(PlayOrderTextTest, LinesHoldFiftyOneNumbersAndBreakAtJumps)
     EXPECT_EQ(PlayOrderText({}), QStringLiteral("Taktfolge (in §):\r"));
 }
 
+const char* const CountTimeNames[3] = { "Wiedergabe_Zaez_actn", "Wiedergabe_Zaez2_actn", "Wiedergabe_Zaez3_actn" };
+
 class PlaybackWindowTest : public test::MainWindowTest {
 protected:
     void SetUp() override
@@ -179,6 +181,30 @@ protected:
     TManualMidiClock midiClock;
     std::shared_ptr<TMidiRecording> midiLog = std::make_shared<TMidiRecording>();
 };
+
+TEST_F(PlaybackWindowTest, StoredValuesOfAnyKindStartInRange)
+{
+    struct TCase {
+        const char* Stored;
+        int FromKind, ToKind, FromBar, ToBar, Variant;
+    };
+    const TCase cases[] = {
+        { "[Start]\nPlayZ=7\n[MIDI]\nPlayVonTyp=9\nPlayBisTyp=-2\nPlayVonTakt=-5\nPlaybisTakt=999999\n", 1, 1, 1,
+            100000, 0 },
+        { "[Start]\nPlayZ=2\n[MIDI]\nPlayVonTyp=3\nPlayBisTyp=0\nPlayVonTakt=0\nPlaybisTakt=12\n", 3, 0, 1, 12, 2 },
+    };
+    for (const TCase& c : cases) {
+        test::WriteText(SettingsFile(), std::string(c.Stored) + "[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+        Tgrundwindow& w = Start();
+        EXPECT_EQ(w.PlayFromKind, c.FromKind) << c.Stored;
+        EXPECT_EQ(w.PlayToKind, c.ToKind) << c.Stored;
+        EXPECT_EQ(w.vonEdit->GetIntValue(), c.FromBar) << c.Stored;
+        EXPECT_EQ(w.bisEdit->GetIntValue(), c.ToBar) << c.Stored;
+        EXPECT_EQ(w.PlayCountVariant, c.Variant) << c.Stored;
+        EXPECT_EQ(KeyOwner(TShortCut(scShift | VK_F12)), std::string(CountTimeNames[c.Variant]));
+        Stop();
+    }
+}
 
 TEST_F(PlaybackWindowTest, AnOldEndReportLeavesTheNewCountTimePlaybackAlone)
 {
