@@ -185,6 +185,7 @@ void Tgrundwindow::BuildPlaybackControls()
     WiedergabeZaezPopupMenu->setObjectName(QStringLiteral("WiedergabeZaezPopupMenu"));
     ToolbarWiederagbeZaez->setMenu(WiedergabeZaezPopupMenu);
     ToolbarWiederagbeZaez->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolbarWiederagbeZaez->setToolButtonStyle(Qt::ToolButtonIconOnly);
     wiedergabeVONtoolbtn = DropDownButton(
         this, "wiedergabeVONtoolbtn", QStringLiteral("VON"), QString(), VonPlayMenu, "VonPlayMenu");
     wiedergabeBIStoolbtn = DropDownButton(

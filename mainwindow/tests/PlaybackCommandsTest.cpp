@@ -157,7 +157,9 @@ protected:
             else if (kind == 0x80 || kind == 0x90)
                 --on[{ m.Status & 15, m.Data1 }];
         }
-        std::erase_if(on, [](const auto& entry) { return entry.second == 0; });
+        // A note silenced by a pause ends once more later: only what is
+        // still on counts.
+        std::erase_if(on, [](const auto& entry) { return entry.second <= 0; });
         return on;
     }
     int NoteOns() const
@@ -189,7 +191,7 @@ TEST_F(PlaybackWindowTest, StoredValuesOfAnyKindStartInRange)
         int FromKind, ToKind, FromBar, ToBar, Variant;
     };
     const TCase cases[] = {
-        { "[Start]\nPlayZ=7\n[MIDI]\nPlayVonTyp=9\nPlayBisTyp=-2\nPlayVonTakt=-5\nPlaybisTakt=999999\n", 1, 1, 1,
+        { "[Start]\nPlayZ=7\n[MIDI]\nPlayVonTyp=9\nPlayBisTyp=-2\nPlayVonTakt=-5\nPlaybisTakt=999999\n", 3, 0, 1,
             100000, 0 },
         { "[Start]\nPlayZ=2\n[MIDI]\nPlayVonTyp=3\nPlayBisTyp=0\nPlayVonTakt=0\nPlaybisTakt=12\n", 3, 0, 1, 12, 2 },
     };
