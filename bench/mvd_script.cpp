@@ -8,6 +8,8 @@
 #include "ChangeDetection.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "MidiDevices.h"
+#include "MidiSystem.h"
 #include "Placeholders.h"
 #include "ProgramRun.h"
 #include "ProgramSetup.h"
@@ -137,10 +139,6 @@ int main(int argc, char** argv)
     std::string reason;
     if (!ParseCommandLine(argc, argv, line, reason))
         return Usage(reason);
-    if (line.MidiLog) {
-        std::cerr << "mvd_script: --midi-log: not in this build\n";
-        return 1;
-    }
     std::string text;
     if (!ReadScript(line.Script, text)) {
         std::cerr << "mvd_script: the script " << line.Script << " cannot be read\n";
@@ -197,6 +195,18 @@ int main(int argc, char** argv)
         options.Paths.DocumentsFolder = (folder / "Dokumente").string() + "/";
         fs::create_directories(folder / "Dokumente", ec);
         options.CurrentFolder = QDir::currentPath().toStdString();
+        // One output device that records what it receives, on a clock that
+        // only the script's waits advance.
+        TManualMidiClock midiClock;
+        auto midiLog = std::make_shared<TMidiRecording>();
+        midiLog->Clock = [&midiClock] { return midiClock.NowMs(); };
+        if (line.MidiLog)
+            options.ScanMidiDevices = [midiLog] {
+                TMidiDeviceTable table;
+                table.Outputs.push_back(
+                    { "Melvard MIDI-Protokoll", [midiLog] { return MakeRecordingOutDevice(midiLog); } });
+                MidiDevices() = std::move(table);
+            };
         if (line.FrozenClock) {
             options.Now = [] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0)); };
             SetDayNumberClock(FrozenDay);
@@ -209,6 +219,10 @@ int main(int argc, char** argv)
             Tgrundwindow window(options);
             if (!window.Halted()) {
                 runner.AttachWindow(window);
+                if (line.MidiLog && window.Midi) {
+                    window.Midi->MidiPlayer1.SetClock(&midiClock, true);
+                    runner.AttachMidiLog(midiLog, &midiClock);
+                }
                 if (line.FrozenClock) {
                     // Working time stops: every command sees the same moment.
                     const auto now = std::chrono::steady_clock::now();

@@ -4,6 +4,16 @@
 
 namespace mvd {
 
+namespace {
+
+    // The items of the listen-along menu each own a bit of the mask.
+    std::function<void(Tgrundwindow&)> ListenItem(const char* name)
+    {
+        return [name](Tgrundwindow& w) { w.Mithoerenaendernclick(w.FindAction(QString::fromLatin1(name))); };
+    }
+
+} // namespace
+
 const std::vector<TMenuDef>& MenuTable()
 {
     static const std::vector<TMenuDef> menus = {
@@ -159,7 +169,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Layoutzeile_Einruecken_Actn", "Einrückung...", "Einrückung", "", "", 0, nullptr },
         { "Leerraum_Einfuegen_Actn", "Leerraum einfügen...", "Leerraum einfügen", "", "", 0, nullptr },
         { "MemoryTaktEinfgActn", "Memory-Takt einfügen", "Memory-Takt einfügen", "F8", "", 0, nullptr },
-        { "Mitspielen_Eingabe", "Eingegebene Note", "Eingegebene Note", "", "", 0, nullptr, true },
+        { "Mitspielen_Eingabe", "Eingegebene Note", "Eingegebene Note", "", "", 0, ListenItem("Mitspielen_Eingabe"), true },
         { "NachformatierenAction1", "Nachformatieren...", "Nachformatieren", "", "", 0, nullptr },
         { "PDFexportactn", "PDF-Export...", "PDF-Export", "", "", 0, nullptr },
         { "PS_Worteliste_Actn", "&Worteliste...", "Worteliste", "", "", 0, &W::PS_Worteliste_ActnExecute },
@@ -167,13 +177,13 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "PrinterSetupActn", "Drucker ein&richten...", "Drucker einrichten", "", "", 0, nullptr },
         { "Randzeilen_Actn", "Randzeilen...", "Randzeilen", "", "", 0, nullptr },
         { "ReAbbreviatur_Actn", "Ausschreiben...", "Ausschreiben", "", "", 0, nullptr },
-        { "Rec_Aendern_Actn", "&Aufnahme ändern...", "Aufnahme ändern", "", "", 0, nullptr },
+        { "Rec_Aendern_Actn", "&Aufnahme ändern...", "Spielweise aufnehmen", "", "", 0, &W::Rec_Aendern_ActnExecute, true },
         { "Schriften_Actn", "&Schriften...", "Schriften", "", "", 0, &W::Schriften_ActnExecute },
         { "Seiteneinstellungen_Actn", "Seiteneinstellungen...", "Seiteneinstellungen", "", "", 0, nullptr },
         { "StimmeDupActn", "Stimme duplizieren", "Stimme duplizieren", "", "", 0, nullptr },
         { "StimmeMetrumDoppeltActn", "Metrum von Stimme verdoppeln", "Metrum von Stimme verdoppeln", "", "", 0, nullptr },
         { "StimmeMetrumHalbActn", "Metrum von Stimme halbieren", "Metrum von Stimme halbieren", "", "", 0, nullptr },
-        { "Stimme_Echtzeit_Actn", "&In Echtzeit einspielen...", "In Echtzeit einspielen", "", "", 0, nullptr },
+        { "Stimme_Echtzeit_Actn", "&In Echtzeit einspielen...", "Im Rhythmus einspielen", "", "", 0, nullptr, true },
         { "Stimme_Entfernen_Actn", "Löschen...", "Löschen", "", "", 0, &W::Stimme_Entfernen_ActnExecute },
         { "Stimme_Neu_Actn", "Neu...", "Neu", "", "", 0, nullptr },
         { "Stimme_exportieren_Actn", "Exportieren...", "Exportieren", "", "", 0, nullptr },
@@ -204,10 +214,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Transposition_Actn", "&Transposition...", "Transposition", "", "", 0, nullptr },
         { "Umbruchuebersicht_Actn", "Umbruch Übersicht...", "Umbruch Übersicht", "", "", 0, nullptr },
         { "WMFexportActn", "Seite exportieren...", "Seite exportieren", "", "", 0, nullptr },
-        { "Wiedergabe_Actn", "&Wiedergabe...", "Wiedergabe", "", "", 0, nullptr },
-        { "Pause_Actn", "Pause", "Pause", "", "", 0, nullptr },
-        { "MidiStop_Actn", "Stop", "Wiedergabe/Aufnahme stoppen", "", "", 0, nullptr },
-        { "WiedergabeOptionen_Actn", "&Optionen...", "Einstellungen zur Wiedergabe", "", "", 0, nullptr },
+        { "WiedergabeOptionen_Actn", "&Optionen...", "Einstellungen zur Wiedergabe", "", "", 0, nullptr, true },
         { "anzeige_klaviatur_actn", "Bildschirmklaviatur anzeigen", "Bildschirmklaviatur anzeigen", "", "", 0,
             &W::anzeige_klaviatur_actnExecute, true },
         { "Instrumentenbelegungzeigen1", "Instrumentenbelegung zeigen", "Instrumentenbelegung zeigen", "",
@@ -218,12 +225,12 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "layout_anzlinienactn", "Linienanzeige", "Linienanzeige", "", "", 0, nullptr, true },
         { "layout_sonderformat_loeschenActn", "Sonderformatierungen entfernen...", "Sonderformatierungen entfernen", "", "", 0, nullptr },
         { "layout_systemzeile_ausblendenActn", "Systemzeile ausblenden", "Systemzeile ausblenden", "", "", 0, nullptr },
-        { "mitspielen_alle", "Dargestellten Stimme bei Eingabe", "Dargestellten Stimme bei Eingabe", "", "", 0, nullptr, true },
-        { "mitspielen_allenotenaktuell", "Alle Noten der aktuellen Stimme", "Alle Noten der aktuellen Stimme", "", "", 0, nullptr, true },
-        { "mitspielen_konzept", "Aktive Note im Konzept", "Aktive Note im Konzept", "", "", 0, nullptr, true },
-        { "mitspielen_layout", "Aktive Note im Layout", "Aktive Note im Layout", "", "", 0, nullptr, true },
-        { "mitspielen_taktgong", "Taktgong bei Eingabe", "Taktgong bei Eingabe", "", "", 0, nullptr, true },
-        { "mitspielen_vorlagestimme", "Vorlagestimme bei Eingabe", "Vorlagestimme bei Eingabe", "", "", 0, nullptr, true },
+        { "mitspielen_alle", "Dargestellten Stimme bei Eingabe", "Dargestellten Stimme bei Eingabe", "", "", 0, ListenItem("mitspielen_alle"), true },
+        { "mitspielen_allenotenaktuell", "Alle Noten der aktuellen Stimme", "Alle Noten der aktuellen Stimme", "", "", 0, ListenItem("mitspielen_allenotenaktuell"), true },
+        { "mitspielen_konzept", "Aktive Note im Konzept", "Aktive Note im Konzept", "", "", 0, ListenItem("mitspielen_konzept"), true },
+        { "mitspielen_layout", "Aktive Note im Layout", "Aktive Note im Layout", "", "", 0, ListenItem("mitspielen_layout"), true },
+        { "mitspielen_taktgong", "Taktgong bei Eingabe", "Taktgong bei Eingabe", "", "", 0, ListenItem("mitspielen_taktgong"), true },
+        { "mitspielen_vorlagestimme", "Vorlagestimme bei Eingabe", "Vorlagestimme bei Eingabe", "", "", 0, ListenItem("mitspielen_vorlagestimme"), true },
         { "parameter_Action", "Symbolparameter...", "Symbolparameter", "", "", 0, [](W& w) { w.parameter_Action(); } },
         { "redoAction", "Wiederherstellen", "Wiederherstellen", "", "", 0, &W::redoActionExecute },
         { "ruecktrans_actn", "Rücktranskription...", "Rücktranskription", "", "", 0, nullptr },
@@ -260,6 +267,33 @@ const std::vector<TMenuActionDef>& MenuActionTable()
             &W::BearbeitenSpeicherDel_actnExecute },
         { "BearbeitenSpeicherEigenschaft", "Speichereigenschaften", "Bezeichnung und Symbolbild verändern", "", "", 0,
             &W::BearbeitenSpeicherEigenschaftExecute },
+
+        // Playback: start, pause, stop, count time, where playback starts
+        // and ends, the play order.
+        { "Wiedergabe_Actn", "&Wiedergabe...", "Wiedergabe", "F12", "", 0, [](W& w) { w.Wiedergabe_ActnExecute(); } },
+        { "Pause_Actn", "Pause", "Pause", "", "", 0, &W::Pause_ActnExecute },
+        { "MidiStop_Actn", "Stop", "Wiedergabe/Aufnahme stoppen", "", "", 0, &W::MidiStop_ActnExecute },
+        { "Wiedergabe_Zaez_actn", "Wiedergabe Zählzeit: Notenwerte beibehalten",
+            "Wiedergabe Zählzeit: Notenwerte beibehalten", "", "WiedergabeZaezPopupMenu", 10,
+            [](W& w) { w.PlayCountTime(0); } },
+        { "Wiedergabe_Zaez2_actn", "Wiedergabe Zählzeit: Notenwerte gleich", "Wiedergabe Zählzeit: Notenwerte gleich",
+            "", "WiedergabeZaezPopupMenu", 20, [](W& w) { w.PlayCountTime(1); } },
+        { "Wiedergabe_Zaez3_actn", "Wiedergabe Zählzeit: aufsteigender Akkord",
+            "Wiedergabe Zählzeit: aufsteigender Akkord", "", "WiedergabeZaezPopupMenu", 30,
+            [](W& w) { w.PlayCountTime(2); } },
+        { "vonaktTakt1", "Von akt. Takt", "Von akt. Takt", "", "VonPlayMenu", 10, [](W& w) { w.SetPlayFromKind(0); } },
+        { "vonvorne1", "Von Stimmenanfang", "Von Stimmenanfang", "", "VonPlayMenu", 20,
+            [](W& w) { w.SetPlayFromKind(1); } },
+        { "vonSatzanfang1", "Von Satzanfang", "Von Satzanfang", "", "VonPlayMenu", 30,
+            [](W& w) { w.SetPlayFromKind(2); } },
+        { "von1", "Von Taktnummer", "Von Taktnummer", "", "VonPlayMenu", 40, [](W& w) { w.SetPlayFromKind(3); } },
+        { "bisAktTakt1", "bis akt. Takt", "bis akt. Takt", "", "BisPlayMenu", 10, [](W& w) { w.SetPlayToKind(0); } },
+        { "bisStimmenende1", "bis Stimmenende", "bis Stimmenende", "", "BisPlayMenu", 20,
+            [](W& w) { w.SetPlayToKind(1); } },
+        { "bisSatzende1", "bis Satzende", "bis Satzende", "", "BisPlayMenu", 30, [](W& w) { w.SetPlayToKind(2); } },
+        { "bis1", "bis Taktnummer", "bis Taktnummer", "", "BisPlayMenu", 40, [](W& w) { w.SetPlayToKind(3); } },
+        { "AbspielreihenfolgeTakte1", "Abspielreihenfolge Takte...", "Abspielreihenfolge Takte", "", "Werk1", 90,
+            &W::AbspielreihenfolgeTakte1Click },
 
         // The developer menu.
         { "INFO1", "INFO: Actions", "INFO: Actions", "", "SUPER1", 20, &W::INFO1Click },
@@ -451,7 +485,21 @@ const std::vector<TMenuPlace>& MenuPlaceTable()
         { "AdvBarMidi", 20, "Pause_Actn" },
         { "AdvBarMidi", 30, "MidiStop_Actn" },
         { "AdvBarMidi", 40, "Stimme_Echtzeit_Actn" },
-        { "AdvBarMidi", 50, "WiedergabeOptionen_Actn" },
+        { "AdvBarMidi", 45, "Rec_Aendern_Actn" },
+        { "AdvBarMidi", 60, "ToolbarWiederagbeZaez" },
+        { "AdvBarMidi", 70, "wiedergabeVONtoolbtn" },
+        { "AdvBarMidi", 75, "vonEdit" },
+        { "AdvBarMidi", 80, "wiedergabeBIStoolbtn" },
+        { "AdvBarMidi", 85, "bisEdit" },
+        { "AdvBarMidi", 90, "WiedergabeOptionen_Actn" },
+        { "AdvBarMidi", 100, "BMithoeren" },
+        { "mithoerenMenu", 10, "Mitspielen_Eingabe" },
+        { "mithoerenMenu", 20, "mitspielen_konzept" },
+        { "mithoerenMenu", 30, "mitspielen_layout" },
+        { "mithoerenMenu", 40, "mitspielen_taktgong" },
+        { "mithoerenMenu", 50, "mitspielen_allenotenaktuell" },
+        { "mithoerenMenu", 60, "mitspielen_vorlagestimme" },
+        { "mithoerenMenu", 70, "mitspielen_alle" },
         { "Extras1", 10, "Transposition_Actn" },
         { "Extras1", 80, "-" },
         { "Extras1", 90, "einstellungenactn" },

@@ -27,6 +27,10 @@ std::span<const TCommandPicture> CommandPictures()
         TCommandPicture { "MidiStop_Actn", "media-playback-stop", "media-playback-stop" },
         TCommandPicture { "Stimme_Echtzeit_Actn", "media-record", "media-record" },
         TCommandPicture { "WiedergabeOptionen_Actn", nullptr, "playback-options" },
+        TCommandPicture { "Rec_Aendern_Actn", nullptr, "media-record" },
+        TCommandPicture { "Wiedergabe_Zaez_actn", nullptr, "count-time" },
+        TCommandPicture { "Wiedergabe_Zaez2_actn", nullptr, "count-time" },
+        TCommandPicture { "Wiedergabe_Zaez3_actn", nullptr, "count-time" },
         // Layout pages and lines.
         TCommandPicture { "LayoutErsteSeite", "go-first", "go-first" },
         TCommandPicture { "LayoutVorigeSeite", "go-previous", "go-previous" },

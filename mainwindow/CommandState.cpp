@@ -171,6 +171,11 @@ void Tgrundwindow::UpdateActionStates()
     const bool playable = clef != 10 && clef != 11;
     s.ShowToolbar("AdvBarMidi", playable);
     s.Enable("Wiedergabe_Actn", playable);
+    // Without MIDI out nothing plays; while the player runs, the play
+    // command waits for its end.
+    if (MidiDisabled || (Midi && Midi->MidiPlayer1.StateValue() != PlayerStopped))
+        if (QAction* play = FindAction(QStringLiteral("Wiedergabe_Actn")))
+            play->setEnabled(false);
     s.Enable("Rec_Aendern_Actn", true);
     s.Enable("Stimme_Echtzeit_Actn", !MidiInputDisabled);
     s.Enable("Transposition_Actn", Cursor.Taak >= 0 && staffClef);
@@ -312,11 +317,7 @@ void Tgrundwindow::UpdateActionStates()
     m_panels[0]->setText(ToQString(WorkHeader().Title));
     m_panels[1]->setText(ToQString(GetVoiceDisplayName(voice))
         + (IsVoiceReferencedByOthers(voice) ? QStringLiteral(" (Vorlage)") : QString()));
-    QString barText = QStringLiteral("§%1").arg(Cursor.Taak + 1);
-    if (bar->Header.BarNumber > 0)
-        barText += QStringLiteral("  #%1").arg(bar->Header.BarNumber);
-    m_panels[2]->setText(barText);
-    m_panels[3]->setText(QStringLiteral("%1. Satz").arg(SectionIndexOfBar(voice, Cursor.Taak)));
+    ShowBarPanels();
     // 16.
     const uint8_t previousOctave = InputOctave;
     const uint8_t setting = CurrentWork().ParameterSet.Stored[ParamInputOctave];
@@ -335,6 +336,20 @@ void Tgrundwindow::UpdateActionStates()
     // 18. Qt menus redraw changed items by themselves.
     // 19.
     RestoreToolbarPositions();
+}
+
+// Panels 2 and 3: the cursor bar's running index and number, its movement.
+void Tgrundwindow::ShowBarPanels()
+{
+    const TVoice* voice = Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count() ? VoiceList()[Cursor.Stiak] : nullptr;
+    const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    if (!voice || !bar)
+        return;
+    QString barText = QStringLiteral("§%1").arg(Cursor.Taak + 1);
+    if (bar->Header.BarNumber > 0)
+        barText += QStringLiteral("  #%1").arg(bar->Header.BarNumber);
+    m_panels[2]->setText(barText);
+    m_panels[3]->setText(QStringLiteral("%1. Satz").arg(SectionIndexOfBar(voice, Cursor.Taak)));
 }
 
 void Tgrundwindow::anzeige_aktualisieren()

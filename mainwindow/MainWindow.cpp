@@ -283,18 +283,19 @@ void Tgrundwindow::BuildMenus()
     Cinstrudef->setFocusPolicy(Qt::NoFocus);
     Cinstrudef->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(Cinstrudef, &QComboBox::activated, this, [this](int index) { CinstrudefChange(index); });
+    BuildPlaybackControls();
+    // A place that names no command names a control of the window.
     for (const TMenuPlace& place : MenuPlaceTable()) {
         const std::string_view name(place.Action);
         TPlaced entry { place.Order, nullptr, nullptr };
-        if (name == "btn_Seite")
-            entry.Widget = btn_Seite;
-        else if (name == "Cinstrudef")
-            entry.Widget = Cinstrudef;
-        else if (name != "-") {
+        if (name != "-") {
             const auto found = byName.find(name);
-            if (found == byName.end())
+            if (found != byName.end())
+                entry.Action = found->second;
+            else
+                entry.Widget = findChild<QWidget*>(QString::fromLatin1(place.Action));
+            if (!entry.Action && !entry.Widget)
                 continue;
-            entry.Action = found->second;
         }
         placed[place.Menu].push_back(entry);
     }
@@ -312,6 +313,10 @@ void Tgrundwindow::BuildMenus()
             if (auto* parent = qobject_cast<QMenu*>(menu->parent()))
                 parent->addMenu(menu);
     }
+    for (QMenu* dropDown : { VonPlayMenu, BisPlayMenu, WiedergabeZaezPopupMenu, mithoerenMenu })
+        for (const TPlaced& entry : placed[dropDown->objectName().toStdString()])
+            if (entry.Action)
+                dropDown->addAction(entry.Action);
     for (QToolBar* bar : Toolbars) {
         for (const TPlaced& entry : placed[bar->objectName().toStdString()]) {
             if (entry.Action)
@@ -512,6 +517,8 @@ void Tgrundwindow::FormShow()
     Status(QStringLiteral("Initialize Shortcuts"));
     CreateKeyActions();
     Tonlinetastform = new TTonlinetastform(*this, PcKeyboardType);
+    ConnectPlayer();
+    ApplyPlaybackSettings();
 
     for (TKeyActionList& list : KeyActions.Lists)
         list.Suspended = true;

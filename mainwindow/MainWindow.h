@@ -24,6 +24,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -51,6 +52,7 @@ namespace mvd {
 class TSplashform;
 class TKlaviatur;
 class TTonlinetastform;
+class TSpinEditEx;
 class TLayoutTabSet;
 class Tnotenscroll;
 struct TBarHeader;
@@ -62,6 +64,8 @@ struct TStartOptions {
     std::vector<std::string> Arguments; // without the program name
     std::string CurrentFolder;
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // Fills the table of MIDI devices; empty: the devices of this computer.
+    std::function<void()> ScanMidiDevices;
 };
 
 // The menu actions of a named action list; whether a list is suspended is
@@ -152,6 +156,7 @@ public:
     // Command-state refresh (CommandState.cpp).
     void UpdateActionStates();
     void anzeige_aktualisieren();
+    void ShowBarPanels();
     void invalid_noten(int depth);
     // First, previous, next or last page of the layout shown (0 to 3); the
     // page button shows the page the cursor stands on.
@@ -343,6 +348,53 @@ public:
     bool TemplateVoiceCopyActive = false;
     // Command state: the piano box, the overlay scale.
     bool PlaybackActive = false; // nothing sounds on selection while playing
+
+    // Playback (PlaybackCommands.cpp). The player reports on its own thread;
+    // its reports come here as queued calls carrying the serial of the build
+    // that started them, and a report of an older build is dropped.
+    void BuildPlaybackControls();
+    void ApplyPlaybackSettings();
+    void StorePlaybackSettings();
+    void ConnectPlayer();
+    void Wiedergabe_ActnExecute(bool play = true);
+    void Pause_ActnExecute();
+    void MidiStop_ActnExecute();
+    void Rec_Aendern_ActnExecute();
+    // Count-time playback in variant 0 (note values kept), 1 (equal) or 2
+    // (ascending chord).
+    void PlayCountTime(int variant);
+    void BindCountTime(int variant);
+    // The start mode (0 current bar, 1 voice start, 2 movement start, 3 the
+    // number in vonEdit) and the end mode likewise.
+    void SetPlayFromKind(int kind);
+    void SetPlayToKind(int kind);
+    void ShowToolbarControl(QWidget* control, bool on);
+    int ShowPlayMode(
+        int kind, QWidget* field, QToolButton* button, const char* const items[4], const QString& word);
+    void Mithoerenaendernclick(QAction* item);
+    void AbspielreihenfolgeTakte1Click();
+    void HandlePlayPositionMessage(uint64_t serial, int32_t elementId);
+    void HandlePlayStartedMessage(uint64_t serial);
+    void HandlePlayEndedMessage(uint64_t serial);
+    void PlaybackEnded();
+    void StopPlaybackOfFormerWork();
+    // Gives the menu command its primary key (0: none), for the dispatcher
+    // and the menus.
+    void SetMenuActionKey(const char* name, TShortCut key);
+    int PlayFromKind = 1;
+    int PlayToKind = 1;
+    int PlayCountVariant = 0;
+    std::atomic<uint64_t> PlaybackSerial { 0 };
+    TSpinEditEx* vonEdit = nullptr;
+    TSpinEditEx* bisEdit = nullptr;
+    QToolButton* wiedergabeVONtoolbtn = nullptr;
+    QToolButton* wiedergabeBIStoolbtn = nullptr;
+    QToolButton* ToolbarWiederagbeZaez = nullptr;
+    QToolButton* BMithoeren = nullptr;
+    QMenu* VonPlayMenu = nullptr;
+    QMenu* BisPlayMenu = nullptr;
+    QMenu* WiedergabeZaezPopupMenu = nullptr;
+    QMenu* mithoerenMenu = nullptr;
     double OverlayScale = 1.0;
     // The instrument combo of the transcription tool bar and the accordion
     // models' instrument names (Steirische, Club model, Schwyzerörgeli).

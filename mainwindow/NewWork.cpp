@@ -157,6 +157,7 @@ void Tgrundwindow::NewWork(bool silent)
     const std::optional<uint64_t> oldBaseline = work.BaselineDigest;
 
     // Also at start-up: a failed first open may have left part of a file.
+    StopPlaybackOfFormerWork();
     FreeAllVoices(work);
     {
         const std::string musicFont = work.Header.MusicFont;

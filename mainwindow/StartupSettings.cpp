@@ -352,7 +352,10 @@ private:
 void Tgrundwindow::StartMidi()
 {
     QuietAlsa();
-    ScanMidiDevices();
+    if (m_options.ScanMidiDevices)
+        m_options.ScanMidiDevices();
+    else
+        ScanMidiDevices();
     Midi = std::make_unique<TMidiSystem>();
     // Keys of the MIDI keyboard in step entry arrive on the input thread;
     // they are entered on the main thread, in the order they were played.
@@ -383,6 +386,7 @@ void Tgrundwindow::WriteSettingsBack()
         if (!ini.ValueExists("DIRECTORIES", "source"))
             ini.WriteString("DIRECTORIES", "Source", m_options.Paths.ProgramFolder);
     }
+    StorePlaybackSettings();
     WriteSettings(ini, Settings, CurrentWork().Header.FilePath);
     if (Midi) {
         TIniSettingsStore store(ini);

@@ -234,6 +234,7 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
     const bool opened = read.Work != nullptr;
     if (opened) {
         SwitchScoreView(-1);
+        StopPlaybackOfFormerWork();
         ReplaceOpenWork(read);
         ClearRescueImage();
         m_recoveredWork = false;

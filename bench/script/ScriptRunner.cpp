@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "Piano.h"
+#include "MidiDevices.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
 #include "ScoreMouse.h"
@@ -586,7 +587,9 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
         return HoldStep(a[0]);
     if (s == "midi")
         return MidiStep(a[0]);
-    // dialog, midilog: their parts of the program bring them.
+    if (s == "midilog")
+        return MidiLogStep();
+    // dialog: its part of the program brings it.
     Fail(s + ": not in this build");
     return false;
 }
@@ -975,8 +978,46 @@ void TScriptRunner::StateStep()
     Print(QStringLiteral("state\t") + OneLine(f.join(QLatin1Char('\t'))));
 }
 
+void TScriptRunner::AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock)
+{
+    m_midiLog = std::move(log);
+    m_midiClock = clock;
+}
+
+bool TScriptRunner::MidiLogStep()
+{
+    if (!m_midiLog) {
+        Fail("midilog: the script runs without --midi-log");
+        return false;
+    }
+    const std::vector<TRecordedMessage> all = m_midiLog->Messages();
+    QStringList lines;
+    for (size_t i = std::min(m_midiLogged, all.size()); i < all.size(); ++i) {
+        const TRecordedMessage& m = all[i];
+        if (!m.IsReset)
+            lines << QStringLiteral("midi\t%1\t%2\t%3\t%4").arg(m.TimeMs).arg(m.Status).arg(m.Data1).arg(m.Data2);
+    }
+    m_midiLogged = all.size();
+    Print(QStringLiteral("midilog\t%1").arg(lines.size()));
+    for (const QString& line : lines)
+        Print(line);
+    return true;
+}
+
 void TScriptRunner::WaitStep(long long ms)
 {
+    if (m_midiClock && m_window && m_window->Midi) {
+        // The player's clock goes on in its own steps; the window handles
+        // what each step reported before the next.
+        TMidiPlayer& player = m_window->Midi->MidiPlayer1;
+        const int step = std::max(1, player.TimerResolution());
+        for (long long done = 0; done < ms && !m_failed; done += step) {
+            m_midiClock->Advance(std::min<long long>(step, ms - done));
+            player.TimerProcedure();
+            QCoreApplication::processEvents();
+        }
+        return;
+    }
     QElapsedTimer waited;
     waited.start();
     while (!m_failed && waited.elapsed() < ms)

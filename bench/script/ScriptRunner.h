@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ namespace mvd {
 
 struct TFontRec;
 class Tgrundwindow;
+class TManualMidiClock;
+class TMidiRecording;
 struct TFileChoice;
 struct TMessageRecord;
 enum class TAnswer;
@@ -56,6 +59,9 @@ public:
     bool AnswerColourChoice(uint32_t& colorRef);
     // Takes the window's file choosers and status texts over.
     void AttachWindow(Tgrundwindow& window);
+    // Under --midi-log: the output device's record and the player's clock,
+    // which only wait advances.
+    void AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +106,7 @@ private:
     void ReleaseHeldPianoKey();
     bool HoldStep(const std::string& state);
     bool MidiStep(const std::string& bytes);
+    bool MidiLogStep();
 
     // The control named so in the frame, or in the windows open beside the
     // main window and then the main window itself.
@@ -132,6 +139,9 @@ private:
     // does not know (no dialog of its own) for too long ends the script.
     QElapsedTimer m_stepClock;
     bool m_inStep = false;
+    std::shared_ptr<TMidiRecording> m_midiLog;
+    TManualMidiClock* m_midiClock = nullptr;
+    size_t m_midiLogged = 0; // messages printed by earlier midilog steps
 };
 
 } // namespace mvd::script

@@ -229,7 +229,7 @@ TEST_F(ScriptDriverTest, AStepThatCannotBeCarriedOutEndsTheScriptWithItsLine)
         { "action OpenTestForm\nset Wert.text x\n", 2, "the script ended with TestForm open" },
         { "state\naction keineAktion\n", 2, "no action keineAktion" },
         { "piano 60\n", 1, "the piano is hidden" },
-        { "midilog\n", 1, "midilog: not in this build" },
+        { "midilog\n", 1, "midilog: the script runs without --midi-log" },
         { "answer Ja\nstate\n", 2, "the answer Ja was never asked for" },
     };
     for (const TFailureCase& c : cases) {

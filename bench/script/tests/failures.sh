@@ -21,11 +21,10 @@ check 'menu "Datei/Gibtsnicht"\n' 1 'no menu entry Datei/Gibtsnicht'
 check 'press btn_Seite\n' 1 'btn_Seite is not visible'
 check 'png /nonexistent-folder/x.png\n' 1 'the picture could not be written to /nonexistent-folder/x.png'
 check 'state\nexpect NieDa\n' 2 'no window NieDa opened within 10 s'
-check 'midilog\n' 1 'midilog: not in this build'
-# An unreadable input or a bad option stops before the program starts.
+check 'midilog\n' 1 'midilog: the script runs without --midi-log'
+check 'dialog EditPlaybackDirective\n' 1 'dialog: not in this build'
+# An unreadable input stops before the program starts.
 set +e
 "$MVD_SCRIPT" "$OUT/none.mvd" "$OUT/case.mvs" 2> "$OUT/input.err"; test $? -eq 1 || exit 1
-"$MVD_SCRIPT" new "$OUT/case.mvs" --midi-log 2> "$OUT/midi.err"; test $? -eq 1 || exit 1
 set -e
 grep -q "none.mvd is no file" "$OUT/input.err"
-grep -q -- "--midi-log: not in this build" "$OUT/midi.err"
