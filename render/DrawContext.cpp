@@ -469,7 +469,10 @@ int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
         }
         m = *it;
     }
-    return Clamp32(-m * c.Canvas->Font().Height / -MeasureHeight);
+    // A positive height (the cell's) measures as large as a negative one (the
+    // characters'): a width is never negative.
+    const int64_t height = c.Canvas->Font().Height;
+    return Clamp32(m * (height < 0 ? -height : height) / -MeasureHeight);
 }
 
 int32_t MeasureWithFont(TDrawContext c, const TFontRec& font, std::string_view text, TExtent extent)
