@@ -324,6 +324,14 @@ TEST_F(ImportedNotationTest, SlursShowNoSupportPointsUnlessWorkedOn)
 {
     ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", "<notations><slur type=\"start\" number=\"1\"/></notations>")
         + Note("D", 5, 2, "quarter") + Note("E", 5, 4, "half", "<notations><slur type=\"stop\" number=\"1\"/></notations>") })));
+    // Shaped by hand, the kind of slur that has support points at all.
+    int slurEnds = 0;
+    for (const auto& e : GetBar(0, 0)->Elements)
+        if (GetElementKind(e.get()) == KindSlurStart || GetElementKind(e.get()) == KindSlurEnd) {
+            SetElementByte(e.get(), 6, GetElementByte(e.get(), 6) & ~0x40);
+            ++slurEnds;
+        }
+    ASSERT_EQ(slurEnds, 2);
     const QStringList lines = ConceptLine();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("path") || l.startsWith("polygon"); }));
     EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("ellipse"); }));

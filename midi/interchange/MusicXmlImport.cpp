@@ -1059,6 +1059,13 @@ private:
             OpenTuplet(open, t, start);
         if (starts.empty() && open.empty() && t.Actual > 1 && t.Normal >= 1)
             OpenTuplet(open, t, pugi::xml_node());
+        // A note outside any time modification ends the groups found by
+        // theirs: they hold what they have.
+        if (t.Actual <= 1 && starts.empty())
+            while (!open.empty() && !open.back().Explicit) {
+                CloseTuplet(open.back());
+                open.pop_back();
+            }
         for (TOpenTuplet& g : open) {
             g.Last = t.Note;
             g.AllBeamed = g.AllBeamed && t.Beamed;
