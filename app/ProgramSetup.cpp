@@ -2,11 +2,13 @@
 
 #include "AppInfo.h"
 #include "CapImportDlg.h"
+#include "DialogKit.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "LineBreaking.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
+#include "RealtimeKit.h"
 #include "SingleNotes.h"
 
 #include <QApplication>
@@ -33,9 +35,15 @@ void SetUpProgram(QApplication& app)
     InstallLineBreakingHooks();
     MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
     InstallCapellaStaffDialog();
+    // The dialogs' font and colour choosers are Qt's; the script driver
+    // answers them in their place.
+    ResetDialogKitHooks();
     // Note entry and selection sound notes through the MIDI system the
     // main window starts.
     InstallMidiHooks();
+    // The player's thread asks the desktop for real time where the user's
+    // limits grant none.
+    InstallRealtimeKit();
 }
 
 } // namespace mvd

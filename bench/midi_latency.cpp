@@ -1,12 +1,17 @@
 // How closely the player's thread keeps time with the real clock: plays a
 // file of N seconds (default 60) through a device that stamps every message
 // with CLOCK_MONOTONIC, and prints percentiles of
-//   - the send error: stamp minus the event's ideal time from the tempo map,
-//     which by design includes up to one timer step plus one tick, and
-//   - the delay beyond that design bound (send error minus one timer step
-//     and one tick, at least 0): what the thread and the scheduler add,
-//   - the wake-up jitter: stamp minus the timer deadline it was sent on,
-//     approximately (the deadlines are counted from the start).
+//   - the send error: stamp minus the event's ideal time from the tempo map;
+//   - the timer step: the deadline the player woke for minus the ideal time
+//     (0 for a note a late wake-up for an earlier deadline took along),
+//     which is what waiting on the timer and the millisecond clock accounts
+//     for by design;
+//   - the error beyond the step: the rest, stamp minus the later of that
+//     deadline and the ideal time: what the thread and the scheduler add
+//     (stalls included);
+//   - the wake-up lateness of every wake-up, on time or not: woken minus
+//     deadline, including stalls.
+// The first line says which priority the player's thread got.
 //   mvd_midi_latency [SECONDS] [RESOLUTION_MS]
 #include "MidiData.h"
 #include "MidiDevices.h"
@@ -31,9 +36,17 @@ int64_t NowMicros()
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+struct TStamp {
+    int64_t Sent; // microseconds
+    int64_t Deadline; // microseconds
+};
+
 struct TStamps {
     std::mutex Lock;
-    std::vector<std::pair<int64_t, uint8_t>> Sent; // time, key
+    std::vector<TStamp> Sent;
+    // Written on the player's thread when it wakes, read there when it sends.
+    int64_t Deadline = 0;
+    std::vector<double> LatenessMs;
 };
 
 class TStampingDevice : public TMidiOutDevice {
@@ -50,7 +63,7 @@ public:
             return;
         const int64_t now = NowMicros();
         std::lock_guard<std::mutex> g(Stamps->Lock);
-        Stamps->Sent.emplace_back(now, data1);
+        Stamps->Sent.push_back({ now, Stamps->Deadline });
     }
     void Reset() override { }
 
@@ -99,25 +112,34 @@ int main(int argc, char** argv)
     player.BoostPriority = true;
     player.SetTimerResolution(resolution);
     player.SetTrackOutputs(&outputs);
-    const int64_t start = NowMicros();
+    player.OnWake = [&stamps](int64_t deadline, int64_t woke) {
+        std::lock_guard<std::mutex> g(stamps.Lock);
+        stamps.Deadline = deadline / 1000;
+        stamps.LatenessMs.push_back(double(woke - deadline) / 1e6);
+    };
+    // The player counts from the clock's whole millisecond.
+    const int64_t start = NowMicros() / 1000 * 1000;
     player.SetPlay(true);
     while (player.StateValue() != PlayerStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    std::vector<double> error, beyond, jitter;
+    std::vector<double> error, step, beyond;
     std::lock_guard<std::mutex> g(stamps.Lock);
     for (size_t i = 0; i < stamps.Sent.size() && i < idealMs.size(); ++i) {
-        const double sentMs = double(stamps.Sent[i].first - start) / 1000.0;
+        const double sentMs = double(stamps.Sent[i].Sent - start) / 1000.0;
+        const double deadlineMs = double(stamps.Sent[i].Deadline - start) / 1000.0;
+        const double due = std::max(deadlineMs, idealMs[i]);
         error.push_back(sentMs - idealMs[i]);
-        beyond.push_back(std::max(0.0, error.back() - resolution - 0.5));
-        const double sinceStart = sentMs;
-        jitter.push_back(sinceStart - resolution * double(int64_t(sinceStart / resolution)));
+        step.push_back(due - idealMs[i]);
+        beyond.push_back(sentMs - due);
     }
-    std::printf("%d s, timer every %d ms, %zu notes sent of %zu\n", seconds, resolution, stamps.Sent.size(),
-        idealMs.size());
+    static const char* const priorities[] = { "normal", "SCHED_FIFO (RLIMIT_RTPRIO)", "RealtimeKit" };
+    std::printf("%d s, timer every %d ms, %zu notes sent of %zu, priority %s\n", seconds, resolution,
+        stamps.Sent.size(), idealMs.size(), priorities[player.PriorityObtained()]);
     Report("send error", error);
-    Report("beyond step and tick", beyond);
-    Report("wake-up jitter", jitter);
+    Report("timer step", step);
+    Report("beyond the step", beyond);
+    Report("wake-up lateness", stamps.LatenessMs);
     MidiDevices() = TMidiDeviceTable();
     return 0;
 }

@@ -4,6 +4,7 @@
 // status after each key, or the time from key press to finished repaint.
 // mvd_keypath IN.mvd [--keyboard N] [--size WxH] [--png OUT.png]
 //             (--press "KEYS" | --latency N | --scroll N)
+#include "BenchWindow.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "MainWindow.h"
@@ -160,16 +161,7 @@ int main(int argc, char** argv)
 
     // A fresh user in a folder of its own, removed at the end.
     const fs::path root = fs::temp_directory_path() / ("mvd-keypath-" + std::to_string(QCoreApplication::applicationPid()));
-    fs::remove_all(root);
-    const fs::path shipped = fs::path(MVD_BINARY_DIR) / "share" / "melvard";
-    fs::create_directories(root / "install");
-    fs::copy(shipped, root / "install", fs::copy_options::recursive);
-    TStartOptions options;
-    options.Paths.ProgramFolder = (root / "bin").string() + "/";
-    options.Paths.InstallFolder = (root / "install").string() + "/";
-    options.Paths.SettingsFilePath = (root / "config" / "melvard.ini").string();
-    options.Paths.UserDataFolder = (root / "data").string() + "/";
-    options.Paths.DocumentsFolder = (root / "docs").string() + "/";
+    TStartOptions options = bench::FreshUserTree(root);
     fs::create_directories(root / "docs");
     QString lastMessage;
     TMessageService::Instance().SetScript([&lastMessage](const TMessageRecord& record) {

@@ -1,5 +1,6 @@
 // mvd_roundtrip IN.mvd [--write OUT.mvd]
-// Loads a work file, prints a plain-text dump of what was read and, when
+// Loads a work file, prints a plain-text dump of what was read (symbols
+// with their attribute bytes 5 to 11, bars with their text lines) and, when
 // asked, writes the work back. A tool for tests and fuzzing, not part of
 // the program.
 #include "Cp1252.h"
@@ -111,8 +112,16 @@ void Dump(std::ostream& out, TWork& work)
                     out << " attached";
                 if (IsLayoutSpecific(e))
                     out << " layout " << e->LayoutIndex;
+                if (IsSymbolKind(kind)) {
+                    out << " bytes";
+                    for (int n = 5; n <= 11; ++n)
+                        out << " " << int(GetElementByte(e, n));
+                    out << " height " << GetSymbolVerticalPosition(e, -1) << " shift " << GetStaffShift(e);
+                }
                 out << "\n";
             }
+            for (size_t t = 0; t < bar->TextLines.size(); ++t)
+                out << "    text " << t << " " << Text(bar->TextLines[t]) << "\n";
         }
     }
     for (int l = 0; l < work.LayoutList.Count(); ++l) {

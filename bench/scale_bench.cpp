@@ -1,27 +1,38 @@
-// How the model's whole-work paths scale: writing and loading the work file,
-// change detection, resolving references after an edit elsewhere, and the
-// upkeep of one element insert. Works of 20 x 200 and 200 x 500 voices x
-// bars with mixed content: notes and rests, about 10 % references within and
-// across voices (some transposed), attached slurs and articulation marks,
-// and playback directives.
+// How the model's whole-work paths scale: writing and loading the work file
+// (1.4 to 35 MB, and converting one saved before version 14), sorting
+// the bars at opening, change detection, resolving references after an
+// edit elsewhere, and the upkeep of one element insert. Works of 20 x 200
+// to 200 x 500 voices x bars with mixed content: notes and rests, about
+// 10 % references within and across voices (some transposed), attached
+// slurs and articulation marks, and playback directives.
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
 //   cmake --build build-bench --target mvd_scale_bench && build-bench/bench/mvd_scale_bench
+// mvd_scale_bench --write-work VOICES BARS OUT.mvd writes such a work as a
+// file (bench/open_save_bench.sh opens and saves them as whole processes).
 #include "Bar.h"
 #include "ChangeDetection.h"
 #include "ElementIds.h"
+#include "Layout.h"
 #include "MemoryStream.h"
+#include "OlderWorkBytes.h"
+#include "OlderWorkFile.h"
 #include "ScoreElement.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 namespace {
@@ -111,6 +122,12 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Args({ 20, 200 })->Args({ 200, 500 })->Unit(benchmark::kMillisecond);
 }
 
+// The file sizes of the work file: 1.4, 8.9, 17.8 and 35.5 MB.
+void FileSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({ 20, 200 })->Args({ 50, 500 })->Args({ 100, 500 })->Args({ 200, 500 })->Unit(benchmark::kMillisecond);
+}
+
 void BM_WriteWork(benchmark::State& state)
 {
     TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
@@ -125,15 +142,17 @@ void BM_WriteWork(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_WriteWork)->Apply(Sizes);
+BENCHMARK(BM_WriteWork)->Apply(FileSizes);
 
-void BM_LoadWork(benchmark::State& state)
+// Loads the file into a new work again and again; freeing is not loading.
+void MeasureLoading(benchmark::State& state, TMemoryStream& file)
 {
-    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
-    TMemoryStream file;
+    // One load untimed: the first touches of the memory a work of this size
+    // takes belong to the whole process (bench/open_save_bench.sh).
     {
-        TActiveWorkScope scope(work);
-        WriteWork(work, file, false);
+        TWork warmUp;
+        file.Position = 0;
+        LoadWork(warmUp, file, true);
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,16 +162,93 @@ void BM_LoadWork(benchmark::State& state)
         if (!LoadWork(*loaded, file, true))
             state.SkipWithError("load failed");
         state.PauseTiming();
-        loaded.reset(); // freeing is not loading
+        loaded.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Size()));
+    state.counters["MB"] = static_cast<double>(file.Size()) / 1e6;
 }
-BENCHMARK(BM_LoadWork)->Apply(Sizes);
 
-void BM_IsWorkUnchanged(benchmark::State& state)
+void BM_LoadWork(benchmark::State& state)
 {
     TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream file;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, file, false);
+    }
+    MeasureLoading(state, file);
+}
+BENCHMARK(BM_LoadWork)->Apply(FileSizes);
+
+// A work saved before version 14 of the same size: per bar four quarters
+// (one a rest), a staccato, an accent and a slur, as 10-byte records, and
+// a layout whose sheet shows every voice.
+std::vector<uint8_t> OlderWorkBytes(int voices, int bars)
+{
+    using namespace mvd::test;
+    TOldBytes b;
+    TOldHeader header;
+    header.Voices = voices;
+    header.Layouts = 1;
+    header.SubVersion = 8;
+    TOldSheet sheet;
+    for (int v = 0; v < std::min(voices, OlderSheetStaffSlots); ++v)
+        sheet.Staves.push_back(TOldStaff { .VoicePlusOne = v + 1 });
+    TOldBytes items;
+    AppendOldSheetItem(items, sheet);
+    AppendOldHeader(b, header);
+    for (int v = 0; v < voices; ++v)
+        AppendOldVoiceHeader(b, TOldVoice {});
+    AppendOldSheet(b, sheet);
+    AppendOldLayoutRecord(b, TOldLayout { .ItemBytes = items.Size() });
+    b.Append(items.Data);
+    AppendOldVoicesMarker(b);
+    for (int v = 0; v < voices; ++v) {
+        AppendOldTimeSignature(b, 4, 4);
+        for (int bar = 0; bar < bars; ++bar) {
+            AppendOldBar(b, bar);
+            for (int q = 0; q < 4; ++q)
+                AppendOldNote(b, q == 3 && bar % 2 ? KindRest : KindFirstNote + 14 + (bar + q) % 14, 1 + 32 * q, 4);
+            AppendOldRecord(b, { KindStaccato, 1, 128, 30, 0, 1, 0x7E, 9, 0, 0 });
+            AppendOldRecord(b, { KindAccent, 33, 128, 30, 0, 1, 0x7E, 9, 0, 0 });
+            AppendOldRecord(b, { KindSlurStart, 1, 128, 30, 0, 0x10, 0x80, 0, 0, 0 });
+        }
+        AppendOldVoiceEnd(b);
+    }
+    return b.Data;
+}
+
+void BM_LoadOlderWork(benchmark::State& state)
+{
+    TMemoryStream file(OlderWorkBytes(VoicesArg(state), BarsArg(state)));
+    MeasureLoading(state, file);
+}
+BENCHMARK(BM_LoadOlderWork)->Apply(Sizes);
+
+// The third argument 1 adds a layout that keeps its own offsets: such a work
+// is checked in the concept view's order (opening has sorted its bars so).
+void BM_IsWorkUnchanged(benchmark::State& state)
+{
+    TWork& large = LargeWork(VoicesArg(state), BarsArg(state));
+    const bool ownOffsets = state.range(2) != 0;
+    // The shared large work stays as it is: the variant checks a copy.
+    std::unique_ptr<TWork> copy;
+    if (ownOffsets) {
+        TMemoryStream file;
+        {
+            TActiveWorkScope scope(large);
+            WriteWork(large, file, false);
+        }
+        copy = std::make_unique<TWork>();
+        file.Position = 0;
+        TActiveWorkScope scope(*copy);
+        if (!LoadWork(*copy, file, true))
+            state.SkipWithError("load failed");
+        SortBarsInConceptOrder(*copy);
+        copy->LayoutList.Add(std::make_unique<TLayout>())->SeparateOffsets = 1;
+    }
+    TWork& work = ownOffsets ? *copy : large;
     TActiveWorkScope scope(work);
     TakeChangeBaseline(work);
     TMemoryStream reduced;
@@ -167,7 +263,46 @@ void BM_IsWorkUnchanged(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["MB"] = static_cast<double>(reduced.Size()) / 1e6;
 }
-BENCHMARK(BM_IsWorkUnchanged)->Apply(Sizes);
+BENCHMARK(BM_IsWorkUnchanged)
+    ->Args({ 20, 200, 0 })
+    ->Args({ 20, 200, 1 })
+    ->Args({ 200, 500, 0 })
+    ->Args({ 200, 500, 1 })
+    ->Unit(benchmark::kMillisecond);
+
+// Opening sorts every bar for the concept view: a work in stored order
+// (the large work adds its symbols after the notes) and one sorted already.
+void BM_SortBarsAtOpen(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream file;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, file, false);
+    }
+    const bool sorted = state.range(2) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<TWork>();
+        file.Position = 0;
+        TActiveWorkScope scope(*loaded);
+        if (!LoadWork(*loaded, file, true))
+            state.SkipWithError("load failed");
+        if (sorted)
+            SortBarsInConceptOrder(*loaded);
+        state.ResumeTiming();
+        SortBarsInConceptOrder(*loaded);
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SortBarsAtOpen)
+    ->Args({ 20, 200, 0 })
+    ->Args({ 20, 200, 1 })
+    ->Args({ 200, 500, 0 })
+    ->Args({ 200, 500, 1 })
+    ->Unit(benchmark::kMillisecond);
 
 // After one element elsewhere was deleted every cached source is suspect;
 // resolving all references again must cost O(1) each.
@@ -217,6 +352,53 @@ void BM_InsertElement(benchmark::State& state)
 }
 BENCHMARK(BM_InsertElement)->Args({ 20, 200 })->Args({ 200, 500 })->Unit(benchmark::kNanosecond);
 
+// Taking the change baseline of a work just loaded, from the bytes read
+// (as opening does) and by writing the reduced stream (as after edits).
+void BM_BaselineAfterLoad(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream file;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, file, false);
+    }
+    auto loaded = std::make_unique<TWork>();
+    TStoredBars bars;
+    if (!LoadWork(*loaded, file, true, nullptr, &bars) || bars.Voices.empty())
+        state.SkipWithError("load failed or its bars are not as written");
+    const bool fromBytes = state.range(2) != 0;
+    for (auto _ : state) {
+        if (fromBytes)
+            TakeChangeBaseline(*loaded, file.Data, bars);
+        else
+            TakeChangeBaseline(*loaded);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Size()));
+}
+BENCHMARK(BM_BaselineAfterLoad)
+    ->ArgNames({ "voices", "bars", "from_bytes" })
+    ->Args({ 200, 500, 1 })
+    ->Args({ 200, 500, 0 })
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--write-work") {
+        TWork& work = LargeWork(std::atoi(argv[2]), std::atoi(argv[3]));
+        TMemoryStream stream;
+        std::string problem;
+        if (!WriteWork(work, stream, false) || !SaveWorkStreamToFile(stream, argv[4], problem)) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 // Start-up to the first idle loop (offscreen), without a work and with a
 // work file of about 1 MB, and the refresh of the rescue image per MB.
 #include "Bar.h"
+#include "BenchWindow.h"
 #include "ChangeDetection.h"
 #include "EmergencySave.h"
 #include "MainWindow.h"
@@ -19,30 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "melvard-bench";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-mvd::TStartOptions Tree(const fs::path& root)
-{
-    fs::remove_all(root);
-    const fs::path shipped = fs::path(MVD_BINARY_DIR) / "share" / "melvard";
-    fs::create_directories(root / "install");
-    fs::copy(shipped, root / "install", fs::copy_options::recursive);
-    mvd::TStartOptions options;
-    options.Paths.ProgramFolder = (root / "bin").string() + "/";
-    options.Paths.InstallFolder = (root / "install").string() + "/";
-    options.Paths.SettingsFilePath = (root / "config" / "melvard.ini").string();
-    options.Paths.UserDataFolder = (root / "data").string() + "/";
-    options.Paths.DocumentsFolder = (root / "docs").string() + "/";
-    return options;
-}
 
 // A work of voices of full bars, about the given size as a work file.
 void BuildWork(size_t bytes)
@@ -69,10 +46,10 @@ void BuildWork(size_t bytes)
 
 void BM_StartUpWithoutWork(benchmark::State& state)
 {
-    App();
+    mvd::bench::BenchApp();
     mvd::TMessageService::Instance().SetScript([](const mvd::TMessageRecord&) { return mvd::TAnswer::No; });
     const fs::path root = fs::temp_directory_path() / "mvd-bench-start";
-    const mvd::TStartOptions options = Tree(root);
+    const mvd::TStartOptions options = mvd::bench::FreshUserTree(root);
     for (auto _ : state) {
         mvd::Tgrundwindow window(options);
         window.show();
@@ -85,10 +62,10 @@ BENCHMARK(BM_StartUpWithoutWork)->Unit(benchmark::kMillisecond);
 
 void BM_StartUpWithOneMegabyteWork(benchmark::State& state)
 {
-    App();
+    mvd::bench::BenchApp();
     mvd::TMessageService::Instance().SetScript([](const mvd::TMessageRecord&) { return mvd::TAnswer::No; });
     const fs::path root = fs::temp_directory_path() / "mvd-bench-start-work";
-    mvd::TStartOptions options = Tree(root);
+    mvd::TStartOptions options = mvd::bench::FreshUserTree(root);
     fs::create_directories(root / "docs");
     const std::string path = (root / "docs" / "gross.mvd").string();
     BuildWork(1 << 20);
@@ -107,10 +84,10 @@ BENCHMARK(BM_StartUpWithOneMegabyteWork)->Unit(benchmark::kMillisecond);
 
 void BM_RescueImageRefresh(benchmark::State& state)
 {
-    App();
+    mvd::bench::BenchApp();
     mvd::TMessageService::Instance().SetScript([](const mvd::TMessageRecord&) { return mvd::TAnswer::No; });
     const fs::path root = fs::temp_directory_path() / "mvd-bench-rescue";
-    const mvd::TStartOptions options = Tree(root);
+    const mvd::TStartOptions options = mvd::bench::FreshUserTree(root);
     mvd::Tgrundwindow window(options);
     window.show();
     BuildWork(static_cast<size_t>(state.range(0)) << 20);
@@ -133,10 +110,10 @@ BENCHMARK(BM_RescueImageRefresh)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 // alone.
 void BM_RescueImageTickUnchanged(benchmark::State& state)
 {
-    App();
+    mvd::bench::BenchApp();
     mvd::TMessageService::Instance().SetScript([](const mvd::TMessageRecord&) { return mvd::TAnswer::No; });
     const fs::path root = fs::temp_directory_path() / "mvd-bench-tick";
-    const mvd::TStartOptions options = Tree(root);
+    const mvd::TStartOptions options = mvd::bench::FreshUserTree(root);
     mvd::Tgrundwindow window(options);
     window.show();
     BuildWork(static_cast<size_t>(state.range(0)) << 20);

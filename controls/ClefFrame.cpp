@@ -106,6 +106,11 @@ TschluesselFrame::TschluesselFrame(QWidget* parent)
     schluesselBox = new QComboBox(this);
     Nach_oben_oktaviert = new QCheckBox(QStringLiteral("8va"), this);
     nach_unten_oktaviert = new QCheckBox(QStringLiteral("8ba"), this);
+    // Scripts reach the frame's controls by these names.
+    schluesselimage->setObjectName(QStringLiteral("schluesselimage"));
+    schluesselBox->setObjectName(QStringLiteral("schluesselBox"));
+    Nach_oben_oktaviert->setObjectName(QStringLiteral("Nach_oben_oktaviert"));
+    nach_unten_oktaviert->setObjectName(QStringLiteral("nach_unten_oktaviert"));
 
     auto* boxes = new QVBoxLayout;
     boxes->addWidget(schluesselBox);

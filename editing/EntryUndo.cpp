@@ -11,7 +11,7 @@
 
 namespace mvd {
 
-void RecordBarsUndo(const std::string& caption, const std::vector<TBar*>& bars)
+void RecordBarsUndo(const std::string& caption, const std::vector<TBar*>& bars, int32_t image)
 {
     const TFormatSet set = EntryFormatSet();
     std::vector<TBar*> covered;
@@ -26,21 +26,26 @@ void RecordBarsUndo(const std::string& caption, const std::vector<TBar*>& bars)
     source.BarList = &covered;
     // A count of 2 makes the list the source even when it holds one bar or none.
     RecordBufferEntry(caption, BufferBars, std::max<int>(2, static_cast<int>(covered.size())), Cursor.Stiak,
-                      Cursor.Taak, Cursor.Elak, source, UndoList(), 0);
+                      Cursor.Taak, Cursor.Elak, source, UndoList(), image);
 }
 
-void RecordWholeWorkUndo(const std::string& caption)
+void RecordWholeWorkUndo(const std::string& caption, int32_t image)
 {
     RecordBufferEntry(caption, BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource(),
-                      UndoList(), 0);
+                      UndoList(), image);
 }
 
-void RecordSelectionUndo(const std::string& caption)
+void RecordSelectionUndo(const std::string& caption, int32_t image)
+{
+    RecordElementsUndo(caption, ActiveBuffer(), image);
+}
+
+void RecordElementsUndo(const std::string& caption, const TActiveBuffer& elements, int32_t image)
 {
     TBufferSource source;
-    source.Selection = &ActiveBuffer();
-    RecordBufferEntry(caption, BufferElements, std::max<int>(2, static_cast<int>(ActiveBuffer().Entries.size())),
-                      Cursor.Stiak, Cursor.Taak, Cursor.Elak, source, UndoList(), 0);
+    source.Selection = &elements;
+    RecordBufferEntry(caption, BufferElements, std::max<int>(2, static_cast<int>(elements.Entries.size())),
+                      Cursor.Stiak, Cursor.Taak, Cursor.Elak, source, UndoList(), image);
 }
 
 } // namespace mvd

@@ -623,6 +623,8 @@ void LyricSyllable(TCommand& c)
         verse = std::clamp(verse, 0, 6);
     }
     RecordBarsUndo("Symboleingabe", SelectedBarsAnd(c.Bar));
+    // The lyrics mode goes on in this verse; symbol entry reads it.
+    Entry.CurrentVerse = static_cast<uint8_t>(verse);
     int p = Cursor.Elak;
     int q = p;
     EditingHooks().EnterSymbol(c.Bar, 244, p, c.Layout, q);

@@ -323,15 +323,6 @@ char DynamicsLetter(int code)
     }
 }
 
-// The verse of a new lyric syllable, taken from the word at the cursor.
-int VerseAt(TScoreElement* base)
-{
-    if (GetElementKind(base) != KindWord)
-        return 0;
-    const int verse = GetElementByte(base, 9);
-    return std::clamp(verse == 0 ? 1 : verse, 0, 6);
-}
-
 // One symbol command at its base element.
 struct TSymbolEntry {
     TBar* Bar;
@@ -494,7 +485,8 @@ bool TSymbolEntry::Lyric(int code)
     Bar->TextLines.emplace_back();
     Bar->Header.TextLineCount = static_cast<int32_t>(Bar->TextLines.size());
     const auto line = static_cast<uint8_t>(Bar->TextLines.size() - 1);
-    const int verse = VerseAt(Base);
+    // The verse of the lyrics mode; 255 names none.
+    const int verse = Entry.CurrentVerse == 255 ? 0 : Entry.CurrentVerse;
     TScoreElement* e = Attach(KindWord);
     SetElementByte(e, 7, line);
     if (code == 221) {
@@ -504,7 +496,7 @@ bool TSymbolEntry::Lyric(int code)
     SetElementByte(e, 6, 1);
     SetElementByte(e, 8, FontIdOfEntry(SyllableFontEntry));
     SetVertical(e, SlotValue(KindFirstSymbol + 32) - ParameterSet().VerseSpacing() * verse);
-    SetElementByte(e, 9, static_cast<uint8_t>(verse + 1));
+    SetElementByte(e, 9, static_cast<uint8_t>(Entry.CurrentVerse + 1));
     SetElementLayer(e, 0);
     return true;
 }
@@ -754,8 +746,8 @@ int FindOpenSpanStart(int openKind, int closeKind, int layer, int& index, int& b
     return OpenSpanStart(CursorScope(), openKind, closeKind, layer, index, bar);
 }
 
-bool CloseSpanSymbol(int openKind, int closeKind, int voice, const std::array<TSpanBytePair, 4>& pairs,
-                     int elementIndex, int barIndex)
+TScoreElement* FindSpanPartner(int openKind, int closeKind, int voice, int elementIndex, int barIndex,
+                               int& partnerBar, int& partnerIndex)
 {
     TVoice* v = VoiceListGet(VoiceList(), voice);
     TScoreElement* e = CheckedElement(BarListGet(v->Bars, barIndex), elementIndex);
@@ -763,7 +755,7 @@ bool CloseSpanSymbol(int openKind, int closeKind, int voice, const std::array<TS
     const int number = SpanNumber(e);
     const int layer = GetElementLayer(e);
     if (number < 0 || (kind != openKind && kind != closeKind))
-        return false;
+        return nullptr;
     const bool forward = kind == openKind;
     const int partnerKind = forward ? closeKind : openKind;
     // The first element of the layer and number met walking away from e
@@ -776,21 +768,33 @@ bool CloseSpanSymbol(int openKind, int closeKind, int voice, const std::array<TS
             return 0;
         if (k != partnerKind)
             return -1;
-        CopySpanEndAttributes(voice, b, i, elementIndex, barIndex, pairs);
+        partnerBar = b;
+        partnerIndex = i;
         return 1;
     };
     if (forward) {
         for (int b = barIndex; b < v->Bars.Count(); ++b)
             for (int i = b == barIndex ? elementIndex + 1 : 0; i < v->Bars[b]->Elements.Count(); ++i)
                 if (const int answer = visit(b, i))
-                    return answer > 0;
+                    return answer > 0 ? v->Bars[b]->Elements[i] : nullptr;
     } else {
         for (int b = barIndex; b >= 0; --b)
             for (int i = b == barIndex ? elementIndex - 1 : v->Bars[b]->Elements.Count() - 1; i >= 0; --i)
                 if (const int answer = visit(b, i))
-                    return answer > 0;
+                    return answer > 0 ? v->Bars[b]->Elements[i] : nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+bool CloseSpanSymbol(int openKind, int closeKind, int voice, const std::array<TSpanBytePair, 4>& pairs,
+                     int elementIndex, int barIndex)
+{
+    int partnerBar = -1;
+    int partnerIndex = -1;
+    if (!FindSpanPartner(openKind, closeKind, voice, elementIndex, barIndex, partnerBar, partnerIndex))
+        return false;
+    CopySpanEndAttributes(voice, partnerBar, partnerIndex, elementIndex, barIndex, pairs);
+    return true;
 }
 
 void CopySpanEndAttributes(int voice, int targetBar, int targetIndex, int sourceIndex, int sourceBar,

@@ -37,6 +37,12 @@ struct TSpanBytePair {
     int ByteNumber = 0;
 };
 
+// The other end of the span end at (barIndex, elementIndex) of the voice,
+// with its place; nullptr when it has none (the first end of the same layer
+// and number met walking away from it must be of the other kind). An index
+// outside the voice or bar raises EListError.
+TScoreElement* FindSpanPartner(int openKind, int closeKind, int voice, int elementIndex, int barIndex,
+                               int& partnerBar, int& partnerIndex);
 // The partner of the span end at (barIndex, elementIndex) of the voice
 // takes the masked bytes of that end. True when a partner was found.
 bool CloseSpanSymbol(int openKind, int closeKind, int voice, const std::array<TSpanBytePair, 4>& pairs,

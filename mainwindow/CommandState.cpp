@@ -429,8 +429,19 @@ void Tgrundwindow::anzeige_aktualisieren()
         s.Check("onlinetastactn", true);
         UpdateKeyboardOverlay(true);
     }
-    // 10.
+    // 10. The tool buttons of the step choices of the text modes.
     s.Check("eingabeSATZAKKstimmigactn", parts == 0);
+    const TParameterSet& steps = CurrentWork().ParameterSet;
+    for (size_t i = 0; i < m_chordStepButtons.size(); ++i)
+        if (m_chordStepButtons[i])
+            m_chordStepButtons[i]->setChecked(steps.ChordStepChoice() == i);
+    for (size_t i = 0; i < m_figuredBassStepButtons.size(); ++i)
+        if (m_figuredBassStepButtons[i])
+            m_figuredBassStepButtons[i]->setChecked(steps.FiguredBassStepChoice() == i);
+    static constexpr std::array<uint8_t, 3> numberChoices { 0, 7, 6 };
+    for (size_t i = 0; i < m_numberStepButtons.size(); ++i)
+        if (m_numberStepButtons[i])
+            m_numberStepButtons[i]->setChecked(steps.NumberStepChoice() == numberChoices[i]);
     for (int i = 1; i <= 4; ++i)
         s.Check(("eingabeSATZ" + std::to_string(i) + "stimmigactn").c_str(), parts == i);
     // 11.

@@ -7,6 +7,7 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "BufferList.h"
+#include "CommandPictures.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "TextCodec.h"
@@ -27,6 +28,7 @@ namespace mvd {
 namespace {
 
     constexpr int ParamDefaultKeyLayout = 2021;
+    constexpr int ParamTablatureKeyLayout = 2024;
     constexpr int ParamInputOctave = 2022;
     constexpr int ParamPartsPerBar = 2023;
     // Work-header value whose bit 0 formats the cursor bar when note entry
@@ -164,6 +166,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
             if (modusbtn) {
                 QAction* source = FindAction(QString::fromLatin1(actionName));
                 modusbtn->setText(row.Caption ? QString::fromUtf8(row.Caption) : source ? source->text() : QString());
+                modusbtn->setIcon(source ? source->icon() : QIcon());
             }
             if (tastaturlayoutbtn) {
                 tastaturlayoutbtn->setVisible(row.LayoutButton);
@@ -348,6 +351,7 @@ void Tgrundwindow::BuildModeControls()
     modusbtn = new QToolButton(box);
     modusbtn->setObjectName(QStringLiteral("modusbtn"));
     modusbtn->setPopupMode(QToolButton::InstantPopup);
+    modusbtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     menu_modi = new QMenu(modusbtn);
     menu_modi->setObjectName(QStringLiteral("menu_modi"));
     for (const char* name : { "Modus_Schreiben_Actn", "Modus_Einfuegen_Actn", "Modus_aendern_actn",
@@ -360,6 +364,7 @@ void Tgrundwindow::BuildModeControls()
     tastaturlayoutbtn = new QToolButton(box);
     tastaturlayoutbtn->setObjectName(QStringLiteral("tastaturlayoutbtn"));
     tastaturlayoutbtn->setPopupMode(QToolButton::InstantPopup);
+    tastaturlayoutbtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     menu_Tastatur = new QMenu(tastaturlayoutbtn);
     menu_Tastatur->setObjectName(QStringLiteral("menu_Tastatur"));
     menu_Tastatur->addAction(FindAction(QStringLiteral("tast_schluesselrichtig_actn")));
@@ -370,6 +375,26 @@ void Tgrundwindow::BuildModeControls()
     menu_Tastatur->addAction(FindAction(QStringLiteral("tast_tabulatur_actn")));
     tastaturlayoutbtn->setMenu(menu_Tastatur);
     row->addWidget(tastaturlayoutbtn);
+    // The menu bar places its corner only when it is laid out: the buttons
+    // take the room of their longest caption from the start.
+    auto reserve = [](QToolButton* button, const QIcon& icon, const QStringList& captions) {
+        button->setIcon(icon);
+        int widest = 0;
+        for (const QString& caption : captions) {
+            button->setText(caption);
+            widest = std::max(widest, button->sizeHint().width());
+        }
+        button->setMinimumWidth(widest);
+    };
+    QStringList modes = { QStringLiteral("Noteneingabe"), QStringLiteral("Noten einfügen") };
+    for (const TModeRow& mode : ModeRows)
+        if (mode.Caption)
+            modes << QString::fromUtf8(mode.Caption);
+    reserve(modusbtn, CommandIcon(QStringLiteral("Modus_Schreiben_Actn")), modes);
+    QStringList layouts = { QStringLiteral("Akkordsymbole"), QStringLiteral("Generalbass") };
+    for (int layout : { 1, 2, 3, 4, 5, 6, 7, 8, 10, 12 })
+        layouts << ToQString(KeyLayoutButton(layout).Caption);
+    reserve(tastaturlayoutbtn, CommandIcon(QStringLiteral("tast_posrichtig_actn")), layouts);
     menuBar()->setCornerWidget(box, Qt::TopRightCorner);
 }
 
@@ -379,13 +404,31 @@ namespace mvd {
 
 int Tgrundwindow::DefaultKeyLayout() const
 {
-    return CurrentWork().ParameterSet.Stored[ParamDefaultKeyLayout];
+    // The note-entry layouts are 1 (clef-correct) and 2 (position-based);
+    // a parameter set naming neither (a zero from an older or foreign file)
+    // would leave the note keys without a layout: the built-in 2 stands in.
+    const int layout = CurrentWork().ParameterSet.Stored[ParamDefaultKeyLayout];
+    return layout == 1 || layout == 2 ? layout : 2;
+}
+
+int Tgrundwindow::KeyLayoutForCursorBar() const
+{
+    // An accordion bar is entered as tablature, any other bar with the
+    // note-entry layout of the parameter set.
+    const int clef = GetBar(Cursor.Stiak, Cursor.Taak)->Header.Clef & 0x3F;
+    return clef >= 13 && clef <= 15 ? CurrentWork().ParameterSet.Stored[ParamTablatureKeyLayout]
+                                    : DefaultKeyLayout();
 }
 
 void Tgrundwindow::SetKeyLayoutCommand(int mode, int layout, bool relayout)
 {
     SetInputMode(mode, Entry.EntryVariant, InputOctave, layout);
     NoteKeyLayout = Modes.KeyLayout;
+    // The note-entry layout chosen is the work's own (its parameter set's
+    // default layout): it is saved with the work, and opening the work
+    // again starts with it.
+    if (layout == 1 || layout == 2)
+        CurrentWork().ParameterSet.Stored[ParamDefaultKeyLayout] = static_cast<uint8_t>(layout);
     if (relayout)
         notenscrollResize();
 }

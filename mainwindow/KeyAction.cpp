@@ -52,6 +52,8 @@ TAction* TKeyActions::CreateKeyAction(uint16_t mask, const std::string& caption,
         last = action.get();
         if (action->List >= 0)
             Lists[action->List].Actions.push_back(last);
+        else
+            m_contextByTag.emplace(tag, last);
         KeyActionList.push_back(std::move(action));
     }
     return last;
@@ -175,6 +177,30 @@ TAction* TKeyActions::FindByTag(int32_t tag, int list) const
         if (a->Tag == tag)
             return a.get();
     return nullptr;
+}
+
+bool TKeyActions::MoveKeyActionToList(int32_t tag, int list)
+{
+    const auto it = m_contextByTag.find(tag);
+    if (it == m_contextByTag.end() || list < 0 || list >= ListCount)
+        return false;
+    TAction* action = it->second;
+    if (action->List != -1 && action->List != LocalList)
+        return false;
+    if (action->List != list) {
+        if (action->List == LocalList)
+            std::erase(Lists[LocalList].Actions, action);
+        action->List = list;
+        Lists[list].Actions.push_back(action);
+    }
+    return true;
+}
+
+void TKeyActions::EmptyLocalList()
+{
+    for (TAction* action : Lists[LocalList].Actions)
+        action->List = -1;
+    Lists[LocalList].Actions.clear();
 }
 
 int TKeyActions::ApplyLayout(int keyLayout)

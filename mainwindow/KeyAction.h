@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mvd {
@@ -91,6 +92,14 @@ public:
     // The first action of KeyActionList (or of one list) with the Tag.
     TAction* FindByTag(int32_t tag, int list = -1) const;
 
+    // The context action of the Tag joins the list, when it belongs to no
+    // list or to LocalActionList1 already (then it stays once); false when
+    // there is none. Context actions are found through an index made as
+    // they are created: each has a Tag of its own.
+    bool MoveKeyActionToList(int32_t tag, int list);
+    // Every action of LocalActionList1 goes back to no list.
+    void EmptyLocalList();
+
     // Suspends every list that the keyboard layout does not make live.
     // Returns whether the octave commands are enabled (1), disabled (0) or
     // unchanged (-1).
@@ -109,6 +118,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TAction>> m_menuActions; // mirrors, not key actions
+    std::unordered_map<int32_t, TAction*> m_contextByTag; // the first context action of each Tag
 };
 
 // An item of an owning list, nullptr for any index outside it (the cursor

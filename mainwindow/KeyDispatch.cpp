@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "ActionRegistry.h"
+#include "CommandPictures.h"
 #include "ElementIndex.h"
 #include "Hooks.h"
 #include "KeyTranslation.h"
@@ -97,6 +98,13 @@ void Tgrundwindow::BindKeyHandlers()
         { "key_a_z_Execute", &Tgrundwindow::key_a_z_Execute },
         { "CycleMultiPartInput", &Tgrundwindow::CycleMultiPartInput },
         { "ToggleCurrentLevelLock", &Tgrundwindow::ToggleCurrentLevelLock },
+        { "Key_ChangeSymbol_execute", &Tgrundwindow::Key_ChangeSymbol_execute },
+        { "Akkordkey_Execute", &Tgrundwindow::Akkordkey_Execute },
+        { "Fingersatzkey_Execute", &Tgrundwindow::Fingersatzkey_Execute },
+        { "generalbasskey_Execute", &Tgrundwindow::generalbasskey_Execute },
+        { "Liedtextkey_Execute", &Tgrundwindow::Liedtextkey_Execute },
+        { "Weiterruckkey_Execute", &Tgrundwindow::Weiterruckkey_Execute },
+        { "SPACE_key", &Tgrundwindow::SPACE_key },
     };
     for (const auto& action : KeyActions.KeyActionList) {
         for (const auto& [name, method] : handlers)
@@ -154,6 +162,35 @@ int Tgrundwindow::SymbolLayoutIndex() const
     return Cursor.CurrentLayout >= 0 && SymbolsOnlyInLayout ? Cursor.CurrentLayout : -1;
 }
 
+void Tgrundwindow::RunKeyCommand(const std::function<TInputCommandResult()>& command)
+{
+    if (Modes.CommandBusy)
+        return;
+    const TBar* before = GetBar(Cursor.Stiak, Cursor.Taak);
+    const int voiceBefore = Cursor.Stiak;
+    const int barBefore = Cursor.Taak;
+    const uint64_t barListBefore = BarListChanges;
+    const TInputCommandResult result = command();
+    // The same bar object at the same place can still stand among bars that
+    // were inserted or removed behind it; then the columns are stale too.
+    const bool sameBar = GetBar(Cursor.Stiak, Cursor.Taak) == before && Cursor.Stiak == voiceBefore
+        && Cursor.Taak == barBefore && BarListChanges == barListBefore;
+    if (result.Recompute) {
+        screen_invalidate();
+        screen_refresh_infobleibt();
+    } else if (sameBar && !result.OtherBars) {
+        RelayoutBar(Cursor.Taak);
+        screen_refresh_infobleibt();
+    } else {
+        invalid_noten(0);
+    }
+    if (result.Refresh)
+        anzeige_aktualisieren();
+    DrawSelectionMarks();
+    AccountEditTime();
+    UpdateActionStates();
+}
+
 void Tgrundwindow::key_Execute(TAction& sender)
 {
     if (Modes.CommandBusy)
@@ -164,24 +201,8 @@ void Tgrundwindow::key_Execute(TAction& sender)
         if (!item || item->Kind != 2)
             return;
     }
-    const TBar* before = GetBar(Cursor.Stiak, Cursor.Taak);
-    const int voiceBefore = Cursor.Stiak;
-    const int barBefore = Cursor.Taak;
-    const uint64_t barListBefore = BarListChanges;
-    const TInputCommandResult result = InputEngine(sender.Tag, -1, 0, SymbolLayoutIndex());
-    // The same bar object at the same place can still stand among bars that
-    // were inserted or removed behind it; then the columns are stale too.
-    if (GetBar(Cursor.Stiak, Cursor.Taak) == before && Cursor.Stiak == voiceBefore && Cursor.Taak == barBefore
-        && BarListChanges == barListBefore) {
-        RelayoutBar(Cursor.Taak);
-        screen_refresh_infobleibt();
-    } else
-        invalid_noten(0);
-    if (result.Refresh)
-        anzeige_aktualisieren();
-    DrawSelectionMarks();
-    AccountEditTime();
-    UpdateActionStates();
+    const int32_t tag = sender.Tag;
+    RunKeyCommand([this, tag] { return InputEngine(tag, -1, 0, SymbolLayoutIndex()); });
 }
 
 void Tgrundwindow::key_a_z_Execute(TAction& sender)
@@ -325,14 +346,19 @@ bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
         key = event->type() == QEvent::KeyPress ? (key | scShift) : (key & ~scShift);
     if (event->type() == QEvent::KeyRelease) {
         // Windows sends no release for an auto-repeated key.
-        if (!keyEvent->isAutoRepeat())
+        if (!keyEvent->isAutoRepeat() && KeyPreview)
             FormKeyUp(key);
         return false;
     }
-    Modes.ExtendSelection = (key & scShift) ? 1 : 0;
+    // While a field of the window has the focus the window's own key
+    // handlers see nothing; the lists (all but the menu's suspended) are
+    // still offered the key.
+    if (KeyPreview)
+        Modes.ExtendSelection = (key & scShift) ? 1 : 0;
     if (DispatchKey(key))
         return true;
-    FormKeyDown(key);
+    if (KeyPreview)
+        FormKeyDown(key);
     return false;
 }
 
@@ -365,13 +391,22 @@ void Tgrundwindow::BuildToolButtons()
             auto* mirror = new QAction(QString::fromStdString(keyAction->Caption), Toolbars[g.Toolbar]);
             mirror->setObjectName(QString::fromLatin1(g.Prefix)
                 + (g.Toolbar == 7 ? QString::fromLatin1(fingeringNames[i]) : QString::number(i + 1)));
-            mirror->setToolTip(QString::fromStdString(keyAction->Hint));
+            mirror->setIcon(CommandIcon(mirror->objectName()));
+            mirror->setToolTip(CommandToolTip(
+                QString::fromStdString(keyAction->Caption), QString(), keyAction->OnExecute == nullptr));
             mirror->setEnabled(keyAction->Enabled && keyAction->OnExecute != nullptr);
             connect(mirror, &QAction::triggered, this, [this, keyAction] {
                 if (!Modes.CommandBusy)
                     ExecuteAction(*keyAction);
             });
+            mirror->setCheckable(true);
             Toolbars[g.Toolbar]->addAction(mirror);
+            if (g.Toolbar == 3)
+                m_chordStepButtons[i] = mirror;
+            else if (g.Toolbar == 2)
+                m_figuredBassStepButtons[i] = mirror;
+            else
+                m_numberStepButtons[i] = mirror;
         }
     }
 }

@@ -4,8 +4,10 @@
 #include "AppInfo.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "CommandPictures.h"
 #include "DataModule.h"
 #include "DefaultParameterSet.h"
+#include "ElementParameterCommand.h"
 #include "EmergencySave.h"
 #include "FileChooser.h"
 #include "Hooks.h"
@@ -30,14 +32,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLockFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -50,6 +55,7 @@ namespace {
 
 constexpr int DockRowHeight = 28;
 constexpr int TimerInterval = 10000;
+constexpr const char* ShippedManual = "handbuch.html";
 
 struct TToolbarDef {
     const char* Name;
@@ -97,6 +103,7 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
     };
     RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
     OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    parameter_Action = [this] { EditElementParameters(*this); };
     FormCreate();
 }
 
@@ -148,7 +155,12 @@ void Tgrundwindow::BuildWindow()
 {
     setWindowTitle(QString::fromLatin1(ProgramTitle));
     setWindowIcon(QIcon(QStringLiteral(":/melvard/melvard.svg")));
-    resize(1100, 760);
+    // The first size never exceeds the screen: a window larger than its
+    // screen hides its tool bars or its status bar.
+    QSize size(1100, 760);
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -233,16 +245,17 @@ void Tgrundwindow::BuildMenus()
         const TMenuActionDef& def = *row;
         auto* action = new QAction(QString::fromUtf8(def.Caption), this);
         action->setObjectName(QString::fromLatin1(def.Name));
+        action->setIcon(CommandIcon(action->objectName()));
         const QString hint = QString::fromUtf8(def.Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
-        action->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+        action->setToolTip(CommandToolTip(action->text(), hint.section(QLatin1Char('|'), 0, 0), !def.Handler));
         action->setCheckable(def.Checkable);
         // A command whose handler a later part of the program brings is shown
         // greyed and takes no key.
         if (!def.Handler) {
             action->setEnabled(false);
             action->setProperty("mvdPending", true); // the refresh leaves it greyed
-            action->setStatusTip(action->statusTip() + QStringLiteral(" (noch nicht verfügbar)"));
+            action->setStatusTip(action->statusTip() + PendingSuffix);
         }
         const auto& handler = def.Handler;
         connect(action, &QAction::triggered, this, [this, &handler] {
@@ -305,7 +318,17 @@ void Tgrundwindow::BuildMenus()
                 bar->addSeparator();
         }
     }
+    // The view tool bar holds the zoom selector already: its commands stand
+    // before it.
+    QAction* zoom = Adv_bar_win->actions().value(0);
+    for (const TPlaced& entry : placed["Adv_bar_win"]) {
+        if (entry.Action)
+            Adv_bar_win->insertAction(zoom, entry.Action);
+        else if (!entry.Widget)
+            Adv_bar_win->insertSeparator(zoom);
+    }
     BuildModeControls();
+    BuildClipboardControls();
     // The recent files follow the commands of the file menu.
     Datei1->addSeparator();
     for (int n = 0; n < 9; ++n) {
@@ -417,6 +440,29 @@ bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_shown
         && HandleKeyEvent(watched, event))
         return true;
+    // A field that takes the keyboard while it has the focus; opening its
+    // own drop-down is no leaving.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_shown
+        && std::find(m_keyFields.begin(), m_keyFields.end(), watched) != m_keyFields.end()) {
+        if (event->type() == QEvent::FocusIn)
+            Actionlisten_ausschalten();
+        else if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            Actionlisten_anschalten();
+    }
+    // A narrower dock wraps the tool bars anew.
+    if (event->type() == QEvent::Resize && watched == AdvDockPanel1 && m_shown && !m_destroyed)
+        RestoreToolbarPositions();
+    // Qt gives a greyed menu entry neither status tip nor tooltip: an entry
+    // whose command comes later says so where the mouse rests.
+    if (event->type() == QEvent::ToolTip)
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QAction* entry = menu->actionAt(help->pos());
+            if (entry && !entry->isEnabled() && entry->property("mvdPending").toBool()) {
+                QToolTip::showText(help->globalPos(), entry->toolTip(), menu);
+                return true;
+            }
+        }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -473,7 +519,8 @@ void Tgrundwindow::FormShow()
     UpdateActionStates();
     UpdateUndoRedoActions();
     Modes.InputMode = 0;
-    SetInputMode(1, 2, 0, CurrentWork().ParameterSet.Stored[2021]);
+    SetInputMode(1, 2, InputOctave, KeyLayoutForCursorBar());
+    NoteKeyLayout = static_cast<uint8_t>(DefaultKeyLayout());
     notenscroll->setFocus();
     Modes.CommandBusy = false;
     screen_invalidate();
@@ -516,20 +563,65 @@ void Tgrundwindow::SaveToolbarPositions()
 
 void Tgrundwindow::RestoreToolbarPositions()
 {
-    const int limit = AdvDockPanel1->height() - 17;
+    // The dock is a stack of rows. Each visible bar goes to its stored place
+    // in the row holding it (a place below the dock lands in the last row);
+    // one that would cover a bar placed before it or reach past the dock's
+    // right edge (the first start stores every bar at 0,0; a narrower window
+    // cuts bars off) takes the next free place, row by row, so every button
+    // stays in view.
+    int rowHeight = DockRowHeight;
+    for (QToolBar* bar : Toolbars)
+        if (!bar->isHidden())
+            rowHeight = std::max(rowHeight, bar->sizeHint().height());
+    const int rows = std::clamp(Settings.Toolzeilen, 2, 4);
+    const int limit = rows * rowHeight - 17;
+    const int width = AdvDockPanel1->width();
+    std::vector<QRect> taken;
+    auto blocking = [&](const QRect& place) {
+        return std::find_if(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(place); });
+    };
+    int rowsUsed = rows;
     for (int i = 0; i < 8; ++i) {
-        if (Toolbars[i]->isHidden())
+        QToolBar* bar = Toolbars[i];
+        if (bar->isHidden())
             continue;
+        const QSize size = bar->sizeHint();
+        if (bar->size() != size)
+            bar->resize(size);
         const TToolbarPlacement& p = Settings.ToolbarPlacements[i];
+        const int row = std::clamp(std::min(p.Top, limit) / rowHeight, 0, rows - 1);
+        QRect place(QPoint(std::max(0, p.Left), row * rowHeight), size);
+        if (place.right() >= width || blocking(place) != taken.end()) {
+            place.moveTopLeft(QPoint(0, 0));
+            while (true) {
+                const auto other = blocking(place);
+                if (other != taken.end())
+                    place.moveLeft(other->right() + 1);
+                else if (place.right() < width || place.left() == 0)
+                    break;
+                else
+                    place.moveTopLeft(QPoint(0, place.top() + rowHeight));
+            }
+        }
+        taken.push_back(place);
+        rowsUsed = std::max(rowsUsed, place.top() / rowHeight + 1);
         // Qt repaints a bar that moves; one that stays needs no paint (the
         // refresh places the bars after every command).
-        Toolbars[i]->move(p.Left, std::min(p.Top, limit));
+        if (bar->pos() != place.topLeft())
+            bar->move(place.topLeft());
     }
+    // Rows that wrapped are kept: the dock grows and the setting remembers
+    // its rows.
+    Settings.Toolzeilen = std::clamp(rowsUsed, rows, 4);
+    if (AdvDockPanel1->height() != rowsUsed * rowHeight)
+        AdvDockPanel1->setFixedHeight(rowsUsed * rowHeight);
 }
 
 void Tgrundwindow::HelpActionExecute()
 {
-    const std::string manual = m_options.Paths.InInstallFolder(Settings.Handbuch);
+    // An entry that names no file means the manual shipped with the program.
+    const std::string manual
+        = m_options.Paths.InInstallFolder(Settings.Handbuch.empty() ? ShippedManual : Settings.Handbuch);
     if (!FileExists(manual)) {
         TMessageService::Instance().Show(
             QStringLiteral("Handbuchdatei nicht gefunden!"), TMessageKind::Information);

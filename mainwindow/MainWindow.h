@@ -8,6 +8,7 @@
 #pragma once
 
 #include "AppPaths.h"
+#include "BufferList.h"
 #include "InputCommands.h"
 #include "NoteValues.h"
 #include "KeyAction.h"
@@ -111,6 +112,11 @@ public:
     void Speichern1Click();
     void Speichernunter1Click() { SaveWorkAs(); }
     bool SaveWorkAs();
+    // The file "Speichern als..." offers: the work's own path; for a work
+    // without a file the imported score's name with ".mvd", else
+    // "ANONYMUS", in the folder for works.
+    std::string SaveAsProposal() const;
+    std::string WorksFolder() const;
     void OpenRecentFile(int number);
     void aktualisiere_filelist(const std::string& name);
     void Timer1Timer();
@@ -142,14 +148,25 @@ public:
     void screen_refresh_infoweg();
     void ZoomBoxClick();
     void anzeigeboxClick() { ZoomBoxClick(); }
-    // Filled by later parts of the program; nothing to do yet.
-    void UpdateMemorySlotButtons() { }
+    // The memory tool bar's pictures and hints (MemorySlots.cpp).
+    void UpdateMemorySlotButtons();
     void FillLayoutTabSet(int order);
     void RebuildPercussionActions(); // PercussionActions.cpp
     void ResetInputCursorState() { mvd::ResetInputCursorState(); }
     void BuildKeyboardShapes() { }
-    void UpdateNoteKeyImages(int) { }
-    void RebuildLocalActionList() { }
+    // The context action list and the pictures of the note keys
+    // (ContextActions.cpp).
+    void UpdateNoteKeyImages(int layout);
+    void RebuildLocalActionList();
+    // The key actions give the keyboard to a field of the window while it
+    // has the focus, and take it back when it loses it.
+    void Actionlisten_ausschalten();
+    void Actionlisten_anschalten();
+    // Fields whose focus switches the key actions off and on.
+    void WatchFieldFocus(QWidget* field);
+    // Off while such a field has the focus: the window's own key handlers
+    // (FormKeyDown, FormKeyUp) see no keys and nothing is dragged.
+    bool KeyPreview = true;
     void UpdateKeyboardOverlay(bool) { }
     // Selection and cursor (SelectionCommands.cpp).
     void SelectSymbol(int voice, int bar, int element, int staff, bool add);
@@ -171,11 +188,68 @@ public:
     void StimmePREVactnExecute();
     void StimmeNEXTactnExecute();
     void Stimme_Entfernen_ActnExecute(); // VoiceCommands.cpp
-    // The parameter dialog of the selection; a later part fills it.
+    // The parameter dialog of the cursor element and its like selected
+    // elements (ElementParameterCommand.h); tests replace it.
     std::function<void()> parameter_Action = [] {};
     // The memory search for a bar like the cursor bar; tests replace it.
     std::function<bool(int voice, int bar, int& barFound, bool& sameCount, int& voiceFound)> FindSimilarBar
         = mvd::FindSimilarBar;
+
+    // Clipboard, undo and redo (ClipboardCommands.cpp).
+    void undoActionExecute();
+    void redoActionExecute();
+    void EditCopy1Execute();
+    void EditCopySpezialExecute();
+    void EditPaste1Execute();
+    void PasteBuffer(TBufferList& list, int directCode);
+    // The drop-downs of the undo and redo buttons: the newest entries first,
+    // at most 21; an item undoes or redoes Tag + 1 steps.
+    void AdvToolBarButton8DropDown();
+    void AdvToolBarButton9DropDown();
+    void UndoStepsFromMenu(int tag);
+    void RedoStepsFromMenu(int tag);
+    QToolButton* AdvToolBarButton8 = nullptr;
+    QToolButton* AdvToolBarButton9 = nullptr;
+    QMenu* UndoPopup = nullptr;
+    QMenu* RedoPopup = nullptr;
+    // Memory slots (MemorySlots.cpp): recall by the action of slot n, the
+    // commands of the drop-down on the current slot.
+    void BearbeitenSpeicher1AbrufExecute(int slot);
+    void BearbeitenSpeicherAbrufExecute();
+    void BearbeitenSpeicherDefExecute();
+    void BearbeitenSpeicherClipbrdDefExecute();
+    void BearbeitenSpeicherDel_actnExecute();
+    void BearbeitenSpeicherEigenschaftExecute();
+    void SetSpeicherNr(int slot);
+    void SpeicherPopupPopup();
+    int CurrentMemorySlot = 0;
+    std::array<QToolButton*, 6> MemorySlotButtons {};
+    // The developer menu's information windows and test entries
+    // (InfoWindows.cpp). The folder of "clipboard.weg" and "egal.mvb".
+    std::string InternalTempFolder() const;
+    void ShowInternInfo(const QStringList& lines);
+    void INFOAktuellerTakt1Click();
+    void INFOLayouts1Click();
+    void Action11Click();
+    void INFOUNDOBuffer1Click();
+    void INFOAllgVariablen1Click();
+    void INFOLOB1Click();
+    void INFOUmbruchAsugleich1Click();
+    void About1Click();
+    void INFO1Click();
+    void INFOZwischenablage1Click();
+    void Clipboard2stream1Click();
+    void Stream2Clipboard1Click();
+    void UNDOSetSymbol1Click();
+    void UNDOSetTakt1Click();
+    void UNDOSetStimme1Click();
+    void UNDOSetWerk1Click();
+    void Action12Click();
+    void Ladenneu1Click();
+    void ransNoteTest1Click();
+    // Observes the lines an information window shows, for tests; set, it
+    // takes the place of the window.
+    std::function<void(const QStringList&)> OnInternInfo;
 
     // Key actions and their dispatch (KeyDispatch.cpp).
     void CreateKeyActions();
@@ -190,6 +264,18 @@ public:
     void FormKeyUp(TShortCut key);
     void CycleMultiPartInput(TAction&);
     void ToggleCurrentLevelLock(TAction&);
+    // The change-symbol command, the keys of the text modes and the space
+    // key (TextKeys.cpp).
+    void Key_ChangeSymbol_execute(TAction& sender);
+    void Akkordkey_Execute(TAction& sender);
+    void Fingersatzkey_Execute(TAction& sender);
+    void generalbasskey_Execute(TAction& sender);
+    void Liedtextkey_Execute(TAction& sender);
+    void Weiterruckkey_Execute(TAction& sender);
+    void SPACE_key(TAction& sender);
+    void EditPLUSActnExecute();
+    // The line number of the figured-bass extension line started last.
+    int32_t FiguredBassLineNumber = 0;
 
     // Input modes and keyboard layouts (InputModes.cpp).
     void SetInputMode(int mode, int variant, int octave, int layout);
@@ -206,6 +292,9 @@ public:
     int Mode() const { return Modes.InputMode; }
     int Variant() const { return Entry.EntryVariant; }
     int DefaultKeyLayout() const;
+    // The keyboard layout the cursor bar calls for: tablature in an
+    // accordion bar, else the parameter set's note-entry layout.
+    int KeyLayoutForCursorBar() const;
     bool TemplateVoiceCopyActive = false;
     // Command state: the piano box, the overlay scale.
     bool PlaybackActive = false; // nothing sounds on selection while playing
@@ -301,8 +390,18 @@ private:
     int SymbolLayoutIndex() const;
     void BuildModeControls();
     void BindKeyHandlers();
+    // Runs a command of the selection or the text modes with the refresh
+    // every key handler ends with.
+    void RunKeyCommand(const std::function<TInputCommandResult()>& command);
+    // The tool buttons that show the step choice of the text modes.
+    std::array<QAction*, 7> m_chordStepButtons {};
+    std::array<QAction*, 7> m_figuredBassStepButtons {};
+    std::array<QAction*, 3> m_numberStepButtons {};
+    std::vector<QWidget*> m_keyFields;
     void ShowMenuKeys();
     void BuildToolButtons();
+    void BuildClipboardControls();
+    void BuildMemorySlotButtons();
     bool HandleKeyEvent(QObject* watched, QEvent* event);
     bool m_altGrDown = false;
     const void* m_lastKeyEvent = nullptr;
@@ -373,6 +472,7 @@ private:
     bool m_ownsAutosave = false;
     bool m_autosaveOfferPending = false; // a copy of an earlier run not yet answered
     bool m_recoveredWork = false; // the open work came from the autosave copy
+    std::string m_importedFrom; // the score file an unsaved imported work came from
     bool m_autosaveAccepted = false;
     bool m_halted = false;
     bool m_shown = false;

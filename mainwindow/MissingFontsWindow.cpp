@@ -20,12 +20,15 @@ QPointer<Tschriften_fehlen_form> g_window;
 Tschriften_fehlen_form::Tschriften_fehlen_form()
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("schriften_fehlen_form"));
     setWindowTitle(QString::fromUtf16(MissingFontsCaption));
     auto* label = new QLabel(QString::fromUtf16(MissingFontsText));
     label->setWordWrap(true);
     Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     BitBtn1 = new QPushButton(QStringLiteral("OK"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
     auto* buttons = new QHBoxLayout;

@@ -253,10 +253,12 @@ void Tgrundwindow::NewWork(bool silent)
                 const int numerator = std::max<int>(1, barCopy.Numerator);
                 const int denominator = std::max<int>(1, barCopy.Denominator);
                 bar->Header.NominalLength = static_cast<uint16_t>(NominalBarLength(numerator, denominator));
-                ApplyTimeSignatureFrom(voice, Cursor.Taak, numerator, denominator,
+                // The bar itself shows what the page set; the bars after it
+                // take it over without showing it again.
+                ApplyTimeSignatureFrom(voice, Cursor.Taak + 1, numerator, denominator,
                     barCopy.MetreDisplay & 0x7F, barCopy.DenominatorDisplay);
-                ApplyKeyFrom(voice, Cursor.Taak, barCopy.Key);
-                ApplyClefFrom(voice, Cursor.Taak, barCopy.Clef);
+                ApplyKeyFrom(voice, Cursor.Taak + 1, barCopy.Key);
+                ApplyClefFrom(voice, Cursor.Taak + 1, barCopy.Clef);
             }
             break;
         }
@@ -276,10 +278,13 @@ void Tgrundwindow::NewWork(bool silent)
         // work is really made.
         if (!keepSlots)
             EmptyMemorySlots(work);
+        RaiseWorkGeneration();
         UpdateMemorySlotButtons();
         Modes.InputMode = 1;
         Modes.KeyLayout = 4;
-        SetInputMode(1, 1, work.ParameterSet.Stored[2021], 0);
+        const int layout = KeyLayoutForCursorBar();
+        SetInputMode(1, 1, InputOctave, layout);
+        NoteKeyLayout = static_cast<uint8_t>(layout);
         Modes.NoUpdate = false;
         notenscroll->notenwindow->ZoomNum = ScoreZoomNum(work.Header.ViewSettings.Zoom);
         notenscroll->notenwindow->ZoomDen = 250;
@@ -322,6 +327,13 @@ void Tgrundwindow::NewWork(bool silent)
     if (!cancelled) {
         ClearRescueImage();
         m_recoveredWork = false;
+        m_importedFrom.clear();
+    }
+    // Everything the window shows is of the work now open: the status
+    // panels, the command states and no message about the work before.
+    if (!startUp) {
+        UpdateActionStates();
+        warnung(QString());
     }
 }
 

@@ -119,7 +119,7 @@ void Tgrundwindow::CreateScoreView()
                 : shape == ScoreCursorSplitHorizontal                      ? Qt::SplitHCursor
                                                                            : Qt::ArrowCursor);
     };
-    hooks.KeyPreview = [] { return true; };
+    hooks.KeyPreview = [this] { return KeyPreview; };
     hooks.SetPageButton = [this](int page) { SetPageButton(page); };
     // Opening at start-up passes here too: the tabs of the work's layouts.
     hooks.RefreshAfterOpen = [this](int order) { FillLayoutTabSet(order); };

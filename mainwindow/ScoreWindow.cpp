@@ -188,6 +188,8 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
         ZoomBoxClick();
     });
     Adv_bar_win->addWidget(ZoomBox);
+    // Typing a zoom takes the keyboard from the key actions.
+    WatchFieldFocus(ZoomBox);
     rowLayout->addWidget(Adv_bar_win);
 
     notenscroll->OnResize = [this] { notenscrollResize(); };
@@ -377,9 +379,7 @@ void Tgrundwindow::notenwindowMouseDown(QPoint point, Qt::KeyboardModifiers modi
         if (Cursor.Stiak != voiceBefore || Modes.InputMode != 1) {
             const int clef = GetBar(Cursor.Stiak, Cursor.Taak)->Header.Clef & 0x3F;
             const bool accordion = clef >= 13 && clef <= 15;
-            constexpr int TablatureKeyLayoutByte = 2024;
-            const int layout = accordion ? CurrentWork().ParameterSet.Stored[TablatureKeyLayoutByte]
-                                         : DefaultKeyLayout();
+            const int layout = KeyLayoutForCursorBar();
             SetInputMode(1, 2, InputOctave, layout);
             if (!accordion)
                 NoteKeyLayout = static_cast<uint8_t>(layout);

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -70,7 +71,31 @@ bool Tgrundwindow::OpenWorkFile(const std::string& path)
         return false;
     ClearRescueImage();
     m_recoveredWork = false;
+    // An imported score has no work file yet: saving it proposes its name.
+    m_importedFrom = IsMusicXmlPath(path) ? path : std::string();
     return true;
+}
+
+std::string Tgrundwindow::WorksFolder() const
+{
+    // Works belong to the user: the program's own folders are never
+    // offered for them.
+    const std::string& folder = Settings.Folders[0];
+    const TAppPaths& paths = m_options.Paths;
+    if (folder.empty() || folder == paths.ProgramFolder || folder == paths.InstallFolder)
+        return paths.DocumentsFolder;
+    return folder;
+}
+
+std::string Tgrundwindow::SaveAsProposal() const
+{
+    const std::string& path = CurrentWork().Header.FilePath;
+    if (!IsReservedWorkPath(path))
+        return path;
+    const std::string name = m_importedFrom.empty()
+        ? std::string(AnonymousWorkPath)
+        : QFileInfo(QString::fromStdString(m_importedFrom)).completeBaseName().toStdString() + ".mvd";
+    return WithTrailingSlash(WorksFolder()) + name;
 }
 
 void Tgrundwindow::OpenFirstWork()
@@ -139,8 +164,8 @@ bool Tgrundwindow::AskToSaveChangedWork(const QString& question)
 
 bool Tgrundwindow::SaveWorkAs()
 {
-    std::string file = ChooseSaveFile(QStringLiteral("Werk speichern unter"),
-        QStringLiteral("Melvard (*.mvd)"), CurrentWork().Header.FilePath);
+    std::string file
+        = ChooseSaveFile(QStringLiteral("Werk speichern unter"), QStringLiteral("Melvard (*.mvd)"), SaveAsProposal());
     if (file.empty())
         return false;
     if (FsPath(file).extension().empty())
@@ -212,11 +237,14 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
         ReplaceOpenWork(read);
         ClearRescueImage();
         m_recoveredWork = false;
+        // An imported score has no work file yet: saving it proposes its name.
+        m_importedFrom = read.FromWorkFile ? std::string() : path;
         Modes.NoUpdate = false;
         RestartScoreView();
         notenscrollResize();
         anzeige_aktualisieren();
-        SetInputMode(1, 2, 0, CurrentWork().ParameterSet.Stored[2021]);
+        SetInputMode(1, 2, InputOctave, KeyLayoutForCursorBar());
+        NoteKeyLayout = static_cast<uint8_t>(DefaultKeyLayout());
         UpdateInputModeButton();
         ResetInputCursorState();
         LastCommandTime = Clock();

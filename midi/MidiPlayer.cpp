@@ -2,11 +2,15 @@
 
 #include "MidiData.h"
 #include "TrackOutputs.h"
+#include "TraceLog.h"
+
+#include <algorithm>
 
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace mvd {
 
@@ -17,25 +21,66 @@ namespace {
     // Keeps two timer steps from overlapping, whichever player runs them.
     std::atomic<int> TimerReentry { 0 };
 
-    // Real-time scheduling for the player thread alone, and only as far as
-    // the user's limit allows; the process keeps its priority.
-    void RaiseThreadPriority()
+    std::atomic<bool> NormalPriorityNoted { false };
+
+    // Real-time scheduling for the player thread alone: within the user's
+    // RLIMIT_RTPRIO where it is above 0, else through the desktop's service
+    // (an ordinary desktop user has no such limit, but the service grants
+    // audio threads real time). The process keeps its priority.
+    TPlayerPriority RaiseThreadPriority()
     {
         rlimit limit {};
-        if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == 0)
-            return;
-        sched_param param {};
-        param.sched_priority = int(std::min<rlim_t>(limit.rlim_cur, rlim_t(sched_get_priority_max(SCHED_FIFO))));
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
+            sched_param param {};
+            param.sched_priority = int(std::min<rlim_t>(
+                std::min<rlim_t>(limit.rlim_cur, PlayerRealtimePriority), rlim_t(sched_get_priority_max(SCHED_FIFO))));
+            if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+                return PriorityRealtime;
+        }
+        bool granted = false;
+        try {
+            granted = PlayerHooks().MakeThreadRealtime(int64_t(::gettid()), PlayerRealtimePriority);
+        } catch (...) {
+            granted = false;
+        }
+        if (granted)
+            return PriorityRealtimeKit;
+        if (TraceOn && !NormalPriorityNoted.exchange(true))
+            DebugLog("MIDI-Wiedergabe mit normaler Priorit\xE4t: weder RLIMIT_RTPRIO noch RealtimeKit erlauben "
+                     "Echtzeit");
+        return PriorityNormal;
+    }
+
+    constexpr int64_t NanosPerMs = 1000000;
+
+    int64_t MonotonicNanos()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+
+    // Sleeps to the absolute CLOCK_MONOTONIC deadline.
+    void SleepUntil(int64_t deadline)
+    {
+        timespec ts {};
+        ts.tv_sec = time_t(deadline / 1000000000);
+        ts.tv_nsec = long(deadline % 1000000000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
     }
 
 } // namespace
 
+TPlayerHooks& PlayerHooks()
+{
+    static TPlayerHooks hooks;
+    return hooks;
+}
+
 int64_t TSteadyMidiClock::NowMs()
 {
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return MonotonicNanos() / NanosPerMs;
 }
 
 TMidiPlayer::TMidiPlayer() = default;
@@ -192,26 +237,53 @@ void TMidiPlayer::Start(int speed)
     Fire(speed == 1 ? OnPlay : OnFastForward);
 }
 
+// The thread wakes on the grid of TimerResolution and, between two steps,
+// when the next event is due, so that events go out on time rather than up
+// to a step late; deadlines are absolute, so late wake-ups do not add up.
 void TMidiPlayer::ThreadLoop()
 {
-    if (BoostPriority)
-        RaiseThreadPriority();
-    timespec next {};
-    clock_gettime(CLOCK_MONOTONIC, &next);
+    Priority = BoostPriority ? RaiseThreadPriority() : PriorityNormal;
+    int64_t step = MonotonicNanos();
+    int64_t woken = step;
     while (!ThreadStop) {
-        next.tv_nsec += long(TimerResolutionField) * 1000000L;
-        while (next.tv_nsec >= 1000000000L) {
-            next.tv_nsec -= 1000000000L;
-            ++next.tv_sec;
-        }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-        }
+        const int64_t nextStep = step + int64_t { TimerResolutionField } * NanosPerMs;
+        int64_t deadline = nextStep;
+        // A due time not after the last wake-up found nothing to send then
+        // (a record inserted behind the position): the step takes it.
+        const int64_t dueMs = Clock == &SteadyClock ? NextEventDueMs() : -1;
+        // The clock reads whole milliseconds: the first nanosecond of the
+        // one at which the advance reaches the event.
+        if (const int64_t due = dueMs * NanosPerMs; dueMs >= 0 && due > woken && due < deadline)
+            deadline = due;
+        SleepUntil(deadline);
+        woken = deadline;
+        if (OnWake)
+            OnWake(deadline, MonotonicNanos());
         if (ThreadStop)
             break;
         TimerProcedure();
         if (State == PlayerStopped)
             break;
+        if (deadline == nextStep)
+            step = nextStep;
     }
+}
+
+int64_t TMidiPlayer::NextEventDueMs()
+{
+    StepGuard g(StepLock);
+    const int state = State;
+    if (state != PlayerPlaying && state != PlayerFastForward)
+        return -1;
+    const int32_t tick = Iterator.NextEventTick();
+    if (tick < 0)
+        return -1;
+    // Milliseconds of play to go, then of the clock at the tempo percentage
+    // and speed, with the remainder TimerProcedure carries.
+    const int64_t play = Iterator.TimeBeyond(tick) - Iterator.Milliseconds();
+    const int64_t rate = int64_t { TempoPercentField } * Speed;
+    const int64_t wall = play <= 0 ? 0 : std::max<int64_t>(0, (play * 100 - Remainder + rate - 1) / rate);
+    return LastTime + wall;
 }
 
 void TMidiPlayer::TimerProcedure()

@@ -1,6 +1,7 @@
 // Plays a TMidiData through a TTrackOutputs in real time: a thread wakes
-// every TimerResolution milliseconds and advances the iterator by the time
-// an injectable clock reports. Tests drive TimerProcedure by hand instead.
+// every TimerResolution milliseconds, and in between when the next event is
+// due, and advances the iterator by the time an injectable clock reports.
+// Tests drive TimerProcedure by hand instead.
 #pragma once
 
 #include "MidiPosition.h"
@@ -37,6 +38,25 @@ public:
 
 enum TPlayerState : int { PlayerStopped = 0, PlayerPaused = 2, PlayerPlaying = 3, PlayerFastForward = 4 };
 
+// The scheduling the player's thread got when it asked for real time.
+enum TPlayerPriority : int {
+    PriorityNormal = 0,      // neither way worked (or none was asked for)
+    PriorityRealtime = 1,    // SCHED_FIFO within the user's RLIMIT_RTPRIO
+    PriorityRealtimeKit = 2, // granted by the desktop's real-time service
+};
+
+// Ways out of this library that the program fills. MakeThreadRealtime asks
+// the desktop's real-time service (RealtimeKit over D-Bus) to schedule the
+// thread with the kernel thread id in real time at the priority, or below
+// it as far as the service allows; true when granted. Neutral: false.
+struct TPlayerHooks {
+    std::function<bool(int64_t threadId, int priority)> MakeThreadRealtime = [](int64_t, int) { return false; };
+};
+TPlayerHooks& PlayerHooks();
+
+// The real-time priority the player's thread asks for.
+constexpr int PlayerRealtimePriority = 10;
+
 class TMidiPlayer {
 public:
     TMidiPlayer();
@@ -66,7 +86,15 @@ public:
     void SetTimerPeriod(int value) { TimerPeriodField = value < 1 ? 1 : value; }
     int TimerResolution() const { return TimerResolutionField; }
     void SetTimerResolution(int value) { TimerResolutionField = value < 1 ? 1 : value; }
+    // The thread asks for real-time scheduling: through the user's
+    // RLIMIT_RTPRIO where it allows, else through PlayerHooks(); where
+    // neither works it plays at normal priority and the trace says so once.
     bool BoostPriority = false;
+    TPlayerPriority PriorityObtained() const { return TPlayerPriority(Priority.load()); }
+    // Called on the player's thread after each wake-up with the deadline it
+    // slept to and when it woke (CLOCK_MONOTONIC nanoseconds), for
+    // measurements.
+    std::function<void(int64_t deadline, int64_t woke)> OnWake;
     TMidiInput* MidiInput = nullptr;
     int TempoPercent() const { return TempoPercentField; }
     void SetTempoPercent(int value) { TempoPercentField = value < 1 ? 1 : value; }
@@ -80,6 +108,10 @@ public:
     void Rewind();
     // One timer step: advances by the clock's elapsed time, stops at the end.
     void TimerProcedure();
+    // The clock's time (ms) from which TimerProcedure sends the next record
+    // still to go out, along the tempo in force; -1 when none is pending or
+    // the player does not advance.
+    int64_t NextEventDueMs();
 
     // Called on whichever thread changes the state (the player's own at the
     // end of the data).
@@ -116,6 +148,7 @@ private:
     std::mutex ControlLock;
     std::thread TimerThread;
     std::atomic<bool> ThreadStop { false };
+    std::atomic<int> Priority { PriorityNormal };
 };
 
 } // namespace mvd

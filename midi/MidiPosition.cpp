@@ -138,6 +138,17 @@ void TMidiPosition::SetTicks(int32_t ticks)
     OutputEvents();
 }
 
+int64_t TMidiPosition::TimeBeyond(int32_t ticks) const
+{
+    const int64_t ticksToGo = int64_t { ticks } + 1 - LastTempoTick;
+    if (ticksToGo <= 0)
+        return MillisecondsField;
+    // Rounded up twice: to whole microseconds of the tempo, then to whole
+    // milliseconds.
+    const int64_t micros = LastTempoMicros + (ticksToGo * Tempo + Ppqn - 1) / Ppqn;
+    return (micros + 999) / 1000;
+}
+
 void TMidiPosition::SetTime(int64_t milliseconds)
 {
     if (milliseconds < MillisecondsField)
@@ -221,6 +232,26 @@ void TMidiIterator::Advance(int64_t milliseconds)
     Advancing = true;
     SetTime(Milliseconds() + milliseconds);
     Advancing = false;
+}
+
+int32_t TMidiIterator::NextEventTick() const
+{
+    TTrackOutputs* outputs = OutputsField;
+    TMidiData* data = MidiData();
+    if (!outputs || !data)
+        return -1;
+    Guard g(data->Lock());
+    int32_t next = -1;
+    for (int i = 0; i < outputs->GetCount(); ++i) {
+        const TTrackOutput* output = outputs->GetOutput(i);
+        const TMidiTrackStream* track = output->Next.Owner;
+        if (track && output->Next.Index < track->Count()) {
+            const int32_t tick = track->GetEvent(output->Next.Index)->Tick;
+            if (next < 0 || tick < next)
+                next = tick;
+        }
+    }
+    return next;
 }
 
 void TMidiIterator::OutputEvents()

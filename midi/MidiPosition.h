@@ -32,6 +32,9 @@ public:
     int64_t TempoMicroseconds() const { return Tempo; }
     int Numerator() const { return NumeratorField; }
     int Power() const { return PowerField; }
+    // The earliest time (milliseconds of play) at which SetTime puts the
+    // position beyond `ticks`, along the tempo in force now.
+    int64_t TimeBeyond(int32_t ticks) const;
 
 protected:
     virtual void OutputEvents() { }
@@ -73,6 +76,8 @@ public:
     TTrackOutputs* Outputs() const { return OutputsField; }
     void Advance(int64_t milliseconds);
     bool Finished() const { return FinishedFlag; }
+    // The tick of the next record an output is still to send; -1 for none.
+    int32_t NextEventTick() const;
     std::atomic<bool> Destroying { false };
     // While the data is still being built its end is not the end of play.
     std::atomic<bool> HoldAtEnd { false };

@@ -6,6 +6,7 @@
 #include "Hooks.h"
 #include "ProcessState.h"
 #include "Selection.h"
+#include "SlotPool.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -162,6 +163,16 @@ int TElementList::IndexOf(const TScoreElement* e) const
         if (m_items[static_cast<size_t>(i)].get() == e)
             return i;
     return -1;
+}
+
+void* TBar::operator new(std::size_t size)
+{
+    return AllocatePooled<TBar>(size);
+}
+
+void TBar::operator delete(void* p, std::size_t size)
+{
+    FreePooled<TBar>(p, size);
 }
 
 std::unique_ptr<TBar> CreateBar()

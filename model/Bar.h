@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ScoreElement.h"
+#include "SlotPool.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,7 @@ private:
     void Leave(TScoreElement* e);
     void Renumber(int from);
 
-    std::vector<TElementPtr> m_items;
+    std::vector<TElementPtr, TPooledAllocator<TElementPtr>> m_items;
     TBar* m_bar;
     bool m_frozen = false;
 };
@@ -142,6 +143,10 @@ struct TBar {
     // it, and RestNoteKinds makes it again.
     uint64_t KindSummary = 0;
     bool KindSummaryValid = false;
+
+    // Bars come from the model's slot pool (SlotPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 };
 
 inline void DropKindSummary(TBar* bar)

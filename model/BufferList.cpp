@@ -736,6 +736,7 @@ void RecordBufferEntry(const std::string& caption, int kind, int count, int voic
     entry->Kind = kind == BufferVoiceHalved ? BufferVoice : kind;
     entry->SelectedIds = SelectedIdsNow();
     entry->CursorElementId = ElementIdAt(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+    entry->Generation = WorkGeneration();
 
     switch (kind) {
     case BufferElements:
@@ -895,6 +896,87 @@ void UpdateUndoRedoActions()
         hooks.SetRedoAction(RedoCaption, false);
     else
         hooks.SetRedoAction(RedoCaption + std::string(": ") + redo[redo.Count() - 1]->Caption, true);
+}
+
+namespace {
+uint32_t g_workGeneration = 1;
+} // namespace
+
+uint32_t WorkGeneration()
+{
+    return g_workGeneration;
+}
+
+void RaiseWorkGeneration()
+{
+    ++g_workGeneration;
+}
+
+bool CanPasteAsReference(const TBufferEntry& entry)
+{
+    if (entry.Generation != g_workGeneration)
+        return false;
+    int v = 0, b = 0, i = 0;
+    const auto found = [&](const TScoreElement* e) { return FindElementById(e->Id, v, b, i); };
+    for (const auto& s : entry.Snapshots)
+        if (!found(&s->Element))
+            return false;
+    const auto barFound = [&](const TBar* bar) {
+        return std::all_of(bar->Elements.begin(), bar->Elements.end(),
+            [&](const TElementPtr& e) { return found(e.get()); });
+    };
+    for (const auto& bar : entry.Bars)
+        if (!barFound(bar.get()))
+            return false;
+    for (const auto& voice : entry.Voices)
+        for (const auto& bar : voice->Bars)
+            if (!barFound(bar.get()))
+                return false;
+    return true;
+}
+
+std::unique_ptr<TBufferEntry> CopyBufferEntry(const TBufferEntry& entry)
+{
+    auto copy = std::make_unique<TBufferEntry>();
+    copy->Caption = entry.Caption;
+    copy->ItemCount = entry.ItemCount;
+    copy->LayoutIndex = entry.LayoutIndex;
+    copy->CallerValue = entry.CallerValue;
+    copy->CursorElementId = entry.CursorElementId;
+    copy->ViewPositions = entry.ViewPositions;
+    copy->Staff = entry.Staff;
+    copy->Layout = entry.Layout;
+    copy->Kind = entry.Kind;
+    copy->SelectedIds = entry.SelectedIds;
+    copy->Generation = entry.Generation;
+    for (const auto& s : entry.Snapshots)
+        copy->Snapshots.Add(std::make_unique<TElementSnapshot>(*s));
+    for (const auto& bar : entry.Bars)
+        copy->Bars.Add(CopyBarForBuffer(bar.get(), bar->VoiceIndex, bar->BarIndex));
+    for (const auto& voice : entry.Voices) {
+        std::unique_ptr<TVoice> v = CreateVoice();
+        v->Header = voice->Header;
+        v->Offsets = voice->Offsets;
+        v->Verses = voice->Verses;
+        for (const auto& bar : voice->Bars)
+            v->Bars.Add(CopyBarForBuffer(bar.get(), bar->VoiceIndex, bar->BarIndex));
+        copy->Voices.Add(std::move(v));
+    }
+    return copy;
+}
+
+bool EntryHasContent(const TBufferEntry& entry)
+{
+    switch (entry.Kind) {
+    case BufferElements:
+        return !entry.Snapshots.Empty();
+    case BufferBars:
+        return !entry.Bars.Empty();
+    case BufferVoice:
+        return !entry.Voices.Empty() && !entry.Voices[0]->Bars.Empty();
+    default:
+        return false;
+    }
 }
 
 void WriteBufferList(const TBufferList& list, TMemoryStream& s)

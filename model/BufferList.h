@@ -65,6 +65,9 @@ struct TBufferEntry {
     TOwnedList<TVoice> Voices; // kind 2: copies, the index in Header.OwnIndex
     std::vector<int32_t> SelectedIds;
     TMemoryStream Stream; // kinds 3 and 4
+    // The work generation the entry was recorded in; 0 when read from a
+    // stream. Element ids name elements of that generation only.
+    uint32_t Generation = 0;
 };
 
 using TBufferList = TOwnedList<TBufferEntry>;
@@ -109,6 +112,19 @@ void FreeBufferEntry(TBufferList& list, int index, bool freeIdList);
 void ClearBufferList(TBufferList& list, bool freeIdLists);
 
 void UpdateUndoRedoActions();
+
+// Raised whenever another work replaces the open one (opening, a new work),
+// whose element ids then start again; undo of the whole work keeps them.
+uint32_t WorkGeneration();
+void RaiseWorkGeneration();
+// Whether the entry's elements may be pasted as references: it was recorded
+// in the open work's generation and every element id it holds is found in
+// the work.
+bool CanPasteAsReference(const TBufferEntry& entry);
+// A copy of the entry's content (kinds 0 to 2) for a paste to work on.
+std::unique_ptr<TBufferEntry> CopyBufferEntry(const TBufferEntry& entry);
+// Whether the entry holds anything a paste could insert.
+bool EntryHasContent(const TBufferEntry& entry);
 
 // The buffer-entry stream that memory slots are stored in. Only element and
 // bar entries carry content; other kinds keep their kind and caption.

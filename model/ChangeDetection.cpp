@@ -5,6 +5,7 @@
 #include "Work.h"
 #include "WorkFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,75 @@ std::vector<uint8_t> ReducedStream(TWork& work)
     return std::move(stream.Data);
 }
 
+// The byte sum and the digest of a stream, fed in pieces of any size: a
+// 64-bit multiply-rotate hash taken eight bytes at a time, with the length
+// folded in first: order-sensitive, so moved or swapped content changes it,
+// and fast enough to run over large works at every check.
+class TStreamSums {
+public:
+    explicit TStreamSums(size_t length)
+        : m_hash(14695981039346656037ull ^ length)
+    {
+    }
+
+    void Add(const uint8_t* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            m_sum += data[i];
+        if (m_pending > 0) {
+            const size_t take = std::min(size, 8 - m_pending);
+            std::memcpy(m_word + m_pending, data, take);
+            m_pending += take;
+            data += take;
+            size -= take;
+            if (m_pending < 8)
+                return;
+            Mix(Word(m_word));
+            m_pending = 0;
+        }
+        const size_t whole = size / 8 * 8;
+        for (size_t i = 0; i < whole; i += 8)
+            Mix(Word(data + i));
+        m_pending = size - whole;
+        std::memcpy(m_word, data + whole, m_pending);
+    }
+
+    uint32_t ByteSum() const { return m_sum; }
+
+    uint64_t Digest()
+    {
+        uint64_t tail = 0;
+        std::memcpy(&tail, m_word, m_pending);
+        Mix(tail);
+        m_pending = 0;
+        // Final avalanche so that neighbouring streams differ in every bit.
+        uint64_t hash = m_hash;
+        hash ^= hash >> 29;
+        hash *= 0xBF58476D1CE4E5B9ull;
+        return hash ^ (hash >> 32);
+    }
+
+private:
+    static uint64_t Word(const uint8_t* bytes)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+    void Mix(uint64_t word)
+    {
+        constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+        m_hash ^= word;
+        m_hash = (m_hash << 31) | (m_hash >> 33);
+        m_hash *= Multiplier;
+    }
+
+    uint64_t m_hash;
+    uint32_t m_sum = 0;
+    uint8_t m_word[8] = {};
+    size_t m_pending = 0;
+};
+
 uint32_t ByteSum(const std::vector<uint8_t>& stream)
 {
     uint32_t sum = 0;
@@ -38,32 +108,17 @@ uint32_t ByteSum(const std::vector<uint8_t>& stream)
     return sum;
 }
 
-// A 64-bit multiply-rotate hash taken eight bytes at a time, with the
-// length folded in: order-sensitive, so moved or swapped content changes it,
-// and fast enough to run over large works at every check.
 uint64_t Digest(const std::vector<uint8_t>& stream)
 {
-    constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
-    const auto mix = [](uint64_t hash, uint64_t word) {
-        hash ^= word;
-        hash = (hash << 31) | (hash >> 33);
-        return hash * Multiplier;
-    };
-    uint64_t hash = 14695981039346656037ull ^ stream.size();
-    const size_t whole = stream.size() / 8 * 8;
-    for (size_t i = 0; i < whole; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, stream.data() + i, 8);
-        hash = mix(hash, word);
-    }
-    uint64_t tail = 0;
-    if (whole < stream.size())
-        std::memcpy(&tail, stream.data() + whole, stream.size() - whole);
-    hash = mix(hash, tail);
-    // Final avalanche so that neighbouring streams differ in every bit.
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ull;
-    return hash ^ (hash >> 32);
+    TStreamSums sums(stream.size());
+    sums.Add(stream.data(), stream.size());
+    return sums.Digest();
+}
+
+void SetBaseline(TWork& work, uint32_t checksum, uint64_t digest)
+{
+    work.Header.ChecksumBaseline = checksum;
+    work.BaselineDigest = digest;
 }
 
 } // namespace
@@ -87,13 +142,49 @@ void TakeChangeBaseline(TWork& work)
     if (Modes.ShuttingDown)
         return;
     if (IsEmptyWork(work)) {
-        work.Header.ChecksumBaseline = 0;
-        work.BaselineDigest = 0;
+        SetBaseline(work, 0, 0);
         return;
     }
     const std::vector<uint8_t> stream = ReducedStream(work);
-    work.Header.ChecksumBaseline = ByteSum(stream);
-    work.BaselineDigest = Digest(stream);
+    SetBaseline(work, ByteSum(stream), Digest(stream));
+}
+
+void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars)
+{
+    if (Modes.ShuttingDown)
+        return;
+    const size_t voices = static_cast<size_t>(work.VoiceList.Count());
+    const bool fits = !IsEmptyWork(work) && !WritesInConceptOrder(work, true) && storedBars.Voices.size() == voices
+        && std::all_of(storedBars.Voices.begin(), storedBars.Voices.end(),
+            [&](const TByteRange& r) { return r.Begin <= r.End && r.End <= bytes.size(); });
+    if (!fits) {
+        TakeChangeBaseline(work);
+        return;
+    }
+    // The reduced stream as WriteWork writes it, the stored bars in place
+    // of the bars written again.
+    TActiveWorkScope scope(work);
+    TMemoryStream head;
+    WriteWorkHead(work, head, true);
+    std::vector<TMemoryStream> prefixes(voices);
+    for (size_t v = 0; v < voices; ++v)
+        WriteVoicePrefix(prefixes[v], work, *work.VoiceList[static_cast<int>(v)]);
+    TMemoryStream slots;
+    WriteMemorySlots(work, slots);
+
+    size_t length = head.Size() + slots.Size();
+    for (size_t v = 0; v < voices; ++v)
+        length += prefixes[v].Size() + (storedBars.Voices[v].End - storedBars.Voices[v].Begin);
+    TStreamSums sums(length);
+    sums.Add(head.Data.data(), head.Size());
+    for (size_t v = 0; v < voices; ++v) {
+        sums.Add(prefixes[v].Data.data(), prefixes[v].Size());
+        const TByteRange& bars = storedBars.Voices[v];
+        sums.Add(bytes.data() + bars.Begin, bars.End - bars.Begin);
+    }
+    sums.Add(slots.Data.data(), slots.Size());
+    const uint32_t checksum = sums.ByteSum();
+    SetBaseline(work, checksum, sums.Digest());
 }
 
 bool IsWorkUnchanged(TWork& work)

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace mvd {
 
+struct TStoredBars;
 struct TWork;
 
 // Byte sum of the reduced work stream, 0 for an empty work (at most one
@@ -18,6 +20,11 @@ uint32_t ComputeWorkChecksum(TWork& work);
 uint64_t ComputeWorkDigest(TWork& work);
 // Records the checksum in the header's baseline and the digest beside it.
 void TakeChangeBaseline(TWork& work);
+// The same for a work just read from `bytes` and not changed since, with
+// what LoadWork gave as its stored bars: those bytes are summed in place of
+// writing the bars again. A work they do not fit takes the baseline as
+// above.
+void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars);
 // True while the work is locked; false while shutting down; otherwise
 // whether the work equals its baseline.
 bool IsWorkUnchanged(TWork& work);

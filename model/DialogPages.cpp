@@ -64,4 +64,15 @@ void ClearDialogPageMemory()
     Entries().clear();
 }
 
+std::string MakeComponentName(const std::string& caption)
+{
+    static constexpr char replaced[] = { ' ', '/', '-', '\\', '#', '*', '\xFC', '\xE4', '\xF6', '\xDC', '\xC4', '\xD6',
+        '\xDF' };
+    std::string name = caption;
+    for (char& c : name)
+        if (std::find(std::begin(replaced), std::end(replaced), c) != std::end(replaced))
+            c = 'Y';
+    return name;
+}
+
 } // namespace mvd

@@ -42,4 +42,9 @@ const std::vector<TDialogPageEntry>& DialogPageMemory();
 // Forgets every entry (at shut-down, and between tests).
 void ClearDialogPageMemory();
 
+// A caption as a component name: blanks, "/", "-", "\\", "#", "*" and the
+// umlauts and "\xDF" (Windows-1252) become "Y", so that every caption of a
+// shared form remembers its own page.
+std::string MakeComponentName(const std::string& caption);
+
 } // namespace mvd

@@ -542,6 +542,12 @@ void SetHorizontalOffset(TScoreElement* e, int v)
         FindOrAddOverride(voice, e->Id, layout, OffsetKindHorizontal).Offset = v - BlockHorizontalOffset(e);
 }
 
+void SetHorizontalOffsetInBlock(TScoreElement* e, int v)
+{
+    if (e != DummyElement)
+        PutBlockHorizontalOffset(e, v);
+}
+
 double GetSymbolVerticalPosition(TScoreElement* e, int layout)
 {
     double v = BlockSymbolVerticalPosition(e);
@@ -1220,9 +1226,13 @@ void SyncReferenceCopy(TScoreElement* e, const TBar* bar)
 
 int CompareElements(TScoreElement* a, TScoreElement* b)
 {
+    return CompareElementsInView(a, b, Cursor.CurrentLayout);
+}
+
+int CompareElementsInView(TScoreElement* a, TScoreElement* b, int layout)
+{
     if (int c = Compare(GetElementPosition(a), GetElementPosition(b)))
         return c;
-    const int layout = Cursor.CurrentLayout;
     if (int c = Compare(GetHorizontalOffset(a, layout), GetHorizontalOffset(b, layout)))
         return c;
     if (int c = Compare(OrderKey(a, layout), OrderKey(b, layout)))

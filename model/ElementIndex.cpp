@@ -5,6 +5,7 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mvd {
 
@@ -126,6 +127,21 @@ void TVoicePlacement::Place(TWork* work, TVoice* voice, int index)
     if (!work)
         return;
     voice->Place.Index = index;
+    for (const auto& bar : voice->Bars)
+        bar->VoiceIndex = index;
+}
+
+bool TVoicePlacement::MoveAll(TWork* from, TWork* to)
+{
+    if (!from || !to || !to->ElementIndex.Empty())
+        return false;
+    std::swap(from->ElementIndex, to->ElementIndex);
+    return true;
+}
+
+void TVoicePlacement::Moved(TWork* work, TVoice* voice, int index)
+{
+    voice->Place = { work, index };
     for (const auto& bar : voice->Bars)
         bar->VoiceIndex = index;
 }

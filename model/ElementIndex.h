@@ -11,6 +11,8 @@
 // leave it when any link of that chain is cut.
 #pragma once
 
+#include "SlotPool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -47,7 +49,9 @@ public:
     }
 
 private:
-    std::vector<TScoreElement*> m_dense;
+    // Megabytes for a large work: on huge pages, whose first touch costs a
+    // fraction of that of ordinary pages.
+    std::vector<TScoreElement*, TLargeBlockAllocator<TScoreElement*>> m_dense;
     std::unordered_multimap<int32_t, TScoreElement*> m_other;
 };
 
@@ -71,6 +75,7 @@ public:
         m_bySource.ForEach(sourceId, visit);
     }
     static bool IndexesSourceId(int32_t sourceId) { return sourceId > 0; }
+    bool Empty() const { return m_count == 0; }
 
 private:
     TElementKeyMap m_byId;
@@ -83,6 +88,11 @@ struct TVoicePlacement {
     static void Enter(TWork* work, TVoice* voice, int index);
     static void Leave(TWork* work, TVoice* voice);
     static void Place(TWork* work, TVoice* voice, int index);
+    // All voices of `from` move into `to`, which holds none: the element
+    // index goes along with them (false when it cannot, and each voice
+    // leaves and enters on its own).
+    static bool MoveAll(TWork* from, TWork* to);
+    static void Moved(TWork* work, TVoice* voice, int index);
 };
 
 // Bars entered into or taken out of any voice's bar list since the start:

@@ -12,7 +12,17 @@
 namespace mvd {
 
 struct TBar;
+struct TBufferEntry;
+struct TCopyChoice;
 struct TLayout;
+struct TPlaybackDirective;
+struct TPasteChoice;
+struct TSpeicherstruk;
+struct TVoiceHeader;
+template <typename T> class TOwnedList;
+using TBufferList = TOwnedList<TBufferEntry>;
+int DefaultCopySpecial(TCopyChoice& choice);
+int DefaultPasteSpecial(const TBufferList& list, TPasteChoice& choice);
 struct TScoreElement;
 struct TWorkHeader;
 
@@ -214,6 +224,23 @@ struct TDialogHooks {
     // deletion mode it asks for the voice to delete. The chosen voice
     // index, -1 for Cancel.
     std::function<int(int preselectedVoice, bool deletionMode)> GeheZuStimme = [](int, bool) { return -1; };
+
+    // The playback-option dialog on a directive: edits it in place and
+    // answers true for OK. The option mask limits the directive types
+    // offered.
+    std::function<bool(TPlaybackDirective& directive, int optionMask)> EditPlaybackDirective
+        = [](TPlaybackDirective&, int) { return false; };
+
+    // The clipboard dialogs and what a paste opens.
+    // "Kopieren / Ausschneiden": 0 Abbrechen, 1 Kopieren, 2 Ausschneiden.
+    std::function<int(TCopyChoice&)> CopySpecial = DefaultCopySpecial;
+    // "Einfügen", shown with the choice to start from: 0 Abbrechen, 1 as a
+    // copy, 2 as a reference.
+    std::function<int(const TBufferList&, TPasteChoice&)> PasteSpecial = DefaultPasteSpecial;
+    // "Eigenschaft Speicher" of slot 1..6; true for OK.
+    std::function<bool(TSpeicherstruk&, int slot)> MemorySlotProperties = [](TSpeicherstruk&, int) { return false; };
+    // The voice dialog on a voice header; true for OK.
+    std::function<bool(TVoiceHeader&)> Stimmenparameter = [](TVoiceHeader&) { return false; };
 };
 
 TMainWindowHooks& MainWindowHooks();

@@ -71,6 +71,7 @@ std::string ReadTerminatedText(TMemoryStream& s)
 
 struct TItemWriter {
     TMemoryStream& s;
+    bool Reduced = false;
 
     void operator()(TPageSetup& page)
     {
@@ -85,20 +86,36 @@ struct TItemWriter {
     void operator()(TSystemLine& line)
     {
         const uint16_t bars = StoredCount(line.BarEntries.size());
-        const uint16_t staves = StoredCount(line.StaffEntries.size());
+        uint16_t staves = StoredCount(line.StaffEntries.size());
+        // What showing the layout computes anew (staves hidden as empty,
+        // natural widths, bars that may join) stays out of the reduced form.
+        const auto& entries = line.StaffEntries;
+        if (Reduced)
+            while (staves > 0 && !entries[staves - 1].HiddenByUser && !entries[staves - 1].DistanceCorrection)
+                --staves;
         WriteWord(s, ItemSystemLine);
         WriteWord(s, bars);
         WriteWord(s, line.LineEnd);
         WriteWord(s, staves);
         for (uint16_t i = 0; i < staves; ++i) {
-            const TLineStaffEntry& staff = line.StaffEntries[i];
-            WriteWord(s, static_cast<uint16_t>((staff.HiddenByUser ? 1 : 0) | (staff.HiddenEmpty ? 2 : 0)));
+            const TLineStaffEntry& staff = entries[i];
+            WriteWord(s,
+                static_cast<uint16_t>((staff.HiddenByUser ? 1 : 0) | (staff.HiddenEmpty && !Reduced ? 2 : 0)));
             WriteLong(s, staff.DistanceCorrection);
             WriteZeros(s, 4);
         }
         WriteZeros(s, LineReserveSize);
-        for (uint16_t i = 0; i < bars; ++i)
-            WriteBarEntry(s, line.BarEntries[i]);
+        for (uint16_t i = 0; i < bars; ++i) {
+            if (!Reduced) {
+                WriteBarEntry(s, line.BarEntries[i]);
+                continue;
+            }
+            TBarEntry entry = line.BarEntries[i];
+            entry.NaturalWidth = 0;
+            if (entry.BarsCovered < 2)
+                entry.BarsCovered = 0;
+            WriteBarEntry(s, entry);
+        }
     }
     void operator()(TIndentItem& indent)
     {
@@ -378,9 +395,10 @@ std::unique_ptr<TLayoutItem> MakeItem(uint8_t kind, TLayoutItemPayload payload)
     throw ELayoutItemsError(kind);
 }
 
-std::unique_ptr<TLayoutItem> ReadItem(TMemoryStream& s, int version)
+} // namespace
+
+std::unique_ptr<TLayoutItem> ReadLayoutItemOfKind(TMemoryStream& s, int kind, int version)
 {
-    const uint16_t kind = ReadWord(s);
     switch (kind) {
     case ItemPageSetup:
         return MakeItem(ItemPageSetup, ReadPageSetupItem(s));
@@ -414,8 +432,6 @@ std::unique_ptr<TLayoutItem> ReadItem(TMemoryStream& s, int version)
         FailUnknownKind(kind);
     }
 }
-
-} // namespace
 
 void WriteBarEntry(TMemoryStream& s, const TBarEntry& entry)
 {
@@ -455,9 +471,9 @@ void ReadBarEntry(TMemoryStream& s, TBarEntry& entry, int version)
     }
 }
 
-void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list)
+void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list, bool reducedForm)
 {
-    TItemWriter writer { s };
+    TItemWriter writer { s, reducedForm };
     for (const auto& item : list)
         std::visit(writer, item->Payload);
 }
@@ -469,7 +485,7 @@ int ReadLayoutItems(
     pageBreakCounter = 0;
     int read = 0;
     for (; read < count; ++read) {
-        std::unique_ptr<TLayoutItem> item = ReadItem(s, version);
+        std::unique_ptr<TLayoutItem> item = ReadLayoutItemOfKind(s, ReadWord(s), version);
         if (item->Kind == ItemPageBreak)
             ++pageBreakCounter;
         list.Add(std::move(item));

@@ -33,13 +33,19 @@ constexpr size_t MaxRichTextDocumentSize = 0xFFFF;
 bool SetRichTextDocument(TTextBlockPlacement& block, std::vector<uint8_t> document);
 
 // Every item as a kind word and its payload; the caller writes the count.
-void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list);
+// The reduced form (change detection) leaves out what showing the layout
+// computes: staves hidden as empty, natural widths, joinable bars.
+void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list, bool reducedForm = false);
 // Reads count items of a stream of the given work-file version and appends
 // them; pageBreakCounter receives the number of page breaks read. Throws
 // EReadError on a short stream and ELayoutItemsError (after one message) on
 // an unknown kind; the items read before stay in the list.
 int ReadLayoutItems(
     TMemoryStream& s, int count, TLayoutItemList& list, int version, uint16_t& pageBreakCounter);
+
+// The payload of one item of the kind (the kind word already read).
+// Unknown kinds throw ELayoutItemsError after their message.
+std::unique_ptr<TLayoutItem> ReadLayoutItemOfKind(TMemoryStream& s, int kind, int version);
 
 // The long form carries the 16-bit value and four zero bytes; the short form
 // of streams up to version 13 has neither.

@@ -1,5 +1,7 @@
 #include "MemoryStream.h"
 
+#include "SlotPool.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,17 @@ void TMemoryStream::OverwriteBytes(const uint8_t* bytes, size_t n)
     if (n > 0)
         std::memcpy(Data.data() + Position, bytes, n);
     Position += n;
+}
+
+void TMemoryStream::Reserve(size_t n)
+{
+    if (n <= Data.capacity())
+        return;
+    std::vector<uint8_t> grown;
+    grown.reserve(n);
+    AdviseHugePages(grown.data(), n);
+    grown.assign(Data.begin(), Data.end());
+    Data.swap(grown);
 }
 
 void TMemoryStream::ReadBytes(uint8_t* bytes, size_t n)

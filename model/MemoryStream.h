@@ -33,6 +33,9 @@ public:
     size_t Position = 0;
 
     size_t Size() const { return Data.size(); }
+    // Room for n bytes in all, so that writing that far moves nothing; a
+    // buffer of megabytes is given huge pages before anything touches it.
+    void Reserve(size_t n);
     size_t Remaining() const { return Position < Data.size() ? Data.size() - Position : 0; }
     void Clear()
     {

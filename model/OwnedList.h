@@ -134,8 +134,17 @@ public:
         m_list.Clear();
     }
     // Moves every item of the other list behind this list's items, in order.
+    // Into an empty list the upkeep may take the items over as a whole
+    // (`MoveAll`, then `Moved` for each item at its index) instead of
+    // letting each leave one owner and enter the other.
     void TakeAll(TPlacedList& other)
     {
+        if (Empty() && Upkeep::MoveAll(other.m_owner, m_owner)) {
+            std::swap(m_list, other.m_list);
+            for (int i = 0; i < Count(); ++i)
+                Upkeep::Moved(m_owner, m_list[i], i);
+            return;
+        }
         for (const auto& item : other.m_list)
             Upkeep::Leave(other.m_owner, item.get());
         for (auto& item : other.m_list.ReleaseAll())

@@ -2,8 +2,11 @@
 // accessors for the fields the model reads.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace mvd {
 
@@ -84,6 +87,35 @@ struct TParameterSet {
     // signed default distance of marks.
     uint8_t SymbolDefaultByte(int kind, int n) const { return Stored[18 * (kind - 70) + n]; }
     void SetSymbolDefaultByte(int kind, int n, uint8_t v) { Stored[18 * (kind - 70) + n] = v; }
+    // The single-precision default value of a kind's slot (bytes 14 to 17),
+    // bounded: a damaged set must not carry infinities into positions.
+    double SymbolDefaultValue(int kind) const
+    {
+        float f = 0;
+        std::memcpy(&f, Stored.data() + 18 * (kind - 70) + 14, sizeof f);
+        return std::isfinite(f) ? std::clamp(static_cast<double>(f), -1000.0, 1000.0) : 0.0;
+    }
+    void SetSymbolDefaultValue(int kind, float v) { std::memcpy(Stored.data() + 18 * (kind - 70) + 14, &v, sizeof v); }
+    // Lyric syllables take their default symbol offset from the slot of kind
+    // 102: the value and the eighths byte 9.
+    double LyricsBaseOffset() const { return SymbolDefaultValue(102) + SymbolDefaultByte(102, 9) * 0.125; }
+    // The symbol offset of figured bass, from which its extension lines
+    // are placed by row.
+    double FiguredBassBaseOffset() const { return SymbolDefaultValue(106); }
+    // Text entry: how far the step keys move chord symbols (0 count time,
+    // 1..5 an eighth to a whole, 6 a bar), numbers (0 next note, 7 next
+    // note of the layer, 6 next bar) and figured bass; kept in the tail of
+    // the keyboard-entry record.
+    uint8_t ChordStepChoice() const { return Stored[2025]; }
+    void SetChordStepChoice(uint8_t v) { Stored[2025] = v; }
+    uint8_t NumberStepChoice() const { return Stored[2026]; }
+    void SetNumberStepChoice(uint8_t v) { Stored[2026] = v; }
+    uint8_t FiguredBassStepChoice() const { return Stored[2027]; }
+    void SetFiguredBassStepChoice(uint8_t v) { Stored[2027] = v; }
+    // "Schriften aus Wortliste übernehmen" and "Bei Wahl der Strophe über
+    // Tastatur Position der Silbe anpassen".
+    bool FontsFromWordList() const { return Stored[1437] != 0; }
+    bool AdjustSyllableOnVerse() const { return Stored[1438] != 0; }
     // Start of the 74 stored bytes of format set 0 "Set 1", 1 "Set 2",
     // 2 "Eingabe", 3 "Schlagzeug", 4 "Transkription"; other numbers mean set 0.
     static int FormatSetOffset(int number)

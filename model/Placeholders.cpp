@@ -415,4 +415,9 @@ void SetPlaceholderClock(TPlaceholderTime (*clock)())
     Clock = clock ? clock : SystemTime;
 }
 
+TPlaceholderTime PlaceholderNow()
+{
+    return Clock();
+}
+
 } // namespace mvd

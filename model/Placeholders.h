@@ -48,5 +48,7 @@ struct TPlaceholderTime {
     int Minute = 0;
 };
 void SetPlaceholderClock(TPlaceholderTime (*clock)());
+// The time that clock gives now.
+TPlaceholderTime PlaceholderNow();
 
 } // namespace mvd

@@ -65,6 +65,7 @@ struct TEntryState {
     bool ChordEntry = false;            // each new note joins the chord at the cursor
     bool ChordToggle = false;           // one-shot chord/voice toggle
     int32_t SavedLayerCount = 0;        // layer count to restore after the toggle
+    uint8_t CurrentVerse = 0;           // verse of the lyrics mode from 0, 255 none
     bool NextNoteInNewBar = false;      // the next note opens a bar inserted at the cursor
     bool CloseBarIncomplete = false;    // the cursor bar counts as full
     bool BarFull = false;               // the running entry found no room in the bar

@@ -261,7 +261,9 @@ void WriteSheetHead(TMemoryStream& s, const TSystemDef& sheet)
     WriteBlock(s, sheet.SettingBytesB);
 }
 
-void ReadSheetHead(TMemoryStream& s, TSystemDef& sheet)
+} // namespace
+
+void ReadSystemDefHead(TMemoryStream& s, TSystemDef& sheet)
 {
     sheet.Id = ReadByte(s);
     sheet.Name = ReadShortString(s, 41);
@@ -296,8 +298,6 @@ void ReadSheetHead(TMemoryStream& s, TSystemDef& sheet)
     ReadBlock(s, sheet.SettingBytesB);
 }
 
-} // namespace
-
 void WriteSystemDef(TMemoryStream& s, TSystemDef& sheet)
 {
     // The count is a byte: staves beyond 255 would make the record unreadable,
@@ -316,7 +316,7 @@ void WriteSystemDef(TMemoryStream& s, TSystemDef& sheet)
 void ReadSystemDef(TMemoryStream& s, TSystemDef& sheet)
 {
     sheet.Staves.Clear();
-    ReadSheetHead(s, sheet);
+    ReadSystemDefHead(s, sheet);
     // The count only bounds the loop: each entry is read before it is kept.
     for (int i = 0; i < sheet.StaffCount; ++i) {
         auto staff = std::make_unique<TStaffEntry>();
@@ -369,7 +369,7 @@ void WriteVoiceHeader(TMemoryStream& s, const TVoice& voice, bool reducedForm)
     WriteBlock(s, h.Further);
 }
 
-void ReadVoiceHeader(TMemoryStream& s, TVoice& voice)
+void ReadVoiceHeaderFront(TMemoryStream& s, TVoice& voice, bool oneByteTemplate)
 {
     TVoiceHeader& h = voice.Header;
     h.Name = ReadShortString(s, 41);
@@ -386,7 +386,7 @@ void ReadVoiceHeader(TMemoryStream& s, TVoice& voice)
     h.ShortName = ReadShortString(s, 14);
     h.RecordedBarCount = ReadSmallInt(s);
     h.Setting12 = ReadSmallInt(s);
-    h.TemplateVoice = ReadSmallInt(s);
+    h.TemplateVoice = oneByteTemplate ? ReadByte(s) : ReadSmallInt(s);
     h.Byte14 = ReadByte(s);
     for (uint16_t& w : h.Words14)
         w = ReadWord(s);
@@ -395,6 +395,12 @@ void ReadVoiceHeader(TMemoryStream& s, TVoice& voice)
     h.PlaybackState = ReadByte(s);
     h.MidiProgram = ReadByte(s);
     h.Byte15 = ReadByte(s);
+}
+
+void ReadVoiceHeader(TMemoryStream& s, TVoice& voice)
+{
+    ReadVoiceHeaderFront(s, voice, false);
+    TVoiceHeader& h = voice.Header;
     h.NoteEntrySeconds = ReadLong(s);
     h.OtherModeSeconds = ReadLong(s);
     h.PauseSeconds = ReadLong(s);
@@ -412,9 +418,11 @@ void WriteLayoutRecord(TMemoryStream& s, const TLayout& layout, bool reducedForm
     WriteShortString(s, layout.LayoutName, 81);
     WriteSmallIntOf(s, layout.ZoomPercent);
     WriteSmallIntOf(s, layout.Value83);
-    WriteSmallIntOf(s, layout.SavedStaffIndex);
-    WriteSmallIntOf(s, layout.SavedBarEntryIndex);
-    WriteSmallIntOf(s, layout.SavedElementIndex);
+    // The cursor a layout view keeps while another view is shown is view
+    // state: the reduced form leaves it out.
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedStaffIndex);
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedBarEntryIndex);
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedElementIndex);
     WriteLong(s, layout.EditSeconds);
     if (!reducedForm) {
         WriteDateTime(s, layout.CreatedTime);
@@ -425,7 +433,7 @@ void WriteLayoutRecord(TMemoryStream& s, const TLayout& layout, bool reducedForm
     WriteByte(s, layout.ItemCounterHigh);
     WriteByte(s, layout.Byte226);
     WriteSmallIntOf(s, layout.Value227);
-    WriteSmallIntOf(s, layout.SavedItemIndex);
+    WriteSmallIntOf(s, reducedForm ? 0 : layout.SavedItemIndex);
     WriteBlock(s, layout.Bytes231);
     WriteByte(s, layout.Byte233);
     WriteSmallIntOf(s, layout.Value234);
@@ -443,7 +451,7 @@ void WriteLayoutRecord(TMemoryStream& s, const TLayout& layout, bool reducedForm
     WriteZeros(s, LayoutRecordPadding);
 }
 
-void ReadLayoutRecord(TMemoryStream& s, TLayout& layout)
+void ReadLayoutRecordFront(TMemoryStream& s, TLayout& layout)
 {
     layout.LayoutName = ReadShortString(s, 81);
     layout.ZoomPercent = ReadSmallInt(s);
@@ -452,8 +460,10 @@ void ReadLayoutRecord(TMemoryStream& s, TLayout& layout)
     layout.SavedBarEntryIndex = ReadSmallInt(s);
     layout.SavedElementIndex = ReadSmallInt(s);
     layout.EditSeconds = ReadLong(s);
-    layout.CreatedTime = ReadDateTime(s);
-    layout.ChangedTime = ReadDateTime(s);
+}
+
+void ReadLayoutRecordMiddle(TMemoryStream& s, TLayout& layout)
+{
     layout.LayoutComment = ReadShortString(s, 112);
     layout.ItemCounterLow = ReadWord(s);
     layout.ItemCounterHigh = ReadByte(s);
@@ -471,6 +481,14 @@ void ReadLayoutRecord(TMemoryStream& s, TLayout& layout)
     layout.LayoutText = ReadShortString(s, 33);
     ReadBlock(s, layout.Block277);
     ReadBlock(s, layout.Block367);
+}
+
+void ReadLayoutRecord(TMemoryStream& s, TLayout& layout)
+{
+    ReadLayoutRecordFront(s, layout);
+    layout.CreatedTime = ReadDateTime(s);
+    layout.ChangedTime = ReadDateTime(s);
+    ReadLayoutRecordMiddle(s, layout);
     ReadBlock(s, layout.Bytes417);
     s.Skip(LayoutRecordPadding);
 }

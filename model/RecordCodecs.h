@@ -37,10 +37,20 @@ void WriteStaffEntry(TMemoryStream& s, const TStaffEntry& staff);    // 59 bytes
 void ReadStaffEntry(TMemoryStream& s, TStaffEntry& staff);
 void WriteSystemDef(TMemoryStream& s, TSystemDef& sheet);            // 165 + 59 per staff
 void ReadSystemDef(TMemoryStream& s, TSystemDef& sheet);
+// The 106 bytes in front of the staff entries, which older sheets share.
+void ReadSystemDefHead(TMemoryStream& s, TSystemDef& sheet);
 void WriteVoiceHeader(TMemoryStream& s, const TVoice& voice, bool reducedForm); // 518, reduced 510
 void ReadVoiceHeader(TMemoryStream& s, TVoice& voice);
+// The voice header up to the three bytes after the instrument name, which
+// older files share; they stored the template voice in one byte.
+void ReadVoiceHeaderFront(TMemoryStream& s, TVoice& voice, bool oneByteTemplate);
 void WriteLayoutRecord(TMemoryStream& s, const TLayout& layout, bool reducedForm); // 517, reduced 497
 void ReadLayoutRecord(TMemoryStream& s, TLayout& layout);
+// The fields before the two dates (name to working time, 95 bytes) and
+// those after them up to the six layout bytes (comment to the two blocks,
+// 306 bytes), which older files store alike.
+void ReadLayoutRecordFront(TMemoryStream& s, TLayout& layout);
+void ReadLayoutRecordMiddle(TMemoryStream& s, TLayout& layout);
 void WriteFontTableEntry(TMemoryStream& s, const TFontTableEntry& entry); // 55 bytes
 void ReadFontTableEntry(TMemoryStream& s, TFontTableEntry& entry);
 void WriteParameterSet(TMemoryStream& s, const TParameterSet& set, uint8_t conceptDensity,

@@ -9,6 +9,8 @@
 
 namespace mvd {
 
+struct TFontRec;
+
 constexpr size_t WordRecordSize = 242;
 constexpr size_t ChordDiagramRecordSize = 74;
 constexpr size_t AccordionRecordSize = 2315;
@@ -21,6 +23,14 @@ bool ReadFixedRecords(const std::string& path, size_t recordSize, TRecordList& r
 // The records one after the other, written through a temporary file that
 // replaces the old one only when complete; false on failure.
 bool WriteFixedRecords(const std::string& path, const TRecordList& records);
+
+// A record of the word list: bytes 5 to 116 a font description as the
+// program holds it (name in a 97-byte zero-terminated field, colour, size
+// and the word after it as 32-bit values, italic, bold and underline bytes),
+// bytes 121 to 241 the word, zero-terminated. Short records read as empty.
+std::string WordOfRecord(const std::vector<uint8_t>& record);
+TFontRec FontOfWordRecord(const std::vector<uint8_t>& record);
+std::vector<uint8_t> MakeWordRecord(const std::string& word, const TFontRec& font);
 
 // The lines of a text file as Windows-1252 (UTF-8 files are converted, any
 // other bytes taken as they are); CR LF or LF. False when unreadable.

@@ -2,6 +2,7 @@
 
 #include "ElementIds.h"
 #include "Selection.h"
+#include "SlotPool.h"
 #include "Work.h"
 
 namespace mvd {
@@ -37,6 +38,16 @@ void TElementDeleter::operator()(TScoreElement* e) const
 uint64_t ElementFreeGeneration()
 {
     return g_freeGeneration;
+}
+
+void* TScoreElement::operator new(std::size_t size)
+{
+    return AllocatePooled<TScoreElement>(size);
+}
+
+void TScoreElement::operator delete(void* p, std::size_t size)
+{
+    FreePooled<TScoreElement>(p, size);
 }
 
 TElementPtr NewElement()

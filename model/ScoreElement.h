@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -119,6 +120,10 @@ struct TScoreElement : TElementFields {
     // Copies every field but the place; an element of a work that takes
     // other ids this way is re-entered in the work's id index.
     TScoreElement& operator=(const TScoreElement& other);
+
+    // Elements come from the model's slot pool (SlotPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 };
 
 // The only ways to change an element's id or its source id; both keep the
@@ -160,6 +165,9 @@ double GetElementPosition(const TScoreElement* e);
 void SetElementPosition(TScoreElement* e, double x);
 int GetHorizontalOffset(TScoreElement* e, int layout);
 void SetHorizontalOffset(TScoreElement* e, int v);
+// Into the block whatever layout is shown: for readers of files, whose
+// elements have no layout overrides yet.
+void SetHorizontalOffsetInBlock(TScoreElement* e, int v);
 int GetAccidentalOffset(const TScoreElement* e);
 void SetAccidentalOffset(TScoreElement* e, int v);
 int GetNoteValue(TScoreElement* e);
@@ -264,8 +272,12 @@ struct TBar;
 // is read in, which a transposed reference needs for its pitch.
 void SyncReferenceCopy(TScoreElement* e, const TBar* bar = nullptr);
 
-// Order of elements within a bar: negative when a comes first.
+// Order of elements within a bar in the view shown: negative when a comes
+// first. A layout that keeps its own offsets can order symbols of one time
+// differently from the concept view.
 int CompareElements(TScoreElement* a, TScoreElement* b);
+// The order the view with that layout index (-1 the concept view) sorts by.
+int CompareElementsInView(TScoreElement* a, TScoreElement* b, int layout);
 
 // The bar holding e (by identity) with its voice and bar index; nullptr and
 // -1, -1 when no bar of the active work holds it.

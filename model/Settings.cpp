@@ -78,7 +78,7 @@ std::vector<TSettingDef> BuildTable()
         { "FILE", "CLUBHARMDATEI", 0, "", W::Never, "", "", MVD_FIELD(ClubharmDatei) },
         { "FILE", "SchwyzHARMDATEI", 0, "", W::Never, "", "", MVD_FIELD(SchwyzharmDatei) },
         { "FILE", "GITGRIFFDATEI", 0, "", W::Never, "", "", MVD_FIELD(GitgriffDatei) },
-        { "FILE", "Handbuch", 0, "", W::Never, "", "", MVD_FIELD(Handbuch) },
+        { "FILE", "Handbuch", 0, "handbuch.html", W::Never, "", "", MVD_FIELD(Handbuch) },
         { "FILE", "LOBvorlage", 0, "", W::Never, "", "", MVD_FIELD(LobVorlage) },
         { "DIRECTORIES", "source", 0, "EGAL", W::Special, "DIRECTORIES", "Source", MVD_FIELD(Source) },
     };

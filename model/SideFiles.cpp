@@ -1,6 +1,7 @@
 #include "SideFiles.h"
 
 #include "Cp1252.h"
+#include "DefaultParameterSet.h"
 #include "ElementIds.h"
 #include "FontRec.h"
 #include "Hooks.h"
@@ -10,6 +11,7 @@
 #include "MemoryStream.h"
 #include "ProcessState.h"
 #include "RecordCodecs.h"
+#include "Settings.h"
 #include "SystemDef.h"
 #include "Voice.h"
 #include "Work.h"
@@ -39,6 +41,12 @@ bool FileExists(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(FsPath(path), ec);
+}
+
+std::string PathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // ---- single-voice file pieces ---------------------------------------------
@@ -152,8 +160,7 @@ std::string FreeTemplatePath(const std::string& folder)
         const std::filesystem::path path = FsPath(folder) / name;
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) {
-            const std::u8string text = path.u8string();
-            return std::string(text.begin(), text.end());
+            return PathText(path);
         }
     }
     return std::string();
@@ -175,23 +182,36 @@ void RebuildRecordingFormatSet()
     }
 }
 
+bool ReadParameterFile(const std::string& path, TParameterSet& target)
+{
+    TMemoryStream stream;
+    if (!FileExists(path) || !LoadFileToStream(path, stream))
+        return false;
+    TParameterSet scratch = target;
+    try {
+        ReadParameterSet(stream, scratch);
+    } catch (const EReadError&) {
+        return false;
+    }
+    scratch.Stored[ClearedOnLoadOffset] = 0;
+    target = scratch;
+    return true;
+}
+
 bool LoadParameterFile(const std::string& path)
 {
-    bool ok = false;
-    TMemoryStream stream;
-    if (FileExists(path) && LoadFileToStream(path, stream)) {
-        TParameterSet scratch = ParameterSet();
-        try {
-            ReadParameterSet(stream, scratch);
-            scratch.Stored[ClearedOnLoadOffset] = 0;
-            ParameterSet() = scratch;
-            ok = true;
-        } catch (const EReadError&) {
-        }
-    }
+    const bool ok = ReadParameterFile(path, ParameterSet());
     RebuildRecordingFormatSet();
     ParameterSet().Stored[ClearedOnLoadAndSaveOffset] = 0;
     return ok;
+}
+
+TParameterSet StandardParameterSet()
+{
+    TParameterSet set = DefaultParameterSet();
+    ReadParameterFile(PathText(FsPath(Settings.Folders[1]) / StandardParameterFileName), set);
+    set.Stored[ClearedOnLoadAndSaveOffset] = 0;
+    return set;
 }
 
 bool SaveParameterFile(const std::string& path)

@@ -33,6 +33,13 @@ void RebuildRecordingFormatSet();
 // only when the whole set could be read. False when the file is missing or
 // damaged. In every case the recording format set is rebuilt.
 bool LoadParameterFile(const std::string& path);
+// The file's parameter set into target, which changes only when the whole
+// set could be read; false when the file is missing or damaged.
+bool ReadParameterFile(const std::string& path, TParameterSet& target);
+inline constexpr const char* StandardParameterFileName = "standard.ovp";
+// The standard set: "standard.ovp" of the parameter folder as it would be
+// loaded, or the built-in set when that file cannot be read.
+TParameterSet StandardParameterSet();
 // Stamps the set with today's date and writes it alone.
 bool SaveParameterFile(const std::string& path);
 // The parameter set stored in a work file of a version this reader takes;

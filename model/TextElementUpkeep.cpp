@@ -38,6 +38,16 @@ TScoreElement* ChordBeside(const TBar* bar, const TScoreElement* symbol)
     return bar->Elements[0];
 }
 
+int IndexOfId(const TBar* bar, int32_t id)
+{
+    for (int i = 0; i < bar->Elements.Count(); ++i)
+        if (bar->Elements[i]->Id == id)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 bool IsEmptyTextElement(TScoreElement* e, const TBar* bar)
 {
     switch (GetElementKind(e)) {
@@ -53,16 +63,6 @@ bool IsEmptyTextElement(TScoreElement* e, const TBar* bar)
         return false;
     }
 }
-
-int IndexOfId(const TBar* bar, int32_t id)
-{
-    for (int i = 0; i < bar->Elements.Count(); ++i)
-        if (bar->Elements[i]->Id == id)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 void AdjustSpaceForVerticalSymbol(TBar* bar, int index, int mode, bool withOffset)
 {

@@ -8,6 +8,7 @@
 namespace mvd {
 
 struct TBar;
+struct TScoreElement;
 
 // Places of the key-signature change for AdjustSpaceForVerticalSymbol.
 enum : int { KeyChangeBeforeChord = 0, KeyChangeAfterChord = 1, KeyChangeAtBarEnd = 2 };
@@ -18,6 +19,10 @@ enum : int { KeyChangeBeforeChord = 0, KeyChangeAfterChord = 1, KeyChangeAtBarEn
 // bar (mode 2, which moves the change to the end position). Other elements
 // are left alone.
 void AdjustSpaceForVerticalSymbol(TBar* bar, int index, int mode, bool withOffset);
+
+// A text placeholder nobody filled in: a chord symbol, figured bass or
+// number still marked new, or a word whose text line is missing or empty.
+bool IsEmptyTextElement(TScoreElement* e, const TBar* bar);
 
 // Removes from every bar of the voice the text placeholders nobody filled
 // in (new chord symbols, figured bass and numbers, and words without text),

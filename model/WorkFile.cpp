@@ -1,10 +1,12 @@
 #include "WorkFile.h"
 
 #include "BarHeaderCodec.h"
+#include "DefaultParameterSet.h"
 #include "ElementIds.h"
 #include "Hooks.h"
 #include "LayoutItems.h"
 #include "MemoryStream.h"
+#include "OlderWorkFile.h"
 #include "ProcessState.h"
 #include "RecordCodecs.h"
 #include "Work.h"
@@ -27,20 +29,31 @@ constexpr uint16_t MissingElementIndex = 0xFFFF;
 
 // ---- playback directives ----------------------------------------------------
 
+namespace {
+
+// One directive: its block and the index of its element in the bar as
+// written.
+void WriteDirectiveEntry(TMemoryStream& s, const TPlaybackDirective& d, uint16_t index)
+{
+    std::array<uint8_t, 20> block{};
+    block[0] = d.Kind;
+    std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
+    WriteBlock(s, block);
+    WriteWord(s, index);
+}
+
+} // namespace
+
 void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar)
 {
     for (const TPlaybackDirective& d : bar.Directives) {
-        std::array<uint8_t, 20> block{};
-        block[0] = d.Kind;
-        std::copy(d.Params.begin(), d.Params.end(), block.begin() + 1);
         uint16_t index = MissingElementIndex;
         for (int k = 0; k < bar.Elements.Count(); ++k)
             if (bar.Elements[k]->Id == d.ElementId) {
                 index = static_cast<uint16_t>(k);
                 break;
             }
-        WriteBlock(s, block);
-        WriteWord(s, index);
+        WriteDirectiveEntry(s, d, index);
     }
 }
 
@@ -124,7 +137,36 @@ void WriteLocation(TMemoryStream& s, uint16_t voice, uint16_t bar, uint16_t inde
     WriteWord(s, index);
 }
 
-void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e)
+// The reduced form serves change detection alone: what only viewing the
+// work decides stays out of it (the scroll position and the cursor of a view,
+// like the work's view positions). Drawing sorts the bars a view shows by
+// that view's order; opening sorts every bar for the concept view, whose
+// order every layout shares unless it keeps its own offsets. A work with
+// such a layout is written in the concept view's order, and an element that
+// a reference, an attached symbol, a layout offset or a playback directive
+// points at is named by its place in that order; any other work is written
+// as it stands, at no cost.
+bool ConceptBefore(TScoreElement* a, TScoreElement* b)
+{
+    return CompareElementsInView(a, b, -1) < 0;
+}
+
+uint16_t ConceptRank(const TBar& bar, TScoreElement* e)
+{
+    int rank = 0;
+    for (const auto& other : bar.Elements)
+        if (ConceptBefore(other.get(), e))
+            ++rank;
+    return static_cast<uint16_t>(rank);
+}
+
+void WriteTargetInConceptOrder(TMemoryStream& s, TWork& work, uint16_t voice, uint16_t bar, TScoreElement* target)
+{
+    const TBar* holder = voice < work.VoiceList.Count() ? work.VoiceList[voice]->Bars.Get(bar) : nullptr;
+    WriteLocation(s, voice, bar, holder ? ConceptRank(*holder, target) : MissingElementIndex);
+}
+
+void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, bool conceptOrder)
 {
     IsReference(e); // a reference whose source is gone loses its flag first
     uint16_t v = 0, b = 0, i = 0;
@@ -143,15 +185,51 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e)
 
     WriteBlock(s, block);
     if (source)
-        WriteLocation(s, v, b, i);
+        conceptOrder ? WriteTargetInConceptOrder(s, work, v, b, source) : WriteLocation(s, v, b, i);
     if (block[19] & 0x10)
         WriteLong(s, e->LayoutIndex);
     if (partner)
-        WriteLocation(s, pv, pb, pi);
+        conceptOrder ? WriteTargetInConceptOrder(s, work, pv, pb, partner) : WriteLocation(s, pv, pb, pi);
+}
+
+void WriteDirectivesInConceptOrder(TMemoryStream& s, const TBar& bar)
+{
+    for (const TPlaybackDirective& d : bar.Directives) {
+        uint16_t rank = MissingElementIndex;
+        for (const auto& e : bar.Elements)
+            if (e->Id == d.ElementId) {
+                rank = ConceptRank(bar, e.get());
+                break;
+            }
+        WriteDirectiveEntry(s, d, rank);
+    }
+}
+
+// A bar's elements in the concept view's order.
+void WriteBarInConceptOrder(TMemoryStream& s, TWork& work, TBar& bar, int voiceIndex)
+{
+    std::vector<TScoreElement*> order;
+    order.reserve(static_cast<size_t>(bar.Elements.Count()));
+    for (const auto& e : bar.Elements)
+        order.push_back(e.get());
+    if (!std::is_sorted(order.begin(), order.end(), ConceptBefore))
+        std::sort(order.begin(), order.end(), ConceptBefore);
+    bar.Header.ElementCount = bar.Elements.Count();
+    bar.Header.TextLineCount = static_cast<int32_t>(bar.TextLines.size());
+    bar.Header.DirectiveCount = static_cast<int32_t>(bar.Directives.size());
+    bar.Header.VoiceIndex = static_cast<uint8_t>(voiceIndex);
+    WriteBarHeader(s, bar.Header);
+    for (const std::string& line : bar.TextLines)
+        WriteCountedText(s, line);
+    for (TScoreElement* e : order)
+        WriteElementEntry(s, work, e, true);
+    WriteDirectivesInConceptOrder(s, bar);
 }
 
 
-void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex)
+} // namespace
+
+void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice, bool conceptOrder)
 {
     WriteZeros(s, 6);
     WriteWord(s, static_cast<uint16_t>(voice.Verses.size()));
@@ -171,11 +249,48 @@ void WriteVoiceBody(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex
                 o.ElementIndex = at.Index;
             }
         });
-        WriteLayoutOffset(s, o);
+        TLayoutOffset written = o;
+        if (conceptOrder && o.ElementIndex >= 0)
+            if (TBar* bar = voice.Bars.Get(o.BarIndex); bar && o.ElementIndex < bar->Elements.Count())
+                written.ElementIndex = ConceptRank(*bar, bar->Elements[o.ElementIndex]);
+        WriteLayoutOffset(s, written);
     }
-    for (const auto& bar : voice.Bars)
-        WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e); });
 }
+
+namespace {
+
+void WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex, bool conceptOrder)
+{
+    for (const auto& bar : voice.Bars) {
+        if (conceptOrder)
+            WriteBarInConceptOrder(s, work, *bar, voiceIndex);
+        else
+            WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e, false); });
+    }
+}
+
+// The most bytes the voice bodies can take: every element with a source
+// location, a layout index and a partner location.
+size_t StoredBodiesBound(const TWork& work)
+{
+    size_t bound = 0;
+    for (const auto& voice : work.VoiceList) {
+        bound += 10 + 38 * voice->Offsets.size();
+        for (const std::string& verse : voice->Verses)
+            bound += 2 + verse.size();
+        for (const auto& bar : voice->Bars) {
+            bound += StoredBarHeaderSize + 36 * static_cast<size_t>(bar->Elements.Count())
+                + 22 * bar->Directives.size();
+            for (const std::string& line : bar->TextLines)
+                bound += 2 + line.size();
+        }
+    }
+    return bound;
+}
+
+// Memory slots usually hold a few short entries; larger ones grow the
+// stream at its end.
+constexpr size_t MemorySlotsAllowance = 65536;
 
 // ---- reading --------------------------------------------------------------
 
@@ -184,8 +299,39 @@ struct TFixUp {
     uint16_t Voice, Bar, Index;
 };
 
+constexpr size_t MarkerOffset = 105;
+constexpr size_t DirectiveEntrySize = 22;
+
+// Whether the stored marker field is what writing the marker read from it
+// gives: a length within the field and zeros behind the text.
+bool MarkerFieldAsWritten(const TMemoryStream& s, size_t headerAt)
+{
+    const uint8_t* field = s.Data.data() + headerAt + MarkerOffset;
+    const size_t length = field[0];
+    return length <= MaxMarkerLength
+        && std::all_of(field + 1 + length, field + 1 + MaxMarkerLength, [](uint8_t b) { return b == 0; });
+}
+
+// Whether the stored directive entries are what writing the directives
+// read from them gives: none dropped, no bytes behind the parameters.
+bool DirectivesAsWritten(const TMemoryStream& s, size_t entriesAt, const TBar& bar)
+{
+    if (bar.Header.DirectiveCount != static_cast<int32_t>(bar.Directives.size()))
+        return false;
+    for (size_t k = 0; k < bar.Directives.size(); ++k) {
+        const uint8_t* block = s.Data.data() + entriesAt + k * DirectiveEntrySize;
+        if (!std::all_of(block + 6, block + 20, [](uint8_t b) { return b == 0; }))
+            return false;
+    }
+    return true;
+}
+
+// Reads a voice body; bars is where its bars lie in the stream. asWritten
+// is cleared when writing the bars read would not give their stored bytes
+// (links are checked after the fix-ups).
 void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version, TWorkHeader& header,
-                   std::vector<TFixUp>& references, std::vector<TFixUp>& attachments)
+                   std::vector<TFixUp>& references, std::vector<TFixUp>& attachments, TByteRange& bars,
+                   bool& asWritten)
 {
     voice.Header.OwnIndex = static_cast<uint16_t>(voiceIndex);
     s.Skip(6);
@@ -198,15 +344,21 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
 
     // Bars and elements join the work as soon as they exist, so that the
     // fix-up lists never point at records freed by a read error.
+    bars.Begin = s.Position;
     for (int n = voice.Header.RecordedBarCount, b = 0; b < n; ++b) {
         TBar* bar = voice.Bars.Add(CreateBar());
+        const size_t headerAt = s.Position;
         ReadBarHeader(s, bar->Header);
         bar->BarIndex = b;
         bar->VoiceIndex = voiceIndex;
+        asWritten = asWritten && bar->Header.VoiceIndex == static_cast<uint8_t>(voiceIndex)
+            && MarkerFieldAsWritten(s, headerAt) && bar->Header.TextLineCount >= 0 && bar->Header.ElementCount >= 0;
         for (int32_t k = 0; k < bar->Header.TextLineCount; ++k) {
             std::string line = ReadCountedText(s);
-            if (line.size() > MaxBarTextLineLength)
+            if (line.size() > MaxBarTextLineLength) {
                 line.resize(MaxBarTextLineLength);
+                asWritten = false;
+            }
             bar->TextLines.push_back(std::move(line));
         }
         // The stored count is only trusted as far as the bytes left could
@@ -231,8 +383,11 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
                 attachments.push_back({e, pv, pb, pi});
             }
         }
+        const size_t directivesAt = s.Position;
         ReadDirectiveEntries(s, *bar, version < 16 ? 0 : bar->Header.DirectiveCount);
+        asWritten = asWritten && DirectivesAsWritten(s, directivesAt, *bar);
     }
+    bars.End = s.Position;
 }
 
 // A location that names no element, or the element itself, leaves the
@@ -243,8 +398,10 @@ TScoreElement* FixUpTarget(const TFixUp& f)
     return (target == DummyElement || target == f.Element) ? nullptr : target;
 }
 
-void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFixUp>& attachments)
+// True when every link found its element.
+bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFixUp>& attachments)
 {
+    bool allHeld = true;
     for (const TFixUp& f : references) {
         if (TScoreElement* source = FixUpTarget(f)) {
             SetElementSourceId(f.Element, source->Id);
@@ -253,6 +410,7 @@ void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
         } else {
             f.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
             SetElementSourceId(f.Element, -1);
+            allHeld = false;
         }
     }
     for (const TFixUp& f : attachments) {
@@ -261,8 +419,22 @@ void ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
         } else {
             f.Element->Packed[17] &= static_cast<uint8_t>(~1);
             f.Element->PartnerId = -1;
+            allHeld = false;
         }
     }
+    return allHeld;
+}
+
+// Writing drops a reference whose chain of sources loops or runs too long;
+// found here in the order writing meets them, so that the drops are the
+// ones writing would make. True when none is dropped.
+bool ReferenceChainsHold(const std::vector<TFixUp>& references)
+{
+    bool allHeld = true;
+    for (const TFixUp& f : references)
+        if ((f.Element->Packed[19] & 0x20) && !IsReference(f.Element))
+            allHeld = false;
+    return allHeld;
 }
 
 void ResolveLayoutOffsets(TVoice& voice, int voiceIndex)
@@ -302,8 +474,22 @@ void WriteBarBlock(TMemoryStream& s, TBar& bar, int voiceIndex,
 
 // ---- work header ------------------------------------------------------------
 
-void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& h, bool reducedForm)
+void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& given, bool reducedForm)
 {
+    // The concept view's scroll position, which every paint stores, and the
+    // cursor, which switching views stores, are view state.
+    TWorkHeader reduced;
+    if (reducedForm) {
+        reduced = given;
+        std::fill(reduced.ViewBlock.end() - 4, reduced.ViewBlock.end(), uint8_t(0));
+    }
+    if (reducedForm) {
+        reduced.CursorVoice = 0;
+        reduced.LastLayout = 0;
+        reduced.CursorElement = 0;
+        reduced.CursorBar = 0;
+    }
+    const TWorkHeader& h = reducedForm ? reduced : given;
     for (const std::string* text : {&h.Title, &h.Composer, &h.Arranger, &h.Setter})
         WriteShortString(s, *text, 41);
     WriteLong(s, h.DateCreated);
@@ -364,12 +550,14 @@ void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& h, bool reducedForm)
     WriteByte(s, h.MovementStartRepeats);
 }
 
-void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
+void ReadWorkHeaderTitles(TMemoryStream& s, TWorkHeader& h)
 {
     for (std::string* text : {&h.Title, &h.Composer, &h.Arranger, &h.Setter})
         *text = ReadShortString(s, 41);
-    h.DateCreated = ReadLong(s);
-    h.DateSaved = ReadLong(s);
+}
+
+void ReadWorkHeaderTexts(TMemoryStream& s, TWorkHeader& h)
+{
     h.Number = ReadShortString(s, 35);
     h.Instrumentation = ReadZeroText(s, 144);
     h.Comment = ReadZeroText(s, 162);
@@ -378,6 +566,28 @@ void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
         w = ReadWord(s);
     h.LayoutCount = ReadWord(s);
     h.VoiceCount = ReadWord(s);
+}
+
+void ReadWorkHeaderSettings(TMemoryStream& s, TWorkHeader& h)
+{
+    h.HeaderValue32 = ReadLong(s);
+    h.SaveCounter = ReadWord(s);
+    h.SettingsValue1 = ReadSmallInt(s);
+    h.SettingsValue2 = ReadSmallInt(s);
+    for (int16_t& v : h.HeaderValues)
+        v = ReadSmallInt(s);
+    h.ViewSettings.Zoom = ReadSmallInt(s);
+    ReadBlock(s, h.ViewSettings.Switches);
+    h.ViewSettings.Byte = ReadByte(s);
+    ReadBlock(s, h.ViewSettings.Further);
+}
+
+void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
+{
+    ReadWorkHeaderTitles(s, h);
+    h.DateCreated = ReadLong(s);
+    h.DateSaved = ReadLong(s);
+    ReadWorkHeaderTexts(s, h);
     h.DisplayValue1 = ReadWord(s);
     h.DisplayValue2 = ReadWord(s);
     ReadBlock(s, h.ViewBlock);
@@ -405,16 +615,7 @@ void ReadWorkHeader(TMemoryStream& s, TWorkHeader& h)
     h.LayoutCountByte = ReadByte(s);
     h.LayoutCountHigh = ReadByte(s);
     h.VoiceCountByte = ReadByte(s);
-    h.HeaderValue32 = ReadLong(s);
-    h.SaveCounter = ReadWord(s);
-    h.SettingsValue1 = ReadSmallInt(s);
-    h.SettingsValue2 = ReadSmallInt(s);
-    for (int16_t& v : h.HeaderValues)
-        v = ReadSmallInt(s);
-    h.ViewSettings.Zoom = ReadSmallInt(s);
-    ReadBlock(s, h.ViewSettings.Switches);
-    h.ViewSettings.Byte = ReadByte(s);
-    ReadBlock(s, h.ViewSettings.Further);
+    ReadWorkHeaderSettings(s, h);
     const size_t pathLength = ReadByte(s);
     s.Require(pathLength);
     h.FilePath.assign(reinterpret_cast<const char*>(s.Data.data() + s.Position), pathLength);
@@ -434,14 +635,34 @@ int ProbeFileVersion(TMemoryStream& stream)
         stream.Position = WorkFileMagicSize;
         return stream.Data[3];
     }
-    return 0;
+    // Without the magic: the version byte of the older header, and from
+    // version 13 on (which had the current header) that of the current one.
+    int version = 0;
+    TWorkHeader header;
+    try {
+        ReadWorkHeaderOld(stream, header);
+        version = header.WorkFileVersion;
+        if (version > 12) {
+            stream.Position = 0;
+            ReadWorkHeader(stream, header);
+            version = header.WorkFileVersion;
+        }
+    } catch (const EReadError&) {
+        try {
+            stream.Position = 0;
+            ReadWorkHeader(stream, header);
+            version = header.WorkFileVersion;
+        } catch (const EReadError&) {
+            version = 0;
+        }
+    }
+    stream.Position = 0;
+    return version;
 }
 
-bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm)
 {
-    TActiveWorkScope scope(work);
     TWorkHeader& h = work.Header;
-    stream.Clear();
     if (!reducedForm && Cursor.CurrentLayout < 0) {
         if (h.SaveCounter < 65000)
             ++h.SaveCounter;
@@ -459,14 +680,6 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     h.FontCount = static_cast<uint16_t>(h.FontTable.size());
     h.WorkFileVersion = CurrentWorkFileVersion;
 
-    // Room for the voice bodies up front: growing a large stream step by
-    // step copies it over and over.
-    size_t estimate = stream.Size() + 65536;
-    for (const auto& voice : work.VoiceList)
-        for (const auto& bar : voice->Bars)
-            estimate += StoredBarHeaderSize + 24 * static_cast<size_t>(bar->Elements.Count());
-    stream.Data.reserve(estimate);
-
     stream.WriteBytes(Magic, 3);
     WriteByte(stream, CurrentWorkFileVersion);
     WriteZeros(stream, 2);
@@ -481,7 +694,7 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
         WriteLayoutRecord(stream, *layout, reducedForm);
     for (const auto& layout : work.LayoutList) {
         WriteWord(stream, static_cast<uint16_t>(layout->Items.Count()));
-        WriteLayoutItems(stream, layout->Items);
+        WriteLayoutItems(stream, layout->Items, reducedForm);
     }
     for (const TFontTableEntry& entry : h.FontTable)
         WriteFontTableEntry(stream, entry);
@@ -491,25 +704,67 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
     WriteByte(stream, 0);
     stream.WriteBytes(reinterpret_cast<const uint8_t*>(SyncText), 9);
     WriteZeros(stream, 10);
+}
 
-    for (int v = 0; v < voices; ++v)
-        WriteVoiceBody(stream, work, *work.VoiceList[v], v);
+bool WritesInConceptOrder(const TWork& work, bool reducedForm)
+{
+    return reducedForm
+        && std::any_of(work.LayoutList.begin(), work.LayoutList.end(),
+            [](const auto& layout) { return layout->SeparateOffsets == 1; });
+}
+
+void WriteMemorySlots(TWork& work, TMemoryStream& stream)
+{
     for (const TSpeicherstruk& slot : work.MemorySlots)
         WriteMemorySlot(stream, slot);
+}
+
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+{
+    TActiveWorkScope scope(work);
+    stream.Clear();
+    WriteWorkHead(work, stream, reducedForm);
+    // The stream is sized once, for the most the voice bodies can take:
+    // growing a large stream copies it, and every fresh page it reaches
+    // costs a fault. Room reserved but not written is never touched.
+    stream.Reserve(stream.Size() + StoredBodiesBound(work) + MemorySlotsAllowance);
+    const bool conceptOrder = WritesInConceptOrder(work, reducedForm);
+    for (int v = 0; v < work.VoiceList.Count(); ++v) {
+        WriteVoicePrefix(stream, work, *work.VoiceList[v], conceptOrder);
+        WriteVoiceBars(stream, work, *work.VoiceList[v], v, conceptOrder);
+    }
+    WriteMemorySlots(work, stream);
     return true;
 }
 
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt, TStoredBars* storedBars)
+{
+    static const TParameterSet builtIn = DefaultParameterSet();
+    return LoadWork(work, stream, quiet, builtIn, damagedAt, storedBars);
+}
+
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet, size_t* damagedAt,
+    TStoredBars* storedBars)
 {
     TActiveWorkScope scope(work);
     TWorkHeader& header = work.Header;
     header.NextElementId = 0;
     std::vector<TFixUp> references;
     std::vector<TFixUp> attachments;
+    TStoredBars bars;
+    if (storedBars)
+        storedBars->Voices.clear();
+    int version = 0;
     try {
-        const int version = ProbeFileVersion(stream);
-        if (version < 14 || version > CurrentWorkFileVersion)
-            return false; // older formats are converted elsewhere; newer ones are not ours
+        version = ProbeFileVersion(stream);
+        if (version < FirstCurrentWorkFileVersion) {
+            const bool converted = LoadOlderWork(work, stream, version, quiet, standardSet);
+            if (!converted && damagedAt)
+                *damagedAt = stream.Position;
+            return converted;
+        }
+        if (version > CurrentWorkFileVersion)
+            return false; // newer formats are not ours
 
         TWorkHeader read = header;
         ReadWorkHeader(stream, read);
@@ -581,8 +836,13 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
             return false;
         }
 
+        bool asWritten = version == CurrentWorkFileVersion;
+        bars.Voices.resize(static_cast<size_t>(work.VoiceList.Count()));
         for (int v = 0; v < work.VoiceList.Count(); ++v)
-            ReadVoiceBody(stream, *work.VoiceList[v], v, version, header, references, attachments);
+            ReadVoiceBody(stream, *work.VoiceList[v], v, version, header, references, attachments,
+                bars.Voices[static_cast<size_t>(v)], asWritten);
+        if (!asWritten)
+            bars.Voices.clear();
 
         if (version >= 15) {
             try {
@@ -602,9 +862,11 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt)
         return false;
     }
 
-    ResolveFixUps(references, attachments);
+    const bool linksHeld = ResolveFixUps(references, attachments);
     for (int v = 0; v < work.VoiceList.Count(); ++v)
         ResolveLayoutOffsets(*work.VoiceList[v], v);
+    if (storedBars && !bars.Voices.empty() && linksHeld && ReferenceChainsHold(references))
+        *storedBars = std::move(bars);
     return true;
 }
 

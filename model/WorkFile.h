@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace mvd {
 
@@ -13,6 +14,8 @@ class TMemoryStream;
 struct TBar;
 struct TScoreElement;
 struct TBarHeader;
+struct TParameterSet;
+struct TVoice;
 struct TWork;
 struct TWorkHeader;
 
@@ -25,21 +28,65 @@ constexpr int SyncBlockSize = 20;
 // detection and is never read back.
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 
-// Reads a work file of versions 14 to 19 into an empty work; touches no
-// other state. Element ids are given anew. False, with the work holding
+// A stretch of a stream: bytes Begin to End (exclusive).
+struct TByteRange {
+    size_t Begin = 0;
+    size_t End = 0;
+};
+
+// Where the bars of each voice of a loaded work lie in the stream it was
+// read from, given only where writing them again gives exactly those bytes:
+// a file of the current version in which reading dropped, cut or mended
+// nothing of the bars. Change detection then sums those bytes instead of
+// writing the work a second time.
+struct TStoredBars {
+    std::vector<TByteRange> Voices;
+};
+
+// Reads a work file into an empty work; touches no other state. Element ids
+// are given anew. Versions before 14 are converted (OlderWorkFile.h) and
+// take standardSet as their parameter set, which they do not store; the
+// overload without it uses the built-in set. False, with the work holding
 // what was read so far, when the stream is damaged or of a format it does
 // not take; the sync-block message is shown through the main window.
 // damagedAt: where the stream turned out damaged (the caller then reports
-// it and the sync-block message is not shown).
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr);
+// it and the sync-block message is not shown). storedBars, when given, is
+// filled as described there, or left empty (always for converted works).
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet,
+    size_t* damagedAt = nullptr, TStoredBars* storedBars = nullptr);
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr,
+    TStoredBars* storedBars = nullptr);
 
-// Work-file version of the stream's contents: the byte after "MVD", or 0
-// for a stream without the magic. Leaves the stream after the magic when it
-// has one, else at position 0.
+// The first version that stores the magic and the current records.
+constexpr int FirstCurrentWorkFileVersion = 14;
+
+// Work-file version of the stream's contents: the byte after "MVD"; without
+// the magic the version byte of the older header, or of the current header
+// when the older one says more than 12; 0 when neither can be read. Leaves
+// the stream after the magic when it has one, else at position 0.
 int ProbeFileVersion(TMemoryStream& stream);
+
+// Pieces of WriteWork, in the order it writes them, for change detection:
+// everything before the voice bodies (with the header's counts, and in the
+// full form the save counter and cursor, brought up to date), the verses
+// and layout offsets before a voice's bars, the memory slots after all
+// voices.
+void WriteWorkHead(TWork& work, TMemoryStream& stream, bool reducedForm);
+void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice, bool conceptOrder = false);
+void WriteMemorySlots(TWork& work, TMemoryStream& stream);
+// Whether the form writes the bars in the concept view's order (the reduced
+// form of a work with a layout that keeps its own offsets): their bytes then
+// differ from the ones read.
+bool WritesInConceptOrder(const TWork& work, bool reducedForm);
 
 void WriteWorkHeader(TMemoryStream& s, const TWorkHeader& header, bool reducedForm);
 void ReadWorkHeader(TMemoryStream& s, TWorkHeader& header);
+// Runs of the header that the older header stores alike: the four titles
+// (offset 0), number to voice count (172..556), the header value to the
+// view settings (804..993).
+void ReadWorkHeaderTitles(TMemoryStream& s, TWorkHeader& header);
+void ReadWorkHeaderTexts(TMemoryStream& s, TWorkHeader& header);
+void ReadWorkHeaderSettings(TMemoryStream& s, TWorkHeader& header);
 
 // Pieces of a bar block, shared with the single-voice file.
 // The bar's playback directives, each a 20-byte block and its element index.

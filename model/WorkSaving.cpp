@@ -8,6 +8,9 @@
 #include "Hooks.h"
 #include "MemoryStream.h"
 #include "ProcessState.h"
+#include "ScoreElement.h"
+#include "SideFiles.h"
+#include "SlotPool.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -16,8 +19,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -361,9 +362,35 @@ private:
     bool m_on;
 };
 
-// The steps every successful opening ends with.
-void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow)
+} // namespace
+
+bool SortBarsInConceptOrder(TWork& work)
 {
+    bool reordered = false;
+    const auto before = [](TScoreElement* a, TScoreElement* b) { return CompareElementsInView(a, b, -1) < 0; };
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars) {
+            TElementList& elements = bar->Elements;
+            bool sorted = true;
+            for (int i = 1; i < elements.Count() && sorted; ++i)
+                sorted = !before(elements[i], elements[i - 1]);
+            if (!sorted) {
+                elements.Sort(before);
+                reordered = true;
+            }
+        }
+    return reordered;
+}
+
+namespace {
+
+// The steps every successful opening ends with; a work read from a work
+// file names its bytes, which the change baseline sums unless sorting the
+// bars has moved elements away from where those bytes have them.
+void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, const TReadWork* read = nullptr)
+{
+    if (SortBarsInConceptOrder(work))
+        read = nullptr;
     EditingHooks().ResetInputTemplate();
     ClampCursorToWork(work);
     if (withMainWindow)
@@ -376,7 +403,10 @@ void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindo
     Cursor.Elak = 0;
     MainWindowHooks().RefreshAfterOpen(std::clamp<int>(work.Header.SettingsValue1, 0, 255));
     MainWindowHooks().SetScoreZoom(static_cast<int>(Round(work.Header.ViewSettings.Zoom / 100.0 * 5)), 25);
-    TakeChangeBaseline(work);
+    if (read)
+        TakeChangeBaseline(work, read->Bytes, read->StoredBars);
+    else
+        TakeChangeBaseline(work);
 }
 
 } // namespace
@@ -388,17 +418,39 @@ std::filesystem::path FsPath(const std::string& path)
 
 bool LoadFileToStream(const std::string& path, TMemoryStream& stream)
 {
-    std::ifstream file(FsPath(path), std::ios::binary);
-    if (!file)
+    const int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat info { };
     std::vector<uint8_t> data;
+    bool ok = ::fstat(fd, &info) == 0;
     try {
-        // A folder opens as a stream but throws on the first read.
-        data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        return false;
+        // The whole file in one read where its size is known; a file that
+        // grows meanwhile or has no size (a pipe) is read on to its end.
+        // A folder opens but refuses the read.
+        size_t filled = 0;
+        const size_t expected = ok && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536;
+        data.reserve(expected);
+        AdviseHugePages(data.data(), expected);
+        data.resize(expected);
+        while (ok) {
+            if (filled == data.size())
+                data.resize(data.size() * 2);
+            const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            filled += static_cast<size_t>(n);
+        }
+        data.resize(filled);
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
-    if (file.bad())
+    ::close(fd);
+    if (!ok)
         return false;
     stream.Data = std::move(data);
     stream.Position = 0;
@@ -537,7 +589,7 @@ bool LoadWorkFile(const std::string& path)
     } else {
         TMemoryStream stream;
         try {
-            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false);
+            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false, StandardParameterSet());
         } catch (...) {
             ok = false;
         }
@@ -594,7 +646,7 @@ void ReportOpenFailure(const std::string& lead, const std::string& reason)
     MainWindowHooks().ShowMessage(lead + " " + reason);
 }
 
-bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& scratch)
+bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& scratch, TStoredBars& storedBars)
 {
     const std::string lead = "Daten\xFC" "bernahme von Werkdatei nicht erfolgreich!";
     const int version = ProbeFileVersion(stream);
@@ -602,7 +654,7 @@ bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& sc
         ReportOpenFailure(lead, "Die Datei " + Quoted(path) + " ist keine Melvard-Werkdatei.");
         return false;
     }
-    if (version < 14 || version > CurrentWorkFileVersion) {
+    if (version > CurrentWorkFileVersion) {
         ReportOpenFailure(lead,
             "Die Datei " + Quoted(path) + " hat die Werkdatei-Version " + std::to_string(version)
                 + ", die dieses Programm nicht liest.");
@@ -612,7 +664,7 @@ bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& sc
     size_t damagedAt = 0;
     bool ok = false;
     try {
-        ok = LoadWork(scratch, stream, false, &damagedAt);
+        ok = LoadWork(scratch, stream, false, StandardParameterSet(), &damagedAt, &storedBars);
     } catch (...) {
         damagedAt = stream.Position;
         ok = false;
@@ -702,6 +754,8 @@ TReadWork::~TReadWork() = default;
 bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow)
 {
     read.Work.reset();
+    read.Bytes = {};
+    read.StoredBars = {};
     if (const std::string refusal = OpenRefusalText(path); !refusal.empty()) {
         MainWindowHooks().ShowMessage(refusal);
         return false;
@@ -729,12 +783,16 @@ bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow
     auto scratch = std::make_unique<TWork>();
     // Fields of the parameter set that files never carry keep their values.
     scratch->ParameterSet = work.ParameterSet;
-    const bool ok = workFile ? ReadWorkFileWhole(path, stream, *scratch) : ImportMusicXmlWhole(path, work, *scratch);
+    const bool ok = workFile ? ReadWorkFileWhole(path, stream, *scratch, read.StoredBars)
+                             : ImportMusicXmlWhole(path, work, *scratch);
     if (!ok)
         return false;
     read.Work = std::move(scratch);
     read.Path = path;
     read.FromWorkFile = workFile;
+    read.Bytes.clear();
+    if (!read.StoredBars.Voices.empty())
+        read.Bytes = std::move(stream.Data);
     return true;
 }
 
@@ -742,6 +800,7 @@ void ReplaceOpenWork(TReadWork& read, bool withMainWindow)
 {
     if (!read.Work)
         return;
+    RaiseWorkGeneration();
     if (read.FromWorkFile && ExtensionKey(read.Path) == "~MVD")
         MainWindowHooks().ShowMessage("Info: Die geladene Datei ist eine Backup-Datei!");
     TWork& work = CurrentWork();
@@ -767,7 +826,9 @@ void ReplaceOpenWork(TReadWork& read, bool withMainWindow)
     } else {
         FormatImportedWork(work);
     }
-    FinishOpening(work, read.FromWorkFile ? read.Path : work.Header.FilePath, withMainWindow);
+    FinishOpening(work, read.FromWorkFile ? read.Path : work.Header.FilePath, withMainWindow, &read);
+    read.Bytes = {};
+    read.StoredBars = {};
 }
 
 bool OpenWorkWhole(const std::string& path, bool withMainWindow)

@@ -6,9 +6,13 @@
 // file.
 #pragma once
 
+#include "WorkFile.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mvd {
 
@@ -88,6 +92,10 @@ struct TReadWork {
     std::unique_ptr<TWork> Work;
     std::string Path;
     bool FromWorkFile = false; // else imported from MusicXML
+    // The bytes of a work file and where its bars lie in them, kept until
+    // the change baseline is taken (see TStoredBars).
+    std::vector<uint8_t> Bytes;
+    TStoredBars StoredBars;
 };
 
 // Reads a work file or MusicXML file whole into read.Work, touching
@@ -104,6 +112,11 @@ void ReplaceOpenWork(TReadWork& read, bool withMainWindow = true);
 // Both steps: on failure the open work, its path, undo and redo stay
 // exactly as they were.
 bool OpenWorkWhole(const std::string& path, bool withMainWindow = true);
+
+// Sorts every bar in the order the concept view draws it. The views draw
+// bars sorted; opening sorts them before the change baseline is taken, so
+// that showing the work changes nothing. True when any bar was reordered.
+bool SortBarsInConceptOrder(TWork& work);
 
 // A work file written where a user named it, under the rule every save of
 // the program keeps: a file without write permission for its owner is

@@ -1,4 +1,5 @@
 #include "PageBreaking.h"
+#include "Bar.h"
 
 #include "Layout.h"
 #include "MemoryStream.h"
@@ -6,6 +7,7 @@
 #include "ParameterSet.h"
 #include "ProcessState.h"
 #include "RecordCodecs.h"
+#include "ScoreElement.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
 #include "SystemFit.h"
@@ -97,7 +99,16 @@ void PlaceLayoutCursor(TLayout& layout, int i)
     if (sheet && sheet->Staves.Count() > 0)
         Cursor.Stiak = sheet->Staves[0]->Voice;
     Cursor.Taak = entry.Bar;
+    // The cursor stands on the bar's first note or rest, not on a syllable
+    // or symbol sorted before it: selecting those switches the keyboard
+    // layout (to lyrics, chord symbols, ...), which paging must not do.
     Cursor.Elak = 0;
+    const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    for (int e = 0; e < bar->Elements.Count(); ++e)
+        if (IsRestOrNoteKind(GetElementKind(bar->Elements[e]))) {
+            Cursor.Elak = e;
+            break;
+        }
 }
 
 // Places the cursor on the start of the page when that is an item after the first.

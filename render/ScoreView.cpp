@@ -594,6 +594,9 @@ void RelayoutBar(TScoreViewContext& view, int bar)
             LayoutBarColumn(view, bar, *column, ViewState.CursorLineStaffEntries, column->Sheet);
             list.Items.push_back(std::move(column));
             ++view.ColumnCount;
+            // The voice grew: the bar scroll bar reaches the new bar.
+            const int max = GetMaxBarIndex(&ConceptSystemDef());
+            MainWindowHooks().SetBarScrollBar(max, max > 1, Cursor.Taak);
         } else {
             // A bar away from the line's end restarts the line at the cursor.
             ResetBarColumns(view, true);
@@ -672,9 +675,11 @@ bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show)
         MainWindowHooks().notenscrollResize();
         return false;
     }
-    // With the last bar in view there is nothing to bring in; moving on
-    // would only empty the line.
-    if (list.Last()->Bar >= GetMaxBarIndex(&ConceptSystemDef()))
+    // With the last bar wholly in view there is nothing to bring in; moving
+    // on would only empty the line. A last bar that reaches past the right
+    // edge (notes entered at the end of the voice) is moved into view.
+    const TBarColumn& last = *list.Last();
+    if (last.Bar >= GetMaxBarIndex(&ConceptSystemDef()) && int64_t { last.X } + ColumnWidth(last) <= width)
         return false;
     return ShiftLineLeft(view, width, show);
 }

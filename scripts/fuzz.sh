@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while:
 #   scripts/fuzz.sh [SECONDS] [CORPUS_DIR] [TARGET...]
-# Targets: fuzz_loadwork (work files; seeded from build-test/fuzz-seeds,
-# which the work-file tests write), fuzz_controls (the text rules of the
+# Targets: fuzz_loadwork (work files, the older versions among them; seeded
+# from build-test/fuzz-seeds, which the work-file tests write), fuzz_controls (the text rules of the
 # number edit and the bar frames), fuzz_formatbar (bar formatting of random
 # bars), fuzz_inifile (the settings-file reader and writer; seeded with the
 # shipped settings file) and fuzz_smf (MIDI files; seeded from the MIDI test
@@ -17,7 +17,9 @@
 # which the RTF tests write), fuzz_editing (symbol entry, spans, removal,
 # bars kept in step in the layouts and voice deletion on loaded works;
 # seeded like fuzz_loadwork), fuzz_script (the grammar of mvd_script;
-# seeded with the driver's test scripts). Without TARGET
+# seeded with the driver's test scripts), fuzz_paste (buffer-entry streams
+# pasted with every direct code into a small two-voice work with a layout;
+# seeded from build-test/fuzz-seeds-paste, which the paste tests write). Without TARGET
 # all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
@@ -30,7 +32,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -52,6 +54,7 @@ for target in "${targets[@]}"; do
     fuzz_transcription) seeds="$root/resources/instruments" ;;
     fuzz_rtf) seeds="$root/build-test/fuzz-seeds-rtf" ;;
     fuzz_script) seeds="$root/bench/script/tests" ;;
+    fuzz_paste) seeds="$root/build-test/fuzz-seeds-paste" ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then

@@ -1,16 +1,43 @@
 #!/usr/bin/env bash
 # Starts Melvard: scripts/run.sh [FILE]
-# Installs the Debian packages it needs, configures and builds a release
-# build in build/ when needed (no tests, no benchmarks) and runs the program,
-# opening FILE when one is given.
+# Installs the Debian packages it needs, builds a release build in build/
+# when needed (no tests, no benchmarks) and runs the program, opening FILE
+# when one is given. The first build takes minutes: it says so, shows
+# ninja's progress and, when it fails, the last lines of its log. Later
+# starts build only what changed and say nothing unless something is built.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
+log="$build/melvard-build.log"
 
-"$root/scripts/setup.sh" >/dev/null
+say() { printf '%s\n' "$*" >&2; }
 
+fail() {
+    say ""
+    say "$1"
+    if [ -s "$2" ]; then
+        say "Die letzten Zeilen des Protokolls ($2):"
+        tail -n 30 "$2" | sed 's/^/    /' >&2
+    fi
+    exit 1
+}
+
+mkdir -p "$build"
+: >"$log"
+
+if ! "$root/scripts/setup.sh" --check >/dev/null 2>&1; then
+    say "Melvard installiert die Debian-Pakete, die es braucht (apt-get; das dauert einige Minuten) …"
+    "$root/scripts/setup.sh" >"$build/melvard-setup.log" 2>&1 \
+        || fail "Die Pakete konnten nicht installiert werden (als root oder mit sudo starten)." \
+            "$build/melvard-setup.log"
+fi
+
+start=$SECONDS
+first=0
+[ -x "$build/bin/melvard" ] || first=1
 if [ ! -f "$build/build.ninja" ]; then
+    say "Melvard wird zum ersten Mal gebaut (Release-Build in build/; das dauert einige Minuten) …"
     launcher=()
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -19,8 +46,50 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=Release \
         -DMVD_BUILD_TESTS=OFF \
         -DMVD_BUILD_BENCH=OFF \
-        "${launcher[@]}" >/dev/null
+        "${launcher[@]}" >>"$log" 2>&1 \
+        || fail "Der Bau konnte nicht eingerichtet werden (cmake)." "$log"
+elif [ "$first" = 1 ]; then
+    say "Melvard wird gebaut (das dauert einige Minuten) …"
 fi
-cmake --build "$build" --parallel "$(nproc)" --target melvard melvard_share >/dev/null
+
+# Everything goes to the log; the terminal sees ninja's status line only,
+# rewritten in place on a terminal, every tenth of the way otherwise. The
+# lines are read one by one as ninja writes them (awk may hold them back
+# until its buffer fills).
+progress() {
+    local tty=0 width shown=0 step=0 line built total
+    [ -t 2 ] && tty=1
+    width=$( (tput cols 2>/dev/null || echo 80) | tail -n 1)
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+        built=${BASH_REMATCH[1]}
+        total=${BASH_REMATCH[2]}
+        if [ "$shown" = 0 ] && [ "$first" = 0 ]; then
+            say "Melvard wird neu gebaut …"
+        fi
+        shown=1
+        if [ "$tty" = 1 ]; then
+            printf '\r\033[K%s' "${line:0:width-1}" >&2
+        elif [ "$total" -gt 0 ] && [ $((10 * built / total)) -gt "$step" ]; then
+            step=$((10 * built / total))
+            printf '[%d/%d] %d %%\n' "$built" "$total" $((100 * built / total)) >&2
+        fi
+    done
+    if [ "$shown" = 1 ] && [ "$tty" = 1 ]; then
+        printf '\n' >&2
+    fi
+}
+
+set +e
+cmake --build "$build" --parallel "$(nproc)" --target melvard melvard_share 2>&1 | progress
+status=${PIPESTATUS[0]}
+set -e
+[ "$status" -eq 0 ] || fail "Der Bau von Melvard ist fehlgeschlagen." "$log"
+
+if [ "$first" = 1 ]; then
+    elapsed=$((SECONDS - start))
+    say "Melvard ist gebaut (nach $((elapsed / 60)) min $((elapsed % 60)) s). Das Handbuch öffnet \"Hilfe\" > \"Handbuch öffnen...\"."
+fi
 
 exec "$build/bin/melvard" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Melvard
 # needs. Safe to run again: only missing packages are installed.
+# With --check it installs nothing and fails when a package is missing.
 set -euo pipefail
 
 packages=(
@@ -46,6 +47,11 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
     echo "setup: all packages present"
     exit 0
+fi
+
+if [ "${1:-}" = "--check" ]; then
+    echo "setup: missing ${missing[*]}"
+    exit 1
 fi
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -61,7 +61,7 @@ inline TStartOptions MakeTestTree(const fs::path& root)
     const fs::path shipped = fs::path(MVD_BINARY_DIR) / "share" / "melvard";
     fs::copy_file(shipped / "melvard.ini", install / "melvard.ini");
     fs::copy_file(shipped / "param" / "standard.ovp", install / "param" / "standard.ovp");
-    for (const char* list : { "midi_klang", "schlag", "instrumente" })
+    for (const char* list : { "midi_klang", "schlag", "instrumente", "handbuch.html" })
         fs::copy_file(shipped / list, install / list);
     TStartOptions options;
     options.Paths.ProgramFolder = (root / "bin").string() + "/";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Layout.h"
+#include "LayoutItem.h"
+#include "SystemDef.h"
 #include "Work.h"
 
 #include <memory>
@@ -43,6 +45,32 @@ inline void AddPageLayout(TWork& work, const std::string& name, int pages, uint1
         add(ItemVerticalSpace, space);
     }
     work.LayoutList.Add(std::move(layout));
+}
+
+// A layout that appends new bars by itself, with one sheet showing voices
+// 0 to staves - 1 and one system line of bars 0 to bars - 1.
+inline TLayout* AddOneLineLayout(TWork& work, int staves, int bars)
+{
+    auto layout = std::make_unique<TLayout>();
+    layout->Bytes417[1] = 1;
+    auto sheet = CreateItemSystemDef();
+    sheet->Id = 1;
+    for (int v = 0; v < staves; ++v) {
+        auto staff = std::make_unique<TStaffEntry>();
+        staff->Voice = v;
+        sheet->Staves.Add(std::move(staff));
+    }
+    AddLayoutItem(*layout, ItemSheetUse, std::move(sheet));
+    TSystemLine line;
+    for (int b = 0; b < bars; ++b) {
+        TBarEntry entry;
+        entry.SheetId = 1;
+        entry.Bar = static_cast<int16_t>(b);
+        line.BarEntries.push_back(entry);
+    }
+    line.BarEntryCount = bars;
+    AddLayoutItem(*layout, ItemSystemLine, std::move(line));
+    return work.LayoutList.Add(std::move(layout));
 }
 
 } // namespace mvd::test

@@ -222,6 +222,23 @@ inline void BuildShowcaseWork(TWork& work)
     work.Header.CursorBar = 1;
 }
 
+// The work's voices replaced by `voices` voices of `bars` bars of four
+// quarter notes on the steps 18 to 21, all shown on the concept sheet.
+inline void ReplaceWithQuarterVoices(TWork& work, int voices, int bars)
+{
+    FreeAllVoices(work);
+    while (work.ConceptSystemDef.Staves.Count() > 0)
+        work.ConceptSystemDef.Staves.Extract(0);
+    for (int v = 0; v < voices; ++v) {
+        TVoice* voice = AddViewVoice(work, "");
+        for (int b = 0; b < bars; ++b) {
+            TBar* bar = AddViewBar(voice);
+            for (int n = 0; n < 4; ++n)
+                AddViewNote(bar, 1 + 32 * n, 4, 18 + n);
+        }
+    }
+}
+
 // voices x bars of 4/4: beamed eighths and quarters, a slur in every other
 // bar, a dynamic mark at each fourth bar, lyrics in every tenth voice.
 inline void BuildLargeWork(TWork& work, int voices, int bars)

@@ -141,6 +141,10 @@ std::string TypeInto(QWidget* control, QWidget* edit, const QString& value)
 {
     if (!control->isEnabled())
         return "is disabled";
+    // Focus changes reach only the active window: a dialog the platform
+    // did not activate would never see its edit left.
+    if (!edit->window()->isActiveWindow())
+        QApplication::setActiveWindow(edit->window());
     edit->setFocus(Qt::OtherFocusReason);
     if (auto* line = qobject_cast<QLineEdit*>(edit)) {
         if (line->isReadOnly())

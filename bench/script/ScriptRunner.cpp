@@ -2,6 +2,8 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "DialogKit.h"
+#include "FontRec.h"
 #include "Hooks.h"
 #include "Layout.h"
 #include "MainWindow.h"
@@ -94,6 +96,8 @@ void TScriptRunner::AttachWindow(Tgrundwindow& window)
     m_window = &window;
     // Set after the window filled the hooks with its own dialogs.
     MainWindowHooks().ChooseFile = [this](const TFileChoice& choice) { return AnswerFileChoice(choice); };
+    DialogKitHooks().ChooseFont = [this](TFontRec& font) { return AnswerFontChoice(font); };
+    DialogKitHooks().ChooseColour = [this](uint32_t& colorRef) { return AnswerColourChoice(colorRef); };
     window.OnWarnung = [this](const QString& text) {
         if (!text.isEmpty())
             PrintMessage(QStringLiteral("status"), text);
@@ -239,6 +243,49 @@ std::string TScriptRunner::AnswerFileChoice(const TFileChoice& choice)
     if (file == QLatin1String("Abbrechen"))
         return {};
     return S(QFileInfo(file).absoluteFilePath());
+}
+
+bool TScriptRunner::AnswerFontChoice(TFontRec& font)
+{
+    const QString caption = QStringLiteral("Schriftart");
+    Print(QStringLiteral("message\tfont\t") + caption);
+    if (m_failed)
+        return false;
+    if (m_fonts.empty()) {
+        Fail("no font queued for the chooser \"" + S(caption) + "\"");
+        return false;
+    }
+    const QString answer = m_fonts.front();
+    m_fonts.pop_front();
+    if (answer == QLatin1String("cancel"))
+        return false;
+    // The grammar has checked the form: family, size, then style words.
+    const QStringList parts = answer.split(QLatin1Char(','));
+    font.Name = FromQString(parts[0]);
+    font.Size = -parts[1].toInt();
+    font.Italic = parts.contains(QStringLiteral("italic")) ? FontStyleOn : 0;
+    font.Bold = parts.contains(QStringLiteral("bold")) ? FontStyleOn : 0;
+    font.Underline = parts.contains(QStringLiteral("underline")) ? FontStyleOn : 0;
+    return true;
+}
+
+bool TScriptRunner::AnswerColourChoice(uint32_t& colorRef)
+{
+    const QString caption = QStringLiteral("Farbe");
+    Print(QStringLiteral("message\tcolour\t") + caption);
+    if (m_failed)
+        return false;
+    if (m_colours.empty()) {
+        Fail("no colour queued for the chooser \"" + S(caption) + "\"");
+        return false;
+    }
+    const QString answer = m_colours.front();
+    m_colours.pop_front();
+    if (answer == QLatin1String("cancel"))
+        return false;
+    const uint32_t rgb = answer.toUInt(nullptr, 16);
+    colorRef = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    return true;
 }
 
 void TScriptRunner::AnswerMessageBox(QMessageBox* box)
@@ -394,6 +441,10 @@ bool TScriptRunner::Run()
         FailAt(lastLine, S(QStringLiteral("the answer ") + m_answers.front() + QStringLiteral(" was never asked for")));
     if (!m_files.empty())
         FailAt(lastLine, S(QStringLiteral("the file ") + m_files.front() + QStringLiteral(" was never asked for")));
+    if (!m_fonts.empty())
+        FailAt(lastLine, S(QStringLiteral("the font ") + m_fonts.front() + QStringLiteral(" was never asked for")));
+    if (!m_colours.empty())
+        FailAt(lastLine, S(QStringLiteral("the colour ") + m_colours.front() + QStringLiteral(" was never asked for")));
     Settle();
     return !m_failed;
 }
@@ -496,6 +547,10 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
         m_files.push_back(Q(a[0]));
         return true;
     }
+    if (s == "choose") {
+        (a[0] == "font" ? m_fonts : m_colours).push_back(Q(a[1]));
+        return true;
+    }
     if (s == "expect")
         return ExpectStep(a[0], frame);
     if (s == "dump")
@@ -522,7 +577,7 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
         ClipboardStep();
         return true;
     }
-    // piano, hold, choose, dialog, midi, midilog: their parts of the
+    // piano, hold, dialog, midi, midilog: their parts of the
     // program bring them.
     Fail(s + ": not in this build");
     return false;

@@ -27,6 +27,8 @@ class QMessageBox;
 class QWidget;
 
 namespace mvd {
+
+struct TFontRec;
 class Tgrundwindow;
 struct TFileChoice;
 struct TMessageRecord;
@@ -48,6 +50,9 @@ public:
     // Answers the program's message service and file choosers.
     TAnswer AnswerMessage(const TMessageRecord& record);
     std::string AnswerFileChoice(const TFileChoice& choice);
+    // Answers the font and colour choosers from the choose queues.
+    bool AnswerFontChoice(TFontRec& font);
+    bool AnswerColourChoice(uint32_t& colorRef);
     // Takes the window's file choosers and status texts over.
     void AttachWindow(Tgrundwindow& window);
 
@@ -105,6 +110,8 @@ private:
     bool m_closing = false; // the end of the script closes the window
     std::deque<QString> m_answers;
     std::deque<QString> m_files;
+    std::deque<QString> m_fonts; // "FAMILY,SIZE[,italic][,bold][,underline]" or "cancel"
+    std::deque<QString> m_colours; // "RRGGBB" or "cancel"
     std::vector<QPointer<QWidget>> m_frames; // open frames, innermost last
     std::vector<QPointer<QWidget>> m_windows; // windows shown, in order
     struct TPendingPopup {

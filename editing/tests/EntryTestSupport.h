@@ -10,6 +10,7 @@
 #include "NoteValues.h"
 #include "ProcessState.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,32 @@ protected:
         }
     }
     TBar* BarAt(int index) { return voice->Bars.Get(index); }
+    // A random cursor in a random voice and bar of the work, on an element
+    // or (when allowed) before the first; the selection emptied.
+    static void RandomCursor(std::mt19937& rng, bool beforeFirst)
+    {
+        TStimmenListe& voices = CurrentWork().VoiceList;
+        Cursor.Stiak = Pick(rng, voices.Count());
+        TVoice* v = voices[Cursor.Stiak];
+        Cursor.Taak = Pick(rng, v->Bars.Count());
+        const int count = v->Bars[Cursor.Taak]->Elements.Count();
+        Cursor.Elak = count == 0 ? -1 : Pick(rng, count + (beforeFirst ? 1 : 0)) - (beforeFirst ? 1 : 0);
+        FreeListWithItems(&ActiveBuffer());
+    }
+    // Undoing every entry gives back the start, redoing them all the end.
+    template <typename Digest>
+    static void ExpectUndoAllRedoAll(uint64_t start, Digest digest)
+    {
+        const uint64_t end = digest();
+        const int entries = UndoList().Count();
+        for (int i = 0; i < entries; ++i)
+            Undo();
+        EXPECT_EQ(digest(), start);
+        for (int i = 0; i < entries; ++i)
+            Redo();
+        EXPECT_EQ(digest(), end);
+    }
+    static int Pick(std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
     void Select(TBar* b, int index)
     {
         AddToSelection(&ActiveBuffer(), b->VoiceIndex, b->BarIndex, 0, index);

@@ -64,14 +64,9 @@ protected:
 
     void RandomState(std::mt19937& rng)
     {
-        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto pick = [&](int n) { return Pick(rng, n); };
         TStimmenListe& voices = CurrentWork().VoiceList;
-        Cursor.Stiak = pick(voices.Count());
-        TVoice* v = voices[Cursor.Stiak];
-        Cursor.Taak = pick(v->Bars.Count());
-        TBar* b = v->Bars[Cursor.Taak];
-        Cursor.Elak = b->Elements.Count() == 0 ? -1 : pick(b->Elements.Count() + 1) - 1;
-        FreeListWithItems(&ActiveBuffer());
+        RandomCursor(rng, true);
         for (int k = pick(3); k > 0; --k) {
             TVoice* sv = voices[pick(voices.Count())];
             TBar* sb = sv->Bars[pick(sv->Bars.Count())];
@@ -131,14 +126,7 @@ protected:
             if (WorkDigest() != before)
                 EXPECT_EQ(recorded, 1) << "command " << i << " code " << code;
         }
-        const uint64_t end = WorkDigest();
-        const int entries = UndoList().Count();
-        for (int i = 0; i < entries; ++i)
-            Undo();
-        EXPECT_EQ(WorkDigest(), start);
-        for (int i = 0; i < entries; ++i)
-            Redo();
-        EXPECT_EQ(WorkDigest(), end);
+        ExpectUndoAllRedoAll(start, [this] { return WorkDigest(); });
     }
 };
 

@@ -148,8 +148,8 @@ TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
     w.SetInputMode(3, 2, 0, 7);
     const uint64_t before = ComputeWorkDigest(CurrentWork());
     const int undo = UndoList().Count();
-    ASSERT_TRUE(w.DispatchKey('B')); // lyrics "b": its handler comes with the text-entry keys
-    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: b"));
+    ASSERT_TRUE(w.DispatchKey(VK_RETURN)); // lyrics "Parameter anzeigen": its handler comes with the dialogs
+    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: Parameter anzeigen"));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
     EXPECT_EQ(UndoList().Count(), undo);
 }

@@ -90,6 +90,10 @@ TEST_F(NewWorkTest, PagesGoBackAndForth)
     EXPECT_EQ(pages, (std::vector<int> { 1, 2, 3, 2, 3, 4 }));
     TBar* bar = CurrentWork().VoiceList[0]->Bars[0];
     EXPECT_EQ(bar->Header.NominalLength, 49);
+    // The bar shows the time signature the page set; bars that follow take
+    // it over without showing it.
+    EXPECT_EQ(bar->Header.MetreDisplay & 0x80, 0);
+    EXPECT_EQ(bar->Header.Numerator, 3);
     EXPECT_EQ(CurrentWork().Header.Composer, "Anna");
     ASSERT_EQ(UndoList().Count(), 1);
     EXPECT_EQ(UndoList()[0]->Caption, "Werk anlegen");

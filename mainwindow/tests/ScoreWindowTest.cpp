@@ -80,18 +80,7 @@ protected:
         RegisterMusicFont();
         Tgrundwindow& w = Start();
         w.resize(900, 600);
-        TWork& work = CurrentWork();
-        FreeAllVoices(work);
-        while (work.ConceptSystemDef.Staves.Count() > 0)
-            work.ConceptSystemDef.Staves.Extract(0);
-        for (int v = 0; v < voices; ++v) {
-            TVoice* voice = test::AddViewVoice(work, "");
-            for (int b = 0; b < bars; ++b) {
-                TBar* bar = test::AddViewBar(voice);
-                for (int n = 0; n < 4; ++n)
-                    test::AddViewNote(bar, 1 + 32 * n, 4, 18 + n);
-            }
-        }
+        test::ReplaceWithQuarterVoices(CurrentWork(), voices, bars);
         Cursor = TCursorState();
         Cursor.Elak = 0;
         FreeListWithItems(&ActiveBuffer());

@@ -20,22 +20,28 @@ TEST_F(WindowServicesTest, AnEmptyNoticeClearsPanelFour)
 TEST_F(WindowServicesTest, AToolBarBelowTheDockLandsInside)
 {
     test::WriteText(SettingsFile(),
-        "[Start]\nToolzeilen=2\nToolbar1=30,100\nToolbar2=5\n[DIRECTORIES]\nsource="
+        "[Start]\nToolzeilen=2\nToolbar1=30,100\nToolbar2=5\nToolbar3=7,5\n[DIRECTORIES]\nsource="
             + options.Paths.ProgramFolder + "\n");
     Tgrundwindow& w = Start();
-    w.Toolbars[0]->addAction(QStringLiteral("Wiedergabe"));
+    for (QToolBar* bar : w.Toolbars)
+        bar->hide();
     w.Toolbars[0]->show();
     w.RestoreToolbarPositions();
-    EXPECT_EQ(w.AdvDockPanel1->height(), 56);
-    EXPECT_EQ(w.Toolbars[0]->pos(), QPoint(30, 56 - 17));
-    // Hidden bars keep their entries, and are written back unchanged.
+    // Two rows of the dock; the bar lands in the last one, wholly inside.
+    const int row = w.AdvDockPanel1->height() / 2;
+    EXPECT_GE(row, 28);
+    EXPECT_EQ(w.Toolbars[0]->pos(), QPoint(30, row));
+    EXPECT_LE(w.Toolbars[0]->geometry().bottom(), w.AdvDockPanel1->height() - 1);
+    // Hidden bars keep their entries, and are written back unchanged; a
+    // bar shown before keeps the place it had (the first row).
     w.SaveToolbarPositions();
-    EXPECT_EQ(Settings.ToolbarPlacements[1].Left, 0);
-    EXPECT_EQ(Settings.ToolbarPlacements[1].Top, 5);
+    EXPECT_EQ(Settings.ToolbarPlacements[2].Left, 7);
+    EXPECT_EQ(Settings.ToolbarPlacements[2].Top, 5);
     ASSERT_TRUE(Close());
     const TMemIniFile ini(SettingsFile());
-    EXPECT_EQ(ini.ReadString("Start", "Toolbar1", ""), "30,39");
-    EXPECT_EQ(ini.ReadString("Start", "Toolbar2", ""), "0,5");
+    EXPECT_EQ(ini.ReadString("Start", "Toolbar1", ""), "30," + std::to_string(row));
+    EXPECT_EQ(ini.ReadString("Start", "Toolbar2", ""), "0,0");
+    EXPECT_EQ(ini.ReadString("Start", "Toolbar3", ""), "7,5");
 }
 
 TEST_F(WindowServicesTest, TheManual)
@@ -46,8 +52,10 @@ TEST_F(WindowServicesTest, TheManual)
         opened = file;
         return true;
     };
+    Settings.Handbuch = options.Paths.InstallFolder + "fehlt.pdf";
     w.HelpActionExecute();
     EXPECT_TRUE(Shown(QStringLiteral("Handbuchdatei nicht gefunden!")));
+    EXPECT_TRUE(opened.isEmpty());
     // A relative name is a file of the installation folder.
     test::WriteText(options.Paths.InstallFolder + "handbuch.pdf", "%PDF");
     Settings.Handbuch = options.Paths.InstallFolder + "handbuch.pdf";

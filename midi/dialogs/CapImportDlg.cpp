@@ -44,6 +44,10 @@ TcapImportDlg::TcapImportDlg(QWidget* parent)
     OkButton = new QPushButton(QStringLiteral("&Ok"), this);
     CancelButton = new QPushButton(QStringLiteral("&Abbruch"), this);
     OkButton->setDefault(true);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
     connect(Button1, &QPushButton::clicked, this, &TcapImportDlg::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TcapImportDlg::Button2Click);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -26,13 +26,19 @@ int AccidentalForAlteration(int alter)
 
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending)
 {
-    bar->Elements.Sort([](TScoreElement* a, TScoreElement* b) {
+    // Most bars are read in time order: a sort would only copy them.
+    const auto earlier = [](TScoreElement* a, TScoreElement* b) {
         return GetElementPosition(a) < GetElementPosition(b);
-    });
+    };
+    const auto elementEarlier = [&](const TElementPtr& a, const TElementPtr& b) { return earlier(a.get(), b.get()); };
+    if (!std::is_sorted(bar->Elements.begin(), bar->Elements.end(), elementEarlier))
+        bar->Elements.Sort(earlier);
     std::erase_if(pending, [bar](const TPendingAccidental& p) { return p.Note->Place.Bar != bar; });
-    std::stable_sort(pending.begin(), pending.end(), [](const TPendingAccidental& a, const TPendingAccidental& b) {
-        return GetElementPosition(a.Note) < GetElementPosition(b.Note);
-    });
+    const auto pendingEarlier = [&](const TPendingAccidental& a, const TPendingAccidental& b) {
+        return earlier(a.Note, b.Note);
+    };
+    if (!std::is_sorted(pending.begin(), pending.end(), pendingEarlier))
+        std::stable_sort(pending.begin(), pending.end(), pendingEarlier);
     for (const TPendingAccidental& p : pending)
         if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note), ClefAtPosition)
             != p.Alter)

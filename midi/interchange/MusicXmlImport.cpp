@@ -56,7 +56,30 @@ constexpr int BracketTextInGap = 3;
 constexpr int BracketHook = 5;
 constexpr int BracketTextOnly = 3;
 
-bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+// Element names are short and mostly differ in their first letters: an
+// inline comparison beats a call.
+inline bool SameName(const char* a, const char* b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (!*a)
+            return true;
+    return false;
+}
+
+inline bool Named(const pugi::xml_node& node, const char* name) { return SameName(node.name(), name); }
+
+// A child as the readers walk them: its name is asked of the parser once,
+// not once per name it is compared with.
+struct TXmlChild : pugi::xml_node {
+    TXmlChild(const pugi::xml_node& node)
+        : pugi::xml_node(node)
+        , Name(node.name())
+    {
+    }
+    const char* Name;
+};
+
+inline bool Named(const TXmlChild& node, const char* name) { return SameName(node.Name, name); }
 
 // Text of a number element or attribute; anything that is not a finite
 // number refuses the file.
@@ -64,6 +87,15 @@ double ReadNumber(const char* text)
 {
     if (!text)
         Fail();
+    // Durations, octaves and most other numbers are plain whole numbers,
+    // read here without strtod and exactly as it would read them.
+    const char* p = text + (*text == '-');
+    int64_t whole = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 15; ++p, ++digits)
+        whole = whole * 10 + (*p - '0');
+    if (digits > 0 && !*p)
+        return *text == '-' ? -double(whole) : double(whole);
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     if (end == text || !std::isfinite(v))
@@ -86,11 +118,12 @@ int ReadInt(const char* text)
 
 bool FindXmlChildValue(const pugi::xml_node& node, const char* name, std::string& value)
 {
-    const pugi::xml_node child = node.child(name);
-    if (!child)
-        return false;
-    value = child.child_value();
-    return true;
+    for (TXmlChild child : node.children())
+        if (Named(child, name)) {
+            value = child.child_value();
+            return true;
+        }
+    return false;
 }
 
 std::string ModelText(const char* utf8, size_t maxLength)
@@ -120,15 +153,24 @@ int ReadBeats(const char* text)
     return sum;
 }
 
-int NoteTypeCode(const std::string& type)
+// The position of the name in the list, -1 where it is none of them.
+template <size_t N>
+int NameIndex(const char* name, const char* const (&names)[N])
 {
-    static const std::map<std::string, int> codes = {
-        { "long", 0 },    { "breve", 1 }, { "whole", 2 }, { "half", 3 },   { "quarter", 4 },
-        { "eighth", 5 },  { "16th", 6 },  { "32nd", 7 },  { "64th", 8 },   { "128th", 9 },
-    };
-    const auto it = codes.find(type);
-    return it == codes.end() ? -1 : it->second;
+    for (size_t i = 0; i < N; ++i)
+        if (SameName(name, names[i]))
+            return static_cast<int>(i);
+    return -1;
 }
+
+int NoteTypeCode(const char* type)
+{
+    static const char* const names[] = { "long", "breve", "whole", "half", "quarter", "eighth", "16th", "32nd", "64th",
+        "128th" };
+    return NameIndex(type, names);
+}
+
+int NoteTypeCode(const std::string& type) { return NoteTypeCode(type.c_str()); }
 
 // The largest value with up to three dots whose length fits the duration
 // (model units, 32 to the quarter).
@@ -280,7 +322,7 @@ private:
             m_lastOnset = -1;
             double end = 1.0;
             m_staffStarted.assign(part.Staves.size(), false);
-            for (pugi::xml_node child : measure.children()) {
+            for (TXmlChild child : measure.children()) {
                 if (Named(child, "attributes"))
                     ReadAttributes(child, part);
                 else if (Named(child, "note"))
@@ -625,14 +667,14 @@ private:
         int letter = 0;
         int octave = 4;
         alter = 0;
-        for (pugi::xml_node c : node.children()) {
+        for (TXmlChild c : node.children()) {
             if (Named(c, "step")) {
-                const std::string s = c.child_value();
-                static const std::string letters = "CDEFGAB";
-                const size_t at = s.size() == 1 ? letters.find(s[0]) : std::string::npos;
-                if (at == std::string::npos)
+                static const char letters[] = "CDEFGAB";
+                const char* s = c.child_value();
+                const char* at = s[0] && !s[1] ? std::strchr(letters, s[0]) : nullptr;
+                if (!at)
                     Fail();
-                letter = static_cast<int>(at);
+                letter = static_cast<int>(at - letters);
             } else if (Named(c, "alter")) {
                 alter = static_cast<int>(std::clamp<int64_t>(Round(ReadNumber(c.child_value())), -2, 2));
             } else if (Named(c, "octave")) {
@@ -684,7 +726,7 @@ private:
         bool grace = false;
         bool beamed = false;
         std::vector<pugi::xml_node> attached;
-        for (pugi::xml_node c : node.children()) {
+        for (TXmlChild c : node.children()) {
             if (Named(c, "grace")) {
                 grace = true;
                 SetCueSize(e, true);
@@ -719,13 +761,10 @@ private:
             } else if (Named(c, "type")) {
                 code = NoteTypeCode(c.child_value());
             } else if (Named(c, "accidental")) {
-                static const std::map<std::string, int> codes = {
-                    { "double-sharp", 1 }, { "sharp", 2 },         { "natural", 3 },       { "flat", 4 },
-                    { "flat-flat", 5 },    { "natural-sharp", 6 }, { "natural-flat", 7 },
-                };
-                const auto it = codes.find(c.child_value());
-                if (it != codes.end())
-                    accidental = it->second;
+                static const char* const names[] = { "double-sharp", "sharp", "natural", "flat", "flat-flat",
+                    "natural-sharp", "natural-flat" };
+                if (const int at = NameIndex(c.child_value(), names); at >= 0)
+                    accidental = at + 1;
             } else if (Named(c, "notations") || Named(c, "lyric")) {
                 attached.push_back(c);
             }
@@ -855,7 +894,7 @@ private:
         const int step = GetPitchStep(note);
         const int layer = GetElementLayer(note);
         std::vector<std::pair<int, bool>> slurs;
-        for (pugi::xml_node c : node.children()) {
+        for (TXmlChild c : node.children()) {
             if (Named(c, "articulations")) {
                 for (pugi::xml_node a : c.children())
                     ReadArticulation(a, bar, note);

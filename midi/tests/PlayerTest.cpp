@@ -147,6 +147,55 @@ namespace {
         rig.Player.Stop();
     }
 
+    // The player's thread sleeps to the time NextEventDueMs names: at that
+    // millisecond the event must go out, one before it must not, whatever
+    // the tempo (changes included), tempo percentage and speed.
+    TEST(MidiPlayer, TheNextEventIsDueAtTheFirstMillisecondThatSendsIt)
+    {
+        const struct {
+            uint32_t Tempo;
+            int Percent;
+            bool Fast;
+        } cases[] = { { 500000, 100, false }, { 618556, 90, false }, { 250000, 137, false }, { 500000, 100, true },
+            { 1000000, 33, true } };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.Tempo) + " " + std::to_string(c.Percent) + (c.Fast ? " fast" : ""));
+            TPlayerRig rig;
+            rig.Clock.Now = 17;
+            InsertTempo(rig.Track(0), 0, c.Tempo);
+            InsertTempo(rig.Track(0), 555, c.Tempo / 2 + 1);
+            for (int32_t tick = 37; tick < 1200; tick += 37)
+                rig.Track(1).InsertEvent(tick, Msg(0x90, uint8_t(tick % 128), 90), 0);
+            rig.Activate();
+            rig.Player.SetTempoPercent(c.Percent);
+            if (c.Fast)
+                rig.Player.SetFastForward(true);
+            else
+                rig.Player.SetPlay(true);
+            int checked = 0;
+            const TMidiIterator& iterator = rig.Player.CurrentIterator();
+            for (int64_t due = rig.Player.NextEventDueMs(); due >= 0 && checked < 100; due = rig.Player.NextEventDueMs()) {
+                const int32_t pending = iterator.NextEventTick();
+                if (due - 1 > rig.Clock.Now) {
+                    rig.Clock.Now = due - 1;
+                    rig.Player.TimerProcedure();
+                    EXPECT_EQ(iterator.NextEventTick(), pending) << "sent early";
+                    EXPECT_EQ(rig.Player.NextEventDueMs(), due);
+                }
+                rig.Clock.Now = std::max<int64_t>(due, rig.Clock.Now);
+                rig.Player.TimerProcedure();
+                EXPECT_NE(iterator.NextEventTick(), pending) << "not sent when due";
+                ++checked;
+            }
+            int notes = 0;
+            for (const auto& m : rig.Devices.Out0->Messages())
+                notes += m.Status == 0x90 && m.Data2 > 0 ? 1 : 0;
+            EXPECT_EQ(notes, 32);
+            EXPECT_GE(checked, 32);
+            rig.Player.Stop();
+        }
+    }
+
     TEST(MidiPlayer, StatesAndNotifications)
     {
         TPlayerRig rig;

@@ -6,8 +6,19 @@
 #include "MidiTestSupport.h"
 #include "TrackOutputs.h"
 
+#include "TraceLog.h"
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace mvd::test {
 namespace {
@@ -81,6 +92,87 @@ namespace {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         player.Stop();
         EXPECT_EQ(player.StateValue(), PlayerStopped);
+    }
+
+    // The user's RLIMIT_RTPRIO at 0, as for an ordinary desktop user, for
+    // as long as it lives.
+    class TNoRealtimeLimit {
+    public:
+        TNoRealtimeLimit()
+        {
+            getrlimit(RLIMIT_RTPRIO, &Saved);
+            rlimit none = Saved;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_RTPRIO, &none);
+        }
+        ~TNoRealtimeLimit() { setrlimit(RLIMIT_RTPRIO, &Saved); }
+
+    private:
+        rlimit Saved {};
+    };
+
+    // Plays one note to its end and waits for the stop.
+    TPlayerPriority PlayOnce(TMidiPlayer& player)
+    {
+        player.SetPosition(0);
+        player.SetPlay(true);
+        EXPECT_TRUE(WaitUntilStopped(player));
+        return player.PriorityObtained();
+    }
+
+    TEST(MidiPlayerThread, AsksTheDesktopForRealTimeAndNotesNormalPriorityOnce)
+    {
+        TNoRealtimeLimit noLimit;
+        TRecordingDevices devices;
+        TMidiData data;
+        data.SetPPQN(1000);
+        data.AddTrack(1);
+        data.GetTrack(1)->InsertEvent(10, { 0x90, 60, 90, nullptr }, 0);
+        data.GetTrack(1)->InsertEvent(20, { 0x80, 60, 0, nullptr }, 0);
+        TTrackOutputs outputs;
+        outputs.SetMidiData(&data);
+        outputs.SetActive(true);
+        TMidiPlayer player;
+        player.BoostPriority = true;
+        player.SetTimerResolution(1);
+        player.SetTrackOutputs(&outputs);
+
+        std::mutex lock;
+        std::vector<std::pair<int64_t, int>> asked;
+        bool grant = true;
+        PlayerHooks().MakeThreadRealtime = [&](int64_t thread, int priority) {
+            std::lock_guard<std::mutex> g(lock);
+            asked.emplace_back(thread, priority);
+            return grant;
+        };
+        EXPECT_EQ(PlayOnce(player), PriorityRealtimeKit);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].first, int64_t(::gettid())); // the player's thread, not this one
+            EXPECT_GT(asked[0].first, 0);
+            EXPECT_EQ(asked[0].second, PlayerRealtimePriority);
+            grant = false;
+        }
+
+        // Refused: normal priority, said once in the trace however often.
+        const std::filesystem::path trace = std::filesystem::temp_directory_path()
+            / ("mvd-player-trace-" + std::to_string(::getpid()) + ".txt");
+        StartDebugLog(trace.string());
+        TraceOn = 1;
+        EXPECT_EQ(PlayOnce(player), PriorityNormal);
+        EXPECT_EQ(PlayOnce(player), PriorityNormal);
+        TraceOn = 0;
+        std::ifstream file(trace);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(trace);
+        size_t notes = 0;
+        for (size_t at = text.find("normaler Priorit"); at != std::string::npos; at = text.find("normaler Priorit", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, 1u) << text;
+        PlayerHooks() = TPlayerHooks();
+        std::lock_guard<std::mutex> g(lock);
+        EXPECT_EQ(asked.size(), 3u);
     }
 
 } // namespace

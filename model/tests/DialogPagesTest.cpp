@@ -94,5 +94,22 @@ TEST_F(DialogPagesTest, NamesAreCutToTheirCapacity)
     EXPECT_EQ(e.PageName, std::string(40, 'p'));
 }
 
+// Captions of a shared form give each its own component name, so the page
+// of "De/Crescendo-Anfang" is not the one of "De/Crescendo-Ende".
+TEST(MakeComponentNameTest, SeparatorsAndUmlautsBecomeY)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "De/Crescendo-Anfang", "DeYCrescendoYAnfang" },
+        { "De/Crescendo-Ende", "DeYCrescendoYEnde" },
+        { "Bogenanfang", "Bogenanfang" },
+        { "Auswahl von unterschiedlichen Elementen", "AuswahlYvonYunterschiedlichenYElementen" },
+        { "a\\b#c*d", "aYbYcYd" },
+        { "Schl\xFCssel \xE4\xF6\xDC\xC4\xD6\xDF", "SchlYsselYYYYYYY" },
+        { "", "" },
+    };
+    for (const auto& [caption, name] : cases)
+        EXPECT_EQ(MakeComponentName(caption), name) << caption;
+}
+
 } // namespace
 } // namespace mvd::test

@@ -5,13 +5,19 @@
 #include "Bar.h"
 #include "BufferList.h"
 #include "Hooks.h"
+#include "MemoryStream.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "Selection.h"
 #include "Voice.h"
 #include "Work.h"
+#include "WorkFile.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace mvd::test {
 
@@ -75,6 +81,21 @@ inline TScoreElement* AddElement(TBar* bar, int kind, double position, int value
     TScoreElement* raw = e.get();
     bar->Elements.Add(std::move(e));
     return raw;
+}
+
+// The work as a full work file.
+inline std::vector<uint8_t> WrittenWork(TWork& work)
+{
+    TMemoryStream s;
+    WriteWork(work, s, false);
+    return std::move(s.Data);
+}
+
+// Index of the first byte where the two streams differ; -1 when equal.
+inline long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return (ia == a.end() && ib == b.end()) ? -1 : static_cast<long>(ia - a.begin());
 }
 
 } // namespace mvd::test

@@ -490,10 +490,9 @@ TEST_F(DecodedRecordTest, LayoutRecordFullAndReduced)
     TLayout layout;
     FillLayout(layout);
     const std::initializer_list<std::pair<const char*, std::string>> common
-        = { { "name", "Partitur \xC3\xBC" }, { "zoom", "150" }, { "value83", "2" }, { "staff", "1" },
-              { "barentry", "3" }, { "element", "-1" }, { "seconds", "7200" }, { "comment", "Kommentar" },
-              { "counterlow", "4660" }, { "counterhigh", "7" }, { "byte226", "1" }, { "value227", "-2" },
-              { "item", "5" }, { "bytes231", "0102" }, { "byte233", "3" }, { "value234", "4464" },
+        = { { "name", "Partitur \xC3\xBC" }, { "zoom", "150" }, { "value83", "2" }, { "seconds", "7200" },
+              { "comment", "Kommentar" }, { "counterlow", "4660" }, { "counterhigh", "7" }, { "byte226", "1" },
+              { "value227", "-2" }, { "bytes231", "0102" }, { "byte233", "3" }, { "value234", "4464" },
               { "bytes236", "0405" }, { "byte242", "6" }, { "separateoffsets", "1" }, { "text", "Text" },
               { "bytes417", "000100000007" }, { "padding", std::string(188, '0') } };
     const Fields full
@@ -501,14 +500,17 @@ TEST_F(DecodedRecordTest, LayoutRecordFullAndReduced)
     ExpectFields(full, common);
     ExpectFields(full,
         { { "recordsize", "517" }, { "created", "2024-03-15T12:00:00" }, { "changed", "2023-11-02T06:00:00" },
-            { "scrollx", "1000" }, { "scrolly", "65535" } });
+            { "scrollx", "1000" }, { "scrolly", "65535" }, { "staff", "1" }, { "barentry", "3" },
+            { "element", "-1" }, { "item", "5" } });
     EXPECT_EQ(full.at("block277").substr(0, 2), "01");
     EXPECT_EQ(full.at("block367").substr(98), "04");
 
     const Fields reduced
         = Decode("layout-reduced", Written([&](TMemoryStream& s) { WriteLayoutRecord(s, layout, true); }));
     ExpectFields(reduced, common);
-    ExpectFields(reduced, { { "recordsize", "497" } });
+    // The cursor the layout keeps while another view is shown is view state.
+    ExpectFields(reduced,
+        { { "recordsize", "497" }, { "staff", "0" }, { "barentry", "0" }, { "element", "0" }, { "item", "0" } });
 }
 
 TEST_F(DecodedRecordTest, FontTableEntryLayout)

@@ -20,7 +20,9 @@ namespace {
 
 using test::AddElement;
 using test::AddVoice;
+using test::FirstDifference;
 using test::ModelTest;
+using test::WrittenWork;
 
 // Offset of the save counter in a full work file: magic, then header offset 808.
 constexpr size_t SaveCounterOffset = WorkFileMagicSize + 808;
@@ -143,19 +145,6 @@ void BuildRichWork()
     w.MemorySlots[3].ImageIndex = 5;
 }
 
-std::vector<uint8_t> Write(TWork& work)
-{
-    TMemoryStream s;
-    WriteWork(work, s, false);
-    return s.Data;
-}
-
-// Index of the first byte where the two streams differ; -1 when equal.
-long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    return (ia == a.end() && ib == b.end()) ? -1 : static_cast<long>(ia - a.begin());
-}
 
 bool Load(const std::vector<uint8_t>& bytes, TWork& into)
 {
@@ -169,12 +158,12 @@ TEST_F(WorkFile, AFullWorkRoundTripsByteForByte)
 {
     BuildRichWork();
     Cursor.CurrentLayout = 0; // a layout shown: the save counter stays
-    const std::vector<uint8_t> first = Write(CurrentWork());
+    const std::vector<uint8_t> first = WrittenWork(CurrentWork());
     ASSERT_EQ(std::string(first.begin(), first.begin() + 4), std::string("MVD\x13", 4));
 
     TWork copy;
     ASSERT_TRUE(Load(first, copy));
-    const std::vector<uint8_t> second = Write(copy);
+    const std::vector<uint8_t> second = WrittenWork(copy);
     EXPECT_EQ(FirstDifference(second, first), -1) << "sizes " << second.size() << " and " << first.size();
 
     TActiveWorkScope scope(copy);
@@ -212,8 +201,8 @@ TEST_F(WorkFile, AFullWriteCountsSavesAndStoresTheCursor)
     BuildRichWork();
     Cursor.Stiak = 1;
     Cursor.Taak = 1;
-    const std::vector<uint8_t> first = Write(CurrentWork());
-    const std::vector<uint8_t> second = Write(CurrentWork());
+    const std::vector<uint8_t> first = WrittenWork(CurrentWork());
+    const std::vector<uint8_t> second = WrittenWork(CurrentWork());
     EXPECT_EQ(CurrentWork().Header.SaveCounter, 2);
     EXPECT_EQ(CurrentWork().Header.CursorVoice, 1);
     EXPECT_EQ(CurrentWork().Header.CursorBar, 1);
@@ -233,7 +222,7 @@ TEST_F(WorkFile, AFullWriteCountsSavesAndStoresTheCursor)
 
 TEST_F(WorkFile, AnEmptyWorkReadsBackEmpty)
 {
-    const std::vector<uint8_t> bytes = Write(CurrentWork());
+    const std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
     TWork copy;
     ASSERT_TRUE(Load(bytes, copy));
     EXPECT_EQ(copy.VoiceList.Count(), 0);
@@ -243,7 +232,7 @@ TEST_F(WorkFile, AnEmptyWorkReadsBackEmpty)
     // A font table shorter than the thirteen fixed slots gets its first entry once more.
     CurrentWork().Header.FontTable.push_back({4, 0, {"Arial", 0, -10, 0, 0, 0, 0}, 0});
     TWork fonts;
-    ASSERT_TRUE(Load(Write(CurrentWork()), fonts));
+    ASSERT_TRUE(Load(WrittenWork(CurrentWork()), fonts));
     ASSERT_EQ(fonts.Header.FontTable.size(), 2u);
     EXPECT_EQ(fonts.Header.FontTable[1].Id, 4);
 }
@@ -256,7 +245,7 @@ TEST_F(WorkFile, ValuesOutOfRangeAreClampedOnReading)
     CurrentWork().Header.HeaderValues[14] = 9;
     CurrentWork().Header.HeaderValues[15] = 0x85;
     TWork copy;
-    ASSERT_TRUE(Load(Write(CurrentWork()), copy));
+    ASSERT_TRUE(Load(WrittenWork(CurrentWork()), copy));
     EXPECT_EQ(copy.Header.ViewSettings.Zoom, 100);
     EXPECT_EQ(copy.ConceptSystemDef.NoteDensity, 50);
     EXPECT_EQ(copy.Header.HeaderValues[14], 6);
@@ -266,7 +255,7 @@ TEST_F(WorkFile, ValuesOutOfRangeAreClampedOnReading)
 TEST_F(WorkFile, ADamagedSyncBlockStopsWithTheMessage)
 {
     BuildRichWork();
-    std::vector<uint8_t> bytes = Write(CurrentWork());
+    std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
     const std::string sync("OV3Stimme");
     const auto at = std::search(bytes.begin(), bytes.end(), sync.begin(), sync.end());
     ASSERT_NE(at, bytes.end());
@@ -292,7 +281,7 @@ TEST_F(WorkFile, LinksThatNameNoElementOrTheElementItselfAreDropped)
     SetSymbolAttached(slur, true);
     slur->PartnerId = note->Id;
     Cursor.CurrentLayout = 0;
-    std::vector<uint8_t> bytes = Write(CurrentWork());
+    std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
     // As a crafted file could: the reference names itself (element 1) and
     // the attachment a bar that does not exist.
     const auto at = std::search(bytes.begin(), bytes.end(), ref->Packed.begin(), ref->Packed.end());
@@ -322,14 +311,14 @@ TEST_F(WorkFile, OlderMarksOfMissingDirectiveElementsAreSkipped)
     bar->Directives.push_back({nullptr, 999, 3, {1, 0, 0, 0, 0}}); // element gone: 0xFFFF
     bar->Directives.push_back({n, n->Id, 0, {}});                  // all-zero block on element 0
     TWork copy;
-    ASSERT_TRUE(Load(Write(CurrentWork()), copy));
+    ASSERT_TRUE(Load(WrittenWork(CurrentWork()), copy));
     EXPECT_TRUE(copy.VoiceList[0]->Bars[0]->Directives.empty());
 }
 
 TEST_F(WorkFile, EveryTruncationAndManyMutationsFailCleanly)
 {
     BuildRichWork();
-    const std::vector<uint8_t> bytes = Write(CurrentWork());
+    const std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
     TMemoryStream slots;
     for (const TSpeicherstruk& slot : CurrentWork().MemorySlots)
         WriteMemorySlot(slots, slot);
@@ -384,7 +373,7 @@ TEST_F(WorkFile, PictureBytesRoundTripAndStillDecode)
     layout->Items.Add(Item(ItemPicture, picture));
     CurrentWork().LayoutList.Add(std::move(layout));
     TWork copy;
-    ASSERT_TRUE(Load(Write(CurrentWork()), copy));
+    ASSERT_TRUE(Load(WrittenWork(CurrentWork()), copy));
     const TPictureItem* back = copy.LayoutList[0]->Items[0]->As<TPictureItem>();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Jpeg, jpeg);
@@ -404,7 +393,7 @@ TEST_F(WorkFile, HeaderFieldsStandAtTheirPlaces)
     CurrentWork().Header.FilePath = "/home/a/werk.mvd";
     CurrentWork().Header.ViewSettings.Zoom = 150;
     Cursor.CurrentLayout = 0;
-    const std::vector<uint8_t> bytes = Write(CurrentWork());
+    const std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
     constexpr size_t h = WorkFileMagicSize;
     EXPECT_EQ(bytes[h + 0], 5);
     EXPECT_EQ(std::string(bytes.begin() + h + 1, bytes.begin() + h + 6), "Titel");
@@ -417,7 +406,7 @@ TEST_F(WorkFile, HeaderFieldsStandAtTheirPlaces)
 TEST_F(WorkFile, NewerAndUnknownFormatsAreRefused)
 {
     BuildRichWork();
-    std::vector<uint8_t> bytes = Write(CurrentWork());
+    std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
     bytes[3] = 20;
     TWork copy;
     EXPECT_FALSE(Load(bytes, copy));

@@ -252,6 +252,26 @@ TEST_F(PageBreakingTest, PagesAreCountedFromTheFirstPageNumberAndABlankPageKeeps
     }
 }
 
+TEST_F(PageBreakingTest, PagingPutsTheCursorOnTheFirstNoteOrRestOfTheLine)
+{
+    // A syllable sorted before the first note would switch the keyboard to
+    // lyrics when paging selects it; a bar without notes keeps element 0.
+    AddSetup(100, 500, 1);
+    AddSheet(1, { 0 }, 0, 0, 3);
+    TTakteListe& bars = VoiceList()[0]->Bars;
+    AddElement(bars[1], KindWord, 1);
+    AddElement(bars[1], KindSlurStart, 1);
+    AddElement(bars[1], KindFirstNote + 20, 1);
+    AddElement(bars[2], KindWord, 1);
+    Build("[0] / [1] / [2]");
+    EXPECT_EQ(GoToNextLayoutPage(1), 2);
+    EXPECT_EQ(Cursor.Taak, 1);
+    EXPECT_EQ(Cursor.Elak, 2);
+    EXPECT_EQ(GoToLastLayoutPage(2), 3);
+    EXPECT_EQ(Cursor.Taak, 2);
+    EXPECT_EQ(Cursor.Elak, 0);
+}
+
 TEST_F(PageBreakingTest, ALayoutWithoutBreaksIsOnePage)
 {
     AddSetup(100, 500, 1);

@@ -1,0 +1,93 @@
+// Shared by the dialog tests: the one QApplication, a German locale, a
+// clean model per test, a one-voice work with symbols placed in code, and
+// fakes for the font and colour choosers.
+#pragma once
+
+#include "../../../model/tests/ModelTestSupport.h"
+
+#include "DialogKit.h"
+#include "DialogPages.h"
+#include "FontRec.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace mvd::test {
+
+inline QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "melvard-test";
+    static char* argv[] = { name, nullptr };
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Types the text into an edit and leaves it, as a user does.
+inline void TypeAndLeave(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+}
+
+class DialogTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        App();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        ModelTest::SetUp();
+        ClearDialogPageMemory();
+        MainWindowHooks().ShowMessage = [this](const std::string& text) { Messages.push_back(text); };
+        DialogKitHooks().ChooseFont = [this](TFontRec& font) {
+            ++FontChooserOpened;
+            if (!FontAnswer)
+                return false;
+            font = *FontAnswer;
+            return true;
+        };
+        DialogKitHooks().ChooseColour = [this](uint32_t& colour) {
+            ++ColourChooserOpened;
+            if (!ColourAnswer)
+                return false;
+            colour = *ColourAnswer;
+            return true;
+        };
+        voice = AddVoice(6);
+        Cursor.CurrentLayout = -1;
+    }
+    void TearDown() override
+    {
+        FreeListWithItems(&Selection);
+        ResetDialogKitHooks();
+        ClearDialogPageMemory();
+        ModelTest::TearDown();
+    }
+
+    TBar* BarAt(int index) { return voice->Bars[index]; }
+    // A symbol of the kind in the bar, selected.
+    TScoreElement* AddSymbol(int barIndex, int kind, double position = 1)
+    {
+        TBar* bar = BarAt(barIndex);
+        TScoreElement* e = AddElement(bar, kind, position);
+        Selection.Entries.push_back({ bar, 0, e, -1 });
+        return e;
+    }
+
+    TVoice* voice = nullptr;
+    TActiveBuffer Selection;
+    std::vector<std::string> Messages;
+    std::optional<TFontRec> FontAnswer;
+    std::optional<uint32_t> ColourAnswer;
+    int FontChooserOpened = 0;
+    int ColourChooserOpened = 0;
+};
+
+} // namespace mvd::test

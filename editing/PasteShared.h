@@ -1,0 +1,50 @@
+// What the branches of the paste engine share.
+#pragma once
+
+#include "Bar.h"
+#include "BufferList.h"
+#include "PasteChoice.h"
+
+#include <string>
+#include <vector>
+
+namespace mvd {
+
+struct TVoice;
+
+struct TPasteRun {
+    TPasteChoice Choice;
+    int Voice = 0;
+    TVoice* VoicePtr = nullptr;
+    // The bars of the current voice to format afterwards.
+    int FirstBar = 0;
+    int LastBar = 0;
+    void Touch(int bar)
+    {
+        FirstBar = std::min(FirstBar, bar);
+        LastBar = std::max(LastBar, bar);
+    }
+};
+
+// The element becomes a reference to sourceId (a source below 1 means the
+// element's own id), with its cached source dropped.
+void MakePastedReference(TScoreElement* e, int32_t sourceId);
+// Adds the text to the bar's lines: its index, or 255 when the bar holds
+// no further line.
+int AddPastedTextLine(TBar* bar, const std::string& text);
+// The text the word or bracket start of a bar copy shows.
+std::string PastedElementText(const TBar* copy, const TScoreElement* e);
+// Stores the text with the element placed in the bar (words: byte 7,
+// bracket starts with a label: byte 9).
+void PlacePastedText(TBar* bar, TScoreElement* e, const std::string& text);
+// Copies of the directives for the element, placed in the bar.
+void AddPastedDirectives(TBar* bar, const std::vector<TPlaybackDirective>& directives, TScoreElement* e);
+// Appends a bar with the settings of the voice's last bar; every layout
+// gets an entry for it.
+TBar* AppendPastedBar(int voiceIndex);
+
+// The element branch (ElementPaste.cpp); false when the paste is refused
+// before any change.
+bool PasteElements(TPasteRun& run, TBufferEntry& entry);
+
+} // namespace mvd

@@ -1,0 +1,185 @@
+// The clipboard commands, undo and redo with the drop-downs of their tool
+// buttons.
+
+#include "MainWindow.h"
+
+#include "ClipboardCopy.h"
+#include "Hooks.h"
+#include "PasteEngine.h"
+#include "ProcessState.h"
+#include "Selection.h"
+#include "TextCodec.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace mvd {
+
+namespace {
+
+// The drop-downs list at most this many of the newest entries.
+constexpr int DropDownEntries = 21;
+
+void FillStepMenu(QMenu* menu, const TBufferList& list, const std::function<void(int)>& steps)
+{
+    menu->clear();
+    const int count = list.Count();
+    for (int i = count - 1, tag = 0; i >= std::max(0, count - DropDownEntries); --i, ++tag) {
+        QAction* item = menu->addAction(ToQString(list[i]->Caption));
+        item->setObjectName(QStringLiteral("StepItem%1").arg(tag));
+        item->setData(tag);
+        // The picture of the entry in the image list, for when it has one.
+        item->setProperty("ImageIndex", list[i]->CallerValue);
+        QObject::connect(item, &QAction::triggered, menu, [steps, tag] { steps(tag); });
+    }
+}
+
+QToolButton* StepButton(QWidget* parent, const QString& name, QAction* action, QMenu* menu)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setDefaultAction(action);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+void Tgrundwindow::BuildClipboardControls()
+{
+    UndoPopup = new QMenu(this);
+    UndoPopup->setObjectName(QStringLiteral("UndoPopup"));
+    RedoPopup = new QMenu(this);
+    RedoPopup->setObjectName(QStringLiteral("RedoPopup"));
+    connect(UndoPopup, &QMenu::aboutToShow, this, [this] { AdvToolBarButton8DropDown(); });
+    connect(RedoPopup, &QMenu::aboutToShow, this, [this] { AdvToolBarButton9DropDown(); });
+    AdvToolBarButton8 = StepButton(Adv_bar_win, QStringLiteral("AdvToolBarButton8"), FindAction(QStringLiteral("undoAction")), UndoPopup);
+    AdvToolBarButton9 = StepButton(Adv_bar_win, QStringLiteral("AdvToolBarButton9"), FindAction(QStringLiteral("redoAction")), RedoPopup);
+    // The buttons take the place the tool-bar table gives the two actions;
+    // the plain actions leave the bar, so each command shows once.
+    QAction* undo = FindAction(QStringLiteral("undoAction"));
+    QAction* redo = FindAction(QStringLiteral("redoAction"));
+    const QList<QAction*> onBar = Adv_bar_win->actions();
+    if (onBar.contains(undo) && onBar.contains(redo)) {
+        Adv_bar_win->insertWidget(undo, AdvToolBarButton8);
+        Adv_bar_win->insertWidget(redo, AdvToolBarButton9);
+        Adv_bar_win->removeAction(undo);
+        Adv_bar_win->removeAction(redo);
+    } else {
+        QAction* first = onBar.isEmpty() ? nullptr : onBar.first();
+        Adv_bar_win->insertWidget(first, AdvToolBarButton8);
+        Adv_bar_win->insertWidget(first, AdvToolBarButton9);
+        if (first)
+            Adv_bar_win->insertSeparator(first);
+    }
+
+    TMainWindowHooks& hooks = MainWindowHooks();
+    hooks.SetUndoAction = [this](const std::string& caption, bool enabled) {
+        if (QAction* a = FindAction(QStringLiteral("undoAction"))) {
+            a->setText(ToQString(caption));
+            a->setEnabled(enabled);
+        }
+    };
+    hooks.SetRedoAction = [this](const std::string& caption, bool enabled) {
+        if (QAction* a = FindAction(QStringLiteral("redoAction"))) {
+            a->setText(ToQString(caption));
+            a->setEnabled(enabled);
+        }
+    };
+    UpdateUndoRedoActions();
+    BuildMemorySlotButtons();
+}
+
+void Tgrundwindow::undoActionExecute()
+{
+    Modes.NoUpdate = true;
+    Undo();
+    Modes.NoUpdate = false;
+    screen_invalidate();
+    UpdateUndoRedoActions();
+    UpdateActionStates();
+}
+
+void Tgrundwindow::redoActionExecute()
+{
+    Redo();
+    FreeListWithItems(&ActiveBuffer());
+    SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
+    screen_invalidate();
+    UpdateUndoRedoActions();
+    UpdateActionStates();
+}
+
+void Tgrundwindow::EditCopy1Execute()
+{
+    CopySelectionToClipboard();
+    UpdateActionStates();
+}
+
+void Tgrundwindow::EditCopySpezialExecute()
+{
+    Modes.NoUpdate = true;
+    TCopyChoice choice;
+    if (Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count())
+        choice.LastBar = std::max(1, VoiceList()[Cursor.Stiak]->Bars.Count());
+    const int result = DialogHooks().CopySpecial(choice);
+    if (result == 1 || result == 2)
+        CopyOrCut(choice, result == 2);
+    Modes.NoUpdate = false;
+    UpdateUndoRedoActions();
+    UpdateActionStates();
+    notenscrollResize();
+}
+
+void Tgrundwindow::EditPaste1Execute()
+{
+    PasteBuffer(ClipboardList(), 0);
+    UpdateActionStates();
+}
+
+void Tgrundwindow::PasteBuffer(TBufferList& list, int directCode)
+{
+    mvd::PasteBuffer(list, directCode);
+    UpdateUndoRedoActions();
+}
+
+void Tgrundwindow::AdvToolBarButton8DropDown()
+{
+    FillStepMenu(UndoPopup, UndoList(), [this](int tag) { UndoStepsFromMenu(tag); });
+}
+
+void Tgrundwindow::AdvToolBarButton9DropDown()
+{
+    FillStepMenu(RedoPopup, RedoList(), [this](int tag) { RedoStepsFromMenu(tag); });
+}
+
+void Tgrundwindow::UndoStepsFromMenu(int tag)
+{
+    Modes.NoUpdate = true;
+    for (int i = 0; i <= tag && !UndoList().Empty(); ++i)
+        Undo();
+    Modes.NoUpdate = false;
+    screen_invalidate();
+    UpdateUndoRedoActions();
+    UpdateActionStates();
+}
+
+void Tgrundwindow::RedoStepsFromMenu(int tag)
+{
+    Modes.NoUpdate = true;
+    for (int i = 0; i <= tag && !RedoList().Empty(); ++i)
+        Redo();
+    Modes.NoUpdate = false;
+    screen_invalidate();
+    UpdateUndoRedoActions();
+    UpdateActionStates();
+}
+
+} // namespace mvd

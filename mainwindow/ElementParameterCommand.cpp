@@ -1,0 +1,235 @@
+#include "ElementParameterCommand.h"
+
+#include "Bar.h"
+#include "BarSpaces.h"
+#include "BufferList.h"
+#include "ElementIds.h"
+#include "GeneralbassForm.h"
+#include "Hooks.h"
+#include "KeyCodes.h"
+#include "Layout.h"
+#include "MainWindow.h"
+#include "MvdDialog.h"
+#include "ProcessState.h"
+#include "ReferenzAuswahlForm.h"
+#include "ScoreElement.h"
+#include "Selection.h"
+#include "SymbolCatalogue.h"
+#include "SymbolEntry.h"
+#include "SymbolForm.h"
+#include "TextElementUpkeep.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <memory>
+#include <set>
+
+namespace mvd {
+
+namespace {
+
+struct TSelectionOwner {
+    void operator()(TActiveBuffer* s) const { FreeListWithItems(s), delete s; }
+};
+using TEditList = std::unique_ptr<TActiveBuffer, TSelectionOwner>;
+
+bool IsLayoutItemBranch()
+{
+    if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count())
+        return false;
+    const TLayout& layout = *LayoutList()[Cursor.CurrentLayout];
+    if (Cursor.aktzeile < 0 || Cursor.aktzeile >= layout.Items.Count())
+        return Cursor.aktzeile < 0;
+    return layout.Items[Cursor.aktzeile]->Kind != ItemSystemLine;
+}
+
+// Kinds whose follow-up reaches beyond the edited bars: span partners in
+// other bars, and metre, clef and key carried into the following bars.
+bool ReachesOtherBars(int kind)
+{
+    return (kind >= KindSlurStart && kind <= KindBracketEnd) || kind == KindLineStart || kind == KindLineEnd
+        || (kind >= KindTimeSignatureChange && kind <= KindKeyChange);
+}
+
+void RecordSymbolUndo(const TActiveBuffer& list, int kind)
+{
+    std::set<int> voices;
+    for (const TSelectionEntry& entry : list.Entries)
+        voices.insert(entry.Voice);
+    TBufferSource source;
+    if (ReachesOtherBars(kind)) {
+        if (voices.size() == 1) {
+            const int voice = *voices.begin();
+            source.Voice = CurrentWork().VoiceList[voice];
+            RecordBufferEntry("Symbol", BufferVoice, 1, voice, Cursor.Taak, Cursor.Elak, source, UndoList(), 0);
+        } else {
+            RecordBufferEntry("Symbol", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, source, UndoList(), 0);
+        }
+        return;
+    }
+    std::vector<TBar*> bars;
+    CollectSelectedBars(&list, &bars);
+    source.BarList = &bars;
+    // A count of 2 makes the list the source even when it holds one bar.
+    RecordBufferEntry("Symbol", BufferBars, std::max<int>(2, static_cast<int>(bars.size())), Cursor.Stiak, Cursor.Taak,
+        Cursor.Elak, source, UndoList(), 0);
+}
+
+void FollowUp(const TSelectionEntry& entry)
+{
+    TScoreElement* e = entry.Element;
+    TBar* bar = entry.Bar;
+    if (!e || !bar)
+        return;
+    const int kind = GetElementKind(e);
+    const int index = e->Place.Index;
+    const int barIndex = bar->BarIndex;
+    TVoice* voice = entry.Voice >= 0 && entry.Voice < CurrentWork().VoiceList.Count() ? CurrentWork().VoiceList[entry.Voice]
+                                                                                      : nullptr;
+    switch (kind) {
+    case KindSlurStart:
+    case KindSlurEnd: {
+        std::array<TSpanBytePair, 4> pairs { TSpanBytePair { 0x01, 5 }, TSpanBytePair { 0xC0, 6 }, TSpanBytePair {},
+            TSpanBytePair {} };
+        if (GetElementByte(e, 6) & 0x40)
+            pairs[2] = { 0x40, 9 };
+        CloseSpanSymbol(KindSlurStart, KindSlurEnd, entry.Voice, pairs, index, barIndex);
+        break;
+    }
+    case KindBracketStart:
+    case KindBracketEnd:
+        CloseSpanSymbol(KindBracketStart, KindBracketEnd, entry.Voice,
+            { TSpanBytePair { 0x01, 5 }, TSpanBytePair { 0x07, 8 }, TSpanBytePair {}, TSpanBytePair {} }, index, barIndex);
+        break;
+    case KindLineStart:
+    case KindLineEnd:
+        CloseSpanSymbol(KindLineStart, KindLineEnd, entry.Voice,
+            { TSpanBytePair { 0x01, 5 }, TSpanBytePair { 0xFF, 7 }, TSpanBytePair { 0xFF, 8 }, TSpanBytePair {} }, index,
+            barIndex);
+        break;
+    case KindTimeSignatureChange:
+        if (voice)
+            ApplyTimeSignatureFrom(voice, barIndex + 1, GetElementByte(e, 6), GetElementByte(e, 7), GetElementByte(e, 8),
+                GetElementByte(e, 9));
+        RecalcBarEndSpace(bar);
+        break;
+    case KindClefChange:
+        if (voice)
+            ApplyClefFrom(voice, barIndex + 1, GetElementByte(e, 6));
+        break;
+    case KindKeyChange: {
+        int placement = KeyChangeBeforeChord;
+        if (GetElementPosition(e) >= EndOfBarPosition)
+            placement = KeyChangeAtBarEnd;
+        else if (GetHorizontalOffset(e, Cursor.CurrentLayout) > 0)
+            placement = KeyChangeAfterChord;
+        AdjustSpaceForVerticalSymbol(bar, index, placement, false);
+        if (voice)
+            ApplyKeyFrom(voice, barIndex + 1, GetElementByte(e, 7));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void EditElementParameters(Tgrundwindow& window)
+{
+    if (Modes.CommandBusy || Cursor.Elak < 0)
+        return;
+    if (IsLayoutItemBranch()) {
+        // Indents, spaces, text blocks and pictures get their dialogs with
+        // the layout-item commands.
+        if (Cursor.aktzeile >= 0)
+            MainWindowHooks().ShowMessage("Typ hier (noch) nicht zugeordnet");
+        return;
+    }
+    TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
+    TScoreElement* cursorElement = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+    if (!cursorBar || cursorElement == DummyElement)
+        return;
+    int kind = GetElementKind(cursorElement);
+    if (kind > KindLastSymbol)
+        return;
+
+    TEditList list(CreateActiveBuffer());
+    bool referenceOnly = false;
+    bool dissolve = false;
+    if (ActiveBuffer().Entries.size() == 1) {
+        TSelectionEntry entry { cursorBar, Cursor.Stiak, cursorElement, Cursor.Syzeizeiger };
+        if (IsReference(cursorElement)) {
+            TReferenzAuswahlForm question(&window);
+            switch (question.Ask()) {
+            case TReferenzAuswahlForm::EditSource: {
+                int voice = 0;
+                int bar = 0;
+                int index = 0;
+                if (!FindElementById(cursorElement->SourceId, voice, bar, index))
+                    return;
+                entry = { GetBar(voice, bar), voice, GetElement(voice, bar, index), Cursor.Syzeizeiger };
+                break;
+            }
+            case TReferenzAuswahlForm::EditReference:
+                referenceOnly = true;
+                break;
+            case TReferenzAuswahlForm::DissolveReference:
+                dissolve = true;
+                break;
+            default:
+                return;
+            }
+        }
+        list->Entries.push_back(entry);
+        kind = GetElementKind(entry.Element);
+    } else {
+        const bool restOrNote = IsRestOrNoteKind(kind);
+        for (const TSelectionEntry& entry : ActiveBuffer().Entries) {
+            const int k = GetElementKind(entry.Element);
+            if (restOrNote ? IsRestOrNoteKind(k) : k == kind)
+                list->Entries.push_back(entry);
+        }
+    }
+    // Rests, notes and chord symbols get their dialogs with the
+    // element-parameter dialogs; kinds 61 to 69 have none.
+    const bool symbolDialog = IsSymbolKind(kind) && kind != KindChordSymbol;
+    if (list->Entries.empty() || !symbolDialog)
+        return;
+
+    RecordSymbolUndo(*list, kind);
+    // Dissolved after the undo step, which thus brings the reference back.
+    if (dissolve)
+        SyncReferenceCopy(list->Entries.front().Element, list->Entries.front().Bar);
+
+    TVoice* cursorVoice = Cursor.Stiak < CurrentWork().VoiceList.Count() ? CurrentWork().VoiceList[Cursor.Stiak] : nullptr;
+    int result = mrCancel;
+    if (kind == KindFiguredBass) {
+        Tgeneralbassform form(&window);
+        form.Selection = list.get();
+        form.CursorVoice = cursorVoice;
+        form.EditReferenceOnly = referenceOnly;
+        result = form.exec();
+    } else {
+        TSymbolForm form(&window);
+        form.Selection = list.get();
+        form.SymbolKind = kind;
+        form.CursorVoice = cursorVoice;
+        form.CursorBar = cursorBar;
+        form.EditReferenceOnly = referenceOnly;
+        form.WordList = &window.WordList;
+        if (const TSymbolKindInfo* info = SymbolKindInfo(kind)) {
+            form.KindGlyphs = info->GlyphCodes;
+            form.KindShortcutText = ShortCutToText(info->Shortcut);
+        }
+        result = form.exec();
+        if (result == mrOk)
+            for (const TSelectionEntry& entry : list->Entries)
+                FollowUp(entry);
+    }
+    window.notenscrollResize();
+    window.screen_invalidate();
+    window.UpdateActionStates();
+}
+
+} // namespace mvd

@@ -1,0 +1,263 @@
+// Large work files through the disk path, and the change baseline taken
+// from the bytes a work was read from: it must equal the baseline written
+// afresh, and files whose bars would not be written back as they stand
+// must not be taken from their bytes.
+#include "ModelTestSupport.h"
+
+#include "ChangeDetection.h"
+#include "MemoryStream.h"
+#include "WorkFile.h"
+#include "WorkSaving.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace mvd {
+namespace {
+
+using test::AddElement;
+using test::AddVoice;
+using test::FirstDifference;
+using test::ModelTest;
+using test::WrittenWork;
+
+
+void Attach(TScoreElement* symbol, const TScoreElement* partner)
+{
+    SetSymbolAttached(symbol, true);
+    symbol->PartnerId = partner->Id;
+}
+
+void Refer(TScoreElement* reference, const TScoreElement* source)
+{
+    SetElementSourceId(reference, source->Id);
+    SetReferenceFlag(reference, true);
+}
+
+// Bars of four notes with an attached slur and staccato, a directive, a
+// text line in every fourth bar and a reference to an earlier bar of the
+// voice before in every third.
+void BuildLargeWork(int voices, int bars)
+{
+    CurrentWork().ConceptSystemDef.NoteDensity = 130; // reading raises a density below 50
+    for (int v = 0; v < voices; ++v) {
+        TVoice* voice = AddVoice(bars);
+        voice->Header.OwnIndex = static_cast<uint16_t>(v); // as reading sets it
+        for (int b = 0; b < bars; ++b) {
+            TBar* bar = voice->Bars[b];
+            TScoreElement* first = nullptr;
+            for (int q = 0; q < 4; ++q) {
+                TScoreElement* note = AddElement(bar, KindFirstNote + (v + b + q) % 40, 1 + 32 * q);
+                SetPitchStep(note, 14 + (b + q) % 14);
+                first = first ? first : note;
+            }
+            Attach(AddElement(bar, KindSlurStart, 1), first);
+            TScoreElement* staccato = AddElement(bar, KindStaccato, 33);
+            Attach(staccato, bar->Elements[1]);
+            bar->Directives.push_back({ staccato, staccato->Id, 1, { 1, 2, 3, 0, 0 } });
+            if (b % 4 == 0)
+                bar->TextLines.push_back("Takt " + std::to_string(b));
+            if (v > 0 && b % 3 == 0)
+                Refer(AddElement(bar, KindFirstNote, 97), CurrentWork().VoiceList[v - 1]->Bars[b / 2]->Elements[2]);
+        }
+    }
+}
+
+struct TOpened {
+    std::unique_ptr<TWork> Work = std::make_unique<TWork>();
+    TStoredBars Bars;
+    bool Loaded = false;
+};
+
+TOpened LoadWithStoredBars(TMemoryStream& stream)
+{
+    TOpened opened;
+    stream.Position = 0;
+    opened.Loaded = LoadWork(*opened.Work, stream, true, nullptr, &opened.Bars);
+    return opened;
+}
+
+// The baseline from the bytes against the one written afresh, on the same
+// loaded work.
+void ExpectBaselineAsWritten(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& bars)
+{
+    TakeChangeBaseline(work, bytes, bars);
+    const uint32_t checksum = work.Header.ChecksumBaseline;
+    ASSERT_TRUE(work.BaselineDigest.has_value());
+    const uint64_t digest = *work.BaselineDigest;
+    EXPECT_EQ(checksum, ComputeWorkChecksum(work));
+    EXPECT_EQ(digest, ComputeWorkDigest(work));
+    EXPECT_TRUE(IsWorkUnchanged(work));
+}
+
+class StoredBars : public ModelTest {};
+
+TEST_F(StoredBars, AWorkBeyondTwentyMegabytesSavesAndOpensByteForByte)
+{
+    BuildLargeWork(130, 500);
+    Cursor.CurrentLayout = 0; // a layout shown: the save counter stays
+    TMemoryStream written;
+    WriteWork(CurrentWork(), written, false);
+    ASSERT_GT(written.Size(), 20000000u); // beyond the 9 to 18 MB where loading once fell off
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path()
+        / ("mvd-stored-bars-" + std::to_string(::getpid()) + ".mvd");
+    ASSERT_TRUE(SaveStreamToFile(written, file.string()));
+    TMemoryStream read;
+    ASSERT_TRUE(LoadFileToStream(file.string(), read));
+    std::filesystem::remove(file);
+    ASSERT_EQ(FirstDifference(read.Data, written.Data), -1);
+
+    TOpened opened = LoadWithStoredBars(read);
+    ASSERT_TRUE(opened.Loaded);
+    EXPECT_EQ(opened.Bars.Voices.size(), 130u);
+    EXPECT_EQ(FirstDifference(WrittenWork(*opened.Work), written.Data), -1);
+    ExpectBaselineAsWritten(*opened.Work, read.Data, opened.Bars);
+}
+
+// Two voices whose first bars sit at known offsets: voice 0 bar 0 holds a
+// note with a directive under the marker "A"; bar 1 a note, a reference to
+// the first note and a slur attached to the note; voice 1 bar 0 a
+// reference to that note, bar 1 a text line. Verses, an offset and a
+// memory slot stand beside them.
+void BuildKnownWork()
+{
+    TVoice* upper = AddVoice(2);
+    TVoice* lower = AddVoice(2);
+    TBar* b0 = upper->Bars[0];
+    TScoreElement* a = AddElement(b0, 24, 1);
+    b0->Directives.push_back({ a, a->Id, 2, { 1, 2, 3, 4, 5 } });
+    b0->Header.Marker = "A";
+    TBar* b1 = upper->Bars[1];
+    TScoreElement* b = AddElement(b1, 26, 1);
+    Refer(AddElement(b1, 20, 33), a);
+    Attach(AddElement(b1, KindSlurStart, 1), b);
+    Refer(AddElement(lower->Bars[0], 20, 1), b);
+    lower->Bars[1]->TextLines = { "la" };
+    upper->Verses = { "eins" };
+    upper->Offsets.push_back({ a->Id, 0, 0, 0, 0, 17, {} });
+    CurrentWork().MemorySlots[2].Caption = "Speicher";
+}
+
+// Offsets from the first bar of voice 0 (stored bar header 153 bytes,
+// element block 20, location 6, directive entry 22).
+constexpr size_t MarkerAt = 105;
+constexpr size_t VoiceIndexAt = 90;
+constexpr size_t DirectiveBlockAt = 153 + 20;
+constexpr size_t DirectiveIndexAt = DirectiveBlockAt + 20;
+constexpr size_t SecondBarAt = DirectiveIndexAt + 2;
+constexpr size_t ReferenceLocationAt = SecondBarAt + 153 + 20 + 20;
+constexpr size_t PartnerLocationAt = ReferenceLocationAt + 6 + 20;
+// From the first bar of voice 1.
+constexpr size_t LowerReferenceLocationAt = 153 + 20;
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint16_t value)
+{
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLocation(std::vector<uint8_t>& bytes, size_t at, uint16_t voice, uint16_t bar, uint16_t index)
+{
+    PutWord(bytes, at, voice);
+    PutWord(bytes, at + 2, bar);
+    PutWord(bytes, at + 4, index);
+}
+
+TEST_F(StoredBars, OnlyBarsThatWriteBackAsTheyStandAreTakenFromTheirBytes)
+{
+    BuildKnownWork();
+    TMemoryStream written;
+    WriteWork(CurrentWork(), written, false);
+    TOpened intact = LoadWithStoredBars(written);
+    ASSERT_TRUE(intact.Loaded);
+    ASSERT_EQ(intact.Bars.Voices.size(), 2u);
+    const size_t upper = intact.Bars.Voices[0].Begin;
+    const size_t lower = intact.Bars.Voices[1].Begin;
+    ASSERT_EQ(written.Data[upper + MarkerAt], 1); // the layout the offsets assume
+    ASSERT_EQ(written.Data[upper + MarkerAt + 1], 'A');
+    ASSERT_EQ(written.Data[upper + DirectiveBlockAt], 2);
+
+    using TDamage = std::function<void(std::vector<uint8_t>&)>;
+    const struct {
+        const char* Name;
+        TDamage Damage;
+        bool FromBytes;
+    } cases[] = {
+        { "as written", [](std::vector<uint8_t>&) {}, true },
+        { "bytes behind the marker", [&](auto& d) { d[upper + MarkerAt + 5] = 'x'; }, false },
+        { "marker longer than its field", [&](auto& d) { d[upper + MarkerAt] = 30; }, false },
+        { "another voice's index", [&](auto& d) { d[upper + VoiceIndexAt] = 7; }, false },
+        { "bytes behind the directive's parameters", [&](auto& d) { d[upper + DirectiveBlockAt + 9] = 1; }, false },
+        { "directive on no element", [&](auto& d) { PutWord(d, upper + DirectiveIndexAt, 5); }, false },
+        { "reference to no element", [&](auto& d) { PutLocation(d, upper + ReferenceLocationAt, 0, 9, 0); }, false },
+        { "reference to itself", [&](auto& d) { PutLocation(d, upper + ReferenceLocationAt, 0, 1, 1); }, false },
+        { "partner that is no element", [&](auto& d) { PutLocation(d, upper + PartnerLocationAt, 3, 0, 0); }, false },
+        { "references in a loop",
+            [&](auto& d) {
+                PutLocation(d, upper + ReferenceLocationAt, 1, 0, 0);
+                PutLocation(d, lower + LowerReferenceLocationAt, 0, 1, 1);
+            },
+            false },
+        { "an older version", [](auto& d) { d[3] = 18; }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> bytes = written.Data;
+        c.Damage(bytes);
+        TMemoryStream stream(bytes);
+        TOpened opened = LoadWithStoredBars(stream);
+        ASSERT_TRUE(opened.Loaded);
+        EXPECT_EQ(!opened.Bars.Voices.empty(), c.FromBytes);
+        ExpectBaselineAsWritten(*opened.Work, bytes, opened.Bars);
+    }
+}
+
+TEST_F(StoredBars, ALineCutWhileReadingIsNoStoredBar)
+{
+    TVoice* voice = AddVoice(1);
+    voice->Bars[0]->TextLines = { std::string(300, 'x') };
+    TMemoryStream written;
+    WriteWork(CurrentWork(), written, false);
+    TOpened opened = LoadWithStoredBars(written);
+    ASSERT_TRUE(opened.Loaded);
+    EXPECT_TRUE(opened.Bars.Voices.empty());
+    ExpectBaselineAsWritten(*opened.Work, written.Data, opened.Bars);
+}
+
+// Opening a file as the program does takes the baseline from its bytes;
+// it must be the one the work written afresh gives, for the fixture works
+// and one written here.
+TEST_F(StoredBars, OpeningTakesTheBaselineTheWrittenWorkGives)
+{
+    BuildKnownWork();
+    const std::filesystem::path own = std::filesystem::temp_directory_path()
+        / ("mvd-stored-bars-known-" + std::to_string(::getpid()) + ".mvd");
+    TMemoryStream written;
+    WriteWork(CurrentWork(), written, false);
+    ASSERT_TRUE(SaveStreamToFile(written, own.string()));
+    const std::filesystem::path fixtures = std::filesystem::path(MVD_SOURCE_DIR) / "bench" / "fixtures";
+    for (const std::filesystem::path& file : { own, fixtures / "rich-work.mvd", fixtures / "layout-work.mvd" }) {
+        SCOPED_TRACE(file.string());
+        TReadWork read;
+        ASSERT_TRUE(ReadWorkWhole(file.string(), read, false));
+        EXPECT_FALSE(read.StoredBars.Voices.empty());
+        ReplaceOpenWork(read, false);
+        TWork& work = CurrentWork();
+        EXPECT_EQ(work.Header.ChecksumBaseline, ComputeWorkChecksum(work));
+        ASSERT_TRUE(work.BaselineDigest.has_value());
+        EXPECT_EQ(*work.BaselineDigest, ComputeWorkDigest(work));
+        EXPECT_TRUE(IsWorkUnchanged(work));
+        work.VoiceList[0]->Bars[0]->Header.Tempo += 1;
+        EXPECT_FALSE(IsWorkUnchanged(work));
+    }
+    std::filesystem::remove(own);
+}
+
+} // namespace
+} // namespace mvd
