@@ -796,6 +796,19 @@ void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::strin
     fill(left, right);
 }
 
+int32_t TextWidthUnpainted(const TFontRec& font, std::string_view text)
+{
+    TCanvasFont f;
+    f.Height = font.Size;
+    f.Italic = font.Italic != 0;
+    f.Bold = font.Bold != 0;
+    f.Name = ToQString(font.Name);
+    TCachedFont& cached = CachedFont(f, MeasureHeight, nullptr);
+    const int64_t m = cached.Metrics.horizontalAdvance(ToQString(std::string(text)));
+    const int64_t height = f.Height;
+    return Clamp32(m * (height < 0 ? -height : height) / -MeasureHeight);
+}
+
 int32_t ContextTextWidth(TDrawContext c, std::string_view text)
 {
     return MeasureText(c, text, TExtent::Width);

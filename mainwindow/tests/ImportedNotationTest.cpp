@@ -26,6 +26,8 @@
 #include "Voice.h"
 #include "WorkSaving.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -268,6 +270,27 @@ TEST_F(ImportedNotationTest, TupletGroupsShowTheirNumber)
     }
 }
 
+// A number the file does not place goes to the side of the beam: over low
+// notes with stems up, under high notes with stems down.
+TEST_F(ImportedNotationTest, TupletNumberStandsOnTheBeamSide)
+{
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                                "</time-modification>";
+    const auto group = [&triplet](const char* stem, const char* a, const char* b, const char* c, int octave) {
+        const std::string s = std::string("<stem>") + stem + "</stem>";
+        return Note(a, octave, 2, "eighth", triplet + s + "<beam number=\"1\">begin</beam><notations><tuplet type=\"start\"/></notations>")
+            + Note(b, octave, 2, "eighth", triplet + s + "<beam number=\"1\">continue</beam>")
+            + Note(c, octave, 2, "eighth", triplet + s + "<beam number=\"1\">end</beam><notations><tuplet type=\"stop\"/></notations>");
+    };
+    ASSERT_TRUE(Open(Score({ group("up", "E", "F", "G", 4) + group("down", "A", "B", "G", 5) + "<forward><duration>12</duration></forward>" }, 6)));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        std::vector<TDrawnText> threes = WithText(Texts(lines), "3");
+        ASSERT_EQ(threes.size(), 2u);
+        std::sort(threes.begin(), threes.end(), [](const TDrawnText& a, const TDrawnText& b) { return a.X < b.X; });
+        EXPECT_GT(threes[1].Y, threes[0].Y);
+    }
+}
+
 TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
 {
     const auto lyric = [](int verse, const char* syllabic, const char* text, const char* more = "") {
@@ -297,6 +320,87 @@ TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
         ASSERT_FALSE(line.empty());
         EXPECT_GT(line.front().X, longs.front().X);
     }
+}
+
+// Long words under short notes: each note gets the room its syllable
+// needs, so no word runs into the next one, in the concept view and on a
+// page, and the hyphen of a word that goes on finds room between them.
+TEST_F(ImportedNotationTest, ShortNotesMakeRoomForLongSyllables)
+{
+    const char* words[] = { "Himmelsleiter", "Sonnenschein", "Wanderer", "Nachtigall", "Morgen", "Abend-",
+        "stern", "Lindenbaum" };
+    std::string measure;
+    const char* steps[] = { "C", "D", "E", "F", "G", "A", "B", "C" };
+    for (int i = 0; i < 8; ++i) {
+        std::string text = words[i];
+        const bool goesOn = text.ends_with('-');
+        if (goesOn)
+            text.pop_back();
+        const char* syllabic = goesOn ? "begin" : (i > 0 && std::string(words[i - 1]).ends_with('-') ? "end" : "single");
+        measure += Note(steps[i], i == 7 ? 5 : 4, 1, "eighth",
+            std::string("<lyric number=\"1\"><syllabic>") + syllabic + "</syllabic><text>" + text + "</text></lyric>");
+    }
+    ASSERT_TRUE(Open(Score({ measure, measure })));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        std::vector<TDrawnText> syllables;
+        std::vector<int> widths;
+        for (const QString& line : lines) {
+            static const QRegularExpression pattern(QStringLiteral("^text (-?\\d+),(-?\\d+) px (\\d+) Arial: (.*) #"));
+            const QRegularExpressionMatch m = pattern.match(line);
+            const QString text = m.hasMatch() ? m.captured(4).trimmed() : QString();
+            if (text.isEmpty() || text == QStringLiteral("-") || text == QStringLiteral("Lied") || text.front().isDigit())
+                continue;
+            QFont font(QStringLiteral("Arial"));
+            font.setPixelSize(m.captured(3).toInt());
+            syllables.push_back({ m.captured(1).toInt(), m.captured(2).toInt(), QStringLiteral("Arial"), text });
+            widths.push_back(QFontMetrics(font).horizontalAdvance(text));
+        }
+        ASSERT_EQ(syllables.size(), 16u);
+        for (size_t i = 1; i < syllables.size(); ++i) {
+            if (syllables[i].Y != syllables[i - 1].Y)
+                continue;
+            EXPECT_GE(syllables[i].X, syllables[i - 1].X + widths[i - 1])
+                << syllables[i - 1].Text.toStdString() << " | " << syllables[i].Text.toStdString();
+        }
+        const auto hyphens = WithText(Texts(lines), "-");
+        ASSERT_EQ(hyphens.size(), 2u);
+    }
+}
+
+// A voice with six verses above an accompaniment: the lowest verse stays
+// clear of the staff below on a page.
+TEST_F(ImportedNotationTest, ManyVersesPushTheStaffBelowDown)
+{
+    std::string lyrics;
+    for (int verse = 1; verse <= 6; ++verse)
+        lyrics += "<lyric number=\"" + std::to_string(verse) + "\"><syllabic>single</syllabic><text>Vers"
+            + std::to_string(verse) + "</text></lyric>";
+    const std::string attributes = "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                                   "</time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>"
+                            "<score-part id=\"P1\"><part-name>Lied</part-name></score-part>"
+                            "<score-part id=\"P2\"><part-name>Laute</part-name></score-part></part-list>"
+                            "<part id=\"P1\"><measure number=\"1\">"
+        + attributes + Note("C", 4, 4, "whole", lyrics) + "</measure></part><part id=\"P2\"><measure number=\"1\">"
+        + attributes + Note("A", 5, 4, "whole") + "</measure></part></score-partwise>";
+    ASSERT_TRUE(Open(xml));
+    const std::vector<TDrawnText> texts = Texts(FirstPage());
+    const auto lowest = WithText(texts, "Vers6");
+    ASSERT_EQ(lowest.size(), 1u);
+    // Staff lines are drawn on each staff's bottom line; the metre's two
+    // digits stand four steps apart.
+    std::vector<int> bottoms;
+    for (const TDrawnText& t : WithText(texts, "#61"))
+        bottoms.push_back(t.Y);
+    std::sort(bottoms.begin(), bottoms.end());
+    bottoms.erase(std::unique(bottoms.begin(), bottoms.end()), bottoms.end());
+    ASSERT_EQ(bottoms.size(), 2u);
+    const auto digits = WithText(texts, "#52");
+    ASSERT_GE(digits.size(), 2u);
+    const int step = std::abs(digits[0].Y - digits[1].Y) / 4;
+    ASSERT_GT(step, 0);
+    // The lowest verse with its descent stays above the lower staff's top line.
+    EXPECT_LT(lowest.front().Y + 2 * step, bottoms[1] - 8 * step);
 }
 
 TEST_F(ImportedNotationTest, WholeBarRestStandsInTheMiddleOfItsBar)

@@ -245,6 +245,8 @@ struct TOpenTuplet {
     double Sum = 0;
     bool AllBeamed = true;
     int Bracket = -1; // what the file says: 1 a line, 0 none, -1 nothing
+    int Placement = 0; // what the file says: 1 above, -1 below, 0 nothing
+    int Stems = 0; // stems the file gives the group's notes, up less down
     bool Below = false;
     int Span = 0;
     int Highest = -1000;
@@ -255,6 +257,7 @@ struct TOpenTuplet {
 struct TPart {
     std::vector<TVoice*> Staves;
 };
+
 
 
 class TMusicXmlReader {
@@ -285,6 +288,7 @@ public:
         TSystemZeilenListe& staves = ActiveWork().ConceptSystemDef.Staves;
         for (int i = 0; i < staves.Count(); ++i)
             staves[i]->Voice = i;
+        MakeRoomForVerses(ActiveWork().ConceptSystemDef);
         ApplyMusicXmlScoreInfo(root, m_partVoices);
     }
 
@@ -1105,7 +1109,9 @@ private:
                 CloseTuplet(open.back());
                 open.pop_back();
             }
+        const std::string stem = node.child_value("stem");
         for (TOpenTuplet& g : open) {
+            g.Stems += stem == "up" ? 1 : stem == "down" ? -1 : 0;
             g.Last = t.Note;
             g.AllBeamed = g.AllBeamed && t.Beamed;
             g.Sum += t.Advance;
@@ -1143,7 +1149,8 @@ private:
         const std::string bracket = mark.attribute("bracket").value();
         g.Bracket = bracket == "yes" ? 1 : bracket == "no" ? 0 : -1;
         const std::string placement = mark.attribute("placement").value();
-        g.Below = placement == "below" || (placement != "above" && GetElementLayer(t.Note) > 0);
+        g.Placement = placement == "below" ? -1 : placement == "above" ? 1 : 0;
+        g.Below = GetElementLayer(t.Note) > 0;
         g.Span = static_cast<int>(open.size());
         TBar* bar = t.Note->Place.Bar;
         g.Start = AddSymbol(bar, t.Note, KindBracketStart);
@@ -1155,8 +1162,14 @@ private:
     // bracket at the group's last note: above the heads and stems of the
     // group, or below them; without a line where the file asks for none or
     // leaves it open over a beamed group.
-    void CloseTuplet(const TOpenTuplet& g)
+    void CloseTuplet(TOpenTuplet& g)
     {
+        // Unplaced, the number goes to the beam's side: where the file's
+        // stems point, else below for lower layers.
+        if (g.Placement != 0)
+            g.Below = g.Placement < 0;
+        else if (g.Stems != 0)
+            g.Below = g.Stems < 0;
         const bool line = g.Bracket == 1 || (g.Bracket < 0 && !g.AllBeamed);
         if (!g.Last || g.Last == g.StartNote || g.Highest < g.Lowest || (g.Text.empty() && !line)) {
             DropElement(g.Start);
