@@ -1,5 +1,13 @@
 #include "SystemDef.h"
 
+#include "Bar.h"
+#include "ScoreElement.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace mvd {
 
 std::unique_ptr<TSystemDef> CreateSystemDef()
@@ -123,6 +131,39 @@ void InitSystemDefDefaults(TSystemDef* sheet)
 void SystemLineListPut(TSystemZeilenListe& list, int index, const TStaffEntry& entry)
 {
     *list.Get(index) = entry;
+}
+
+namespace {
+
+// Steps between a staff's lowest syllable baseline and the bottom line of
+// the staff below: the syllables' descent, the lower staff's height and
+// room for its high notes.
+constexpr int VerseClearanceSteps = 13;
+
+} // namespace
+
+// A syllable at vertical position p stands 16 - p steps below its staff's
+// bottom line, and a staff's distance is counted from the bottom line above
+// in tenths of a point (4/5 of a model unit).
+void MakeRoomForVerses(TSystemDef& sheet)
+{
+    TSystemZeilenListe& staves = sheet.Staves;
+    for (int i = 0; i + 1 < staves.Count(); ++i) {
+        const int voice = staves[i]->Voice;
+        if (voice < 0 || voice >= VoiceList().Count())
+            continue;
+        double lowest = 1e9;
+        for (const auto& bar : VoiceList()[voice]->Bars)
+            for (const auto& e : bar->Elements)
+                if (GetElementKind(e.get()) == KindWord && GetElementByte(e.get(), 9) != 0)
+                    lowest = std::min(lowest, GetSymbolVerticalPosition(e.get(), -1));
+        if (lowest > 1e8)
+            continue;
+        const double steps = 16 - lowest + VerseClearanceSteps;
+        const int32_t step = std::max(1, staves[i + 1]->LineHeight);
+        const int32_t needed = static_cast<int32_t>(std::ceil(steps * step * 5 / 4));
+        staves[i + 1]->Distance = std::max(staves[i + 1]->Distance, needed);
+    }
 }
 
 } // namespace mvd

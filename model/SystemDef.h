@@ -86,6 +86,9 @@ std::unique_ptr<TSystemDef> CreateItemSystemDef();
 void DestroyItemSystemDef(TSystemDef* sheet);
 void AssignSystemDef(TSystemDef* target, const TSystemDef* source);
 void InitSystemDefDefaults(TSystemDef* sheet);
+// Raises the distance of each staff below one with lyrics so that its
+// lowest verse stays clear of it.
+void MakeRoomForVerses(TSystemDef& sheet);
 // A staff entry with the defaults of the first staff of a new sheet.
 void InitStaffEntryDefaults(TStaffEntry& staff, int voice);
 

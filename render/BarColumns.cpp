@@ -489,7 +489,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             if (slotList == &unbeamed)
                 unbeamed.Clear();
             TVoiceBarArgs args;
-            args.X = ex;
+            args.X = j == 1 && IsBarRestInLayout(bar, k) ? BarRestX(column) : ex;
             args.Colour = NotationColour;
             args.ColumnIndex = a.ColumnIndex;
             args.ColumnX = column.X;

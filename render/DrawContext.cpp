@@ -469,7 +469,10 @@ int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
         }
         m = *it;
     }
-    return Clamp32(-m * c.Canvas->Font().Height / -MeasureHeight);
+    // A positive height (the cell's) measures as large as a negative one (the
+    // characters'): a width is never negative.
+    const int64_t height = c.Canvas->Font().Height;
+    return Clamp32(m * (height < 0 ? -height : height) / -MeasureHeight);
 }
 
 int32_t MeasureWithFont(TDrawContext c, const TFontRec& font, std::string_view text, TExtent extent)
@@ -791,6 +794,19 @@ void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::strin
         right = std::max(right, x + box.right());
     }
     fill(left, right);
+}
+
+int32_t TextWidthUnpainted(const TFontRec& font, std::string_view text)
+{
+    TCanvasFont f;
+    f.Height = font.Size;
+    f.Italic = font.Italic != 0;
+    f.Bold = font.Bold != 0;
+    f.Name = ToQString(font.Name);
+    TCachedFont& cached = CachedFont(f, MeasureHeight, nullptr);
+    const int64_t m = cached.Metrics.horizontalAdvance(ToQString(std::string(text)));
+    const int64_t height = f.Height;
+    return Clamp32(m * (height < 0 ? -height : height) / -MeasureHeight);
 }
 
 int32_t ContextTextWidth(TDrawContext c, std::string_view text)

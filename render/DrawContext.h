@@ -90,6 +90,9 @@ void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::strin
 int32_t ContextTextWidth(TDrawContext c, std::string_view text);
 int32_t ContextTextHeight(TDrawContext c, std::string_view text);
 int32_t TextWidthWithFont(TDrawContext c, const TFontRec& font, std::string_view text);
+// The width of a text in a text font without a canvas to draw on, measured
+// as a screen measures it: what the spacing of a bar knows of its syllables.
+int32_t TextWidthUnpainted(const TFontRec& font, std::string_view text);
 int32_t TextHeightWithFont(TDrawContext c, const TFontRec& font, std::string_view text);
 // Width of the glyph less half the width of '|', in thousandths of the font
 // height.

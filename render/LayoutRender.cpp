@@ -68,6 +68,7 @@ int AppendNewLayout()
     sheet->DistanceAbove = DefaultSystemDistance;
     for (auto& staff : sheet->Staves)
         staff->Distance = DefaultStaffDistance;
+    MakeRoomForVerses(*sheet);
     items.Add(NewItem(ItemSheetUse, std::move(sheet)));
     Cursor.aktzeile = items.Count() - 1;
     TSheetAssignment request;

@@ -164,8 +164,7 @@ void RestoreMusicFontSize(TDrawContext c, int32_t size, const TFontRec& saved)
     SetHeadShifts(size);
 }
 
-void SelectTextFont(
-    TDrawContext c, int index, int32_t percent, int32_t step, int32_t mode, TFontRec& chosen, TFontRec& saved)
+TFontRec ScaledTextFont(int index, int32_t percent, int32_t step, int32_t mode)
 {
     TFontRec font = FontTableEntry(index);
     font.Size = ScaledTextHeight(font.Size, percent, step, mode);
@@ -173,6 +172,13 @@ void SelectTextFont(
         font.Italic = FontStyleOn;
     if (mode == BoldMode)
         font.Bold = FontStyleOn;
+    return font;
+}
+
+void SelectTextFont(
+    TDrawContext c, int index, int32_t percent, int32_t step, int32_t mode, TFontRec& chosen, TFontRec& saved)
+{
+    const TFontRec font = ScaledTextFont(index, percent, step, mode);
     CurrentTextFont = font;
     chosen = font;
 

@@ -50,5 +50,7 @@ void RestoreMusicFontSize(TDrawContext c, int32_t size, const TFontRec& saved);
 // changed; the caller puts the saved font back with RestoreFont.
 void SelectTextFont(TDrawContext c, int index, int32_t percent, int32_t step, int32_t mode, TFontRec& chosen,
     TFontRec& saved);
+// The font SelectTextFont chooses, without a canvas.
+TFontRec ScaledTextFont(int index, int32_t percent, int32_t step, int32_t mode);
 
 } // namespace mvd

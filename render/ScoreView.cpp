@@ -815,6 +815,13 @@ bool IsBarRestInLayout(TBar* bar, int elementIndex)
     return true;
 }
 
+int32_t BarRestX(const TBarColumn& column)
+{
+    const TSpacingResult& sp = column.Spacing;
+    return SafeCoord(int64_t { column.X } + ColumnWidth(column) / 2 - HeadShift / 2
+        - Round(sp.Column(sp.EventCount).After * FixedSpaceUnit / 2));
+}
+
 int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, TColour colour, bool clipSpans,
     int staffIndex, int elementIndex, TBar* bar)
 {
@@ -904,8 +911,7 @@ int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, 
         TVoiceBarArgs args;
         args.X = x;
         if (IsBarRestInLayout(bar, elementIndex) && EventOfElement(sp, e) == 1)
-            args.X = SafeCoord(int64_t { column.X } + ColumnWidth(column) / 2 - HeadShift / 2
-                - Round(sp.Column(sp.EventCount).After * FixedSpaceUnit / 2));
+            args.X = BarRestX(column);
         args.Colour = colour;
         args.Mode = 1;
         args.ColumnIndex = index;

@@ -173,6 +173,8 @@ void ScrollToCursorStaff(TScoreViewContext& view);
 int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, TColour colour, bool clipSpans,
     int staffIndex, int elementIndex, TBar* bar);
 bool IsBarRestInLayout(TBar* bar, int elementIndex);
+// Where such a rest stands: the middle of its bar, less half a head.
+int32_t BarRestX(const TBarColumn& column);
 // Keeps the cursor's staff inside the staff set shown.
 void ValidateCursorStaffSet(TScoreViewContext& view);
 

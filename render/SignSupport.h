@@ -23,8 +23,12 @@
 
 namespace mvd {
 
+// Code 0 is the glyph tables' "no sign"; the font has nothing there but its
+// empty box.
 inline void DrawGlyph(TDrawContext c, int32_t x, int32_t y, uint8_t code)
 {
+    if (code == 0)
+        return;
     const char glyph = static_cast<char>(code);
     DrawTextAligned(c, x, y, std::string_view(&glyph, 1));
 }

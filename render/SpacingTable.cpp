@@ -2,8 +2,13 @@
 
 #include "Bar.h"
 #include "Delphi.h"
+#include "DrawContext.h"
+#include "FontTable.h"
+#include "ProcessState.h"
+#include "ScoreDraw.h"
 #include "ScoreElement.h"
 #include "SystemDef.h"
+#include "TextSigns.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -151,6 +156,95 @@ void CollectAnchors(TSpacingTable& t, TScoreElement* e, int kind, const TBar* ba
         a.Staff = staffIndex;
         a.ElementId = e->Id;
         StaffList(t.LyricLists, staffIndex).push_back(a);
+    }
+}
+
+// A syllable's extent beside its event, as its drawing places it: left
+// aligned from the event, centred on the note head, or right aligned, moved
+// by its own offset. Syllables placed from the bar's or column's edges and
+// empty extender ends ask for no room.
+void CollectSyllableRoom(TSpacingTable& t, TScoreElement* e, const TBar* bar, int staffIndex, int step)
+{
+    const auto byte = [e](int n) { return GetElementByte(e, n); };
+    if ((byte(6) >> 2) != 0 || byte(7) >= bar->TextLines.size())
+        return;
+    const std::string& stored = bar->TextLines[byte(7)];
+    const std::string text = WithoutTrailingConnector(stored);
+    if (text.empty())
+        return;
+    const TFontRec font = ScaledTextFont(FindFontEntryById(WorkHeader(), byte(8)), 100, step, 0);
+    const int32_t w = TextWidthUnpainted(font, text);
+    const int32_t headShift = static_cast<int32_t>(Round(45.0 * step / 20.0));
+    const uint8_t align = (byte(6) & 3) == 3 ? 0 : (byte(6) & 3);
+    int64_t left = 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) };
+    if (align == 1)
+        left += headShift / 2 - w / 2;
+    else if (align == 2)
+        left -= w;
+    const bool goesOn = text.size() < stored.size() && stored.back() == '-';
+    TSyllableRoom room;
+    room.Staff = staffIndex;
+    room.Verse = byte(9);
+    room.Time = GetElementPosition(e);
+    room.Left = static_cast<int32_t>(left);
+    room.Right = static_cast<int32_t>(left + w);
+    room.Gap = TextWidthUnpainted(font, goesOn ? " - " : " ");
+    t.Syllables.push_back(room);
+}
+
+// Widens the bar where a syllable would reach into the next one of its
+// verse at the room stretch: the column before the later syllable's event
+// takes the difference as flexible width, so line filling sees it too. The
+// first syllable keeps clear of the bar start and the last of the bar end.
+void MakeLyricRoom(TSpacingTable& t)
+{
+    if (t.Syllables.empty())
+        return;
+    std::stable_sort(t.Syllables.begin(), t.Syllables.end(), [](const TSyllableRoom& a, const TSyllableRoom& b) {
+        return a.Staff != b.Staff ? a.Staff < b.Staff : (a.Verse != b.Verse ? a.Verse < b.Verse : a.Time < b.Time);
+    });
+    const auto columnAt = [&t](double time) {
+        for (int k = 1; k < t.EventCount; ++k)
+            if (std::abs(t.EventTimes[static_cast<size_t>(k)] - time) <= SpacingTimeTolerance)
+                return k;
+        return -1;
+    };
+    const auto eventX = [&t](int k) {
+        double x = 0;
+        for (int j = 0; j < k; ++j) {
+            const TSpacingSlot& c = t.Columns[static_cast<size_t>(j)];
+            x += c.Before * FixedSpaceUnit + c.Width * LyricRoomStretch + c.After * FixedSpaceUnit;
+        }
+        return x + t.Columns[static_cast<size_t>(k)].Before * FixedSpaceUnit;
+    };
+    // Widens column `widen` so that event `to` stands at least `need` after
+    // event `from`.
+    const auto keep = [&t, &eventX](int from, int to, int widen, double need) {
+        const double lacking = need - (eventX(to) - (from < 0 ? 0.0 : eventX(from)));
+        if (lacking > 0) {
+            TSpacingSlot& c = t.Columns[static_cast<size_t>(widen)];
+            c.Width = ClampWord(c.Width + static_cast<int64_t>(std::ceil(lacking / LyricRoomStretch)));
+        }
+    };
+    const int end = t.EventCount;
+    for (size_t i = 0; i < t.Syllables.size(); ++i) {
+        const TSyllableRoom& s = t.Syllables[i];
+        const int k = columnAt(s.Time);
+        if (k < 0)
+            continue;
+        const bool first = i == 0 || t.Syllables[i - 1].Staff != s.Staff || t.Syllables[i - 1].Verse != s.Verse;
+        if (first)
+            keep(-1, k, 0, s.Gap / 2.0 - s.Left);
+        const bool last = i + 1 == t.Syllables.size() || t.Syllables[i + 1].Staff != s.Staff
+            || t.Syllables[i + 1].Verse != s.Verse;
+        if (last) {
+            keep(k, end, end - 1, s.Right + s.Gap / 2.0);
+            continue;
+        }
+        const TSyllableRoom& n = t.Syllables[i + 1];
+        const int next = columnAt(n.Time);
+        if (next > k)
+            keep(k, next, next - 1, s.Right + s.Gap - n.Left);
     }
 }
 
@@ -332,6 +426,7 @@ void ClearSpacingTable(TSpacingTable& t)
     t.SpanLists.clear();
     t.LyricLists.clear();
     t.SymbolTimes.assign(1, 0.0);
+    t.Syllables.clear();
     t.Rows.assign(1, TSpacingRow {});
     t.RowCount = 0;
     t.NominalLength = 0;
@@ -342,6 +437,7 @@ void ClearSpacingTable(TSpacingTable& t)
     t.Joinable = 1;
     t.MovementStart = 0;
     t.StartScaled = t.EndScaled = t.StartBefore = t.StartAfter = t.EndBefore = t.EndAfter = 0;
+    t.EndSigns = 0;
 }
 
 void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int staffIndex)
@@ -360,6 +456,8 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
     const int nominal = std::max<int>(h.NominalLength, 0);
     t.EndTime = ClampWord(std::min(2046, std::max<int>(t.EndTime, nominal)));
     const double scale = StaffScale(sheet, staffIndex);
+    const int step = staffIndex < sheet.Staves.Count() ? std::max(1, sheet.Staves[staffIndex]->LineHeight)
+                                                       : NormalStaffSize;
 
     if (bar->Elements.Count() > 0) {
         TScoreElement* first = bar->Elements[0];
@@ -399,9 +497,13 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
             || (position > 1.0 && position < SpacingEndPosition)
             || (position >= SpacingEndPosition && kind != KindTimeSignatureChange && kind != KindKeyChange))
             t.Joinable = 0;
+        if (position >= SpacingEndPosition)
+            t.EndSigns = 1;
         if (position != 0)
             AddSymbolTime(t, position);
         CollectAnchors(t, e, kind, bar, staffIndex);
+        if (kind == KindWord && GetElementByte(e, 9) != 0 && position < SpacingEndPosition)
+            CollectSyllableRoom(t, e, bar, staffIndex, step);
     }
 }
 
@@ -439,7 +541,15 @@ void ComputeSpacing(TSpacingTable& t, const TSystemDef& sheet, int n)
     if (n > 0 && t.EventCount > 0)
         t.Columns[static_cast<size_t>(t.EventCount)].Width = MultiBarRestWidth(sheet, n);
 
-    const TSpacingSlot end = EndColumn(t, sheet, n);
+    TSpacingSlot end = EndColumn(t, sheet, n);
+    // A bar's end barline is drawn at the column's right edge, so the space
+    // its barline keeps after it would stand before it: it goes to the bar's
+    // start instead, and a note after a barline keeps clear of it. Signs at
+    // the bar's end keep it, standing between it and the barline.
+    if (n == 0 && !t.EndSigns) {
+        t.Columns[0].After = ClampWord(t.Columns[0].After + end.After);
+        end.After = 0;
+    }
     ++t.EventCount;
     EnsureColumn(t, t.EventCount);
     t.EventTimes[static_cast<size_t>(t.EventCount)] = SpacingEndPosition;
@@ -448,6 +558,7 @@ void ComputeSpacing(TSpacingTable& t, const TSystemDef& sheet, int n)
     InsertSymbolColumns(t);
     if (t.RowCount > 1 && !uniform)
         RecomputeMixedWidths(t);
+    MakeLyricRoom(t);
 
     int64_t fixed = 0;
     int64_t flexible = 0;

@@ -119,8 +119,26 @@ struct TSpacingResult {
     TSpacingSlot Column(int k) const;
 };
 
+// The room one lyric syllable takes on either side of its event's x, and
+// the gap it keeps from the next syllable of its verse (a hyphen's room
+// when the word goes on).
+struct TSyllableRoom {
+    int32_t Staff = 0;
+    uint8_t Verse = 0;
+    double Time = 0;
+    int32_t Left = 0;
+    int32_t Right = 0;
+    int32_t Gap = 0;
+};
+
+// The stretch at which a bar gives its syllables their room: below the
+// stretch a new page line starts from (12) and below what justification
+// leaves the sample songs' lines (9.3 to 12.8).
+constexpr double LyricRoomStretch = 8.0;
+
 struct TSpacingTable : TSpacingResult {
     std::vector<double> SymbolTimes { 0.0 };
+    std::vector<TSyllableRoom> Syllables;
     // Rows are numbered from 1; index 0 never holds elements.
     std::vector<TSpacingRow> Rows { TSpacingRow {} };
     int32_t RowCount = 0;
@@ -137,6 +155,8 @@ struct TSpacingTable : TSpacingResult {
     uint8_t StartAfter = 0;
     uint8_t EndBefore = 0;
     uint8_t EndAfter = 0;
+    // Some staff has a sign at the bar's end (a metre or key change).
+    uint8_t EndSigns = 0;
 };
 
 std::unique_ptr<TSpacingTable> CreateSpacingTable();

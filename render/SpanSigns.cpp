@@ -219,7 +219,10 @@ void DrawNoteBracket(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t
     const int32_t h = HeadShift;
     const TFontGuard font(c);
     const TPenGuard pen(c, SafeCoord(style == 1 ? s * 6 / 10 : s * 3 / 10), colour, Qt::SolidLine);
-    DrawLine(c, x1, SafeCoord(startHookDown ? int64_t { y1 } + startHook : int64_t { y1 } - startHook), x1, y1);
+    // Style 3 shows the text alone, as a tuplet number over a beamed group.
+    const bool lines = style != BracketTextOnly;
+    if (lines)
+        DrawLine(c, x1, SafeCoord(startHookDown ? int64_t { y1 } + startHook : int64_t { y1 } - startHook), x1, y1);
 
     if (!text.empty()) {
         TFontRec chosen, saved;
@@ -231,7 +234,7 @@ void DrawNoteBracket(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t
         else
             DrawLine(c, ax, ay, bx, by);
     };
-    if (textPlace == 3 && !text.empty()) {
+    if (lines && textPlace == 3 && !text.empty()) {
         const int64_t w = ContextTextWidth(c, text);
         const int64_t span = int64_t { x2 } - x1;
         const int64_t gx = x1 + (span - w - h) / 2;
@@ -244,10 +247,11 @@ void DrawNoteBracket(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t
             piece(x1, y1, SafeCoord(gx), yAt(gx));
         if ((int64_t { x2 } - ge) * SignOf(span) >= 0)
             piece(SafeCoord(ge), yAt(ge), x2, y2);
-    } else {
+    } else if (lines) {
         piece(x1, y1, x2, y2);
     }
-    DrawLine(c, x2, y2, x2, SafeCoord(endHookDown ? int64_t { y2 } + endHook : int64_t { y2 } - endHook));
+    if (lines)
+        DrawLine(c, x2, y2, x2, SafeCoord(endHookDown ? int64_t { y2 } + endHook : int64_t { y2 } - endHook));
 
     if (text.empty() || textPlace < 1 || textPlace > 3)
         return;

@@ -30,6 +30,9 @@ struct TSlurCurve {
 TSlurCurve SlurControlPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TSlurOffsets& offsets,
     int32_t headShift, int32_t step, bool automatic);
 
+// Support points are drawn when the work shows them, the slur is not
+// automatic and output is clear (set for printing and for slurs not being
+// edited).
 void DrawSlur(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sizePercent,
     const TSlurOffsets& offsets, int32_t headShift, int32_t step, bool dashed, bool metafile, bool output,
     TColour colour, bool automatic);
@@ -41,7 +44,9 @@ int SignOf(int64_t value);
 // Openings in fiftieths of a staff step on each side of the line.
 void DrawHairpin(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t openingStart,
     int32_t openingEnd, TColour colour);
-// textPlace 1 above, 2 below, 3 in a gap of the line; style 1 bold, 2 dashed.
+// textPlace 1 above, 2 below, 3 in a gap of the line; style 1 bold, 2 dashed,
+// BracketTextOnly the text without line or hooks.
+constexpr int BracketTextOnly = 3;
 void DrawNoteBracket(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t startHook,
     int32_t endHook, bool startHookDown, bool endHookDown, int textPlace, int style, const std::string& text,
     int fontId, TColour colour, int32_t sizePercent);

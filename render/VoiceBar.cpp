@@ -122,8 +122,10 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
         }
         offsets = start ? TSlurOffsets { own[0], own[1], other[0], other[1] }
                         : TSlurOffsets { other[0], other[1], own[0], own[1] };
+        // Support points belong to the slur being worked on: the one drawn
+        // highlighted, as the selection or the cursor element.
         DrawSlur(c, x1, y1, x2, y2, size, offsets, HeadShift, StaffStep, (b6 & 0x80) != 0,
-            ViewState.RenderingMetafile, ViewState.RenderingOutput, colour, (b6 & 0x40) != 0);
+            ViewState.RenderingMetafile, ViewState.RenderingOutput || !highlight, colour, (b6 & 0x40) != 0);
     } else if (kind == KindHairpinStart || kind == KindHairpinEnd) {
         // Each end carries the opening at its own place; a wedge broken by the
         // line end closes to half and reopens at three quarters.
@@ -131,10 +133,23 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
         const int other = partner && partner->Kind < KindCatch ? partner->OffsetXHigh : (start ? 50 : 75);
         DrawHairpin(c, x1, y1, x2, y1, start ? own : other, start ? other : own, colour);
     } else if (kind == KindBracketStart || kind == KindBracketEnd) {
+        // Each end brings its own hook (byte 8 bits 2-7 in eighths of a
+        // point, byte 6 bit 5 turning it down); the start's byte 8 holds the
+        // line style. The text is the bar's text line that byte 9 names.
+        const bool partnerBytes = partner && partner->Kind < KindCatch;
+        const uint8_t own8 = GetElementByte(e, 8);
+        const uint8_t other6 = partnerBytes ? partner->Attr6 : b6;
+        const uint8_t other8 = partnerBytes ? partner->OffsetXLow : own8;
+        const uint8_t start6 = start ? b6 : other6, start8 = start ? own8 : other8;
+        const uint8_t end6 = start ? other6 : b6, end8 = start ? other8 : own8;
+        const int place = b6 >> 6;
+        const size_t line = GetElementByte(e, 9);
         std::string text;
-        if ((b6 & 0xC0) && e->Place.Bar && e->Place.Bar->TextLines.size() > 9)
-            text = e->Place.Bar->TextLines[9];
-        DrawNoteBracket(c, x1, y1, x2, y1, 40, 40, false, false, 1, 0, text, 1, colour, size);
+        if (place != 0 && e->Place.Bar && line < e->Place.Bar->TextLines.size())
+            text = e->Place.Bar->TextLines[line];
+        const int fontId = GetElementByte(e, 10) != 0 ? GetElementByte(e, 10) : 1;
+        DrawNoteBracket(c, x1, y1, x2, y1, (start8 >> 2) * 8, (end8 >> 2) * 8, (start6 & 0x20) != 0,
+            (end6 & 0x20) != 0, place, start8 & 3, text, fontId, colour, size);
     } else {
         DrawLineSymbol(c, x1, y1, x2, y2, size, HeadShift, StaffStep, GetElementByte(e, 8) * 256, 0, 0, colour);
     }

@@ -214,9 +214,9 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         const char* Name;
         std::vector<int> Systems;
     } songs[] = {
-        { "Dichterliebe01.musicxml", { 3, 3, 3, 3, 3, 3, 1 } },
-        { "BeetAnGeSample.musicxml", { 3, 3, 2 } },
-        { "Telemann.musicxml", { 3, 3, 3, 2 } },
+        { "Dichterliebe01.musicxml", { 3, 3, 3, 3, 1 } },
+        { "BeetAnGeSample.musicxml", { 3, 3, 1 } },
+        { "Telemann.musicxml", { 3, 3, 3 } },
         { "Chant.musicxml", { 1 } },
     };
     for (const auto& song : songs) {

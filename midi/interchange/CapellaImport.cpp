@@ -595,16 +595,7 @@ private:
     // An end-of-bar change and the room behind the end barline it needs.
     TScoreElement* AddEndChange(TBar* bar, int kind, int layer, int spaceAfter)
     {
-        TElementPtr owned = NewElement();
-        TScoreElement* e = owned.get();
-        SetElementKind(e, kind);
-        SetElementPosition(e, EndOfBarPosition);
-        SetElementLayer(e, layer);
-        SetHorizontalOffset(e, static_cast<int8_t>(m_params.SymbolDefaultByte(kind, 2)));
-        SetSymbolVerticalPosition(e, 16);
-        SetCueSize(e, false);
-        SetStaffShift(e, 0);
-        bar->Elements.Add(std::move(owned));
+        TScoreElement* e = AddEndOfBarChange(bar, kind, layer, m_params);
         bar->Header.EndBarlineSpacing[1] = static_cast<uint8_t>(spaceAfter);
         if (std::find(m_endChanges.begin(), m_endChanges.end(), bar) == m_endChanges.end())
             m_endChanges.push_back(bar);

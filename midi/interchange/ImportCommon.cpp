@@ -62,6 +62,21 @@ void AddClefChange(TBar* bar, double position, int code, int layer, const TParam
     bar->Elements.Add(std::move(owned));
 }
 
+TScoreElement* AddEndOfBarChange(TBar* bar, int kind, int layer, const TParameterSet& params)
+{
+    TElementPtr owned = NewElement();
+    TScoreElement* e = owned.get();
+    SetElementKind(e, kind);
+    SetElementPosition(e, EndOfBarPosition);
+    SetElementLayer(e, layer);
+    SetHorizontalOffset(e, static_cast<int8_t>(params.SymbolDefaultByte(kind, 2)));
+    SetSymbolVerticalPosition(e, 16);
+    SetCueSize(e, false);
+    SetStaffShift(e, 0);
+    bar->Elements.Add(std::move(owned));
+    return e;
+}
+
 double LyricDefaultHeight(const TParameterSet& params)
 {
     float extra = 0;

@@ -26,6 +26,9 @@ int AccidentalForAlteration(int alter);
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending);
 // Appends a clef change to the clef code at the position.
 void AddClefChange(TBar* bar, double position, int code, int layer, const TParameterSet& params);
+// Appends a change of the kind (key or metre) at the bar's end, where the
+// program draws changes that take effect in the next bar.
+TScoreElement* AddEndOfBarChange(TBar* bar, int kind, int layer, const TParameterSet& params);
 // The height of a first-verse lyric: the word defaults' byte 9 in eighths
 // plus the real number stored behind them.
 double LyricDefaultHeight(const TParameterSet& params);

@@ -1,6 +1,7 @@
 #include "MusicXmlImport.h"
 
 #include "Bar.h"
+#include "BarSpaces.h"
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "ImportCommon.h"
@@ -46,6 +47,14 @@ constexpr double LastNotePosition = EndOfBarPosition - 1;
 // Text lines are addressed by one byte, 255 meaning none.
 constexpr size_t MaxTextLines = 255;
 constexpr size_t MaxTextLength = 255;
+// Layers 1 to 4, the ones note entry and formatting work on.
+constexpr int ImportLayers = 4;
+constexpr int MaxVerses = 20;
+// Bracket bytes: text in a gap of the line, hooks of 5 x 8 units, and the
+// line style that draws the text alone.
+constexpr int BracketTextInGap = 3;
+constexpr int BracketHook = 5;
+constexpr int BracketTextOnly = 3;
 
 // Element names are short and mostly differ in their first letters: an
 // inline comparison beats a call.
@@ -209,9 +218,46 @@ int ClefCode(const pugi::xml_node& node)
     return 11 | octave;
 }
 
+// One note as the tuplet groups see it.
+struct TTupletNote {
+    TScoreElement* Note;
+    int Staff;
+    double Advance;
+    bool Beamed;
+    int Actual;
+    int Normal;
+    int UnitCode; // the value the normal notes count in
+};
+
+// A syllable held over further notes.
+struct TExtender {
+    int Layer;
+    TScoreElement* Last; // the last note the syllable is held over so far
+};
+
+// A tuplet group being read.
+struct TOpenTuplet {
+    TScoreElement* Start = nullptr; // its bracket start
+    TScoreElement* StartNote = nullptr;
+    TScoreElement* Last = nullptr;
+    bool Explicit = false;
+    double Target = 0;
+    double Sum = 0;
+    bool AllBeamed = true;
+    int Bracket = -1; // what the file says: 1 a line, 0 none, -1 nothing
+    int Placement = 0; // what the file says: 1 above, -1 below, 0 nothing
+    int Stems = 0; // stems the file gives the group's notes, up less down
+    bool Below = false;
+    int Span = 0;
+    int Highest = -1000;
+    int Lowest = 1000;
+    std::string Text;
+};
+
 struct TPart {
     std::vector<TVoice*> Staves;
 };
+
 
 
 class TMusicXmlReader {
@@ -242,6 +288,7 @@ public:
         TSystemZeilenListe& staves = ActiveWork().ConceptSystemDef.Staves;
         for (int i = 0; i < staves.Count(); ++i)
             staves[i]->Voice = i;
+        MakeRoomForVerses(ActiveWork().ConceptSystemDef);
         ApplyMusicXmlScoreInfo(root, m_partVoices);
     }
 
@@ -265,6 +312,7 @@ private:
         while (!m_openSlurs.empty())
             DropSlur(m_openSlurs.begin()->first);
         m_pendingClefs.assign(part.Staves.size(), -1);
+        m_staffVoices.assign(part.Staves.size(), {});
         for (pugi::xml_node measure : node.children("measure")) {
             if (part.Staves[0]->Bars.Count() >= MaxBars)
                 Fail();
@@ -296,6 +344,20 @@ private:
                 FinishBar(LastBar(voice));
             m_accidentals.clear();
         }
+        FinishPart();
+    }
+
+    // The voices of a staff become its layers in the order the part first
+    // names them; voices beyond the layers note entry offers share the last.
+    int LayerOfVoice(int staff, const std::string& name)
+    {
+        std::vector<std::string>& met = m_staffVoices[static_cast<size_t>(staff - 1)];
+        const auto it = std::find(met.begin(), met.end(), name);
+        if (it != met.end())
+            return static_cast<int>(it - met.begin());
+        if (met.size() < static_cast<size_t>(ImportLayers))
+            met.push_back(name);
+        return static_cast<int>(met.size()) - 1;
     }
 
     static TBar* LastBar(TVoice* voice) { return voice->Bars[voice->Bars.Count() - 1]; }
@@ -402,6 +464,7 @@ private:
             part.Staves.push_back(voice);
             m_pendingClefs.push_back(-1);
             m_staffStarted.push_back(false);
+            m_staffVoices.emplace_back();
         }
     }
 
@@ -462,13 +525,52 @@ private:
         }
         if (beats < 1 || beats > 255 || beatType < 1 || beatType > 255)
             return;
+        // Common and cut time have signs of their own.
+        const std::string symbol = node.attribute("symbol").value();
+        const int form = symbol == "common" ? 1 : symbol == "cut" ? 2 : 0;
         for (TVoice* voice : part.Staves) {
-            TBarHeader& h = LastBar(voice)->Header;
+            const int count = voice->Bars.Count();
+            TBarHeader& h = voice->Bars[count - 1]->Header;
             h.Numerator = static_cast<uint8_t>(beats);
             h.Denominator = static_cast<uint8_t>(beatType);
             h.NominalLength = static_cast<uint16_t>(Round(beats * 128.0 / beatType) + 1);
-            if (voice->Bars.Count() == 1)
+            h.MetreDisplay = static_cast<uint8_t>(form | (h.MetreDisplay & 0x80));
+            if (count == 1) {
                 h.MetreDisplay &= 0x7F;
+                continue;
+            }
+            TBar* before = voice->Bars[count - 2];
+            RemoveEndOfBarMetreChange(before);
+            const TBarHeader& p = before->Header;
+            if (p.Numerator == beats && p.Denominator == beatType && (p.MetreDisplay & 0x7F) == form)
+                continue;
+            // A change of metre is drawn where the program draws one: at the
+            // end of the bar before, which is also the warning at the end of
+            // a line. A line that starts with the bar shows the new metre in
+            // its line start as well.
+            h.MetreDisplay &= 0x7F;
+            if (before->Elements.Count() >= MaxElementsPerBar)
+                Fail();
+            TScoreElement* e = AddEndOfBarChange(before, KindTimeSignatureChange, 0, m_params);
+            SetElementByte(e, 6, static_cast<uint8_t>(beats));
+            SetElementByte(e, 7, static_cast<uint8_t>(beatType));
+            SetElementByte(e, 8, static_cast<uint8_t>(form));
+            SetElementByte(e, 9, 0);
+            SetElementByte(e, 10, 0);
+            RecalcBarEndSpace(before);
+        }
+    }
+
+    // A later time signature in the same measure replaces the change an
+    // earlier one made.
+    static void RemoveEndOfBarMetreChange(TBar* bar)
+    {
+        for (int i = bar->Elements.Count() - 1; i >= 0; --i) {
+            TScoreElement* e = bar->Elements[i];
+            if (GetElementKind(e) == KindTimeSignatureChange && GetElementPosition(e) >= EndOfBarPosition) {
+                bar->Elements.Extract(i);
+                RecalcBarEndSpace(bar);
+            }
         }
     }
 
@@ -607,7 +709,9 @@ private:
         e->Packed = DefaultNote.Packed;
         SetElementPosition(e, m_position);
         SetNoteValue(e, 4);
-        SetElementLayer(e, 0);
+        std::string voiceName;
+        FindXmlChildValue(node, "voice", voiceName);
+        SetElementLayer(e, LayerOfVoice(staff, voiceName));
         bar->Elements.Add(std::move(owned));
 
         double advance = 0;
@@ -622,9 +726,13 @@ private:
         int accidental = -1;
         int actual = 1;
         int normal = 1;
+        int normalType = -1;
+        bool grace = false;
+        bool beamed = false;
         std::vector<pugi::xml_node> attached;
         for (TXmlChild c : node.children()) {
             if (Named(c, "grace")) {
+                grace = true;
                 SetCueSize(e, true);
                 SetHorizontalOffset(e, -30);
             } else if (Named(c, "pitch")) {
@@ -648,6 +756,10 @@ private:
                     actual = ReadInt(v.c_str());
                 if (FindXmlChildValue(c, "normal-notes", v))
                     normal = ReadInt(v.c_str());
+                if (FindXmlChildValue(c, "normal-type", v))
+                    normalType = NoteTypeCode(v);
+            } else if (Named(c, "beam")) {
+                beamed = true;
             } else if (Named(c, "dot")) {
                 dots = std::min(dots + 1, 3);
             } else if (Named(c, "type")) {
@@ -697,11 +809,18 @@ private:
         SetRelativeWidth(e, std::min<int>(m_params.SpaceTable(0, std::clamp(code + 2, 0, 55)), 63));
         SetBeamState(e, !rest && code > 4 ? 1 : 0);
 
+        std::vector<int> verses;
         for (const pugi::xml_node& c : attached) {
             if (Named(c, "notations"))
                 ReadNotations(c, bar, e, staff);
             else
-                ReadLyric(c, bar, e);
+                verses.push_back(ReadLyric(c, bar, e, staff));
+        }
+        if (!chord && !rest)
+            CarryExtenders(staff, e, verses);
+        if (!chord && !grace) {
+            TTupletNote t { e, staff, advance, beamed, actual, normal, normalType >= 0 ? normalType : code };
+            ReadTuplets(node, t);
         }
     }
 
@@ -718,6 +837,38 @@ private:
         s->PartnerId = note->Id;
         bar->Elements.Add(std::move(owned));
         return s;
+    }
+
+    // Staccatos, accents and tenutos with their wedge and marcato forms;
+    // formatting turns them to the head's side.
+    void ReadArticulation(const pugi::xml_node& node, TBar* bar, TScoreElement* note)
+    {
+        struct TMark { const char* Name; int Kind; int Form; };
+        static const TMark marks[] = {
+            { "staccato", KindStaccato, 0 }, { "staccatissimo", KindStaccato, 1 }, { "accent", KindAccent, 0 },
+            { "strong-accent", KindAccent, 1 }, { "tenuto", KindPortato, 0 },
+        };
+        for (const TMark& m : marks) {
+            if (!Named(node, m.Name))
+                continue;
+            TScoreElement* s = AddSymbol(bar, note, m.Kind);
+            SetSymbolVerticalPosition(s, GetPitchStep(note));
+            SetSymbolExtent(s, MarkExtent(m.Kind));
+            SetElementByte(s, 6, static_cast<uint8_t>(m.Form));
+            return;
+        }
+    }
+
+    // A mark stands as far from its note as note entry puts it (the extent
+    // word of the kind's defaults); a set without one gives the mark
+    // distance, as far as it is a distance at all.
+    double MarkExtent(int kind) const
+    {
+        const int word = m_params.SymbolDefaultByte(kind, 4) + 256 * m_params.SymbolDefaultByte(kind, 11);
+        const double entered = (word - 32768) / 8.0;
+        if (word != 0 && entered != 0 && std::fabs(entered) <= 16)
+            return entered;
+        return -DefaultExtent(kind);
     }
 
     int DefaultExtent(int kind) const { return static_cast<int8_t>(m_params.SymbolDefaultByte(kind, 1)); }
@@ -749,12 +900,8 @@ private:
         std::vector<std::pair<int, bool>> slurs;
         for (TXmlChild c : node.children()) {
             if (Named(c, "articulations")) {
-                for (pugi::xml_node a : c.children("staccato")) {
-                    (void)a;
-                    TScoreElement* s = AddSymbol(bar, note, KindStaccato);
-                    SetSymbolVerticalPosition(s, step);
-                    SetSymbolExtent(s, -DefaultExtent(KindStaccato));
-                }
+                for (pugi::xml_node a : c.children())
+                    ReadArticulation(a, bar, note);
             } else if (Named(c, "tied")) {
                 const std::string type = c.attribute("type").value();
                 const int key = TieKey(staff, step);
@@ -832,17 +979,240 @@ private:
         start->Place.Bar->Elements.Extract(start->Place.Index);
     }
 
-    void ReadLyric(const pugi::xml_node& node, TBar* bar, TScoreElement* note)
+    // A verse is selected by its number; verses the file names otherwise
+    // follow in the order the part names them.
+    int VerseOf(const pugi::xml_node& lyric)
+    {
+        const std::string name = lyric.attribute("number") ? lyric.attribute("number").value() : "1";
+        char* end = nullptr;
+        const long n = std::strtol(name.c_str(), &end, 10);
+        if (!name.empty() && end && *end == 0 && n >= 1)
+            return static_cast<int>(std::min<long>(n, MaxVerses));
+        const auto it = std::find(m_verseNames.begin(), m_verseNames.end(), name);
+        if (it != m_verseNames.end())
+            return static_cast<int>(it - m_verseNames.begin()) + 1;
+        m_verseNames.push_back(name);
+        return std::min<int>(static_cast<int>(m_verseNames.size()), MaxVerses);
+    }
+
+    // A syllable that a later one of its word follows keeps a hyphen, one
+    // held over further notes an underscore, so that the lyric connectors
+    // join them; each verse has a line of its own. Returns the verse.
+    int ReadLyric(const pugi::xml_node& node, TBar* bar, TScoreElement* note, int staff)
+    {
+        const int verse = VerseOf(node);
+        const char* text = nullptr;
+        std::string syllabic;
+        pugi::xml_node extend;
+        for (pugi::xml_node c : node.children()) {
+            if (Named(c, "text"))
+                text = c.child_value();
+            else if (Named(c, "syllabic"))
+                syllabic = c.child_value();
+            else if (Named(c, "extend"))
+                extend = c;
+        }
+        const std::pair<int, int> key { staff, verse };
+        const std::string extendType = extend.attribute("type").value();
+        if (!text) {
+            // The end of a held syllable, with no syllable of its own.
+            if (extend) {
+                const auto it = m_extenders.find(key);
+                if (it != m_extenders.end())
+                    it->second.Last = note;
+                CloseExtender(key);
+            }
+            return verse;
+        }
+        CloseExtender(key);
+        std::string line = ModelText(text, MaxTextLength - 1);
+        const bool held = extend && extendType != "stop";
+        if (syllabic == "begin" || syllabic == "middle")
+            line += '-';
+        else if (held)
+            line += '_';
+        if (AddWord(bar, note, verse, line) && held && line.ends_with('_'))
+            m_extenders[key] = TExtender { GetElementLayer(note), nullptr };
+        return verse;
+    }
+
+    TScoreElement* AddWord(TBar* bar, TScoreElement* note, int verse, const std::string& text)
     {
         if (bar->TextLines.size() >= MaxTextLines)
-            return;
-        const char* text = "";
-        for (pugi::xml_node c : node.children("text"))
-            text = c.child_value();
-        bar->TextLines.push_back(ModelText(text, MaxTextLength));
+            return nullptr;
+        bar->TextLines.push_back(text);
         TScoreElement* s = AddSymbol(bar, note, KindWord);
-        SetSymbolVerticalPosition(s, LyricDefaultHeight(m_params));
+        SetSymbolVerticalPosition(s, LyricDefaultHeight(m_params) - m_params.VerseSpacing() * double(verse - 1));
+        SetElementByte(s, 6, 1); // centred under its note, where the connectors expect it
         SetElementByte(s, 7, static_cast<uint8_t>(bar->TextLines.size() - 1));
+        SetElementByte(s, 9, static_cast<uint8_t>(verse));
+        return s;
+    }
+
+    // Notes of a held syllable's layer without a syllable of its verse
+    // carry its underscore on.
+    void CarryExtenders(int staff, TScoreElement* note, const std::vector<int>& verses)
+    {
+        for (auto& [key, extender] : m_extenders)
+            if (key.first == staff && extender.Layer == GetElementLayer(note)
+                && std::find(verses.begin(), verses.end(), key.second) == verses.end())
+                extender.Last = note;
+    }
+
+    // The underscore line ends under the last note the syllable is held
+    // over, where an empty syllable "_" marks it.
+    void CloseExtender(const std::pair<int, int> key)
+    {
+        const auto it = m_extenders.find(key);
+        if (it == m_extenders.end())
+            return;
+        TScoreElement* last = it->second.Last;
+        m_extenders.erase(it);
+        if (!last)
+            return;
+        TBar* bar = last->Place.Bar;
+        if (AddWord(bar, last, key.second, "_"))
+            SortBar(bar);
+    }
+
+    static void SortBar(TBar* bar)
+    {
+        bar->Elements.Sort([](TScoreElement* a, TScoreElement* b) {
+            return GetElementPosition(a) < GetElementPosition(b);
+        });
+    }
+
+    // Tuplet groups: the ones the file marks with tuplet starts and stops,
+    // else the notes of a time modification until they fill its normal
+    // notes. Each group gets a bracket whose text is the number.
+    void ReadTuplets(const pugi::xml_node& node, const TTupletNote& t)
+    {
+        std::vector<TOpenTuplet>& open = m_tuplets[{ t.Staff, GetElementLayer(t.Note) }];
+        std::vector<pugi::xml_node> starts;
+        int stops = 0;
+        for (pugi::xml_node notations : node.children("notations"))
+            for (pugi::xml_node tuplet : notations.children("tuplet")) {
+                const std::string type = tuplet.attribute("type").value();
+                if (type == "start")
+                    starts.push_back(tuplet);
+                else if (type == "stop")
+                    ++stops;
+            }
+        for (const pugi::xml_node& start : starts)
+            OpenTuplet(open, t, start);
+        if (starts.empty() && open.empty() && t.Actual > 1 && t.Normal >= 1)
+            OpenTuplet(open, t, pugi::xml_node());
+        // A note outside any time modification ends the groups found by
+        // theirs: they hold what they have.
+        if (t.Actual <= 1 && starts.empty())
+            while (!open.empty() && !open.back().Explicit) {
+                CloseTuplet(open.back());
+                open.pop_back();
+            }
+        const std::string stem = node.child_value("stem");
+        for (TOpenTuplet& g : open) {
+            g.Stems += stem == "up" ? 1 : stem == "down" ? -1 : 0;
+            g.Last = t.Note;
+            g.AllBeamed = g.AllBeamed && t.Beamed;
+            g.Sum += t.Advance;
+            if (IsNoteKind(GetElementKind(t.Note))) {
+                g.Highest = std::max(g.Highest, GetPitchStep(t.Note));
+                g.Lowest = std::min(g.Lowest, GetPitchStep(t.Note));
+            }
+        }
+        for (; stops > 0; --stops) {
+            const auto it = std::find_if(open.rbegin(), open.rend(), [](const TOpenTuplet& g) { return g.Explicit; });
+            if (it == open.rend())
+                break;
+            CloseTuplet(*it);
+            open.erase(std::next(it).base());
+        }
+        while (!open.empty() && !open.back().Explicit && open.back().Sum >= open.back().Target - 1e-6) {
+            CloseTuplet(open.back());
+            open.pop_back();
+        }
+    }
+
+    void OpenTuplet(std::vector<TOpenTuplet>& open, const TTupletNote& t, const pugi::xml_node& mark)
+    {
+        TOpenTuplet g;
+        g.Explicit = static_cast<bool>(mark);
+        g.Target = t.Normal * NoteValueDuration(std::clamp(t.UnitCode, 0, 9));
+        int shown = t.Actual;
+        if (pugi::xml_node number = mark.child("tuplet-actual").child("tuplet-number"))
+            shown = ReadInt(number.child_value());
+        const std::string show = mark.attribute("show-number").value();
+        if (show == "both")
+            g.Text = std::to_string(shown) + ":" + std::to_string(t.Normal);
+        else if (show != "none" && shown > 1)
+            g.Text = std::to_string(shown);
+        const std::string bracket = mark.attribute("bracket").value();
+        g.Bracket = bracket == "yes" ? 1 : bracket == "no" ? 0 : -1;
+        const std::string placement = mark.attribute("placement").value();
+        g.Placement = placement == "below" ? -1 : placement == "above" ? 1 : 0;
+        g.Below = GetElementLayer(t.Note) > 0;
+        g.Span = static_cast<int>(open.size());
+        TBar* bar = t.Note->Place.Bar;
+        g.Start = AddSymbol(bar, t.Note, KindBracketStart);
+        g.StartNote = t.Note;
+        open.push_back(g);
+    }
+
+    // Fills in the bracket start made when the group opened and ends the
+    // bracket at the group's last note: above the heads and stems of the
+    // group, or below them; without a line where the file asks for none or
+    // leaves it open over a beamed group.
+    void CloseTuplet(TOpenTuplet& g)
+    {
+        // Unplaced, the number goes to the beam's side: where the file's
+        // stems point, else below for lower layers.
+        if (g.Placement != 0)
+            g.Below = g.Placement < 0;
+        else if (g.Stems != 0)
+            g.Below = g.Stems < 0;
+        const bool line = g.Bracket == 1 || (g.Bracket < 0 && !g.AllBeamed);
+        if (!g.Last || g.Last == g.StartNote || g.Highest < g.Lowest || (g.Text.empty() && !line)) {
+            DropElement(g.Start);
+            return;
+        }
+        const double height = g.Below ? std::min(g.Lowest - 9, 11) : std::max(g.Highest + (g.Highest >= 20 ? 4 : 9), 27);
+        TScoreElement* end = AddSymbol(g.Last->Place.Bar, g.Last, KindBracketEnd);
+        // The line ends over the last head's right half.
+        SetHorizontalOffset(end, 12);
+        for (TScoreElement* e : { g.Start, end }) {
+            SetSymbolVerticalPosition(e, height);
+            SetSymbolExtent(e, 0);
+            uint8_t b6 = GetElementByte(e, 6) & 0x1F;
+            b6 |= BracketTextInGap << 6;
+            if (!g.Below)
+                b6 |= 0x20;
+            SetElementByte(e, 6, b6);
+            SetElementByte(e, 8, static_cast<uint8_t>((BracketHook << 2) | (line ? 0 : BracketTextOnly)));
+            SetElementByte(e, 9, 0);
+            SetElementByte(e, 11, static_cast<uint8_t>(g.Span));
+            TBar* bar = e->Place.Bar;
+            if (!g.Text.empty() && bar->TextLines.size() < MaxTextLines) {
+                bar->TextLines.push_back(g.Text);
+                SetElementByte(e, 9, static_cast<uint8_t>(bar->TextLines.size() - 1));
+            } else {
+                SetElementByte(e, 6, GetElementByte(e, 6) & 0x3F);
+            }
+        }
+    }
+
+    static void DropElement(TScoreElement* e) { e->Place.Bar->Elements.Extract(e->Place.Index); }
+
+    // What a part leaves open at its end: held syllables end at their last
+    // note, tuplet groups at theirs.
+    void FinishPart()
+    {
+        while (!m_extenders.empty())
+            CloseExtender(m_extenders.begin()->first);
+        for (auto& [key, open] : m_tuplets)
+            for (auto it = open.rbegin(); it != open.rend(); ++it)
+                CloseTuplet(*it);
+        m_tuplets.clear();
+        m_verseNames.clear();
     }
 
     // Notes with a written accidental keep it; the others are settled.
@@ -859,6 +1229,8 @@ private:
     double m_lastOnset = -1;
     std::vector<int> m_pendingClefs;
     std::vector<bool> m_staffStarted;
+    // Per staff, the MusicXML voices met so far, by layer.
+    std::vector<std::vector<std::string>> m_staffVoices;
     std::vector<TPendingAccidental> m_accidentals;
     struct TOpenSlur {
         TScoreElement* Start;
@@ -866,6 +1238,9 @@ private:
         int Slot;
     };
     std::map<int, TOpenSlur> m_openSlurs;
+    std::map<std::pair<int, int>, TExtender> m_extenders; // by staff and verse
+    std::vector<std::string> m_verseNames;
+    std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer
 };
 
 bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)

@@ -3,6 +3,8 @@
 // to look at, written to <build>/fonts/glyph-sheet.png.
 #include "MusicFont.h"
 #include "MusicChar.h"
+#include "GlyphTables.h"
+#include "SymbolCatalogue.h"
 
 #include <QDir>
 #include <QFont>
@@ -61,6 +63,50 @@ TEST_F(MusicFontTest, RegistersOnceAndCoversEveryCode)
     const QRawFont raw = QRawFont::fromFont(font);
     for (uint8_t code : CodesInUse())
         EXPECT_TRUE(raw.supportsCharacter(MusicChar(code))) << int(code);
+}
+
+// Every code the glyph tables and the sign kinds can hand to the drawing must
+// exist in the font, or the page shows the font's empty box. Code 0 is the
+// tables' "nothing to draw".
+TEST_F(MusicFontTest, EveryCodeTheDrawingAsksForExists)
+{
+    std::vector<std::pair<std::string, int>> asked;
+    const auto ask = [&asked](const std::string& from, int code) {
+        if (code != 0)
+            asked.emplace_back(from, code);
+    };
+    for (int type = -1; type <= 21; ++type)
+        for (int value = -1; value <= 10; ++value)
+            for (int32_t stem : { -875, 0, 875 }) {
+                ask("head " + std::to_string(type) + "/" + std::to_string(value), HeadGlyph(type, value, stem));
+                ask("flag " + std::to_string(value), FlagGlyph(value, stem));
+            }
+    for (int value = -1; value <= 10; ++value)
+        ask("rest " + std::to_string(value), RestGlyph(value));
+    for (int code = -1; code <= 12; ++code)
+        for (bool small : { false, true }) {
+            const TAccidentalGlyphs g = AccidentalGlyphs(code, small);
+            ask("accidental " + std::to_string(code), g.First);
+            ask("accidental " + std::to_string(code), g.Second);
+        }
+    for (int code = -20; code <= 150; ++code) {
+        const TBarlineGlyphs g = BarlineGlyphs(code);
+        ask("barline " + std::to_string(code), g.First);
+        ask("barline " + std::to_string(code), g.Overlay);
+        ask("barline " + std::to_string(code), g.Repeated);
+    }
+    for (const char* letters : { "f", "m", "p", "r", "s", "z", "mf", "mp", "fz", "sf", "sfz", "rfz", "pp", "ppp",
+             "pppp", "ff", "fff", "ffff", "fp", "sfp" })
+        for (const char ch : DynamicsGlyphs(letters))
+            ask(std::string("dynamics ") + letters, static_cast<uint8_t>(ch));
+    for (int kind = 0; kind < 256; ++kind)
+        if (const TSymbolKindInfo* info = SymbolKindInfo(kind))
+            for (size_t form = 0; form < info->GlyphCodes.size(); ++form)
+                ask("kind " + std::to_string(kind) + " form " + std::to_string(form), info->GlyphCodes[form]);
+    ASSERT_FALSE(asked.empty());
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (const auto& [from, code] : asked)
+        EXPECT_TRUE(raw.supportsCharacter(MusicChar(static_cast<uint8_t>(code)))) << from << ": code " << code;
 }
 
 TEST_F(MusicFontTest, GlyphsStandWhereTheDrawingPutsThem)
