@@ -139,6 +139,9 @@ protected:
                 saveAs.pop_front();
             return file;
         };
+        // A start that makes a new work (start option 1) goes through the
+        // new-work pages; the tests click each through with OK.
+        window->RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
         if (!window->Halted())
             window->show();
         return *window;
