@@ -4,66 +4,27 @@
 // of a chord among many records. The queries and the comparison are linear
 // in the selection; listing k variants reads the diagram list k times.
 #include "AkkordsymbolForm.h"
-#include "Bar.h"
 #include "ChordDiagrams.h"
 #include "ElementDialogRules.h"
 #include "GitarrengriffForm.h"
 #include "NotenparamForm.h"
-#include "ScoreElement.h"
-#include "Selection.h"
-#include "Voice.h"
-#include "Work.h"
+#include "SelectionWork.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 
 using namespace mvd;
 
-TVoice* BuildVoice(int elements, int kind)
-{
-    TWork& work = CurrentWork();
-    work.VoiceList.Clear();
-    TVoice* voice = work.VoiceList.Add(CreateVoice());
-    for (int i = 0; i < elements; ++i) {
-        if (i % 8 == 0) {
-            TBar* bar = voice->Bars.Add(CreateBar());
-            ClearBar(bar);
-            bar->Header.Numerator = 4;
-            bar->Header.Denominator = 4;
-            bar->BarIndex = voice->Bars.Count() - 1;
-        }
-        TBar* bar = voice->Bars[voice->Bars.Count() - 1];
-        TElementPtr e = NewElement();
-        SetElementKind(e.get(), kind);
-        SetElementPosition(e.get(), 1 + 16 * (i % 8));
-        if (kind != KindChordSymbol)
-            SetNoteValue(e.get(), 5);
-        bar->Elements.Add(std::move(e));
-    }
-    return voice;
-}
-
-void Select(TActiveBuffer& selection, TVoice* voice)
-{
-    selection.Entries.clear();
-    for (const auto& bar : voice->Bars)
-        for (const auto& e : bar->Elements)
-            selection.Entries.push_back({ bar.get(), 0, e.get(), -1 });
-}
-
 void BM_OpenNoteDialog(benchmark::State& state)
 {
-    TVoice* voice = BuildVoice(static_cast<int>(state.range(0)), 30);
+    TVoice* voice = bench::BuildSelectionVoice(static_cast<int>(state.range(0)), 30);
     TActiveBuffer selection;
-    Select(selection, voice);
+    bench::SelectWholeVoice(selection, voice);
     for (auto _ : state) {
         TNotenparamForm form;
         form.Selection = &selection;
@@ -76,9 +37,9 @@ void BM_OpenNoteDialog(benchmark::State& state)
 
 void BM_ConfirmNoteColourChange(benchmark::State& state)
 {
-    TVoice* voice = BuildVoice(static_cast<int>(state.range(0)), 30);
+    TVoice* voice = bench::BuildSelectionVoice(static_cast<int>(state.range(0)), 30);
     TActiveBuffer selection;
-    Select(selection, voice);
+    bench::SelectWholeVoice(selection, voice);
     int colour = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,9 +57,9 @@ void BM_ConfirmNoteColourChange(benchmark::State& state)
 
 void BM_ConfirmChordSymbols(benchmark::State& state)
 {
-    TVoice* voice = BuildVoice(static_cast<int>(state.range(0)), KindChordSymbol);
+    TVoice* voice = bench::BuildSelectionVoice(static_cast<int>(state.range(0)), KindChordSymbol);
     TActiveBuffer selection;
-    Select(selection, voice);
+    bench::SelectWholeVoice(selection, voice);
     for (auto _ : state) {
         auto form = std::make_unique<TAkkordsymbolForm>();
         form->Selection = &selection;
@@ -139,15 +100,3 @@ BENCHMARK(BM_ConfirmChordSymbols)->Arg(50)->Arg(5000)->Repetitions(3)->Unit(benc
 BENCHMARK(BM_OpenDiagramEditor)->Arg(500)->Arg(5000)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,53 +1,18 @@
 // The symbol dialog over many selected staccatos (one voice, eight a bar):
 // filling every page, the MIDI groups included, and confirming a colour
 // change. The queries and the grouping are linear in the selection.
-#include "Bar.h"
-#include "ScoreElement.h"
-#include "Selection.h"
+#include "SelectionWork.h"
 #include "SymbolCatalogue.h"
 #include "SymbolForm.h"
-#include "Voice.h"
-#include "Work.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 using namespace mvd;
-
-TVoice* BuildVoice(int staccatos)
-{
-    TWork& work = CurrentWork();
-    work.VoiceList.Clear();
-    TVoice* voice = work.VoiceList.Add(CreateVoice());
-    for (int i = 0; i < staccatos; ++i) {
-        if (i % 8 == 0) {
-            TBar* bar = voice->Bars.Add(CreateBar());
-            ClearBar(bar);
-            bar->Header.Numerator = 4;
-            bar->Header.Denominator = 4;
-            bar->BarIndex = voice->Bars.Count() - 1;
-        }
-        TBar* bar = voice->Bars[voice->Bars.Count() - 1];
-        TElementPtr e = NewElement();
-        SetElementKind(e.get(), KindStaccato);
-        SetElementPosition(e.get(), 1 + 16 * (i % 8));
-        bar->Elements.Add(std::move(e));
-    }
-    return voice;
-}
-
-void Select(TActiveBuffer& selection, TVoice* voice)
-{
-    selection.Entries.clear();
-    for (const auto& bar : voice->Bars)
-        for (const auto& e : bar->Elements)
-            selection.Entries.push_back({ bar.get(), 0, e.get(), -1 });
-}
 
 std::unique_ptr<TSymbolForm> Form(TActiveBuffer& selection, TVoice* voice)
 {
@@ -61,9 +26,9 @@ std::unique_ptr<TSymbolForm> Form(TActiveBuffer& selection, TVoice* voice)
 
 void BM_OpenSymbolDialog(benchmark::State& state)
 {
-    TVoice* voice = BuildVoice(static_cast<int>(state.range(0)));
+    TVoice* voice = bench::BuildSelectionVoice(static_cast<int>(state.range(0)), KindStaccato);
     TActiveBuffer selection;
-    Select(selection, voice);
+    bench::SelectWholeVoice(selection, voice);
     for (auto _ : state) {
         auto form = Form(selection, voice);
         form->FormShow();
@@ -74,9 +39,9 @@ void BM_OpenSymbolDialog(benchmark::State& state)
 
 void BM_ConfirmColourChange(benchmark::State& state)
 {
-    TVoice* voice = BuildVoice(static_cast<int>(state.range(0)));
+    TVoice* voice = bench::BuildSelectionVoice(static_cast<int>(state.range(0)), KindStaccato);
     TActiveBuffer selection;
-    Select(selection, voice);
+    bench::SelectWholeVoice(selection, voice);
     int colour = 0;
     for (auto _ : state) {
         state.PauseTiming();
