@@ -169,17 +169,19 @@ void TMidiOutputPort::ResetControllers()
     PortGuard g(PortLock);
     if (!Physical)
         return;
-    for (int channel = 0; channel < 16; ++channel)
-        for (int controller = 0; controller < 128; ++controller) {
-            uint8_t value;
-            {
-                std::lock_guard<std::mutex> send(Physical->SendLock);
-                value = Physical->Controllers[size_t(channel)][size_t(controller)];
-            }
-            if (value != DefaultControllerValues[size_t(controller)])
+    for (int channel = 0; channel < 16; ++channel) {
+        // One look at the channel's values under the lock: every port of a
+        // playback resets on each start, so this runs hundreds of times.
+        std::array<uint8_t, 128> values;
+        {
+            std::lock_guard<std::mutex> send(Physical->SendLock);
+            values = Physical->Controllers[size_t(channel)];
+        }
+        for (int controller = 0; controller < 128; ++controller)
+            if (values[size_t(controller)] != DefaultControllerValues[size_t(controller)])
                 OutEvent({ uint8_t(0xB0 | channel), uint8_t(controller), DefaultControllerValues[size_t(controller)],
                     nullptr });
-        }
+    }
 }
 
 void TMidiOutputPort::SelectPatch(int bank, uint8_t program, uint8_t channel)

@@ -245,6 +245,13 @@ void TMidiPlayer::ThreadLoop()
     Priority = BoostPriority ? RaiseThreadPriority() : PriorityNormal;
     int64_t step = MonotonicNanos();
     int64_t woken = step;
+    // What is due at the start (the first note of a bar) goes out now, not
+    // one step later.
+    if (!ThreadStop) {
+        TimerProcedure();
+        if (State == PlayerStopped)
+            return;
+    }
     while (!ThreadStop) {
         const int64_t nextStep = step + int64_t { TimerResolutionField } * NanosPerMs;
         int64_t deadline = nextStep;

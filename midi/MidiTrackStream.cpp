@@ -67,6 +67,12 @@ void TMidiTrackStream::Init()
     NameIndex = InsertMetaEvent(0, 0x03, 0, nullptr);
 }
 
+void TMidiTrackStream::Reserve(int records)
+{
+    Guard g(*DataLock);
+    Events.reserve(size_t(std::clamp(records, 0, CapacityEvents)));
+}
+
 const TMidiEventRecord* TMidiTrackStream::GetEvent(int i) const
 {
     if (i < 0 || i >= Count())
@@ -156,7 +162,12 @@ int TMidiTrackStream::InsertRecord(TMidiEventRecord record)
     if (endMoves)
         Events.back().Tick = tick;
     int at = 0;
-    if (!Events.empty()) {
+    const int count = Count();
+    if (count > 0 && Events.back().IsMeta(0x2F) && (count == 1 || Events[size_t(count - 2)].Tick <= tick)) {
+        // The common case while a track is built in time order: the record
+        // goes in just before the end of track, no search needed.
+        at = count - 1;
+    } else if (count > 0) {
         const int k = FindEventAt(tick, 1);
         if (k == -1)
             throw EMidiTrackStream("System error inserting event");
@@ -186,8 +197,10 @@ int TMidiTrackStream::InsertRecord(TMidiEventRecord record)
 
 void TMidiTrackStream::ShiftAfterInsert(int at, bool endMoved)
 {
+    bool noteMoved = false;
     for (int i = at + 1; i < Count(); ++i) {
         auto& r = Events[size_t(i)];
+        noteMoved = noteMoved || r.IsNote();
         if (r.Partner == NoPartner)
             continue;
         if (r.Partner >= at)
@@ -197,10 +210,13 @@ void TMidiTrackStream::ShiftAfterInsert(int at, bool endMoved)
     }
     if (NameIndex >= at)
         ++NameIndex;
-    for (auto& open : OpenNotes)
-        for (auto& index : open)
-            if (index >= at)
-                ++index;
+    // Open notes are note records: only when one of them moved can an
+    // index need raising.
+    if (noteMoved)
+        for (auto& open : OpenNotes)
+            for (auto& index : open)
+                if (index >= at)
+                    ++index;
     for (auto* cursor : Cursors) {
         // A reader that had passed the end of track meets the new event and
         // the end again: both now lie at a later tick. Otherwise a record put

@@ -71,6 +71,9 @@ public:
     std::recursive_mutex& Lock() const { return *DataLock; }
 
     void Init();
+    // Room for this many records, so a track built event by event is not
+    // moved again and again as it grows.
+    void Reserve(int records);
     int32_t Count() const { return int32_t(Events.size()); }
     int Capacity() const { return CapacityEvents; }
     // Valid until the next change of the track; hold Lock() across threads.

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -107,6 +108,7 @@ namespace {
 
         void Run();
         void RestoreStoredLengths();
+        void ReserveTracks(size_t barsToBuild);
 
     private:
         void SetUpTracks();
@@ -584,11 +586,30 @@ namespace {
             // Outside the data lock, so the player is not kept waiting.
             if (FirstBarBuilt)
                 FormerTracks.clear();
+            if (i == 0)
+                ReserveTracks(order.size());
         }
         DataGuard g(Data.Lock());
         FlushNoteOffs(MaxPlaybackTick);
         if (!FirstBarBuilt)
             WriteTrackZeroHeader(GetBar(Voices.front().Index, std::max(0, Request.FromBar)));
+    }
+
+    // Once the first note is on its way: room for the rest of the build, so
+    // that long tracks are not moved again and again as they grow. About
+    // three records a note (on, off, the marker of its element).
+    void TPlaybackBuilder::ReserveTracks(size_t barsToBuild)
+    {
+        for (const TPlayedVoice& pv : Voices) {
+            const int bars = pv.Voice->Bars.Count();
+            int64_t elements = 0;
+            for (int b = 0; b < bars; ++b)
+                elements += pv.Voice->Bars[b]->Elements.Count();
+            // Repeats play bars again; an average bar stands for each.
+            const int64_t perBar = bars > 0 ? elements / bars + 1 : 0;
+            const int64_t records = pv.Track->Count() + 3 * perBar * int64_t(barsToBuild);
+            pv.Track->Reserve(int(std::min<int64_t>(records, std::numeric_limits<int>::max())));
+        }
     }
 
     void TPlaybackBuilder::RestoreStoredLengths()

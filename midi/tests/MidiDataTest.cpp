@@ -110,20 +110,26 @@ namespace {
             six.InsertEvent(10 + i, Msg(0x90, 40, 0), 0);
         EXPECT_EQ(six.GetEvent(2 + 5)->Partner, NoPartner);
 
-        // Insertions anywhere and deletions keep the links a full pass gives.
+        // Insertions anywhere (every other one at or just after the last
+        // tick, as a build appends) and deletions keep the links a full pass
+        // gives; a record goes in behind every other one of its tick.
         std::mt19937 rng(7);
         TMidiTrackStream r;
         r.Init();
         for (int step = 0; step < 2000; ++step) {
-            const int32_t tick = int32_t(rng() % 500);
+            const int32_t tick = step % 2 ? int32_t(rng() % 500) : int32_t(step / 4 + rng() % 3);
             const uint8_t key = uint8_t(60 + rng() % 3);
             const uint8_t kind = rng() % 5;
+            int notLater = 0;
+            for (int i = 0; i < r.Count() - 1; ++i)
+                notLater += r.GetEvent(i)->Tick <= tick;
             if (kind == 4 && r.Count() > 3)
                 r.DeleteEvent(int(rng() % uint32_t(r.Count() - 1)));
             else if (kind == 3)
-                r.InsertEvent(tick, Msg(0xB0, 7, 1), 0);
+                ASSERT_EQ(r.InsertEvent(tick, Msg(0xB0, 7, 1), 0), notLater) << "step " << step;
             else
-                r.InsertEvent(tick, Msg(kind == 0 ? 0x80 : 0x90, key, kind == 2 ? 0 : 90), 0);
+                ASSERT_EQ(r.InsertEvent(tick, Msg(kind == 0 ? 0x80 : 0x90, key, kind == 2 ? 0 : 90), 0), notLater)
+                    << "step " << step;
             if (step % 97 == 0 || step == 1999) {
                 const auto incremental = Partners(r);
                 r.LinkNoteOffs();
