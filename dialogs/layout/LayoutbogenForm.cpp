@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -162,7 +163,7 @@ public:
             return;
         }
         if (auto* d = qobject_cast<QDoubleSpinBox*>(editor)) {
-            model->setData(index, QString::number(d->value(), 'f', 1));
+            model->setData(index, QLocale().toString(d->value(), 'f', 1));
             return;
         }
         if (auto* s = qobject_cast<QSpinBox*>(editor))
@@ -466,7 +467,7 @@ TLayoutbogenForm::TLayoutbogenForm(TWork& work, QWidget* parent)
 
     stimmengrid = Named(new QTableWidget(0, SheetGridColumns, voices), "stimmengrid");
     auto* header = new TRotatedHeader(stimmengrid);
-    header->RotatedColumns = { ColBarLine, ColCentre, ColLedger, ColColour, ColVoltas };
+    header->RotatedColumns = { ColJoinBehind, ColBarLine, ColCentre, ColLedger, ColColour, ColVoltas };
     stimmengrid->setHorizontalHeader(header);
     stimmengrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     stimmengrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -851,7 +852,7 @@ void TLayoutbogenForm::FormShow()
     Pages->setTabVisible(2, false);
     Pages->setCurrentIndex(0);
     Elobname->setText(Q(SheetCopy->Name.substr(0, 40)));
-    Eabstandoben->setText(QString::number(SheetCopy->DistanceAbove / 10.0, 'f', 1));
+    Eabstandoben->setText(QLocale().toString(SheetCopy->DistanceAbove / 10.0, 'f', 1));
     Enotendichte->setText(QString::number(SheetCopy->NoteDensity));
     EMemo->setPlainText(MemoLines(SheetCopy->Description));
     Lid->setText(QString::number(SheetCopy->Id));
@@ -865,7 +866,7 @@ void TLayoutbogenForm::FormShow()
         QStringLiteral("Häuser") };
     stimmengrid->setHorizontalHeaderLabels(captions);
     for (int c = 0; c < SheetGridColumns; ++c)
-        stimmengrid->setColumnWidth(c, c == ColJoinFront ? 50 : c == ColVoice ? 170 : c == ColJoinBehind ? 20 : c < ColBarLine ? 60 : 24);
+        stimmengrid->setColumnWidth(c, c == ColJoinFront ? 50 : c == ColVoice ? 170 : c == ColJoinBehind ? 24 : c == ColGap ? 84 : c < ColBarLine ? 70 : 24);
     stimmengrid->setColumnHidden(ColJoinFront, !sheet);
     stimmengrid->setColumnHidden(ColJoinBehind, !sheet);
 
@@ -908,7 +909,7 @@ void TLayoutbogenForm::FillRow(int row, TStaffEntry* entry)
         voiceItem->setText(TemplateSheet ? QStringLiteral("Stimme %1").arg(entry->Voice + 1)
                                          : Q(GetVoiceDisplayName(m_work.VoiceList[entry->Voice])));
         stimmengrid->item(row, ColHeight)->setText(QString::number(entry->LineHeight));
-        stimmengrid->item(row, ColGap)->setText(QString::number(entry->Distance / 10.0, 'f', 1));
+        stimmengrid->item(row, ColGap)->setText(QLocale().toString(entry->Distance / 10.0, 'f', 1));
         stimmengrid->item(row, ColCue)->setText(QString::number(entry->CueSize));
         for (int l = 0; l < 6; ++l)
             stimmengrid->item(row, ColLayer1 + l)->setText(QString::number(LayerSizeShown(*entry, l)));

@@ -9,6 +9,9 @@ click 0 0 0
 action Layoutbogen_Aendern_Actn
 expect LayoutbogenForm
 png $OUT/sheet.png
+set stimmengrid.selected 0,1
+press schweifbutton
+png $OUT/sheet-brace.png
 dump Taktzahlenbtn
 popup Taktzahlenbtn "Jeder 3. Takt"
 dump Taktzahlenbtn
