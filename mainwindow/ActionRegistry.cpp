@@ -1,5 +1,6 @@
 #include "ActionRegistry.h"
 
+#include "LayoutSheetOpeners.h"
 #include "MainWindow.h"
 
 namespace mvd {
@@ -154,7 +155,8 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "InstrumentClubActn", "Harmonika Clubmodell...", "Harmonika Clubmodell", "", "", 0, nullptr },
         { "InstrumentSchwyzActn", "Schwyzerörgeli...", "Schwyzerörgeli", "", "", 0, nullptr },
         { "InstrumentSteirActn", "Steirische Harmonika...", "Steirische Harmonika", "", "", 0, nullptr },
-        { "Konzeptdarstellung_Aendern_Actn", "Konzeptdarstellung ändern...", "Konzeptdarstellung ändern", "F9", "", 0, nullptr },
+        { "Konzeptdarstellung_Aendern_Actn", "Konzeptdarstellung ändern...", "Konzeptdarstellung ändern", "F9", "", 0,
+            [](W& w) { EditConceptDisplay(&w); } },
         { "Layout_Als_Schablone_Speichern_Actn", "Als Schablone speichern...", "Als Schablone speichern", "", "", 0, nullptr },
         { "Layout_Erstellen_Actn", "Layout erstellen...", "Layout erstellen", "", "", 0, nullptr },
         { "Layout_Loeschen_Actn", "Layout löschen...", "Layout löschen", "", "", 0, nullptr },
@@ -164,7 +166,8 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Layout_taktholenActn", "Takt von nächster Zeile", "Takt von nächster Zeile", "", "", 0, nullptr },
         { "Layout_taktschiebenActn", "Takt in nächste Zeile", "Takt in nächste Zeile", "", "", 0, nullptr },
         { "Layout_zeile_loeschenactn", "Layoutziele löschen", "Layoutziele löschen", "", "", 0, nullptr },
-        { "Layoutbogen_Aendern_Actn", "Layoutbogen bearbeiten...", "Layoutbogen bearbeiten", "", "", 0, nullptr },
+        { "Layoutbogen_Aendern_Actn", "Layoutbogen bearbeiten...", "Layoutbogen bearbeiten", "", "", 0,
+            [](W& w) { EditCurrentLayoutSheet(&w); } },
         { "Layoutparameter_Actn", "&Parameter...", "Parameter", "", "", 0, nullptr },
         { "Layoutzeile_Einruecken_Actn", "Einrückung...", "Einrückung", "", "", 0, nullptr },
         { "Leerraum_Einfuegen_Actn", "Leerraum einfügen...", "Leerraum einfügen", "", "", 0, nullptr },

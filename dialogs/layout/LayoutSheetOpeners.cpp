@@ -1,0 +1,136 @@
+#include "LayoutSheetOpeners.h"
+
+#include "EntryUndo.h"
+#include "Hooks.h"
+#include "LayoutbogenForm.h"
+#include "LineBreaking.h"
+#include "PageBreaking.h"
+#include "ProcessState.h"
+#include "Selection.h"
+#include "SystemDefLookups.h"
+#include "ViewSwitching.h"
+#include "Work.h"
+
+namespace mvd {
+
+namespace {
+
+// The undo picture of the concept display.
+constexpr int32_t ConceptDisplayUndoImage = 401;
+
+// Position (from 1) times voice, summed: changes when the rows show other
+// voices or the same ones in another order.
+int64_t VoiceOrderSum(const TSystemZeilenListe& rows)
+{
+    int64_t sum = 0;
+    for (int i = 0; i < rows.Count(); ++i)
+        sum += int64_t { i + 1 } * rows[i]->Voice;
+    return sum;
+}
+
+// The sheet's scalar fields from the copy; the sheet keeps its own rows.
+void TakeSheetFields(TSystemDef& sheet, TSystemDef& copy)
+{
+    auto rows = sheet.Staves.ReleaseAll();
+    auto copyRows = copy.Staves.ReleaseAll();
+    AssignSystemDef(&sheet, &copy);
+    for (auto& row : rows)
+        sheet.Staves.Add(std::move(row));
+    for (auto& row : copyRows)
+        copy.Staves.Add(std::move(row));
+}
+
+} // namespace
+
+bool ShowLayoutSheetEditor(QWidget* parent, TWork& work, TSystemDef& sheet, bool templateSheet)
+{
+    TSystemDef copy;
+    AssignSystemDef(&copy, &sheet);
+    TLayoutbogenForm form(work, parent);
+    form.SheetCopy = &copy;
+    form.StaffRows = &sheet.Staves;
+    form.DisplayMode = 0;
+    form.TemplateSheet = templateSheet;
+    form.FormShow();
+    if (form.exec() != mrOk)
+        return false;
+    TakeSheetFields(sheet, copy);
+    return true;
+}
+
+void EditCurrentLayoutSheet(QWidget* parent)
+{
+    TWork& work = CurrentWork();
+    if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= work.LayoutList.Count())
+        return;
+    TLayout& layout = *work.LayoutList[Cursor.CurrentLayout];
+    const TLayoutItem* item = Cursor.aktzeile >= 0 && Cursor.aktzeile < layout.Items.Count()
+        ? layout.Items[Cursor.aktzeile]
+        : nullptr;
+    if (!item || item->Kind != ItemSystemLine)
+        return;
+    Cursor.LO_taktzeiger = 0;
+    TSystemDef* sheet = FindSystemDefOfLine(layout.Items, Cursor.aktzeile, 0);
+    if (!sheet)
+        return;
+    const int64_t before = VoiceOrderSum(sheet->Staves);
+    int64_t after = 0;
+    {
+        TSystemDef copy;
+        AssignSystemDef(&copy, sheet);
+        TLayoutbogenForm form(work, parent);
+        form.SheetCopy = &copy;
+        form.StaffRows = &copy.Staves;
+        form.FormShow();
+        if (form.exec() == mrOk) {
+            AssignSystemDef(sheet, &copy);
+            after = VoiceOrderSum(sheet->Staves);
+        }
+    }
+    UpdateSystemLines(layout);
+    ComputePageBreaks(layout.Items, Cursor.aktzeile);
+    MainWindowHooks().screen_invalidate();
+    if (before != after)
+        SwitchScoreView(Cursor.CurrentLayout);
+}
+
+void EditConceptDisplay(QWidget* parent)
+{
+    TWork& work = CurrentWork();
+    TSystemDef copy;
+    AssignSystemDef(&copy, &work.ConceptSystemDef);
+    TWorkHeader header = work.Header;
+    TLayoutbogenForm form(work, parent);
+    form.SheetCopy = &copy;
+    form.StaffRows = &copy.Staves;
+    form.DisplayMode = 1;
+    form.HeaderCopy = &header;
+    form.FormShow();
+    if (form.exec() == mrOk) {
+        RecordWholeWorkUndo("Konzeptdarstellung \xE4ndern", ConceptDisplayUndoImage);
+        FreeListWithItems(&ActiveBuffer());
+        AssignSystemDef(&work.ConceptSystemDef, &copy);
+        // Only the tuplet-label bit is the dialog's: a font chosen meanwhile
+        // changed the work's header itself.
+        SetTupletsLabelledInConcept(work.Header, TupletsLabelledInConcept(header));
+        const TSystemZeilenListe& rows = work.ConceptSystemDef.Staves;
+        int staff = -1;
+        for (int i = 0; i < rows.Count(); ++i)
+            if (rows[i]->Voice == Cursor.Stiak) {
+                staff = i;
+                break;
+            }
+        if (staff < 0 && rows.Count() > 0) {
+            staff = 0;
+            Cursor.Stiak = rows[0]->Voice;
+        }
+        Cursor.Syzeizeiger = std::max(staff, 0);
+        if (Cursor.Elak >= 0 && GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak) != DummyElement)
+            AddToSelection(&ActiveBuffer(), Cursor.Stiak, Cursor.Taak, 0, Cursor.Elak);
+        MainWindowHooks().invalid_noten(0);
+    }
+    MainWindowHooks().screen_invalidate();
+    MainWindowHooks().anzeige_aktualisieren();
+}
+
+} // namespace mvd
