@@ -289,17 +289,9 @@ uint16_t RowWidth(const TSpacingTable& t, int r, int k)
     return RowSlotAt(t.Rows[static_cast<size_t>(r)], k).Width;
 }
 
-int ChurchRestLimit(const TSystemDef& sheet)
-{
-    switch (sheet.MultiBarRests) {
-    case 0:
-        return 5;
-    case 1:
-        return 10;
-    default:
-        return 0;
-    }
-}
+// The sheet stores the limit itself: 5, 10, or 0 for bar rests only (the
+// sheet editor's three choices), the same byte the bar columns read.
+int ChurchRestLimit(const TSystemDef& sheet) { return sheet.MultiBarRests; }
 
 // A multi-bar rest's width: church-rest signs of 15 units each (four-bar,
 // two-bar, one-bar) up to the sheet's limit, beyond it a bar rest whose

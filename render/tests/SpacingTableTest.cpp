@@ -123,24 +123,24 @@ TEST_F(SpacingTableTest, SymbolsWhereNoNoteStandsSpreadByTime)
 TEST_F(SpacingTableTest, MultiBarRestsTakeChurchRestsUpToTheSheetsLimit)
 {
     struct Case {
-        int limitForm; // 0: up to 5, 1: up to 10, 2: bar rests only
+        int limit; // 5, 10, or 0: bar rests only
         int count;
         int width;
     };
     // Seven bars take church rests (45) only where the limit is 10; beyond
     // a limit of 5 they are a bar rest of round(10 ln 7) = 19, at least 20.
-    for (const Case c : { Case { 0, 3, 30 }, Case { 1, 7, 45 }, Case { 0, 7, 20 }, Case { 1, 12, 25 },
-             Case { 2, 1, 20 },
-             Case { 1, 10, 45 }, Case { 0, 5, 30 }, Case { 0, 1000, 69 } }) {
+    for (const Case c : { Case { 5, 3, 30 }, Case { 10, 7, 45 }, Case { 5, 7, 20 }, Case { 10, 12, 25 },
+             Case { 0, 1, 20 },
+             Case { 10, 10, 45 }, Case { 5, 5, 30 }, Case { 5, 1000, 69 } }) {
         ResetModelForTest();
         ClearSpacingTable(table);
         sheet.Staves.Clear();
-        sheet.MultiBarRests = static_cast<uint8_t>(c.limitForm);
+        sheet.MultiBarRests = static_cast<uint8_t>(c.limit);
         TBar* bar = VoiceList().Count() ? VoiceList()[0]->Bars[0] : Bar(0, {});
         AddElement(bar, KindRest, 1, 2);
         Enter({ bar });
         ComputeSpacing(table, sheet, c.count);
-        EXPECT_EQ(table.Columns[1].Width, c.width) << "form " << c.limitForm << " count " << c.count;
+        EXPECT_EQ(table.Columns[1].Width, c.width) << "limit " << c.limit << " count " << c.count;
     }
 }
 
