@@ -12,6 +12,7 @@
 #include "Bar.h"
 #include "BufferList.h"
 #include "DialogCommandEdits.h"
+#include "EntryUndo.h"
 #include "ProcessState.h"
 #include "Voice.h"
 #include "Work.h"
@@ -52,6 +53,15 @@ void BM_BarParametersOnTemplateVoice(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BarParametersOnTemplateVoice)->Unit(benchmark::kMillisecond);
+
+// The whole-work entry alone, which both commands above record first.
+void BM_WholeWorkEntryAlone(benchmark::State& state)
+{
+    BuildWork();
+    for (auto _ : state)
+        RecordWholeWorkUndo("", 0);
+}
+BENCHMARK(BM_WholeWorkEntryAlone)->Unit(benchmark::kMillisecond);
 
 void BM_BarNumberingWholeVoice(benchmark::State& state)
 {

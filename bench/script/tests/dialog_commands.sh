@@ -1,6 +1,6 @@
 # The dialog commands on a work of two voices: the second made to follow
 # the first through "Stimmenparameter..." (the question answered "Ja"),
-# the bar dialog on the first voice's first bar (3/4 reaches the follower,
+# the bar dialog on the first voice's first bar (2/4 reaches the follower,
 # one undo step takes it back), the barline page by its own key, the menus'
 # state of the commands whose forms come later, and a form without code.
 PIC="${PICTURES:-$OUT}"
@@ -24,12 +24,12 @@ press OKbtn
 key F6
 expect taktparamform
 png $PIC/dc-03-taktparam.png
-set EMetrumZaehler.text 3
+set EMetrumZaehler.text 2
 set EMetrumNenner.text 4
 press OKbtn
 state
 png $PIC/dc-04-followers.png
-save $OUT/three-four.mvd
+save $OUT/two-four.mvd
 key ctrl+z
 state
 key ctrl+t
@@ -50,13 +50,15 @@ SCRIPT
 grep -q "undo=Rückgängig: Stimmenparameter 2" "$OUT/out.txt"
 grep -q "undo=Rückgängig: Taktparameter 1/§1" "$OUT/out.txt"
 grep -q "^PageControl1.currentText= Taktstriche " "$OUT/out.txt"
-grep -q "^Takt_Gehe_Zu_Actn.enabled=false" "$OUT/out.txt"
-grep -q "^Taktparameter_Actn.enabled=true" "$OUT/out.txt"
-# Both voices in 3/4 after OK; back in the old metre after the undo.
-"$ROUNDTRIP" "$OUT/three-four.mvd" > "$OUT/three-four.txt"
+grep -q "^Takt_Gehe_Zu_Actn.enabled=0" "$OUT/out.txt"
+grep -q "^Taktparameter_Actn.enabled=1" "$OUT/out.txt"
+# Both voices in 2/4 after OK; back in 3/4 after the undo.
+"$ROUNDTRIP" "$OUT/two-four.mvd" > "$OUT/two-four.txt"
 "$ROUNDTRIP" "$OUT/undone.mvd" > "$OUT/undone.txt"
-test "$(grep -c "  bar 0 .* time 3/4 length 97" "$OUT/three-four.txt")" -eq 2
-! grep -q "time 3/4" "$OUT/undone.txt"
+test "$(grep -c "  bar 0 .* time 2/4 length 65" "$OUT/two-four.txt")" -eq 2
+test "$(grep -c "  bar 1 .* time 2/4 length 65" "$OUT/two-four.txt")" -eq 2
+test "$(grep -c "time 2/4" "$OUT/undone.txt")" -eq 0
+test "$(grep -c "  bar 0 .* time 3/4 length 97" "$OUT/undone.txt")" -eq 2
 for picture in dc-01-before dc-03-taktparam dc-04-followers dc-05-taktstriche dc-06-taktkopieren; do
     test -s "$PIC/$picture.png"
 done
