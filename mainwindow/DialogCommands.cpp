@@ -255,16 +255,19 @@ void Tgrundwindow::Stimme_Gehe_zu_ActnExecute()
                 followed = followed || v->Header.TemplateVoice == Cursor.Stiak;
             if (choice.StimmePlusCo && followed)
                 btn_aktstClick();
-            // The cursor is seated as going to a bar seats it.
-            TVoice* voice = CursorVoice();
-            if (Cursor.Taak >= voice->Bars.Count())
-                Cursor.Taak = std::max(0, voice->Bars.Count() - 1);
+            // The cursor is seated as going to a bar seats it; a cursor bar
+            // the voice does not have is handled below.
             Cursor.Elak = GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count() > 0 ? 0 : -1;
             notenscrollResize();
         }
     }
     FillLayoutTabSet(std::clamp<int>(CurrentWork().Header.SettingsValue1, 0, 15));
     UpdateActionStates();
+    if (TVoice* voice = CursorVoice(); voice && Cursor.Taak >= voice->Bars.Count()) {
+        Cursor.Taak = std::max(0, voice->Bars.Count() - 1);
+        Cursor.Elak = voice->Bars.Count() > 0 && voice->Bars[Cursor.Taak]->Elements.Count() > 0 ? 0 : -1;
+        CursorCommand("VeryAllLastSymbolExecute");
+    }
     screen_invalidate();
 }
 

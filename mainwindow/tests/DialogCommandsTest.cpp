@@ -374,6 +374,64 @@ TEST_F(DialogCommandsTest, InsertSymbolRecordsOneEntry)
     EXPECT_EQ(UndoList().Count(), entries);
 }
 
+TEST_F(DialogCommandsTest, ReformatTakesTheFormsRangeOrTheMarkedBars)
+{
+    Tgrundwindow& w = StartWithWork();
+    std::vector<int> firstBars;
+    DialogHooks().Formatieren = [&](TFormatRequest& r) {
+        firstBars.push_back(r.FirstBar);
+        EXPECT_EQ(r.SecondResult, 0);
+        r.RTakte = true;
+        r.FirstBar = 2;
+        r.LastBar = 3;
+        return 1;
+    };
+    w.NachformatierenAction1Execute();
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Nachformatieren");
+    // "markierten Bereich" with nothing selected formats nothing.
+    DialogHooks().Formatieren = [](TFormatRequest& r) {
+        r.RTakte = false;
+        return 1;
+    };
+    FreeListWithItems(&ActiveBuffer());
+    w.NachformatierenAction1Execute();
+    EXPECT_EQ(UndoList().Count(), 1);
+    DialogHooks().Formatieren = [](TFormatRequest&) { return 2; };
+    w.NachformatierenAction1Execute();
+    EXPECT_EQ(UndoList().Count(), 1);
+}
+
+TEST_F(DialogCommandsTest, MidiSetUpKeepsTheDevicesThatAreOpen)
+{
+    Tgrundwindow& w = StartWithWork();
+    MidiKeysHeld = 3;
+    DialogHooks().MidiEinrichten = [](TMidiSetupRequest& r) {
+        r.OutDevice = 0;
+        r.InDevice = 7; // no such device
+        r.EchoPort = 1;
+        r.Extra = 9;
+        return 1;
+    };
+    answers = { TAnswer::Ok };
+    w.MIDIEinrichtenActnExecute();
+    EXPECT_EQ(MidiKeysHeld, 0);
+    const TMidiSettings& stored = w.Midi ? w.Midi->Settings : w.FallbackMidiSettings;
+    EXPECT_EQ(stored.OutDevice, 0);
+    EXPECT_EQ(stored.InDevice, w.Midi ? -1 : 7);
+    EXPECT_EQ(w.MidiSetupByte, 9);
+    // Cancel: nothing stored, the held keys still cleared.
+    MidiKeysHeld = 2;
+    DialogHooks().MidiEinrichten = [](TMidiSetupRequest& r) {
+        r.OutDevice = 5;
+        return 2;
+    };
+    w.MIDIEinrichtenActnExecute();
+    EXPECT_EQ(stored.OutDevice, 0);
+    EXPECT_EQ(MidiKeysHeld, 0);
+    EXPECT_EQ(UndoList().Count(), 0);
+}
+
 TEST_F(DialogCommandsTest, FormsWithoutCodeShowTheirCaption)
 {
     Tgrundwindow& w = StartWithWork();
