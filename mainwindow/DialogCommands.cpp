@@ -393,9 +393,10 @@ void Tgrundwindow::Symbol_Parameter_ActnExecute()
         return;
     if (ShownLayout()) {
         TLayoutItem* item = CurrentItem();
-        if (Cursor.aktzeile < 0)
+        // An item index that names no item of the layout: nothing to edit.
+        if (!item)
             return;
-        if (!item || item->Kind != ItemSystemLine) {
+        if (item->Kind != ItemSystemLine) {
             EditLayoutItem(item);
             return;
         }
@@ -406,7 +407,7 @@ void Tgrundwindow::Symbol_Parameter_ActnExecute()
 void Tgrundwindow::EditLayoutItem(TLayoutItem* item)
 {
     TLayout* layout = ShownLayout();
-    const int kind = item ? item->Kind : -1;
+    const int kind = item->Kind;
     const TDialogHooks& hooks = DialogHooks();
     if (kind == ItemIndent && hooks.ZeileEinruecken && item->As<TIndentItem>()) {
         TIndentItem& indent = *item->As<TIndentItem>();

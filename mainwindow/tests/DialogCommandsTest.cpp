@@ -11,6 +11,7 @@
 #include "StimmenparamForm.h"
 #include "TaktparamForm.h"
 
+#include "ChangeDetection.h"
 #include "Hooks.h"
 #include "Selection.h"
 #include "SymbolCatalogue.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <random>
 
 namespace mvd {
 namespace {
@@ -341,9 +343,13 @@ TEST_F(DialogCommandsTest, ParametersOnLayoutItems)
     Modes.CommandBusy = true;
     w.Symbol_Parameter_ActnExecute();
     Modes.CommandBusy = false;
-    Cursor.aktzeile = -1;
-    w.Symbol_Parameter_ActnExecute();
+    const size_t messages = Messages().size();
+    for (int index : { -1, 99 }) {
+        Cursor.aktzeile = index;
+        w.Symbol_Parameter_ActnExecute();
+    }
     EXPECT_EQ(UndoList().Count(), entries);
+    EXPECT_EQ(Messages().size(), messages);
 }
 
 TEST_F(DialogCommandsTest, InsertSymbolRecordsOneEntry)
@@ -455,6 +461,122 @@ TEST_F(DialogCommandsTest, FormsWithoutCodeShowTheirCaption)
         EXPECT_EQ(caption.toStdString(), c.Caption);
     }
     EXPECT_EQ(UndoList().Count(), 0);
+}
+
+// Random sequences of the dialog commands with randomly answered dialogs:
+// each records at most one entry, one whenever the work changed; undoing
+// them all gives the start back, redoing them all the end.
+TEST_F(DialogCommandsTest, RandomDialogCommandsRecordOneEntryPerChange)
+{
+    Tgrundwindow& w = StartWithWork();
+    TLayout* layout = test::AddOneLineLayout(CurrentWork(), 3, 2);
+    TIndentItem indent;
+    indent.Left = 30;
+    test::AddLayoutItem(*layout, ItemIndent, indent);
+    test::AddLayoutItem(*layout, ItemVerticalSpace, TVerticalSpace { 80, 0, {} });
+    RecordBufferEntry("", BufferWholeWork, 1, 0, 0, 0, {}, UndoList(), 0);
+    Undo();
+    UndoList().Clear();
+    RedoList().Clear();
+    const char* texts[] = { "7,5", "12.5", "0", "x", "-3", "" };
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        UndoList().Clear();
+        RedoList().Clear();
+        Cursor = TCursorState();
+        const uint64_t start = ComputeWorkDigest(CurrentWork());
+        for (int step = 0; step < 20; ++step) {
+            const int entries = UndoList().Count();
+            Cursor.CurrentLayout = -1;
+            Cursor.Stiak = pick(3);
+            Cursor.Taak = pick(4);
+            Cursor.Elak = pick(2) - (pick(4) == 0 ? 1 : 0);
+            // The work file keeps the cursor: the digests are taken with
+            // the cursor the step starts from.
+            const TCursorState cursor = Cursor;
+            const uint64_t before = ComputeWorkDigest(CurrentWork());
+            const int result = 1 + pick(2);
+            // Going to a bar or a voice moves the view and the selection,
+            // which the work file keeps: navigation, tested on its own.
+            const int command = 1 + pick(5);
+            switch (command) {
+            case 1:
+                DialogHooks().Gliederungszeichen = [&, result] {
+                    At(pick(2), pick(2))->Header.OutlineMark = static_cast<uint8_t>(1 + pick(9));
+                    return result;
+                };
+                (pick(2) ? w.Gliederungszeichen_ActnExecute() : w.BearbeitenGliederungActnExecute());
+                break;
+            case 2:
+                DialogHooks().Taktzahlen = [&, result](TBarNumberRequest& r) {
+                    r.FirstBar = pick(6) - 1;
+                    r.LastBar = pick(6) - 1;
+                    r.Mode = pick(3);
+                    r.Etaktzahlstart = pick(3) ? std::to_string(pick(20)) : "?";
+                    return result;
+                };
+                w.Taktzahlen_ActnExecute();
+                break;
+            case 3:
+                DialogHooks().Formatieren = [&, result](TFormatRequest& r) {
+                    r.RTakte = pick(3) != 0;
+                    r.FirstBar = pick(6) - 1;
+                    r.LastBar = pick(6);
+                    return result;
+                };
+                w.NachformatierenAction1Execute();
+                break;
+            case 4: {
+                Cursor.CurrentLayout = 0;
+                // Not the system line, whose element dialogs are tested elsewhere.
+                const int items[] = { 0, 2, 3, 4 };
+                Cursor.aktzeile = items[pick(4)];
+                const std::string text = texts[pick(6)];
+                DialogHooks().ZeileEinruecken = [text, result, &pick](TIndentRequest& r) {
+                    r.Elinks = text;
+                    r.RAbDieserZeile = pick(2) != 0;
+                    return result;
+                };
+                DialogHooks().Leerraum = [text, result](TSpaceRequest& r) {
+                    r.EVertAbst = text;
+                    return result;
+                };
+                w.Symbol_Parameter_ActnExecute();
+                Cursor.CurrentLayout = -1;
+                break;
+            }
+            default:
+                RunWith<Ttaktparamform>([&] { w.EditBarParameters(1 + pick(6)); },
+                    [&](Ttaktparamform& form) {
+                        form.BarCopy.EndBarline = static_cast<uint8_t>(pick(8));
+                        form.BarCopy.BarNumber = pick(30);
+                        if (result == 1)
+                            form.accept();
+                        else
+                            form.reject();
+                    });
+                break;
+            }
+            Cursor = cursor;
+            const uint64_t after = ComputeWorkDigest(CurrentWork());
+            ASSERT_LE(UndoList().Count(), entries + 1) << "step " << step;
+            if (after != before)
+                ASSERT_EQ(UndoList().Count(), entries + 1) << "step " << step << " command " << command << " result " << result;
+        }
+        Cursor = TCursorState();
+        const uint64_t end = ComputeWorkDigest(CurrentWork());
+        const int entries = UndoList().Count();
+        for (int i = 0; i < entries; ++i)
+            Undo();
+        Cursor = TCursorState();
+        ASSERT_EQ(ComputeWorkDigest(CurrentWork()), start);
+        for (int i = 0; i < entries; ++i)
+            Redo();
+        Cursor = TCursorState();
+        ASSERT_EQ(ComputeWorkDigest(CurrentWork()), end);
+    }
 }
 
 } // namespace
