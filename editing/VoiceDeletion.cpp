@@ -163,7 +163,7 @@ void EmptyVoice(TVoice* voice)
 
 int DeleteOneOfSeveral(int result)
 {
-    const int v = DialogHooks().GeheZuStimme(Cursor.Stiak, true);
+    const int v = DialogHooks().GeheZuStimme(Cursor.Stiak, true).Voice;
     if (v < 0 || v >= VoiceList().Count())
         return result;
     TVoice* voice = VoiceList()[v];

@@ -144,6 +144,7 @@ void SetKeys(TAction* action, TShortCut primary, std::vector<TShortCut> secondar
 
 void Tgrundwindow::UpdateActionStates()
 {
+    MarkHookedCommands();
     const TStateSetter s { *this };
     // 1.
     SaveToolbarPositions();
@@ -357,6 +358,7 @@ void Tgrundwindow::anzeige_aktualisieren()
     if (Modes.CommandBusy)
         return;
     TTraceScope trace("anzeige_aktualisieren");
+    MarkHookedCommands();
     const TStateSetter s { *this };
     const bool conceptView = Cursor.CurrentLayout < 0;
     // 1.

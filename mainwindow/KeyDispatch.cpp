@@ -131,6 +131,8 @@ void Tgrundwindow::BindKeyHandlers()
             action->OnExecute = [this](TAction&) { StimmePREVactnExecute(); };
         if (action->Handler == "StimmeNEXTactnExecute")
             action->OnExecute = [this](TAction&) { StimmeNEXTactnExecute(); };
+        if (action->Handler == "Symbol_Parameter_ActnExecute")
+            action->OnExecute = [this](TAction&) { parameter_Action(); };
         if (!action->OnExecute)
             action->Hint = action->Caption + " (noch nicht verfügbar)";
     }

@@ -107,7 +107,7 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
     RunNewWorkPage = [this](int page, TNewWorkPageData& data) { return ShowNewWorkPage(page, data); };
     DialogHooks().Stimmenparameter = [this](TVoiceHeader& header) { return EditVoiceHeader(header); };
     OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
-    parameter_Action = [this] { EditElementParameters(*this); };
+    parameter_Action = [this] { Symbol_Parameter_ActnExecute(); };
     FormCreate();
 }
 

@@ -55,6 +55,7 @@ class TTonlinetastform;
 class TSpinEditEx;
 class TLayoutTabSet;
 class Tnotenscroll;
+struct TLayoutItem;
 struct TBarHeader;
 struct TVoiceHeader;
 struct TWorkHeader;
@@ -123,6 +124,33 @@ public:
     void Schriften_ActnExecute();
     void PS_Worteliste_ActnExecute();
     void einstellungenactnExecute();
+    // The dialog commands on the work, the cursor voice and bar, and the
+    // parameters and insert-symbol commands (DialogCommands.cpp).
+    void NachformatierenAction1Execute();
+    void MIDIEinrichtenActnExecute();
+    void StimmenparameterActnExecute();
+    void Stimme_Gehe_zu_ActnExecute();
+    // The bar dialog opened on page 1 (general), 5 (barlines) or 6 (volta).
+    void EditBarParameters(int page);
+    void Taktparameter_ActnExecute() { EditBarParameters(1); }
+    void Taktstrich_ActnExecute() { EditBarParameters(5); }
+    void Haus_ActnExecute() { EditBarParameters(6); }
+    void Takt_Gehe_Zu_ActnExecute();
+    void Gliederungszeichen_ActnExecute();
+    void BearbeitenGliederungActnExecute();
+    void Taktzahlen_ActnExecute();
+    void Takt_Kopieren_ActnExecute();
+    void Takt_Ausschneiden_ActnExecute();
+    void Takt_Einfuegen_ActnExecute();
+    void Stichnoten_Einfuegen_ActnExecute();
+    void Symbol_Parameter_ActnExecute();
+    void Symbol_Einfuegen_ActnExecute();
+    // Greys the commands whose dialog hook is empty, and gives back their
+    // state to those whose hook was filled since.
+    void MarkHookedCommands();
+    // The MIDI set-up when no MIDI system runs, and the byte kept beside it.
+    TMidiSettings FallbackMidiSettings;
+    uint8_t MidiSetupByte = 0;
     // A page of the new-work sequence as the real dialogs show it.
     TPageResult ShowNewWorkPage(int page, TNewWorkPageData& data);
     // The voice dialog on a header alone (a pasted voice); true for OK.
@@ -482,6 +510,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void EditOutlineMarks(const std::string& caption);
+    void EditLayoutItem(TLayoutItem* item);
+    void ShowFormWithoutCode(const char* objectName, const QString& caption);
     int SymbolLayoutIndex() const;
     void BuildModeControls();
     void BindKeyHandlers();

@@ -5,6 +5,7 @@
 #include "Voice.h"
 #include "Work.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -16,9 +17,14 @@ namespace mvd {
 
 int ChooseVoice(QWidget* parent, int preselectedVoice, bool deletionMode)
 {
+    return ChooseVoiceWithOptions(parent, preselectedVoice, deletionMode).Voice;
+}
+
+TVoiceChoice ChooseVoiceWithOptions(QWidget* parent, int preselectedVoice, bool deletionMode)
+{
     const TStimmenListe& voices = VoiceList();
     if (voices.Empty())
-        return -1;
+        return {};
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("GeheZuStimmeForm"));
     dialog.setWindowTitle(deletionMode ? QStringLiteral("Stimme löschen") : QStringLiteral("Gehe zu Stimme"));
@@ -38,17 +44,32 @@ int ChooseVoice(QWidget* parent, int preselectedVoice, bool deletionMode)
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(list);
+    QCheckBox* restraus = nullptr;
+    QCheckBox* plusCo = nullptr;
+    if (!deletionMode) {
+        restraus = new QCheckBox(QStringLiteral("bisherige Stimmen ausblenden"), &dialog);
+        restraus->setObjectName(QStringLiteral("Restraus"));
+        plusCo = new QCheckBox(QStringLiteral("Stimme + Co hinzufügen"), &dialog);
+        plusCo->setObjectName(QStringLiteral("StimmePlusCo"));
+        layout->addWidget(restraus);
+        layout->addWidget(plusCo);
+    }
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted)
-        return -1;
-    return list->currentRow();
+        return {};
+    TVoiceChoice choice(list->currentRow());
+    choice.Restraus = restraus && restraus->isChecked();
+    choice.StimmePlusCo = plusCo && plusCo->isChecked();
+    return choice;
 }
 
 void InstallVoiceChooserHook(QWidget* parent)
 {
     QPointer<QWidget> owner(parent);
     DialogHooks().GeheZuStimme
-        = [owner](int preselectedVoice, bool deletionMode) { return ChooseVoice(owner, preselectedVoice, deletionMode); };
+        = [owner](int preselectedVoice, bool deletionMode) {
+              return ChooseVoiceWithOptions(owner, preselectedVoice, deletionMode);
+          };
 }
 
 } // namespace mvd

@@ -67,6 +67,7 @@ void Tgrundwindow::einstellungenactnExecute()
     }
     // Colours changed in the dialog show at once, also after "Abbrechen".
     screen_refresh_infoweg();
+    KeyPreview = true;
 }
 
 void Tgrundwindow::PS_Worteliste_ActnExecute()

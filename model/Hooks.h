@@ -4,6 +4,7 @@
 // with fakes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -218,12 +219,95 @@ struct TEditingHooks {
         = [](int, TScoreElement*, double) {};
 };
 
+// What "Gehe zu Stimme" answers: the chosen voice (negative: none) and the
+// down states of its buttons "bisherige Stimmen ausblenden" and "Stimme + Co
+// hinzufügen". A bare index is a choice with both buttons up.
+struct TVoiceChoice {
+    int Voice = -1;
+    bool Restraus = false;
+    bool StimmePlusCo = false;
+    TVoiceChoice() = default;
+    TVoiceChoice(int voice) : Voice(voice) {}
+};
+
+// What the dialogs of the later forms are handed and give back. Each hook
+// returns the modal result (1 OK); an empty hook means its form is not in
+// the program yet, and the command that opens it stays greyed.
+struct TFormatRequest {
+    // A copy of format set "Set 1"; the dialog leaves the set to apply.
+    std::array<uint8_t, 74> FormatSet {};
+    int32_t SecondResult = 0;
+    // "Takte" (RTakte) with the range frame's first and last bar (1-based),
+    // else "markierten Bereich".
+    bool RTakte = true;
+    int FirstBar = 1;
+    int LastBar = 1;
+};
+struct TMidiSetupRequest {
+    int OutDevice = -1;
+    int InDevice = -1;
+    int EchoPort = -2;
+    uint8_t Extra = 0; // the byte kept beside the port record
+};
+struct TBarChoice {
+    int Bar = -1; // 0-based; negative: none
+};
+struct TBarNumberRequest {
+    int FirstBar = 0; // 0-based
+    int LastBar = 0;
+    int Mode = 0; // 0 from the bar parameters, 1 restart, 2 continue
+    std::string Etaktzahlstart;
+};
+struct TIndentRequest {
+    bool Insert = false;
+    std::string Elinks, Erechts; // points with one decimal
+    bool RAbDieserZeile = false;
+};
+struct TSpaceRequest {
+    bool Edit = true;
+    std::string EVertAbst; // points with one decimal
+    bool RVorAktZeile = false;
+};
+struct TTextBlockRequest {
+    bool Insert = false;
+    int32_t Flags = 0, FirstPage = 0, LastPage = 0, VerticalPosition = 0;
+    int32_t SpaceBefore = 0, SpaceAfter = 0, FixedHeight = 0;
+    uint8_t FixedHeightFlag = 0, UnitCodes = 0;
+    std::vector<uint8_t> Document; // rich text
+    int ButtonTag = 0; // -1 before, 1 after, 0 OK
+};
+struct TPictureRequest {
+    bool Insert = false;
+    int32_t SpaceBefore = 0, SpaceAfter = 0, Height = 0;
+    uint16_t UnitCodes = 0;
+    uint8_t Centred = 0;
+    std::vector<uint8_t> Jpeg;
+    std::string FileName;
+    int ButtonTag = 0;
+};
+struct TSymbolInsertChoice {
+    int Kind = -1; // negative: none
+    int Variant = -1; // glyph cell row x 5 + column, -1 without a grid
+};
+
 // Dialogs that model and editing routines open.
 struct TDialogHooks {
     // The voice chooser "Gehe zu Stimme" with the voice preselected; in
-    // deletion mode it asks for the voice to delete. The chosen voice
-    // index, -1 for Cancel.
-    std::function<int(int preselectedVoice, bool deletionMode)> GeheZuStimme = [](int, bool) { return -1; };
+    // deletion mode it asks for the voice to delete.
+    std::function<TVoiceChoice(int preselectedVoice, bool deletionMode)> GeheZuStimme
+        = [](int, bool) { return TVoiceChoice(); };
+    // The forms that come later (see TFormatRequest): empty until then.
+    std::function<int(TFormatRequest&)> Formatieren;
+    std::function<int(TMidiSetupRequest&)> MidiEinrichten;
+    std::function<int(TBarChoice&)> GeheZuTakt;
+    // Edits the outline marks of the cursor voice's bars itself.
+    std::function<int()> Gliederungszeichen;
+    std::function<int(TBarNumberRequest&)> Taktzahlen;
+    std::function<int(TIndentRequest&)> ZeileEinruecken;
+    std::function<int(TSpaceRequest&)> Leerraum;
+    std::function<int(TTextBlockRequest&)> Textblock;
+    std::function<int(TPictureRequest&)> Bild;
+    std::function<int(TSymbolInsertChoice&)> Symboleinfuegen;
 
     // The playback-option dialog on a directive: edits it in place and
     // answers true for OK. The option mask limits the directive types

@@ -146,9 +146,19 @@ TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
 {
     Tgrundwindow& w = StartRecording();
     w.SetInputMode(3, 2, 0, 7);
+    // Lyrics "Parameter anzeigen" reaches the parameters command; with its
+    // handler taken away it stands for a handler a later part brings.
+    int opened = 0;
+    w.parameter_Action = [&opened] { ++opened; };
+    ASSERT_TRUE(w.DispatchKey(VK_RETURN));
+    EXPECT_EQ(opened, 1);
+    for (const auto& action : w.KeyActions.KeyActionList)
+        if (action->Handler == "Symbol_Parameter_ActnExecute")
+            action->OnExecute = nullptr;
     const uint64_t before = ComputeWorkDigest(CurrentWork());
     const int undo = UndoList().Count();
-    ASSERT_TRUE(w.DispatchKey(VK_RETURN)); // lyrics "Parameter anzeigen": its handler comes with the dialogs
+    ASSERT_TRUE(w.DispatchKey(VK_RETURN));
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: Parameter anzeigen"));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
     EXPECT_EQ(UndoList().Count(), undo);
