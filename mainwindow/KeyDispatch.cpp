@@ -131,6 +131,8 @@ void Tgrundwindow::BindKeyHandlers()
             action->OnExecute = [this](TAction&) { StimmePREVactnExecute(); };
         if (action->Handler == "StimmeNEXTactnExecute")
             action->OnExecute = [this](TAction&) { StimmeNEXTactnExecute(); };
+        if (action->Handler == "eingabe_takt_abschlactnExecute")
+            action->OnExecute = [this](TAction&) { eingabe_takt_abschlactnExecute(); };
         if (!action->OnExecute)
             action->Hint = action->Caption + " (noch nicht verfügbar)";
     }
