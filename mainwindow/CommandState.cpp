@@ -36,9 +36,10 @@ namespace mvd {
 namespace {
 
 constexpr int ParamInputOctave = 2022;
-// The memory-bar switches stand behind the scope of the similar-bar search.
-constexpr int ParamMemorySearchOn = 1380;
-constexpr int ParamMemorySignalOn = 1381;
+// The memory-bar switches stand behind the scope of the similar-bar search
+// and the choice between reference and copy.
+constexpr int ParamMemorySearchOn = 1381;
+constexpr int ParamMemorySignalOn = 1382;
 constexpr int ParamPartsPerBar = 2023;
 constexpr int ParamOverlayConcept = TParameterSet::OverlayConceptByte;
 constexpr int ParamOverlayLayout = TParameterSet::OverlayLayoutByte;
@@ -146,6 +147,7 @@ void Tgrundwindow::UpdateActionStates()
 {
     MarkHookedCommands();
     const TStateSetter s { *this };
+    UpdateEditingCommandStates();
     // 1.
     SaveToolbarPositions();
     // 2.

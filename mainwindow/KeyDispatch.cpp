@@ -133,6 +133,8 @@ void Tgrundwindow::BindKeyHandlers()
             action->OnExecute = [this](TAction&) { StimmeNEXTactnExecute(); };
         if (action->Handler == "Symbol_Parameter_ActnExecute")
             action->OnExecute = [this](TAction&) { parameter_Action(); };
+        if (action->Handler == "eingabe_takt_abschlactnExecute")
+            action->OnExecute = [this](TAction&) { eingabe_takt_abschlactnExecute(); };
         if (!action->OnExecute)
             action->Hint = action->Caption + " (noch nicht verfügbar)";
     }

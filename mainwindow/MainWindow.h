@@ -235,6 +235,28 @@ public:
     void StimmePREVactnExecute();
     void StimmeNEXTactnExecute();
     void Stimme_Entfernen_ActnExecute(); // VoiceCommands.cpp
+    // The direct editing commands (EditingCommands.cpp).
+    void symbol_loeschenExecute();
+    void EnharmonischActnExecute();
+    void eingabe_takt_abschlactnExecute();
+    void eingabe_notenwertaktuellactnExecute();
+    void aktbreitennachtragen1Click();
+    void xoleactnExecute();
+    void MemoryTaktEinfgActnExecute();
+    void Abbreviatur_actnExecute();
+    void ReAbbreviatur_ActnExecute();
+    void EingabenoteNachVornActnExecute();
+    void EingabenoteNachHintenActnExecute();
+    void Eingabe_Halbe_ActnExecute() { SetInputShift(64); }
+    void Eingabe_viertel_actnExecute() { SetInputShift(32); }
+    void Eingabe_Achtel_ActnExecute() { SetInputShift(16); }
+    void Eingabe_16_actnExecute() { SetInputShift(8); }
+    void SetInputShift(int step);
+    void DupLastTaktActnExecute();
+    void TakttrennenActnExecute();
+    // Greys the commands whose form is not there, before the refresh sets
+    // the states it wants.
+    void UpdateEditingCommandStates();
     // The parameter dialog of the cursor element and its like selected
     // elements (ElementParameterCommand.h); tests replace it.
     std::function<void()> parameter_Action = [] {};

@@ -248,8 +248,18 @@ void AssignBar(TBar* target, const TBar* source)
     CopyBar(target, source, false);
     target->VoiceIndex = source->VoiceIndex;
     KeepPlacedIndices(target);
-    // Attached symbols follow their partners into the copy.
+    // Attached symbols and playback directives follow their elements into
+    // the copy, which took fresh ids.
     const int n = source->Elements.Count();
+    for (TPlaybackDirective& d : target->Directives) {
+        d.Element = nullptr;
+        for (int i = 0; i < n; ++i)
+            if (source->Elements[i]->Id == d.ElementId) {
+                d.ElementId = target->Elements[i]->Id;
+                d.Element = target->Elements[i];
+                break;
+            }
+    }
     for (int i = 0; i < n; ++i) {
         const int32_t partner = source->Elements[i]->PartnerId;
         if (partner == -1)

@@ -290,6 +290,15 @@ struct TSymbolInsertChoice {
     int Variant = -1; // glyph cell row x 5 + column, -1 without a grid
 };
 
+// What the note-value form of the input note shows and hands back.
+struct TNoteValueRequest {
+    std::string Caption;
+    int Value = 0;
+    int TupletNumber = 1;
+    int TupletBase = 1;
+    int Dots = 0;
+};
+
 // Dialogs that model and editing routines open.
 struct TDialogHooks {
     // The voice chooser "Gehe zu Stimme" with the voice preselected; in
@@ -314,6 +323,11 @@ struct TDialogHooks {
     // offered.
     std::function<bool(TPlaybackDirective& directive, int optionMask)> EditPlaybackDirective
         = [](TPlaybackDirective&, int) { return false; };
+
+    // "Notenwert aktuell": the caption and the input template's value,
+    // tuplet number, tuplet base and dots go in, the edited four come back
+    // on OK (1). Empty until the form exists; its command stays greyed.
+    std::function<int(TNoteValueRequest&)> NotenwertAktuell;
 
     // The clipboard dialogs and what a paste opens.
     // "Kopieren / Ausschneiden": 0 Abbrechen, 1 Kopieren, 2 Ausschneiden.

@@ -39,7 +39,11 @@ struct TParameterSet {
     uint8_t VoltaHeight() const { return Stored[1430]; }
     // Distance between verses, half staff spaces.
     uint8_t VerseSpacing() const { return Stored[1431]; }
+    // How far the input note moves: 64, 32, 16 or 8 score units.
     uint8_t ShiftStep() const { return Stored[1432]; }
+    void SetShiftStep(uint8_t v) { Stored[1432] = v; }
+    // The pattern memory inserts a taken-over bar as references (else as a copy).
+    static constexpr int PatternMemoryAsReferenceByte = 1380;
     uint8_t VerticalShiftExponent() const { return Stored[1433]; }
     uint8_t StemShiftStep() const { return Stored[1434]; }
     void SetStemShiftStep(uint8_t v) { Stored[1434] = v; }

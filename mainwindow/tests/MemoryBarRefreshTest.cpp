@@ -40,8 +40,8 @@ TEST_F(MemoryBarRefresh, TheOfferFollowsTheBarsOfTheWork)
     Cursor.Elak = 0;
     Modes.InputMode = 0;
     // the search and its signal switched on in the parameter set
-    CurrentWork().ParameterSet.Stored[1380] = 1;
     CurrentWork().ParameterSet.Stored[1381] = 1;
+    CurrentWork().ParameterSet.Stored[1382] = 1;
     int sounded = 0;
     MidiHooks().PlayMemorySignal = [&] { ++sounded; };
     w.UpdateActionStates();
@@ -50,7 +50,7 @@ TEST_F(MemoryBarRefresh, TheOfferFollowsTheBarsOfTheWork)
     w.UpdateActionStates();
     EXPECT_EQ(sounded, 1);
     SetElementKind(voice->Bars[0]->Elements.begin()->get(), 20);
-    CurrentWork().ParameterSet.Stored[1381] = 0;
+    CurrentWork().ParameterSet.Stored[1382] = 0;
     w.UpdateActionStates();
     EXPECT_EQ(sounded, 1) << "found again, but the signal is off";
     EXPECT_TRUE(w.FindAction(QStringLiteral("MemoryTaktEinfgActn"))->property("mvdWanted").toBool());
