@@ -902,7 +902,7 @@ void TLayoutErstellenForm::BitBtn4Click()
     }
     for (int i = 0; i < TargetLayout->Items.Count(); ++i) {
         if (TargetLayout->Items[i]->Sheet() == entry->Sheet) {
-            FreeLayoutItem(TargetLayout->Items, i);
+            TargetLayout->Items.Delete(i);
             ItemRemoved(i);
             break;
         }

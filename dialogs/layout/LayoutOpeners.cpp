@@ -150,22 +150,26 @@ void InstantiateLayoutTemplate(TLayout& layout, bool fromLayout)
     TLayoutItemList& items = layout.Items;
     for (int i = items.Count() - 1; i >= 0; --i)
         if (items[i]->Kind == ItemTemplateHeader)
-            FreeLayoutItem(items, i);
+            items.Delete(i);
     if (fromLayout) {
         SetLayoutTemplateHeader(items, "egal", "egal");
         for (int i = items.Count() - 1; i >= 0; --i)
             if (items[i]->Kind == ItemTemplateHeader)
-                FreeLayoutItem(items, i);
+                items.Delete(i);
     }
     // A sheet of fewer than two staves has no rest staves to hide.
     for (const auto& item : items)
         if (TSystemDef* sheet = item->Sheet(); sheet && sheet->Staves.Count() < 2)
             sheet->RestStaves &= static_cast<uint8_t>(~3u);
-    for (int i = 0; i < items.Count(); ++i) {
-        const TSectionMarker* marker = items[i]->Kind == ItemSectionMarker ? items[i]->As<TSectionMarker>() : nullptr;
-        if (!marker)
-            continue;
-        const TSystemDef* sheet = FindSheetInItems(items, marker->SheetId);
+    // The placeholders in list order; the lines each one brings in go in
+    // behind it, so each is looked up again by its item.
+    std::vector<const TLayoutItem*> placeholders;
+    for (const auto& item : items)
+        if (item->Kind == ItemSectionMarker && item->As<TSectionMarker>())
+            placeholders.push_back(item.get());
+    for (const TLayoutItem* placeholder : placeholders) {
+        const TSectionMarker& marker = *placeholder->As<TSectionMarker>();
+        const TSystemDef* sheet = FindSheetInItems(items, marker.SheetId);
         if (!sheet || sheet->Staves.Empty())
             continue;
         const int voiceIndex = sheet->Staves[0]->Voice;
@@ -173,7 +177,7 @@ void InstantiateLayoutTemplate(TLayout& layout, bool fromLayout)
             continue;
         const TVoice& voice = *VoiceList()[voiceIndex];
         const std::vector<int> starts = MovementStarts(voice);
-        const int number = std::max<int>(1, marker->Number);
+        const int number = std::max<int>(1, marker.Number);
         if (static_cast<int>(starts.size()) < number)
             continue;
         TSheetAssignment request;
@@ -181,19 +185,15 @@ void InstantiateLayoutTemplate(TLayout& layout, bool fromLayout)
         request.FromBar = starts[static_cast<size_t>(number - 1)] + 1;
         request.ToBar = static_cast<size_t>(number) < starts.size() ? starts[static_cast<size_t>(number)]
                                                                     : voice.Bars.Count();
-        request.SheetId = marker->SheetId;
+        request.SheetId = marker.SheetId;
         request.Density = NewLayoutDensity;
         request.Placement = 1;
-        const int before = items.Count();
-        Cursor.aktzeile = i;
+        Cursor.aktzeile = items.IndexOf(placeholder);
         AssignLayoutSheet(request, items);
-        // The lines went in after the placeholder; the loop goes on behind
-        // them.
-        i += items.Count() - before;
     }
     for (int i = items.Count() - 1; i >= 0; --i)
         if (items[i]->Kind == ItemSectionMarker)
-            FreeLayoutItem(items, i);
+            items.Delete(i);
     int start = 0;
     while (start < items.Count() - 1) {
         const int next = FillSystemLines(items, start, TemplateFillDensity, 0, 0);
