@@ -67,8 +67,8 @@ TGeheZuLayoutForm::TGeheZuLayoutForm(QWidget* parent)
     layoutliste->setColumnWidth(1, 180);
     layoutliste->setColumnWidth(2, 70);
     layoutliste->setColumnWidth(3, 50);
-    layoutliste->setColumnWidth(4, 130);
-    layoutliste->setMinimumSize(640, 240);
+    layoutliste->setColumnWidth(4, 170);
+    layoutliste->setMinimumSize(720, 240);
     connect(layoutliste->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortByColumn(column); });
     connect(layoutliste, &QTreeWidget::itemDoubleClicked, this, [this] { OKbtnClick(); });
     Body()->addWidget(layoutliste);
@@ -107,8 +107,8 @@ void TGeheZuLayoutForm::SortByColumn(int column)
 
 bool TGeheZuLayoutForm::StoreValues()
 {
-    const QTreeWidgetItem* row = layoutliste->currentItem();
-    Result = row && row->isSelected() ? row->data(0, LayoutIndexRole).toInt() : -1;
+    const QList<QTreeWidgetItem*> selected = layoutliste->selectedItems();
+    Result = selected.isEmpty() ? -1 : selected.first()->data(0, LayoutIndexRole).toInt();
     return true;
 }
 

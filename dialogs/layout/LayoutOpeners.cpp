@@ -126,11 +126,15 @@ bool EditLayoutParameters(QWidget* parent, const TLayout& layout, TLayout& edite
     return true;
 }
 
+// A cancelled creation leaves no trace: the steps back to its whole-work
+// step are applied and dropped, with no redo step for a change never made.
 void UndoBackToWholeWork()
 {
     while (!UndoList().Empty()) {
-        const bool wholeWork = UndoList()[UndoList().Count() - 1]->Kind == BufferWholeWork;
-        Undo();
+        const int last = UndoList().Count() - 1;
+        const bool wholeWork = UndoList()[last]->Kind == BufferWholeWork;
+        ApplyUndoEntry(*UndoList()[last]);
+        FreeBufferEntry(UndoList(), last, true);
         if (wholeWork)
             break;
     }
