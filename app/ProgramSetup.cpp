@@ -5,11 +5,14 @@
 #include "DialogKit.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
+#include "LayoutOpeners.h"
+#include "LayoutSheetOpeners.h"
 #include "LineBreaking.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
+#include "Work.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -44,6 +47,11 @@ void SetUpProgram(QApplication& app)
     // The player's thread asks the desktop for real time where the user's
     // limits grant none.
     InstallRealtimeKit();
+    // Layout creation and the sheet-template list show a sheet in the
+    // layout-sheet editor.
+    LayoutSheetEditorHook() = [](QWidget* parent, TSystemDef& sheet, int mode) {
+        return ShowLayoutSheetEditor(parent, CurrentWork(), sheet, mode == LayoutSheetAsTemplate);
+    };
 }
 
 } // namespace mvd

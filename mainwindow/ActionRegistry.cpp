@@ -1,6 +1,7 @@
 #include "ActionRegistry.h"
 
 #include "LayoutSheetOpeners.h"
+#include "LayoutOpeners.h"
 #include "MainWindow.h"
 
 namespace mvd {
@@ -157,18 +158,19 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "InstrumentSteirActn", "Steirische Harmonika...", "Steirische Harmonika", "", "", 0, nullptr },
         { "Konzeptdarstellung_Aendern_Actn", "Konzeptdarstellung ändern...", "Konzeptdarstellung ändern", "F9", "", 0,
             [](W& w) { EditConceptDisplay(&w); } },
+        { "LOBvorlagenActn", "Layoutbogenvorlagen...", "Layoutbogenvorlagen", "", "", 0, [](W& w) { LOBvorlagenActnExecute(&w); } },
         { "Layout_Als_Schablone_Speichern_Actn", "Als Schablone speichern...", "Als Schablone speichern", "", "", 0, nullptr },
-        { "Layout_Erstellen_Actn", "Layout erstellen...", "Layout erstellen", "", "", 0, nullptr },
-        { "Layout_Loeschen_Actn", "Layout löschen...", "Layout löschen", "", "", 0, nullptr },
-        { "Layout_gehe_zu_Actn", "Gehe zu Layout...", "Gehe zu Layout", "", "", 0, nullptr },
-        { "Layout_kopieren_actn", "Layout kopieren...", "Layout kopieren", "", "", 0, nullptr },
+        { "Layout_Erstellen_Actn", "Layout erstellen...", "Layout erstellen", "", "", 0, [](W& w) { Layout_Erstellen_ActnExecute(&w); } },
+        { "Layout_Loeschen_Actn", "Layout löschen...", "Layout löschen", "", "", 0, [](W& w) { Layout_Loeschen_ActnExecute(&w); } },
+        { "Layout_gehe_zu_Actn", "Gehe zu Layout...", "Gehe zu Layout", "", "", 0, [](W& w) { Layout_gehe_zu_ActnExecute(&w); } },
+        { "Layout_kopieren_actn", "Layout kopieren...", "Layout kopieren", "", "", 0, [](W& w) { Layout_kopieren_actnExecute(&w); } },
         { "Layout_symboleNURlayout", "Symbole nur im Layout sichtbar", "Symbole nur im Layout sichtbar", "", "", 0, nullptr, true },
         { "Layout_taktholenActn", "Takt von nächster Zeile", "Takt von nächster Zeile", "", "", 0, nullptr },
         { "Layout_taktschiebenActn", "Takt in nächste Zeile", "Takt in nächste Zeile", "", "", 0, nullptr },
         { "Layout_zeile_loeschenactn", "Layoutziele löschen", "Layoutziele löschen", "", "", 0, nullptr },
         { "Layoutbogen_Aendern_Actn", "Layoutbogen bearbeiten...", "Layoutbogen bearbeiten", "", "", 0,
             [](W& w) { EditCurrentLayoutSheet(&w); } },
-        { "Layoutparameter_Actn", "&Parameter...", "Parameter", "", "", 0, nullptr },
+        { "Layoutparameter_Actn", "&Parameter...", "Parameter", "", "", 0, [](W& w) { Layoutparameter_ActnExecute(&w); } },
         { "Layoutzeile_Einruecken_Actn", "Einrückung...", "Einrückung", "", "", 0, nullptr },
         { "Leerraum_Einfuegen_Actn", "Leerraum einfügen...", "Leerraum einfügen", "", "", 0, nullptr },
         { "MemoryTaktEinfgActn", "Memory-Takt einfügen", "Memory-Takt einfügen", "F8", "", 0, &W::MemoryTaktEinfgActnExecute },
@@ -194,11 +196,12 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "StmImportOpen", "Importieren...", "Importieren", "", "", 0, nullptr },
         { "Symbol_einfuegen_actn", "&Symbol einfügen...", "Symbol einfügen", "", "", 0, &W::Symbol_Einfuegen_ActnExecute },
         { "Symbol_stichnote_einfuegen_actn", "&Einfügen...", "Einfügen", "", "", 0, &W::Stichnoten_Einfuegen_ActnExecute },
-        { "Systemzeilenabstaende_Aendern_Actn", "Systemzeilenabstand lokal ändern...", "Systemzeilenabstand lokal ändern", "", "", 0, nullptr },
+        { "Systemzeilenabstaende_Aendern_Actn", "Systemzeilenabstand lokal ändern...", "Systemzeilenabstand lokal ändern", "", "", 0,
+            [](W& w) { Systemzeilenabstaende_Aendern_ActnExecute(&w); } },
         { "Takt_Ausschneiden_Actn", "&Ausschneiden...", "Ausschneiden", "", "", 0, &W::Takt_Ausschneiden_ActnExecute },
         { "Takt_Einfuegen_Actn", "&Einfügen...", "Einfügen", "", "", 0, &W::Takt_Einfuegen_ActnExecute },
         { "Takt_Kopieren_Actn", "&Kopieren...", "Kopieren", "", "", 0, &W::Takt_Kopieren_ActnExecute },
-        { "Takte_Einfuegen_Actn", "Takte einfügen...", "Takte einfügen", "", "", 0, nullptr },
+        { "Takte_Einfuegen_Actn", "Takte einfügen...", "Takte einfügen", "", "", 0, [](W& w) { Takte_Einfuegen_ActnExecute(&w); } },
         { "Taktparameter_Actn", "&Taktparameter...", "Taktparameter", "F6", "", 0, &W::Taktparameter_ActnExecute },
         { "Taktstrich_Actn", "&Taktstrich...", "Taktstrich", "Ctrl+T", "", 0, &W::Taktstrich_ActnExecute },
         { "TakttrennenActn", "Takt trennen", "Takt trennen", "", "", 0, &W::TakttrennenActnExecute },
@@ -450,6 +453,7 @@ const std::vector<TMenuPlace>& MenuPlaceTable()
         { "Layout1", 60, "Layoutparameter_Actn" },
         { "Layout1", 70, "Layoutbogen_Aendern_Actn" },
         { "Layout1", 80, "Umbruchuebersicht_Actn" },
+        { "Layout1", 85, "LOBvorlagenActn" },
         { "Layout1", 90, "-" },
         { "Layout1", 100, "Takte_Einfuegen_Actn" },
         { "Layout1", 110, "Textblock_Einfuegen_Actn" },

@@ -204,9 +204,6 @@ void Tgrundwindow::ReadSettingsFile()
              &Settings.ClubharmDatei, &Settings.SchwyzharmDatei, &Settings.GitgriffDatei, &Settings.Handbuch,
              &Settings.LobVorlage, &Settings.MidiKlang, &Settings.Instrumente, &Settings.Schlag })
         *file = paths.InInstallFolder(*file);
-    // "als Vorlage speichern" needs a file to append to on a fresh start.
-    if (Settings.LobVorlage.empty())
-        Settings.LobVorlage = paths.UserDataFolder + "param/lobvorlage.dat";
     ResolveFolders(Settings, paths.UserDataFolder, paths.DocumentsFolder);
     ApplySettings(Settings);
     MakeFolder(Settings.Folders[6]);

@@ -59,6 +59,9 @@ struct TLayout {
     uint8_t LineDisplay() const { return Bytes417[2]; }
     // Note density the layout's lines are filled with, percent.
     int32_t NoteDensity() const { return Value227; }
+    void SetNoteDensity(int32_t percent) { Value227 = percent; }
+    uint8_t& AutoAddBars() { return Bytes417[1]; }
+    uint8_t& TabImage() { return Bytes417[5]; }
 };
 
 using TLayoutList = TOwnedList<TLayout>;

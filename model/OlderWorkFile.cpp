@@ -20,26 +20,6 @@ namespace mvd {
 
 namespace {
 
-// ---- today and now ------------------------------------------------------------
-
-// Days since 30 December 1899 of the placeholder clock's date; 0 when the
-// clock gives no valid date.
-int32_t DayNumberOf(const TPlaceholderTime& t)
-{
-    using namespace std::chrono;
-    const year_month_day date { year { t.Year }, month { static_cast<unsigned>(t.Month) },
-        day { static_cast<unsigned>(t.Day) } };
-    if (!date.ok())
-        return 0;
-    const sys_days epoch { year { 1899 } / December / 30 };
-    return static_cast<int32_t>((sys_days { date } - epoch).count());
-}
-
-double DateTimeOf(const TPlaceholderTime& t)
-{
-    return DayNumberOf(t) + (t.Hour * 60 + t.Minute) / 1440.0;
-}
-
 // ---- header, voice header, layout record ------------------------------------
 
 // Every field of the header zero or empty, the in-memory ones included.

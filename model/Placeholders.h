@@ -50,5 +50,9 @@ struct TPlaceholderTime {
 void SetPlaceholderClock(TPlaceholderTime (*clock)());
 // The time that clock gives now.
 TPlaceholderTime PlaceholderNow();
+// Days since 30 December 1899 of the time's date (0 for no valid date), and
+// the date-time number the records store (days and the fraction of the day).
+int32_t DayNumberOf(const TPlaceholderTime& t);
+double DateTimeOf(const TPlaceholderTime& t);
 
 } // namespace mvd

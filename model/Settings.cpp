@@ -233,6 +233,10 @@ void ResolveFolders(TSettings& settings, const std::string& dataFolder, const st
         settings.Wortedatei = WithTrailingSlash(dataFolder) + "worte.orv";
         settings.WortedateiFromDefault = true;
     }
+    // "als Vorlage speichern" needs a sheet-template file on a fresh
+    // installation too.
+    if (settings.LobVorlage.empty())
+        settings.LobVorlage = WithTrailingSlash(dataFolder) + "param/lobvorlage.dat";
 }
 
 bool WriteNow(const std::string& section, const std::string& key, const std::string& value)

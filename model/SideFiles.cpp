@@ -333,35 +333,72 @@ bool DeleteLayoutTemplate(const std::string& path)
 
 bool ReadLayoutSheetTemplates(const std::string& path, TOwnedList<TSystemDef>& sheets)
 {
+    std::vector<uint8_t> tail;
+    return ReadLayoutSheetTemplates(path, sheets, tail) && tail.empty();
+}
+
+bool ReadLayoutSheetTemplates(const std::string& path, TOwnedList<TSystemDef>& sheets, std::vector<uint8_t>& tail)
+{
+    tail.clear();
     TMemoryStream stream;
     if (!LoadFileToStream(path, stream))
         return false;
+    size_t start = 0;
     try {
         while (stream.Remaining() > 0) {
+            start = stream.Position;
             auto sheet = std::make_unique<TSystemDef>();
             ReadSystemDef(stream, *sheet);
             sheets.Add(std::move(sheet));
         }
     } catch (const EReadError&) {
+        tail.assign(stream.Data.begin() + static_cast<std::ptrdiff_t>(start), stream.Data.end());
+    }
+    return true;
+}
+
+namespace {
+
+void ReportTemplateFileFailure(const std::string& path)
+{
+    MainWindowHooks().ShowMessage("Vorlagendatei konnte unter " + Utf8ToCp1252(path)
+        + " nicht angelegt werden! Bitte Datentr\xE4ger und Schreibrechte pr\xFC"
+          "fen!");
+}
+
+} // namespace
+
+bool AppendLayoutSheetTemplate(const std::string& path, TSystemDef& sheet)
+{
+    TMemoryStream stream;
+    // Every failure, also of the final write, is reported alike; the old
+    // file stays as it was.
+    if (FileExists(path) && !LoadFileToStream(path, stream)) {
+        ReportTemplateFileFailure(path);
+        return false;
+    }
+    stream.Position = stream.Size();
+    WriteSystemDef(stream, sheet);
+    if (!SaveStreamToFile(stream, path)) {
+        ReportTemplateFileFailure(path);
         return false;
     }
     return true;
 }
 
-bool AppendLayoutSheetTemplate(const std::string& path, TSystemDef& sheet)
+bool WriteLayoutSheetTemplates(const std::string& path, const std::vector<TSystemDef*>& sheets,
+    const std::vector<uint8_t>& tail)
 {
     TMemoryStream stream;
-    if (!FileExists(path) && !SaveStreamToFile(stream, path)) {
-        MainWindowHooks().ShowMessage("Vorlagendatei konnte unter " + Utf8ToCp1252(path)
-            + " nicht angelegt werden! Bitte Datentr\xE4ger und Schreibrechte pr\xFC"
-              "fen!");
+    for (TSystemDef* sheet : sheets)
+        WriteSystemDef(stream, *sheet);
+    if (!tail.empty())
+        stream.WriteBytes(tail.data(), tail.size());
+    if (!SaveStreamToFile(stream, path)) {
+        ReportTemplateFileFailure(path);
         return false;
     }
-    if (!LoadFileToStream(path, stream))
-        return false;
-    stream.Position = stream.Size();
-    WriteSystemDef(stream, sheet);
-    return SaveStreamToFile(stream, path);
+    return true;
 }
 
 // ---- single-voice files -----------------------------------------------------

@@ -67,8 +67,16 @@ bool DeleteLayoutTemplate(const std::string& path);
 // Every sheet of the file, in order; false when the file cannot be read or
 // ends inside a record (the whole sheets before stay in the list).
 bool ReadLayoutSheetTemplates(const std::string& path, TOwnedList<TSystemDef>& sheets);
-// Appends the sheet to the file, creating the file when it does not exist.
+// The same, keeping the bytes of a record the file ends inside (empty when
+// it ends after a whole sheet); false only when the file cannot be read.
+bool ReadLayoutSheetTemplates(const std::string& path, TOwnedList<TSystemDef>& sheets, std::vector<uint8_t>& tail);
+// Appends the sheet to the file, creating the file when it does not exist;
+// a failure is reported and leaves the file as it was.
 bool AppendLayoutSheetTemplate(const std::string& path, TSystemDef& sheet);
+// Replaces the file with the sheets in order followed by the tail bytes; a
+// failure is reported and leaves the file as it was.
+bool WriteLayoutSheetTemplates(const std::string& path, const std::vector<TSystemDef*>& sheets,
+    const std::vector<uint8_t>& tail);
 
 // ---- single-voice files -----------------------------------------------------
 

@@ -139,4 +139,9 @@ inline bool BarNumbersAtSectionStarts(const TSystemDef& d) { return (d.BarNumber
 inline uint8_t BarNumberAlignment(const TSystemDef& d) { return d.BarNumberByte1 & 0x0C; }
 inline int SystemBracketByte(const TSystemDef& d) { return d.SettingBytesA[1]; }
 
+// A sheet of the sheet-template file proposed for every new layout: stored
+// byte 103 (SettingBytesB[0]), 1 standard; byte 102 stays the rest options.
+inline bool IsStandardTemplate(const TSystemDef& d) { return d.SettingBytesB[0] == 1; }
+inline void SetStandardTemplate(TSystemDef& d, bool on) { d.SettingBytesB[0] = on ? 1 : 0; }
+
 } // namespace mvd

@@ -253,6 +253,41 @@ TEST_F(SideFilesTest, AppendingToLayoutSheetTemplates)
               "fen!" });
 }
 
+TEST_F(SideFilesTest, RewritingLayoutSheetTemplatesKeepsADamagedTail)
+{
+    const std::string path = Path("vorlagen.lob");
+    for (const char* name : { "Eins", "Zwei" }) {
+        auto sheet = CreateSystemDef();
+        sheet->Name = name;
+        ASSERT_TRUE(AppendLayoutSheetTemplate(path, *sheet));
+    }
+    std::vector<uint8_t> bytes = Bytes(path);
+    const std::vector<uint8_t> whole(bytes.begin(), bytes.end());
+    const std::vector<uint8_t> tail(bytes.begin(), bytes.begin() + 40); // the start of a third record
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    WriteBytes(path, bytes);
+
+    TOwnedList<TSystemDef> sheets;
+    std::vector<uint8_t> unread;
+    ASSERT_TRUE(ReadLayoutSheetTemplates(path, sheets, unread));
+    ASSERT_EQ(sheets.Count(), 2);
+    EXPECT_EQ(unread, tail);
+    ASSERT_TRUE(WriteLayoutSheetTemplates(path, { sheets[0], sheets[1] }, unread));
+    EXPECT_EQ(Bytes(path), bytes);
+
+    // Only the first sheet, the tail still behind it.
+    ASSERT_TRUE(WriteLayoutSheetTemplates(path, { sheets[0] }, unread));
+    std::vector<uint8_t> expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Bytes(path), expected);
+
+    const std::string impossible = Path("vorlagen.lob/neu.lob");
+    EXPECT_FALSE(WriteLayoutSheetTemplates(impossible, { sheets[0] }, {}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Vorlagendatei konnte unter " + impossible, 0), 0u);
+    EXPECT_EQ(Bytes(path), expected);
+}
+
 // ---- single-voice files -----------------------------------------------------
 
 TEST_F(SideFilesTest, EmptyVoiceFileForm)

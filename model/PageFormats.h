@@ -1,0 +1,20 @@
+// The fixed page formats offered wherever a page size is chosen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace mvd {
+
+struct TPageFormat {
+    const char* Name; // Windows-1252
+    uint16_t Width;   // points; 0 for "frei", whose size is typed
+    uint16_t Height;
+};
+
+// Index 0 is "frei"; the index is what a page set-up stores.
+const std::array<TPageFormat, 10>& PageFormats();
+// The format at the index, "frei" for an index outside the table.
+const TPageFormat& PageFormatAt(int index);
+
+} // namespace mvd
