@@ -66,7 +66,10 @@ TLOBvorlagenform::TLOBvorlagenform(std::string path, int voiceCount, QWidget* pa
                                            "beschr\u00e4nkt, die nicht mehr Stimmen haben, als das aktuell geladene Werk."),
         this);
     note->setWordWrap(true);
-    note->setMaximumWidth(220);
+    // A wrapped label does not ask for its height by itself: without this the
+    // dialog cuts off the last line.
+    note->setFixedWidth(220);
+    note->setMinimumHeight(note->heightForWidth(220));
     side->addWidget(note);
     side->addStretch(1);
     row->addLayout(side);

@@ -10,6 +10,11 @@ png $OUT/create-general.png
 set PageControl1.currentIndex 1
 dump layoutlistview
 png $OUT/create-sheets.png
+press BLayoutbogenAnz
+expect LayoutbogenForm
+png $OUT/create-show-sheet.png
+press cancelbtn
+expect LayoutErstellenForm
 press BitBtn3
 expect LayoutbogenauswahlForm
 dump OKbtn
@@ -93,7 +98,7 @@ grep -q "^Lkommentar.caption=Systemzeilen: 2" "$out"
 grep -q "^layoutliste.items=|Kopie| 2 |1|" "$out"
 grep -q "layout=-1	.*undo=Rückgängig: Layout löschen	.*layouts=Partitur	" "$out"
 tail -n 3 "$out" | grep -q "redo=Wiederherstellen: Layout löschen	.*layouts=Partitur|Kopie	"
-for picture in create-general create-sheets chooser-empty create-breaks create-page layout parameters add-bars \
+for picture in create-general create-sheets create-show-sheet chooser-empty create-breaks create-page layout parameters add-bars \
     spacing chooser templates goto; do
     test -s "$OUT/$picture.png"
 done
