@@ -14,6 +14,7 @@
 #include "LayoutparameterForm.h"
 #include "LineBreaking.h"
 #include "PageBreaking.h"
+#include "PageFormats.h"
 #include "Placeholders.h"
 #include "ProcessState.h"
 #include "Settings.h"
@@ -101,14 +102,33 @@ std::string SingleShownVoiceName()
     return voice >= 0 && voice < VoiceList().Count() ? VoiceList()[voice]->Header.Name : std::string();
 }
 
+// The parameter set's page set-up, or A4 upright with 20 mm margins where
+// the set holds no page size (a set from a generated or damaged file): a
+// page of no size would hold no line.
+TPageSetup ProposedPageSetup()
+{
+    TPageSetup setup = DefaultPageSetup();
+    if (setup.PageHeight > 0 && setup.PageWidth > 0)
+        return setup;
+    constexpr int A4Upright = 3;
+    const TPageFormat& a4 = PageFormatAt(A4Upright);
+    setup.FormatIndex = A4Upright;
+    setup.PageWidth = a4.Width;
+    setup.PageHeight = a4.Height;
+    constexpr uint16_t TwentyMillimetres = 57; // points
+    setup.TopMargin = setup.BottomMargin = setup.LeftMargin = setup.RightMargin = TwentyMillimetres;
+    setup.SizeUnit = setup.MarginUnit = 1; // mm
+    return setup;
+}
+
 // What creating and adding hand the dialog: all bars at the density of a
-// new layout, after the current line, the parameter set's page set-up.
+// new layout, after the current line, the proposed page set-up.
 void ShowWithDefaults(TLayoutErstellenForm& form)
 {
     form.Assignment.AllBars = 1;
     form.Assignment.Density = NewLayoutDensity;
     form.Assignment.Placement = 1;
-    form.PageSetup = DefaultPageSetup();
+    form.PageSetup = ProposedPageSetup();
     form.FormShow();
 }
 

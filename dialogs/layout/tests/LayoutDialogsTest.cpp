@@ -320,6 +320,17 @@ TEST_F(LayoutDialogsTest, CreatingALayoutAndCancellingIt)
     for (const auto& item : made.Items)
         lines += item->As<TSystemLine>() ? 1 : 0;
     EXPECT_GT(lines, 0);
+    // The test's parameter set holds no page size: the layout gets A4
+    // upright rather than a page of no size (read back from whole
+    // millimetres, so within a point).
+    const TPageSetup* page = nullptr;
+    for (const auto& item : made.Items)
+        if (item->Kind == ItemPageSetup)
+            page = item->As<TPageSetup>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_NEAR(page->PageWidth, 595, 1);
+    EXPECT_NEAR(page->PageHeight, 841, 1);
+    EXPECT_EQ(page->FormatIndex, 3);
 }
 
 TEST_F(LayoutDialogsTest, ATemplateOfThreeMovementsBringsEachMovementOnce)
