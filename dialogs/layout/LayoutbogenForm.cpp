@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "Hooks.h"
+#include "LayoutSheetIcons.h"
 #include "LayoutSheetOptionForms.h"
 #include "ScoreElement.h"
 #include "Settings.h"
@@ -520,6 +521,7 @@ QAction* TLayoutbogenForm::MakeAction(const char* name, const QString& caption, 
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(caption);
+    a->setIcon(LayoutSheetActionIcon(name));
     a->setData(tag);
     Actions[name] = a;
     const std::string key = name;
@@ -530,7 +532,12 @@ QAction* TLayoutbogenForm::MakeAction(const char* name, const QString& caption, 
 QToolButton* TLayoutbogenForm::MakeButton(QWidget* bar, const char* name, const std::vector<const char*>& actions)
 {
     auto* b = Named(new QToolButton(bar), name);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The face shows the picture of the group's current choice; its caption
+    // stays the button's text for the tooltip and for accessibility.
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setIconSize(LayoutSheetIconSize);
+    b->setIcon(Actions.at(actions.front())->icon());
+    b->setText(Actions.at(actions.front())->text());
     auto* menu = new QMenu(b);
     for (const char* a : actions)
         menu->addAction(Actions.at(a));
@@ -798,6 +805,7 @@ void TLayoutbogenForm::UpdateLayoutSheetActions()
         QToolButton* b = Buttons.at(button);
         if (auto it = Actions.find(action); it != Actions.end()) {
             b->setText(it->second->text());
+            b->setIcon(it->second->icon());
             b->setToolTip(it->second->toolTip());
         }
     };
@@ -820,6 +828,7 @@ void TLayoutbogenForm::UpdateLayoutSheetActions()
         show("xolenbeschriftungbtn", s.Tuplets);
     QToolButton* clef = Buttons.at("zeilenanfangbtn");
     clef->setText(QStringLiteral("Schlüssel"));
+    clef->setIcon(LayoutSheetActionIcon("zeilenanfangbtn"));
     clef->setToolTip(Q(s.ClefHint));
     const int clefValue = SheetCopy->ClefAtLineStart;
     Actions.at("ZeilenanfangSchluesselActn")->setChecked(clefValue == 1);

@@ -6,6 +6,7 @@
 #include "BufferList.h"
 #include "EditZahl.h"
 #include "LayoutSheetOpeners.h"
+#include "LayoutSheetIcons.h"
 #include "LayoutSheetOptionForms.h"
 #include "LayoutbogenForm.h"
 #include "MixedControls.h"
@@ -240,6 +241,33 @@ TEST_F(LayoutSheetEditorTest, OutlineActionsFollowTheGroupAndFrame)
     form->Actions.at("GliederungAlphaActn")->trigger();
     EXPECT_EQ(copy.OutlineMarks, 3);
     EXPECT_EQ(form->Buttons.at("gliederungsbtn")->text(), QStringLiteral("Buchstaben"));
+}
+
+TEST_F(LayoutSheetEditorTest, ToolBarPicturesFollowTheChoiceOfEachGroup)
+{
+    auto form = Open();
+    // Every choice has a picture, and the choices of one group differ in it.
+    for (const auto& [name, action] : form->Actions)
+        EXPECT_FALSE(action->icon().pixmap(LayoutSheetIconSize).isNull()) << name;
+    const char* group[] = { "TaktzahlenOhneActn", "TaktzahlenVorneActn", "TaktzahlenJederActn", "TaktzahlenJeder3Actn",
+        "TaktzahlenJeder5Actn", "TaktzahlenJeder10Actn", "TaktzahlenJeder20Actn", "TaktzahlenFormActn" };
+    for (size_t i = 0; i < std::size(group); ++i)
+        for (size_t j = i + 1; j < std::size(group); ++j)
+            EXPECT_NE(form->Actions.at(group[i])->icon().pixmap(LayoutSheetIconSize).toImage(),
+                form->Actions.at(group[j])->icon().pixmap(LayoutSheetIconSize).toImage())
+                << group[i] << " " << group[j];
+    const auto sameFace = [&](const char* button, const char* action) {
+        return form->Buttons.at(button)->icon().cacheKey() == form->Actions.at(action)->icon().cacheKey();
+    };
+    form->Actions.at("GliederungRoemischActn")->trigger();
+    EXPECT_TRUE(sameFace("gliederungsbtn", "GliederungRoemischActn"));
+    form->Actions.at("GliederungAlphaActn")->trigger();
+    EXPECT_TRUE(sameFace("gliederungsbtn", "GliederungAlphaActn"));
+    form->Actions.at("TaktstrMensuralActn")->trigger();
+    EXPECT_TRUE(sameFace("Taktstrichbutton1", "TaktstrMensuralActn"));
+    EXPECT_FALSE(form->Buttons.at("zeilenanfangbtn")->icon().isNull());
+    for (const auto& [name, button] : form->Buttons)
+        EXPECT_FALSE(button->icon().isNull()) << name;
 }
 
 TEST_F(LayoutSheetEditorTest, RefillWithConceptVoicesLeavesTheirCount)
