@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace mvd {
 
@@ -175,5 +176,17 @@ inline std::array<uint8_t, 3> StartBarlineSpacing(const TParameterSet& p, int b)
 {
     return {p.SpaceTable(1, 36 + b), p.SpaceTable(2, 36 + b), p.SpaceTable(0, 36 + b)};
 }
+
+// The set's name (20 bytes at 1473) and description (140 bytes at 1493),
+// each up to its first zero byte.
+inline std::string StoredParameterText(const TParameterSet& set, size_t offset, size_t width)
+{
+    std::string text;
+    for (size_t i = 0; i < width && set.Stored[offset + i] != 0; ++i)
+        text.push_back(static_cast<char>(set.Stored[offset + i]));
+    return text;
+}
+inline std::string ParameterSetName(const TParameterSet& set) { return StoredParameterText(set, 1473, 20); }
+inline std::string ParameterSetDescription(const TParameterSet& set) { return StoredParameterText(set, 1493, 140); }
 
 } // namespace mvd

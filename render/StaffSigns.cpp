@@ -107,6 +107,14 @@ void DrawClef(TDrawContext c, int clefCode, int32_t x, int32_t y)
         DrawGlyph(c, SafeCoord(int64_t { x } + HeadShift / 2), SafeCoord(y + row.BelowSteps * s), OctaveMark);
 }
 
+TClefGlyph ClefGlyph(int clefCode)
+{
+    const int clef = clefCode & 0x1F;
+    if (clef >= static_cast<int>(Clefs.size()))
+        return {};
+    return { Clefs[static_cast<size_t>(clef)].Glyph, Clefs[static_cast<size_t>(clef)].GlyphSteps };
+}
+
 int32_t DrawKeySignature(TDrawContext c, int32_t x, int32_t y, int limit, int key, int clef, bool naturals,
     int32_t step, int32_t unit)
 {

@@ -18,6 +18,14 @@ struct TSystemDef;
 // clefCode: bits 0-4 the clef, bit 6 octave up, bit 7 octave down.
 void DrawClef(TDrawContext c, int clefCode, int32_t x, int32_t y);
 
+// The music-font glyph of a clef (0: the clef has none) and the staff step
+// its glyph stands on, counted from the bottom line, negative up.
+struct TClefGlyph {
+    uint8_t Glyph = 0;
+    int Steps = 0;
+};
+TClefGlyph ClefGlyph(int clefCode);
+
 // key: 8 none, 0..7 flats (8 - key), 9..15 sharps (key - 8). limit is a key
 // whose signs are left out; naturals draws natural signs in their places.
 // Returns the x after the signature.

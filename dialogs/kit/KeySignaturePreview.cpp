@@ -4,6 +4,7 @@
 #include "KitWidgets.h"
 #include "MusicChar.h"
 #include "MvdDialog.h"
+#include "StaffSigns.h"
 
 #include <QPainter>
 
@@ -52,6 +53,7 @@ int Y(double top, int step, double factor)
 // this height, where a sharp's picture whose top is 20 centres on it.
 constexpr double BottomLine = 30;
 constexpr int Margin = 12;
+constexpr double ClefWidth = 22;
 
 } // namespace
 
@@ -103,6 +105,7 @@ TKeySignaturePreview::TKeySignaturePreview(QWidget* parent)
 void TKeySignaturePreview::SetKeys(int clefByte, int oldKey, int newKey)
 {
     m_signs = KeyPreviewSigns(clefByte, oldKey, newKey);
+    m_clef = clefByte;
     update();
 }
 
@@ -127,6 +130,12 @@ void TKeySignaturePreview::paintEvent(QPaintEvent*)
     QFont font(MusicFontFamily());
     font.setPixelSize(20);
     p.setFont(font);
+    // The clef tells which lines the signs stand on; the signs keep their
+    // places behind it.
+    if (const TClefGlyph clef = ClefGlyph(m_clef); clef.Glyph != 0) {
+        p.drawText(QPointF(4, BottomLine + clef.Steps * 2.5), QString(MusicChar(clef.Glyph)));
+        p.translate(ClefWidth, 0);
+    }
     for (const TPreviewSign& s : m_signs) {
         // A sharp's or natural's picture centres 10 below its top, a flat's
         // 12: the music font draws each sign on the line of its step.

@@ -23,7 +23,7 @@ struct TPreviewSign {
 // treble clef). oldKey and newKey run -7..7, flats negative.
 std::vector<TPreviewSign> KeyPreviewSigns(int clefByte, int oldKey, int newKey);
 
-// The picture: a staff and the signs, scaled to the screen.
+// The picture: a staff with its clef and the signs, scaled to the screen.
 class TKeySignaturePreview : public QWidget {
     Q_OBJECT
 
@@ -38,6 +38,7 @@ protected:
 
 private:
     std::vector<TPreviewSign> m_signs;
+    int m_clef = 0;
 };
 
 } // namespace mvd

@@ -24,19 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SetNameOffset = 1473;
-constexpr int SetNameWidth = 20;
-constexpr int SetDescriptionOffset = 1493;
-constexpr int SetDescriptionWidth = 140;
-
-std::string StoredText(const TParameterSet& set, int offset, int width)
-{
-    std::string text;
-    for (int i = 0; i < width && set.Stored[static_cast<size_t>(offset + i)] != 0; ++i)
-        text.push_back(static_cast<char>(set.Stored[static_cast<size_t>(offset + i)]));
-    return text;
-}
-
 std::string UpperExtension(const std::string& path)
 {
     std::string ext = fs::path(path).extension().string();
@@ -57,16 +44,6 @@ void Inform(const char* text)
 }
 
 } // namespace
-
-std::string ParameterSetName(const TParameterSet& set)
-{
-    return StoredText(set, SetNameOffset, SetNameWidth);
-}
-
-std::string ParameterSetDescription(const TParameterSet& set)
-{
-    return StoredText(set, SetDescriptionOffset, SetDescriptionWidth);
-}
 
 TWerkNeuForm::TWerkNeuForm(std::string parameterFolder, QWidget* parent)
     : TMvdDialog(parent)

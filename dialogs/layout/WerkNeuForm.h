@@ -45,8 +45,4 @@ private:
     std::string m_chosenFile;
 };
 
-// The name and description stored in a parameter set.
-std::string ParameterSetName(const struct TParameterSet& set);
-std::string ParameterSetDescription(const struct TParameterSet& set);
-
 } // namespace mvd

@@ -159,10 +159,10 @@ Tstimmenparamform::Tstimmenparamform(TVoiceHeader& header, std::vector<std::stri
         g->addWidget(control, r++, 1);
     }
     g->addWidget(LDaten, r++, 0, 1, 2);
-    XAusblenden
+    Crestausblenden
         = new QCheckBox(QStringLiteral("Bisher dargestellte Stimmen im Konzeptmodus ausblenden"), general);
-    XAusblenden->setObjectName(QStringLiteral("XAusblenden"));
-    g->addWidget(XAusblenden, r++, 0, 1, 2);
+    Crestausblenden->setObjectName(QStringLiteral("Crestausblenden"));
+    g->addWidget(Crestausblenden, r++, 0, 1, 2);
     g->setRowStretch(r, 1);
 
     QWidget* sound = Page(PageControl1, "Klang", QStringLiteral("Klang"));
@@ -353,17 +353,23 @@ void Tstimmenparamform::FormShow()
         const bool inWork = WizardStep == 1;
         SetWizardStep(inWork ? 3 : 1, inWork ? 4 : 2, QStringLiteral("Stimmenparameter"), inWork);
         PageControl1->setTabVisible(statistics, false);
-        XAusblenden->show();
+        Crestausblenden->show();
+        Crestausblenden->setChecked(HideShownVoices);
+        PageControl1->setCurrentIndex(0);
     } else {
         setWindowTitle(QStringLiteral("Stimmenparameter"));
         Zurueckbtn->hide();
-        XAusblenden->hide();
-        XAusblenden->setChecked(false);
+        Crestausblenden->hide();
+        Crestausblenden->setChecked(false);
+        PageControl1->setCurrentIndex(0);
+        RestorePage();
     }
     m_filling = false;
-    if (LoadDefaultColours)
+    // A new voice starts on its names, whatever page was used last.
+    if (LoadDefaultColours) {
         BitBtn3Click();
-    PageControl1->setCurrentIndex(0);
+        PageControl1->setCurrentIndex(0);
+    }
 }
 
 void Tstimmenparamform::instrumentboxChange()
@@ -501,6 +507,7 @@ bool Tstimmenparamform::StoreValues()
     std::copy(m_colours.begin(), m_colours.end(), m_header.Colours.begin());
     StoreVerse();
     m_verses = m_workingVerses;
+    StorePage(PageControl1);
     return true;
 }
 

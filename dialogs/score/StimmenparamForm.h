@@ -48,6 +48,10 @@ public:
         std::vector<std::string> categories, QWidget* parent = nullptr);
 
     bool LoadDefaultColours = false;
+    // The work's option to hide the voices shown so far in the concept view:
+    // presets "Bisher dargestellte Stimmen …" in the wizard steps. The work
+    // file keeps no byte for it, so openers leave it off.
+    bool HideShownVoices = false;
 
     void FormShow();
     void instrumentboxChange();
@@ -91,7 +95,7 @@ public:
     QLabel* LHoechsterTon = nullptr;
     QLabel* LTiefsterTon = nullptr;
     QLabel* LZeiten = nullptr;
-    QCheckBox* XAusblenden = nullptr;
+    QCheckBox* Crestausblenden = nullptr;
 
 protected:
     bool StoreValues() override;

@@ -89,7 +89,7 @@ protected:
             p.drawLine(19, 20, width() - 21, 20);
         if (m_form->StHi->isChecked())
             p.drawLine(width() - 20, 20, width() - 20, 20 + h);
-        p.setFont(m_form->LSchrift->font());
+        p.setFont(m_form->PreviewFont());
         p.drawText(QPoint(23, 22 + p.fontMetrics().ascent()), m_form->PreviewLabel());
     }
 
@@ -553,10 +553,13 @@ void Ttaktparamform::ShowFontName()
     const TFontRec& font = m_header.FontTable[static_cast<size_t>(entry)].Font;
     m_voltaFontSize = static_cast<int>(std::min<int64_t>(std::abs(static_cast<int64_t>(font.Size)), 200));
     LSchrift->setText(ToQString(DescribeFontRec(font)));
-    QFont shown(ToQString(font.Name));
-    shown.setPointSize(static_cast<int>(std::clamp<int64_t>(std::abs(static_cast<int64_t>(font.Size)), 6, 40)));
-    shown.setItalic(font.Italic != 0);
-    shown.setBold(font.Bold != 0);
+    m_voltaFont = QFont(ToQString(font.Name));
+    m_voltaFont.setPointSize(static_cast<int>(std::clamp<int64_t>(std::abs(static_cast<int64_t>(font.Size)), 6, 40)));
+    m_voltaFont.setItalic(font.Italic != 0);
+    m_voltaFont.setBold(font.Bold != 0);
+    // The label names the font in its face, at a size the page has room for.
+    QFont shown = m_voltaFont;
+    shown.setPointSize(std::min(m_voltaFont.pointSize(), 14));
     LSchrift->setFont(shown);
 }
 

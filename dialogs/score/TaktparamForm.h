@@ -4,6 +4,8 @@
 // the header and of the bar's text lines, which its opener writes back.
 #pragma once
 
+#include <QFont>
+
 #include "Bar.h"
 #include "MvdDialog.h"
 
@@ -146,6 +148,8 @@ public:
     // What the volta preview draws.
     int PreviewHookHeight() const;
     QString PreviewLabel() const;
+    // The volta font as the preview draws it (the label shows it smaller).
+    const QFont& PreviewFont() const { return m_voltaFont; }
 
 protected:
     bool StoreValues() override;
@@ -162,6 +166,7 @@ private:
     bool m_settingMetre = false;
     uint8_t m_openingDenominator = 0;
     int m_voltaFontSize = 0;
+    QFont m_voltaFont;
     // Controls the user changed since showing; the others keep what they
     // could not show.
     std::set<QObject*> m_touched;

@@ -352,6 +352,7 @@ void Twerkparamform::FormShow()
                        .arg(DayText(m_header.DateCreated));
     if (m_header.DateSaved != 0)
         text += QStringLiteral("\n\u00c4nderung: ") + DayText(m_header.DateSaved);
+    text += QStringLiteral("\nParametersatz: ") + ToQString(ParameterSetName(m_work.ParameterSet));
     text += QStringLiteral("\nStimmen: %1  Layout: %2  Schriften: %3")
                 .arg(m_work.VoiceList.Count())
                 .arg(m_work.LayoutList.Count())

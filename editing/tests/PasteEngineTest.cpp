@@ -15,6 +15,7 @@
 #include "Selection.h"
 #include "SystemDef.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,48 @@ TEST_F(PasteEngine, AReferenceFromAnotherWorkIsPastedAsACopy)
     At(0, 0);
     PasteBuffer(ClipboardList(), 131);
     EXPECT_FALSE(IsReference(BarAt(1)->Elements[0]));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Einf\xFCgen als Referenz nicht m\xF6glich: als eigenst\xE4ndige Kopie eingef\xFCgt");
+}
+
+TEST_F(PasteEngine, ASlotSavedWithTheWorkComesBackAndPastesAReferenceCodeAsCopies)
+{
+    CopyBars(1, 1);
+    TSpeicherstruk& slot = MemorySlots()[2];
+    TMemoryStream clip;
+    WriteBufferList(ClipboardList(), clip);
+    clip.Position = 0;
+    ReadBufferList(slot.Buffers, clip);
+    for (const auto& entry : slot.Buffers)
+        entry->Generation = ClipboardList()[0]->Generation;
+    slot.PasteCode = 131;
+    // In the run that filled it the slot pastes references.
+    At(3, 0);
+    PasteBuffer(slot.Buffers, slot.PasteCode);
+    EXPECT_TRUE(IsReference(BarAt(4)->Elements[0]));
+
+    const std::string path = (std::filesystem::path(::testing::TempDir()) / "slots.mvd").string();
+    TMemoryStream saved;
+    ASSERT_TRUE(WriteWork(CurrentWork(), saved, false));
+    std::string problem;
+    ASSERT_TRUE(SaveWorkStreamToFile(saved, path, problem)) << problem;
+    ASSERT_TRUE(OpenWorkWhole(path, false));
+    std::filesystem::remove(path);
+
+    // Reopened, the element ids the slot names belong to another work.
+    TSpeicherstruk& back = MemorySlots()[2];
+    ASSERT_EQ(back.Buffers.Count(), 1);
+    EXPECT_EQ(back.PasteCode, 131);
+    TBar* first = VoiceList()[0]->Bars[0];
+    const int before = first->Elements.Count();
+    At(0, 0);
+    texts.clear();
+    PasteBuffer(back.Buffers, back.PasteCode);
+    TBar* pasted = VoiceList()[0]->Bars[1];
+    ASSERT_GT(pasted->Elements.Count(), 0);
+    for (TScoreElement* e : TBarElements(pasted))
+        EXPECT_FALSE(IsReference(e));
+    EXPECT_EQ(VoiceList()[0]->Bars[0]->Elements.Count(), before);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "Einf\xFCgen als Referenz nicht m\xF6glich: als eigenst\xE4ndige Kopie eingef\xFCgt");
 }

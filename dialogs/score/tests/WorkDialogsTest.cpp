@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -379,8 +380,13 @@ TEST_F(WorkDialogsTest, CountsTextsAndWizardStep)
     AddElement(voice->Bars[1], KindLetter, 1);
     TWorkHeader copy = CurrentWork().Header;
     copy.Title = "Sonate";
+    // A name filling all 20 bytes has no terminator of its own.
+    std::memcpy(&CurrentWork().ParameterSet.Stored[1473], "Chorsatz vierstimmig", 20);
+    CurrentWork().ParameterSet.Stored[1493] = 'B';
     Twerkparamform form(copy, CurrentWork());
     form.FormShow();
+    EXPECT_TRUE(form.LPruefsumme->text().contains("\nParametersatz: Chorsatz vierstimmig\nStimmen: "))
+        << form.LPruefsumme->text().toStdString();
     EXPECT_EQ(form.LNoten->text(), "Noten: 2");
     EXPECT_EQ(form.LSymbole->text(), "Symbole: 2");
     EXPECT_EQ(form.LGesamt->text(), "Gesamt: 4");
@@ -470,6 +476,42 @@ TEST_F(WorkDialogsTest, VoiceTemplateListStatisticsAndSound)
 }
 
 // ---- settings -----------------------------------------------------------------
+
+TEST_F(WorkDialogsTest, VoiceDialogPageMemoryAndWizardSteps)
+{
+    const auto remember = ProgramSettings.RememberDialogPages;
+    ProgramSettings.RememberDialogPages = 1;
+    TVoiceHeader copy = voice->Header;
+    std::vector<std::string> verses;
+    const auto page = [](Tstimmenparamform& form) {
+        return form.PageControl1->tabText(form.PageControl1->currentIndex());
+    };
+    {
+        Tstimmenparamform form(copy, verses, CurrentWork(), 0, {});
+        form.FormShow();
+        EXPECT_TRUE(form.Crestausblenden->isHidden());
+        form.PageControl1->setCurrentIndex(form.PageControl1->indexOf(form.findChild<QWidget*>("Farben")));
+        ASSERT_TRUE(Press(form, form.OKbtn));
+    }
+    struct Case {
+        int wizardStep;
+        bool newVoice, hideShown;
+        const char* page;
+        bool boxShown, boxChecked;
+    };
+    for (const Case c : { Case { 0, false, true, "Farben", false, false }, { 0, true, false, "Allgemein", false, false },
+             { 2, true, true, "Allgemein", true, true }, { 1, false, false, "Allgemein", true, false } }) {
+        Tstimmenparamform form(copy, verses, CurrentWork(), 0, {});
+        form.WizardStep = c.wizardStep;
+        form.LoadDefaultColours = c.newVoice;
+        form.HideShownVoices = c.hideShown;
+        form.FormShow();
+        EXPECT_EQ(page(form), QString::fromLatin1(c.page)) << c.wizardStep << c.newVoice;
+        EXPECT_EQ(form.Crestausblenden->isHidden(), !c.boxShown) << c.wizardStep;
+        EXPECT_EQ(form.Crestausblenden->isChecked(), c.boxChecked) << c.wizardStep;
+    }
+    ProgramSettings.RememberDialogPages = remember;
+}
 
 TEST_F(WorkDialogsTest, SettingsDialog)
 {
