@@ -126,9 +126,9 @@ void TVariantPicture::paintEvent(QPaintEvent*)
     music.setPixelSize(4 * Line * 2);
     QFont text(QStringLiteral("Arial"));
     text.setPixelSize(12);
-    // Row 3 on the middle line, row 4 a step lower, as quarters.
-    const std::pair<TRowMarking, int> notes[] = { { variant->Row3Short, Top + 2 * Line },
-        { variant->Row4Short, Top + 2 * Line + Line / 2 } };
+    // Row 3 in the space above the middle line, row 4 on it, as quarters.
+    const std::pair<TRowMarking, int> notes[] = { { variant->Row3Short, Top + Line + Line / 2 },
+        { variant->Row4Short, Top + 2 * Line } };
     int x = 22;
     for (const auto& [marking, y] : notes) {
         if (marking.Accidental) {

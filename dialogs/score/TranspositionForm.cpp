@@ -53,17 +53,20 @@ TBar* BarOrNull(const TVoice* voice, int index)
     return voice && index >= 0 && index < voice->Bars.Count() ? voice->Bars[index] : nullptr;
 }
 
-// Layout of the preview in pixels: the staves' left ends, the y of their
-// glyph string, and the steps of a staff position.
-constexpr int LeftStaffX = 5;
-constexpr int RightStaffX = 80;
-constexpr int StaffY = 24;
+// The preview in pixels: the glyph strings of the two staves stand on
+// their bottom lines at (5, 24) and (20, 80); at 22 pixels a staff is 22
+// pixels high, a staff step 2.75.
 constexpr int MusicPixels = 22;
-// Where the clef, the key signature and the top staff line stand against
-// the staff string's y.
-constexpr int ClefDrop = 0;
-constexpr int KeyDrop = 0;
-constexpr int TopLineDrop = 0;
+constexpr int SourceStaffX = 5;
+constexpr int SourceStaffY = 24;
+constexpr int TargetStaffX = 20;
+constexpr int TargetStaffY = 80;
+constexpr int StepPixels = 3;
+// The key signature's and the note routine's reference heights against
+// the bottom line.
+constexpr int KeyDrop = -20;
+constexpr int TopLineDrop = -21;
+constexpr int TopMargin = 12;
 
 } // namespace
 
@@ -72,7 +75,7 @@ constexpr int TopLineDrop = 0;
 TTransposePreview::TTransposePreview(QWidget* parent)
     : QWidget(parent)
 {
-    setMinimumSize(160, 110);
+    setMinimumSize(190, 132);
 }
 
 void TTransposePreview::SetState(const TTransposePreviewState& state)
@@ -85,6 +88,8 @@ void TTransposePreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    // Room above the first staff for a clef's or a high note's top.
+    painter.translate(0, TopMargin);
     TCanvas canvas(painter);
     canvas.SetMusicFontName(QString::fromUtf16(BuiltInMusicFontName));
     TCanvasFont font;
@@ -94,18 +99,21 @@ void TTransposePreview::paintEvent(QPaintEvent*)
     TDrawContext c;
     InitDrawContext(c, &canvas, 1, 1);
     c.Align = 0;
-    DrawTextAligned(c, LeftStaffX, StaffY, "========");
-    DrawTextAligned(c, RightStaffX, StaffY, "========");
+    DrawTextAligned(c, SourceStaffX, SourceStaffY, "========");
+    DrawTextAligned(c, TargetStaffX, TargetStaffY, "========");
     if (!m_state.HasNote)
         return;
-    const auto side = [&](int x, int clef, int keyByte, int step, int accidental) {
-        DrawClef(c, clef & 0xDF, x + 2, StaffY + ClefDrop);
-        DrawKeySignatureGlyphs(canvas, clef & 0x1F, std::clamp(keyByte - 8, -7, 7), StaffY + KeyDrop, x + 18);
-        DrawPreviewNote(canvas, accidental >= 1 && accidental <= 5 ? accidental : 0, step, StaffY + TopLineDrop,
-            x + 50);
+    const TStaffStepGuard step(StepPixels);
+    const auto staff = [&](int x, int y, int clef, int keyByte, int position, int accidental) {
+        DrawClef(c, clef & 0xDF, x + 3, y);
+        DrawKeySignatureGlyphs(canvas, clef & 0x1F, std::clamp(keyByte - 8, -7, 7), y + KeyDrop, x + 24);
+        DrawPreviewNote(canvas, accidental >= 1 && accidental <= 5 ? accidental : 0, position, y + TopLineDrop,
+            x + 70);
     };
-    side(LeftStaffX, m_state.SourceClef, m_state.SourceKeyByte, m_state.SourceStep, m_state.SourceAccidental);
-    side(RightStaffX, m_state.TargetClef, m_state.TargetKeyByte, m_state.TargetStep, m_state.TargetAccidental);
+    staff(SourceStaffX, SourceStaffY, m_state.SourceClef, m_state.SourceKeyByte, m_state.SourceStep,
+        m_state.SourceAccidental);
+    staff(TargetStaffX, TargetStaffY, m_state.TargetClef, m_state.TargetKeyByte, m_state.TargetStep,
+        m_state.TargetAccidental);
 }
 
 // The dialog ------------------------------------------------------------------------

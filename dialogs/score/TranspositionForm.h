@@ -30,14 +30,14 @@ struct TTransposePreviewState {
     int TargetClef = 0, TargetKeyByte = 8, TargetStep = 0, TargetAccidental = 0;
 };
 
-// Two staves in the music font at 22 pixels, painted through a drawing
-// context as the score paints.
+// Two staves in the music font at 22 pixels, one below the other (before
+// and after), painted through a drawing context as the score paints.
 class TTransposePreview : public QWidget {
 public:
     explicit TTransposePreview(QWidget* parent = nullptr);
     void SetState(const TTransposePreviewState& state);
     const TTransposePreviewState& State() const { return m_state; }
-    QSize sizeHint() const override { return { 160, 110 }; }
+    QSize sizeHint() const override { return { 190, 132 }; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
