@@ -129,7 +129,7 @@ void TVariantPicture::paintEvent(QPaintEvent*)
     // Row 3 in the space above the middle line, row 4 on it, as quarters.
     const std::pair<TRowMarking, int> notes[] = { { variant->Row3Short, Top + Line + Line / 2 },
         { variant->Row4Short, Top + 2 * Line } };
-    int x = 22;
+    int x = 34;
     for (const auto& [marking, y] : notes) {
         if (marking.Accidental) {
             const TAccidentalGlyphs glyphs = AccidentalGlyphs(marking.Accidental, false);
@@ -154,7 +154,7 @@ void TVariantPicture::paintEvent(QPaintEvent*)
             p.drawText(x, y, QString(MusicChar(head)));
         const int headWidth = QFontMetrics(music).horizontalAdvance(MusicChar(head ? head : 207));
         p.drawLine(x + headWidth - 1, y, x + headWidth - 1, y - 3 * Line);
-        x += 50;
+        x += 46;
     }
 }
 
