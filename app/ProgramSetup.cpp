@@ -12,6 +12,7 @@
 #include "MusicXmlImport.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
+#include "TransformDialogHooks.h"
 #include "Work.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ void SetUpProgram(QApplication& app)
     InstallRealtimeKit();
     // Layout creation and the sheet-template list show a sheet in the
     // layout-sheet editor.
+    // The transposition and accordion-tablature dialogs.
+    InstallTransformDialogHooks();
     LayoutSheetEditorHook() = [](QWidget* parent, TSystemDef& sheet, int mode) {
         return ShowLayoutSheetEditor(parent, CurrentWork(), sheet, mode == LayoutSheetAsTemplate);
     };

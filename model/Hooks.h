@@ -19,6 +19,7 @@ struct TLayout;
 struct TPlaybackDirective;
 struct TPasteChoice;
 struct TSpeicherstruk;
+struct TTransformJob;
 struct TVoiceHeader;
 template <typename T> class TOwnedList;
 using TBufferList = TOwnedList<TBufferEntry>;
@@ -339,6 +340,18 @@ struct TDialogHooks {
     std::function<bool(TSpeicherstruk&, int slot)> MemorySlotProperties = [](TSpeicherstruk&, int) { return false; };
     // The voice dialog on a voice header; true for OK.
     std::function<bool(TVoiceHeader&)> Stimmenparameter = [](TVoiceHeader&) { return false; };
+
+    // The transformation dialogs edit the job their command prefilled and
+    // answer 1 OK (carry it out), 6 "Schließen" (keep the settings only) or
+    // 2 Abbrechen. The accordion model is 0 Steirische Harmonika, 1 Club
+    // model, 2 Schwyzerörgeli; the back-transcription takes the clef number
+    // of the cursor bar, which names the model.
+    std::function<int(TTransformJob&)> Transposition = [](TTransformJob&) { return 2; };
+    std::function<int(int model, TTransformJob&)> AccordionTranscription = [](int, TTransformJob&) { return 2; };
+    std::function<int(TTransformJob&, int clef)> BackTranscription = [](TTransformJob&, int) { return 2; };
+    std::function<int(TTransformJob&)> TranscriptionVariant = [](TTransformJob&) { return 2; };
+    // Shows the messages of TranscriptionMessages() (editing/).
+    std::function<void()> TranscriptionJournal = [] {};
 };
 
 TMainWindowHooks& MainWindowHooks();

@@ -130,6 +130,16 @@ struct TParameterSet {
     void SetSymbolDefaultValue(int kind, float v) { std::memcpy(Stored.data() + 18 * (kind - 70) + 14, &v, sizeof v); }
     // Lyric syllables take their default symbol offset from the slot of kind
     // 102: the value and the eighths byte 9.
+    // The Steirische bellows line: its height (a signed symbol position)
+    // and its thickness code (0 fine, 1 thick, 6 bold, 8 very bold), the
+    // defaults of the bellows-line kind.
+    int BellowsLineHeight() const { return static_cast<int8_t>(SymbolDefaultByte(107, 1)); }
+    void SetBellowsLineHeight(int height)
+    {
+        SetSymbolDefaultByte(107, 1, static_cast<uint8_t>(static_cast<int8_t>(std::clamp(height, -128, 127))));
+    }
+    int BellowsLineThickness() const { return SymbolDefaultByte(107, 6); }
+    void SetBellowsLineThickness(int code) { SetSymbolDefaultByte(107, 6, static_cast<uint8_t>(code)); }
     double LyricsBaseOffset() const { return SymbolDefaultValue(102) + SymbolDefaultByte(102, 9) * 0.125; }
     // The symbol offset of figured bass, from which its extension lines
     // are placed by row.

@@ -14,9 +14,11 @@
 #include "ScoreArea.h"
 #include "ScoreMouse.h"
 #include "ScriptControls.h"
+#include "ScriptDialogStep.h"
 #include "ScriptKeys.h"
 #include "Selection.h"
 #include "TextCodec.h"
+#include "TransformJob.h"
 #include "Work.h"
 
 #include <QAction>
@@ -589,7 +591,8 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
         return MidiStep(a[0]);
     if (s == "midilog")
         return MidiLogStep();
-    // dialog: its part of the program brings it.
+    if (s == "dialog")
+        return DialogStep(step, frame);
     Fail(s + ": not in this build");
     return false;
 }
@@ -831,6 +834,52 @@ bool TScriptRunner::MidiStep(const std::string& bytes)
     midi.MidiInputDisabled = disabled;
     QCoreApplication::processEvents();
     return !m_failed;
+}
+
+bool TScriptRunner::DialogStep(const TScriptStep& step, QWidget* frame)
+{
+    if (frame) {
+        Fail("dialog: " + S(NameOf(frame)) + " is open");
+        return false;
+    }
+    const std::string& hook = step.Args[0];
+    // The job the command will hand in: zero-filled, the cursor's voice and
+    // bar, then the script's fields.
+    TTransformJob job;
+    job.SourceVoice = Cursor.Stiak;
+    job.FirstBar = Cursor.Taak + 1;
+    for (size_t i = 1; i < step.Args.size(); ++i) {
+        std::string reason;
+        if (!SetJobField(job, step.Args[i], reason)) {
+            Fail(reason);
+            return false;
+        }
+    }
+    const TVoice* voice = ItemOrNull(VoiceList(), Cursor.Stiak);
+    const TBar* bar = voice ? ItemOrNull(voice->Bars, Cursor.Taak) : nullptr;
+    const int clef = bar ? bar->Header.Clef & 0x3F : 0;
+    TDialogHooks& hooks = DialogHooks();
+    int result = 0;
+    if (hook == "Transposition")
+        result = hooks.Transposition(job);
+    else if (hook.rfind("AccordionTranscription:", 0) == 0)
+        result = hooks.AccordionTranscription(std::atoi(hook.c_str() + 23), job);
+    else if (hook == "BackTranscription")
+        result = hooks.BackTranscription(job, clef);
+    else if (hook == "TranscriptionVariant")
+        result = hooks.TranscriptionVariant(job);
+    else if (hook == "TranscriptionJournal")
+        hooks.TranscriptionJournal();
+    else {
+        Fail("dialog: no dialog hook " + hook);
+        return false;
+    }
+    if (m_failed)
+        return false;
+    Print(QStringLiteral("dialog\t") + Q(hook) + QStringLiteral("\tresult=") + QString::number(result));
+    for (const std::string& line : JobFieldLines(job))
+        Print(QStringLiteral("job\t") + Q(line));
+    return true;
 }
 
 bool TScriptRunner::ExpectStep(const std::string& name, QWidget* frame)

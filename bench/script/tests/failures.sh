@@ -22,7 +22,9 @@ check 'press btn_Seite\n' 1 'btn_Seite is not visible'
 check 'png /nonexistent-folder/x.png\n' 1 'the picture could not be written to /nonexistent-folder/x.png'
 check 'state\nexpect NieDa\n' 2 'no window NieDa opened within 10 s'
 check 'midilog\n' 1 'midilog: the script runs without --midi-log'
-check 'dialog EditPlaybackDirective\n' 1 'dialog: not in this build'
+check 'dialog EditPlaybackDirective\n' 1 'dialog: no dialog hook EditPlaybackDirective'
+check 'dialog Transposition Tonart=3\n' 1 'dialog: the job has no field Tonart'
+check 'dialog Transposition FirstBar=x\n' 1 'dialog: FirstBar takes numbers, not x'
 # An unreadable input stops before the program starts.
 set +e
 "$MVD_SCRIPT" "$OUT/none.mvd" "$OUT/case.mvs" 2> "$OUT/input.err"; test $? -eq 1 || exit 1
