@@ -152,7 +152,7 @@ TFormatierenForm::TFormatierenForm(TParameterSet& parameters, TFormatRequest& re
     auto* left = new QVBoxLayout;
     formatview = new TFormatOptionTree(this);
     formatview->setObjectName(QStringLiteral("formatview"));
-    formatview->setMinimumSize(300, 320);
+    formatview->setMinimumSize(400, 420);
     left->addWidget(formatview, 1);
     BitBtn1 = new QPushButton(QStringLiteral("Alle Unterpunkte anzeigen"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

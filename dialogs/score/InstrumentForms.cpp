@@ -99,8 +99,15 @@ void TInstrumentButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // Arial 7 pt, smaller where a long name ("cis3") would leave its half.
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(9);
+    const qreal room = Single ? r.width() - 4 : r.width() / 2 - 1;
+    for (int pixels = 9; pixels >= 6; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetricsF metrics(font);
+        if (metrics.horizontalAdvance(PushName) <= room && metrics.horizontalAdvance(PullName) <= room)
+            break;
+    }
     p.setFont(font);
     p.setPen(QPen(Qt::black, 1));
     if (Single) {
@@ -565,7 +572,7 @@ void TCLUBInstrumentForm::BuildKeyboard()
         }
     auto* bassCaption = new QLabel(QStringLiteral("BASS"), Tastatur);
     bassCaption->move(3 * 36 + 50, 6);
-    Tastatur->setFixedSize(3 * 36 + 50 + 140, 20 + 13 * Pitch);
+    Tastatur->setFixedSize(3 * 36 + 50 + 140, 20 + 13 * Pitch + Pitch / 2);
 }
 
 void TCLUBInstrumentForm::StoreOptions()
@@ -708,7 +715,8 @@ void Tinstrumentenauswahlform::AddRow(int index)
 
 void Tinstrumentenauswahlform::BitBtn1Click()
 {
-    QTreeWidgetItem* item = instrumentview->currentItem();
+    const QList<QTreeWidgetItem*> selected = instrumentview->selectedItems();
+    QTreeWidgetItem* item = selected.isEmpty() ? instrumentview->currentItem() : selected.first();
     if (!item)
         return;
     const int index = item->data(0, Qt::UserRole).toInt();
