@@ -509,7 +509,9 @@ void TSTEIRInstrumentForm::DruckenbtnClick()
     int last = 0;
     {
         TCanvas canvas(painter);
-        last = DrawAccordionKeyboard(canvas, shown, scale, static_cast<int>(scale * 100), static_cast<int>(scale * 50));
+        // The drawing's unit of size is five page units.
+        last = DrawAccordionKeyboard(
+            canvas, shown, scale * 5, static_cast<int>(scale * 100), static_cast<int>(scale * 50));
     }
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(std::max(1, static_cast<int>(scale * 18)));
