@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "CapImportDlg.h"
 #include "DialogKit.h"
+#include "FormatierenForm.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "LayoutOpeners.h"
@@ -54,6 +55,10 @@ void SetUpProgram(QApplication& app)
     InstallTransformDialogHooks();
     LayoutSheetEditorHook() = [](QWidget* parent, TSystemDef& sheet, int mode) {
         return ShowLayoutSheetEditor(parent, CurrentWork(), sheet, mode == LayoutSheetAsTemplate);
+    };
+    // "Nachformatieren..." edits a format set in the option tree.
+    DialogHooks().Formatieren = [](TFormatRequest& request) {
+        return ShowFormatierenForm(request, QApplication::activeWindow());
     };
 }
 

@@ -1,5 +1,6 @@
 #include "ActionRegistry.h"
 
+#include "InstrumentForms.h"
 #include "LayoutSheetOpeners.h"
 #include "LayoutOpeners.h"
 #include "MainWindow.h"
@@ -153,9 +154,12 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "EingabeparamActn", "Eingabeparameter...", "Eingabeparameter", "", "", 0, nullptr },
         { "Gliederungszeichen_Actn", "&Gliederungszeichen...", "Gliederungszeichen", "", "", 0, &W::Gliederungszeichen_ActnExecute },
         { "Haus_Actn", "&Haus...", "Haus", "Ctrl+H", "", 0, &W::Haus_ActnExecute },
-        { "InstrumentClubActn", "Harmonika Clubmodell...", "Harmonika Clubmodell", "", "", 0, nullptr },
-        { "InstrumentSchwyzActn", "Schwyzerörgeli...", "Schwyzerörgeli", "", "", 0, nullptr },
-        { "InstrumentSteirActn", "Steirische Harmonika...", "Steirische Harmonika", "", "", 0, nullptr },
+        { "InstrumentClubActn", "Harmonika Clubmodell...", "Harmonika Clubmodell", "", "", 0,
+            [](W& w) { ShowInstrumentList(&w, TAccordionModel::Club); } },
+        { "InstrumentSchwyzActn", "Schwyzerörgeli...", "Schwyzerörgeli", "", "", 0,
+            [](W& w) { ShowInstrumentList(&w, TAccordionModel::Schwyz); } },
+        { "InstrumentSteirActn", "Steirische Harmonika...", "Steirische Harmonika", "", "", 0,
+            [](W& w) { ShowInstrumentList(&w, TAccordionModel::Steirische); } },
         { "Konzeptdarstellung_Aendern_Actn", "Konzeptdarstellung ändern...", "Konzeptdarstellung ändern", "F9", "", 0,
             [](W& w) { EditConceptDisplay(&w); } },
         { "LOBvorlagenActn", "Layoutbogenvorlagen...", "Layoutbogenvorlagen", "", "", 0, [](W& w) { LOBvorlagenActnExecute(&w); } },

@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Cp1252.h"
 #include "EmergencySave.h"
+#include "InstrumentEditing.h"
 #include "MainWindowState.h"
 #include "MemIniFile.h"
 #include "MemoryStream.h"
@@ -282,6 +283,8 @@ void Tgrundwindow::LoadResources()
         { &Settings.ClubharmDatei, TAccordionModel::Club, &Settings.DefaultTabInstrClub },
         { &Settings.SchwyzharmDatei, TAccordionModel::Schwyz, &Settings.DefaultTabInstrSchwyz },
     };
+    // An edited list goes to the user's copy once the shipped file would change.
+    InstrumentFolders() = { Paths().InstallFolder, Paths().UserDataFolder };
     for (const TInstrumentFile& file : instrumentFiles) {
         if (!LoadInstrumentFile(file.Model, *file.Path)) {
             ShowTaskDialog(QStringLiteral("Auf die Instrumentendefinition \"") + ToQString(AccordionModelName(file.Model))

@@ -3,6 +3,7 @@
 #include "EditZahl.h"
 #include "KeyAction.h"
 #include "KeyCodes.h"
+#include "ObjectNames.h"
 #include "ScriptKeys.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cxxabi.h>
 
@@ -498,6 +501,41 @@ std::string PressButton(QWidget* control, bool right)
         Click(button, button->rect().center(), mods);
     } else {
         button->click();
+    }
+    return {};
+}
+
+std::string SetNamedItem(QWidget* root, const QString& name, const std::string& property, const QString& value,
+    bool& found)
+{
+    found = false;
+    if (!root)
+        return {};
+    for (QTreeWidget* tree : root->findChildren<QTreeWidget*>()) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            QTreeWidgetItem* item = *it;
+            if (item->data(0, ItemNameRole).toString() != name)
+                continue;
+            found = true;
+            if (!tree->isEnabled())
+                return "is disabled";
+            const bool on = value != QLatin1String("0");
+            if (property == "checked") {
+                if (!(item->flags() & Qt::ItemIsUserCheckable))
+                    return "has no check mark";
+                item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+                return {};
+            }
+            if (property == "selected") {
+                for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+                    up->setExpanded(true);
+                tree->setCurrentItem(item);
+                item->setSelected(on);
+                emit tree->itemClicked(item, 0);
+                return {};
+            }
+            return "takes only checked or selected";
+        }
     }
     return {};
 }

@@ -38,6 +38,11 @@ QWidget* FindControl(QWidget* root, const QString& name);
 std::string SetControl(QWidget* control, const std::string& property, const QString& value);
 // Clicks the button; the reason on failure.
 std::string PressButton(QWidget* control, bool right);
+// An entry of a tree in root that carries the name (ItemNameRole):
+// `checked` sets its check mark, `selected` makes it current as a click
+// does. found is false when no entry carries the name.
+std::string SetNamedItem(QWidget* root, const QString& name, const std::string& property, const QString& value,
+    bool& found);
 // One mouse event at a pixel of the widget itself.
 void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
     Qt::KeyboardModifiers modifiers);

@@ -916,6 +916,15 @@ bool TScriptRunner::ControlStep(const TScriptStep& step, QWidget* frame)
         name = name.substr(0, dot);
     }
     QWidget* control = FindInFrame(frame, Q(name));
+    if (!control && step.Name == "set") {
+        bool found = false;
+        const std::string reason = SetNamedItem(FrameOrMain(frame), Q(name), property, Q(step.Args[1]), found);
+        if (found) {
+            if (!reason.empty())
+                Fail(name + " " + reason);
+            return !m_failed;
+        }
+    }
     if (!control) {
         Fail("no control " + name + (frame ? " in " + S(NameOf(frame)) : std::string()));
         return false;
