@@ -350,7 +350,7 @@ void Tricheditform::BuildMenus()
     add(edit, "EinfuegenActn", QStringLiteral("Einfügen"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { rve->paste(); });
     add(edit, "LoeschenActn", QStringLiteral("Löschen"), QKeySequence(),
         [this] { rve->textCursor().removeSelectedText(); });
-    Body()->setMenuBar(bar);
+    layout()->setMenuBar(bar);
 }
 
 QWidget* Tricheditform::BuildTools()
