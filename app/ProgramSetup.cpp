@@ -9,10 +9,14 @@
 #include "LayoutOpeners.h"
 #include "LayoutSheetOpeners.h"
 #include "LineBreaking.h"
+#include "MessageService.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
+#include "MvdDialog.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
+#include "TextBlockEditor.h"
+#include "TextCodec.h"
 #include "TransformDialogHooks.h"
 #include "Work.h"
 
@@ -59,6 +63,20 @@ void SetUpProgram(QApplication& app)
     // "Nachformatieren..." edits a format set in the option tree.
     DialogHooks().Formatieren = [](TFormatRequest& request) {
         return ShowFormatierenForm(request, QApplication::activeWindow());
+    };
+    // "&Parameter..." on a text block and the margin lines edit through the
+    // text-block editor, whose three-way questions the message service asks.
+    InstallTextBlockEditorHook();
+    AskYesNoCancelHook() = [](const std::string& text) {
+        switch (TMessageService::Instance().Ask(
+            ToQString(text), TMessageKind::Confirmation, ButtonYes | ButtonNo | ButtonCancel)) {
+        case TAnswer::Yes:
+            return static_cast<int>(mrYes);
+        case TAnswer::No:
+            return static_cast<int>(mrNo);
+        default:
+            return static_cast<int>(mrCancel);
+        }
     };
 }
 

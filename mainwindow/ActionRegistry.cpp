@@ -4,6 +4,7 @@
 #include "LayoutSheetOpeners.h"
 #include "LayoutOpeners.h"
 #include "MainWindow.h"
+#include "RandzeilenForm.h"
 
 namespace mvd {
 
@@ -184,7 +185,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "PS_Worteliste_Actn", "&Worteliste...", "Worteliste", "", "", 0, &W::PS_Worteliste_ActnExecute },
         { "PrintActn", "Drucken...", "Ausdrucken", "Ctrl+D", "", 0, nullptr },
         { "PrinterSetupActn", "Drucker ein&richten...", "Drucker einrichten", "", "", 0, nullptr },
-        { "Randzeilen_Actn", "Randzeilen...", "Randzeilen", "", "", 0, nullptr },
+        { "Randzeilen_Actn", "Randzeilen...", "Randzeilen", "", "", 0, [](W& w) { Randzeilen_ActnExecute(&w); } },
         { "ReAbbreviatur_Actn", "Ausschreiben...", "Ausschreiben", "", "", 0, &W::ReAbbreviatur_ActnExecute },
         { "Rec_Aendern_Actn", "&Aufnahme ändern...", "Spielweise aufnehmen", "", "", 0, &W::Rec_Aendern_ActnExecute, true },
         { "Schriften_Actn", "&Schriften...", "Schriften", "", "", 0, &W::Schriften_ActnExecute },

@@ -68,6 +68,7 @@ struct TCharState {
     bool Underline = false;
     bool Strike = false;
     int32_t Colour = 0; // index into the colour table; 0 automatic
+    int32_t Background = 0; // index into the colour table; 0 none
     TVertical Vertical = TVertical::Normal;
     bool operator==(const TCharState&) const = default;
 };
@@ -321,6 +322,8 @@ private:
             c.Strike = on;
         else if (w == "cf")
             c.Colour = p;
+        else if (w == "highlight" || w == "cb" || w == "chcbpat")
+            c.Background = p;
         else if (w == "super")
             c.Vertical = TVertical::Super;
         else if (w == "sub")
@@ -465,6 +468,8 @@ private:
         f.setFontStrikeOut(c.Strike);
         if (c.Colour > 0 && static_cast<size_t>(c.Colour) < m_colours.size() && m_colours[c.Colour])
             f.setForeground(*m_colours[c.Colour]);
+        if (c.Background > 0 && static_cast<size_t>(c.Background) < m_colours.size() && m_colours[c.Background])
+            f.setBackground(*m_colours[c.Background]);
         if (c.Vertical != TVertical::Normal)
             f.setVerticalAlignment(c.Vertical == TVertical::Super ? QTextCharFormat::AlignSuperScript
                                                                   : QTextCharFormat::AlignSubScript);
@@ -832,6 +837,8 @@ private:
             w += "\\strike";
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
             w += "\\cf" + std::to_string(ColourIndex(f.foreground().color()));
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            w += "\\highlight" + std::to_string(ColourIndex(f.background().color()));
         if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
             w += "\\super";
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)

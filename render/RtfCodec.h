@@ -1,8 +1,9 @@
 // Rich-text documents of layout text blocks are stored as RTF bytes and laid
 // out by QTextDocument. This unit converts between the two for the subset of
 // RTF that text blocks use: font and colour tables, paragraph alignment,
-// indents and spacing, character fonts, sizes, styles and colours, tables,
-// field results and the character escapes. Everything else is read past.
+// indents and spacing, character fonts, sizes, styles, colours and
+// backgrounds, tables, field results and the character escapes. Everything
+// else is read past.
 #pragma once
 
 #include <cstdint>

@@ -54,6 +54,8 @@ QString FormatText(const QTextCharFormat& f)
         s += u" strike";
     if (f.hasProperty(QTextFormat::ForegroundBrush))
         s += u' ' + f.foreground().color().name();
+    if (f.hasProperty(QTextFormat::BackgroundBrush))
+        s += QStringLiteral(" bg") + f.background().color().name();
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         s += u" super";
     if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -145,6 +147,7 @@ TEST(RtfCodec, SubsetSurvivesARoundTrip)
             QStringLiteral("a\\b{c}d") + QChar(0xA0) + u'e' + QChar(0xAD) + u'f' + QChar(0x2011)
                 + QStringLiteral("g\th") + QChar::LineSeparator + u'i' },
         { "empty paragraphs", "eins\\par\\par\\par zwei\\par", "eins\n\n\nzwei" },
+        { "background", "{\\highlight1 a}{\\cb2 b}{\\chcbpat1 c}\\highlight0 d", "abcd" },
     };
     for (const Case& k : cases) {
         WriteSeed(k.name, head + k.body + "}");
@@ -180,6 +183,14 @@ TEST(RtfCodec, FormatsReadAsWritten)
     auto it = second.begin();
     ++it;
     EXPECT_EQ(FormatText(it.fragment().charFormat()), QStringLiteral("Arial 12 super"));
+    // Each of the three background words marks the characters; index 0 none.
+    const auto marked = Read("{\\rtf1{\\colortbl;\\red255\\green255\\blue0;\\red0\\green0\\blue128;}"
+                             "{\\highlight1 a}{\\cb2 b}{\\chcbpat1 c}\\highlight0 d}");
+    QStringList backgrounds;
+    for (auto run = marked->begin().begin(); !run.atEnd(); ++run)
+        backgrounds << run.fragment().charFormat().background().color().name()
+                + QString::fromLatin1(run.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush) ? "" : " none");
+    EXPECT_EQ(backgrounds.join(u','), QStringLiteral("#ffff00,#000080,#ffff00,#000000 none"));
     // The table has its two columns at the widths of \cellx.
     const auto t = Read("{\\rtf1\\trowd\\cellx1440\\cellx4320\\intbl a\\cell b\\cell\\row}");
     QTextTable* table = nullptr;
