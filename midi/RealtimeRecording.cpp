@@ -86,8 +86,9 @@ double RhythmPatternScore(const TRhythmPattern& pattern, const std::vector<TReco
         }
         used[size_t(best)] = true;
         sum += bestDistance;
-        sum += std::abs(pattern.Lengths[size_t(best)] / 1000.0 * (double(nextBeatStart) - beatStart) - note.Length)
-            / accuracy;
+        // A note still held is at least as long as it has been held.
+        const double wanted = pattern.Lengths[size_t(best)] / 1000.0 * (double(nextBeatStart) - beatStart);
+        sum += (note.Held ? std::max(0.0, note.Length - wanted) : std::abs(wanted - note.Length)) / accuracy;
     }
     if (count > 1)
         sum /= count;
@@ -177,7 +178,21 @@ namespace {
         TVoice* voice = VoiceList().Get(voiceIndex);
         if (!voice)
             return nullptr;
-        const int index = voice->Bars.Count();
+        const int count = voice->Bars.Count();
+        // A voice that ends in an empty bar (a new work) takes the take there.
+        if (count > 0 && voice->Bars[count - 1]->Elements.Count() == 0) {
+            TBarHeader& h = voice->Bars[count - 1]->Header;
+            if (h.Numerator != 4 || h.Denominator != 4) {
+                h.Numerator = 4;
+                h.Denominator = 4;
+                h.DenominatorDisplay = 4;
+                h.MetreDisplay = 0;
+            }
+            h.NominalLength = 129;
+            h.Incomplete = 0;
+            return voice->Bars[count - 1];
+        }
+        const int index = count;
         const bool wasFourFour
             = index > 0 && voice->Bars[index - 1]->Header.Numerator == 4 && voice->Bars[index - 1]->Header.Denominator == 4;
         TBar* bar = CreateBarFromPrevious(voice, index);
@@ -238,8 +253,10 @@ namespace {
             wanted = KeyAccidentalForStep(ApplyClefOffset(GetPitchStep(raw), clef), keyByte - 8);
         }
         const int inForce = GetAlterationBefore(bar, GetPitchStep(raw), v.Position);
-        if (inForce != wanted && wanted >= -1 && wanted <= 1)
+        if (inForce != wanted && wanted >= -1 && wanted <= 1) {
             SetAccidental(raw, AccidentalCode(wanted));
+            SetSpaceBefore(raw, ParameterSet().AccidentalSpaceBefore(AccidentalCode(wanted)));
+        }
     }
 
     void RefreshBar(TBar* bar)
@@ -516,6 +533,13 @@ TBeatTake TRealtimeRecording::TakeBeat(int n, int32_t nextStart)
     if (beat.FirstNote >= 0)
         for (int32_t i = beat.FirstNote; i <= beat.LastNote && size_t(i) < Recorded.size(); ++i)
             take.Notes.push_back(Recorded[size_t(i)]);
+    // The open notes are the keys held: at most one per key.
+    for (const TOpenNote& open : Open)
+        if (open.Index >= beat.FirstNote && open.Index <= beat.LastNote && beat.FirstNote >= 0) {
+            TRecordedNote& note = take.Notes[size_t(open.Index - beat.FirstNote)];
+            note.Held = true;
+            note.Length = std::max(Elapsed() - note.Onset, 0);
+        }
     return take;
 }
 

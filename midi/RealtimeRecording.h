@@ -35,6 +35,9 @@ struct TRecordedNote {
     uint8_t Velocity = 0;
     uint8_t ReleaseVelocity = 0;
     int32_t Beat = 0;   // 0: before the tempo was known
+    // In a beat taken for transcription: still held, Length is the time
+    // held so far.
+    bool Held = false;
 };
 
 struct TOpenNote {

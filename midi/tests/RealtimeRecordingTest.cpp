@@ -217,16 +217,18 @@ namespace {
         Play(take, 4990);
         Rec.StopMidiTimer();
         Rec.FinishPendingBeat();
-        ASSERT_EQ(voice->Bars.Count(), 3);
-        EXPECT_EQ(Content(voice->Bars[1]),
+        // The voice's empty bar takes the first four beats.
+        ASSERT_EQ(voice->Bars.Count(), 2);
+        EXPECT_EQ(Content(voice->Bars[0]),
             (std::vector<std::string> { "1.00 14 v4 d0 t1 a0 l0", "33.00 15 v5 d0 t1 a0 l0", "49.00 17 v5 d0 t1 a2 l0",
                 "65.00 rest v4 d0 t1 a0 l0", "97.00 rest v5 d0 t1 a0 l0", "113.00 18 v5 d0 t1 a0 l0" }));
-        EXPECT_EQ(Content(voice->Bars[2]),
+        EXPECT_EQ(Content(voice->Bars[1]),
             (std::vector<std::string> { "1.00 21 v4 d0 t1 a0 l0", "33.00 14 v5 d0 t3 a0 l0", "43.67 15 v5 d0 t3 a0 l0",
                 "54.33 16 v5 d0 t3 a0 l0" }));
-        EXPECT_EQ(voice->Bars[2]->Header.Numerator, 4);
-        EXPECT_EQ(voice->Bars[2]->Header.NominalLength, 129);
-        EXPECT_EQ(Cursor.Taak, 2);
+        EXPECT_EQ(voice->Bars[1]->Header.Numerator, 4);
+        EXPECT_EQ(voice->Bars[1]->Header.NominalLength, 129);
+        EXPECT_EQ(voice->Bars[1]->Header.BarNumber, 2);
+        EXPECT_EQ(Cursor.Taak, 1);
         EXPECT_EQ(Panels[0], "N6");
     }
 
@@ -235,18 +237,20 @@ namespace {
         TVoice* voice = AddVoice(1);
         voice->Bars[0]->Header.Clef = 1;
         voice->Bars[0]->Header.Key = 8;
+        AddElement(voice->Bars[0], KindRest, 1, 1);
         Cursor.Stiak = 0;
         Cursor.Taak = 0;
         Start(120, false);
-        // C3 and G3 as two quarters from 300 ms, then Stop in beat 2.
-        Play({ { 48, 300, 450 }, { 55, 800, 450 } }, 1200);
+        // C3 and G3 as two quarters from 300 ms, then E3 held for a half
+        // note still sounding when its beat is written; Stop in beat 4.
+        Play({ { 48, 300, 450 }, { 55, 800, 450 }, { 52, 1300, 950 } }, 2400);
         EXPECT_EQ(Rec.Beat(1).Start, 300);
         Rec.StopMidiTimer();
         Rec.FinishPendingBeat();
         ASSERT_EQ(voice->Bars.Count(), 2);
         EXPECT_EQ(voice->Bars[1]->Header.Clef, 1);
         EXPECT_EQ(Content(voice->Bars[1]),
-            (std::vector<std::string> { "1.00 19 v4 d0 t1 a0 l0", "33.00 23 v4 d0 t1 a0 l0" }));
+            (std::vector<std::string> { "1.00 19 v4 d0 t1 a0 l0", "33.00 23 v4 d0 t1 a0 l0", "65.00 21 v3 d0 t1 a0 l0" }));
     }
 
     TEST_F(RealtimeRecordingTest, TheMetronomeClicksEveryBeatWithTheBarsSoundFirst)
