@@ -255,7 +255,7 @@ namespace {
         const int inForce = GetAlterationBefore(bar, GetPitchStep(raw), v.Position);
         if (inForce != wanted && wanted >= -1 && wanted <= 1) {
             SetAccidental(raw, AccidentalCode(wanted));
-            SetSpaceBefore(raw, ParameterSet().AccidentalSpaceBefore(AccidentalCode(wanted)));
+            SetSpaceBefore(raw, DefaultSpaceBefore(raw));
         }
     }
 

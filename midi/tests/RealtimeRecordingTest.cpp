@@ -26,7 +26,7 @@ namespace {
     // Plays notes on a manual clock, one millisecond at a time, running
     // each recognition step the timer hands over before the next
     // millisecond, as the main window does.
-    class RealtimeRecordingTest : public ModelTest {
+    class MidiRealtimeRecording : public ModelTest {
     protected:
         void SetUp() override
         {
@@ -99,7 +99,7 @@ namespace {
         std::array<std::string, 4> Panels;
     };
 
-    TEST_F(RealtimeRecordingTest, TempoComesFromTheLatestFourNotesWithASpread)
+    TEST_F(MidiRealtimeRecording, TempoComesFromTheLatestFourNotesWithASpread)
     {
         struct TCase {
             std::vector<int> Onsets;
@@ -134,7 +134,7 @@ namespace {
         }
     }
 
-    TEST_F(RealtimeRecordingTest, EachPatternIsRecognisedFromItsOwnTiming)
+    TEST_F(MidiRealtimeRecording, EachPatternIsRecognisedFromItsOwnTiming)
     {
         // Beat from 1000 to 1500 ms; notes as the table times them.
         const auto& table = RhythmPatterns();
@@ -162,7 +162,7 @@ namespace {
         EXPECT_EQ(ChooseRhythmPattern(stray, 0, 2000, 2000, 10, 0), 0);
     }
 
-    TEST_F(RealtimeRecordingTest, BeatsWriteValuesThatFillTheirQuarter)
+    TEST_F(MidiRealtimeRecording, BeatsWriteValuesThatFillTheirQuarter)
     {
         struct TCase {
             int Pattern;
@@ -200,7 +200,7 @@ namespace {
         }
     }
 
-    TEST_F(RealtimeRecordingTest, ATakeIsWrittenBeatByBeatIntoTheVoice)
+    TEST_F(MidiRealtimeRecording, ATakeIsWrittenBeatByBeatIntoTheVoice)
     {
         TVoice* voice = AddVoice(1);
         voice->Bars[0]->Header.Key = 8;
@@ -232,7 +232,7 @@ namespace {
         EXPECT_EQ(Panels[0], "N6");
     }
 
-    TEST_F(RealtimeRecordingTest, WithoutDetectionTheFirstNoteStartsBeatOneInABassVoice)
+    TEST_F(MidiRealtimeRecording, WithoutDetectionTheFirstNoteStartsBeatOneInABassVoice)
     {
         TVoice* voice = AddVoice(1);
         voice->Bars[0]->Header.Clef = 1;
@@ -253,7 +253,7 @@ namespace {
             (std::vector<std::string> { "1.00 19 v4 d0 t1 a0 l0", "33.00 23 v4 d0 t1 a0 l0", "65.00 21 v3 d0 t1 a0 l0" }));
     }
 
-    TEST_F(RealtimeRecordingTest, TheMetronomeClicksEveryBeatWithTheBarsSoundFirst)
+    TEST_F(MidiRealtimeRecording, TheMetronomeClicksEveryBeatWithTheBarsSoundFirst)
     {
         std::vector<std::pair<int64_t, int>> clicks;
         Rec.FirstClickSound = 3;
@@ -274,7 +274,7 @@ namespace {
         EXPECT_EQ(Rec.Notes().size(), 1u);
     }
 
-    TEST_F(RealtimeRecordingTest, InputFromAnotherThreadWhileStepsRun)
+    TEST_F(MidiRealtimeRecording, InputFromAnotherThreadWhileStepsRun)
     {
         int written = 0;
         Rec.WriteBeat = [&](const TBeatTake& beat) { written += beat.Number > 0; };
