@@ -40,6 +40,7 @@ int main(int argc, char** argv)
         clicks.push_back(now);
     };
     rec.Settings.Metronome = true;
+    rec.BoostPriority = true;
     rec.Settings.Tempo = tempo;
     rec.StartMidiRecording(true);
     // The recording's start in the clock's milliseconds: the clicks' origin.
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     }
     std::sort(errors.begin(), errors.end());
     const auto pct = [&](double p) { return errors[std::min(errors.size() - 1, size_t(p * double(errors.size())))]; };
+    const char* const priorities[] = { "normal", "real time (RLIMIT_RTPRIO)", "real time (RealtimeKit)" };
+    std::printf("timer thread priority: %s\n", priorities[rec.PriorityObtained()]);
     std::printf("clicks %zu over %d s at %d a minute\n", errors.size(), seconds, tempo);
     std::printf("click error us: min %lld p50 %lld p99 %lld max %lld\n", (long long)errors.front(),
         (long long)pct(0.5), (long long)pct(0.99), (long long)errors.back());

@@ -28,6 +28,7 @@ namespace {
 void Tgrundwindow::SetUpRealtimeRecording()
 {
     TRealtimeRecording& recording = Midi->Recording;
+    recording.BoostPriority = true;
     // On the input thread, under the input lock.
     Midi->RecordInputEvent = [this](uint8_t status, uint8_t data1, uint8_t data2) {
         Midi->Recording.RecordMidiInputEvent(status, data1, data2);

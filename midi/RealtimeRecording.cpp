@@ -401,6 +401,7 @@ void TRealtimeRecording::ThreadLoop()
     // Absolute deadlines every millisecond: a late wake-up is made up by
     // the next, and the tick counter is the clock's own time, so nothing
     // drifts. A click falling between two deadlines is woken for itself.
+    Priority = BoostPriority ? RaiseThreadPriority() : PriorityNormal;
     const auto nanos = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
     timespec grid {};
     clock_gettime(CLOCK_MONOTONIC, &grid);

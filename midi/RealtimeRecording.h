@@ -143,6 +143,10 @@ public:
     // Writes a finished beat (main thread); by default TranscribeBeat.
     std::function<void(const TBeatTake& beat)> WriteBeat;
 
+    // The timer's thread asks for real-time scheduling as the player's does.
+    bool BoostPriority = false;
+    TPlayerPriority PriorityObtained() const { return TPlayerPriority(Priority.load()); }
+
     // Replaces the clock; with manualTimer no thread runs and the caller
     // calls TimerProcedure once a millisecond.
     void SetClock(TMidiClock* clock, bool manualTimer);
@@ -196,6 +200,7 @@ private:
     std::thread Thread;
     std::atomic<bool> Running { false };
     std::atomic<bool> StopRequested { false };
+    std::atomic<int> Priority { PriorityNormal };
 
     // Under *Lock.
     std::vector<TRecordedNote> Recorded;
