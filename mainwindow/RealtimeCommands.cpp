@@ -23,6 +23,25 @@ namespace {
     const char* const RecordingCaption = "In Echtzeit einspielen";
     const char* const TimerFailedText = "Fehler beim Initialisieren des MIDI-Timers";
 
+    // The voice the take goes into, whatever the cursor does meanwhile: the
+    // undo entry covers that voice alone. One main window records at a time.
+    int RecordingVoice = -1;
+
+    // Puts the cursor back at the end of the recording voice, where the
+    // next beat is written; false when the voice is gone.
+    bool CursorToRecordingVoice()
+    {
+        const TVoice* voice = VoiceList().Get(RecordingVoice);
+        if (!voice || voice->Bars.Count() == 0)
+            return false;
+        if (Cursor.Stiak != RecordingVoice || Cursor.Taak != voice->Bars.Count() - 1) {
+            Cursor.Stiak = RecordingVoice;
+            Cursor.Taak = voice->Bars.Count() - 1;
+            Cursor.Elak = -1;
+        }
+        return true;
+    }
+
 } // namespace
 
 void Tgrundwindow::SetUpRealtimeRecording()
@@ -74,6 +93,7 @@ void Tgrundwindow::Stimme_Echtzeit_ActnExecute()
     }
     // One undo removes the whole take.
     RecordVoiceUndo(RecordingCaption, Cursor.Stiak, 0);
+    RecordingVoice = Cursor.Stiak;
     Midi->MidiPlayer1.Stop();
     recording.Settings = settings;
     recording.FirstClickSound = Midi->Settings.MetronomeSound1;
@@ -104,6 +124,11 @@ void Tgrundwindow::RealtimeRecognitionStep()
     // A step queued just before Stop finds the take ended.
     if (!Midi || !Midi->RecordingActive)
         return;
+    if (!CursorToRecordingVoice()) {
+        // The voice was removed: the take ends.
+        MidiStop_ActnExecute();
+        return;
+    }
     const TVoice* voice = VoiceList().Get(Cursor.Stiak);
     const int bars = voice ? voice->Bars.Count() : 0;
     Midi->Recording.RecognizeBeat();
@@ -120,7 +145,8 @@ void Tgrundwindow::StopRealtimeRecording()
     TRealtimeRecording& recording = Midi->Recording;
     recording.StopMidiTimer();
     // The panels stay the recording's while the last beat is written.
-    recording.FinishPendingBeat();
+    if (CursorToRecordingVoice())
+        recording.FinishPendingBeat();
     Midi->RecordingActive = false;
     Midi->RecordingActionChecked = false;
     if (QAction* action = FindAction(QStringLiteral("Stimme_Echtzeit_Actn")))
