@@ -9,6 +9,7 @@
 #include "LayoutOpeners.h"
 #include "LayoutSheetOpeners.h"
 #include "LineBreaking.h"
+#include "MIDIForm.h"
 #include "MessageService.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
@@ -50,6 +51,7 @@ void SetUpProgram(QApplication& app)
     // Note entry and selection sound notes through the MIDI system the
     // main window starts.
     InstallMidiHooks();
+    InstallMIDIForm();
     // The player's thread asks the desktop for real time where the user's
     // limits grant none.
     InstallRealtimeKit();

@@ -200,11 +200,15 @@ int main(int argc, char** argv)
         TManualMidiClock midiClock;
         auto midiLog = std::make_shared<TMidiRecording>();
         midiLog->Clock = [&midiClock] { return midiClock.NowMs(); };
+        // And one input device the midi step plays into.
+        auto midiInjector = std::make_shared<TMidiInjector>();
         if (line.MidiLog)
-            options.ScanMidiDevices = [midiLog] {
+            options.ScanMidiDevices = [midiLog, midiInjector] {
                 TMidiDeviceTable table;
                 table.Outputs.push_back(
                     { "Melvard MIDI-Protokoll", [midiLog] { return MakeRecordingOutDevice(midiLog); } });
+                table.Inputs.push_back(
+                    { "Melvard MIDI-Eingabe", [midiInjector] { return MakeInjectingInDevice(midiInjector); } });
                 MidiDevices() = std::move(table);
             };
         if (line.FrozenClock) {
@@ -221,7 +225,10 @@ int main(int argc, char** argv)
                 runner.AttachWindow(window);
                 if (line.MidiLog && window.Midi) {
                     window.Midi->MidiPlayer1.SetClock(&midiClock, true);
-                    runner.AttachMidiLog(midiLog, &midiClock);
+                    window.Midi->Recording.SetClock(&midiClock, true);
+                    if (!window.Midi->MidiInput1.DeviceOpen(0))
+                        window.Midi->MidiInput1.SetDeviceOpen(0, true);
+                    runner.AttachMidiLog(midiLog, &midiClock, midiInjector);
                 }
                 if (line.FrozenClock) {
                     // Working time stops: every command sees the same moment.

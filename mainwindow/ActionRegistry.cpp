@@ -193,7 +193,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "StimmeDupActn", "Stimme duplizieren", "Stimme duplizieren", "", "", 0, nullptr },
         { "StimmeMetrumDoppeltActn", "Metrum von Stimme verdoppeln", "Metrum von Stimme verdoppeln", "", "", 0, nullptr },
         { "StimmeMetrumHalbActn", "Metrum von Stimme halbieren", "Metrum von Stimme halbieren", "", "", 0, nullptr },
-        { "Stimme_Echtzeit_Actn", "&In Echtzeit einspielen...", "Im Rhythmus einspielen", "", "", 0, nullptr, true },
+        { "Stimme_Echtzeit_Actn", "&In Echtzeit einspielen...", "Im Rhythmus einspielen", "", "", 0, &W::Stimme_Echtzeit_ActnExecute, true },
         { "Stimme_Entfernen_Actn", "Löschen...", "Löschen", "", "", 0, &W::Stimme_Entfernen_ActnExecute },
         { "Stimme_Neu_Actn", "Neu...", "Neu", "", "", 0, nullptr },
         { "Stimme_exportieren_Actn", "Exportieren...", "Exportieren", "", "", 0, nullptr },

@@ -317,10 +317,12 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("ReAbbreviatur_Actn",
         Modes.InputMode == 1 && GetSelectionCommonAbbreviation(&ActiveBuffer()) != 0);
     // 15.
-    m_panels[0]->setText(ToQString(WorkHeader().Title));
-    m_panels[1]->setText(ToQString(GetVoiceDisplayName(voice))
-        + (IsVoiceReferencedByOthers(voice) ? QStringLiteral(" (Vorlage)") : QString()));
-    ShowBarPanels();
+    if (!RecordingPanelsHeld()) {
+        m_panels[0]->setText(ToQString(WorkHeader().Title));
+        m_panels[1]->setText(ToQString(GetVoiceDisplayName(voice))
+            + (IsVoiceReferencedByOthers(voice) ? QStringLiteral(" (Vorlage)") : QString()));
+        ShowBarPanels();
+    }
     // 16.
     const uint8_t previousOctave = InputOctave;
     const uint8_t setting = CurrentWork().ParameterSet.Stored[ParamInputOctave];
@@ -346,7 +348,7 @@ void Tgrundwindow::ShowBarPanels()
 {
     const TVoice* voice = Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count() ? VoiceList()[Cursor.Stiak] : nullptr;
     const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
-    if (!voice || !bar)
+    if (!voice || !bar || RecordingPanelsHeld())
         return;
     QString barText = QStringLiteral("§%1").arg(Cursor.Taak + 1);
     if (bar->Header.BarNumber > 0)
@@ -402,9 +404,10 @@ void Tgrundwindow::anzeige_aktualisieren()
     // 4.
     s.Enable("Stimme_Entfernen_Actn", VoiceList().Count() > 0);
     s.Enable("Stimme_Echtzeit_Actn", !MidiInputDisabled);
-    for (const char* name : { "Rec_Aendern_Actn", "Stimme_Echtzeit_Actn" })
-        if (QAction* a = FindAction(QString::fromLatin1(name)))
-            a->setVisible(false);
+    // The recording command stays in reach now that it records; changing a
+    // take is not offered.
+    if (QAction* a = FindAction(QStringLiteral("Rec_Aendern_Actn")))
+        a->setVisible(false);
     s.Enable("undoAction", UndoList().Count() > 0);
     s.Enable("redoAction", RedoList().Count() > 0);
     // 5.

@@ -410,6 +410,15 @@ public:
     void Pause_ActnExecute();
     void MidiStop_ActnExecute();
     void Rec_Aendern_ActnExecute();
+    // Real-time recording (RealtimeCommands.cpp).
+    void Stimme_Echtzeit_ActnExecute();
+    void SetUpRealtimeRecording();
+    void RealtimeRecognitionStep();
+    void StopRealtimeRecording();
+    // Panels 0..3 show a recording's progress while it runs and after it
+    // until the cursor moves.
+    bool RecordingPanelsHeld() const;
+    std::array<int, 3> RecordingStopCursor { -1, -1, -1 };
     // Count-time playback in variant 0 (note values kept), 1 (equal) or 2
     // (ascending chord).
     void PlayCountTime(int variant);

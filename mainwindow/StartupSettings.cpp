@@ -365,6 +365,7 @@ void Tgrundwindow::StartMidi()
     Midi->StepEntryKey = [this](int key) {
         QMetaObject::invokeMethod(this, [this, key] { HandleStepPitchMessage(key); }, Qt::QueuedConnection);
     };
+    SetUpRealtimeRecording();
     TMemIniFile ini(m_options.Paths.SettingsFilePath);
     TIniSettingsStore store(ini);
     const bool midiOff = MidiDisabled && MidiInputDisabled;

@@ -23,34 +23,6 @@ namespace {
 
     std::atomic<bool> NormalPriorityNoted { false };
 
-    // Real-time scheduling for the player thread alone: within the user's
-    // RLIMIT_RTPRIO where it is above 0, else through the desktop's service
-    // (an ordinary desktop user has no such limit, but the service grants
-    // audio threads real time). The process keeps its priority.
-    TPlayerPriority RaiseThreadPriority()
-    {
-        rlimit limit {};
-        if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
-            sched_param param {};
-            param.sched_priority = int(std::min<rlim_t>(
-                std::min<rlim_t>(limit.rlim_cur, PlayerRealtimePriority), rlim_t(sched_get_priority_max(SCHED_FIFO))));
-            if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
-                return PriorityRealtime;
-        }
-        bool granted = false;
-        try {
-            granted = PlayerHooks().MakeThreadRealtime(int64_t(::gettid()), PlayerRealtimePriority);
-        } catch (...) {
-            granted = false;
-        }
-        if (granted)
-            return PriorityRealtimeKit;
-        if (TraceOn && !NormalPriorityNoted.exchange(true))
-            DebugLog("MIDI-Wiedergabe mit normaler Priorit\xE4t: weder RLIMIT_RTPRIO noch RealtimeKit erlauben "
-                     "Echtzeit");
-        return PriorityNormal;
-    }
-
     constexpr int64_t NanosPerMs = 1000000;
 
     int64_t MonotonicNanos()
@@ -71,6 +43,34 @@ namespace {
     }
 
 } // namespace
+
+// Real-time scheduling for the calling thread alone: within the user's
+// RLIMIT_RTPRIO where it is above 0, else through the desktop's service
+// (an ordinary desktop user has no such limit, but the service grants
+// audio threads real time). The process keeps its priority.
+TPlayerPriority RaiseThreadPriority()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
+        sched_param param {};
+        param.sched_priority = int(std::min<rlim_t>(
+            std::min<rlim_t>(limit.rlim_cur, PlayerRealtimePriority), rlim_t(sched_get_priority_max(SCHED_FIFO))));
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+            return PriorityRealtime;
+    }
+    bool granted = false;
+    try {
+        granted = PlayerHooks().MakeThreadRealtime(int64_t(::gettid()), PlayerRealtimePriority);
+    } catch (...) {
+        granted = false;
+    }
+    if (granted)
+        return PriorityRealtimeKit;
+    if (TraceOn && !NormalPriorityNoted.exchange(true))
+        DebugLog("MIDI-Wiedergabe mit normaler Priorit\xE4t: weder RLIMIT_RTPRIO noch RealtimeKit erlauben "
+                 "Echtzeit");
+    return PriorityNormal;
+}
 
 TPlayerHooks& PlayerHooks()
 {

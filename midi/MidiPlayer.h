@@ -57,6 +57,10 @@ TPlayerHooks& PlayerHooks();
 // The real-time priority the player's thread asks for.
 constexpr int PlayerRealtimePriority = 10;
 
+// Asks real-time scheduling for the calling thread (the player's, the
+// recording timer's) as the player does.
+TPlayerPriority RaiseThreadPriority();
+
 class TMidiPlayer {
 public:
     TMidiPlayer();

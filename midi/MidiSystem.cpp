@@ -18,9 +18,9 @@ TMidiSystem::TMidiSystem()
     MidiInput1.StepMode = true;
     MidiInput1.SetChannelOverride(-1);
     MidiInput1.OnStepData = [this](const TEventData& message) {
-        if (!RecordingActive)
-            HandleMidiInputEvent(message.Status, message.Data1, message.Data2);
+        HandleMidiInputEvent(message.Status, message.Data1, message.Data2);
     };
+    Recording.Lock = &InputLock;
     MidiPlayer1.SetTimerPeriod(1);
     MidiPlayer1.SetTimerResolution(4);
     MidiPlayer1.BoostPriority = true;
@@ -83,7 +83,8 @@ void TMidiSystem::HandleMidiInputEvent(uint8_t status, uint8_t data1, uint8_t da
     std::lock_guard<std::mutex> g(InputLock);
     const bool noteOn = status == 0x90 && data2 > 0;
     const bool noteOff = status == 0x80 || (status == 0x90 && data2 == 0);
-    if (RecordingActionChecked) {
+    // A running recording takes the keys played, not step entry.
+    if (RecordingActive || RecordingActionChecked) {
         RecordInputEvent(status, data1, data2);
         return;
     }

@@ -8,6 +8,7 @@
 #include "MidiOutputPort.h"
 #include "MidiPlayer.h"
 #include "MidiSettings.h"
+#include "RealtimeRecording.h"
 #include "TrackOutputs.h"
 
 #include <atomic>
@@ -31,6 +32,8 @@ public:
     TMidiOutputPort MidiOutputPort1;
     TMidiInput MidiInput1;
     TMidiPlayer MidiPlayer1;
+    // Stops its timer before the components above go.
+    TRealtimeRecording Recording;
 
     TMidiSettings Settings;
     std::vector<std::string> OutputNames;
@@ -39,7 +42,7 @@ public:
     // Cross threads: read by the input thread and the player's handlers.
     std::atomic<bool> MidiDisabled { false };
     std::atomic<bool> MidiInputDisabled { false };
-    // A real-time recording runs: step data are not handed on.
+    // A real-time recording runs: input goes to the recording.
     std::atomic<bool> RecordingActive { false };
     // The real-time recording action is checked: input goes to the recording.
     std::atomic<bool> RecordingActionChecked { false };

@@ -826,6 +826,12 @@ bool TScriptRunner::MidiStep(const std::string& bytes)
         Fail("the program has no MIDI system");
         return false;
     }
+    // Through the driver's injecting input device, at the manual clock's
+    // millisecond, when it is open.
+    if (m_midiInjector && m_midiInjector->Inject(message, m_midiClock ? m_midiClock->NowMs() : 0)) {
+        QCoreApplication::processEvents();
+        return !m_failed;
+    }
     // The driver's input device is always there, whatever the machine has.
     TMidiSystem& midi = *m_window->Midi;
     const bool disabled = midi.MidiInputDisabled;
@@ -1036,10 +1042,12 @@ void TScriptRunner::StateStep()
     Print(QStringLiteral("state\t") + OneLine(f.join(QLatin1Char('\t'))));
 }
 
-void TScriptRunner::AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock)
+void TScriptRunner::AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock,
+                                  std::shared_ptr<TMidiInjector> injector)
 {
     m_midiLog = std::move(log);
     m_midiClock = clock;
+    m_midiInjector = std::move(injector);
 }
 
 bool TScriptRunner::MidiLogStep()
@@ -1067,10 +1075,15 @@ void TScriptRunner::WaitStep(long long ms)
     if (m_midiClock && m_window && m_window->Midi) {
         // The player's clock goes on in its own steps; the window handles
         // what each step reported before the next.
+        // A recording's timer ticks every millisecond, and the step it hands
+        // over runs before the next.
         TMidiPlayer& player = m_window->Midi->MidiPlayer1;
-        const int step = std::max(1, player.TimerResolution());
-        for (long long done = 0; done < ms && !m_failed; done += step) {
+        TRealtimeRecording& recording = m_window->Midi->Recording;
+        for (long long done = 0; done < ms && !m_failed;) {
+            const int step = recording.TimerRunning() ? 1 : std::max(1, player.TimerResolution());
             m_midiClock->Advance(std::min<long long>(step, ms - done));
+            done += step;
+            recording.TimerProcedure();
             player.TimerProcedure();
             QCoreApplication::processEvents();
         }

@@ -34,6 +34,7 @@ struct TFontRec;
 class Tgrundwindow;
 class TManualMidiClock;
 class TMidiRecording;
+class TMidiInjector;
 struct TFileChoice;
 struct TMessageRecord;
 enum class TAnswer;
@@ -61,7 +62,8 @@ public:
     void AttachWindow(Tgrundwindow& window);
     // Under --midi-log: the output device's record and the player's clock,
     // which only wait advances.
-    void AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock);
+    void AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock,
+                       std::shared_ptr<TMidiInjector> injector = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,6 +144,7 @@ private:
     bool m_inStep = false;
     std::shared_ptr<TMidiRecording> m_midiLog;
     TManualMidiClock* m_midiClock = nullptr;
+    std::shared_ptr<TMidiInjector> m_midiInjector;
     size_t m_midiLogged = 0; // messages printed by earlier midilog steps
 };
 

@@ -122,10 +122,11 @@ namespace {
         midi.RecordingActionChecked = true;
         devices.In0->Inject({ 0x90, 67, 80 });
         EXPECT_EQ(recorded, Lines { "90 43 50" });
-        // While a recording runs step data are not handed on at all.
+        // A running recording takes the keys too, and step entry none.
+        midi.RecordingActionChecked = false;
         midi.RecordingActive = true;
         devices.In0->Inject({ 0x90, 69, 80 });
-        EXPECT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded, (Lines { "90 43 50", "90 45 50" }));
         EXPECT_EQ(keys.size(), 2u);
     }
 
