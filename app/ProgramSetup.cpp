@@ -9,9 +9,13 @@
 #include "LayoutSheetOpeners.h"
 #include "LineBreaking.h"
 #include "MusicFont.h"
+#include "MidiEinrichtenForm.h"
 #include "MusicXmlImport.h"
+#include "PlaybackHooks.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
+#include "WiedergabeForm.h"
+#include "WiedergabeOptForm.h"
 #include "Work.h"
 
 #include <QApplication>
@@ -47,6 +51,11 @@ void SetUpProgram(QApplication& app)
     // The player's thread asks the desktop for real time where the user's
     // limits grant none.
     InstallRealtimeKit();
+    // The MIDI set-up, the playback options and the playback-option dialog
+    // of the symbol, note and chord-symbol dialogs' MIDI pages.
+    InstallMidiSetupDialog();
+    InstallPlaybackDirectiveDialog();
+    PlaybackHooks().ShowPlaybackOptions = [] { ShowPlaybackOptionsDialog(PlaybackHooks().MidiSetUp); };
     // Layout creation and the sheet-template list show a sheet in the
     // layout-sheet editor.
     LayoutSheetEditorHook() = [](QWidget* parent, TSystemDef& sheet, int mode) {
