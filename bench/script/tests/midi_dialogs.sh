@@ -63,7 +63,8 @@ SCRIPT
 "$MVD_SCRIPT" "$OUT/work.mvd" "$OUT/again.mvs" --midi-log --settings "$OUT/home" > "$OUT/again.txt"
 grep -q "^XEcho.checked=0$" "$OUT/again.txt"
 grep -q "^CMetronomklang1.currentIndex=2$" "$OUT/again.txt"
-# A playing style on a staccato through the symbol dialog's MIDI page.
+# A playing style on a staccato through the symbol dialog's MIDI page,
+# played by the export into a file that reads strictly.
 cat > "$OUT/directive.mvs" <<SCRIPT
 key c d e f
 key Left Left Left
@@ -87,3 +88,11 @@ SCRIPT
 cat "$OUT/directive.txt"
 grep -q "^Ctypbox.items=Spielweise$" "$OUT/directive.txt"
 grep -q "^MIDIListView.items=.*Spielweise" "$OUT/directive.txt"
+"$(dirname "$MVD_SCRIPT")/mvd_midi" "$OUT/styled.mvd" "$OUT/styled.mid"
+/usr/bin/python3 - "$OUT/styled.mid" <<'PY'
+import sys
+import mido
+f = mido.MidiFile(sys.argv[1], clip=False)
+notes = [m for t in f.tracks for m in t if m.type == "note_on" and m.velocity > 0]
+assert len(notes) == 4, notes
+PY

@@ -423,7 +423,14 @@ namespace {
 
     TEST_F(PlaybackDialogTest, SelectionButtonsCheckTheLinkedVoices)
     {
-        VoiceList()[3]->Bars[1]->Header.Clef = 10; // tablature: not offered
+        // Tablature, "none" and unknown clefs are not offered.
+        for (int clef : { 10, 11, 16 }) {
+            VoiceList()[3]->Bars[1]->Header.Clef = uint8_t(clef);
+            EXPECT_FALSE(OfferedForPlayback(*VoiceList()[3])) << clef;
+        }
+        VoiceList()[3]->Bars[1]->Header.Clef = uint8_t(64 + 9); // an octave shift keeps it offered
+        EXPECT_TRUE(OfferedForPlayback(*VoiceList()[3]));
+        VoiceList()[3]->Bars[1]->Header.Clef = 10;
         auto form = Open();
         EXPECT_EQ(RowOrder(*form), (std::vector<int> { 0, 1, 2, 4 }));
         EXPECT_FALSE(form->BwieinLayout->isEnabled());
