@@ -11,7 +11,14 @@ bool ApplyMidiDevices(TMidiSystem& midi, TMidiSettings& chosen)
     bool opened = true;
     if (midi.TrackOutputs1.DefaultOutputPort() != chosen.OutDevice)
         midi.TrackOutputs1.SetDefaultOutputPort(chosen.OutDevice);
-    if (!midi.MidiInputDisabled) {
+    if (midi.MidiInputDisabled) {
+        // Kept closed for the next start, but only a device that exists.
+        if (chosen.InDevice >= static_cast<int>(midi.InputNames.size())) {
+            chosen.InDevice = -1;
+            chosen.InDeviceName.clear();
+            opened = false;
+        }
+    } else {
         for (int device = 0; device < MaxMidiInputDevices; ++device)
             if (device != chosen.InDevice && midi.MidiInput1.DeviceOpen(device))
                 midi.MidiInput1.SetDeviceOpen(device, false);

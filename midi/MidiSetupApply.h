@@ -14,7 +14,8 @@ class TMidiSystem;
 // was stored but never opened is opened now). An input device that does not
 // open leaves the record naming none and answers false; an echo device that
 // does not open leaves the input without echo. With MIDI input off, input
-// devices stay closed and the choice is kept for the next start.
+// devices stay closed and the choice of an existing device is kept for the
+// next start.
 bool ApplyMidiDevices(TMidiSystem& midi, TMidiSettings& chosen);
 
 } // namespace mvd

@@ -83,12 +83,17 @@ namespace {
         TDevices devices;
         TMidiSystem midi;
         midi.MidiInputDisabled = true;
+        midi.InputNames = { "Keyboard A 20:0", "Keyboard B 24:0" };
         TMidiSettings chosen;
         chosen.InDevice = 1;
         chosen.EchoPort = NoEchoPort;
         EXPECT_TRUE(ApplyMidiDevices(midi, chosen));
         EXPECT_FALSE(midi.MidiInput1.DeviceOpen(1));
         EXPECT_EQ(chosen.InDevice, 1);
+        // A device that does not exist is not kept.
+        chosen.InDevice = 2;
+        EXPECT_FALSE(ApplyMidiDevices(midi, chosen));
+        EXPECT_EQ(chosen.InDevice, -1);
     }
 
     TEST(MidiSetupApply, RecordSurvivesARestartWithOtherClientNumbers)

@@ -1,6 +1,7 @@
 // The MIDI set-up, the playback dialog and the playback-option dialog,
 // driven through their controls without a window on screen.
 #include "../../../dialogs/kit/tests/DialogTestSupport.h"
+#include "../../../testsupport/PageLayouts.h"
 
 #include "Bar.h"
 #include "DirectiveFields.h"
@@ -500,6 +501,29 @@ namespace {
         again->OKbtn->click();
         EXPECT_EQ(VoiceList()[1]->Header.PlaybackState, 0);
         EXPECT_EQ(VoiceList()[2]->Header.PlaybackState, 1);
+    }
+
+    TEST_F(PlaybackDialogTest, AsInLayoutChecksTheVoicesOfTheCurrentLine)
+    {
+        AddOneLineLayout(CurrentWork(), 3, 2); // items: the sheet, then the line
+        struct TCase {
+            int Layout, Item;
+            bool Enabled;
+        };
+        for (const TCase& c : { TCase { -1, 0, false }, TCase { 0, 0, false }, TCase { 0, 1, true } }) {
+            Cursor.CurrentLayout = c.Layout;
+            Cursor.aktzeile = c.Item;
+            Cursor.LO_taktzeiger = 1;
+            auto form = Open();
+            EXPECT_EQ(form->BwieinLayout->isEnabled(), c.Enabled) << c.Layout << " " << c.Item;
+            if (c.Enabled) {
+                form->BAlleAusw->click();
+                form->BwieinLayout->click();
+                EXPECT_EQ(Checked(*form), (std::vector<int> { 0, 1, 2 }));
+            }
+            form->reject();
+        }
+        Cursor.CurrentLayout = -1;
     }
 
     TEST_F(PlaybackDialogTest, SortedNamesAndOutOfRangeVoicesFromFiles)
