@@ -12,13 +12,17 @@
 #include "MIDIForm.h"
 #include "MessageService.h"
 #include "MusicFont.h"
+#include "MidiEinrichtenForm.h"
 #include "MusicXmlImport.h"
 #include "MvdDialog.h"
+#include "PlaybackHooks.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
 #include "TextBlockEditor.h"
 #include "TextCodec.h"
 #include "TransformDialogHooks.h"
+#include "WiedergabeForm.h"
+#include "WiedergabeOptForm.h"
 #include "Work.h"
 
 #include <QApplication>
@@ -55,6 +59,11 @@ void SetUpProgram(QApplication& app)
     // The player's thread asks the desktop for real time where the user's
     // limits grant none.
     InstallRealtimeKit();
+    // The MIDI set-up, the playback options and the playback-option dialog
+    // of the symbol, note and chord-symbol dialogs' MIDI pages.
+    InstallMidiSetupDialog();
+    InstallPlaybackDirectiveDialog();
+    PlaybackHooks().ShowPlaybackOptions = [] { ShowPlaybackOptionsDialog(PlaybackHooks().MidiSetUp); };
     // Layout creation and the sheet-template list show a sheet in the
     // layout-sheet editor.
     // The transposition and accordion-tablature dialogs.

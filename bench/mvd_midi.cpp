@@ -7,6 +7,7 @@
 // on stderr.
 #include "MidiSystem.h"
 #include "PlaybackBuild.h"
+#include "PlaybackVoices.h"
 #include "ToolInput.h"
 #include "Work.h"
 
@@ -14,23 +15,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
 using namespace mvd;
-
-// The playback dialog lists voices without tablature, "none" and unknown
-// clefs.
-bool ListedForPlayback(TVoice* voice)
-{
-    for (int i = 0; i < voice->Bars.Count(); ++i) {
-        const int clef = voice->Bars[i]->Header.Clef & 63;
-        if (clef == 10 || clef == 11 || clef > 15)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,7 +30,7 @@ int main(int argc, char** argv)
         return 1;
     if (!marked)
         for (int i = 0; i < VoiceList().Count(); ++i)
-            if (ListedForPlayback(VoiceList().Get(i)))
+            if (OfferedForPlayback(*VoiceList().Get(i)))
                 VoiceList().Get(i)->Header.PlaybackState = 1;
     TMidiSystem midi;
     if (!BuildPlaybackMidiData(midi, MidiExportRequest()) || !SaveMidiFile(midi.MidiData2, argv[2]))

@@ -4,6 +4,7 @@
 #include "LayoutSheetOpeners.h"
 #include "LayoutOpeners.h"
 #include "MainWindow.h"
+#include "PlaybackHooks.h"
 #include "RandzeilenForm.h"
 
 namespace mvd {
@@ -225,7 +226,8 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Transposition_Actn", "&Transposition...", "Transposition", "", "", 0, nullptr },
         { "Umbruchuebersicht_Actn", "Umbruch Übersicht...", "Umbruch Übersicht", "", "", 0, nullptr },
         { "WMFexportActn", "Seite exportieren...", "Seite exportieren", "", "", 0, nullptr },
-        { "WiedergabeOptionen_Actn", "&Optionen...", "Einstellungen zur Wiedergabe", "", "", 0, nullptr, true },
+        { "WiedergabeOptionen_Actn", "&Optionen...", "Einstellungen zur Wiedergabe", "", "", 0,
+            [](W&) { PlaybackHooks().ShowPlaybackOptions(); }, true },
         { "anzeige_klaviatur_actn", "Bildschirmklaviatur anzeigen", "Bildschirmklaviatur anzeigen", "", "", 0,
             &W::anzeige_klaviatur_actnExecute, true },
         { "Instrumentenbelegungzeigen1", "Instrumentenbelegung zeigen", "Instrumentenbelegung zeigen", "",

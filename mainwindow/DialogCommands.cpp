@@ -14,6 +14,7 @@
 #include "InputCommands.h"
 #include "Layout.h"
 #include "LayoutItem.h"
+#include "MidiSetupApply.h"
 #include "MvdDialog.h"
 #include "PageBreaking.h"
 #include "ParameterSet.h"
@@ -164,27 +165,17 @@ void Tgrundwindow::MIDIEinrichtenActnExecute()
     request.EchoPort = stored.EchoPort;
     request.Extra = MidiSetupByte;
     if (DialogHooks().MidiEinrichten(request) == mrOk) {
-        int inDevice = request.InDevice;
-        if (Midi && request.OutDevice != stored.OutDevice)
-            Midi->TrackOutputs1.SetDefaultOutputPort(request.OutDevice);
-        if (Midi && request.InDevice != stored.InDevice) {
-            if (stored.InDevice >= 0)
-                Midi->MidiInput1.SetDeviceOpen(stored.InDevice, false);
-            if (request.InDevice >= 0) {
-                Midi->MidiInput1.SetDeviceOpen(request.InDevice, true);
-                if (Midi->MidiInput1.DeviceOpen(request.InDevice)) {
-                    Midi->MidiInput1.SetEchoPort(request.EchoPort);
-                } else {
-                    // The record names the devices that are open.
-                    ShowTaskDialog(QStringLiteral("Das MIDI-Eingabegerät konnte nicht geöffnet werden!"), 1,
-                        QStringLiteral("Die Eingabe bleibt ohne Gerät."), 0);
-                    inDevice = -1;
-                }
-            }
-        }
-        stored.OutDevice = request.OutDevice;
-        stored.InDevice = inDevice;
-        stored.EchoPort = request.EchoPort;
+        // The form has written the sounds, volumes and device names into
+        // the record; the devices and the echo are this command's to apply.
+        TMidiSettings chosen = stored;
+        chosen.OutDevice = request.OutDevice;
+        chosen.InDevice = request.InDevice;
+        chosen.EchoPort = request.EchoPort >= 0 ? request.EchoPort : -2;
+        // The record names the devices that are open.
+        if (Midi && !ApplyMidiDevices(*Midi, chosen))
+            ShowTaskDialog(QStringLiteral("Das MIDI-Eingabegerät konnte nicht geöffnet werden!"), 1,
+                QStringLiteral("Die Eingabe bleibt ohne Gerät."), 0);
+        stored = chosen;
         MidiSetupByte = request.Extra;
     }
     MidiKeysHeld = 0;

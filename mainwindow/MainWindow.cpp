@@ -19,6 +19,7 @@
 #include "MemoryStream.h"
 #include "MissingFontsWindow.h"
 #include "PercussionActions.h"
+#include "PlaybackHooks.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
 #include "Selection.h"
@@ -108,6 +109,7 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
     DialogHooks().Stimmenparameter = [this](TVoiceHeader& header) { return EditVoiceHeader(header); };
     OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     parameter_Action = [this] { Symbol_Parameter_ActnExecute(); };
+    PlaybackHooks().MidiSetUp = [this] { MIDIEinrichtenActnExecute(); };
     FormCreate();
 }
 
@@ -115,6 +117,7 @@ Tgrundwindow::~Tgrundwindow()
 {
     FormDestroy();
     ResetHooks();
+    PlaybackHooks().MidiSetUp = [] {};
     if (PercussionActionHome().Keys == &KeyActions)
         PercussionActionHome() = {};
     // Child widgets are destroyed after this object has stopped being a

@@ -12,6 +12,10 @@ struct TPlaybackHooks {
     std::function<void()> ShowPlaybackOptions = [] {};
     // Ends a real-time recording. Neutral: nothing.
     std::function<void()> StopMidiTimer = [] {};
+    // The MIDI set-up command as the playback options dialog's
+    // "MIDI-Einstellungen" runs it; the main window fills it while it
+    // exists. Neutral: nothing.
+    std::function<void()> MidiSetUp = [] {};
 };
 
 inline TPlaybackHooks& PlaybackHooks()

@@ -1,6 +1,7 @@
 #include "MidiDevices.h"
 
 #include "FluidSynthDevice.h"
+#include "MidiDriverVersions.h"
 
 #include <algorithm>
 #include <alsa/asoundlib.h>
@@ -323,7 +324,7 @@ void ScanMidiDevices()
     TMidiDeviceTable table;
     const std::string soundFont = FindSoundFont();
     if (!soundFont.empty())
-        table.Outputs.push_back({ "Melvard Synthesizer", [soundFont] { return MakeFluidSynthOutDevice(soundFont); } });
+        table.Outputs.push_back({ SynthesizerDeviceName, [soundFont] { return MakeFluidSynthOutDevice(soundFont); } });
     for (const auto& name : AlsaPortNames<RtMidiOut>())
         table.Outputs.push_back({ name, [name] { return std::make_unique<TAlsaOutDevice>(name); } });
     for (const auto& name : AlsaPortNames<RtMidiIn>())

@@ -13,6 +13,7 @@
 
 #include "ChangeDetection.h"
 #include "Hooks.h"
+#include "PlaybackHooks.h"
 #include "Selection.h"
 #include "SymbolCatalogue.h"
 
@@ -436,6 +437,26 @@ TEST_F(DialogCommandsTest, MidiSetUpKeepsTheDevicesThatAreOpen)
     EXPECT_EQ(stored.OutDevice, 0);
     EXPECT_EQ(MidiKeysHeld, 0);
     EXPECT_EQ(UndoList().Count(), 0);
+}
+
+TEST_F(DialogCommandsTest, PlaybackOptionsRunTheSameMidiSetUp)
+{
+    Tgrundwindow& w = StartWithWork();
+    TMidiSettings& stored = w.Midi ? w.Midi->Settings : w.FallbackMidiSettings;
+    stored.EchoPort = 0;
+    int opened = 0;
+    DialogHooks().MidiEinrichten = [&opened](TMidiSetupRequest& r) {
+        ++opened;
+        EXPECT_EQ(r.EchoPort, 0);
+        r.EchoPort = -1; // echo checked without an output device
+        return 1;
+    };
+    PlaybackHooks().MidiSetUp();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(stored.EchoPort, -2);
+    if (w.Midi) {
+        EXPECT_EQ(w.Midi->MidiInput1.EchoPort(), -2);
+    }
 }
 
 TEST_F(DialogCommandsTest, FormsWithoutCodeShowTheirCaption)
