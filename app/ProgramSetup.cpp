@@ -10,14 +10,17 @@
 #include "LineBreaking.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
+#include "PrinterPageTarget.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
 #include "Work.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QUrl>
 
 namespace mvd {
 
@@ -51,6 +54,12 @@ void SetUpProgram(QApplication& app)
     // layout-sheet editor.
     LayoutSheetEditorHook() = [](QWidget* parent, TSystemDef& sheet, int mode) {
         return ShowLayoutSheetEditor(parent, CurrentWork(), sheet, mode == LayoutSheetAsTemplate);
+    };
+    // Print jobs go to the system's printers; a finished PDF opens in the
+    // desktop's viewer (the script driver records it instead).
+    InstallPrinterTarget();
+    MainWindowHooks().OpenWithDesktop = [](const std::string& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     };
 }
 
