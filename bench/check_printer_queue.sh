@@ -17,7 +17,7 @@ lpadmin -d MelvardTest 2> /dev/null || fail "the queue cannot be made the defaul
 printf 'Seite\n' > "$dir/job.txt"
 
 status() {
-    printf 'action PrintActn\nexpect DruckenDlg\ndump LStatusText\ndump LTypText\npng %s\npress cancelbtn\n' "$2" \
+    printf 'action PrintActn\nexpect DruckenDlg\ndump LStatusText\ndump LTypText\ndump LOrtText\npng %s\npress cancelbtn\n' "$2" \
         | QT_QPA_PLATFORM=offscreen "$driver" "$dir/work.mvd" - > "$dir/$1.txt" 2>&1 || fail "$(cat "$dir/$1.txt")"
     sed -n 's/^LStatusText.caption=//p' "$dir/$1.txt"
 }
@@ -25,15 +25,13 @@ status() {
 lp -d MelvardTest -H hold -t Wartend "$dir/job.txt" > /dev/null || fail "no held job"
 shown="$(status held "$dir/held.png")"
 [ "$shown" = "Wartend (angehalten)" ] || fail "held job shows \"$shown\""
-grep -q "^LTypText.caption=." "$dir/held.txt" || fail "no make and model: $(cat "$dir/held.txt")"
+grep -q "^LTypText.caption=Generic CUPS-PDF" "$dir/held.txt" || fail "no make and model: $(cat "$dir/held.txt")"
+grep -q "^LOrtText.caption=cups-pdf:/$" "$dir/held.txt" || fail "no place: $(cat "$dir/held.txt")"
 cancel -a MelvardTest
 cupsdisable MelvardTest
 lp -d MelvardTest -t Zweiter "$dir/job.txt" > /dev/null || fail "no pending job"
 shown="$(status pending "$dir/pending.png")"
-case "$shown" in
-"Zweiter ("*")") ;;
-*) fail "pending job shows \"$shown\"" ;;
-esac
+[ "$shown" = "Zweiter (in Warteschlange)" ] || fail "pending job shows \"$shown\""
 cancel -a MelvardTest
 cupsenable MelvardTest
 

@@ -212,7 +212,10 @@ TDruckenDlg::TDruckenDlg(QWidget* parent)
     EVerschiebhoriz->SetValue(0);
     EVerschiebVertik->SetValue(0);
 
-    connect(CDruckername, &QComboBox::activated, this, [this] { PrinterChanged(); });
+    connect(CDruckername, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            PrinterChanged();
+    });
     connect(BEigenschaften, &QPushButton::clicked, this, [this] {
         if (CDruckername->currentIndex() >= 0)
             EditPrinterProperties(this, CDruckername->currentText());
@@ -285,6 +288,7 @@ void TDruckenDlg::FillLayouts()
         row->setData(0, LayoutIndexRole, i);
         row->setText(0, ToQString(layouts[i]->LayoutName));
         row->setText(PagesColumn, QString::number(CountPages(layouts[i]->Items)));
+        row->setTextAlignment(PagesColumn, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 

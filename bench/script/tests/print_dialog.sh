@@ -25,19 +25,19 @@ expect DruckenDlg
 set check_AusgabeInDatei.checked 1
 press BAlleLayoutsAusw
 dump EVonSeitenzahl
-press OKbtn
 file $OUT/both.prn
+press OKbtn
 action PDFexportactn
 expect DruckenDlg
 dump check_ausgabePDF
 set LVLayouts.selected 0
-press OKbtn
 file $OUT/first.pdf
+press OKbtn
 action PDFexportactn
 expect DruckenDlg
-press OKbtn
 file $OUT/old.pdf
 answer Nein
+press OKbtn
 save $OUT/work.mvd
 SCRIPT
 "$MVD_SCRIPT" "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/print.mvs" > "$OUT/out.txt"
@@ -46,11 +46,13 @@ test "$(cat "$OUT/old.pdf")" = "alter Inhalt"
 cat > "$OUT/replace.mvs" <<SCRIPT
 action PDFexportactn
 expect DruckenDlg
-press OKbtn
 file $OUT/old.pdf
 answer Ja
+press OKbtn
 SCRIPT
 "$MVD_SCRIPT" "$OUT/work.mvd" "$OUT/replace.mvs" >> "$out"
+grep -q "^LVLayouts.items=Partitur|1$" "$out"
+grep -q "^LVLayouts.items=Kopie|1$" "$out"
 grep -q "^EVonSeitenzahl.text=1$" "$out"
 grep -q "^EBisSeitenzahl.text=999$" "$out"
 grep -q "^check_ausgabePDF.checked=0$" "$out"

@@ -166,7 +166,6 @@ TEST_F(DruckenDlgTest, TheQueueStateOfTheChosenPrinter)
     EXPECT_EQ(dlg.CDruckername->currentText(), QStringLiteral("Keller"));
     EXPECT_EQ(dlg.LTypText->text(), QStringLiteral("Tinte 2"));
     dlg.CDruckername->setCurrentIndex(0);
-    emit dlg.CDruckername->activated(0);
     EXPECT_EQ(SelectedPrinter(), QStringLiteral("Buero"));
     EXPECT_EQ(dlg.LOrtText->text(), QStringLiteral("Flur"));
     EXPECT_EQ(service->Asked.back(), "Buero");
