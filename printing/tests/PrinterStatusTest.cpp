@@ -1,9 +1,12 @@
 // The queue's status line and the printer's place as the print dialog
 // shows them: job states to words, one job, several, a failed listing, and
 // device URIs with credentials.
+#include "PrinterService.h"
 #include "PrinterStatus.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -66,6 +69,17 @@ TEST(PrinterStatusTest, DeviceUrisLoseTheirCredentials)
     };
     for (const auto& c : cases)
         EXPECT_EQ(UriWithoutCredentials(c.Uri), c.Shown) << c.Uri;
+}
+
+TEST(PrinterStatusTest, ASchedulerThatIsNotThereGivesAReason)
+{
+    // Read once by libcups, before its first request in this process.
+    setenv("CUPS_SERVER", "/nonexistent/melvard/cups.sock", 1);
+    const TPrintJobListing listing = PrinterService().Jobs("Buero");
+    EXPECT_FALSE(listing.Available);
+    EXPECT_FALSE(listing.Problem.empty());
+    EXPECT_EQ(QueueStatusText(listing).rfind("Druckerstatus nicht verf\xC3\xBCgbar: ", 0), 0u);
+    EXPECT_TRUE(PrinterService().Details("Buero").MakeAndModel.empty());
 }
 
 } // namespace
