@@ -11,11 +11,12 @@
 #include "LineBreaking.h"
 #include "MIDIForm.h"
 #include "MessageService.h"
-#include "MusicFont.h"
 #include "MidiEinrichtenForm.h"
+#include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "MvdDialog.h"
 #include "PlaybackHooks.h"
+#include "PrinterPageTarget.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
 #include "TextBlockEditor.h"
@@ -26,9 +27,11 @@
 #include "Work.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QUrl>
 
 namespace mvd {
 
@@ -64,10 +67,10 @@ void SetUpProgram(QApplication& app)
     InstallMidiSetupDialog();
     InstallPlaybackDirectiveDialog();
     PlaybackHooks().ShowPlaybackOptions = [] { ShowPlaybackOptionsDialog(PlaybackHooks().MidiSetUp); };
-    // Layout creation and the sheet-template list show a sheet in the
-    // layout-sheet editor.
     // The transposition and accordion-tablature dialogs.
     InstallTransformDialogHooks();
+    // Layout creation and the sheet-template list show a sheet in the
+    // layout-sheet editor.
     LayoutSheetEditorHook() = [](QWidget* parent, TSystemDef& sheet, int mode) {
         return ShowLayoutSheetEditor(parent, CurrentWork(), sheet, mode == LayoutSheetAsTemplate);
     };
@@ -88,6 +91,12 @@ void SetUpProgram(QApplication& app)
         default:
             return static_cast<int>(mrCancel);
         }
+    };
+    // Print jobs go to the system's printers; a finished PDF opens in the
+    // desktop's viewer (the script driver records it instead).
+    InstallPrinterTarget();
+    MainWindowHooks().OpenWithDesktop = [](const std::string& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     };
 }
 

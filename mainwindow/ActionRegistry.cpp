@@ -1,9 +1,11 @@
 #include "ActionRegistry.h"
 
+#include "DruckenDlg.h"
 #include "InstrumentForms.h"
-#include "LayoutSheetOpeners.h"
 #include "LayoutOpeners.h"
+#include "LayoutSheetOpeners.h"
 #include "MainWindow.h"
+#include "PageOutput.h"
 #include "PlaybackHooks.h"
 #include "RandzeilenForm.h"
 
@@ -182,9 +184,14 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "MemoryTaktEinfgActn", "Memory-Takt einfügen", "Memory-Takt einfügen", "F8", "", 0, &W::MemoryTaktEinfgActnExecute },
         { "Mitspielen_Eingabe", "Eingegebene Note", "Eingegebene Note", "", "", 0, ListenItem("Mitspielen_Eingabe"), true },
         { "NachformatierenAction1", "Nachformatieren...", "Nachformatieren", "F4", "", 0, &W::NachformatierenAction1Execute },
-        { "PDFexportactn", "PDF-Export...", "PDF-Export", "", "", 0, nullptr },
+        { "PDFexportactn", "PDF-Export...", "PDF-Export", "", "", 0, [](W& w) {
+             TPrintRequest request = PrintDialogDefaults();
+             request.AsPdf = 1;
+             ShowPrintDialogAndPrint(&w, *w.ScoreView, request);
+         } },
         { "PS_Worteliste_Actn", "&Worteliste...", "Worteliste", "", "", 0, &W::PS_Worteliste_ActnExecute },
-        { "PrintActn", "Drucken...", "Ausdrucken", "Ctrl+D", "", 0, nullptr },
+        { "PrintActn", "Drucken...", "Ausdrucken", "Ctrl+D", "", 0,
+            [](W& w) { ShowPrintDialogAndPrint(&w, *w.ScoreView, PrintDialogDefaults()); } },
         { "PrinterSetupActn", "Drucker ein&richten...", "Drucker einrichten", "", "", 0, nullptr },
         { "Randzeilen_Actn", "Randzeilen...", "Randzeilen", "", "", 0, [](W& w) { Randzeilen_ActnExecute(&w); } },
         { "ReAbbreviatur_Actn", "Ausschreiben...", "Ausschreiben", "", "", 0, &W::ReAbbreviatur_ActnExecute },

@@ -156,6 +156,8 @@ struct TMainWindowHooks {
         = [](TLayout&, int start, int, int, int) { return start; };
     // The key overlay takes the percussion actions again and relabels its keys.
     std::function<void()> CollectPercussionKeyActions = [] {};
+    // Opens a finished file (UTF-8 path) with the desktop's viewer.
+    std::function<void(const std::string& path)> OpenWithDesktop = [](const std::string&) {};
 };
 
 enum TScoreCursorShape : int {

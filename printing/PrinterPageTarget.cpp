@@ -1,5 +1,7 @@
 #include "PrinterPageTarget.h"
 
+#include "PrinterService.h"
+
 #include "TargetFile.h"
 #include "TextCodec.h"
 
@@ -18,7 +20,7 @@ class TPrinterPageTarget : public TPageTarget {
 public:
     explicit TPrinterPageTarget(const TPrinterJob& job)
         : job_(job)
-        , printer_(QPrinter::HighResolution)
+        , own_(QPrinter::HighResolution)
     {
     }
     ~TPrinterPageTarget() override { AbortDocument(); }
@@ -31,8 +33,8 @@ public:
             file_.emplace(job_.OutputFile);
             if (!file_->Create())
                 throw EPageOutput("Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
-            printer_.setOutputFormat(QPrinter::PdfFormat);
-            printer_.setOutputFileName(file_->TemporaryPath());
+            own_.setOutputFormat(QPrinter::PdfFormat);
+            own_.setOutputFileName(file_->TemporaryPath());
         } else {
             const QPrinterInfo info = job_.PrinterName.isEmpty()
                 ? QPrinterInfo::defaultPrinter()
@@ -42,12 +44,14 @@ public:
                         ? std::string("Es ist kein Drucker eingerichtet.")
                         : "Der Drucker " + FromQString(job_.PrinterName) + " ist nicht eingerichtet.");
             }
-            printer_.setPrinterName(info.printerName());
+            // The queue's own printer carries what its properties dialog set.
+            printer_ = &PrinterForQueue(info.printerName());
+            printer_->setPrinterName(info.printerName());
         }
-        printer_.setFullPage(true);
-        printer_.setCopyCount(1);
-        printer_.setCollateCopies(false);
-        printer_.setDocName(job_.DocumentName);
+        printer_->setFullPage(true);
+        printer_->setCopyCount(1);
+        printer_->setCollateCopies(false);
+        printer_->setDocName(job_.DocumentName);
     }
 
     void StartPage(int, int32_t width, int32_t height) override
@@ -61,20 +65,20 @@ public:
             = landscape ? QSizeF(height / 8.0, width / 8.0) : QSizeF(width / 8.0, height / 8.0);
         const QPageLayout layout(QPageSize(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-        printer_.setPageLayout(layout);
+        printer_->setPageLayout(layout);
         if (!painter_.isActive()) {
-            if (!painter_.begin(&printer_))
+            if (!painter_.begin(printer_))
                 throw EPageOutput("Der Drucker hat den Auftrag abgelehnt.");
-        } else if (!printer_.newPage()) {
+        } else if (!printer_->newPage()) {
             throw EPageOutput("Der Drucker hat die Seite abgelehnt.");
         }
     }
 
     QPainter& Painter() override { return painter_; }
-    int Resolution() const override { return printer_.resolution(); }
+    int Resolution() const override { return printer_->resolution(); }
     QPoint PaperOffset() const override
     {
-        return printer_.pageLayout().paintRectPixels(printer_.resolution()).topLeft();
+        return printer_->pageLayout().paintRectPixels(printer_->resolution()).topLeft();
     }
     void EndPage() override { }
 
@@ -83,7 +87,7 @@ public:
         if (!painter_.isActive())
             throw EPageOutput("Im gew\xE4hlten Bereich liegt keine Seite.");
         painter_.end();
-        if (printer_.printerState() == QPrinter::Error)
+        if (printer_->printerState() == QPrinter::Error)
             throw EPageOutput("Der Drucker meldet einen Fehler.");
         if (file_ && !file_->Commit())
             throw EPageOutput("Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
@@ -92,7 +96,7 @@ public:
     void AbortDocument() noexcept override
     {
         if (painter_.isActive()) {
-            printer_.abort();
+            printer_->abort();
             painter_.end();
         }
         if (file_)
@@ -101,7 +105,8 @@ public:
 
 private:
     TPrinterJob job_;
-    QPrinter printer_;
+    QPrinter own_; // a print file's
+    QPrinter* printer_ = &own_;
     QPainter painter_;
     std::optional<TTargetFile> file_;
 };

@@ -14,7 +14,6 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,7 +21,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
-#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -484,9 +482,14 @@ TRenderedPages RenderPages(
     ResetBarColumns(view, true);
 
     std::vector<int> layouts;
-    if (fromPage == -1 || fromPage == -2) {
-        // The layout record keeps no print mark this program knows, so
-        // "marked for printing" takes every layout.
+    const TPrintRequest* request = ViewState.CurrentPrintRequest;
+    if (fromPage == -2 && request && !request->Layouts.empty()) {
+        // The layout record keeps no print mark; the request's list of
+        // layouts is the marking.
+        for (const int layout : request->Layouts)
+            if (ItemsOf(layout))
+                layouts.push_back(layout);
+    } else if (fromPage == -1 || fromPage == -2) {
         for (int i = 0; i < LayoutList().Count(); ++i)
             layouts.push_back(i);
     } else if (ItemsOf(Cursor.LastLayout)) {
@@ -516,6 +519,19 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
     if (request.Scale <= 0)
         request.Scale = 100;
     request.Scale = std::min(request.Scale, 100000);
+    // One chosen layout prints its page range as the layout last shown
+    // would; several print each completely.
+    const int32_t lastLayout = Cursor.LastLayout;
+    const struct TLastLayoutBack {
+        int32_t Layout;
+        ~TLastLayoutBack() { Cursor.LastLayout = Layout; }
+    } lastLayoutBack { lastLayout };
+    if (request.Layouts.size() == 1)
+        Cursor.LastLayout = request.Layouts.front();
+    else if (request.Layouts.size() > 1) {
+        request.FromPage = -2;
+        request.EvenPages = request.OddPages = 1;
+    }
     const TPrintJobRestore restore(view);
     Modes.NoUpdate = true;
     ViewState.CurrentPrintRequest = &request;
@@ -556,7 +572,7 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
         }
     }
     if (mode == 1 && PdfPrinter().OpenWhenFinished)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(PdfPrinter().FileName));
+        MainWindowHooks().OpenWithDesktop(PdfPrinter().FileName.toStdString());
     return true;
 }
 

@@ -34,6 +34,9 @@ struct TPrintRequest {
     int32_t ShiftY = 0;
     int32_t Reserved = 0;
     std::string FileName; // UTF-8 path of a print into a file
+    // The layouts to put out, in order (memory only): empty the layout last
+    // shown; one its pages FromPage to ToPage; several each completely.
+    std::vector<int> Layouts;
 };
 using TPrintInfo = TPrintRequest;
 

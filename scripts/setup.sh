@@ -35,6 +35,8 @@ packages=(
     emf2svg
     cups
     printer-driver-cups-pdf
+    libcups2-dev
+    cups-client
 )
 
 missing=()

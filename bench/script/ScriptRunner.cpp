@@ -102,6 +102,8 @@ void TScriptRunner::AttachWindow(Tgrundwindow& window)
     // Set after the window filled the hooks with its own dialogs.
     MainWindowHooks().ChooseFile = [this](const TFileChoice& choice) { return AnswerFileChoice(choice); };
     DialogKitHooks().ChooseFont = [this](TFontRec& font) { return AnswerFontChoice(font); };
+    MainWindowHooks().OpenWithDesktop
+        = [this](const std::string& path) { PrintMessage(QStringLiteral("open"), QString::fromStdString(path)); };
     DialogKitHooks().ChooseColour = [this](uint32_t& colorRef) { return AnswerColourChoice(colorRef); };
     window.OnWarnung = [this](const QString& text) {
         if (!text.isEmpty())

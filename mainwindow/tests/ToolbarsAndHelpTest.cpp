@@ -111,7 +111,7 @@ TEST_F(ToolbarsAndHelpTest, TheShippedManualIsFoundByTheDefaultSetting)
 TEST_F(ToolbarsAndHelpTest, AGreyedCommandSaysItIsNotThereYet)
 {
     Tgrundwindow& w = Start();
-    QAction* print = w.FindAction(QStringLiteral("PrintActn"));
+    QAction* print = w.FindAction(QStringLiteral("PrinterSetupActn"));
     ASSERT_TRUE(print);
     ASSERT_FALSE(print->isEnabled());
     EXPECT_TRUE(print->toolTip().endsWith(QStringLiteral("(noch nicht verfügbar)")));

@@ -1,0 +1,210 @@
+#include "PrinterService.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QString>
+
+#include <cups/cups.h>
+
+#include <map>
+
+namespace mvd {
+
+namespace {
+
+// How long a scheduler may take to connect and to answer.
+constexpr int SchedulerTimeoutMs = 2000;
+
+// Texts from the scheduler may carry any bytes; what is not UTF-8 is
+// replaced.
+std::string CleanUtf8(const char* text)
+{
+    if (!text)
+        return {};
+    return QString::fromUtf8(text).toStdString();
+}
+
+class THttp {
+public:
+    THttp()
+        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+              SchedulerTimeoutMs, nullptr))
+    {
+        if (http_)
+            httpSetTimeout(http_, SchedulerTimeoutMs / 1000.0, nullptr, nullptr);
+    }
+    ~THttp()
+    {
+        if (http_)
+            httpClose(http_);
+    }
+    THttp(const THttp&) = delete;
+    THttp& operator=(const THttp&) = delete;
+    http_t* Get() const { return http_; }
+
+private:
+    http_t* http_;
+};
+
+std::string ConnectionProblem()
+{
+    const char* reason = cupsLastErrorString();
+    return reason && *reason ? CleanUtf8(reason) : std::string("Keine Verbindung zum Druckdienst");
+}
+
+class TCupsPrinterService : public TPrinterService {
+public:
+    std::vector<std::string> Printers() override
+    {
+        std::vector<std::string> names;
+        for (const QString& name : QPrinterInfo::availablePrinterNames())
+            names.push_back(name.toStdString());
+        return names;
+    }
+
+    std::string DefaultPrinter() override { return QPrinterInfo::defaultPrinterName().toStdString(); }
+
+    TPrinterDetails Details(const std::string& queue) override
+    {
+        TPrinterDetails details;
+        const THttp http;
+        if (!http.Get())
+            return details;
+        cups_dest_t* dest = cupsGetNamedDest(http.Get(), queue.c_str(), nullptr);
+        if (!dest)
+            return details;
+        const auto option = [dest](const char* name) {
+            return CleanUtf8(cupsGetOption(name, dest->num_options, dest->options));
+        };
+        details.MakeAndModel = option("printer-make-and-model");
+        details.Location = option("printer-location");
+        if (details.Location.empty())
+            details.Location = UriWithoutCredentials(option("device-uri"));
+        cupsFreeDests(1, dest);
+        return details;
+    }
+
+    TPrintJobListing Jobs(const std::string& queue) override
+    {
+        TPrintJobListing listing;
+        const THttp http;
+        if (!http.Get()) {
+            listing.Available = false;
+            listing.Problem = ConnectionProblem();
+            return listing;
+        }
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+            "/printers/%s", queue.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", MaxListedJobs);
+        static const char* const wanted[] = { "job-name", "job-state", "job-printer-state-message" };
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* response = cupsDoRequest(http.Get(), request, "/");
+        if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+            listing.Available = false;
+            listing.Problem = ConnectionProblem();
+            ippDelete(response);
+            return listing;
+        }
+        ipp_attribute_t* attr = ippFirstAttribute(response);
+        while (attr) {
+            while (attr && ippGetGroupTag(attr) != IPP_TAG_JOB)
+                attr = ippNextAttribute(response);
+            if (!attr)
+                break;
+            TPrintJobInfo job;
+            for (; attr && ippGetGroupTag(attr) == IPP_TAG_JOB; attr = ippNextAttribute(response)) {
+                const char* name = ippGetName(attr);
+                if (!name)
+                    break;
+                const std::string key = name;
+                if (key == "job-name")
+                    job.Name = CleanUtf8(ippGetString(attr, 0, nullptr));
+                else if (key == "job-state")
+                    job.State = ippGetInteger(attr, 0);
+                else if (key == "job-printer-state-message")
+                    job.StateMessage = CleanUtf8(ippGetString(attr, 0, nullptr));
+            }
+            // A scheduler that ignores the limit is cut off here.
+            if (listing.Jobs.size() < static_cast<size_t>(MaxListedJobs))
+                listing.Jobs.push_back(std::move(job));
+        }
+        ippDelete(response);
+        return listing;
+    }
+};
+
+std::unique_ptr<TPrinterService>& ServiceSlot()
+{
+    static std::unique_ptr<TPrinterService> service;
+    return service;
+}
+
+} // namespace
+
+TPrinterService& PrinterService()
+{
+    std::unique_ptr<TPrinterService>& slot = ServiceSlot();
+    if (!slot)
+        slot = std::make_unique<TCupsPrinterService>();
+    return *slot;
+}
+
+void SetPrinterService(std::unique_ptr<TPrinterService> service)
+{
+    ServiceSlot() = std::move(service);
+}
+
+TPrinterDetails TFakePrinterService::Details(const std::string& queue)
+{
+    for (size_t i = 0; i < Queues.size() && i < QueueDetails.size(); ++i)
+        if (Queues[i] == queue)
+            return QueueDetails[i];
+    return {};
+}
+
+TPrintJobListing TFakePrinterService::Jobs(const std::string& queue)
+{
+    Asked.push_back(queue);
+    return Listing;
+}
+
+QPrinter& PrinterForQueue(const QString& queue)
+{
+    // Kept past the application's end: a printer must not outlive Qt's
+    // teardown in a static destructor.
+    static auto* printers = new std::map<QString, std::unique_ptr<QPrinter>>;
+    std::unique_ptr<QPrinter>& printer = (*printers)[queue];
+    if (!printer) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (!queue.isEmpty())
+            printer->setPrinterName(queue);
+    }
+    return *printer;
+}
+
+bool EditPrinterProperties(QWidget* parent, const QString& queue)
+{
+    QPrinter& printer = PrinterForQueue(queue);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    // The page loop draws the copies and picks the range.
+    printer.setCopyCount(1);
+    printer.setCollateCopies(false);
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!queue.isEmpty())
+        printer.setPrinterName(queue);
+    return confirmed;
+}
+
+} // namespace mvd
