@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -44,6 +45,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -61,6 +63,34 @@ constexpr qint64 MaxOpenedFileSize = 16 * 1024 * 1024;
 constexpr int MarkerWidth = 8;
 
 const char* const Filter = "RichText Format Files (*.rtf);;RichView Format Files (*.rvf);;Text (*.txt)";
+
+// The text area takes what a text block keeps: pasted rich text brings its
+// text and formats, while images and other embedded objects stay behind
+// (the block's RTF has no place for them).
+class TRichEditArea : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return source->hasHtml() || source->hasText();
+    }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source->hasHtml()) {
+            QTextDocument scratch;
+            scratch.setHtml(source->html());
+            const QString object(QChar::ObjectReplacementCharacter);
+            for (QTextCursor c = scratch.find(object); !c.isNull(); c = scratch.find(object, c))
+                c.removeSelectedText();
+            textCursor().insertFragment(QTextDocumentFragment(&scratch));
+        } else if (source->hasText()) {
+            textCursor().insertText(source->text());
+        }
+        ensureCursorVisible();
+    }
+};
 
 struct TMacroEntry {
     const char* Entry;
@@ -256,7 +286,7 @@ Tricheditform::Tricheditform(QWidget* parent)
     Body()->addWidget(BuildTools());
     Ruler = new TRichEditRuler(this);
     Body()->addWidget(Ruler);
-    rve = new QTextEdit(this);
+    rve = new TRichEditArea(this);
     rve->setObjectName(QStringLiteral("rve"));
     rve->setAcceptRichText(true);
     rve->setMinimumSize(480, 200);

@@ -8,6 +8,7 @@
 #include "FontTable.h"
 #include "GlyphTables.h"
 #include "Hooks.h"
+#include "InstrumentForms.h"
 #include "KitWidgets.h"
 #include "MusicChar.h"
 #include "NameCombos.h"
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -197,7 +199,29 @@ void TTransformFormBase::AddInstrument(TAccordionModel model)
     row->addWidget(new QLabel(QStringLiteral("Instrumentenstimmung"), this));
     Cinstrumentenliste = Named(new QComboBox(this), "Cinstrumentenliste");
     row->addWidget(Cinstrumentenliste, 1);
+    BInstrumentendefinition
+        = Named(new QPushButton(QStringLiteral("Instrumentendefinition"), this), "BInstrumentendefinition");
+    connect(BInstrumentendefinition, &QPushButton::clicked, this, [this] { BInstrumentendefinitionClick(); });
+    row->addWidget(BInstrumentendefinition);
     Body()->addLayout(row);
+}
+
+void TTransformFormBase::BInstrumentendefinitionClick()
+{
+    const int index = Cinstrumentenliste->currentIndex();
+    if (index < 0)
+        return;
+    const TInstrumentEdit edit = EditInstrumentDefinition(this, m_model, index);
+    if (edit == TInstrumentEdit::Cancelled)
+        return;
+    // The list shows the edited name, or the appended instrument, selected.
+    const TInstrumentList& list = InstrumentList(m_model);
+    const QSignalBlocker quiet(Cinstrumentenliste);
+    Cinstrumentenliste->clear();
+    for (const TAccordionInstrument& instrument : list)
+        Cinstrumentenliste->addItem(ToQString(instrument.Name()));
+    Cinstrumentenliste->setCurrentIndex(
+        edit == TInstrumentEdit::Appended ? Cinstrumentenliste->count() - 1 : std::min(index, Cinstrumentenliste->count() - 1));
 }
 
 void TTransformFormBase::AddTarget()
@@ -283,6 +307,7 @@ bool TTransformFormBase::ShowCommon()
             // Without an instrument no job may reach an engine.
             OKbtn->setEnabled(false);
             Schliessenbtn->setEnabled(false);
+            BInstrumentendefinition->setEnabled(false);
             m_filling = false;
             return false;
         }
@@ -654,6 +679,7 @@ Truecktransform::Truecktransform(TTransformJob& job, int clef, QWidget* parent)
     Linstrument = Named(new QLabel(this), "Linstrument");
     Body()->addWidget(Linstrument);
     AddInstrument(static_cast<TAccordionModel>(model));
+    BInstrumentendefinition->setText(QStringLiteral("Instrument beschreiben"));
     AddTarget();
     AddFormatting();
     ShowCloseButton();

@@ -59,6 +59,7 @@ public:
     QComboBox* CZielStimme = nullptr;
     Ttndframe* ZielTakt = nullptr; // never read, so never shown
     QComboBox* Cinstrumentenliste = nullptr;
+    QPushButton* BInstrumentendefinition = nullptr; // edits the chosen instrument
     std::array<QCheckBox*, 6> XInhalt {}; // the transcribed content, bits 1 .. 32
     QLineEdit* EAkkordhoehe = nullptr;
     QCheckBox* XAutoformat = nullptr;
@@ -68,6 +69,7 @@ public:
     // Handlers.
     void RganzestimmeClick();
     void quelltakteETaktbereichChange();
+    void BInstrumentendefinitionClick();
 
 protected:
     // Builders, called by the constructors of the forms in this order.

@@ -19,11 +19,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -277,6 +280,28 @@ TEST_F(TextBlockEditorTest, StyleNumbersFollowTheTable)
     EXPECT_NE(rtf.find("\\qc\\li3000"), std::string::npos) << rtf;
     EXPECT_NE(rtf.find("\\fs20\\b"), std::string::npos) << rtf;
     EXPECT_EQ(rtf.find("\\fs72"), std::string::npos) << rtf;
+}
+
+TEST_F(TextBlockEditorTest, PastingKeepsTextAndFormatsButNoPictures)
+{
+    Tricheditform form;
+    form.SetDocument({});
+    form.FormShow();
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p>vor <b>fett</b><img src=\"bild.png\" width=\"20\" height=\"20\"> nach</p>"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    form.rve->paste();
+    EXPECT_EQ(Typed(form), QStringLiteral("vor fett nach"));
+    const QString all = form.rve->document()->toHtml();
+    EXPECT_FALSE(all.contains(QStringLiteral("<img"))) << all.toStdString();
+    QTextCursor c(form.rve->document());
+    c.setPosition(6);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    // Plain text comes in as it is.
+    QGuiApplication::clipboard()->setText(QStringLiteral(" und mehr"));
+    form.rve->moveCursor(QTextCursor::End);
+    form.rve->paste();
+    EXPECT_EQ(Typed(form), QStringLiteral("vor fett nach und mehr"));
 }
 
 TEST_F(TextBlockEditorTest, PlacementFieldsKeepTheirUnits)

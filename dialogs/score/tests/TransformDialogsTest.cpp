@@ -8,6 +8,7 @@
 #include "BarRangeFrame.h"
 #include "DefaultParameterSet.h"
 #include "FontTable.h"
+#include "InstrumentForms.h"
 #include "ScoreElement.h"
 #include "Settings.h"
 #include "SingleBarFrame.h"
@@ -19,6 +20,7 @@
 #include "Voice.h"
 #include "Work.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -28,6 +30,9 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <filesystem>
 
 namespace mvd::test {
 namespace {
@@ -208,7 +213,28 @@ TEST_F(TransformDialogsTest, AnEmptyInstrumentListLeavesOnlyCancel)
     EXPECT_EQ(Messages[0], "Instrumentendefinition nicht verf\xFCgbar (/nirgends/club.dat)! Installation nicht fehlerfrei!");
     EXPECT_FALSE(form.OKbtn->isEnabled());
     EXPECT_FALSE(form.Schliessenbtn->isEnabled());
+    EXPECT_FALSE(form.BInstrumentendefinition->isEnabled());
     EXPECT_EQ(form.Cinstrumentenliste->count(), 0);
+}
+
+TEST_F(TransformDialogsTest, AnInstrumentSavedAsNewIsListedAndChosen)
+{
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "club-transkription.dat";
+    Settings.ClubharmDatei = file.string();
+    TTranskriptionClubmodellForm form(job);
+    form.Cinstrumentenliste->setCurrentIndex(1);
+    QTimer::singleShot(0, [] {
+        if (auto* editor = qobject_cast<TCLUBInstrumentForm*>(QApplication::activeModalWidget())) {
+            editor->Ename->setText(QStringLiteral("D-G-C"));
+            editor->Neubtn->click();
+        }
+    });
+    form.BInstrumentendefinition->click();
+    ASSERT_EQ(form.Cinstrumentenliste->count(), 4);
+    EXPECT_EQ(form.Cinstrumentenliste->currentIndex(), 3);
+    EXPECT_EQ(form.Cinstrumentenliste->currentText(), QStringLiteral("D-G-C"));
+    EXPECT_EQ(std::filesystem::file_size(file), 4u * AccordionInstrumentSize);
+    std::filesystem::remove(file);
 }
 
 TEST_F(TransformDialogsTest, TheAccompanimentFontMovesToPositionTen)
