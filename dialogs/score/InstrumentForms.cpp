@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mvd {
@@ -33,6 +35,14 @@ namespace mvd {
 namespace {
 
 constexpr int Pitch = 32; // button distance in pixels
+
+// The keyboard's widget: a scaling keyboard asks for its size at scale 1.
+class TKeyboardArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize Hint;
+    QSize sizeHint() const override { return Hint.isValid() ? Hint : QWidget::sizeHint(); }
+};
 constexpr int ClubBassTag = 10000;
 // The twelve tones of an octave as tone values.
 constexpr double ToneClasses[12] = { 0, 0.5, 1, 1.5, 2, 3, 3.5, 4, 4.5, 5, 5.5, 6 };
@@ -102,7 +112,8 @@ void TInstrumentButton::paintEvent(QPaintEvent*)
     // Arial 7 pt, smaller where a long name ("cis3") would leave its half.
     QFont font(QStringLiteral("Arial"));
     const qreal room = Single ? r.width() - 4 : r.width() / 2 - 1;
-    for (int pixels = 9; pixels >= 6; --pixels) {
+    // A scaled keyboard (the Club model's) scales the names with it.
+    for (int pixels = std::max(9, height() * 9 / 30); pixels >= 6; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetricsF metrics(font);
         if (metrics.horizontalAdvance(PushName) <= room && metrics.horizontalAdvance(PullName) <= room)
@@ -155,7 +166,7 @@ TInstrumentForm::TInstrumentForm(TAccordionModel model, const TAccordionInstrume
     m_options = new QHBoxLayout;
     Body()->addLayout(m_options);
     auto* keyboardRow = new QHBoxLayout;
-    Tastatur = new QWidget(this);
+    Tastatur = new TKeyboardArea(this);
     Tastatur->setObjectName(QStringLiteral("Tastatur"));
     keyboardRow->addWidget(Tastatur);
     auto* legend = new QLabel(QStringLiteral("D[ruck] = Linke Maustaste\nZ[ug] = rechte Maustaste "), this);
@@ -574,7 +585,58 @@ void TCLUBInstrumentForm::BuildKeyboard()
         }
     auto* bassCaption = new QLabel(QStringLiteral("BASS"), Tastatur);
     bassCaption->move(3 * 36 + 50, 6);
-    Tastatur->setFixedSize(3 * 36 + 50 + 140, 20 + 13 * Pitch + Pitch / 2);
+    // The Club keyboard grows and shrinks with the window: every button and
+    // label keeps its place at scale 1 and is laid out again on a resize.
+    m_baseSize = QSize(3 * 36 + 50 + 140, 20 + 13 * Pitch + Pitch / 2);
+    for (QWidget* child : Tastatur->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->adjustSize();
+        m_baseGeometry.push_back({ child, child->geometry() });
+    }
+    static_cast<TKeyboardArea*>(Tastatur)->Hint = m_baseSize;
+    Tastatur->setMinimumSize(m_baseSize * MinimumClubScale);
+    Tastatur->resize(m_baseSize);
+    Tastatur->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    for (auto* row : findChildren<QBoxLayout*>())
+        if (row->indexOf(Tastatur) >= 0)
+            row->setStretchFactor(Tastatur, 10);
+    Tastatur->installEventFilter(this);
+}
+
+double ClubKeyboardScale(QSize area, QSize base)
+{
+    if (base.isEmpty() || area.isEmpty())
+        return 1;
+    const double scale = std::min(double(area.height()) / base.height(), double(area.width()) / base.width());
+    return std::clamp(scale, MinimumClubScale, MaximumClubScale);
+}
+
+bool TCLUBInstrumentForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Tastatur && event->type() == QEvent::Resize)
+        ScaleKeyboard(ClubKeyboardScale(Tastatur->size(), m_baseSize));
+    return TInstrumentForm::eventFilter(watched, event);
+}
+
+void TCLUBInstrumentForm::ScaleKeyboard(double scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    const auto scaled = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    QFont labelFont = Tastatur->font();
+    labelFont.setPointSizeF(labelFont.pointSizeF() * scale);
+    for (const auto& [child, base] : m_baseGeometry) {
+        if (!child)
+            continue;
+        if (auto* button = qobject_cast<TInstrumentButton*>(child.data())) {
+            button->setFixedSize(scaled(30), scaled(30));
+        } else {
+            // Labels grow with their text rather than being cut.
+            child->setFont(labelFont);
+            child->adjustSize();
+        }
+        child->move(scaled(base.x()), scaled(base.y()));
+    }
 }
 
 void TCLUBInstrumentForm::StoreOptions()

@@ -7,9 +7,13 @@
 #include "MvdDialog.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -137,15 +141,31 @@ public:
 
     QRadioButton* RBTonarten = nullptr; // "b-Tonarten"
     QRadioButton* RKreuzTonarten = nullptr; // "#-Tonarten"
+    double KeyboardScale() const { return m_scale; }
+    QSize KeyboardBaseSize() const { return m_baseSize; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void BuildKeyboard() override;
     int ButtonsOfRow(int row) const override;
     int FirstButtonOfRow(int row) const override { return row == 1 ? 2 : 1; }
     int MelodyRows() const override { return 3; }
     void StoreOptions() override;
     void FillToneList(int tag, double current) override;
+
+private:
+    void ScaleKeyboard(double scale);
+    QSize m_baseSize;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> m_baseGeometry;
+    double m_scale = 1;
 };
+
+// The Club keyboard's scale for a keyboard area: the smaller of the height
+// and width ratios to the keyboard's size at scale 1, within the limits (it
+// never shrinks below the size its names are drawn for).
+inline constexpr double MinimumClubScale = 1.0;
+inline constexpr double MaximumClubScale = 3.0;
+double ClubKeyboardScale(QSize area, QSize base);
 
 class TSCHWYZInstrumentForm : public TInstrumentForm {
     Q_OBJECT

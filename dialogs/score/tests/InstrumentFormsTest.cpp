@@ -10,6 +10,7 @@
 #include "Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -243,6 +244,39 @@ TEST_F(InstrumentFormsTest, SavingAsNewNeedsANewName)
         EXPECT_EQ(form.Neubtn->isEnabled(), c.Enabled) << c.Name;
     }
     EXPECT_TRUE(form.OKbtn->isEnabled());
+}
+
+TEST_F(InstrumentFormsTest, TheClubKeyboardScalesWithTheWindow)
+{
+    const QSize base(100, 200);
+    struct Case {
+        QSize area;
+        double scale;
+    };
+    for (const Case c : { Case { { 100, 200 }, 1.0 }, { { 400, 400 }, 2.0 }, { { 150, 600 }, 1.5 }, { { 50, 200 }, 1.0 },
+             { { 1000, 1000 }, MaximumClubScale }, { { 10, 10 }, MinimumClubScale }, { { 0, 0 }, 1.0 } })
+        EXPECT_DOUBLE_EQ(ClubKeyboardScale(c.area, base), c.scale) << c.area.width() << "x" << c.area.height();
+
+    TCLUBInstrumentForm form(Awkward());
+    auto* key = form.findChild<TInstrumentButton*>(QStringLiteral("Taste2_5"));
+    auto* keyboard = form.findChild<QWidget*>(QStringLiteral("Tastatur"));
+    ASSERT_TRUE(key && keyboard);
+    form.show();
+    keyboard->resize(form.KeyboardBaseSize());
+    const QPoint place = key->pos();
+    EXPECT_EQ(key->size(), QSize(30, 30));
+    // Twice the keyboard's room doubles every button and its place.
+    keyboard->resize(form.KeyboardBaseSize() * 2);
+    EXPECT_DOUBLE_EQ(form.KeyboardScale(), 2.0);
+    EXPECT_EQ(key->size(), QSize(60, 60));
+    EXPECT_EQ(key->pos(), place * 2);
+    keyboard->resize(form.KeyboardBaseSize());
+    EXPECT_EQ(key->pos(), place);
+    // The window itself gives the keyboard its room.
+    form.resize(form.width() * 2, form.height() * 2);
+    QApplication::processEvents();
+    EXPECT_GT(form.KeyboardScale(), 1.2);
+    EXPECT_EQ(key->width(), std::lround(30 * form.KeyboardScale()));
 }
 
 class InstrumentListEditTest : public InstrumentFormsTest {
