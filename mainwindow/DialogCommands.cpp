@@ -25,6 +25,7 @@
 #include "SymbolCatalogue.h"
 #include "SystemDef.h"
 #include "TaktparamForm.h"
+#include "TextBlockRequest.h"
 #include "TextCodec.h"
 #include "ViewState.h"
 #include "Voice.h"
@@ -434,30 +435,11 @@ void Tgrundwindow::EditLayoutItem(TLayoutItem* item)
     } else if (kind == ItemRichText && hooks.Textblock && item->As<TTextBlockPlacement>()) {
         const TTextBlockPlacement& block = *item->As<TTextBlockPlacement>();
         TTextBlockRequest request;
-        request.Flags = block.Flags;
-        request.FirstPage = block.FirstPage;
-        request.LastPage = block.LastPage;
-        request.VerticalPosition = block.VerticalPosition;
-        request.SpaceBefore = block.SpaceBefore;
-        request.SpaceAfter = block.SpaceAfter;
-        request.FixedHeight = block.FixedHeight;
-        request.FixedHeightFlag = block.FixedHeightFlag;
-        request.UnitCodes = block.UnitCodes;
-        request.Document = block.Document;
+        FillTextBlockRequest(request, block);
         if (hooks.Textblock(request) == mrOk) {
             RecordLayoutItemsUndo("Textblock \xE4ndern", ImageTextBlock);
             TTextBlockPlacement& now = *CurrentItem()->As<TTextBlockPlacement>();
-            now.Flags = request.Flags;
-            now.FirstPage = request.FirstPage;
-            now.LastPage = request.LastPage;
-            now.VerticalPosition = request.VerticalPosition;
-            now.SpaceBefore = request.SpaceBefore;
-            now.SpaceAfter = request.SpaceAfter;
-            now.FixedHeight = request.FixedHeight;
-            now.FixedHeightFlag = request.FixedHeightFlag;
-            now.UnitCodes = request.UnitCodes;
-            now.SecondPosition = 0;
-            now.Document = std::move(request.Document);
+            ApplyTextBlockRequest(now, request);
             ComputePageBreaks(layout->Items, Cursor.aktzeile);
         }
     } else if (kind == ItemPicture && hooks.Bild && item->As<TPictureItem>()) {

@@ -4,6 +4,7 @@
 #include "LayoutItem.h"
 #include "LayoutItems.h"
 #include "RichEditForm.h"
+#include "TextBlockRequest.h"
 
 #include <QApplication>
 
@@ -55,30 +56,12 @@ void InstallTextBlockEditorHook()
 {
     DialogHooks().Textblock = [](TTextBlockRequest& request) {
         TTextBlockPlacement block;
-        block.Flags = request.Flags;
-        block.FirstPage = request.FirstPage;
-        block.LastPage = request.LastPage;
-        block.VerticalPosition = request.VerticalPosition;
-        block.SpaceBefore = request.SpaceBefore;
-        block.SpaceAfter = request.SpaceAfter;
-        block.FixedHeight = request.FixedHeight;
-        block.FixedHeightFlag = request.FixedHeightFlag;
-        block.UnitCodes = request.UnitCodes;
-        block.Document = request.Document;
+        ApplyTextBlockRequest(block, request);
         const auto tag = RunTextBlockEditor(QApplication::activeWindow(), block,
             request.Insert ? TTextBlockEditorMode::Insert : TTextBlockEditorMode::Change);
         if (!tag)
             return static_cast<int>(mrCancel);
-        request.Flags = block.Flags;
-        request.FirstPage = block.FirstPage;
-        request.LastPage = block.LastPage;
-        request.VerticalPosition = block.VerticalPosition;
-        request.SpaceBefore = block.SpaceBefore;
-        request.SpaceAfter = block.SpaceAfter;
-        request.FixedHeight = block.FixedHeight;
-        request.FixedHeightFlag = block.FixedHeightFlag;
-        request.UnitCodes = block.UnitCodes;
-        request.Document = std::move(block.Document);
+        FillTextBlockRequest(request, block);
         request.ButtonTag = *tag;
         return static_cast<int>(mrOk);
     };
