@@ -1,7 +1,9 @@
 // Pasting into a work of 200 voices x 500 bars, eight elements a bar: an
 // element paste before the first note of a voice (every following element
 // of the voice moved, the whole-work undo entry, the touched bars
-// formatted) and ten bars pasted ten times after the first bar.
+// formatted), ten bars pasted ten times after the first bar, and fifty
+// bars pasted ten times into a voice that a layout shows bar by bar (the
+// layout's lines refilled once per paste, not once per bar).
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
@@ -10,6 +12,9 @@
 #include "BufferList.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
+#include "Layout.h"
+#include "LayoutItem.h"
+#include "LineBreaking.h"
 #include "PasteEngine.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
@@ -112,6 +117,85 @@ void BM_TenBarsTenTimes(benchmark::State& state)
     FreeAllVoices(work);
 }
 BENCHMARK(BM_TenBarsTenTimes)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A layout over voice 0 with every bar in lines of ten, new bars added.
+void AddLayoutOverVoiceZero(TWork& work)
+{
+    auto layout = std::make_unique<TLayout>();
+    layout->Bytes417[1] = 1;
+    auto setupItem = std::make_unique<TLayoutItem>();
+    setupItem->Kind = ItemPageSetup;
+    TPageSetup setup;
+    setup.PageHeight = 800;
+    setup.PageWidth = 500;
+    setupItem->Payload = setup;
+    layout->Items.Add(std::move(setupItem));
+    auto sheet = CreateItemSystemDef();
+    sheet->Id = 1;
+    sheet->Options |= 2; // rest bars kept apart
+    auto staff = std::make_unique<TStaffEntry>();
+    staff->Voice = 0;
+    staff->LineHeight = 20;
+    sheet->Staves.Add(std::move(staff));
+    sheet->StaffCount = 1;
+    auto sheetItem = std::make_unique<TLayoutItem>();
+    sheetItem->Kind = ItemSheetUse;
+    sheetItem->Payload = std::move(sheet);
+    layout->Items.Add(std::move(sheetItem));
+    for (int first = 0; first < Bars; first += 10) {
+        TSystemLine line;
+        for (int b = first; b < first + 10; ++b) {
+            TBarEntry e;
+            e.SheetId = 1;
+            e.Bar = static_cast<int16_t>(b);
+            e.NaturalWidth = 45;
+            e.Values.emplace();
+            line.BarEntries.push_back(e);
+        }
+        line.BarEntryCount = 10;
+        auto item = std::make_unique<TLayoutItem>();
+        item->Kind = ItemSystemLine;
+        item->Payload = std::move(line);
+        layout->Items.Add(std::move(item));
+    }
+    work.LayoutList.Add(std::move(layout));
+}
+
+// Five bars of voice 0 pasted ten times after bar 100 of voice 0, which a
+// layout shows: fifty bars inserted into the voice and the layout.
+void BM_FiftyBarsIntoALayout(benchmark::State& state)
+{
+    TWork& work = CurrentWork();
+    Prepare(work);
+    InstallLineBreakingHooks();
+    work.LayoutList.Clear();
+    AddLayoutOverVoiceZero(work);
+    ClearBufferList(ClipboardList(), true);
+    std::vector<TBar*> bars;
+    for (int b = 10; b < 15; ++b)
+        bars.push_back(work.VoiceList[0]->Bars[b]);
+    RecordBufferEntry("Takte", BufferBars, 5, 0, 10, 0, { .BarList = &bars }, ClipboardList(), 652);
+    DialogHooks().PasteSpecial = [](const TBufferList&, TPasteChoice& c) {
+        c.Tab = PasteTabBars;
+        c.Variant = 1;
+        c.Count = 10;
+        return 1;
+    };
+    for (auto _ : state) {
+        Cursor = TCursorState();
+        Cursor.Stiak = 0;
+        Cursor.Taak = 100;
+        PasteBuffer(ClipboardList(), 0);
+        state.PauseTiming();
+        Undo();
+        ClearBufferList(RedoList(), true);
+        state.ResumeTiming();
+    }
+    ClearBufferList(UndoList(), true);
+    work.LayoutList.Clear();
+    FreeAllVoices(work);
+}
+BENCHMARK(BM_FiftyBarsIntoALayout)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -113,29 +113,76 @@ int LayoutDensity(const TLayout& layout)
     return density >= MinLayoutDensity ? density : DefaultLayoutDensity;
 }
 
-// The lines of the layout measured again, with joined rest bars first taken
-// apart so that the new bar can sit between them, then filled from the new
-// bar's line on.
-void RefreshLines(TLayout& layout, uint8_t sheetId, const TLayoutItem* line)
+// The lines of the layout measured again, with joined rest bars of the
+// sheets first taken apart so that new bars can sit between them, then
+// filled from the first of the given lines on.
+void RefreshLines(TLayout& layout, const std::vector<uint8_t>& sheetIds, const std::vector<const TLayoutItem*>& lines)
 {
     TMainWindowHooks& hooks = MainWindowHooks();
-    if (TSystemDef* sheet = FindSheetInItems(layout.Items, sheetId)) {
-        const uint8_t options = sheet->Options;
-        sheet->Options |= KeepRestBarsApart;
+    std::vector<std::pair<TSystemDef*, uint8_t>> kept;
+    for (uint8_t id : sheetIds)
+        if (TSystemDef* sheet = FindSheetInItems(layout.Items, id)) {
+            kept.emplace_back(sheet, sheet->Options);
+            sheet->Options |= KeepRestBarsApart;
+        }
+    auto restore = [&] {
+        for (auto& [sheet, options] : kept)
+            sheet->Options = options;
+    };
+    if (!kept.empty()) {
         try {
             hooks.UpdateSystemLines(layout);
         } catch (...) {
-            sheet->Options = options;
+            restore();
             throw;
         }
-        sheet->Options = options;
+        restore();
     }
     hooks.UpdateSystemLines(layout);
     for (int i = 0; i < layout.Items.Count(); ++i)
-        if (layout.Items[i] == line) {
+        if (std::find(lines.begin(), lines.end(), layout.Items[i]) != lines.end()) {
             hooks.FillSystemLines(layout, i, LayoutDensity(layout), 0, 0);
             return;
         }
+}
+
+// The layouts waiting for their refresh while a TBatchedLayoutRefresh lives.
+struct TPendingRefresh {
+    TLayout* Layout = nullptr;
+    std::vector<uint8_t> SheetIds;
+    std::vector<const TLayoutItem*> Lines;
+};
+
+struct TRefreshBatch {
+    int Depth = 0;
+    std::vector<TPendingRefresh> Pending;
+};
+
+TRefreshBatch& RefreshBatch()
+{
+    static TRefreshBatch batch;
+    return batch;
+}
+
+void AddUnique(auto& list, auto value)
+{
+    if (std::find(list.begin(), list.end(), value) == list.end())
+        list.push_back(value);
+}
+
+void RefreshOrDefer(TLayout& layout, uint8_t sheetId, const TLayoutItem* line)
+{
+    TRefreshBatch& batch = RefreshBatch();
+    if (batch.Depth == 0) {
+        RefreshLines(layout, { sheetId }, { line });
+        return;
+    }
+    auto it = std::find_if(batch.Pending.begin(), batch.Pending.end(),
+        [&](const TPendingRefresh& p) { return p.Layout == &layout; });
+    if (it == batch.Pending.end())
+        it = batch.Pending.insert(batch.Pending.end(), TPendingRefresh { &layout, {}, {} });
+    AddUnique(it->SheetIds, sheetId);
+    AddUnique(it->Lines, line);
 }
 
 // --- Similar bars ---
@@ -377,7 +424,34 @@ void InsertBarInLayout(int layoutIndex, int voice, int bar)
     line.BarEntries.insert(line.BarEntries.begin() + static_cast<ptrdiff_t>(neighbour.Entry + (before ? 0 : 1)),
         std::move(entry));
     SyncCount(line);
-    RefreshLines(*layout, sheetId, lineItem);
+    RefreshOrDefer(*layout, sheetId, lineItem);
+}
+
+TBatchedLayoutRefresh::TBatchedLayoutRefresh() { ++RefreshBatch().Depth; }
+
+TBatchedLayoutRefresh::~TBatchedLayoutRefresh()
+{
+    TRefreshBatch& batch = RefreshBatch();
+    if (--batch.Depth > 0)
+        return;
+    std::vector<TPendingRefresh> pending = std::move(batch.Pending);
+    batch.Pending.clear();
+    for (TPendingRefresh& p : pending) {
+        // A layout deleted meanwhile is not refreshed; lines removed
+        // meanwhile are passed over by the search for the first one.
+        const TLayoutList& layouts = LayoutList();
+        bool present = false;
+        for (int i = 0; i < layouts.Count() && !present; ++i)
+            present = layouts[i] == p.Layout;
+        if (!present)
+            continue;
+        try {
+            RefreshLines(*p.Layout, p.SheetIds, p.Lines);
+        } catch (...) {
+            // The bars are in place; lines measured wrongly are measured
+            // again with the next change of the layout.
+        }
+    }
 }
 
 void RemoveBarFromLayouts(int voice, int bar)

@@ -8,6 +8,19 @@ namespace mvd {
 // of later bars move along, and with "Neue Takte automatisch anfügen" on the
 // new bar gets an entry beside its neighbour and the lines are refilled.
 void InsertBarInLayout(int layout, int voice, int bar);
+
+// While one of these lives, InsertBarInLayout places the new entries but
+// leaves measuring and refilling the lines to the end of the outermost one:
+// each layout touched is then refreshed once, from the first line that got
+// a bar. Commands that add many bars in one go (pastes) hold one; adding
+// bar by bar would refill the layout once per bar.
+class TBatchedLayoutRefresh {
+public:
+    TBatchedLayoutRefresh();
+    ~TBatchedLayoutRefresh();
+    TBatchedLayoutRefresh(const TBatchedLayoutRefresh&) = delete;
+    TBatchedLayoutRefresh& operator=(const TBatchedLayoutRefresh&) = delete;
+};
 // The bar at index bar of the voice leaves it: every layout showing the
 // voice drops its entries of the bar and renumbers the later ones.
 void RemoveBarFromLayouts(int voice, int bar);

@@ -368,19 +368,24 @@ void PasteBuffer(TBufferList& list, int directCode)
     std::unique_ptr<TBufferEntry> entry = CopyBufferEntry(*list[0]);
     Modes.NoUpdate = true;
     bool pasted = true;
-    switch (entry->Kind) {
-    case BufferElements:
-        pasted = PasteElements(run, *entry);
-        break;
-    case BufferBars:
-        PasteBars(run, *entry);
-        break;
-    case BufferVoice:
-        PasteVoice(run, *entry);
-        break;
-    default:
-        pasted = false;
-        break;
+    {
+        // Bars added by the paste are placed in the layouts as they come;
+        // the layouts' lines are refilled once, here.
+        TBatchedLayoutRefresh refresh;
+        switch (entry->Kind) {
+        case BufferElements:
+            pasted = PasteElements(run, *entry);
+            break;
+        case BufferBars:
+            PasteBars(run, *entry);
+            break;
+        case BufferVoice:
+            PasteVoice(run, *entry);
+            break;
+        default:
+            pasted = false;
+            break;
+        }
     }
     if (pasted)
         FormatRange(run);

@@ -8,10 +8,14 @@
 #include "Bar.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
+#include "LayoutBarUpkeep.h"
 #include "Voice.h"
 #include "Work.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace mvd::test {
 namespace {
@@ -52,6 +56,57 @@ TEST_F(BarInsertionLines, ARunOfRestBarsTakesInTheNewBar)
         std::string lines = Describe();
         lines.erase(0, lines.find('['));
         EXPECT_EQ(lines, c.Lines) << "insert at " << c.At << (c.AutoAdd ? " on" : " off");
+    }
+}
+
+// Many bars added under one batched refresh end in the same lines as bars
+// added one by one, each refilling the lines.
+TEST_F(BarInsertionLines, BatchedBarsEndInTheLinesOfSingleInsertions)
+{
+    struct TCase {
+        const char* Start;
+        int At; // -1: appended at the end
+        int Count;
+    };
+    const TCase cases[] = {
+        { "[0 1 2] [3 4]", -1, 90 },
+        { "[0 1 2] [3 4]", 2, 75 },
+        { "[0*5]", 0, 70 },
+        { "[0 1] [2 3 4]!", -1, 80 },
+    };
+    for (const TCase& c : cases) {
+        std::string expected;
+        for (bool batched : { false, true }) {
+            ResetModelForTest();
+            SetUp();
+            Build(c.Start, 60);
+            Layout().Bytes417[1] = 1;
+            Items()[1]->Sheet()->Options |= 2; // rest bars kept apart
+            TVoice* voice = VoiceList()[0];
+            {
+                std::optional<TBatchedLayoutRefresh> batch;
+                if (batched)
+                    batch.emplace();
+                for (int i = 0; i < c.Count; ++i) {
+                    // an appended bar is placed by its command, as the paste does
+                    const int at = c.At < 0 ? voice->Bars.Count() : c.At;
+                    CreateBarFromPrevious(voice, at);
+                    if (c.At < 0)
+                        InsertBarInLayout(0, 0, at);
+                }
+                if (batched) {
+                    // nested scopes refresh only when the outermost ends
+                    const std::string before = Describe();
+                    { TBatchedLayoutRefresh inner; }
+                    EXPECT_EQ(Describe(), before) << c.Start;
+                }
+            }
+            if (batched)
+                EXPECT_EQ(Describe(), expected) << c.Start << " +" << c.Count << " at " << c.At;
+            else
+                expected = Describe();
+        }
+        EXPECT_GT(std::count(expected.begin(), expected.end(), '['), 2) << expected;
     }
 }
 
