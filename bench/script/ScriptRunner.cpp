@@ -405,6 +405,10 @@ void TScriptRunner::PickPopupEntry(QMenu* menu)
     for (QAction* a : menu->actions())
         if (!a->isSeparator() && a->isVisible())
             entries << a;
+    // For looking at drop-downs: the open menu as a picture, before the
+    // entry is picked (MVD_SCRIPT_POPUP_PNG names the file).
+    if (const QByteArray shot = qgetenv("MVD_SCRIPT_POPUP_PNG"); !shot.isEmpty())
+        menu->grab().save(QString::fromLocal8Bit(shot), "PNG");
     QAction* chosen = nullptr;
     for (QAction* a : entries)
         if (CleanCaption(a->text()) == entry)
