@@ -20,6 +20,7 @@
 #include "WorkSaving.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -111,12 +112,13 @@ protected:
         PageItemDialogs() = TPageItemDialogs();
         DialogTest::TearDown();
     }
-    // Three breaks numbered in their third byte, the current item the
+    // Three manual breaks (page breaking keeps them) numbered in their
+    // third byte, the current item the
     // middle one.
     void ThreeItems()
     {
         for (uint8_t i = 0; i < 3; ++i)
-            Layout->Items.Add(MakeItem(ItemPageBreak, TPageBreakItem { 0, 0, i }));
+            Layout->Items.Add(MakeItem(ItemPageBreak, TPageBreakItem { 1, 0, i }));
         Cursor.aktzeile = 1;
     }
     std::vector<int> Kinds() const
@@ -439,9 +441,13 @@ TEST_F(PageItemDialogsTest, ParameterCommandOnItems)
         Child<QLineEdit>(d, "EVertAbst")->setText(QStringLiteral("7,5"));
         Press(d, "OKbtn");
     });
-    ASSERT_TRUE(PageItemDialogs().EditSpace(nullptr, Layout->Items, 4));
+    // Page breaking may have put breaks in front of it.
+    int space = 0;
+    while (space < Layout->Items.Count() && !Layout->Items[space]->As<TVerticalSpace>())
+        ++space;
+    ASSERT_TRUE(PageItemDialogs().EditSpace(nullptr, Layout->Items, space));
     EXPECT_EQ(shown.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("12.5"));
-    EXPECT_EQ(Layout->Items[4]->As<TVerticalSpace>()->Space, 75);
+    EXPECT_EQ(Layout->Items[space]->As<TVerticalSpace>()->Space, 75);
     EXPECT_FALSE(PageItemDialogs().EditSpace(nullptr, Layout->Items, 0)); // no space
 }
 
