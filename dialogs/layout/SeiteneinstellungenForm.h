@@ -6,12 +6,11 @@
 #include "MvdDialog.h"
 #include "PageRecords.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QPushButton;
 
 namespace mvd {
+
+class TPageSetupPanel;
 
 class TSeiteneinstellungenForm : public TMvdDialog {
     Q_OBJECT
@@ -23,24 +22,11 @@ public:
     // through.
     TPageSetup Page;
 
-    QComboBox* CSeitenformat = nullptr;
-    QLineEdit* ELaenge = nullptr;
-    QLineEdit* EBreite = nullptr;
-    QComboBox* einheit_formatbox = nullptr;
-    QLineEdit* ESeitenrOb = nullptr;
-    QLineEdit* ESeitenrUnt = nullptr;
-    QLineEdit* ESeitenrRe = nullptr;
-    QLineEdit* ESeitenrLi = nullptr;
-    QComboBox* seitenraenderbox = nullptr;
-    QCheckBox* XVertikalerAusgleich = nullptr;
-    QCheckBox* XDoppelsLayout = nullptr;
-    QLineEdit* EZaehlgBeginnBeiSeit = nullptr;
+    TPageSetupPanel* Panel = nullptr;
     QPushButton* StandardBtn = nullptr;
     QPushButton* AlsStandardBtn = nullptr;
 
     void FormShow();
-    void CSeitenformatChange();
-    void seitenraenderboxChange();
     // "Standard": the parameter set's page defaults into the dialog.
     void StandardBtnClick();
     // "als Standard": the dialog's values become the page defaults; false
@@ -49,13 +35,6 @@ public:
 
 protected:
     bool StoreValues() override;
-
-private:
-    // The dialog's values into the block; false with a message when one
-    // cannot be taken.
-    bool ReadValues(TPageSetup& page);
-    bool m_filling = false;
-    int m_marginUnit = 0;
 };
 
 } // namespace mvd

@@ -5,9 +5,9 @@
 # layout saved as a template and listed in the template management with a
 # foreign file beside it. Pictures of the three dialogs.
 work="$FIXTURES/../../fixtures/layout-work.mvd"
-# The template folder of a first run is "param" in the settings folder.
-mkdir -p "$OUT/param"
-printf 'MZ-fremd' > "$OUT/param/fremd.ovl"
+# The template folder of a first run is "param" in the data folder.
+mkdir -p "$OUT/melvard2/param"
+printf 'MZ-fremd' > "$OUT/melvard2/param/fremd.ovl"
 cat > "$OUT/items.mvs" <<SCRIPT
 set LOtabset.currentIndex 1
 action Leerraum_Einfuegen_Actn
@@ -44,7 +44,7 @@ save $OUT/items.mvd
 action Layout_Als_Schablone_Speichern_Actn
 expect LayoutAlsSchabloneSpeichernForm
 set EName.text Chorsatz
-set Ekommentar.text vier Stimmen
+set Ekommentar.text "vier Stimmen"
 press OKbtn
 action LOBschablonenverwaltungactn
 expect LOBschablonenverwaltungsform
@@ -62,4 +62,4 @@ grep -q "^EBreite.text=297" "$out"
 grep -q "Bitte eine Seitenzahl von 0 bis 65535 eingeben!" "$out"
 grep -q "Chorsatz" "$out"
 grep -q "????" "$out"
-[ -f "$OUT/param/schablone000.ovl" ]
+[ -f "$OUT/melvard2/param/schablone000.ovl" ]

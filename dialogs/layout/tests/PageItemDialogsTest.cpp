@@ -13,6 +13,7 @@
 #include "PageItemDialogs.h"
 #include "PageItemForms.h"
 #include "PageItemOpeners.h"
+#include "PageSetupPanel.h"
 #include "SeiteneinstellungenForm.h"
 #include "Settings.h"
 #include "SideFiles.h"
@@ -302,33 +303,33 @@ TEST_F(PageItemDialogsTest, PageSettingsForm)
     form.Page.TopMargin = form.Page.BottomMargin = form.Page.LeftMargin = form.Page.RightMargin = 57;
     form.Page.Bytes22 = { 1, 2, 3, 4, 5 };
     form.FormShow();
-    EXPECT_EQ(form.ELaenge->text(), QStringLiteral("595"));
-    EXPECT_EQ(form.EBreite->text(), QStringLiteral("841"));
-    EXPECT_FALSE(form.ELaenge->isEnabled());
-    form.einheit_formatbox->setCurrentIndex(1); // mm
-    EXPECT_EQ(form.ELaenge->text(), QStringLiteral("210"));
-    EXPECT_EQ(form.EBreite->text(), QStringLiteral("297"));
-    form.seitenraenderbox->setCurrentIndex(2); // cm
-    EXPECT_EQ(form.ESeitenrOb->text().replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("2.01"));
-    form.seitenraenderbox->setCurrentIndex(0);
-    EXPECT_EQ(form.ESeitenrOb->text(), QStringLiteral("57"));
+    EXPECT_EQ(form.Panel->ELaenge->text(), QStringLiteral("595"));
+    EXPECT_EQ(form.Panel->EBreite->text(), QStringLiteral("841"));
+    EXPECT_FALSE(form.Panel->ELaenge->isEnabled());
+    form.Panel->einheit_formatbox->setCurrentIndex(1); // mm
+    EXPECT_EQ(form.Panel->ELaenge->text(), QStringLiteral("210"));
+    EXPECT_EQ(form.Panel->EBreite->text(), QStringLiteral("297"));
+    form.Panel->seitenraenderbox->setCurrentIndex(2); // cm
+    EXPECT_EQ(form.Panel->ESeitenrOb->text().replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("2.01"));
+    form.Panel->seitenraenderbox->setCurrentIndex(0);
+    EXPECT_EQ(form.Panel->ESeitenrOb->text(), QStringLiteral("57"));
 
-    form.CSeitenformat->setCurrentIndex(0); // frei
-    EXPECT_TRUE(form.ELaenge->isEnabled());
-    form.einheit_formatbox->setCurrentIndex(0);
-    form.ELaenge->setText(QStringLiteral("600"));
-    form.EBreite->setText(QStringLiteral("210,0"));
-    form.einheit_formatbox->setCurrentIndex(1); // mm: the typed numbers stay
-    EXPECT_EQ(form.ELaenge->text(), QStringLiteral("600"));
-    form.ESeitenrLi->setText(QStringLiteral("1.5"));
-    form.EZaehlgBeginnBeiSeit->setText(QStringLiteral("0"));
-    form.XDoppelsLayout->setChecked(true);
+    form.Panel->CSeitenformat->setCurrentIndex(0); // frei
+    EXPECT_TRUE(form.Panel->ELaenge->isEnabled());
+    form.Panel->einheit_formatbox->setCurrentIndex(0);
+    form.Panel->ELaenge->setText(QStringLiteral("600"));
+    form.Panel->EBreite->setText(QStringLiteral("210,0"));
+    form.Panel->einheit_formatbox->setCurrentIndex(1); // mm: the typed numbers stay
+    EXPECT_EQ(form.Panel->ELaenge->text(), QStringLiteral("600"));
+    form.Panel->ESeitenrLi->setText(QStringLiteral("1.5"));
+    form.Panel->EZaehlgBeginnBeiSeit->setText(QStringLiteral("0"));
+    form.Panel->XDoppelsLayout->setChecked(true);
     // Refused: no number, a negative one and one the field cannot hold.
     for (const char* typed : { "breit", "-2", "30000" }) {
-        form.ELaenge->setText(QString::fromLatin1(typed));
+        form.Panel->ELaenge->setText(QString::fromLatin1(typed));
         EXPECT_FALSE(PressAndClose(form, form.OKbtn)) << typed;
     }
-    form.ELaenge->setText(QStringLiteral("600"));
+    form.Panel->ELaenge->setText(QStringLiteral("600"));
     EXPECT_TRUE(PressAndClose(form, form.OKbtn));
     EXPECT_EQ(form.Page.PageHeight, 1701);
     EXPECT_EQ(form.Page.PageWidth, 595);
@@ -400,13 +401,13 @@ TEST_F(PageItemDialogsTest, PageSettingsCommand)
     TSeiteneinstellungenForm form;
     form.Page = page;
     form.FormShow();
-    form.CSeitenformat->setCurrentIndex(6); // A5 quer
+    form.Panel->CSeitenformat->setCurrentIndex(6); // A5 quer
     ASSERT_TRUE(form.AlsStandardBtnClick());
     EXPECT_EQ(DefaultPageSetup().PageWidth, 595);
     EXPECT_EQ(DefaultPageSetup().PageHeight, 420);
-    form.CSeitenformat->setCurrentIndex(1);
+    form.Panel->CSeitenformat->setCurrentIndex(1);
     form.StandardBtnClick();
-    EXPECT_EQ(form.CSeitenformat->currentIndex(), 6);
+    EXPECT_EQ(form.Panel->CSeitenformat->currentIndex(), 6);
 }
 
 TEST_F(PageItemDialogsTest, ParameterCommandOnItems)
