@@ -15,6 +15,7 @@
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "MvdDialog.h"
+#include "PageItemOpeners.h"
 #include "PlaybackHooks.h"
 #include "PrinterPageTarget.h"
 #include "RealtimeKit.h"
@@ -81,6 +82,9 @@ void SetUpProgram(QApplication& app)
     // "&Parameter..." on a text block and the margin lines edit through the
     // text-block editor, whose three-way questions the message service asks.
     InstallTextBlockEditorHook();
+    // The page-item and page-settings dialogs, for the break overview and
+    // the parameter command on a layout item.
+    InstallPageItemDialogs();
     AskYesNoCancelHook() = [](const std::string& text) {
         switch (TMessageService::Instance().Ask(
             ToQString(text), TMessageKind::Confirmation, ButtonYes | ButtonNo | ButtonCancel)) {

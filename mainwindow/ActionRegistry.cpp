@@ -5,6 +5,7 @@
 #include "LayoutOpeners.h"
 #include "LayoutSheetOpeners.h"
 #include "MainWindow.h"
+#include "PageItemOpeners.h"
 #include "PageOutput.h"
 #include "PlaybackHooks.h"
 #include "RandzeilenForm.h"
@@ -147,7 +148,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "AnzeigeNurAktStimmeAction", "Angezeigte Stimmen wechseln", "Angezeigte Stimmen wechseln", "", "", 0, &W::btn_aktstClick, true },
         { "BearbeitenGliederungActn", "Gliederungszeichen...", "Gliederungszeichen", "", "", 0, &W::BearbeitenGliederungActnExecute },
         { "BearbeitenSpeicherDef", "Ausgewählte Symbole in Speicher...", "Ausgewählte Symbole in Speicher", "", "", 0, &W::BearbeitenSpeicherDefExecute },
-        { "Bild_Einfuegen_Actn", "Bild einfügen...", "Bild einfügen", "", "", 0, nullptr },
+        { "Bild_Einfuegen_Actn", "Bild einfügen...", "Bild einfügen", "", "", 0, [](W& w) { Bild_Einfuegen_ActnExecute(&w); } },
         { "ClipboardExportActn", "Seite in Zwischenablage", "Seite in Zwischenablage", "Ctrl+E", "", 0, nullptr },
         { "DupLastTaktActn", "Letzten Takt duplizieren", "Letzten Takt duplizieren", "Shift+Ctrl+S", "", 0, &W::DupLastTaktActnExecute },
         { "Edit_auswahlfiltern_Action", "Auswahl filtern...", "Auswahl filtern", "F7", "", 0, &W::Edit_auswahlfiltern_ActionExecute },
@@ -166,8 +167,11 @@ const std::vector<TMenuActionDef>& MenuActionTable()
             [](W& w) { ShowInstrumentList(&w, TAccordionModel::Steirische); } },
         { "Konzeptdarstellung_Aendern_Actn", "Konzeptdarstellung ändern...", "Konzeptdarstellung ändern", "F9", "", 0,
             [](W& w) { EditConceptDisplay(&w); } },
+        { "LOBschablonenverwaltungactn", "Schablonenverwaltung...", "Schablonenverwaltung", "", "", 0,
+            [](W& w) { LOBschablonenverwaltungactnExecute(&w); } },
         { "LOBvorlagenActn", "Layoutbogenvorlagen...", "Layoutbogenvorlagen", "", "", 0, [](W& w) { LOBvorlagenActnExecute(&w); } },
-        { "Layout_Als_Schablone_Speichern_Actn", "Als Schablone speichern...", "Als Schablone speichern", "", "", 0, nullptr },
+        { "Layout_Als_Schablone_Speichern_Actn", "Als Schablone speichern...", "Als Schablone speichern", "", "", 0,
+            [](W& w) { Layout_Als_Schablone_Speichern_ActnExecute(&w); } },
         { "Layout_Erstellen_Actn", "Layout erstellen...", "Layout erstellen", "", "", 0, [](W& w) { Layout_Erstellen_ActnExecute(&w); } },
         { "Layout_Loeschen_Actn", "Layout löschen...", "Layout löschen", "", "", 0, [](W& w) { Layout_Loeschen_ActnExecute(&w); } },
         { "Layout_gehe_zu_Actn", "Gehe zu Layout...", "Gehe zu Layout", "", "", 0, [](W& w) { Layout_gehe_zu_ActnExecute(&w); } },
@@ -179,8 +183,10 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Layoutbogen_Aendern_Actn", "Layoutbogen bearbeiten...", "Layoutbogen bearbeiten", "", "", 0,
             [](W& w) { EditCurrentLayoutSheet(&w); } },
         { "Layoutparameter_Actn", "&Parameter...", "Parameter", "", "", 0, [](W& w) { Layoutparameter_ActnExecute(&w); } },
-        { "Layoutzeile_Einruecken_Actn", "Einrückung...", "Einrückung", "", "", 0, nullptr },
-        { "Leerraum_Einfuegen_Actn", "Leerraum einfügen...", "Leerraum einfügen", "", "", 0, nullptr },
+        { "Layoutzeile_Einruecken_Actn", "Einrückung...", "Einrückung", "", "", 0,
+            [](W& w) { Layoutzeile_Einruecken_ActnExecute(&w); } },
+        { "Leerraum_Einfuegen_Actn", "Leerraum einfügen...", "Leerraum einfügen", "", "", 0,
+            [](W& w) { Leerraum_Einfuegen_ActnExecute(&w); } },
         { "MemoryTaktEinfgActn", "Memory-Takt einfügen", "Memory-Takt einfügen", "F8", "", 0, &W::MemoryTaktEinfgActnExecute },
         { "Mitspielen_Eingabe", "Eingegebene Note", "Eingegebene Note", "", "", 0, ListenItem("Mitspielen_Eingabe"), true },
         { "NachformatierenAction1", "Nachformatieren...", "Nachformatieren", "F4", "", 0, &W::NachformatierenAction1Execute },
@@ -197,7 +203,8 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "ReAbbreviatur_Actn", "Ausschreiben...", "Ausschreiben", "", "", 0, &W::ReAbbreviatur_ActnExecute },
         { "Rec_Aendern_Actn", "&Aufnahme ändern...", "Spielweise aufnehmen", "", "", 0, &W::Rec_Aendern_ActnExecute, true },
         { "Schriften_Actn", "&Schriften...", "Schriften", "", "", 0, &W::Schriften_ActnExecute },
-        { "Seiteneinstellungen_Actn", "Seiteneinstellungen...", "Seiteneinstellungen", "", "", 0, nullptr },
+        { "Seiteneinstellungen_Actn", "Seiteneinstellungen...", "Seiteneinstellungen", "", "", 0,
+            [](W& w) { Seiteneinstellungen_ActnExecute(&w); } },
         { "StimmeDupActn", "Stimme duplizieren", "Stimme duplizieren", "", "", 0, nullptr },
         { "StimmeMetrumDoppeltActn", "Metrum von Stimme verdoppeln", "Metrum von Stimme verdoppeln", "", "", 0, nullptr },
         { "StimmeMetrumHalbActn", "Metrum von Stimme halbieren", "Metrum von Stimme halbieren", "", "", 0, nullptr },
@@ -468,6 +475,7 @@ const std::vector<TMenuPlace>& MenuPlaceTable()
         { "Layout1", 70, "Layoutbogen_Aendern_Actn" },
         { "Layout1", 80, "Umbruchuebersicht_Actn" },
         { "Layout1", 85, "LOBvorlagenActn" },
+        { "Layout1", 86, "LOBschablonenverwaltungactn" },
         { "Layout1", 90, "-" },
         { "Layout1", 100, "Takte_Einfuegen_Actn" },
         { "Layout1", 110, "Textblock_Einfuegen_Actn" },

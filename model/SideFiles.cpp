@@ -35,8 +35,6 @@ constexpr size_t FormatSetCopiedBytes = 52 + 21;
 constexpr size_t FormatCodesSize = 52;
 constexpr uint8_t RecordingExtraCode = 4;
 constexpr char VoiceSyncText[] = "OV3Stimme";
-constexpr int MaxTemplateNumber = 999;
-
 bool FileExists(const std::string& path)
 {
     std::error_code ec;
@@ -152,18 +150,20 @@ void CopyLayoutItems(const TLayoutItemList& items, TLayoutItemList& copy)
     ReadLayoutItems(stream, items.Count(), copy, CurrentWorkFileVersion, pageBreaks);
 }
 
+// Counts from 000 with no upper end: a number past 999 keeps all its
+// digits, and a freed number is taken again.
 std::string FreeTemplatePath(const std::string& folder)
 {
-    for (int n = 1; n <= MaxTemplateNumber; ++n) {
+    for (int n = 0;; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "schablone%03d.ovl", n);
         const std::filesystem::path path = FsPath(folder) / name;
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
+        if (!std::filesystem::exists(path, ec) && !ec)
             return PathText(path);
-        }
+        if (ec)
+            return std::string();
     }
-    return std::string();
 }
 
 } // namespace
@@ -274,7 +274,16 @@ bool ReadLayoutTemplateHeader(TMemoryStream& stream, TTemplateHeader& header)
         stream.Position = 0;
         TLayoutItemList first;
         uint16_t pageBreaks = 0;
-        ReadLayoutItems(stream, 1, first, CurrentWorkFileVersion, pageBreaks);
+        // Looking at a template's header leaves the shown layout's current
+        // item where it is.
+        const int32_t currentItem = Cursor.aktzeile;
+        try {
+            ReadLayoutItems(stream, 1, first, CurrentWorkFileVersion, pageBreaks);
+        } catch (const EReadError&) {
+            Cursor.aktzeile = currentItem;
+            throw;
+        }
+        Cursor.aktzeile = currentItem;
         if (const TTemplateHeader* read = first[0]->As<TTemplateHeader>())
             header = *read;
         return true;
@@ -290,14 +299,33 @@ bool LoadLayoutTemplate(const std::string& path, TLayoutItemList& items)
         return false;
     TTemplateHeader header;
     ReadLayoutTemplateHeader(stream, header);
+    // Every item takes at least its kind word: a count the file cannot hold
+    // is refused before anything is read.
+    if (header.Value < 0 || static_cast<uint64_t>(header.Value) + 1 > stream.Size() / 2)
+        return false;
     stream.Position = 0;
+    // Reading a template is not editing the shown layout: its current item
+    // stays.
+    const int32_t currentItem = Cursor.aktzeile;
+    TLayoutItemList read;
+    bool whole = true;
     try {
         uint16_t pageBreaks = 0;
-        ReadLayoutItems(stream, header.Value + 1, items, CurrentWorkFileVersion, pageBreaks);
-        return true;
+        ReadLayoutItems(stream, header.Value + 1, read, CurrentWorkFileVersion, pageBreaks);
     } catch (const EReadError&) {
+        whole = false;
+    }
+    Cursor.aktzeile = currentItem;
+    if (!whole) {
+        ClearLayoutItems(&read);
         return false;
     }
+    std::vector<std::unique_ptr<TLayoutItem>> taken;
+    while (!read.Empty())
+        taken.push_back(read.Extract(read.Count() - 1));
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+        items.Add(std::move(*it));
+    return true;
 }
 
 std::string SaveLayoutTemplate(const TLayoutItemList& items, const std::string& name,
@@ -325,8 +353,52 @@ bool DeleteLayoutTemplate(const std::string& path)
     std::filesystem::path deleted = FsPath(path);
     deleted.replace_extension(".~ovl");
     std::error_code ec;
+    std::filesystem::remove(deleted, ec);
     std::filesystem::rename(FsPath(path), deleted, ec);
     return !ec;
+}
+
+bool WriteLayoutTemplateFile(TLayoutItemList& items, const std::string& path)
+{
+    if (path.empty() || items.Empty())
+        return false;
+    TTemplateHeader* header = items[0]->As<TTemplateHeader>();
+    if (!header)
+        return false;
+    // The file is read back with the header's count: it must name every
+    // item after the header, or rows deleted or inserted in the list would
+    // make the file unreadable or be lost.
+    header->Value = items.Count() - 1;
+    TMemoryStream stream;
+    WriteLayoutItems(stream, items);
+    return SaveStreamToFile(stream, path);
+}
+
+std::vector<TTemplateFileEntry> ListLayoutTemplateFiles(const std::string& folder)
+{
+    std::vector<TTemplateFileEntry> entries;
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(FsPath(folder), ec))
+        return entries;
+    for (std::filesystem::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".ovl" || !it->is_regular_file(ec))
+            continue;
+        TTemplateFileEntry entry;
+        entry.Path = PathText(it->path());
+        entry.FileName = PathText(it->path().filename());
+        TMemoryStream stream;
+        TTemplateHeader header;
+        entry.IsTemplate = LoadFileToStream(entry.Path, stream) && stream.Size() >= 2
+            && ReadLayoutTemplateHeader(stream, header);
+        if (entry.IsTemplate) {
+            entry.Name = header.Name;
+            entry.Description = header.Description;
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+        [](const TTemplateFileEntry& a, const TTemplateFileEntry& b) { return a.FileName < b.FileName; });
+    return entries;
 }
 
 // ---- layout-sheet templates ---------------------------------------------------

@@ -59,8 +59,23 @@ bool LoadLayoutTemplate(const std::string& path, TLayoutItemList& items);
 // description. The path written, empty on failure.
 std::string SaveLayoutTemplate(const TLayoutItemList& items, const std::string& name,
     const std::string& description, const std::string& folder);
-// A deleted template keeps its bytes under the extension ".~ovl".
+// A deleted template keeps its bytes under the extension ".~ovl"; an older
+// file of that name gives way.
 bool DeleteLayoutTemplate(const std::string& path);
+// Writes a template's items (the header first, its count set to the items
+// after it) over the file, atomically; false leaves the file as it was.
+bool WriteLayoutTemplateFile(TLayoutItemList& items, const std::string& path);
+
+// One "*.ovl" file of the template folder.
+struct TTemplateFileEntry {
+    std::string Path;
+    std::string FileName;
+    bool IsTemplate = false; // opens with a template header
+    std::string Name;
+    std::string Description;
+};
+// The folder's "*.ovl" files by file name.
+std::vector<TTemplateFileEntry> ListLayoutTemplateFiles(const std::string& folder);
 
 // ---- layout-sheet templates ---------------------------------------------------
 

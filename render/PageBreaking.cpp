@@ -141,6 +141,15 @@ TPageSetup DefaultPageSetup()
     return setup;
 }
 
+void SetDefaultPageSetup(const TPageSetup& setup)
+{
+    TMemoryStream s;
+    WritePageSetup(s, setup);
+    auto& stored = ParameterSet().Stored;
+    const size_t size = std::min<size_t>(s.Data.size(), StoredPageSetupSize);
+    std::copy(s.Data.begin(), s.Data.begin() + static_cast<std::ptrdiff_t>(size), stored.begin() + DefaultPageSetupOffset);
+}
+
 int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet)
 {
     if (!sheet)

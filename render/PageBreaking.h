@@ -27,6 +27,8 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex);
 
 // The page set-up of the parameter set, for layouts that have none.
 TPageSetup DefaultPageSetup();
+// Makes the set-up the parameter set's page defaults.
+void SetDefaultPageSetup(const TPageSetup& setup);
 // Tenths of a point free for items on a page of the set-up; margins wider
 // than the page leave nothing.
 int64_t UsablePageHeight(const TPageSetup& setup);

@@ -277,25 +277,6 @@ uint64_t Digest(const std::vector<uint8_t>& bytes)
     return h;
 }
 
-// Qt's JPEG reader keeps its allocation limit, so a picture that declares a
-// huge size is refused before any pixels are allocated, and a damaged one
-// ends in an error rather than ending the process.
-QImage DecodeJpeg(const std::vector<uint8_t>& bytes)
-{
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-        return QImage();
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-        static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    return image;
-}
-
 // Pictures are decoded once and kept for the following pages and repaints,
 // keyed by their bytes, not their address, so an edited or freed item never
 // shows a stale picture.
@@ -344,6 +325,25 @@ int32_t TextWidthOfPage(const TPageSetup& setup)
 }
 
 } // namespace
+
+// Qt's JPEG reader keeps its allocation limit, so a picture that declares a
+// huge size is refused before any pixels are allocated, and a damaged one
+// ends in an error rather than ending the process.
+QImage DecodeJpeg(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return QImage();
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+        static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
+}
 
 int32_t GetTextPrefixWidth(TDrawContext c, const std::string& text, int n)
 {

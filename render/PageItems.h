@@ -7,6 +7,8 @@
 
 #include "DrawContext.h"
 
+#include <QImage>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ int32_t GetRichTextHeight(const TTextBlockPlacement& block, const TPageSetup& se
 // Draws a rich-text block whose top is at y.
 void DrawRichTextItem(TDrawContext c, const TTextBlockPlacement& block, int32_t y, int32_t pageNumber,
                       int pageSetupIndex);
+// The JPEG's picture as page drawing decodes it (allocation limit, errors
+// end in a null image); null for bytes that are no JPEG it can read.
+QImage DecodeJpeg(const std::vector<uint8_t>& bytes);
 // Draws a picture and advances y unless it fills the page.
 void DrawPictureItem(TDrawContext c, const TPictureItem& picture, int32_t& y, int pageSetupIndex);
 // Height of a rich-text document formatted at a width (model units).

@@ -12,6 +12,7 @@
 #include "MixedControls.h"
 #include "NameCombos.h"
 #include "PageFormats.h"
+#include "PageSetupPanel.h"
 #include "PageUnits.h"
 #include "ProcessState.h"
 #include "Settings.h"
@@ -90,39 +91,6 @@ QIcon EntryIcon(int picture)
         p.drawArc(5, 2, 6, 9, 0, 180 * 16);
     }
     return QIcon(pixmap);
-}
-
-QStringList UnitNames()
-{
-    return { QStringLiteral("pt"), QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("in") };
-}
-
-int UnitDecimals(int unit)
-{
-    return unit >= 2 ? 2 : 0;
-}
-
-void ShowInUnit(TEditZahl* edit, int unit, double points)
-{
-    edit->SetDecimals(UnitDecimals(unit));
-    edit->SetValue(ConvertPageUnit(UnitPoints, unit, points));
-}
-
-// A typed length back in whole points, limited to what the page set-up
-// stores.
-uint16_t PointsOf(TEditZahl* edit, int unit)
-{
-    const double points = ConvertPageUnit(unit, UnitPoints, static_cast<double>(edit->GetValue()));
-    return static_cast<uint16_t>(std::clamp<int64_t>(Round(points), 0, 65535));
-}
-
-TEditZahl* LengthEdit(const char* name, QWidget* parent)
-{
-    auto* edit = new TEditZahl(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    PrepareNumberEdit(edit, 0, 99999, 2);
-    edit->setMaximumWidth(90);
-    return edit;
 }
 
 bool IsFile(const std::string& path)
@@ -347,76 +315,21 @@ void TLayoutErstellenForm::BuildBreakPage()
 
 void TLayoutErstellenForm::BuildPagePage()
 {
-    auto* page = new QWidget(Pages);
-    page->setObjectName(QStringLiteral("Seiteneinstellungen"));
-    auto* layout = new QVBoxLayout(page);
-    auto* format = new QGroupBox(QStringLiteral(" Seitenformat "), page);
-    auto* formatGrid = new QGridLayout(format);
-    CSeitenformat = new QComboBox(format);
-    CSeitenformat->setObjectName(QStringLiteral("CSeitenformat"));
-    for (const TPageFormat& f : PageFormats())
-        CSeitenformat->addItem(ToQString(f.Name));
-    ELaenge = LengthEdit("ELaenge", format);
-    EBreite = LengthEdit("EBreite", format);
-    einheit_formatbox = new QComboBox(format);
-    einheit_formatbox->setObjectName(QStringLiteral("einheit_formatbox"));
-    einheit_formatbox->addItems(UnitNames());
-    formatGrid->addWidget(CSeitenformat, 0, 0, 1, 2);
-    formatGrid->addWidget(einheit_formatbox, 0, 2);
-    formatGrid->addWidget(new QLabel(QStringLiteral("L\u00e4nge:"), format), 1, 0);
-    formatGrid->addWidget(ELaenge, 1, 1);
-    formatGrid->addWidget(new QLabel(QStringLiteral("Breite:"), format), 2, 0);
-    formatGrid->addWidget(EBreite, 2, 1);
-    layout->addWidget(format);
-    auto* margins = new QGroupBox(QStringLiteral(" Seitenr\u00e4nder "), page);
-    auto* marginGrid = new QGridLayout(margins);
-    ESeitenrLi = LengthEdit("ESeitenrLi", margins);
-    ESeitenrRe = LengthEdit("ESeitenrRe", margins);
-    ESeitenrOb = LengthEdit("ESeitenrOb", margins);
-    ESeitenrUnt = LengthEdit("ESeitenrUnt", margins);
-    seitenraenderbox = new QComboBox(margins);
-    seitenraenderbox->setObjectName(QStringLiteral("seitenraenderbox"));
-    seitenraenderbox->addItems(UnitNames());
-    marginGrid->addWidget(new QLabel(QStringLiteral("links:"), margins), 0, 0);
-    marginGrid->addWidget(ESeitenrLi, 0, 1);
-    marginGrid->addWidget(new QLabel(QStringLiteral("rechts:"), margins), 0, 2);
-    marginGrid->addWidget(ESeitenrRe, 0, 3);
-    marginGrid->addWidget(new QLabel(QStringLiteral("oben:"), margins), 1, 0);
-    marginGrid->addWidget(ESeitenrOb, 1, 1);
-    marginGrid->addWidget(new QLabel(QStringLiteral("unten:"), margins), 1, 2);
-    marginGrid->addWidget(ESeitenrUnt, 1, 3);
-    marginGrid->addWidget(seitenraenderbox, 0, 4);
-    layout->addWidget(margins);
-    auto* counting = new QHBoxLayout;
-    counting->addWidget(new QLabel(QStringLiteral("Seitenz\u00e4hlung beginnt mit Seite"), page));
-    EZaehlgBeginnBeiSeit = new TEditZahl(page);
-    EZaehlgBeginnBeiSeit->setObjectName(QStringLiteral("EZaehlgBeginnBeiSeit"));
-    PrepareNumberEdit(EZaehlgBeginnBeiSeit, 0, 65535, 0);
-    EZaehlgBeginnBeiSeit->setMaximumWidth(70);
-    counting->addWidget(EZaehlgBeginnBeiSeit);
-    counting->addStretch(1);
-    layout->addLayout(counting);
-    XDoppelsLayout = new QCheckBox(QStringLiteral("Doppelseitiges Layout"), page);
-    XDoppelsLayout->setObjectName(QStringLiteral("XDoppelsLayout"));
-    XVertikalerAusgleich
-        = new QCheckBox(QStringLiteral("Zeilen \u00fcber Seite verteilen (vertikaler Ausgleich)"), page);
-    XVertikalerAusgleich->setObjectName(QStringLiteral("XVertikalerAusgleich"));
-    layout->addWidget(XDoppelsLayout);
-    layout->addWidget(XVertikalerAusgleich);
-    layout->addStretch(1);
-    Pages->addTab(page, QStringLiteral("Seiteneinstellungen"));
-    connect(CSeitenformat, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_building)
-            CSeitenformatChange();
-    });
-    connect(einheit_formatbox, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_building)
-            CSeitenformatChange();
-    });
-    connect(seitenraenderbox, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_building)
-            seitenraenderboxChange();
-    });
+    m_pagePanel = new TPageSetupPanel(Pages);
+    m_pagePanel->setObjectName(QStringLiteral("Seiteneinstellungen"));
+    CSeitenformat = m_pagePanel->CSeitenformat;
+    ELaenge = m_pagePanel->ELaenge;
+    EBreite = m_pagePanel->EBreite;
+    einheit_formatbox = m_pagePanel->einheit_formatbox;
+    ESeitenrLi = m_pagePanel->ESeitenrLi;
+    ESeitenrRe = m_pagePanel->ESeitenrRe;
+    ESeitenrOb = m_pagePanel->ESeitenrOb;
+    ESeitenrUnt = m_pagePanel->ESeitenrUnt;
+    seitenraenderbox = m_pagePanel->seitenraenderbox;
+    EZaehlgBeginnBeiSeit = m_pagePanel->EZaehlgBeginnBeiSeit;
+    XDoppelsLayout = m_pagePanel->XDoppelsLayout;
+    XVertikalerAusgleich = m_pagePanel->XVertikalerAusgleich;
+    Pages->addTab(m_pagePanel, QStringLiteral("Seiteneinstellungen"));
 }
 
 int TLayoutErstellenForm::Source() const
@@ -477,23 +390,8 @@ void TLayoutErstellenForm::FormShow()
     RnachZeile->setChecked(Assignment.Placement == 1);
     RamEnde->setChecked(Assignment.Placement != 0 && Assignment.Placement != 1);
 
-    CSeitenformat->setCurrentIndex(std::clamp<int>(PageSetup.FormatIndex, 0, 9));
-    m_currentFormat = CSeitenformat->currentIndex();
-    m_formatUnit = std::clamp<int>(PageSetup.SizeUnit, 0, 3);
-    m_marginUnit = std::clamp<int>(PageSetup.MarginUnit, 0, 3);
-    einheit_formatbox->setCurrentIndex(m_formatUnit);
-    seitenraenderbox->setCurrentIndex(m_marginUnit);
-    ShowInUnit(ELaenge, m_formatUnit, PageSetup.PageHeight);
-    ShowInUnit(EBreite, m_formatUnit, PageSetup.PageWidth);
-    ShowInUnit(ESeitenrLi, m_marginUnit, PageSetup.LeftMargin);
-    ShowInUnit(ESeitenrRe, m_marginUnit, PageSetup.RightMargin);
-    ShowInUnit(ESeitenrOb, m_marginUnit, PageSetup.TopMargin);
-    ShowInUnit(ESeitenrUnt, m_marginUnit, PageSetup.BottomMargin);
-    EZaehlgBeginnBeiSeit->SetValue(PageSetup.FirstPage);
-    XDoppelsLayout->setChecked(PageSetup.DoubleSided != 0);
-    XVertikalerAusgleich->setChecked(PageSetup.VerticalBalance != 0);
     m_building = false;
-    CSeitenformatChange();
+    m_pagePanel->ShowPage(PageSetup);
 
     layoutlisteAufbauen();
     const int general = Pages->indexOf(Pages->findChild<QWidget*>(QStringLiteral("Allgemein")));
@@ -517,40 +415,12 @@ void TLayoutErstellenForm::FormShow()
 
 void TLayoutErstellenForm::CSeitenformatChange()
 {
-    const int format = CSeitenformat->currentIndex();
-    const int unit = std::max(0, einheit_formatbox->currentIndex());
-    const bool free = format == 0;
-    for (TEditZahl* edit : { ELaenge, EBreite }) {
-        edit->setReadOnly(!free);
-        edit->setEnabled(free);
-    }
-    if (!free) {
-        const TPageFormat& f = PageFormatAt(format);
-        ShowInUnit(ELaenge, unit, f.Height);
-        ShowInUnit(EBreite, unit, f.Width);
-    } else {
-        // The typed numbers stay as they are; only their decimals follow
-        // the unit.
-        const long double height = ELaenge->GetValue();
-        const long double width = EBreite->GetValue();
-        ELaenge->SetDecimals(UnitDecimals(unit));
-        EBreite->SetDecimals(UnitDecimals(unit));
-        ELaenge->SetValue(height);
-        EBreite->SetValue(width);
-    }
-    m_currentFormat = format;
-    m_formatUnit = unit;
+    m_pagePanel->CSeitenformatChange();
 }
 
 void TLayoutErstellenForm::seitenraenderboxChange()
 {
-    const int unit = std::max(0, seitenraenderbox->currentIndex());
-    for (TEditZahl* edit : { ESeitenrLi, ESeitenrRe, ESeitenrOb, ESeitenrUnt }) {
-        const double value = ConvertPageUnit(m_marginUnit, unit, static_cast<double>(edit->GetValue()));
-        edit->SetDecimals(UnitDecimals(unit));
-        edit->SetValue(value);
-    }
-    m_marginUnit = unit;
+    m_pagePanel->seitenraenderboxChange();
 }
 
 void TLayoutErstellenForm::ReadSheetTemplates()
@@ -922,20 +792,8 @@ bool TLayoutErstellenForm::StoreValues()
     Assignment.Density = static_cast<int32_t>(std::clamp<int64_t>(Round(static_cast<double>(ENotendichte->GetValue())), 0, 999));
     Assignment.Placement = RvorZeile->isChecked() ? 0 : RnachZeile->isChecked() ? 1 : 4;
     if (CreateMode == 0) {
-        const int unit = std::max(0, einheit_formatbox->currentIndex());
-        const int marginUnit = std::max(0, seitenraenderbox->currentIndex());
-        PageSetup.FormatIndex = static_cast<uint8_t>(std::max(0, CSeitenformat->currentIndex()));
-        PageSetup.SizeUnit = static_cast<uint8_t>(unit);
-        PageSetup.PageHeight = PointsOf(ELaenge, unit);
-        PageSetup.PageWidth = PointsOf(EBreite, unit);
-        PageSetup.MarginUnit = static_cast<uint8_t>(marginUnit);
-        PageSetup.LeftMargin = PointsOf(ESeitenrLi, marginUnit);
-        PageSetup.RightMargin = PointsOf(ESeitenrRe, marginUnit);
-        PageSetup.TopMargin = PointsOf(ESeitenrOb, marginUnit);
-        PageSetup.BottomMargin = PointsOf(ESeitenrUnt, marginUnit);
-        PageSetup.DoubleSided = XDoppelsLayout->isChecked() ? 1 : 0;
-        PageSetup.FirstPage = static_cast<uint16_t>(std::clamp<int64_t>(EZaehlgBeginnBeiSeit->GetIntValue(), 0, 65535));
-        PageSetup.VerticalBalance = XVertikalerAusgleich->isChecked() ? 1 : 0;
+        if (!m_pagePanel->ReadPage(PageSetup))
+            return false;
     }
     Tlobeintrag* entry = SelectedEntry();
     if (entry && entry->Position < 0) {

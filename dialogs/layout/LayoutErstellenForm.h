@@ -25,6 +25,7 @@ class QTreeWidget;
 namespace mvd {
 
 class TEditZahl;
+class TPageSetupPanel;
 struct TLayout;
 
 // One row of "Layoutbögen dieses Layouts".
@@ -86,15 +87,15 @@ public:
     QRadioButton* RnachZeile = nullptr;
     QRadioButton* RamEnde = nullptr;
     QComboBox* CSeitenformat = nullptr;
-    TEditZahl* ELaenge = nullptr;
-    TEditZahl* EBreite = nullptr;
+    QLineEdit* ELaenge = nullptr;
+    QLineEdit* EBreite = nullptr;
     QComboBox* einheit_formatbox = nullptr;
-    TEditZahl* ESeitenrLi = nullptr;
-    TEditZahl* ESeitenrRe = nullptr;
-    TEditZahl* ESeitenrOb = nullptr;
-    TEditZahl* ESeitenrUnt = nullptr;
+    QLineEdit* ESeitenrLi = nullptr;
+    QLineEdit* ESeitenrRe = nullptr;
+    QLineEdit* ESeitenrOb = nullptr;
+    QLineEdit* ESeitenrUnt = nullptr;
     QComboBox* seitenraenderbox = nullptr;
-    TEditZahl* EZaehlgBeginnBeiSeit = nullptr;
+    QLineEdit* EZaehlgBeginnBeiSeit = nullptr;
     QCheckBox* XDoppelsLayout = nullptr;
     QCheckBox* XVertikalerAusgleich = nullptr;
     QLabel* Lhinweis = nullptr;
@@ -142,9 +143,7 @@ private:
     std::vector<TTemplateDescriptor> m_templates;
     std::unique_ptr<TLayoutItemList> m_ownItems; // set while a source's items are in use
     bool m_building = false;
-    int m_formatUnit = 0;
-    int m_marginUnit = 0;
-    int m_currentFormat = 0;
+    TPageSetupPanel* m_pagePanel = nullptr;
 };
 
 } // namespace mvd

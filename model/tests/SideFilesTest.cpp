@@ -172,7 +172,7 @@ TEST_F(SideFilesTest, LayoutTemplateFromTenItemsHoldsEleven)
     }
     Cursor.aktzeile = 4;
     const std::string path = SaveLayoutTemplate(items, "Chor", "vierstimmig", m_folder.string());
-    EXPECT_EQ(path, Path("schablone001.ovl"));
+    EXPECT_EQ(path, Path("schablone000.ovl"));
     EXPECT_EQ(Cursor.aktzeile, 4);
     EXPECT_EQ(items.Count(), 10); // the layout's own list is not touched
 
@@ -187,11 +187,11 @@ TEST_F(SideFilesTest, LayoutTemplateFromTenItemsHoldsEleven)
     EXPECT_EQ(read[10]->As<TVerticalSpace>()->Space, 40);
     ClearLayoutItems(&read);
 
-    EXPECT_EQ(SaveLayoutTemplate(items, "Zwei", "", m_folder.string()), Path("schablone002.ovl"));
+    EXPECT_EQ(SaveLayoutTemplate(items, "Zwei", "", m_folder.string()), Path("schablone001.ovl"));
     EXPECT_TRUE(DeleteLayoutTemplate(path));
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_TRUE(fs::exists(Path("schablone001.~ovl")));
-    EXPECT_EQ(SaveLayoutTemplate(items, "Drei", "", m_folder.string()), Path("schablone001.ovl"));
+    EXPECT_TRUE(fs::exists(Path("schablone000.~ovl")));
+    EXPECT_EQ(SaveLayoutTemplate(items, "Drei", "", m_folder.string()), Path("schablone000.ovl"));
     ClearLayoutItems(&items);
 }
 
@@ -212,6 +212,132 @@ TEST_F(SideFilesTest, TemplateWithoutHeaderReadsOneItem)
     EXPECT_EQ(read.Count(), 1);
     ClearLayoutItems(&read);
     ClearLayoutItems(&items);
+}
+
+// Numbers count from 000, a freed number is taken again, a number past 999
+// keeps all its digits.
+TEST_F(SideFilesTest, TemplateNumbersCountFromZeroWithoutEnd)
+{
+    TLayoutItemList items;
+    items.Add(Item(ItemPageBreak, TPageBreakItem {}));
+    const auto save = [&] { return SaveLayoutTemplate(items, "S", "", m_folder.string()); };
+    EXPECT_EQ(save(), Path("schablone000.ovl"));
+    EXPECT_EQ(save(), Path("schablone001.ovl"));
+    EXPECT_EQ(save(), Path("schablone002.ovl"));
+    ASSERT_TRUE(DeleteLayoutTemplate(Path("schablone000.ovl")));
+    EXPECT_EQ(save(), Path("schablone000.ovl"));
+    ASSERT_TRUE(DeleteLayoutTemplate(Path("schablone001.ovl")));
+    EXPECT_EQ(save(), Path("schablone001.ovl"));
+    for (int n = 3; n <= 999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "schablone%03d.ovl", n);
+        WriteBytes(Path(name), { 6, 0 });
+    }
+    EXPECT_EQ(save(), Path("schablone1000.ovl"));
+    ClearLayoutItems(&items);
+}
+
+// Two deletions of the same name leave one ".~ovl", the newer template's.
+TEST_F(SideFilesTest, DeletingTwiceKeepsTheNewerCopy)
+{
+    TLayoutItemList items;
+    items.Add(Item(ItemPageBreak, TPageBreakItem {}));
+    const std::string first = SaveLayoutTemplate(items, "Alt", "", m_folder.string());
+    ASSERT_TRUE(DeleteLayoutTemplate(first));
+    const std::string second = SaveLayoutTemplate(items, "Neu", "", m_folder.string());
+    ASSERT_EQ(first, second);
+    ASSERT_TRUE(DeleteLayoutTemplate(second));
+    EXPECT_FALSE(fs::exists(second));
+    TMemoryStream stream;
+    ASSERT_TRUE(LoadFileToStream(Path("schablone000.~ovl"), stream));
+    TTemplateHeader header;
+    ASSERT_TRUE(ReadLayoutTemplateHeader(stream, header));
+    EXPECT_EQ(header.Name, "Neu");
+    ClearLayoutItems(&items);
+}
+
+// A template edited with rows deleted or inserted is written with the count
+// of what it holds, and reads back whole.
+TEST_F(SideFilesTest, EditedTemplateReadsBackWhole)
+{
+    TLayoutItemList items;
+    for (int i = 0; i < 4; ++i)
+        items.Add(Item(ItemVerticalSpace, TVerticalSpace { i * 10, 0, {} }));
+    const std::string path = SaveLayoutTemplate(items, "T", "", m_folder.string());
+    ClearLayoutItems(&items);
+    for (const int change : { -2, +3 }) {
+        TLayoutItemList edited;
+        ASSERT_TRUE(LoadLayoutTemplate(path, edited));
+        const int expected = edited.Count() + change;
+        for (int i = 0; i < -change; ++i)
+            edited.Delete(edited.Count() - 1);
+        for (int i = 0; i < change; ++i)
+            edited.Add(Item(ItemPageBreak, TPageBreakItem { 1, 0, 0 }));
+        ASSERT_TRUE(WriteLayoutTemplateFile(edited, path));
+        ClearLayoutItems(&edited);
+        TLayoutItemList read;
+        ASSERT_TRUE(LoadLayoutTemplate(path, read)) << change;
+        EXPECT_EQ(read.Count(), expected) << change;
+        EXPECT_EQ(read[0]->As<TTemplateHeader>()->Value, expected - 1) << change;
+        ClearLayoutItems(&read);
+    }
+    // No header in front: nothing is written, the file stays.
+    const std::vector<uint8_t> before = Bytes(path);
+    TLayoutItemList headless;
+    headless.Add(Item(ItemPageBreak, TPageBreakItem {}));
+    EXPECT_FALSE(WriteLayoutTemplateFile(headless, path));
+    EXPECT_EQ(Bytes(path), before);
+    ClearLayoutItems(&headless);
+}
+
+// Damaged templates are refused whole, never half read, and reading one
+// leaves the shown layout's current item alone.
+TEST_F(SideFilesTest, DamagedTemplatesAreRefusedWhole)
+{
+    TLayoutItemList items;
+    for (int i = 0; i < 6; ++i)
+        items.Add(Item(ItemVerticalSpace, TVerticalSpace { i, 0, {} }));
+    const std::string path = SaveLayoutTemplate(items, "Ganz", "", m_folder.string());
+    ClearLayoutItems(&items);
+    const std::vector<uint8_t> whole = Bytes(path);
+    std::vector<uint8_t> huge = whole;
+    // The header's count (after the kind word) claims far more items.
+    huge[2] = 0xFF;
+    huge[3] = 0x7F;
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        { "truncated", std::vector<uint8_t>(whole.begin(), whole.end() - 7) },
+        { "count beyond the file", huge },
+        { "empty", {} },
+    };
+    for (const auto& [name, bytes] : cases) {
+        WriteBytes(Path("kaputt.ovl"), bytes);
+        Cursor.aktzeile = 3;
+        TLayoutItemList read;
+        EXPECT_FALSE(LoadLayoutTemplate(Path("kaputt.ovl"), read)) << name;
+        EXPECT_EQ(read.Count(), 0) << name;
+        EXPECT_EQ(Cursor.aktzeile, 3) << name;
+    }
+}
+
+// The folder's "*.ovl" files by name; a foreign one is listed as no
+// template.
+TEST_F(SideFilesTest, TemplateFolderListing)
+{
+    TLayoutItemList items;
+    items.Add(Item(ItemPageBreak, TPageBreakItem {}));
+    SaveLayoutTemplate(items, "Chor", "vier Stimmen", m_folder.string());
+    ClearLayoutItems(&items);
+    WriteBytes(Path("fremd.ovl"), { 'M', 'Z', 1, 2, 3 });
+    WriteBytes(Path("anders.txt"), { 6, 0 });
+    const std::vector<TTemplateFileEntry> entries = ListLayoutTemplateFiles(m_folder.string());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].FileName, "fremd.ovl");
+    EXPECT_FALSE(entries[0].IsTemplate);
+    EXPECT_EQ(entries[1].FileName, "schablone000.ovl");
+    EXPECT_TRUE(entries[1].IsTemplate);
+    EXPECT_EQ(entries[1].Name, "Chor");
+    EXPECT_EQ(entries[1].Description, "vier Stimmen");
+    EXPECT_TRUE(ListLayoutTemplateFiles((m_folder / "fehlt").string()).empty());
 }
 
 // ---- layout-sheet templates ---------------------------------------------------
