@@ -13,6 +13,7 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "MidiFileImportHooks.h"
 #include "MvdDialog.h"
 #include "SideFiles.h"
 #include "StimmenparamForm.h"
@@ -311,6 +312,27 @@ TEST_F(VoiceCommandsTest, TheMetreCommandsAskAndRefuseWhatDoesNotFit)
     ASSERT_EQ(UndoList().Count(), 1);
     EXPECT_EQ(UndoList()[0]->Caption, "Metrum verdoppeln");
     EXPECT_FALSE(Modes.NoUpdate);
+}
+
+TEST_F(VoiceCommandsTest, TheMidiAnalysisIsShownOnlyWithTheMidiImport)
+{
+    for (const bool present : { false, true }) {
+        int shown = 0;
+        beforeStart = [&] {
+            if (present)
+                MidiFileImportHooks().ShowAnalysis = [&] { ++shown; };
+        };
+        Tgrundwindow& w = Start();
+        QAction* item = w.FindAction(QStringLiteral("MIDIanalyseitem"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isVisible(), present);
+        EXPECT_EQ(item->text(), QStringLiteral("MIDI-File-Analyse"));
+        if (present) {
+            item->trigger();
+            EXPECT_EQ(shown, 1);
+        }
+        MidiFileImportHooks() = TMidiFileImportHooks();
+    }
 }
 
 } // namespace
