@@ -510,7 +510,8 @@ struct TElementPaste {
                 return false;
             }
         }
-        RecordWholeWorkUndo("Elemente einf\xFCgen", PasteImage);
+        if (Run.RecordUndo)
+            RecordWholeWorkUndo("Elemente einf\xFCgen", PasteImage);
         GiveTargets();
         if (at.Moves)
             MoveOut(moved, at);

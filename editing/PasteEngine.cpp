@@ -115,7 +115,8 @@ void SelectBars(const TPasteRun& run, int from, int to)
 
 void PasteBars(TPasteRun& run, TBufferEntry& entry)
 {
-    RecordWholeWorkUndo("Takte einf\xFCgen", PasteImage);
+    if (run.RecordUndo)
+        RecordWholeWorkUndo("Takte einf\xFCgen", PasteImage);
     TVoice* voice = run.VoicePtr;
     const int variant = run.Choice.Tab == PasteTabBars ? run.Choice.Variant : 0;
     const int n = entry.Bars.Count();
@@ -209,7 +210,8 @@ void RestoreRecordedSelection(const TBufferEntry& entry)
 
 void PasteVoice(TPasteRun& run, TBufferEntry& entry)
 {
-    RecordWholeWorkUndo("Stimme einf\xFCgen", PasteImage);
+    if (run.RecordUndo)
+        RecordWholeWorkUndo("Stimme einf\xFCgen", PasteImage);
     TVoice* copy = entry.Voices[0];
     const int variant = run.Choice.Tab == PasteTabVoice ? run.Choice.Variant : 0;
     if (variant == 0) {
@@ -328,7 +330,7 @@ TBar* AppendPastedBar(int voiceIndex)
     return bar;
 }
 
-void PasteBuffer(TBufferList& list, int directCode)
+void PasteBuffer(TBufferList& list, int directCode, bool recordUndo)
 {
     const int code = std::max(0, directCode);
     if (list.Empty() || !EntryHasContent(*list[0]) || Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count()
@@ -339,6 +341,7 @@ void PasteBuffer(TBufferList& list, int directCode)
     TPasteRun run;
     run.Voice = Cursor.Stiak;
     run.VoicePtr = VoiceList()[run.Voice];
+    run.RecordUndo = recordUndo;
     Cursor.Taak = std::clamp(Cursor.Taak, 0, run.VoicePtr->Bars.Count() - 1);
     run.FirstBar = run.LastBar = Cursor.Taak;
     FreeListWithItems(&ActiveBuffer());

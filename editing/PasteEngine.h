@@ -13,7 +13,8 @@ namespace mvd {
 // more as references. The list is never changed: the paste works on a copy
 // of its first entry. A paste that inserts something records one undo
 // entry, formats the bars it touched and leaves the pasted material
-// selected.
-void PasteBuffer(TBufferList& list, int directCode);
+// selected. Without recordUndo the caller has recorded the whole work
+// before and the paste adds no entry of its own.
+void PasteBuffer(TBufferList& list, int directCode, bool recordUndo = true);
 
 } // namespace mvd

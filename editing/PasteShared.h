@@ -19,6 +19,8 @@ struct TPasteRun {
     // The bars of the current voice to format afterwards.
     int FirstBar = 0;
     int LastBar = 0;
+    // Off when the caller recorded the whole work already.
+    bool RecordUndo = true;
     void Touch(int bar)
     {
         FirstBar = std::min(FirstBar, bar);

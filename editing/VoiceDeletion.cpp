@@ -180,19 +180,7 @@ int DeleteOneOfSeveral(int result)
     RecordBufferEntry("Stimme " + GetVoiceDisplayName(voice) + " l\xF6schen", BufferWholeWork, 1, Cursor.Stiak,
         Cursor.Taak, Cursor.Elak, TBufferSource {}, UndoList(), 0);
 
-    DetachReferencesInto(v);
-    RenumberSheets(v);
-    RenumberTemplateLinks(v);
-    const std::optional<TStaffEntry> lastRemoved = RenumberConceptStaves(v);
-    RenumberRichTextMacros(v);
-    {
-        const TSelectionPurgeBatch batch;
-        DestroyVoice(voice);
-        // Removing the voice renumbers the voice fields of the later bars.
-        VoiceList().Delete(v);
-    }
-    // Selection entries name voices by index; the later ones moved.
-    FreeListWithItems(&ActiveBuffer());
+    const std::optional<TStaffEntry> lastRemoved = RemoveVoiceFromWork(v);
 
     TSystemZeilenListe& staves = ConceptSystemDef().Staves;
     if (staves.Empty() && !VoiceList().Empty()) {
@@ -226,6 +214,33 @@ int DeleteOneOfSeveral(int result)
 }
 
 } // namespace
+
+bool IsVoiceShownInLayout(int voice)
+{
+    return !LayoutUseText(voice).empty();
+}
+
+std::optional<TStaffEntry> RemoveVoiceFromWork(int v)
+{
+    TVoice* voice = VoiceList()[v];
+    DetachReferencesInto(v);
+    RenumberSheets(v);
+    RenumberTemplateLinks(v);
+    std::optional<TStaffEntry> lastRemoved = RenumberConceptStaves(v);
+    RenumberRichTextMacros(v);
+    {
+        const TSelectionPurgeBatch batch;
+        DestroyVoice(voice);
+        // Removing the voice renumbers the voice fields of the later bars.
+        VoiceList().Delete(v);
+    }
+    // Voice undo entries find their voice by the header's own index.
+    for (int i = v; i < VoiceList().Count(); ++i)
+        VoiceList()[i]->Header.OwnIndex = static_cast<uint16_t>(i);
+    // Selection entries name voices by index; the later ones moved.
+    FreeListWithItems(&ActiveBuffer());
+    return lastRemoved;
+}
 
 int DeleteVoice()
 {

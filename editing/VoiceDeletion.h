@@ -3,7 +3,10 @@
 // the verse macros of rich-text blocks.
 #pragma once
 
+#include "SystemDef.h"
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mvd {
@@ -12,6 +15,14 @@ namespace mvd {
 // the undo entry and deletes. Returns the staff index the caller makes
 // current; a refusal or a No leaves the work and the undo list unchanged.
 int DeleteVoice();
+
+// Takes the voice out of the work with every repair of voice indices that
+// deleting it needs (layout sheets, template links, concept staves, verse
+// macros, own-index fields, the selection); no question, no undo entry.
+// Returns the last concept staff that showed it.
+std::optional<TStaffEntry> RemoveVoiceFromWork(int voice);
+// Whether a sheet of some layout shows the voice.
+bool IsVoiceShownInLayout(int voice);
 
 // Rewrites the verse macros "<STRv,n>" (v counted from 1) of a rich-text
 // document after the voice at index deletedVoice left the work: a macro of a

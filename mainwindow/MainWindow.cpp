@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "MidiFileImportHooks.h"
+
 #include "KeyOverlay.h"
 #include "Piano.h"
 
@@ -514,6 +516,9 @@ void Tgrundwindow::FormShow()
 
     Status(QStringLiteral("Show Main Form"));
     SUPER1->menuAction()->setVisible(false);
+    // The analysis comes with the MIDI file import.
+    if (QAction* analysis = FindAction(QStringLiteral("MIDIanalyseitem")))
+        analysis->setVisible(static_cast<bool>(MidiFileImportHooks().ShowAnalysis));
     setWindowTitle(QString::fromLatin1(ProgramTitle));
     LastAutosaveTime = m_options.Now();
     Modes.KeyLayout = 2;

@@ -234,7 +234,23 @@ public:
     void Edit_auswahlfiltern_ActionExecute();
     void StimmePREVactnExecute();
     void StimmeNEXTactnExecute();
-    void Stimme_Entfernen_ActnExecute(); // VoiceCommands.cpp
+    // The voice menu and the parameter files (VoiceCommands.cpp). The
+    // Accept handlers take the path the file chooser gave.
+    void Stimme_Entfernen_ActnExecute();
+    void Neu2Click();
+    void StimmeDupActnExecute();
+    void Stimme_exportieren_ActnExecute();
+    bool Stimme_exportieren_ActnAccept(const std::string& path);
+    void StmImportOpenExecute();
+    void StmImportOpenAccept(const std::string& path);
+    void StimmeMetrumDoppeltActnExecute() { ChangeVoiceMetreCommand(true); }
+    void StimmeMetrumHalbActnExecute() { ChangeVoiceMetreCommand(false); }
+    void ChangeVoiceMetreCommand(bool doubling);
+    void EingabeparamLadenActnExecute();
+    bool EingabeparamLadenActnAccept(const std::string& path);
+    void EingabeparamSpeicherAlsActnExecute();
+    bool EingabeparamSpeicherAlsActnAccept(const std::string& path);
+    void MIDIanalyseitemClick();
     // The direct editing commands (EditingCommands.cpp).
     void symbol_loeschenExecute();
     void EnharmonischActnExecute();

@@ -1,18 +1,219 @@
-// Commands of the voice menu.
+// Commands of the voice menu, and the parameter files of the input menu.
+// What changes the work without a window lives below: the import
+// (midi/interchange/VoiceImport.h), the metre (editing/VoiceMetre.h), the
+// deletion (editing/VoiceDeletion.h). Commands that take a file have a
+// handler that asks for it and one that takes the path, which tools and
+// tests call.
 #include "MainWindow.h"
 
+#include "Bar.h"
+#include "BarSpaces.h"
+#include "BufferList.h"
+#include "Hooks.h"
+#include "MessageService.h"
+#include "MidiFileImportHooks.h"
+#include "PasteEngine.h"
+#include "ParameterSet.h"
 #include "ProcessState.h"
+#include "Selection.h"
+#include "Settings.h"
+#include "SideFiles.h"
 #include "StaffStepping.h"
+#include "StimmenparamForm.h"
+#include "SystemDef.h"
+#include "TaktparamForm.h"
+#include "TextCodec.h"
+#include "Voice.h"
 #include "VoiceDeletion.h"
+#include "VoiceImport.h"
+#include "VoiceMetre.h"
+#include "Work.h"
+#include "WorkSaving.h"
+
+#include <QCheckBox>
+
+#include <algorithm>
 
 namespace mvd {
+
+namespace {
+
+constexpr int NewVoiceImage = 108;
+constexpr int DuplicateImage = 73;
+constexpr int PasteAsNewVoice = 40;
+constexpr char SaveFailedText[] = "Die Stimme konnte nicht gespeichert werden!";
+constexpr char ParameterLoadFailedText[] = "Es konnte kein Parametersatz geladen werden!";
+
+TVoice* CursorVoice()
+{
+    return Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count() ? VoiceList()[Cursor.Stiak] : nullptr;
+}
+
+struct TClearNoUpdate {
+    ~TClearNoUpdate() { Modes.NoUpdate = false; }
+};
+
+// The first bar of a new voice without a template voice: 4/4, the
+// parameter set's default barline with its spaces.
+void SetNewVoiceFirstBar(TBar* bar, const TVoice& voice)
+{
+    const TParameterSet& p = ParameterSet();
+    TBarHeader& h = bar->Header;
+    h.Numerator = 4;
+    h.Denominator = 4;
+    h.BarNumber = 1;
+    h.NominalLength = static_cast<uint16_t>(4 * 128 / 4 + 1);
+    h.EndBarline = p.DefaultEndBarline();
+    h.EndBarlineSpacing = EndBarlineSpacing(p, h.EndBarline);
+    if (voice.Header.NotationKind == 1)
+        h.Clef = 12;
+}
+
+// Keeps the staves that show the new voice, or, when it follows a
+// template voice, that voice and the voices following the same one.
+void HideOtherConceptStaves(int voice)
+{
+    const int templateVoice = VoiceList()[voice]->Header.TemplateVoice;
+    TSystemZeilenListe& staves = ConceptSystemDef().Staves;
+    for (int s = staves.Count() - 1; s >= 0; --s) {
+        const int shown = staves[s]->Voice;
+        bool keep = shown == voice;
+        if (!keep && templateVoice >= 0)
+            keep = shown == templateVoice
+                || (shown >= 0 && shown < VoiceList().Count() && VoiceList()[shown]->Header.TemplateVoice == templateVoice);
+        if (!keep)
+            staves.Delete(s);
+    }
+}
+
+} // namespace
+
+void Tgrundwindow::Neu2Click()
+{
+    TWork& work = CurrentWork();
+    RecordBufferEntry("Stimme anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource {},
+        UndoList(), NewVoiceImage);
+    TClearNoUpdate clearNoUpdate;
+    const int previous = Cursor.Stiak;
+    TVoice* voice = work.VoiceList.Add(CreateVoice());
+    ResetVoice(voice);
+    voice->Header.PlaybackState = 0;
+    voice->Header.Composer = work.Header.Composer.substr(0, 25);
+    voice->Header.Setter = work.Header.Setter.substr(0, 20);
+    const int v = voice->Place.Index;
+    voice->Header.OwnIndex = static_cast<uint16_t>(v);
+    EditingHooks().ResetInputTemplate();
+    Cursor.Stiak = v;
+    Modes.NoUpdate = true;
+
+    bool hideOthers = false;
+    {
+        TVoiceHeader header = voice->Header;
+        std::vector<std::string> verses;
+        Tstimmenparamform form(header, verses, work, v, CategoryList, this);
+        form.LoadDefaultColours = true;
+        form.WizardStep = 2;
+        form.FormShow();
+        if (form.exec() != mrOk) {
+            Undo();
+            Cursor.Elak = -1;
+            ClearBufferList(RedoList(), true);
+            UpdateUndoRedoActions();
+            Cursor.Stiak = std::clamp(previous, 0, std::max(0, VoiceList().Count() - 1));
+            screen_invalidate();
+            return;
+        }
+        voice->Header = header;
+        voice->Verses = verses;
+        hideOthers = form.Crestausblenden->isChecked();
+    }
+    Cursor.Stiak = previous;
+    Modes.NoUpdate = false;
+
+    TBar* bar = voice->Bars.Add(CreateBar());
+    ClearBar(bar);
+    const int templateVoice = voice->Header.TemplateVoice;
+    const bool followsTemplate = templateVoice >= 0 && templateVoice < VoiceList().Count() && templateVoice != v;
+    if (followsTemplate) {
+        CopyBarAttributes(bar, templateVoice, 0);
+    } else {
+        SetNewVoiceFirstBar(bar, *voice);
+        Cursor.Elak = -1;
+    }
+    Cursor.Taak = 0;
+    if (Cursor.CurrentLayout >= 0)
+        SwitchScoreView(-1);
+    Cursor.CurrentLayout = -1;
+    TSystemZeilenListe& staves = ConceptSystemDef().Staves;
+    auto staff = staves.Empty() ? CreateNewVoiceStaff(v) : std::make_unique<TStaffEntry>(*staves[staves.Count() - 1]);
+    staff->Voice = v;
+    staves.Add(std::move(staff));
+    Cursor.Stiak = v;
+    if (hideOthers)
+        HideOtherConceptStaves(v);
+    Cursor.Syzeizeiger = staves.Count() - 1;
+    FreeListWithItems(&ActiveBuffer());
+    invalid_noten(0);
+
+    Modes.NoUpdate = true;
+    {
+        Ttaktparamform form(work.Header, work.ParameterSet, this);
+        form.BarCopy = bar->Header;
+        form.BarTexts = bar->TextLines;
+        form.BarIndex = 0;
+        if (followsTemplate) {
+            form.HasTemplate = true;
+            form.TemplateName = GetVoiceDisplayName(VoiceList()[templateVoice]);
+        }
+        form.WizardStep = 2;
+        form.FormShow();
+        if (form.exec() == mrOk) {
+            bar->Header = form.BarCopy;
+            bar->TextLines = form.BarTexts;
+            if (!followsTemplate && bar->Header.Denominator > 0)
+                bar->Header.NominalLength = static_cast<uint16_t>(
+                    std::min(0xFFFF, bar->Header.Numerator * 128 / bar->Header.Denominator + 1));
+        }
+    }
+    Modes.NoUpdate = false;
+
+    const int layout = KeyLayoutForCursorBar();
+    SetInputMode(1, 2, InputOctave, layout);
+    if (layout == DefaultKeyLayout())
+        NoteKeyLayout = static_cast<uint8_t>(layout);
+    ResetInputCursorState();
+    invalid_noten(0);
+    screen_invalidate();
+    FillLayoutTabSet(std::clamp<int>(work.Header.SettingsValue1, 0, 15));
+    UpdateActionStates();
+    anzeige_aktualisieren();
+}
+
+void Tgrundwindow::StimmeDupActnExecute()
+{
+    TVoice* voice = CursorVoice();
+    if (!voice)
+        return;
+    RecordBufferEntry("Stimme duplizieren", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+        TBufferSource {}, UndoList(), DuplicateImage);
+    {
+        TBufferList copy;
+        TBufferSource source;
+        source.Voice = voice;
+        RecordBufferEntry("Stimme duplizieren", BufferVoice, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, source, copy, 0);
+        // The entry above is the one step of the command.
+        mvd::PasteBuffer(copy, PasteAsNewVoice, false);
+        ClearBufferList(copy, true);
+    }
+    UpdateUndoRedoActions();
+    screen_refresh_infobleibt();
+    Stimme_Gehe_zu_ActnExecute();
+}
 
 void Tgrundwindow::Stimme_Entfernen_ActnExecute()
 {
     Modes.NoUpdate = true;
-    struct TClearNoUpdate {
-        ~TClearNoUpdate() { Modes.NoUpdate = false; }
-    } clearNoUpdate;
+    TClearNoUpdate clearNoUpdate;
     const int staff = DeleteVoice();
     // The computed view may still hold the bars of the deleted voice; it is
     // dropped before the cursor step scrolls and selects in it.
@@ -21,6 +222,128 @@ void Tgrundwindow::Stimme_Entfernen_ActnExecute()
     invalid_noten(0);
     ResetInputCursorState();
     screen_invalidate();
+}
+
+void Tgrundwindow::Stimme_exportieren_ActnExecute()
+{
+    TFileChoice choice;
+    choice.Mode = TFileChoice::SaveFile;
+    choice.Title = "Speichern unter";
+    choice.Filter = "MELVARD-Stimmendatei (*.mvs);;Alle Dateien (*)";
+    choice.Folder = Settings.Folders[0];
+    choice.DefaultSuffix = "mvs";
+    const std::string path = MainWindowHooks().ChooseFile(choice);
+    if (!path.empty())
+        Stimme_exportieren_ActnAccept(path);
+}
+
+bool Tgrundwindow::Stimme_exportieren_ActnAccept(const std::string& path)
+{
+    if (!CursorVoice())
+        return false;
+    if (ExportVoice(path, CurrentWork(), Cursor.Stiak))
+        return true;
+    ShowTaskDialog(ToQString(SaveFailedText), 1, QString::fromStdString(path), 0);
+    return false;
+}
+
+void Tgrundwindow::StmImportOpenExecute()
+{
+    TFileChoice choice;
+    choice.Title = "Stimme importieren";
+    choice.Filter = VoiceImportFilter();
+    choice.Folder = Settings.Folders[0];
+    choice.DefaultSuffix = "mvs";
+    const std::string path = MainWindowHooks().ChooseFile(choice);
+    if (!path.empty())
+        StmImportOpenAccept(path);
+}
+
+void Tgrundwindow::StmImportOpenAccept(const std::string& path)
+{
+    TClearNoUpdate clearNoUpdate;
+    const TVoiceImportResult result = ImportVoiceFile(path, [this](const std::string& text, int icon, const std::string& footer) {
+        ShowTaskDialog(ToQString(text), icon, ToQString(footer), 0);
+    });
+    Modes.NoUpdate = false;
+    // The cursor goes to the staff the import left current: the last
+    // adopted one, or the one that took the removed voice's place.
+    if (result == TVoiceImportResult::Imported) {
+        invalid_noten(0);
+        StepCursorToStaff(Cursor.Syzeizeiger, true);
+    }
+    UpdateUndoRedoActions();
+    invalid_noten(0);
+    screen_invalidate();
+    FillLayoutTabSet(std::clamp<int>(CurrentWork().Header.SettingsValue1, 0, 15));
+    UpdateActionStates();
+}
+
+void Tgrundwindow::ChangeVoiceMetreCommand(bool doubling)
+{
+    const QString question = doubling
+        ? QStringLiteral("Metrum und Notenwerte der aktuellen Stimme verdoppeln (Takteinteilung bleibt bewahrt)?")
+        : QStringLiteral("Metrum und Notenwerte der aktuellen Stimme halbieren (Takteinteilung bleibt bewahrt)?");
+    if (TMessageService::Instance().Ask(question, TMessageKind::Confirmation, ButtonYes | ButtonNo | ButtonCancel)
+        != TAnswer::Yes)
+        return;
+    {
+        TNoUpdateScope quiet;
+        if (!ChangeVoiceMetre(Cursor.Stiak, doubling))
+            TMessageService::Instance().Show(ToQString(MetreRefusalText), TMessageKind::Warning);
+    }
+    UpdateUndoRedoActions();
+    invalid_noten(0);
+    screen_invalidate();
+}
+
+void Tgrundwindow::EingabeparamLadenActnExecute()
+{
+    TFileChoice choice;
+    choice.Title = "Laden";
+    choice.Filter = "Eingabeparameter (*.ovp)";
+    choice.Folder = Settings.Folders[1];
+    choice.DefaultSuffix = "ovp";
+    const std::string path = MainWindowHooks().ChooseFile(choice);
+    if (!path.empty())
+        EingabeparamLadenActnAccept(path);
+}
+
+bool Tgrundwindow::EingabeparamLadenActnAccept(const std::string& path)
+{
+    if (LoadParameterFile(path)) {
+        UpdateActionStates();
+        return true;
+    }
+    ShowTaskDialog(ToQString(ParameterLoadFailedText), 1, QString::fromStdString(path), 0);
+    return false;
+}
+
+void Tgrundwindow::EingabeparamSpeicherAlsActnExecute()
+{
+    TFileChoice choice;
+    choice.Mode = TFileChoice::SaveFile;
+    choice.Title = "Speichern unter";
+    choice.Filter = "Eingabeparameter (*.ovp)";
+    choice.Folder = Settings.Folders[1];
+    choice.DefaultSuffix = "ovp";
+    const std::string path = MainWindowHooks().ChooseFile(choice);
+    if (!path.empty())
+        EingabeparamSpeicherAlsActnAccept(path);
+}
+
+bool Tgrundwindow::EingabeparamSpeicherAlsActnAccept(const std::string& path)
+{
+    if (SaveParameterFile(path))
+        return true;
+    ShowTaskDialog(ToQString(SaveFailedText), 1, QString::fromStdString(path), 0);
+    return false;
+}
+
+void Tgrundwindow::MIDIanalyseitemClick()
+{
+    if (MidiFileImportHooks().ShowAnalysis)
+        MidiFileImportHooks().ShowAnalysis();
 }
 
 } // namespace mvd

@@ -22,7 +22,10 @@
 # pasted with every direct code into a small two-voice work with a layout;
 # seeded from build-test/fuzz-seeds-paste, which the paste tests write),
 # fuzz_chorddiagrams (chord-diagram files cut into records, each loaded into
-# the diagram editor's grid and stored back). Without TARGET
+# the diagram editor's grid and stored back), fuzz_voiceimport (bytes as a
+# single-voice file through the whole voice import into a small work;
+# seeded from build-test/fuzz-seeds-voiceimport, which the import tests
+# write). Without TARGET
 # all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
@@ -35,7 +38,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_wordlist fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_wordlist fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams fuzz_voiceimport)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -58,6 +61,7 @@ for target in "${targets[@]}"; do
     fuzz_rtf) seeds="$root/build-test/fuzz-seeds-rtf" ;;
     fuzz_script) seeds="$root/bench/script/tests" ;;
     fuzz_paste) seeds="$root/build-test/fuzz-seeds-paste" ;;
+    fuzz_voiceimport) seeds="$root/build-test/fuzz-seeds-voiceimport" ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then

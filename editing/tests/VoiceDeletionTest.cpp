@@ -174,9 +174,12 @@ TEST_F(VoiceDeletionTest, DeletingTheFirstVoiceRenumbersEveryVoiceIndex)
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(VoiceList().Count(), 2);
     EXPECT_EQ(VoiceList()[0]->Header.Name, "Stimme2");
-    for (int v = 0; v < 2; ++v)
+    for (int v = 0; v < 2; ++v) {
+        // Voice undo entries find their voice by this field.
+        EXPECT_EQ(VoiceList()[v]->Header.OwnIndex, v);
         for (const auto& b : VoiceList()[v]->Bars)
             EXPECT_EQ(b->VoiceIndex, v);
+    }
     EXPECT_EQ(VoiceList()[1]->Header.TemplateVoice, 0);
     EXPECT_EQ(Voices(ConceptSystemDef()), (std::vector<int> { 0, 1 }));
     EXPECT_EQ(Voices(LayoutSheet(0)), (std::vector<int> { 0, 1 }));

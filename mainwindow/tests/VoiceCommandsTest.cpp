@@ -11,11 +11,27 @@
 #include "MusicFont.h"
 #include "Selection.h"
 
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "MidiFileImportHooks.h"
+#include "MvdDialog.h"
+#include "SideFiles.h"
+#include "StimmenparamForm.h"
+#include "TextCodec.h"
+#include "VoiceMetre.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
 
 #include <cstdlib>
 
@@ -111,6 +127,211 @@ TEST_F(VoiceCommandsTest, TheChooserReturnsTheChosenVoiceOrMinusOne)
         EXPECT_EQ(ChooseVoice(nullptr, 0, true), c.Expected);
         EXPECT_EQ(title, QStringLiteral("Stimme löschen"));
         EXPECT_EQ(rows, (QStringList { "Sopran", "[Stimme Nr. 2]", "Bass" }));
+    }
+}
+
+// Answers the modal dialogs the command opens, in order: each handler sees
+// the dialog and closes it.
+class DialogQueue : public QObject {
+public:
+    explicit DialogQueue(std::deque<std::function<void(TMvdDialog&)>> handlers)
+        : m_handlers(std::move(handlers))
+    {
+        Poll();
+    }
+    bool Done() const { return m_handlers.empty(); }
+    std::vector<QString> Titles;
+
+private:
+    void Poll()
+    {
+        // The queue is the timer's context: nothing runs once it is gone.
+        QTimer::singleShot(0, this, [this] {
+            if (m_handlers.empty())
+                return;
+            if (auto* dialog = qobject_cast<TMvdDialog*>(QApplication::activeModalWidget())) {
+                if (dialog != m_last) {
+                    m_last = dialog;
+                    Titles.push_back(dialog->windowTitle());
+                    auto handler = std::move(m_handlers.front());
+                    m_handlers.pop_front();
+                    handler(*dialog);
+                }
+            }
+            Poll();
+        });
+    }
+    std::deque<std::function<void(TMvdDialog&)>> m_handlers;
+    QWidget* m_last = nullptr;
+};
+
+TEST_F(VoiceCommandsTest, TheNewVoiceWizardAddsAVoiceAndItsStaffAndCancelTakesItBack)
+{
+    Tgrundwindow& w = Start();
+    const int voices = VoiceList().Count();
+    const int staves = ConceptSystemDef().Staves.Count();
+    {
+        bool boxShown = false;
+        QString okText;
+        DialogQueue queue({
+            [&](TMvdDialog& d) {
+                okText = d.OKbtn->text();
+                boxShown = !d.findChild<QCheckBox*>(QStringLiteral("Crestausblenden"))->isHidden();
+                d.findChild<QLineEdit*>(QStringLiteral("Ename"))->setText(QStringLiteral("Oboe"));
+                d.OKbtn->click();
+            },
+            [](TMvdDialog& d) { d.OKbtn->click(); },
+        });
+        w.FindAction(QStringLiteral("Stimme_Neu_Actn"))->trigger();
+        EXPECT_TRUE(queue.Done());
+        EXPECT_EQ(queue.Titles,
+            (std::vector<QString> { QStringLiteral("Schritt 1/2: Stimmenparameter"), QStringLiteral("Schritt 2/2: Taktparameter") }));
+        EXPECT_EQ(okText, QStringLiteral("Weiter >>"));
+        EXPECT_TRUE(boxShown);
+    }
+    ASSERT_EQ(VoiceList().Count(), voices + 1);
+    TVoice* voice = VoiceList()[voices];
+    EXPECT_EQ(voice->Header.Name, "Oboe");
+    EXPECT_EQ(voice->Header.OwnIndex, voices);
+    ASSERT_EQ(voice->Bars.Count(), 1);
+    EXPECT_EQ(voice->Bars[0]->Header.Numerator, 4);
+    EXPECT_EQ(voice->Bars[0]->Header.NominalLength, 129);
+    EXPECT_EQ(ConceptSystemDef().Staves.Count(), staves + 1);
+    EXPECT_EQ(ConceptSystemDef().Staves[staves]->Voice, voices);
+    EXPECT_EQ(Cursor.Stiak, voices);
+    EXPECT_EQ(Cursor.Syzeizeiger, staves);
+    EXPECT_FALSE(Modes.NoUpdate);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Stimme anlegen");
+
+    // Cancel in the first step: no voice, no entry, nothing to redo.
+    const uint64_t digest = ComputeWorkDigest(CurrentWork());
+    {
+        DialogQueue queue({ [](TMvdDialog& d) { d.reject(); } });
+        w.FindAction(QStringLiteral("Stimme_Neu_Actn"))->trigger();
+        EXPECT_TRUE(queue.Done());
+    }
+    EXPECT_EQ(VoiceList().Count(), voices + 1);
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
+    EXPECT_EQ(UndoList().Count(), 1);
+    EXPECT_TRUE(RedoList().Empty());
+    EXPECT_FALSE(Modes.NoUpdate);
+}
+
+TEST_F(VoiceCommandsTest, DuplicatingIsOneUndoStep)
+{
+    Tgrundwindow& w = Start();
+    test::AddElement(VoiceList()[0]->Bars[0], KindFirstNote, 1);
+    VoiceList()[0]->Header.Name = "Melodie";
+    int goTo = 0;
+    DialogHooks().GeheZuStimme = [&](int, bool) {
+        ++goTo;
+        return TVoiceChoice(1);
+    };
+    DialogHooks().Stimmenparameter = [](TVoiceHeader&) { return false; };
+    Cursor.Stiak = 0;
+    w.FindAction(QStringLiteral("StimmeDupActn"))->trigger();
+    ASSERT_EQ(VoiceList().Count(), 2);
+    EXPECT_EQ(VoiceList()[1]->Header.Name, "Melodie");
+    EXPECT_EQ(VoiceList()[1]->Bars[0]->Elements.Count(), 1);
+    EXPECT_EQ(goTo, 1);
+    EXPECT_EQ(Cursor.Stiak, 1);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Stimme duplizieren");
+    w.undoActionExecute();
+    EXPECT_EQ(VoiceList().Count(), 1);
+}
+
+TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
+{
+    Tgrundwindow& w = Start();
+    const std::string nowhere = (root / "fehlt" / "x.mvs").string();
+    const std::string noFile = (root / "fehlt.ovp").string();
+    struct TCase {
+        std::function<bool()> Run;
+        QString Text;
+        std::string Footer;
+    };
+    const TCase cases[] = {
+        { [&] { return w.Stimme_exportieren_ActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), nowhere },
+        { [&] { return w.EingabeparamSpeicherAlsActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), nowhere },
+        { [&] { return w.EingabeparamLadenActnAccept(noFile); }, QStringLiteral("Es konnte kein Parametersatz geladen werden!"), noFile },
+    };
+    for (const TCase& c : cases) {
+        TMessageService::Instance().ClearShown();
+        const TParameterSet parameters = CurrentWork().ParameterSet;
+        EXPECT_FALSE(c.Run());
+        // (A failed save still dates the set, as every save does.)
+        if (c.Text.startsWith(QStringLiteral("Es konnte"))) {
+            EXPECT_EQ(CurrentWork().ParameterSet.Stored, parameters.Stored);
+        }
+        ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
+        EXPECT_EQ(TMessageService::Instance().Shown()[0].Text, c.Text);
+        EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer, QString::fromStdString(c.Footer));
+    }
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+
+    // A file that can be written is, and reads back.
+    const std::string saved = (root / "satz.ovp").string();
+    EXPECT_TRUE(w.EingabeparamSpeicherAlsActnAccept(saved));
+    EXPECT_TRUE(w.EingabeparamLadenActnAccept(saved));
+    const std::string exported = (root / "stimme.mvs").string();
+    EXPECT_TRUE(w.Stimme_exportieren_ActnAccept(exported));
+    TMessageService::Instance().ClearShown();
+    w.StmImportOpenAccept((root / "stimme.txt").string());
+    ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(TMessageService::Instance().Shown()[0].Text, QStringLiteral("Datei-Endung konnte nicht zugeordnet werden!"));
+    EXPECT_EQ(VoiceList().Count(), 1);
+    w.StmImportOpenAccept(exported);
+    EXPECT_EQ(VoiceList().Count(), 1); // the empty first voice gave way
+    EXPECT_FALSE(Modes.NoUpdate);
+}
+
+TEST_F(VoiceCommandsTest, TheMetreCommandsAskAndRefuseWhatDoesNotFit)
+{
+    Tgrundwindow& w = Start();
+    TBar* bar = VoiceList()[0]->Bars[0];
+    TScoreElement* note = test::AddElement(bar, KindFirstNote, 1, 9);
+    Cursor.Stiak = 0;
+    const QString halve = QStringLiteral("Metrum und Notenwerte der aktuellen Stimme halbieren (Takteinteilung bleibt bewahrt)?");
+    answers = { TAnswer::No };
+    w.FindAction(QStringLiteral("StimmeMetrumHalbActn"))->trigger();
+    EXPECT_EQ(asked, std::vector<QString> { halve });
+    EXPECT_TRUE(UndoList().Empty());
+    // A 128th cannot be halved.
+    TMessageService::Instance().ClearShown();
+    answers = { TAnswer::Yes };
+    w.FindAction(QStringLiteral("StimmeMetrumHalbActn"))->trigger();
+    EXPECT_TRUE(Shown(ToQString(MetreRefusalText)));
+    EXPECT_TRUE(UndoList().Empty());
+    EXPECT_EQ(GetNoteValue(note), 9);
+    answers = { TAnswer::Yes };
+    w.FindAction(QStringLiteral("StimmeMetrumDoppeltActn"))->trigger();
+    EXPECT_EQ(GetNoteValue(note), 8);
+    EXPECT_EQ(bar->Header.Denominator, 2);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Metrum verdoppeln");
+    EXPECT_FALSE(Modes.NoUpdate);
+}
+
+TEST_F(VoiceCommandsTest, TheMidiAnalysisIsShownOnlyWithTheMidiImport)
+{
+    for (const bool present : { false, true }) {
+        int shown = 0;
+        beforeStart = [&] {
+            if (present)
+                MidiFileImportHooks().ShowAnalysis = [&] { ++shown; };
+        };
+        Tgrundwindow& w = Start();
+        QAction* item = w.FindAction(QStringLiteral("MIDIanalyseitem"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isVisible(), present);
+        EXPECT_EQ(item->text(), QStringLiteral("MIDI-File-Analyse"));
+        if (present) {
+            item->trigger();
+            EXPECT_EQ(shown, 1);
+        }
+        MidiFileImportHooks() = TMidiFileImportHooks();
     }
 }
 

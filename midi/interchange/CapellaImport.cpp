@@ -42,8 +42,6 @@ constexpr double LastNotePosition = EndOfBarPosition - 1;
 constexpr size_t MaxTextLines = 255;
 constexpr int FontSlotA = 5;
 constexpr int FontSlotB = 6;
-// The parameter set's default keyboard layout of note entry.
-constexpr int DefaultKeyLayoutOffset = 2021;
 constexpr int ScaleSemitones[7] = { 0, 2, 4, 5, 7, 9, 11 };
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((b - 1 - a) / b); }
@@ -889,68 +887,6 @@ bool ImportCapellaFile(const std::string& path, std::vector<int>& voices)
     if (!LoadFileToStream(path, bytes))
         return false;
     return ImportCapellaBytes(bytes.Data.data(), bytes.Data.size(), path, voices);
-}
-
-bool ImportCapellaVoices(const std::string& path)
-{
-    TWork& work = ActiveWork();
-    const bool wasEmpty = work.VoiceList.Count() > 0 && work.VoiceList[0]->Bars.Count() <= 1
-        && GetBar(0, 0)->Elements.Count() == 0;
-    const TVoice* current = Cursor.Stiak >= 0 && Cursor.Stiak < work.VoiceList.Count() ? work.VoiceList[Cursor.Stiak] : nullptr;
-    MainWindowHooks().SetInputMode(
-        1, 2, current ? current->Header.InputOctave : 0, work.ParameterSet.Stored[DefaultKeyLayoutOffset]);
-    TNoUpdateScope noUpdate;
-    RecordBufferEntry("Stimme importieren", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource {}, UndoList(), 0);
-    std::vector<int> imported;
-    if (!ImportCapellaFile(path, imported)) {
-        MainWindowHooks().warnung("Stimmendatei konnte nicht importiert werden! Datei besch\xE4""digt?");
-        return false;
-    }
-    const uint8_t* formatSet = work.ParameterSet.FormatSetBytes(2);
-    for (int v : imported)
-        for (const auto& bar : work.VoiceList[v]->Bars)
-            EditingHooks().FormatBar(bar.get(), formatSet);
-
-    TSystemZeilenListe& staves = work.ConceptSystemDef.Staves;
-    if (!imported.empty()
-        && (wasEmpty || MainWindowHooks().AskYesNo("Importierte Stimme(n) in Konzeptanzeige aufnehmen?"))) {
-        for (int v : imported) {
-            bool shown = false;
-            for (int s = 0; s < staves.Count() && !shown; ++s)
-                shown = staves[s]->Voice == v;
-            if (shown)
-                continue;
-            std::unique_ptr<TStaffEntry> staff = staves.Empty() ? CreateNewVoiceStaff(v)
-                                                                : std::make_unique<TStaffEntry>(*staves[staves.Count() - 1]);
-            staff->Voice = v;
-            staff->Distance = 600;
-            staves.Add(std::move(staff));
-        }
-        Cursor.Syzeizeiger = std::max(0, staves.Count() - 1);
-    }
-
-    if (wasEmpty && !imported.empty()) {
-        work.VoiceList.Delete(0);
-        for (int v = 0; v < work.VoiceList.Count(); ++v) {
-            TVoiceHeader& h = work.VoiceList[v]->Header;
-            h.OwnIndex = static_cast<uint16_t>(v);
-            if (h.TemplateVoice >= 0)
-                --h.TemplateVoice;
-        }
-        for (int s = staves.Count() - 1; s >= 0; --s) {
-            if (staves[s]->Voice == 0)
-                staves.Delete(s);
-            else if (staves[s]->Voice > 0)
-                --staves[s]->Voice;
-        }
-        Cursor.Syzeizeiger = std::clamp(Cursor.Syzeizeiger - 1, 0, std::max(0, staves.Count() - 1));
-        Cursor.Stiak = staves.Empty() ? 0 : std::max(0, staves[Cursor.Syzeizeiger]->Voice);
-        Cursor.Taak = 0;
-        Cursor.Elak = 0;
-    }
-    MainWindowHooks().screen_invalidate();
-    return true;
 }
 
 } // namespace mvd

@@ -1,0 +1,324 @@
+#include "VoiceImport.h"
+
+#include "Bar.h"
+#include "BufferList.h"
+#include "CapellaImport.h"
+#include "FontRec.h"
+#include "FontTable.h"
+#include "Hooks.h"
+#include "Layout.h"
+#include "MemoryStream.h"
+#include "MidiFileImportHooks.h"
+#include "ProcessState.h"
+#include "ScoreElement.h"
+#include "SideFiles.h"
+#include "SystemDef.h"
+#include "Voice.h"
+#include "VoiceDeletion.h"
+#include "Work.h"
+#include "WorkSaving.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace mvd {
+
+namespace {
+
+constexpr int ImportImage = 30;
+constexpr int DefaultKeyLayoutOffset = 2021;
+constexpr int AdoptedStaffDistance = 600;
+constexpr int EingabeFormatSet = 2;
+
+std::string UpperExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool WorkIsEmpty(TWork& work)
+{
+    if (work.VoiceList.Empty())
+        return true;
+    const TVoice* first = work.VoiceList[0];
+    return first->Bars.Count() <= 1 && (first->Bars.Empty() || first->Bars[0]->Elements.Count() == 0);
+}
+
+// A voice as the new-voice command makes it, appended to the work.
+TVoice* AppendImportVoice(TWork& work)
+{
+    TVoice* voice = work.VoiceList.Add(CreateVoice());
+    ResetVoice(voice);
+    voice->Header.PlaybackState = 0;
+    voice->Header.Composer = work.Header.Composer.substr(0, 25);
+    voice->Header.Setter = work.Header.Setter.substr(0, 20);
+    voice->Header.OwnIndex = static_cast<uint16_t>(voice->Place.Index);
+    return voice;
+}
+
+void DropVoice(TWork& work, TVoice* voice)
+{
+    const int index = voice->Place.Index;
+    DestroyVoice(voice);
+    work.VoiceList.Delete(index);
+}
+
+// ---- single-voice files ---------------------------------------------------
+
+// The file's font id as the id of the equal font of the work (added when
+// the work lacks it); an id the file's table lacks names the work's first
+// font.
+uint8_t MapFont(TWork& work, const std::vector<TFontTableEntry>& fonts, int id, int slotA, int slotB)
+{
+    const int at = FindCodeIndex(id, fonts);
+    if (at < 0)
+        return work.Header.FontTable.empty() ? static_cast<uint8_t>(id) : work.Header.FontTable[0].Id;
+    return FindFontInWork(work.Header, fonts[static_cast<size_t>(at)].Font, slotA, slotB);
+}
+
+void MapVoiceFonts(TWork& work, TVoice& voice, const std::vector<TFontTableEntry>& fonts)
+{
+    for (const auto& bar : voice.Bars) {
+        if (bar->Header.TextFont != 0)
+            bar->Header.TextFont = MapFont(work, fonts, bar->Header.TextFont, -1, -1);
+        for (const auto& item : bar->Elements) {
+            TScoreElement* e = item.get();
+            int byte = 0, slotA = -1, slotB = -1;
+            switch (GetElementKind(e)) {
+            case 73: byte = 10, slotA = slotB = 1; break;
+            case 81: byte = 11, slotA = slotB = 6; break;
+            case 99:
+            case 100: byte = 8, slotA = 5, slotB = 6; break;
+            default: break;
+            }
+            if (byte != 0)
+                e->Packed[static_cast<size_t>(byte - 1)]
+                    = MapFont(work, fonts, e->Packed[static_cast<size_t>(byte - 1)], slotA, slotB);
+        }
+    }
+}
+
+// What the file may say that this work cannot hold: a layout the work does
+// not have, and partners (the format keeps none).
+void SettleImportedElements(TWork& work, TVoice& voice)
+{
+    for (const auto& bar : voice.Bars)
+        for (const auto& item : bar->Elements) {
+            TScoreElement* e = item.get();
+            if (IsLayoutSpecific(e) && (e->LayoutIndex < 0 || e->LayoutIndex >= work.LayoutList.Count())) {
+                SetLayoutSpecific(e, false);
+                e->LayoutIndex = -1;
+            }
+            SetSymbolAttached(e, false);
+        }
+}
+
+// Reads the file into a new voice; false (voice removed, the id counter
+// back where it was) when the file is not a whole single-voice file.
+bool ImportSingleVoiceFile(TWork& work, const std::string& path, std::vector<int>& imported)
+{
+    const int32_t idCounter = work.Header.NextElementId;
+    TVoice* voice = AppendImportVoice(work);
+    TMemoryStream stream;
+    std::vector<TFontTableEntry> fonts;
+    const bool read = LoadFileToStream(path, stream)
+        && ReadSingleVoiceFile(stream, work, *voice, voice->Place.Index, fonts) == TVoiceFileResult::Read
+        && !voice->Bars.Empty();
+    if (!read) {
+        DropVoice(work, voice);
+        work.Header.NextElementId = idCounter;
+        return false;
+    }
+    voice->Header.OwnIndex = static_cast<uint16_t>(voice->Place.Index);
+    voice->Header.PlaybackState = 0;
+    SettleImportedElements(work, *voice);
+    MapVoiceFonts(work, *voice, fonts);
+    imported.push_back(voice->Place.Index);
+    return true;
+}
+
+// ---- MIDI files -------------------------------------------------------------
+
+void ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDialog& taskDialog,
+    std::vector<int>& imported)
+{
+    const TMidiFileImportHooks& hooks = MidiFileImportHooks();
+    const TMidiImportChoice choice = hooks.Choose(path);
+    if (choice.Result == TMidiImportChoice::TResult::Rejected) {
+        taskDialog(choice.Text, 4, choice.Footer.empty() ? std::string(MidiImportErrorFooter) : choice.Footer);
+        return;
+    }
+    if (choice.Result != TMidiImportChoice::TResult::Chosen)
+        return;
+    if (choice.Format != 0 && choice.Format != 1) {
+        taskDialog(MidiTypeText, 4, MidiImportErrorFooter);
+        return;
+    }
+    const bool formatted = choice.FormatSetChoice >= 0 && choice.FormatSetChoice <= 4;
+    for (const TMidiImportPart& part : choice.Parts) {
+        const int parts = std::clamp(part.Parts, 1, 2);
+        for (int p = 1; p <= parts; ++p) {
+            TVoice* voice = AppendImportVoice(work);
+            const bool ok = hooks.ImportTrack(voice->Place.Index, path, part.Track, part.Channel, p)
+                && !voice->Bars.Empty();
+            if (!ok) {
+                taskDialog(MidiTrackText, 4, MidiTrackFooter);
+                DropVoice(work, voice);
+                continue;
+            }
+            if (formatted)
+                for (const auto& bar : voice->Bars)
+                    EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(choice.FormatSetChoice));
+            voice->Header.Name = MidiVoiceName(part.Name, choice.Format, part.Channel);
+            imported.push_back(voice->Place.Index);
+        }
+    }
+}
+
+// ---- around every branch ----------------------------------------------------
+
+void AdoptIntoConceptView(TWork& work, const std::vector<int>& imported)
+{
+    TSystemZeilenListe& staves = work.ConceptSystemDef.Staves;
+    for (int v : imported) {
+        bool shown = false;
+        for (int s = 0; s < staves.Count() && !shown; ++s)
+            shown = staves[s]->Voice == v;
+        if (shown)
+            continue;
+        std::unique_ptr<TStaffEntry> staff = staves.Empty() ? CreateNewVoiceStaff(v)
+                                                            : std::make_unique<TStaffEntry>(*staves[staves.Count() - 1]);
+        staff->Voice = v;
+        staff->Distance = AdoptedStaffDistance;
+        staves.Add(std::move(staff));
+    }
+    // The cursor goes along, so that the view does not take it back to the
+    // staff of the voice it stood in.
+    Cursor.Syzeizeiger = std::max(0, staves.Count() - 1);
+    if (!staves.Empty()) {
+        Cursor.Stiak = staves[Cursor.Syzeizeiger]->Voice;
+        Cursor.Taak = 0;
+        Cursor.Elak = 0;
+    }
+}
+
+// The empty voice an empty work started with gives way to the imported
+// ones, unless a layout shows it.
+void RemoveEmptyFirstVoice(TWork& work)
+{
+    if (IsVoiceShownInLayout(0))
+        return;
+    RemoveVoiceFromWork(0);
+    TSystemZeilenListe& staves = work.ConceptSystemDef.Staves;
+    if (staves.Empty())
+        staves.Add(CreateNewVoiceStaff(0));
+    Cursor.Syzeizeiger = std::clamp(Cursor.Syzeizeiger - 1, 0, staves.Count() - 1);
+    Cursor.Stiak = std::clamp(staves[Cursor.Syzeizeiger]->Voice, 0, work.VoiceList.Count() - 1);
+    Cursor.Taak = 0;
+    Cursor.Elak = 0;
+}
+
+enum class TFileKind { SingleVoice, Capella, Midi, Unknown };
+
+TFileKind KindOfPath(const std::string& path)
+{
+    const std::string ext = UpperExtension(path);
+    if (ext == "MVS")
+        return TFileKind::SingleVoice;
+    if (ext == "CAP")
+        return TFileKind::Capella;
+    if (ext == "MID" && MidiFileImportHooks().Present())
+        return TFileKind::Midi;
+    return TFileKind::Unknown;
+}
+
+TVoiceImportResult ImportVoices(const std::string& path, TFileKind kind, const TImportTaskDialog& taskDialog)
+{
+    TWork& work = ActiveWork();
+    const bool wasEmpty = WorkIsEmpty(work);
+    const TVoice* current
+        = Cursor.Stiak >= 0 && Cursor.Stiak < work.VoiceList.Count() ? work.VoiceList[Cursor.Stiak] : nullptr;
+    MainWindowHooks().SetInputMode(
+        1, 2, current ? current->Header.InputOctave : 0, work.ParameterSet.Stored[DefaultKeyLayoutOffset]);
+    TNoUpdateScope noUpdate;
+    RecordBufferEntry("Stimme importieren", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+        TBufferSource {}, UndoList(), ImportImage);
+
+    std::vector<int> imported;
+    bool failed = false;
+    switch (kind) {
+    case TFileKind::SingleVoice:
+        if (!ImportSingleVoiceFile(work, path, imported)) {
+            taskDialog(VoiceFileUnreadableText, 1, VoiceFileUnreadableFooter);
+            failed = true;
+        }
+        break;
+    case TFileKind::Capella:
+        if (!ImportCapellaFile(path, imported)) {
+            MainWindowHooks().warnung("Stimmendatei konnte nicht importiert werden! Datei besch\xE4" "digt?");
+            failed = true;
+        } else {
+            const uint8_t* set = work.ParameterSet.FormatSetBytes(EingabeFormatSet);
+            for (int v : imported)
+                for (const auto& bar : work.VoiceList[v]->Bars)
+                    EditingHooks().FormatBar(bar.get(), set);
+        }
+        break;
+    case TFileKind::Midi:
+        ImportMidiParts(work, path, taskDialog, imported);
+        break;
+    case TFileKind::Unknown:
+        taskDialog(UnknownExtensionText, 4, MidiImportErrorFooter);
+        failed = true;
+        break;
+    }
+
+    if (!imported.empty()
+        && (wasEmpty || MainWindowHooks().AskYesNo("Importierte Stimme(n) in Konzeptanzeige aufnehmen?")))
+        AdoptIntoConceptView(work, imported);
+    // A work without any voice has none to give way.
+    if (wasEmpty && !imported.empty() && work.VoiceList.Count() > static_cast<int>(imported.size()))
+        RemoveEmptyFirstVoice(work);
+    MainWindowHooks().screen_invalidate();
+    if (failed)
+        return TVoiceImportResult::Failed;
+    return imported.empty() ? TVoiceImportResult::Nothing : TVoiceImportResult::Imported;
+}
+
+} // namespace
+
+std::string VoiceImportFilter()
+{
+    std::string filter = "MELVARD-Stimme (*.mvs)";
+    if (MidiFileImportHooks().Present())
+        filter += ";;MIDI-Datei (*.mid)";
+    return filter + ";;CAPELLA-Datei (*.cap);;Alle Dateien (*)";
+}
+
+TVoiceImportResult ImportVoiceFile(const std::string& path, const TImportTaskDialog& taskDialog)
+{
+    const TImportTaskDialog quiet = [](const std::string&, int, const std::string&) {};
+    return ImportVoices(path, KindOfPath(path), taskDialog ? taskDialog : quiet);
+}
+
+std::string MidiVoiceName(const std::string& trackName, int format, int channel)
+{
+    const std::string suffix = format == 0 ? " Kanal " + std::to_string(channel) : std::string(" IMPORT");
+    const size_t room = static_cast<size_t>(MaxVoiceNameLength) - std::min<size_t>(suffix.size(), MaxVoiceNameLength);
+    return trackName.substr(0, room) + suffix;
+}
+
+bool ImportCapellaVoices(const std::string& path)
+{
+    return ImportVoices(path, TFileKind::Capella, [](const std::string&, int, const std::string&) {})
+        != TVoiceImportResult::Failed;
+}
+
+} // namespace mvd
