@@ -3,12 +3,21 @@
 // play start) and of the accordion transcriptions (Steirische, the Club
 // model count time by count time, the Schwyzerörgeli with a chord symbol in
 // every bar): one voice of 500 bars of eight eighths. Counters report the
-// time per note.
+// time per note. The commands around them: a count-time edit in the middle
+// of the 500-bar tablature (its cost must not grow with the voice), the
+// display variant over the whole tablature per note, and the name of a new
+// voice among 200.
 #include "AccordionInstrument.h"
 #include "Bar.h"
+#include "BufferList.h"
+#include "Selection.h"
+#include "Settings.h"
+#include "TablatureEdits.h"
+#include "TransformPrefills.h"
 #include "ScoreElement.h"
 #include "Transcription.h"
 #include "Transposition.h"
+#include "TextRoutines.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkSaving.h"
@@ -99,6 +108,19 @@ void BM_TransposeBarEveryBar(benchmark::State& state)
 }
 BENCHMARK(BM_TransposeBarEveryBar)->Unit(benchmark::kMillisecond);
 
+// Voice 0 as a whole into voice 1.
+TTransformJob TranscriptionJob(int type, int carryOver)
+{
+    TTransformJob job;
+    job.SourceVoice = 0;
+    job.TargetVoice = 1;
+    job.RangeMode = 1;
+    job.TargetStartBar = 1;
+    job.TablatureType = static_cast<uint8_t>(type);
+    job.CarryOverMask = static_cast<uint8_t>(carryOver);
+    return job;
+}
+
 void Transcribe(benchmark::State& state, TAccordionModel model, const char* file, int type)
 {
     LoadInstrumentFile(model, std::string(MVD_INSTRUMENT_DIR "/") + file);
@@ -118,13 +140,7 @@ void Transcribe(benchmark::State& state, TAccordionModel model, const char* file
     }
     InsertNewVoice(1);
     for (auto _ : state) {
-        TTransformJob job;
-        job.SourceVoice = 0;
-        job.TargetVoice = 1;
-        job.RangeMode = 1;
-        job.TargetStartBar = 1;
-        job.TablatureType = static_cast<uint8_t>(type);
-        job.CarryOverMask = 16;
+        TTransformJob job = TranscriptionJob(type, 16);
         job.Accompaniment = { 1, 1, 1, 1, 1 };
         TTransJournal journal;
         const bool steirische = model == TAccordionModel::Steirische;
@@ -155,6 +171,68 @@ void BM_SchwyzTranscription(benchmark::State& state)
     Transcribe(state, TAccordionModel::Schwyz, "schwyzeroergeli.ins", 18);
 }
 BENCHMARK(BM_SchwyzTranscription)->Unit(benchmark::kMillisecond);
+
+// A Steirische tablature of the 500 bars as voice 1, transcribed from voice 0.
+void FillTablature()
+{
+    LoadInstrumentFile(TAccordionModel::Steirische, std::string(MVD_INSTRUMENT_DIR "/steirische.ins"));
+    Settings.DefaultTabInstr = 0;
+    FillVoice();
+    InsertNewVoice(1);
+    TTransformJob job = TranscriptionJob(2, 255);
+    TTransJournal journal;
+    TranscribeVoiceRange(job, &SteirInstrumentList()[0], nullptr, journal, -1, -1, nullptr);
+    CurrentWork().VoiceList.Get(1)->Header.TemplateVoice = 0;
+}
+
+void BM_CountTimeEditInLargeTablature(benchmark::State& state)
+{
+    FillTablature();
+    int direction = 0;
+    for (auto _ : state) {
+        direction = 1 - direction;
+        const TTablatureEditResult result = RunTablatureEdit(direction ? TTablatureEdit::CountPush : TTablatureEdit::CountPull,
+            TAccordionModel::Steirische, { { 1, Bars / 2, 17, direction } });
+        if (result.Jobs != 1) {
+            state.SkipWithError("refused");
+            break;
+        }
+        // The undo entry copies the voice, as the command does; keep the
+        // list from growing.
+        UndoList().Clear();
+    }
+}
+BENCHMARK(BM_CountTimeEditInLargeTablature)->Unit(benchmark::kMillisecond);
+
+void BM_DisplayVariantOverTablature(benchmark::State& state)
+{
+    FillTablature();
+    int type = 2;
+    for (auto _ : state) {
+        type = type == 2 ? 24 : 2;
+        TTransformJob job;
+        job.SourceVoice = 1;
+        job.FirstBar = 1;
+        job.LastBar = Bars;
+        job.TablatureType = static_cast<uint8_t>(type);
+        job.FormatSetChoice = 4;
+        ChangeTablatureDisplay(job);
+    }
+    PerNote(state);
+}
+BENCHMARK(BM_DisplayVariantOverTablature)->Unit(benchmark::kMillisecond);
+
+void BM_TargetVoiceNameAmong200(benchmark::State& state)
+{
+    CurrentWork().VoiceList.Clear();
+    for (int v = 0; v < 200; ++v) {
+        TVoice* voice = CurrentWork().VoiceList.Add(CreateVoice());
+        voice->Header.Name = v < 20 ? "Melodie trans" + NumberInBrackets(v) : "Stimme " + std::to_string(v);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TargetVoiceName("Melodie"));
+}
+BENCHMARK(BM_TargetVoiceNameAmong200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
 #include "TraceLog.h"
+#include "TransformPrefills.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -204,11 +206,14 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("DupLastTaktActn", noteEntry && bar->Elements.Count() > 0);
     s.ShowToolbar("AdvTranskriptionsbar", accordion);
     if (Cinstrudef) {
+        // The instruments as the lists hold them now, edits included.
+        const QSignalBlocker quiet(Cinstrudef);
         Cinstrudef->clear();
-        if (accordion && static_cast<size_t>(clef - 13) < AccordionInstrumentNames.size()) {
-            for (const std::string& name : AccordionInstrumentNames[static_cast<size_t>(clef - 13)])
-                Cinstrudef->addItem(ToQString(name));
-            Cinstrudef->setCurrentIndex(voice->Header.InstrumentIndex);
+        const int model = TablatureModelOfClef(clef);
+        if (accordion && model >= 0) {
+            for (const TAccordionInstrument& instrument : InstrumentList(static_cast<TAccordionModel>(model)))
+                Cinstrudef->addItem(ToQString(instrument.Name()));
+            Cinstrudef->setCurrentIndex(voice->Header.InstrumentIndex < Cinstrudef->count() ? voice->Header.InstrumentIndex : -1);
         }
     }
     if (TAction* grace = KeyActions.GraceNoteAction) {

@@ -135,6 +135,20 @@ void Tgrundwindow::BindKeyHandlers()
             action->OnExecute = [this](TAction&) { parameter_Action(); };
         if (action->Handler == "eingabe_takt_abschlactnExecute")
             action->OnExecute = [this](TAction&) { eingabe_takt_abschlactnExecute(); };
+        // The tablature edits; the bar command tells push, pull and anew by
+        // the sender's Tag.
+        if (action->Handler == "Trans_takt_druck_actnExecute")
+            action->OnExecute = [this](TAction& sender) { Trans_takt_druck_actnExecute(sender.Tag); };
+        using TPlain = void (Tgrundwindow::*)();
+        static const std::pair<const char*, TPlain> tablatureEdits[] = {
+            { "Trans_zaez_durck_actnExecute", &Tgrundwindow::Trans_zaez_durck_actnExecute },
+            { "Trans_zaez_zug_actnExecute", &Tgrundwindow::Trans_zaez_zug_actnExecute },
+            { "Trans_takt_neuFIX_actnExecute", &Tgrundwindow::Trans_takt_neuFIX_actnExecute },
+            { "trans_alternative_actnExecute", &Tgrundwindow::trans_alternative_actnExecute },
+        };
+        for (const auto& [name, method] : tablatureEdits)
+            if (action->Handler == name)
+                action->OnExecute = [this, method](TAction&) { (this->*method)(); };
         if (!action->OnExecute)
             action->Hint = action->Caption + " (noch nicht verfügbar)";
     }

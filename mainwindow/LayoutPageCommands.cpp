@@ -7,6 +7,7 @@
 #include "PageBreaking.h"
 #include "ProcessState.h"
 #include "Selection.h"
+#include "TransformPrefills.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -48,15 +49,16 @@ void Tgrundwindow::SetPageButton(int page)
 }
 
 // The box lists the instruments of the accordion clef of the cursor bar; the
-// choice becomes the voice's instrument.
+// choice becomes the model's remembered instrument and the voice's.
 void Tgrundwindow::CinstrudefChange(int index)
 {
-    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count() || index < 0)
+    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count() || index < 0 || index > 255)
         return;
     const TBar* bar = GetBar(Cursor.Stiak, std::max(0, Cursor.Taak));
-    const int clef = bar ? bar->Header.Clef : -1;
-    if (clef < 13 || clef > 15)
+    const int model = bar ? TablatureModelOfClef(bar->Header.Clef) : -1;
+    if (model < 0)
         return;
+    DefaultInstrumentIndex(static_cast<TAccordionModel>(model)) = static_cast<uint8_t>(index);
     VoiceList()[Cursor.Stiak]->Header.InstrumentIndex = static_cast<uint8_t>(index);
 }
 

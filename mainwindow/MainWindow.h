@@ -59,6 +59,8 @@ struct TLayoutItem;
 struct TBarHeader;
 struct TVoiceHeader;
 struct TWorkHeader;
+enum class TAccordionModel;
+enum class TTablatureEdit;
 
 struct TStartOptions {
     TAppPaths Paths;
@@ -191,6 +193,20 @@ public:
     void LayoutPageCommand(int which);
     void SetPageButton(int page);
     void CinstrudefChange(int index);
+    // Transposition, transcriptions and tablature edits (TransformCommands.cpp).
+    void Transposition_ActnExecute();
+    void Transkription_Steirische_ActnExecute();
+    void Transkription_Clubmodell_ActnExecute();
+    void Transkription_Schwyzeroergeli_ActnExecute();
+    void ruecktrans_actnExecute();
+    void transdarstellungaendern_actnExecute();
+    void Trans_zaez_durck_actnExecute();
+    void Trans_zaez_zug_actnExecute();
+    void Trans_takt_druck_actnExecute(int tag);
+    void Trans_takt_neuFIX_actnExecute();
+    void trans_alternative_actnExecute();
+    void RunAccordionTranscription(TAccordionModel model);
+    void RunTablatureEdit(TTablatureEdit edit);
     int CurrentPage = 1;
     std::function<void(int)> OnInvalidNoten; // observes the drops, for tests
     void screen_refresh_infobleibt();
@@ -471,10 +487,8 @@ public:
     QMenu* WiedergabeZaezPopupMenu = nullptr;
     QMenu* mithoerenMenu = nullptr;
     double OverlayScale = 1.0;
-    // The instrument combo of the transcription tool bar and the accordion
-    // models' instrument names (Steirische, Club model, Schwyzerörgeli).
+    // The instrument box of the transcription tool bar.
     QComboBox* Cinstrudef = nullptr;
-    std::array<std::vector<std::string>, 3> AccordionInstrumentNames;
 
     TKeyActions KeyActions;
     int PcKeyboardType = 0;

@@ -766,6 +766,16 @@ void RecordBufferEntry(const std::string& caption, int kind, int count, int voic
     UpdateUndoRedoActions();
 }
 
+void AddVoiceToEntry(TBufferEntry& entry, int voice)
+{
+    if (entry.Kind != BufferVoice || voice < 0 || voice >= VoiceList().Count())
+        return;
+    for (const auto& copy : entry.Voices)
+        if (copy->Header.OwnIndex == voice)
+            return;
+    entry.Voices.Add(CopyVoiceForBuffer(VoiceList()[voice], voice, false));
+}
+
 void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
 {
     std::unique_ptr<TBufferEntry> reverse = NewEntryLike(entry);

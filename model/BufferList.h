@@ -92,6 +92,9 @@ struct TBufferSource {
 // RedoList: a new command ends the redo history.
 void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
     const TBufferSource& source, TBufferList& target, int32_t callerValue);
+// A voice entry that covers one more voice (a command that changes several
+// voices records one step for all of them).
+void AddVoiceToEntry(TBufferEntry& entry, int voice);
 
 // Apply the newest entry of the list and move the current state of what it
 // covers to the other list; nothing happens on an empty list.
