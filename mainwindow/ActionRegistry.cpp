@@ -8,6 +8,7 @@
 #include "PageOutput.h"
 #include "PlaybackHooks.h"
 #include "RandzeilenForm.h"
+#include "UmbruchuebersichtForm.h"
 
 namespace mvd {
 
@@ -231,7 +232,8 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Transkription_Schwyzeroergeli_Actn", "Schwyzer&örgeli...", "Schwyzerörgeli", "", "", 0, nullptr },
         { "Transkription_Steirische_Actn", "&Steirische Harmonika...", "Steirische Harmonika", "", "", 0, nullptr },
         { "Transposition_Actn", "&Transposition...", "Transposition", "", "", 0, nullptr },
-        { "Umbruchuebersicht_Actn", "Umbruch Übersicht...", "Umbruch Übersicht", "", "", 0, nullptr },
+        { "Umbruchuebersicht_Actn", "Umbruch Übersicht...", "Umbruch Übersicht", "", "", 0,
+            [](W& w) { Umbruchuebersicht_ActnExecute(&w); } },
         { "WMFexportActn", "Seite exportieren...", "Seite exportieren", "", "", 0, nullptr },
         { "WiedergabeOptionen_Actn", "&Optionen...", "Einstellungen zur Wiedergabe", "", "", 0,
             [](W&) { PlaybackHooks().ShowPlaybackOptions(); }, true },
