@@ -102,28 +102,55 @@ void BM_BuildAndPaint(benchmark::State& state)
     state.counters["height"] = form.uebersichtPaintBox->height();
 }
 
+// What a click costs on screen: the rebuild and a paint of the scroll
+// area's visible part (the form's 380 pixels of height).
+void BM_BuildAndPaintVisible(benchmark::State& state)
+{
+    TLayout& layout = LargeLayout();
+    TUmbruchuebersichtForm form(layout.Items, OverviewLayoutMode);
+    form.FormShow();
+    const QRect visible(0, 1000, form.uebersichtPaintBox->width(), 380);
+    QImage image(visible.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        form.BuildBreakOverview();
+        form.uebersichtPaintBox->render(&image, QPoint(), QRegion(visible));
+    }
+}
+
+int NextLineAfter(const TLayoutItemList& items, int i)
+{
+    for (int j = i + 1; j < items.Count(); ++j)
+        if (items[j]->As<TSystemLine>())
+            return j;
+    return -1;
+}
+
 void BM_PushBarAndRebuild(benchmark::State& state)
 {
     TLayout& layout = LargeLayout();
     TBreakOverview overview(layout.Items, OverviewLayoutMode);
+    // The page breaks as the commands leave them: a system of 200 staves
+    // fills a page of its own.
+    overview.Recompute(0);
     overview.Rebuild();
-    const int middle = layout.Items.Count() / 2;
-    int line = middle;
-    while (!layout.Items[line]->As<TSystemLine>() || !layout.Items[line + 1]->As<TSystemLine>())
+    int line = layout.Items.Count() / 2;
+    while (!layout.Items[line]->As<TSystemLine>() || layout.Items[line]->As<TSystemLine>()->BarEntries.size() < 2)
         ++line;
     for (auto _ : state) {
-        // Alternately pushing and pulling keeps the layout as it was.
+        // Pushing a bar on and pulling it back keeps the layout as it was.
         overview.RunButton(BtnPushBar, line);
         overview.Rebuild();
-        overview.RunButton(BtnPullBar, line + 1);
+        overview.RunButton(BtnPullBar, NextLineAfter(layout.Items, line));
         overview.Rebuild();
     }
     state.counters["lines"] = overview.Overview.Lines;
+    state.counters["pages"] = overview.Overview.Pages;
 }
 
 } // namespace
 
 BENCHMARK(BM_BuildBreakOverview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndPaintVisible)->Unit(benchmark::kMillisecond);
 // Two commands per iteration.
 BENCHMARK(BM_PushBarAndRebuild)->Unit(benchmark::kMillisecond);

@@ -216,32 +216,59 @@ void TOverviewPaintBox::paintEvent(QPaintEvent* event)
     plain.setPixelSize(12);
     QFont bold = plain;
     bold.setBold(true);
+    const QFontMetrics plainMetrics(plain);
+    const QFontMetrics boldMetrics(bold);
+    bool boldSet = false;
+    p.setFont(plain);
+    // Text drawn at a point: laying out a rectangle per cell costs several
+    // times more, and a paint of every row draws thousands of them.
+    auto text = [&](const QRect& r, const std::string& s, bool strong, const QColor& colour) {
+        if (s.empty())
+            return;
+        if (strong != boldSet) {
+            p.setFont(strong ? bold : plain);
+            boldSet = strong;
+        }
+        const QString t = ToQString(s);
+        const QFontMetrics& m = strong ? boldMetrics : plainMetrics;
+        p.setPen(colour);
+        p.drawText(r.left() + (r.width() - m.horizontalAdvance(t)) / 2, r.top() + 2 + m.ascent(), t);
+    };
+    // Faces and bevels first, each colour's lines in one call; then the
+    // texts and pictures.
+    std::vector<QLine> light;
+    std::vector<QLine> dark;
+    std::vector<QLine> grey;
     for (const TOverviewItem& e : m_form.Model.Overview.Elements) {
         const QRect r(QPoint(e.Left, e.Top), QPoint(e.Right, e.Bottom));
         if (!r.intersects(area))
             continue;
         p.fillRect(r, e.Selected ? QColor(Qt::yellow) : face);
-        p.setPen(Qt::white);
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(Qt::black);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
-        p.setPen(Qt::gray);
-        p.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
-        p.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
-        const QRect textRect(r.left(), r.top() + 2, r.width(), 14);
+        light.emplace_back(r.topLeft(), r.topRight());
+        light.emplace_back(r.topLeft(), r.bottomLeft());
+        dark.emplace_back(r.bottomLeft(), r.bottomRight());
+        dark.emplace_back(r.topRight(), r.bottomRight());
+        grey.emplace_back(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+        grey.emplace_back(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+    }
+    for (auto [lines, colour] : { std::pair { &light, QColor(Qt::white) }, std::pair { &dark, QColor(Qt::black) },
+             std::pair { &grey, QColor(Qt::gray) } }) {
+        p.setPen(colour);
+        p.drawLines(lines->data(), static_cast<int>(lines->size()));
+    }
+    for (const TOverviewItem& e : m_form.Model.Overview.Elements) {
+        const QRect r(QPoint(e.Left, e.Top), QPoint(e.Right, e.Bottom));
+        if (!r.intersects(area))
+            continue;
         switch (e.Kind) {
         case OverviewBarCell:
-            p.setFont(e.RestCount > 0 ? bold : plain);
-            p.setPen(e.RestCount > 0 ? QColor(0, 140, 0) : QColor(Qt::black));
-            p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, ToQString(e.Text));
+            text(r, e.Text, e.RestCount > 0, e.RestCount > 0 ? QColor(0, 140, 0) : QColor(Qt::black));
             break;
         case OverviewRowText:
+            text(r, e.Text, false, Qt::black);
+            break;
         case OverviewOutlineMark:
-            p.setFont(plain);
-            p.setPen(e.Kind == OverviewOutlineMark ? QColor(Qt::blue) : QColor(Qt::black));
-            p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, ToQString(e.Text));
+            text(r, e.Text, false, Qt::blue);
             break;
         case OverviewBarMark:
             if (e.VoiceOrIndex >= 0 && e.VoiceOrIndex < 10)
