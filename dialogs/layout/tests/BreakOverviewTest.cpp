@@ -856,6 +856,34 @@ TEST_F(BreakOverviewTest, FormModesAndDisplayOptions)
     EXPECT_FALSE(form.LOC_BereichActn->isEnabled());
 }
 
+TEST_F(BreakOverviewTest, PageSettingsInsertASetupOnlyWithTheDialog)
+{
+    TLayout* layout = AddLayout("Stimmen", ThreeLines());
+    Cursor.CurrentLayout = 0;
+    Cursor.aktzeile = 2;
+    TUmbruchuebersichtForm form(layout->Items, OverviewLayoutMode);
+    form.FormShow();
+    PageItemDialogs().EditPageSetup = nullptr;
+    form.LOC_BereichActn->trigger();
+    EXPECT_EQ(ListSignature(layout->Items), "D L0,1 L2,3 L4");
+    int calls = 0;
+    PageItemDialogs().EditPageSetup = [&calls](QWidget*, TPageSetup& page) {
+        ++calls;
+        EXPECT_EQ(page.FirstPage, 1);
+        page.FirstPage = 4;
+        page.PageWidth = 595;
+        page.PageHeight = 842;
+        return true;
+    };
+    form.LOC_BereichActn->trigger();
+    PageItemDialogs().EditPageSetup = nullptr;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ListSignature(layout->Items), "G D L0,1 L2,3 L4");
+    EXPECT_EQ(layout->Items[0]->As<TPageSetup>()->FirstPage, 4);
+    EXPECT_EQ(Cursor.aktzeile, 3);
+    EXPECT_EQ(form.Model.Overview.Elements.front().ItemIndex, 2); // rebuilt on the new list
+}
+
 // Runs the action on the next modal dialog as soon as it is open.
 void OnNextDialog(std::function<void(QDialog*)> act)
 {
