@@ -779,8 +779,10 @@ void Umbruchuebersicht_ActnExecute(QWidget* parent)
         UpdateUndoRedoActions();
         TUmbruchuebersichtForm form(layout.Items, OverviewLayoutMode, parent);
         form.LayoutName = layout.LayoutName;
-        form.Model.Density = layout.NoteDensity();
-        form.Model.BarsPerLine = layout.BarsPerLine();
+        // A layout that keeps no settings yet offers what its lines are
+        // filled with and the dialog's own bar count, not zeros.
+        form.Model.Density = layout.NoteDensity() < 10 ? 120 : layout.NoteDensity();
+        form.Model.BarsPerLine = layout.BarsPerLine() == 0 ? 4 : layout.BarsPerLine();
         form.Model.Range = layout.RebreakRange();
         form.Model.Method = layout.BreakMethod();
         form.FormShow();

@@ -904,12 +904,18 @@ TEST_F(BreakOverviewTest, OpenerKeepsOrUndoesTheChanges)
 {
     TLayout* layout = AddLayout("Stimmen", ThreeLines());
     Cursor.CurrentLayout = 0;
-    layout->SetNoteDensity(100);
+    layout->SetNoteDensity(5); // none kept: shown as the 120 lines are filled with
     for (const bool ok : { false, true }) {
+        if (ok) {
+            layout->SetNoteDensity(100);
+            layout->BarsPerLine() = 6;
+        }
         SCOPED_TRACE(ok ? "OK" : "Abbrechen");
         const int undo = UndoList().Count();
         OnNextDialog([ok](QDialog* dialog) {
             auto* form = static_cast<TUmbruchuebersichtForm*>(dialog);
+            EXPECT_EQ(form->Model.BarsPerLine, ok ? 6 : 4);
+            EXPECT_EQ(form->Model.Density, ok ? 100 : 120);
             form->PaintBoxMouseDown(150, 5); // push a bar of the first line
             form->Model.BarsPerLine = 6;
             form->Model.Method = 1;
