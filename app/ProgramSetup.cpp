@@ -23,6 +23,7 @@
 #include "TextBlockEditor.h"
 #include "TextCodec.h"
 #include "TransformDialogHooks.h"
+#include "UmbruchuebersichtForm.h"
 #include "WiedergabeForm.h"
 #include "WiedergabeOptForm.h"
 #include "Work.h"
@@ -75,6 +76,8 @@ void SetUpProgram(QApplication& app)
     LayoutSheetEditorHook() = [](QWidget* parent, TSystemDef& sheet, int mode) {
         return ShowLayoutSheetEditor(parent, CurrentWork(), sheet, mode == LayoutSheetAsTemplate);
     };
+    // The template management shows a template's items in the break overview.
+    InstallBreakOverview();
     // "Nachformatieren..." edits a format set in the option tree.
     DialogHooks().Formatieren = [](TFormatRequest& request) {
         return ShowFormatierenForm(request, QApplication::activeWindow());

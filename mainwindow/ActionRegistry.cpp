@@ -9,6 +9,7 @@
 #include "PageOutput.h"
 #include "PlaybackHooks.h"
 #include "RandzeilenForm.h"
+#include "UmbruchuebersichtForm.h"
 
 namespace mvd {
 
@@ -245,7 +246,8 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Transkription_Schwyzeroergeli_Actn", "Schwyzer&örgeli...", "Schwyzerörgeli", "", "", 0, &W::Transkription_Schwyzeroergeli_ActnExecute },
         { "Transkription_Steirische_Actn", "&Steirische Harmonika...", "Steirische Harmonika", "", "", 0, &W::Transkription_Steirische_ActnExecute },
         { "Transposition_Actn", "&Transposition...", "Transposition", "Shift+F2", "", 0, &W::Transposition_ActnExecute },
-        { "Umbruchuebersicht_Actn", "Umbruch Übersicht...", "Umbruch Übersicht", "", "", 0, nullptr },
+        { "Umbruchuebersicht_Actn", "Umbruch Übersicht...", "Umbruch Übersicht", "", "", 0,
+            [](W& w) { Umbruchuebersicht_ActnExecute(&w); } },
         { "WMFexportActn", "Seite exportieren...", "Seite exportieren", "", "", 0, nullptr },
         { "WiedergabeOptionen_Actn", "&Optionen...", "Einstellungen zur Wiedergabe", "", "", 0,
             [](W&) { PlaybackHooks().ShowPlaybackOptions(); }, true },

@@ -41,7 +41,8 @@ struct TLayout {
     std::array<uint8_t, 90> Block277{};
     std::array<uint8_t, 50> Block367{};
     // [0] own symbols only, [1] "Neue Takte automatisch anfügen", [2] line
-    // display, [5] image index
+    // display, [3] bars per line and [4] range of the re-breaking, [5] image
+    // index
     std::array<uint8_t, 6> Bytes417{};
 
     // In memory only.
@@ -60,6 +61,15 @@ struct TLayout {
     // Note density the layout's lines are filled with, percent.
     int32_t NoteDensity() const { return Value227; }
     void SetNoteDensity(int32_t percent) { Value227 = percent; }
+    // The re-breaking settings of the break overview, kept in carried bytes:
+    // 0 fill by note density, 1 by a bar count per line; the bar count; 0
+    // from the line of the active bar, 1 the whole work, 2 its movement.
+    uint8_t& BreakMethod() { return Bytes231[0]; }
+    uint8_t BreakMethod() const { return Bytes231[0]; }
+    uint8_t& BarsPerLine() { return Bytes417[3]; }
+    uint8_t BarsPerLine() const { return Bytes417[3]; }
+    uint8_t& RebreakRange() { return Bytes417[4]; }
+    uint8_t RebreakRange() const { return Bytes417[4]; }
     uint8_t& AutoAddBars() { return Bytes417[1]; }
     uint8_t& TabImage() { return Bytes417[5]; }
 };
