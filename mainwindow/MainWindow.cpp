@@ -27,7 +27,6 @@
 #include "Splash.h"
 #include "TextCodec.h"
 #include "TraceLog.h"
-#include "VoiceChooser.h"
 #include "Work.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -377,7 +376,6 @@ void Tgrundwindow::FillMainWindowHooks()
     hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
     hooks.ChooseFile = [this](const TFileChoice& choice) { return ChooseFileWithDialog(this, choice); };
     InstallIoStatusHooks(this);
-    InstallVoiceChooserHook(this);
 }
 
 void Tgrundwindow::FormCreate()
