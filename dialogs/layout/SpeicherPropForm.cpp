@@ -28,7 +28,8 @@ namespace {
 constexpr int ImageRole = Qt::UserRole + 1;
 
 // Twenty plain pictures told apart by shape and colour: five shapes in
-// four colours.
+// four colours. No digits: on a slot button they would be read as the
+// slot's number.
 QPixmap SlotPicture(int n, int size)
 {
     static const QColor colours[] = { QColor(200, 40, 40), QColor(30, 110, 200), QColor(40, 150, 60), QColor(220, 150, 20) };
@@ -79,12 +80,6 @@ QPixmap SlotPicture(int n, int size)
         break;
     }
     }
-    p.setPen(Qt::white);
-    QFont font = p.font();
-    font.setPixelSize(size / 2);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(r.adjusted(0, n / 4 == 2 ? size / 6 : 0, 0, 0), Qt::AlignCenter, QString::number(n + 1));
     return picture;
 }
 
@@ -131,6 +126,9 @@ TSpeicherPropForm::TSpeicherPropForm(TSpeicherstruk& slot, int slotNumber, QWidg
     Bildauswahl->setGridSize(QSize(34, 34));
     Bildauswahl->setMovement(QListView::Static);
     Bildauswahl->setFixedHeight(Scaled(84));
+    // The picked picture framed, clearly enough to be seen at a glance.
+    Bildauswahl->setStyleSheet(QStringLiteral(
+        "QListWidget::item:selected { background: #cfe0f7; border: 2px solid #2a62b8; border-radius: 3px; }"));
     for (const int image : MemorySlotImages()) {
         auto* item = new QListWidgetItem(MemorySlotIcon(image), QString(), Bildauswahl);
         item->setData(ImageRole, image);

@@ -215,6 +215,7 @@ TGeheZuTaktForm::TGeheZuTaktForm(int voice, QWidget* parent)
     connect(Gliederungszeichenliste, &QTreeWidget::itemDoubleClicked, this, [this] { OKbtnClick(); });
     listLayout->addWidget(Gliederungszeichenliste);
     PageControl1->addTab(listPage, QStringLiteral("Gliederungszeichen + Marker"));
+    PageControl1->setMinimumWidth(Scaled(420));
     Body()->addWidget(PageControl1);
 }
 

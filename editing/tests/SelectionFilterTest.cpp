@@ -3,6 +3,7 @@
 // what filtering leaves in the selection.
 #include "../../model/tests/ModelTestSupport.h"
 
+#include "ClipboardCopy.h"
 #include "SelectionFilter.h"
 #include "SymbolCatalogue.h"
 
@@ -155,6 +156,22 @@ TEST_F(SelectionFilterTest, RangeTexts)
     }
     EXPECT_EQ(FilterRangeText(4, 4), "4");
     EXPECT_EQ(FilterRangeText(2, 9), "2-9");
+}
+
+TEST_F(SelectionFilterTest, FilteredSelectionReplacesTheClipboard)
+{
+    for (int b = 0; b < 3; ++b) {
+        AddElement(voice->Bars[b], 8, 1);
+        AddToSelection(&ActiveBuffer(), 0, b, 0, 0);
+    }
+    CopyFilteredSelectionToClipboard();
+    ASSERT_EQ(ClipboardList().Count(), 1);
+    EXPECT_EQ(ClipboardList()[0]->Caption, "Filter in Zwischenablage");
+    EXPECT_EQ(ClipboardList()[0]->Snapshots.Count(), 3);
+    // Everything filtered away: the clipboard is emptied, not left as it was.
+    FreeListWithItems(&ActiveBuffer());
+    CopyFilteredSelectionToClipboard();
+    EXPECT_TRUE(ClipboardList().Empty());
 }
 
 } // namespace

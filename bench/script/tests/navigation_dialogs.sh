@@ -1,8 +1,9 @@
 # The dialogs that pick places and choices, on a new work of three bars
 # entered by keys (notes, a rest and a staccato): going to a bar, the
-# outline marks (a refused letter pair, then "B" in bar 3), bar numbers
-# (a start without digits refused, then 5), going to a voice, the
-# selection filter keeping the notes, copying bars and pasting them
+# outline marks (a refused letter pair, then "B" in bar 3), the same list
+# from the bar dialog's overview button, bar numbers (a start without
+# digits refused, then 5), going to a voice, the selection filter keeping
+# the notes, copying bars and pasting them
 # through the paste dialog, and a memory slot given a picture and a
 # direct paste code that recalls it without the dialog. Pictures of
 # every dialog.
@@ -23,6 +24,7 @@ action Gliederungszeichen_Actn
 expect GliederungszeichenForm
 set ETaktbereich.text 3
 set GlBuchstabe.text ja
+png $PIC/nav-02-gliederungszeichen-ja.png
 dump GlNummer
 dump GlBuchstabe
 set GlBuchstabe.text b
@@ -31,6 +33,15 @@ dump LVGliederungszeichen
 png $PIC/nav-02-gliederungszeichen.png
 press OKbtn
 state
+key F6
+expect taktparamform
+set PageControl1.currentIndex 1
+press BGliederung
+expect GliederungszeichenForm
+dump LVGliederungszeichen
+press cancelbtn
+expect taktparamform
+press cancelbtn
 action Taktzahlen_Actn
 expect TaktzahlenForm
 set Etaktzahlstart.text abc
@@ -84,7 +95,7 @@ states() { grep "^state" "$OUT/out.txt" | sed -n "$1p"; }
 states 2 | grep -q "	bar=1	element=0	"
 # "ja" is past the largest mark: the number keeps what "j" gave.
 grep -q "^GlNummer.value=10$" "$OUT/out.txt"
-grep -q "^LVGliederungszeichen.items=B / 2|§3$" "$OUT/out.txt"
+test "$(grep -c "^LVGliederungszeichen.items=B / 2|§3$" "$OUT/out.txt")" -eq 2
 states 3 | grep -q "undo=Rückgängig: Gliederungszeichen ändern	"
 grep -q "^message	info	Neuer Taktzahlenstart ist keine Zahl!" "$OUT/out.txt"
 states 4 | grep -q "undo=Rückgängig: Taktzahlen ändern	"
@@ -97,7 +108,7 @@ grep -q "^Lzwischenablage.caption=3 Takte" "$OUT/out.txt"
 states 6 | grep -q "undo=Rückgängig: Takte einfügen	"
 # The slot's direct code 31 pastes at once: a second bar paste, no dialog.
 states 7 | grep -q "undo=Rückgängig: Takte einfügen	"
-for picture in nav-01-gehezutakt nav-02-gliederungszeichen nav-03-taktzahlen nav-04-gehezustimme \
+for picture in nav-01-gehezutakt nav-02-gliederungszeichen-ja nav-02-gliederungszeichen nav-03-taktzahlen nav-04-gehezustimme \
     nav-05-auswahlfilter nav-06-kopieren nav-07-einfuegen nav-08-speicher nav-09-speicher-abruf nav-10-speicherknopf; do
     test -s "$PIC/$picture.png"
 done
