@@ -142,7 +142,9 @@ int TGliederungszeichenForm::SelectedBar() const
 
 int TGliederungszeichenForm::FrameBar() const
 {
-    return Taktnummer->GetBar(m_voice) - 1;
+    // A voice without bars has no bar the frame could name.
+    const int bar = Taktnummer->GetBar(m_voice) - 1;
+    return bar >= 0 && bar < VoiceList()[m_voice]->Bars.Count() ? bar : -1;
 }
 
 void TGliederungszeichenForm::LVGliederungszeichenSelectItem()

@@ -275,5 +275,16 @@ TEST_F(OutlineMarksFormTest, MovementStartsAndTheFollowingVoiceOnOkOnly)
     EXPECT_EQ(follower->Bars[3]->Header.OutlineMark, 40);
 }
 
+TEST_F(OutlineMarksFormTest, AVoiceWithoutBarsTakesNoMark)
+{
+    AddVoice(0);
+    TGliederungszeichenForm form(1);
+    form.FormShow();
+    for (QPushButton* b : { form.BNeuEinf, form.BitBtn4, form.BitBtn3, form.BNeuDurchnum, form.BitBtn2 })
+        b->click();
+    EXPECT_EQ(form.LVGliederungszeichen->topLevelItemCount(), 0);
+    EXPECT_TRUE(PressAndClose(form, form.OKbtn));
+}
+
 } // namespace
 } // namespace mvd::test
