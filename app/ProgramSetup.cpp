@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "CapImportDlg.h"
+#include "ClipboardForms.h"
 #include "DialogKit.h"
 #include "FormatierenForm.h"
 #include "Hooks.h"
@@ -15,11 +16,13 @@
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "MvdDialog.h"
+#include "NavigationForms.h"
 #include "PageItemOpeners.h"
 #include "PlaybackHooks.h"
 #include "PrinterPageTarget.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
+#include "SpeicherPropForm.h"
 #include "TextBlockEditor.h"
 #include "TextCodec.h"
 #include "TransformDialogHooks.h"
@@ -102,6 +105,11 @@ void SetUpProgram(QApplication& app)
     // Print jobs go to the system's printers; a finished PDF opens in the
     // desktop's viewer (the script driver records it instead).
     InstallPrinterTarget();
+    // Going to a voice or a bar, the outline marks and bar numbers, and the
+    // clipboard and memory-slot dialogs.
+    InstallNavigationDialogHooks();
+    InstallClipboardDialogHooks();
+    InstallMemorySlotDialogHook();
     MainWindowHooks().OpenWithDesktop = [](const std::string& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     };

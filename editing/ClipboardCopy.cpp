@@ -25,14 +25,14 @@ bool HasCurrentVoice()
     return Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count() && !VoiceList()[Cursor.Stiak]->Bars.Empty();
 }
 
-void RecordSelection(TBufferList& target)
+void RecordSelection(TBufferList& target, const std::string& caption = "Symbol")
 {
     const TSelectionEntry& first = ActiveBuffer().Entries.front();
     TBufferSource source;
     source.Element = first.Element;
     source.Selection = &ActiveBuffer();
     // A count of 2 takes the selection even when it holds one element.
-    RecordBufferEntry("Symbol", BufferElements, std::max<int>(2, static_cast<int>(ActiveBuffer().Entries.size())),
+    RecordBufferEntry(caption, BufferElements, std::max<int>(2, static_cast<int>(ActiveBuffer().Entries.size())),
         Cursor.Stiak, Cursor.Taak, Cursor.Elak, source, target, ImageSymbol);
 }
 
@@ -161,6 +161,13 @@ bool CopySelectionToClipboard()
     ClearBufferList(ClipboardList(), true);
     RecordSelection(ClipboardList());
     return true;
+}
+
+void CopyFilteredSelectionToClipboard()
+{
+    ClearBufferList(ClipboardList(), true);
+    if (!ActiveBuffer().Entries.empty())
+        RecordSelection(ClipboardList(), "Filter in Zwischenablage");
 }
 
 bool CopyOrCut(const TCopyChoice& choice, bool cut)

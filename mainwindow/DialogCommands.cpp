@@ -274,6 +274,7 @@ void Tgrundwindow::EditBarParameters(int page)
     form.BarCopy = bar->Header;
     form.BarTexts = bar->TextLines;
     form.BarIndex = Cursor.Taak;
+    form.VoiceIndex = Cursor.Stiak;
     for (int b = 0; b < Cursor.Taak; ++b)
         form.SectionsBefore += voice->Bars[b]->Header.SectionFlags & 1;
     const int templateVoice = voice->Header.TemplateVoice;

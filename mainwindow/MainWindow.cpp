@@ -29,7 +29,6 @@
 #include "Splash.h"
 #include "TextCodec.h"
 #include "TraceLog.h"
-#include "VoiceChooser.h"
 #include "Work.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -379,7 +378,6 @@ void Tgrundwindow::FillMainWindowHooks()
     hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
     hooks.ChooseFile = [this](const TFileChoice& choice) { return ChooseFileWithDialog(this, choice); };
     InstallIoStatusHooks(this);
-    InstallVoiceChooserHook(this);
 }
 
 void Tgrundwindow::FormCreate()

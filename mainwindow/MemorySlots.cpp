@@ -8,6 +8,7 @@
 #include "PasteChoice.h"
 #include "ProcessState.h"
 #include "Selection.h"
+#include "SpeicherPropForm.h"
 #include "TextCodec.h"
 #include "Work.h"
 
@@ -72,8 +73,9 @@ void Tgrundwindow::BuildMemorySlotButtons()
         auto* button = new QToolButton(bar);
         button->setObjectName(QString::fromLatin1(SlotButtonNames[n - 1]));
         button->setProperty("Tag", n);
-        // The slot's number stands where its picture will.
+        // The slot's number shows while it has no picture.
         button->setText(QString::number(n));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
         button->setFocusPolicy(Qt::NoFocus);
@@ -191,6 +193,7 @@ void Tgrundwindow::UpdateMemorySlotButtons()
         if (QToolButton* button = MemorySlotButtons[static_cast<size_t>(n - 1)]) {
             button->setToolTip(hint);
             button->setProperty("ImageIndex", action->property("ImageIndex"));
+            button->setIcon(empty ? QIcon() : MemorySlotIcon(slot.ImageIndex));
         }
     }
     if (Toolbars[6])

@@ -8,7 +8,9 @@
 #include "StaffStepping.h"
 
 #include "Bar.h"
+#include "ClipboardCopy.h"
 #include "CursorStepping.h"
+#include "EditauswahlForm.h"
 #include "ElementIds.h"
 #include "ElementIndex.h"
 #include "Hooks.h"
@@ -514,8 +516,25 @@ void Tgrundwindow::EditauswahlstimmeActnExecute()
 
 void Tgrundwindow::Edit_auswahlfiltern_ActionExecute()
 {
-    // The filter dialog comes with its own part; the key is taken.
-    warnung(QStringLiteral("Noch nicht verfügbar: Auswahl filtern..."));
+    DrawSelectionMarks(false);
+    TeditauswahlForm form(ActiveBuffer(), this);
+    form.FormShow();
+    if (form.exec() == mrYes)
+        CopyFilteredSelectionToClipboard();
+    const std::vector<TSelectionEntry>& entries = ActiveBuffer().Entries;
+    TBar* cursorBar = Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count() ? GetBar(Cursor.Stiak, Cursor.Taak) : nullptr;
+    TScoreElement* cursorElement = cursorBar && Cursor.Elak >= 0 && Cursor.Elak < cursorBar->Elements.Count()
+        ? cursorBar->Elements[Cursor.Elak]
+        : nullptr;
+    if (!entries.empty() && entries.front().Bar && entries.front().Element
+        && !SelectionContainsElement(&ActiveBuffer(), cursorElement)) {
+        Cursor.Stiak = entries.front().Voice;
+        Cursor.Taak = entries.front().Bar->BarIndex;
+        Cursor.Elak = entries.front().Element->Place.Index;
+    }
+    DrawSelectionMarks(true);
+    screen_refresh_infobleibt();
+    UpdateActionStates();
 }
 
 void Tgrundwindow::StimmePREVactnExecute()

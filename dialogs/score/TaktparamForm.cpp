@@ -1,5 +1,7 @@
 #include "TaktparamForm.h"
 
+#include "GliederungszeichenForm.h"
+
 #include "ClefFrame.h"
 #include "DialogKit.h"
 #include "FontTable.h"
@@ -8,6 +10,8 @@
 #include "ParameterSet.h"
 #include "TextCodec.h"
 #include "TextRoutines.h"
+#include "Voice.h"
+#include "Work.h"
 #include "WorkHeader.h"
 
 #include <QButtonGroup>
@@ -133,17 +137,6 @@ const std::array<const char*, 13>& KeyNames()
     return names;
 }
 
-std::string OutlineMarkText(int mark)
-{
-    if (mark <= 0)
-        return {};
-    std::string letters;
-    if (mark > 26)
-        letters.push_back(static_cast<char>(64 + (mark - 1) / 26));
-    letters.push_back(static_cast<char>(65 + (mark - 1) % 26));
-    return letters;
-}
-
 std::string MetreProblem(int numerator, int denominator)
 {
     if ((numerator == 0) != (denominator == 0))
@@ -260,8 +253,8 @@ Ttaktparamform::Ttaktparamform(TWorkHeader& header, const TParameterSet& paramet
     EGliederungszeichen = NumberEdit(counting, "EGliederungszeichen", 0, 99);
     LGliederungszeichen = Named(new QLabel(counting), "LGliederungszeichen");
     BGliederung = Named(new QPushButton(QStringLiteral("Gliederungszeichen\u00fcbersicht"), counting), "BGliederung");
-    BGliederung->setEnabled(false);
-    BGliederung->setToolTip(QStringLiteral("(noch nicht verf\u00fcgbar)"));
+    BGliederung->setAutoDefault(false);
+    connect(BGliederung, &QPushButton::clicked, this, [this] { BGliederungClick(); });
     Emarker = Named(new QLineEdit(counting), "Emarker");
     Emarker->setMaxLength(MaxMarkerLength);
     Lsatznr2 = Named(new QLabel(counting), "Lsatznr2");
@@ -575,7 +568,7 @@ void Ttaktparamform::FormShow()
     setWindowTitle(caption);
 
     for (QWidget* control : std::initializer_list<QWidget*> { XSatzanfang, EMusZaehlung, EGliederungszeichen,
-             XNichtMitzaehlen, Cauftakt, RHausLabel[0], RHausLabel[1], RHausLabel[2], RHausLabel[3], HausButtons[0],
+             BGliederung, XNichtMitzaehlen, Cauftakt, RHausLabel[0], RHausLabel[1], RHausLabel[2], RHausLabel[3], HausButtons[0],
              HausButtons[1], HausButtons[2], HausButtons[3] })
         control->setEnabled(!HasTemplate);
     for (QRadioButton* radio : Tavo)
@@ -915,6 +908,18 @@ bool Ttaktparamform::StoreValues()
     if (WizardStep == 0)
         StorePage(PageControl1);
     return true;
+}
+
+void Ttaktparamform::BGliederungClick()
+{
+    if (VoiceIndex < 0 || VoiceIndex >= VoiceList().Count() || BarIndex < 0
+        || BarIndex >= VoiceList()[VoiceIndex]->Bars.Count())
+        return;
+    TGliederungszeichenForm overview(VoiceIndex, this);
+    overview.FormShow();
+    overview.exec();
+    BarCopy.OutlineMark = VoiceList()[VoiceIndex]->Bars[BarIndex]->Header.OutlineMark;
+    EGliederungszeichen->setText(BarCopy.OutlineMark <= 99 ? QString::number(BarCopy.OutlineMark) : QString());
 }
 
 } // namespace mvd

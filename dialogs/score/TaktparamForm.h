@@ -8,6 +8,7 @@
 
 #include "Bar.h"
 #include "MvdDialog.h"
+#include "OutlineMarkEdits.h"
 
 #include <array>
 #include <set>
@@ -43,9 +44,6 @@ struct TInstrumentTransRec {
 const std::vector<TInstrumentTransRec>& InstrumentTable();
 // "Fis" .. "Ges" for slider positions 1..13 (7 is "C").
 const std::array<const char*, 13>& KeyNames();
-// Letters of an outline mark: "A" for 1, "Z" for 26, "AA" for 27; empty
-// for 0.
-std::string OutlineMarkText(int mark);
 // The refusal of a metre, empty when it is allowed: exactly one of the two
 // 0, or a bar longer than 2040 units.
 std::string MetreProblem(int numerator, int denominator);
@@ -62,6 +60,8 @@ public:
     TBarHeader BarCopy;
     std::vector<std::string> BarTexts; // the bar's text lines, a copy
     int BarIndex = 0;
+    // The voice of the bar; the outline-mark overview works on its bars.
+    int VoiceIndex = -1;
     int SectionsBefore = 0;
     bool HasTemplate = false;
     std::string TemplateName;
@@ -79,6 +79,9 @@ public:
     void HoehenautomatikClick();
     void BSchriftClick();
     void CbedClick();
+    // "Gliederungszeichenübersicht": the outline-mark dialog on the voice's
+    // bars, without an undo entry; the bar's mark is read back.
+    void BGliederungClick();
 
     QTabWidget* PageControl1 = nullptr;
     QLineEdit* EMetrumZaehler = nullptr;

@@ -3,7 +3,6 @@
 #include "MainWindowTestSupport.h"
 
 #include "ScoreArea.h"
-#include "VoiceChooser.h"
 
 #include "../../testsupport/ViewWorks.h"
 
@@ -96,38 +95,6 @@ TEST_F(VoiceCommandsTest, DeletingAVoiceShowsTheRemainingStavesWithTheCursorOnIt
     EXPECT_EQ(UndoList().Count(), 1);
     if (const char* out = std::getenv("MVD_VOICE_DELETION_PNG"))
         w.grab().save(QString::fromLocal8Bit(out));
-}
-
-TEST_F(VoiceCommandsTest, TheChooserReturnsTheChosenVoiceOrMinusOne)
-{
-    test::WidgetApp();
-    for (const char* name : { "Sopran", "", "Bass" })
-        test::AddViewVoice(CurrentWork(), name);
-    struct TCase {
-        int Row; // -1: Abbrechen
-        int Expected;
-    };
-    for (const TCase c : { TCase { 2, 2 }, TCase { 1, 1 }, TCase { -1, -1 } }) {
-        QStringList rows;
-        QString title;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            title = dialog->windowTitle();
-            auto* list = dialog->findChild<QListWidget*>();
-            for (int i = 0; i < list->count(); ++i)
-                rows << list->item(i)->text();
-            if (c.Row < 0) {
-                dialog->reject();
-                return;
-            }
-            list->setCurrentRow(c.Row);
-            dialog->accept();
-        });
-        EXPECT_EQ(ChooseVoice(nullptr, 0, true), c.Expected);
-        EXPECT_EQ(title, QStringLiteral("Stimme löschen"));
-        EXPECT_EQ(rows, (QStringList { "Sopran", "[Stimme Nr. 2]", "Bass" }));
-    }
 }
 
 // Answers the modal dialogs the command opens, in order: each handler sees

@@ -1,6 +1,6 @@
-# Two bars of notes copied with Ctrl+C and pasted with Ctrl+V, the
-# clipboard stored in memory slot 3 from its drop-down and recalled with
-# Shift+Ctrl+F3, three steps undone from the undo drop-down, two redone
+# Two bars of notes copied with Ctrl+C and pasted with Ctrl+V (each
+# through its dialog), the clipboard stored in memory slot 3 from its
+# drop-down (through the slot's dialog) and recalled with Shift+Ctrl+F3, three steps undone from the undo drop-down, two redone
 # from the redo drop-down, the undo list in its information window;
 # pictures after each step.
 cat > "$OUT/clipboard.mvs" <<SCRIPT
@@ -9,15 +9,23 @@ key c d e f
 click 0 0 0
 key shift+Right shift+Right shift+Right shift+Right shift+Right shift+Right shift+Right
 key ctrl+c
+expect CopySepzialForm
+press OKbtn
 state
 png $OUT/copied.png
 click 0 2 0
 key ctrl+v
+expect PasteSepzialForm
+press OKbtn
 state
 png $OUT/pasted.png
 popup AdvToolBarButton35 "Zwischenablage in Speicher kopieren..."
+expect SpeicherPropForm
+press OKbtn
 click 0 4 0
 key shift+ctrl+F3
+expect PasteSepzialForm
+press OKbtn
 state
 png $OUT/recalled.png
 popup AdvToolBarButton8 3

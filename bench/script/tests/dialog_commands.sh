@@ -2,7 +2,7 @@
 # the first through "Stimmenparameter..." (the question answered "Ja"),
 # the bar dialog on the first voice's first bar (2/4 reaches the follower,
 # one undo step takes it back), the barline page by its own key, the menus'
-# state of the commands whose forms come later, and a form without code.
+# state of the go-to-bar command, and a form without code.
 PIC="${PICTURES:-$OUT}"
 cat > "$OUT/bars.mvs" <<SCRIPT
 png $PIC/dc-01-before.png
@@ -50,7 +50,7 @@ SCRIPT
 grep -q "undo=Rückgängig: Stimmenparameter 2" "$OUT/out.txt"
 grep -q "undo=Rückgängig: Taktparameter 1/§1" "$OUT/out.txt"
 grep -q "^PageControl1.currentText= Taktstriche " "$OUT/out.txt"
-grep -q "^Takt_Gehe_Zu_Actn.enabled=0" "$OUT/out.txt"
+grep -q "^Takt_Gehe_Zu_Actn.enabled=1" "$OUT/out.txt"
 grep -q "^Taktparameter_Actn.enabled=1" "$OUT/out.txt"
 # Both voices in 2/4 after OK; back in 3/4 after the undo.
 "$ROUNDTRIP" "$OUT/two-four.mvd" > "$OUT/two-four.txt"
