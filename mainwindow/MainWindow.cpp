@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "WebinfoForm.h"
 
 #include "KeyOverlay.h"
 #include "Piano.h"
@@ -514,6 +515,9 @@ void Tgrundwindow::FormShow()
 
     Status(QStringLiteral("Show Main Form"));
     SUPER1->menuAction()->setVisible(false);
+    // "Melvard Web..." only where the settings name the site.
+    if (QAction* web = FindAction(QStringLiteral("WebActn")))
+        web->setVisible(!CheckedWebAddress(QString::fromStdString(Settings.Webseite)).isEmpty());
     setWindowTitle(QString::fromLatin1(ProgramTitle));
     LastAutosaveTime = m_options.Now();
     Modes.KeyLayout = 2;
