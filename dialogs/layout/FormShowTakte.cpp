@@ -10,6 +10,7 @@
 #include "Work.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,20 +182,28 @@ void TFormShowTakte::PaintBoxPaint(QPainter& painter, const QRect& clip)
         shift = std::max<int32_t>(0, (m.Right - (end.X + ColumnWidth(end))) / 2);
     }
 
-    painter.fillRect(clip, Qt::yellow);
-    TCanvas canvas(painter);
-    TDrawContext c;
-    InitDrawContext(c, &canvas, div, mul);
-    BeginScoreDraw(c, div, mul);
-    if (found && m_marked) {
-        const TSavedBrush brush = SetContextBrush(c, MakeRGB(128, 0, 0), Qt::SolidPattern);
-        ContextFillRect(c, x0 + shift, m.Top, x1 + shift, m.Bottom);
-        RestoreContextBrush(c, brush);
+    // Drawn into a picture of the clip first, as the score window draws.
+    QImage picture(clip.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-clip.left(), -clip.top());
+        p.fillRect(clip, Qt::yellow);
+        TCanvas canvas(p);
+        TDrawContext c;
+        InitDrawContext(c, &canvas, div, mul);
+        BeginScoreDraw(c, div, mul);
+        if (found && m_marked) {
+            const TSavedBrush brush = SetContextBrush(c, MakeRGB(128, 0, 0), Qt::SolidPattern);
+            ContextFillRect(c, x0 + shift, m.Top, x1 + shift, m.Bottom);
+            RestoreContextBrush(c, brush);
+        }
+        if (!view.BarColumns.Empty())
+            DrawBarColumnLine(view, c, shift, nullptr, view.BarColumns, m, -1, 0);
+        EndScoreDraw(c);
+        DoneDrawContext(c);
     }
-    if (!view.BarColumns.Empty())
-        DrawBarColumnLine(view, c, shift, nullptr, view.BarColumns, m, -1, 0);
-    EndScoreDraw(c);
-    DoneDrawContext(c);
+    painter.drawImage(clip.topLeft(), picture);
     ResetBarColumns(view, false);
 }
 

@@ -69,7 +69,7 @@ SCRIPT
 grep -q "^Lversion.caption=2.00.198$" "$OUT/others.txt"
 grep -q "^Lspeicher.caption=[0-9.]* KB$" "$OUT/others.txt"
 grep -q "^WebActn.visible=0$" "$OUT/others.txt"
-grep -q "^Lstatus.caption=Versionsinformationen sind nicht eingerichtet.$" "$OUT/others.txt"
+grep -q "^Lstatus.caption=Versionsinformationen sind nicht eingerichtet.\\\\n" "$OUT/others.txt"
 test -f "$OUT/home/melvard2/kat.orv"
 
 # Against the private news server, when there is one.
