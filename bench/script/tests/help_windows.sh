@@ -72,10 +72,16 @@ grep -q "^WebActn.visible=0$" "$OUT/others.txt"
 grep -q "^Lstatus.caption=Versionsinformationen sind nicht eingerichtet.\\\\n" "$OUT/others.txt"
 test -f "$OUT/home/melvard2/kat.orv"
 
+# A category file that cannot be written is said so; nothing half written.
+ini="$OUT/home/melvard2/melvard.ini"
+sed -i "s|^KAT=.*|KAT=$OUT/works|" "$ini"
+printf 'action KatActn\nexpect KatForm\npress OKbtn\n' > "$OUT/kat.mvs"
+"$MVD_SCRIPT" new "$OUT/kat.mvs" --settings "$OUT/home" > "$OUT/kat.txt"
+grep -q "^message	error	Kategoriedatei konnte nicht geschrieben werden: $OUT/works$" "$OUT/kat.txt"
+
 # Against the private news server, when there is one.
 state="$(dirname "$MVD_SCRIPT")/../news-server"
 if [ -f "$state/socket" ]; then
-    ini="$OUT/home/melvard2/melvard.ini"
     grep -v '^\[Web\]$' "$ini" > "$OUT/ini.tmp"
     {
         cat "$OUT/ini.tmp"

@@ -4,6 +4,7 @@
 #include "../../kit/tests/DialogTestSupport.h"
 
 #include "NewsQuery.h"
+#include "Settings.h"
 #include "WebinfoForm.h"
 
 #include <QApplication>
@@ -200,6 +201,39 @@ TEST_F(NewsTest, TheWindowWaitsWithoutBlockingAndClosingDropsTheResult)
     QTest::qWait(200);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+}
+
+TEST(NewsSettings, TheTimeLimitStaysWithinItsRangeAndAPortOutsideIsRefused)
+{
+    const struct {
+        int32_t Limit;
+        int Kept;
+    } limits[] = { { 0, 1 }, { -7, 1 }, { 5, 5 }, { 60, 60 }, { 1000000000, 60 } };
+    for (const auto& c : limits) {
+        TSettings settings;
+        settings.WebZeitlimit = c.Limit;
+        EXPECT_EQ(NewsConnectionOf(settings).TimeLimit, c.Kept) << c.Limit;
+    }
+    const struct {
+        const char* Server;
+        int32_t Port;
+        const char* Socket;
+        bool Refused;
+    } places[] = {
+        { "news.example", 3306, "", false },
+        { "news.example", 0, "", true },
+        { "news.example", 70000, "", true },
+        { "", 70000, "/run/news.sock", false }, // the socket replaces server and port
+        { "", 3306, "", true },
+    };
+    for (const auto& c : places) {
+        TSettings settings;
+        settings.WebServer = c.Server;
+        settings.WebPort = c.Port;
+        settings.WebSocket = c.Socket;
+        settings.WebDatenbank = "melvard-news";
+        EXPECT_EQ(!NewsConfigurationProblem(NewsConnectionOf(settings)).isEmpty(), c.Refused) << c.Port;
+    }
 }
 
 TEST(NewsWebsite, OnlyHttpAndHttpsAddressesAreOpened)
