@@ -113,6 +113,9 @@ void SetUpProgram(QApplication& app)
     MainWindowHooks().OpenWithDesktop = [](const std::string& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     };
+    MainWindowHooks().OpenWebAddress = [](const std::string& address) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+    };
 }
 
 } // namespace mvd

@@ -57,6 +57,13 @@ const std::vector<TMenuActionDef>& MenuActionTable()
             &W::Speichernunter1Click },
         { "BeendenAction", "Beenden", "Programm beenden", "", "Datei1", 90, &W::Beenden1Click },
         { "HelpAction", "Handbuch öffnen...", "Handbuch öffnen", "", "Hilfe1", 10, &W::HelpActionExecute },
+        { "AboutAction", "About", "About", "", "Hilfe1", 20, &W::AboutActionExecute },
+        { "WebInfoActn", "Versions / Updateinfo...", "Versions / Updateinfo", "", "Hilfe1", 30,
+            &W::WebInfoActnExecute },
+        { "WebActn", "Melvard Web...", "Melvard Web", "", "Hilfe1", 40, &W::WebActnExecute },
+        { "BrowserActn", "Browser", "Browser", "", "Hilfe1", 50, &W::BrowserActnExecute },
+        { "KatActn", "Kategorien...", "Kategorien", "", "Hilfe1", 60, &W::KatActnExecute },
+        { "ShowTakt1", "ShowTakt", "ShowTakt", "", "SUPER1", 190, &W::ShowTakt1Click },
         { "Autosaveauslsen1", "Autosave auslösen", "Autosave auslösen", "", "SUPER1", 10,
             &W::Autosaveauslsen1Click },
         // Moving through the lines of a layout; the layout view brings them.

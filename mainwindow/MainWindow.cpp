@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "WebinfoForm.h"
 
 #include "MidiFileImportHooks.h"
 
@@ -517,6 +518,9 @@ void Tgrundwindow::FormShow()
     // The analysis comes with the MIDI file import.
     if (QAction* analysis = FindAction(QStringLiteral("MIDIanalyseitem")))
         analysis->setVisible(static_cast<bool>(MidiFileImportHooks().ShowAnalysis));
+    // "Melvard Web..." only where the settings name the site.
+    if (QAction* web = FindAction(QStringLiteral("WebActn")))
+        web->setVisible(!CheckedWebAddress(QString::fromStdString(Settings.Webseite)).isEmpty());
     setWindowTitle(QString::fromLatin1(ProgramTitle));
     LastAutosaveTime = m_options.Now();
     Modes.KeyLayout = 2;

@@ -118,6 +118,13 @@ public:
     void SaveToolbarPositions();
     void RestoreToolbarPositions();
     void HelpActionExecute();
+    // The help menu's windows (HelpWindows.cpp) and the bar test view.
+    void AboutActionExecute();
+    void WebInfoActnExecute();
+    void WebActnExecute();
+    void BrowserActnExecute();
+    void KatActnExecute();
+    void ShowTakt1Click();
 
     // Work-file commands.
     void WerkNeu_ActnExecute();

@@ -399,6 +399,8 @@ void Tgrundwindow::WriteSettingsBack()
     if (!ini.UpdateFile())
         ShowTaskDialog(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!"), 1,
             QStringLiteral("Datei ") + Q(m_options.Paths.SettingsFilePath), 0);
+    else
+        ProtectSecretSettings(ini, m_options.Paths.SettingsFilePath);
 }
 
 } // namespace mvd

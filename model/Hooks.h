@@ -158,6 +158,9 @@ struct TMainWindowHooks {
     std::function<void()> CollectPercussionKeyActions = [] {};
     // Opens a finished file (UTF-8 path) with the desktop's viewer.
     std::function<void(const std::string& path)> OpenWithDesktop = [](const std::string&) {};
+    // Opens a web address (http or https only, checked by the caller) in the
+    // desktop's browser.
+    std::function<void(const std::string& address)> OpenWebAddress = [](const std::string&) {};
 };
 
 enum TScoreCursorShape : int {

@@ -7,6 +7,7 @@
 #include "WorkSaving.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace mvd {
 
@@ -61,6 +62,14 @@ std::vector<TSettingDef> BuildTable()
         { "ONLINEKEYBOARD", "keyname", 0, "", W::Always, "ONLINEKEYBOARD", "keyname",
             MVD_FIELD(OnlineKeyName) },
         { "Web", "info", 0, "", W::Always, "Web", "info", MVD_FIELD(WebInfo), 0, 3 },
+        { "Web", "Server", 0, "", W::Never, "", "", MVD_FIELD(WebServer) },
+        { "Web", "Port", 3306, "", W::Never, "", "", MVD_FIELD(WebPort) },
+        { "Web", "Socket", 0, "", W::Never, "", "", MVD_FIELD(WebSocket) },
+        { "Web", "Datenbank", 0, "", W::Never, "", "", MVD_FIELD(WebDatenbank) },
+        { "Web", "Benutzer", 0, "", W::Never, "", "", MVD_FIELD(WebBenutzer) },
+        { "Web", "Passwort", 0, "", W::Never, "", "", MVD_FIELD(WebPasswort) },
+        { "Web", "Zeitlimit", 5, "", W::Never, "", "", MVD_FIELD(WebZeitlimit) },
+        { "Web", "Webseite", 0, "", W::Never, "", "", MVD_FIELD(Webseite) },
         { "UMBRUCH", "satz", 1, "", W::Always, "Umbruch", "satz", MVD_FIELD(UmbruchSatz) },
         { "UMBRUCH", "taktstrich", 1, "", W::Always, "Umbruch", "taktstrich", MVD_FIELD(UmbruchTaktstrich) },
         { "UMBRUCH", "zeilenumbruch", 1, "", W::Always, "Umbruch", "zeilenumbruch",
@@ -245,7 +254,16 @@ bool WriteNow(const std::string& section, const std::string& key, const std::str
         return false;
     TMemIniFile ini(SettingsFilePath);
     ini.WriteString(section, key, value);
-    return ini.UpdateFile();
+    if (!ini.UpdateFile())
+        return false;
+    ProtectSecretSettings(ini, SettingsFilePath);
+    return true;
+}
+
+void ProtectSecretSettings(const TMemIniFile& ini, const std::string& path)
+{
+    if (!ini.ReadString("Web", "Passwort", "").empty())
+        ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
 }
 
 void ApplySettings(const TSettings& settings)

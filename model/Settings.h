@@ -56,6 +56,17 @@ struct TSettings {
     // PARAMETER, Web, ONLINEKEYBOARD, UMBRUCH, UNDO
     int32_t DeltaTaktePaarSuche = 5;
     uint8_t WebInfo = 0;
+    // The news database and the maker's site (section Web); no account or
+    // address is built in. Socket, when set, is used instead of server and
+    // port. Zeitlimit is kept within 1..60 seconds where it is used.
+    std::string WebServer;
+    int32_t WebPort = 3306;
+    std::string WebSocket;
+    std::string WebDatenbank;
+    std::string WebBenutzer;
+    std::string WebPasswort;
+    int32_t WebZeitlimit = 5;
+    std::string Webseite;
     int32_t OnlinePosX = 2000;
     int32_t OnlinePosY = 2000;
     bool OnlineKeyName = false;
@@ -145,6 +156,10 @@ std::string WithTrailingSlash(std::string folder);
 // Writes one key to the settings file at once, keeping everything else of
 // the file; shut-down reads the file again, so the key survives.
 bool WriteNow(const std::string& section, const std::string& key, const std::string& value);
+
+// A settings file that holds the news database's password is readable by
+// its owner only.
+void ProtectSecretSettings(const TMemIniFile& ini, const std::string& path);
 
 // The values the model reads (ProgramSettings) and the view colours.
 void ApplySettings(const TSettings& settings);

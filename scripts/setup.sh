@@ -37,6 +37,9 @@ packages=(
     printer-driver-cups-pdf
     libcups2-dev
     cups-client
+    mariadb-server-core
+    mariadb-client-core
+    libqt6sql6-mysql
 )
 
 missing=()

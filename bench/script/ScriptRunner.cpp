@@ -104,6 +104,8 @@ void TScriptRunner::AttachWindow(Tgrundwindow& window)
     DialogKitHooks().ChooseFont = [this](TFontRec& font) { return AnswerFontChoice(font); };
     MainWindowHooks().OpenWithDesktop
         = [this](const std::string& path) { PrintMessage(QStringLiteral("open"), QString::fromStdString(path)); };
+    MainWindowHooks().OpenWebAddress
+        = [this](const std::string& address) { PrintMessage(QStringLiteral("open"), QString::fromStdString(address)); };
     DialogKitHooks().ChooseColour = [this](uint32_t& colorRef) { return AnswerColourChoice(colorRef); };
     window.OnWarnung = [this](const QString& text) {
         if (!text.isEmpty())
@@ -676,8 +678,10 @@ bool TScriptRunner::MenuStep(const std::string& path, QWidget* frame)
     for (qsizetype i = 0; i < parts.size(); ++i) {
         walked += (i ? QStringLiteral("/") : QString()) + parts[i];
         found = nullptr;
+        // The hidden developer menu ("SUPER") is reached by its caption too.
         for (QAction* a : actions)
-            if (!a->isSeparator() && a->isVisible() && CleanCaption(a->text()) == parts[i]) {
+            if (!a->isSeparator() && (a->isVisible() || (i == 0 && !popup && a->menu()))
+                && CleanCaption(a->text()) == parts[i]) {
                 found = a;
                 break;
             }
