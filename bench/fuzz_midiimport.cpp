@@ -1,0 +1,63 @@
+// libFuzzer target: any byte string examined as a Standard MIDI File must be
+// refused with a text or give its record and lists, never crash, hang or
+// read outside the bytes; its analysis lists what it can; and every track
+// (or every channel of a format-0 file) is imported into a small work,
+// with and without polyphony and split, and formatted.
+#include "DefaultParameterSet.h"
+#include "Hooks.h"
+#include "InstallEditingHooks.h"
+#include "MidiFileAnalysis.h"
+#include "MidiFileImport.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool hooks = [] {
+        mvd::InstallEditingHooks();
+        return true;
+    }();
+    (void)hooks;
+    const mvd::TMidiAnalysis analysis = mvd::AnalyseMidiBytes(data, size, "fuzz.mid");
+    for (size_t row = 0; row < analysis.RowCount(); ++row)
+        (void)analysis.Cells(row);
+
+    mvd::Tmidifileinfostruk info;
+    std::vector<mvd::TMidiMetreRecord> metres;
+    std::vector<mvd::TMidiKeyRecord> keys;
+    const bool checked = mvd::CheckMidiBytes(data, size, info);
+    if (!mvd::ReadMidiInfoBytes(data, size, info, metres, keys)) {
+        if (info.ErrorText.empty())
+            std::abort();
+        return 0;
+    }
+    (void)checked;
+    // The last byte picks the choices a user could make.
+    const uint8_t pick = size > 0 ? data[size - 1] : 0;
+    info.SmallestValue = pick % 6;
+    info.LeadInMode = (pick >> 3) % 3;
+    if (info.Key > 9)
+        info.Key = 0;
+    mvd::TWork work;
+    work.ParameterSet = mvd::DefaultParameterSet();
+    mvd::TActiveWorkScope scope(work);
+    const int parts = info.Format == 1 ? info.TrackCount : 16;
+    for (int p = 0; p < parts && p < 16; ++p) {
+        const int t = info.Format == 1 ? p : 0;
+        const int channel = info.Format == 1 ? -1 : p;
+        info.Polyphony[t] = (pick & 1) ? 1 : 0;
+        info.SplitPoint[info.Format == 1 ? t : channel] = (pick & 2) ? 60 : 0;
+        for (int part = 0; part < ((pick & 2) ? 2 : 1); ++part) {
+            mvd::TVoice* voice = work.VoiceList.Add(mvd::CreateVoice());
+            mvd::ResetVoice(voice);
+            mvd::ImportMidiTrackBytes(work.VoiceList.Count() - 1, data, size, t, channel, part, keys, metres, info);
+            for (const auto& bar : voice->Bars)
+                mvd::EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(0));
+        }
+    }
+    return 0;
+}
