@@ -5,6 +5,7 @@
 #include "LayoutOpeners.h"
 #include "LayoutSheetOpeners.h"
 #include "MainWindow.h"
+#include "MidiFileImportHooks.h"
 #include "PageOutput.h"
 #include "PlaybackHooks.h"
 #include "RandzeilenForm.h"
@@ -346,6 +347,11 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "UNDOSetStimme1", "UNDO-Set-Stimme", "UNDO-Set-Stimme", "", "SUPER1", 160, &W::UNDOSetStimme1Click },
         { "UNDOSetWerk1", "UNDO-Set-Werk", "UNDO-Set-Werk", "", "SUPER1", 170, &W::UNDOSetWerk1Click },
         { "Action12", "UNDO-Set-Layout", "UNDO-Set-Layout", "", "SUPER1", 180, &W::Action12Click },
+        { "MIDIanalyseitem", "MIDI-File-Analyse", "MIDI-File-Analyse", "", "SUPER1", 190,
+            [](W&) {
+                if (MidiFileImportHooks().ShowAnalysis)
+                    MidiFileImportHooks().ShowAnalysis();
+            } },
         { "NeuaufbauActn", "Bildschirm neu zeichnen", "Bildschirm neu zeichnen", "", "", 0, &W::NeuaufbauActnExecute },
         { "NeuaufbauberechnenActn", "Bildschirm berechnen", "Bildschirm berechnen", "", "", 0, &W::NeuaufbauActnExecute },
         { "StimmePREVactn", "vorige", "vorige", "", "", 0, &W::StimmePREVactnExecute },
