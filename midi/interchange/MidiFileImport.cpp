@@ -296,9 +296,11 @@ public:
             if (!ended)
                 TakeName(type, meta);
             while (tick > BarTicks() + m_q) {
+                // The bar built takes its own length; changes come after it.
+                const int64_t built = BarTicks();
                 if (!NextBar())
                     return false;
-                tick -= BarTicks();
+                tick -= built;
             }
         }
         // Notes still sounding end with the track, each at least a quantum.

@@ -20,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -498,6 +503,42 @@ TEST_F(MidiTrackImportTest, RefusedFilesAndTracksLeaveNoBars)
         m_work.VoiceList.Delete(m_work.VoiceList.Count() - 1);
     }
     EXPECT_EQ(ComputeWorkDigest(m_work), before);
+}
+
+// Files written with mido by an independent script, with the notes each
+// imported voice must sound: format 1 with metre and key changes at bar
+// boundaries (polyphony allowed), format 0 on three channels (without).
+TEST_F(MidiTrackImportTest, RandomFilesSoundAsAnIndependentWriterWroteThem)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "midi-oracle";
+    std::filesystem::remove_all(folder);
+    const std::string command
+        = "/usr/bin/python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/midi_oracle.py' '" + folder.string() + "' 40 11";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "mido missing";
+    const std::filesystem::path seeds = MVD_BINARY_DIR "/fuzz-seeds-midi";
+    std::filesystem::create_directories(seeds);
+    for (int n = 0; n < 40; ++n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%03d", n);
+        const std::filesystem::path file = folder / (std::string(name) + ".mid");
+        std::ifstream in(file, std::ios::binary);
+        const TSmfBytes bytes{ std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        if (n < 4)
+            std::filesystem::copy_file(file, seeds / file.filename(), std::filesystem::copy_options::overwrite_existing);
+        std::map<int, std::vector<TSounding>> want;
+        std::ifstream expected(folder / (std::string(name) + ".txt"));
+        for (int v, onset, key, length; expected >> v >> onset >> key >> length;)
+            want[v].emplace_back(onset, key, length);
+        for (auto& [v, notes] : want) {
+            std::sort(notes.begin(), notes.end());
+            const bool format1 = n % 2 == 0;
+            TVoice* voice = format1 ? Import(bytes, v + 1, -1, 0, [v](Tmidifileinfostruk& i) { i.Polyphony[v + 1] = 1; })
+                                    : Import(bytes, 0, v);
+            ASSERT_NE(voice, nullptr) << name << " voice " << v;
+            EXPECT_EQ(Sounding(voice), notes) << name << " voice " << v;
+        }
+    }
 }
 
 TEST(MidiSplitDurationTest, ValuesDotsAndRests)
