@@ -137,6 +137,7 @@ TMidiImportFormBase::TMidiImportFormBase(QWidget* parent)
     }
     zeilenimage = new TKeySignaturePreview(key);
     zeilenimage->setObjectName(QStringLiteral("zeilenimage"));
+    zeilenimage->setMinimumHeight(TMvdDialog::Scaled(64));
     keyLayout->addWidget(Cvorzeichen, 0, 0, 1, 2);
     keyLayout->addWidget(Lvorzeichen, 0, 2);
     keyLayout->addWidget(SvorzB, 1, 0);
