@@ -2,7 +2,7 @@
 // refused with a text or give its record and lists, never crash, hang or
 // read outside the bytes; its analysis lists what it can; and every track
 // (or every channel of a format-0 file) is imported into a small work,
-// with and without polyphony and split, and formatted.
+// with and without polyphony and split, and its first bars formatted.
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -49,14 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int p = 0; p < parts && p < 16; ++p) {
         const int t = info.Format == 1 ? p : 0;
         const int channel = info.Format == 1 ? -1 : p;
+        // The dialog offers the channels that hold notes.
+        if (channel >= 0 && info.LowestNote[0][channel] == mvd::MidiNoLowestNote)
+            continue;
         info.Polyphony[t] = (pick & 1) ? 1 : 0;
         info.SplitPoint[info.Format == 1 ? t : channel] = (pick & 2) ? 60 : 0;
         for (int part = 0; part < ((pick & 2) ? 2 : 1); ++part) {
             mvd::TVoice* voice = work.VoiceList.Add(mvd::CreateVoice());
             mvd::ResetVoice(voice);
             mvd::ImportMidiTrackBytes(work.VoiceList.Count() - 1, data, size, t, channel, part, keys, metres, info);
-            for (const auto& bar : voice->Bars)
-                mvd::EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(0));
+            // A few bytes may ask for thousands of empty bars; formatting
+            // the first ones covers what the import wrote.
+            for (int b = 0; b < voice->Bars.Count() && b < 64; ++b)
+                mvd::EditingHooks().FormatBar(voice->Bars[b], work.ParameterSet.FormatSetBytes(0));
         }
     }
     return 0;

@@ -16,6 +16,8 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -325,8 +327,13 @@ public:
 private:
     static const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+    // Bars stay within 256 units, whatever the record holds.
     void SetMetre(int n, int d)
     {
+        d = std::clamp(d, 1, 64);
+        n = std::clamp(n, 1, 255);
+        if (128 / d * n > 256)
+            n = 1;
         m_n = n;
         m_d = d;
         m_l = 128 / d * n;
@@ -445,34 +452,73 @@ private:
         }
     }
 
+    // Without polyphony notes sound one after the other: ends go on to the
+    // half beat, then a note is cut where the next one starts, and notes
+    // starting together take the shortest finished length among them. The
+    // list is ordered by start, so each note looks at its own group and the
+    // next start only.
     void ResolveOverlaps()
     {
         const int64_t h = std::max(1, (128 / m_d) / 2);
         for (TImportNote& n : m_notes)
             if (n.Length > 0)
                 n.Length = h * ((n.Start + n.Length - 1 + h - 1) / h) - n.Start + 1;
-        for (const TImportNote& p : m_notes) {
-            if (p.Length == 0)
-                continue;
-            for (TImportNote& r : m_notes) {
-                if (&r == &p)
+        const size_t count = m_notes.size();
+        size_t first = 0;
+        while (first < count) {
+            size_t last = first;
+            while (last < count && m_notes[last].Start == m_notes[first].Start)
+                ++last;
+            // The two shortest lengths of the group's notes that are not open.
+            int64_t shortest = INT64_MAX;
+            int64_t second = INT64_MAX;
+            size_t at = count;
+            for (size_t i = first; i < last; ++i) {
+                const int64_t len = m_notes[i].Length;
+                if (len == 0 || len == OpenNote)
                     continue;
-                if (r.Start < p.Start) {
-                    const int64_t room = p.Start - r.Start;
-                    if (r.Length > 0 && r.Start + r.Length > p.Start)
-                        r.Length = room;
-                    else if (r.Length == OpenNote || (r.Length < OpenNote && -r.Length > room))
-                        r.Length = -room;
-                } else if (r.Start == p.Start) {
-                    const int64_t mp = std::abs(p.Length);
-                    if (p.Length == OpenNote)
-                        continue;
-                    if (r.Length > 0 && r.Length > mp)
-                        r.Length = mp;
-                    else if (r.Length < 0 && (mp < -r.Length || (r.Length == OpenNote && mp > 0)))
-                        r.Length = -mp;
+                const int64_t m = len < 0 ? -len : len;
+                if (m < shortest) {
+                    second = shortest;
+                    shortest = m;
+                    at = i;
+                } else if (m < second) {
+                    second = m;
                 }
             }
+            for (size_t i = first; i < last; ++i) {
+                TImportNote& r = m_notes[i];
+                const int64_t m = i == at ? second : shortest;
+                if (m == INT64_MAX)
+                    continue;
+                if (r.Length > 0 && r.Length > m)
+                    r.Length = m;
+                else if (r.Length < 0 && (m < -r.Length || r.Length == OpenNote))
+                    r.Length = -m;
+            }
+            first = last;
+        }
+        int64_t next = INT64_MAX; // the nearest later start of a note not dropped
+        size_t last = count;
+        while (last > 0) {
+            size_t group = last - 1;
+            while (group > 0 && m_notes[group - 1].Start == m_notes[last - 1].Start)
+                --group;
+            bool sounding = false;
+            for (size_t i = group; i < last; ++i) {
+                TImportNote& r = m_notes[i];
+                sounding = sounding || r.Length != 0;
+                if (next == INT64_MAX)
+                    continue;
+                const int64_t room = next - r.Start;
+                if (r.Length > 0 && r.Start + r.Length > next)
+                    r.Length = room;
+                else if (r.Length == OpenNote || (r.Length < OpenNote && -r.Length > room))
+                    r.Length = -room;
+            }
+            if (sounding)
+                next = m_notes[group].Start;
+            last = group;
         }
     }
 
