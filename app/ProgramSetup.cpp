@@ -13,6 +13,7 @@
 #include "MIDIForm.h"
 #include "MessageService.h"
 #include "MidiEinrichtenForm.h"
+#include "MidiImportForms.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
 #include "MvdDialog.h"
@@ -57,6 +58,8 @@ void SetUpProgram(QApplication& app)
     InstallLineBreakingHooks();
     MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
     InstallCapellaStaffDialog();
+    // "Importieren..." of a MIDI file and "MIDI-File-Analyse".
+    InstallMidiFileImport();
     // The dialogs' font and colour choosers are Qt's; the script driver
     // answers them in their place.
     ResetDialogKitHooks();

@@ -7,6 +7,7 @@
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
+#include "MidiFileImport.h"
 #include "MemoryStream.h"
 #include "MusicXmlImport.h"
 #include "ProcessState.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -97,7 +100,173 @@ bool OpenCapella(const std::string& path)
     return ok;
 }
 
+// The import dialogs as shown and confirmed with the tool's choices: every
+// offered track (format 1) or enabled channel (format 0) chosen.
+bool ChooseForTool(Tmidifileinfostruk& info, std::vector<std::pair<int, int>>& parts)
+{
+    const TMidiToolChoice& c = MidiToolChoice();
+    if (info.MetreDenominator == 0) {
+        info.MetreNumerator = 4;
+        info.MetreDenominator = 4;
+    }
+    if (info.Key > 9)
+        info.Key = 0;
+    if (c.ForceKey)
+        info.Key = c.Key;
+    if (c.ForceMetre) {
+        info.MetreNumerator = c.Numerator;
+        info.MetreDenominator = c.Denominator;
+        info.MetreSymbol = c.MetreSymbol;
+    }
+    info.SmallestValue = c.Smallest;
+    info.FormatSet = c.FormatSet;
+    info.LeadInMode = c.LeadInMode;
+    info.LeadInRestValue = c.LeadInRestValue;
+    info.LeadInTicks = c.LeadInTicks;
+    if (info.Format == 1) {
+        for (int t = 1; t < info.TrackCount; ++t) {
+            info.Selected[t] = 1;
+            info.Polyphony[t] = c.Polyphony ? 1 : 0;
+            info.SplitPoint[t] = c.Split;
+            parts.emplace_back(t, -1);
+        }
+    } else {
+        for (int ch = 0; ch < 16; ++ch)
+            if (info.LowestNote[0][ch] != MidiNoLowestNote) {
+                info.Selected[ch] = 1;
+                info.SplitPoint[ch] = c.Split;
+                info.Clef[ch] = info.LowestNote[0][ch] <= 40 ? 1 : 0;
+                parts.emplace_back(0, ch);
+            }
+    }
+    return !parts.empty();
+}
+
+bool OpenMidi(const std::string& path)
+{
+    Tmidifileinfostruk info;
+    info.FileName = path;
+    std::vector<TMidiMetreRecord> metres;
+    std::vector<TMidiKeyRecord> keys;
+    if (!CheckMidiFile(path, info) || !ReadMidiFileInfo(path, info, metres, keys)) {
+        PrintMessage(info.ErrorText);
+        return false;
+    }
+    std::vector<std::pair<int, int>> parts;
+    if (!ChooseForTool(info, parts)) {
+        PrintMessage("Keine Stimme importiert!");
+        return false;
+    }
+    TWork& work = ActiveWork();
+    std::vector<int> imported;
+    for (const auto& [track, channel] : parts) {
+        const int split = info.SplitPoint[info.Format == 1 ? track : channel];
+        for (int part = 0; part < (split != 0 ? 2 : 1); ++part) {
+            const int v = work.VoiceList.Count();
+            TVoice* voice = work.VoiceList.Add(CreateVoice());
+            ResetVoice(voice);
+            voice->Header.Composer = work.Header.Composer.substr(0, 25);
+            voice->Header.Setter = work.Header.Setter.substr(0, 20);
+            voice->Header.OwnIndex = static_cast<uint16_t>(v);
+            if (!ImportMidiTrack(v, path, track, channel, part, keys, metres, info)) {
+                PrintMessage("MIDI-Track ist von Filter nicht erkannt worden!");
+                work.VoiceList.Delete(v);
+                continue;
+            }
+            if (info.FormatSet >= 0)
+                for (const auto& bar : voice->Bars)
+                    EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(info.FormatSet));
+            const std::string suffix = info.Format == 1 ? " IMPORT" : " Kanal " + std::to_string(channel + 1);
+            voice->Header.Name = (voice->Header.Name + suffix).substr(0, MaxVoiceNameLength);
+            imported.push_back(v);
+        }
+    }
+    if (imported.empty()) {
+        PrintMessage("Keine Stimme importiert!");
+        return false;
+    }
+    // The silent new work's empty voice gives way to the imported ones,
+    // each shown on the concept sheet.
+    work.VoiceList.Delete(0);
+    work.ConceptSystemDef.Staves.Clear();
+    for (int v = 0; v < work.VoiceList.Count(); ++v) {
+        work.VoiceList[v]->Header.OwnIndex = static_cast<uint16_t>(v);
+        work.ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(v));
+    }
+    return true;
+}
+
+bool NumberArgument(const char* text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < low || v > high)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 } // namespace
+
+TMidiToolChoice& MidiToolChoice()
+{
+    static TMidiToolChoice choice;
+    return choice;
+}
+
+bool ParseMidiToolOption(int argc, char** argv, int& i)
+{
+    TMidiToolChoice& c = MidiToolChoice();
+    const std::string option = argv[i];
+    if (option == "--poly") {
+        c.Polyphony = true;
+        return true;
+    }
+    if (i + 1 >= argc)
+        return false;
+    const char* value = argv[++i];
+    if (option == "--smallest")
+        return NumberArgument(value, 0, 5, c.Smallest);
+    if (option == "--split")
+        return NumberArgument(value, 0, 127, c.Split);
+    if (option == "--format-set")
+        return NumberArgument(value, -1, 4, c.FormatSet);
+    if (option == "--key") {
+        c.ForceKey = true;
+        return NumberArgument(value, -7, 7, c.Key);
+    }
+    if (option == "--metre") {
+        c.ForceMetre = true;
+        const std::string m = value;
+        if (m == "c" || m == "C") {
+            c.Numerator = m == "c" ? 4 : 2;
+            c.Denominator = m == "c" ? 4 : 2;
+            c.MetreSymbol = m == "c" ? 1 : 2;
+            return true;
+        }
+        const size_t slash = m.find('/');
+        if (slash == std::string::npos)
+            return false;
+        int n = 0;
+        int d = 0;
+        if (!NumberArgument(m.substr(0, slash).c_str(), 1, 32, n) || !NumberArgument(m.substr(slash + 1).c_str(), 1, 64, d)
+            || (d & (d - 1)) != 0 || 128 / d * n > 256)
+            return false;
+        c.Numerator = n;
+        c.Denominator = d;
+        c.MetreSymbol = 0;
+        return true;
+    }
+    if (option == "--lead-in-rest") {
+        c.LeadInMode = 1;
+        return NumberArgument(value, 0, 255, c.LeadInRestValue);
+    }
+    if (option == "--lead-in-ticks") {
+        c.LeadInMode = 2;
+        return NumberArgument(value, 0, 65535, c.LeadInTicks);
+    }
+    return false;
+}
 
 bool IsToolInput(const std::string& path)
 {
@@ -107,7 +276,7 @@ bool IsToolInput(const std::string& path)
 
 bool IsImportedToolInput(const std::string& path)
 {
-    return IsMusicXmlPath(path) || UpperExtension(path) == "CAP";
+    return IsMusicXmlPath(path) || UpperExtension(path) == "CAP" || UpperExtension(path) == "MID";
 }
 
 bool OpenToolInput(const std::string& path)
@@ -126,6 +295,8 @@ bool OpenToolInput(const std::string& path)
     StartSilentWork();
     if (UpperExtension(path) == "CAP")
         return OpenCapella(path);
+    if (UpperExtension(path) == "MID")
+        return OpenMidi(path);
     return OpenWorkWhole(path, false);
 }
 

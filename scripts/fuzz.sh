@@ -25,7 +25,10 @@
 # the diagram editor's grid and stored back), fuzz_voiceimport (bytes as a
 # single-voice file through the whole voice import into a small work;
 # seeded from build-test/fuzz-seeds-voiceimport, which the import tests
-# write). Without TARGET
+# write) and fuzz_midiimport (Standard
+# MIDI Files examined, analysed and every track imported into a small work;
+# seeded from the MIDI test files and build-test/fuzz-seeds-midi, which the
+# MIDI import tests write). Without TARGET
 # all run, each for
 # SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
 # build-fuzz/artifacts.
@@ -38,7 +41,7 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_wordlist fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams fuzz_voiceimport)
+    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_wordlist fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams fuzz_voiceimport fuzz_midiimport)
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -62,6 +65,9 @@ for target in "${targets[@]}"; do
     fuzz_script) seeds="$root/bench/script/tests" ;;
     fuzz_paste) seeds="$root/build-test/fuzz-seeds-paste" ;;
     fuzz_voiceimport) seeds="$root/build-test/fuzz-seeds-voiceimport" ;;
+    fuzz_midiimport)
+        seeds="$root/build-test/fuzz-seeds-midi"
+        cp -n "${MVD_TESTDATA_DIR:-$root/../shared/testdata}"/midi/*.mid "$dir"/ 2>/dev/null || true ;;
     *) seeds="" ;;
     esac
     if [ -d "$seeds" ]; then

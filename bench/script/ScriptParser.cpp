@@ -222,6 +222,12 @@ bool CheckArguments(const TScriptStep& step, int arrangement, std::string& reaso
         return true;
     }
     if (s == "dialog") {
+        // The MIDI import takes the file it examines.
+        if (a[0] == "MidiImport") {
+            if (a.size() != 2)
+                reason = "expected dialog MidiImport PATH";
+            return a.size() == 2;
+        }
         for (size_t i = 1; i < a.size(); ++i)
             if (a[i].find('=') == std::string::npos || a[i].front() == '=') {
                 reason = "expected FIELD=VALUE, not " + a[i];

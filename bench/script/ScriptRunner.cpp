@@ -8,6 +8,7 @@
 #include "Layout.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "MidiFileImportHooks.h"
 #include "Piano.h"
 #include "MidiDevices.h"
 #include "ProcessState.h"
@@ -852,6 +853,31 @@ bool TScriptRunner::MidiStep(const std::string& bytes)
     return !m_failed;
 }
 
+// The choice "Importieren..." makes for a MIDI file, without the voices it
+// then builds: the import dialog of the file's format, or the message of a
+// refused file.
+bool TScriptRunner::MidiImportDialogStep(const TScriptStep& step)
+{
+    if (step.Args.size() != 2 || !MidiFileImportHooks().Present()) {
+        Fail(step.Args.size() != 2 ? "dialog: MidiImport takes the file" : "dialog: no MIDI import in this build");
+        return false;
+    }
+    const TMidiImportChoice choice = MidiFileImportHooks().Choose(step.Args[1]);
+    if (m_failed)
+        return false;
+    static const char* const results[] = { "Chosen", "Cancelled", "Rejected" };
+    Print(QStringLiteral("dialog\tMidiImport\tresult=") + QString::fromLatin1(results[static_cast<int>(choice.Result)])
+        + QStringLiteral("\tformat=") + QString::number(choice.Format) + QStringLiteral("\tformatset=")
+        + QString::number(choice.FormatSetChoice));
+    if (choice.Result == TMidiImportChoice::TResult::Rejected)
+        Print(QStringLiteral("message\terror\t") + ToQString(choice.Text) + QStringLiteral("\t") + ToQString(choice.Footer));
+    for (const TMidiImportPart& part : choice.Parts)
+        Print(QStringLiteral("part\ttrack=") + QString::number(part.Track) + QStringLiteral("\tchannel=")
+            + QString::number(part.Channel) + QStringLiteral("\tparts=") + QString::number(part.Parts)
+            + QStringLiteral("\tname=") + ToQString(part.Name));
+    return true;
+}
+
 bool TScriptRunner::DialogStep(const TScriptStep& step, QWidget* frame)
 {
     if (frame) {
@@ -859,6 +885,8 @@ bool TScriptRunner::DialogStep(const TScriptStep& step, QWidget* frame)
         return false;
     }
     const std::string& hook = step.Args[0];
+    if (hook == "MidiImport")
+        return MidiImportDialogStep(step);
     // The job the command will hand in: zero-filled, the cursor's voice and
     // bar, then the script's fields.
     TTransformJob job;

@@ -95,6 +95,7 @@ private:
     bool MenuStep(const std::string& path, QWidget* frame);
     bool PopupStep(const TScriptStep& step, QWidget* frame);
     bool ClickStep(const TScriptStep& step);
+    bool MidiImportDialogStep(const TScriptStep& step);
     bool DialogStep(const TScriptStep& step, QWidget* frame);
     bool ExpectStep(const std::string& name, QWidget* frame);
     bool ControlStep(const TScriptStep& step, QWidget* frame);

@@ -1,0 +1,67 @@
+#!/bin/sh
+# The MIDI side of the tools: mvd_convert imports a Standard MIDI File into
+# the silent new work (every channel of a format-0 file, a split piano
+# part into two voices, refusals with their message and no output), and
+# mvd_midiinfo agrees with an independent reading by mido.
+#   check_midi_tools.sh TOOL_DIR TESTDATA OUT
+set -eu
+tools="$1"
+data="$2/midi"
+out="$3"
+rm -rf "$out"
+mkdir -p "$out"
+[ -d "$data" ] || { echo "test data missing; skipped"; exit 0; }
+
+"$tools/mvd_convert" "$data/test-multichannel-chords-0.mid" "$out/chords.mvd"
+"$tools/mvd_roundtrip" "$out/chords.mvd" > "$out/chords.txt"
+grep -q '^voice 0 "Multi-channel chords Test 0 Kanal 1" ' "$out/chords.txt"
+grep -q '^voice 2 .* Kanal 3" ' "$out/chords.txt"
+! grep -q '^voice 3 ' "$out/chords.txt"
+
+# A two-hand piano piece in one channel, split at c1.
+/usr/bin/python3 - "$out/piano.mid" <<'PY'
+import sys, mido
+f = mido.MidiFile(type=0, ticks_per_beat=96)
+t = mido.MidiTrack()
+events = []
+for bar in range(2):
+    for beat, (high, low) in enumerate([(72, 48), (76, 43), (79, 52), (74, 55)]):
+        start = (bar * 4 + beat) * 96
+        for key in (high, low):
+            events.append((start, 1, key))
+            events.append((start + 96, 0, key))
+events.sort()
+now = 0
+for tick, on, key in events:
+    t.append(mido.Message('note_on', note=key, velocity=70 if on else 0, time=tick - now))
+    now = tick
+f.tracks.append(t)
+f.save(sys.argv[1])
+PY
+"$tools/mvd_convert" "$out/piano.mid" "$out/piano.mvd" --split 60 --smallest 1 --metre 4/4
+"$tools/mvd_roundtrip" "$out/piano.mvd" > "$out/piano.txt"
+grep -q '^voice 1 ' "$out/piano.txt"
+! grep -q '^voice 2 ' "$out/piano.txt"
+grep -A1 '^voice 0 ' "$out/piano.txt" | grep -q ' clef 0 '
+grep -A1 '^voice 1 ' "$out/piano.txt" | grep -q ' clef 1 '
+
+# Refused files say why and write nothing; unknown options are refused.
+rm -f "$out/never.mvd"
+set +e
+"$tools/mvd_convert" "$data/test-2-tracks-type-2.mid" "$out/never.mvd" 2> "$out/type2.txt"
+status=$?
+"$tools/mvd_convert" "$data/test-c-major-scale.mid" "$out/never.mvd" --metre 9/4 2> /dev/null
+option=$?
+set -e
+[ "$status" = 1 ]
+[ "$option" = 2 ]
+grep -q "MIDI File Format 2 wird nicht unterstützt!" "$out/type2.txt"
+[ ! -e "$out/never.mvd" ]
+
+# The analysis counts what mido counts.
+"$tools/mvd_midiinfo" "$data/test-karaoke-kar.mid" --analyse > "$out/karaoke.txt"
+want=$(/usr/bin/python3 -c "import mido, sys; f = mido.MidiFile(sys.argv[1]); print('events=%d tracks=%d' % (sum(len(t) for t in f.tracks), len(f.tracks)))" "$data/test-karaoke-kar.mid")
+[ "$(grep -E '^(events|tracks)=' "$out/karaoke.txt" | tr '\n' ' ' | sed 's/ $//')" = "$want" ]
+head -1 "$out/karaoke.txt" | grep -q "^TimeStamp	Event	$"
+
+/usr/bin/python3 "$(dirname "$0")/check_midiinfo.py" "$tools/mvd_midiinfo" "$data"

@@ -1,0 +1,93 @@
+// Standard MIDI File import: the examination and the import of every track
+// of a 20-track file (items are notes; 1000 to 50 000 notes), and the
+// analysis rows of a file of up to a million events (items are events).
+#include "DefaultParameterSet.h"
+#include "InstallEditingHooks.h"
+#include "MidiFileAnalysis.h"
+#include "MidiFileImport.h"
+#include "SmfWriter.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace mvd;
+using namespace mvd::test;
+
+constexpr int Tracks = 20;
+
+// Sixteenths and eighths of a melody with a chord now and then, spread over
+// 19 tracks after a conductor track with metre and key.
+TSmfBytes GeneratedFile(int notes)
+{
+    std::vector<TSmfTrack> tracks(Tracks);
+    tracks[0].Metre(0, 4, 2).Key(0, 1).End();
+    const int perTrack = notes / (Tracks - 1);
+    for (int t = 1; t < Tracks; ++t) {
+        TSmfTrack& track = tracks[static_cast<size_t>(t)];
+        track.Meta(0, 3, "Stimme " + std::to_string(t));
+        for (int n = 0; n < perTrack; ++n) {
+            const int key = 48 + (n * 7 + t) % 30;
+            const uint32_t length = n % 3 == 0 ? 240 : 120;
+            track.Note(n % 5 == 0 ? 0 : 10, t % 16, key, length - 10);
+        }
+        track.End();
+    }
+    return SmfFile(1, 480, tracks);
+}
+
+void BM_ExamineMidiFile(benchmark::State& state)
+{
+    const TSmfBytes bytes = GeneratedFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Tmidifileinfostruk info;
+        std::vector<TMidiMetreRecord> metres;
+        std::vector<TMidiKeyRecord> keys;
+        benchmark::DoNotOptimize(ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ExamineMidiFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_ImportEveryTrack(benchmark::State& state)
+{
+    InstallEditingHooks();
+    const TSmfBytes bytes = GeneratedFile(static_cast<int>(state.range(0)));
+    Tmidifileinfostruk info;
+    std::vector<TMidiMetreRecord> metres;
+    std::vector<TMidiKeyRecord> keys;
+    ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys);
+    for (auto _ : state) {
+        TWork work;
+        work.ParameterSet = DefaultParameterSet();
+        TActiveWorkScope scope(work);
+        for (int t = 1; t < Tracks; ++t) {
+            ResetVoice(work.VoiceList.Add(CreateVoice()));
+            benchmark::DoNotOptimize(
+                ImportMidiTrackBytes(t - 1, bytes.data(), bytes.size(), t, -1, 0, keys, metres, info));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ImportEveryTrack)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyseMidiFile(benchmark::State& state)
+{
+    TSmfTrack track;
+    for (int64_t n = 0; n + 1 < state.range(0); n += 2)
+        track.Note(0, 0, 60 + n % 12, 10);
+    track.End();
+    const TSmfBytes bytes = SmfFile(0, 480, { track });
+    for (auto _ : state) {
+        const TMidiAnalysis a = AnalyseMidiBytes(bytes.data(), bytes.size(), "bench.mid");
+        benchmark::DoNotOptimize(a.Events);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnalyseMidiFile)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+# The choice "Importieren..." makes for a MIDI file: the format-1 dialog
+# lists the tracks from 1 and takes a split and polyphony per track; the
+# format-0 dialog offers the channels that hold notes; a file of format 2
+# is refused with its message before any dialog.
+data="$FIXTURES/../../../../shared/testdata/midi"
+[ -d "$data" ] || data="${MVD_TESTDATA_DIR:-/nonexistent}/midi"
+[ -f "$data/test-karaoke-kar.mid" ] || { echo "test data missing; skipped"; exit 0; }
+cat > "$OUT/import.mvs" <<SCRIPT
+dialog MidiImport $data/test-karaoke-kar.mid
+expect Tmidiimportform1
+dump trackview
+dump Lmetrum
+dump Lvorzeichen
+dump Cvorzeichen
+set trackview.selected 1
+set Csplit.currentText c1
+set Cmehrstimmig.checked 1
+set RMetrumC.checked 1
+set ZVorzeichen.value 2
+png $OUT/format1.png
+dump TrackGroup
+press OKbtn
+dialog MidiImport $data/test-multichannel-chords-0.mid
+expect Tmidiimportform0
+dump Kanal1
+dump Kanal4
+dump Schluessel1
+set Kanal1.checked 1
+set Kanal3.checked 1
+set Split1.currentText c1
+png $OUT/format0.png
+press OKbtn
+dialog MidiImport $data/test-multichannel-chords-0.mid
+expect Tmidiimportform0
+dump OKbtn
+press cancelbtn
+dialog MidiImport $data/test-2-tracks-type-2.mid
+state
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/import.mvs" > "$OUT/out.txt"
+grep -q "^trackview.count=2$" "$OUT/out.txt"
+grep -qF "trackview.items=1|Lyrics|||kein Split|Violinschl." "$OUT/out.txt"
+grep -q "^Lmetrum.caption=keine Info$" "$OUT/out.txt"
+grep -q "^Cvorzeichen.enabled=0$" "$OUT/out.txt"
+grep -q "^TrackGroup.caption= Einstellungen für Track 2 $" "$OUT/out.txt"
+grep -q "^dialog	MidiImport	result=Chosen	format=1	formatset=0$" "$OUT/out.txt"
+grep -q "^part	track=2	channel=-1	parts=2	name=$" "$OUT/out.txt"
+grep -q "^Kanal1.enabled=1$" "$OUT/out.txt"
+grep -q "^Kanal4.enabled=0$" "$OUT/out.txt"
+grep -q "^dialog	MidiImport	result=Chosen	format=0	" "$OUT/out.txt"
+grep -q "^part	track=0	channel=0	parts=2	name=Multi-channel chords Test 0$" "$OUT/out.txt"
+grep -q "^part	track=0	channel=2	parts=1	" "$OUT/out.txt"
+grep -q "^OKbtn.enabled=0$" "$OUT/out.txt"
+grep -q "^dialog	MidiImport	result=Cancelled	format=0	" "$OUT/out.txt"
+grep -q "^dialog	MidiImport	result=Rejected	" "$OUT/out.txt"
+grep -q "^message	error	MIDI File Format 2 wird nicht unterstützt!	MIDI-Importfehler!$" "$OUT/out.txt"
+grep -q "^state	.*changed=0" "$OUT/out.txt"

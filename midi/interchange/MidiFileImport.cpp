@@ -1,0 +1,1019 @@
+#include "MidiFileImport.h"
+
+#include "Bar.h"
+#include "BarSpaces.h"
+#include "ByteCursor.h"
+#include "CapellaImport.h"
+#include "Delphi.h"
+#include "Hooks.h"
+#include "ImportCommon.h"
+#include "ParameterSet.h"
+#include "PitchArithmetic.h"
+#include "ProcessState.h"
+#include "ScoreElement.h"
+#include "TextElementUpkeep.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+namespace mvd {
+
+namespace {
+
+const char* const TextFileError = "Fehler im MIDI File!";
+const char* const TextNotMidi = "Kein MIDI-File!";
+const char* const TextType2 = "MIDI-Files Typ 2 werden nicht unterst\xFCtzt!";
+const char* const TextFormat2 = "MIDI File Format 2 wird nicht unterst\xFCtzt!";
+const char* const TextImportType2 = "MIDI-Fileformat Typ 2 wird nicht unterst\xFCtzt!";
+const char* const TextSmpte = "SMPTE-Formate werden nicht unterst\xFCtzt!";
+const char* const TextMissingTracks = "Es fehlen Tracks im File!";
+const char* const TextTooManyTracks = "Zu viele Tracks im MIDI-File (h\xF6" "chstens 41)!";
+const char* const TextCannotOpen = "Kann Datei nicht \xF6" "ffnen! Zuviele Dateien offen?";
+
+constexpr size_t MaxMetaText = 40;
+constexpr int Strands = 4;
+constexpr int Unplaced = 255;
+constexpr int OpenNote = -1;
+
+// A broken event inside a track chunk.
+struct EMidiStructure {};
+
+struct TMidiHeader {
+    int Format = 0;
+    int Tracks = 0;
+    int Division = 0;
+};
+
+enum class THeaderFault { None, NotMidi, Broken, Type2, Smpte };
+
+// "MThd", its length (6 or more; extra bytes skipped), format, track count
+// and division. Formats above 2, division 0 and more tracks than the record
+// holds are Broken; the caller words each fault.
+THeaderFault ReadHeader(TByteCursor& c, TMidiHeader& h)
+{
+    try {
+        if (c.Remaining() < 4 || c.Text(4) != "MThd")
+            return THeaderFault::NotMidi;
+        const uint32_t length = c.U32BE();
+        if (length < 6 || length > c.Remaining())
+            return THeaderFault::Broken;
+        TByteCursor header = c.Sub(length);
+        h.Format = header.U16BE();
+        h.Tracks = header.U16BE();
+        h.Division = header.U16BE();
+    } catch (const EByteCursor&) {
+        return THeaderFault::Broken;
+    }
+    if (h.Format == 2)
+        return THeaderFault::Type2;
+    if (h.Format > 2)
+        return THeaderFault::Broken;
+    if (h.Format == 0)
+        h.Tracks = 1;
+    if (h.Division & 0x8000)
+        return THeaderFault::Smpte;
+    if (h.Division == 0)
+        return THeaderFault::Broken;
+    return THeaderFault::None;
+}
+
+std::string MetaText(const uint8_t* data, size_t length)
+{
+    std::string text(reinterpret_cast<const char*>(data), std::min(length, MaxMetaText));
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    return text;
+}
+
+// A time signature's numerator and denominator, or false when it would give
+// a bar or a beat of no length. A bar longer than 256 units gets numerator 1.
+bool TimeSignature(const uint8_t* data, size_t length, int& n, int& d)
+{
+    if (length < 2 || data[0] == 0 || data[1] > 6)
+        return false;
+    n = data[0];
+    d = 1 << data[1];
+    if (128 / d * n > 256)
+        n = 1;
+    return true;
+}
+
+bool KeySignature(const uint8_t* data, size_t length, int& key)
+{
+    if (length < 1)
+        return false;
+    key = static_cast<int8_t>(data[0]);
+    return key >= -7 && key <= 7;
+}
+
+// The status of the next event: a channel status sets the running status,
+// a data byte needs one; d1 is the first data byte of a channel event.
+int ReadStatus(TByteCursor& t, int& running, int& d1)
+{
+    const int b = t.U8();
+    if (b & 0x80) {
+        if (b < 0xF0) {
+            running = b;
+            d1 = t.U8();
+        }
+        return b;
+    }
+    if (running == 0)
+        throw EMidiStructure();
+    d1 = b;
+    return running;
+}
+
+class TInfoReader {
+public:
+    TInfoReader(Tmidifileinfostruk& info, std::vector<TMidiMetreRecord>& metres, std::vector<TMidiKeyRecord>& keys)
+        : m_info(info)
+        , m_metres(metres)
+        , m_keys(keys)
+    {
+    }
+
+    void ReadTrack(TByteCursor t, int i)
+    {
+        int64_t tick = 0;
+        int running = 0;
+        int lowest = MidiNoLowestNote;
+        while (!t.AtEnd()) {
+            tick += t.VarLen();
+            int d1 = 0;
+            const int status = ReadStatus(t, running, d1);
+            switch (status >> 4) {
+            case 0x8: case 0xA: case 0xB: case 0xE: t.U8(); break;
+            case 0xC: case 0xD: break;
+            case 0x9: {
+                int32_t& low = m_info.LowestNote[i][status & 15];
+                low = std::min<int32_t>(low, d1);
+                lowest = std::min(lowest, d1);
+                t.U8();
+                break;
+            }
+            default:
+                if (status == 0xF0 || status == 0xF7) {
+                    t.Skip(t.VarLen());
+                } else if (status == 0xFF) {
+                    const int type = t.U8();
+                    const uint32_t length = t.VarLen();
+                    const uint8_t* data = t.Block(length);
+                    if (type == 47) {
+                        Finish(i, lowest);
+                        return;
+                    }
+                    Meta(i, tick, type, data, length);
+                } else {
+                    throw EMidiStructure();
+                }
+            }
+        }
+        Finish(i, lowest);
+    }
+
+private:
+    void Finish(int i, int lowest) { m_info.Clef[i] = lowest <= 40 ? 1 : 0; }
+
+    void Meta(int i, int64_t tick, int type, const uint8_t* data, size_t length)
+    {
+        int n = 0;
+        int d = 0;
+        int key = 0;
+        if (type == 3) {
+            m_info.TrackNames[i] = MetaText(data, length);
+        } else if (type == 4) {
+            m_info.InstrumentNames[i] = MetaText(data, length);
+        } else if (type == 88 && TimeSignature(data, length, n, d)) {
+            const int64_t bar = BarOf(tick);
+            m_metres.push_back({ n, d, bar });
+            m_t0 = tick;
+            m_l0 = 128 / d * n;
+            m_b0 = bar;
+            if (tick == 0) {
+                m_info.MetreNumerator = n;
+                m_info.MetreDenominator = d;
+            }
+        } else if (type == 89 && KeySignature(data, length, key)) {
+            if (tick == 0)
+                m_info.Key = key;
+            else
+                m_keys.push_back({ key, BarOf(tick) });
+        }
+    }
+
+    int64_t BarOf(int64_t tick) const { return (tick - m_t0) * 32 / m_info.Division / m_l0 + m_b0; }
+
+    Tmidifileinfostruk& m_info;
+    std::vector<TMidiMetreRecord>& m_metres;
+    std::vector<TMidiKeyRecord>& m_keys;
+    int64_t m_t0 = 0;
+    // Before any time signature bars are 4/4, as the import builds them.
+    int64_t m_l0 = 128;
+    int64_t m_b0 = 0;
+};
+
+// One note of the track being read; positions are model units counted from
+// 1 in the bar being collected.
+struct TImportNote {
+    int Channel = 0;
+    int64_t Start = 1;
+    int Key = 60;
+    // -1 open; below -1 an open note cut to the magnitude; 0 dropped.
+    int64_t Length = OpenNote;
+    int Strand = Unplaced;
+    int Chord = Unplaced;
+    bool Carried = false; // came over from the bar before
+};
+
+class TTrackImporter {
+public:
+    TTrackImporter(TVoice* voice, const Tmidifileinfostruk& info, const TMidiHeader& header,
+        const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres)
+        : m_voice(voice)
+        , m_info(info)
+        , m_division(header.Division)
+        , m_params(ParameterSet())
+        , m_keys(keys)
+        , m_metres(metres)
+    {
+        const auto byBar = [](const auto& a, const auto& b) { return a.Bar < b.Bar; };
+        std::stable_sort(m_keys.begin(), m_keys.end(), byBar);
+        std::stable_sort(m_metres.begin(), m_metres.end(), byBar);
+        m_q = std::max<int64_t>(1, m_division >> std::clamp(info.SmallestValue, 0, 5));
+        m_qUnits = std::max<int64_t>(1, m_q * 32 / m_division);
+    }
+
+    void Configure(int filterChannel, int split, int clef, bool polyphony)
+    {
+        m_filter = filterChannel;
+        m_split = split;
+        m_clef = clef;
+        m_polyphony = polyphony;
+        SetKeyPitchMap(m_map, m_info.Key == MidiNoKey ? 0 : m_info.Key);
+        if (m_info.MetreDenominator > 0 && m_info.MetreNumerator > 0)
+            SetMetre(m_info.MetreNumerator, m_info.MetreDenominator);
+    }
+
+    // The conductor track: key signatures (when the record states no key),
+    // names and programs; its notes belong to no imported voice.
+    void ReadConductor(TByteCursor t)
+    {
+        int64_t tick = 0;
+        int running = 0;
+        std::string meta;
+        int type = -1;
+        while (!t.AtEnd()) {
+            if (!ReadImportEvent(t, tick, running, false, meta, type))
+                return;
+            int key = 0;
+            if (type == 89 && m_info.Key == MidiNoKey && KeySignature(Bytes(meta), meta.size(), key))
+                SetKeyPitchMap(m_map, key);
+            TakeName(type, meta);
+        }
+    }
+
+    bool ReadTrack(TByteCursor t)
+    {
+        int64_t tick = LeadInTicks();
+        if (m_info.MetreDenominator == 0)
+            for (; m_metreNext < m_metres.size() && m_metres[m_metreNext].Bar <= 0; ++m_metreNext)
+                if (m_metres[m_metreNext].Bar == 0) {
+                    SetMetre(m_metres[m_metreNext].Numerator, m_metres[m_metreNext].Denominator);
+                    ++m_metreNext;
+                    break;
+                }
+        int running = 0;
+        std::string meta;
+        int type = -1;
+        bool ended = false;
+        while (!ended && !t.AtEnd()) {
+            ended = !ReadImportEvent(t, tick, running, true, meta, type);
+            if (!ended)
+                TakeName(type, meta);
+            while (tick > BarTicks() + m_q) {
+                // The bar built takes its own length; changes come after it.
+                const int64_t built = BarTicks();
+                if (!NextBar())
+                    return false;
+                tick -= built;
+            }
+        }
+        // Notes still sounding end with the track, each at least a quantum.
+        const int64_t end = EndPosition(tick);
+        std::erase_if(m_notes, [](const TImportNote& n) { return n.Length == 0; });
+        for (TImportNote& n : m_notes) {
+            if (n.Length == OpenNote)
+                n.Length = std::max(end - n.Start, m_qUnits);
+            else if (n.Length < OpenNote)
+                n.Length = -n.Length;
+        }
+        do {
+            if (!NextBar())
+                return false;
+        } while (!m_notes.empty());
+        TBar* last = m_voice->Bars[m_voice->Bars.Count() - 1];
+        last->Header.EndBarline = 4;
+        last->Header.EndBarlineSpacing = EndBarlineSpacing(m_params, 4);
+        return true;
+    }
+
+private:
+    static const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+    // Bars stay within 256 units, whatever the record holds.
+    void SetMetre(int n, int d)
+    {
+        d = std::clamp(d, 1, 64);
+        n = std::clamp(n, 1, 255);
+        if (128 / d * n > 256)
+            n = 1;
+        m_n = n;
+        m_d = d;
+        m_l = 128 / d * n;
+    }
+
+    int64_t LeadInTicks() const
+    {
+        if (m_info.LeadInMode == 1)
+            return static_cast<int64_t>(Round(m_info.LeadInRestValue / 32.0 * m_division));
+        if (m_info.LeadInMode == 2)
+            return m_info.LeadInTicks;
+        return 0;
+    }
+
+    int64_t BarTicks() const { return std::max<int64_t>(1, m_l * m_division / 32); }
+    int64_t StartPosition(int64_t t) const { return m_q * ((t + m_q / 2) / m_q) * 32 / m_division + 1; }
+    int64_t EndPosition(int64_t t) const
+    {
+        return m_q * (std::max<int64_t>(0, t + m_q / 2 - 1) / m_q) * 32 / m_division + 1;
+    }
+
+    void TakeName(int type, const std::string& meta)
+    {
+        TVoiceHeader& h = m_voice->Header;
+        if (type == 2)
+            h.Composer = meta.substr(0, 25);
+        else if (type == 3)
+            h.Name = meta.substr(0, MaxVoiceNameLength);
+        else if (type == 4)
+            h.InstrumentName = meta.substr(0, 37);
+    }
+
+    bool Passes(int channel, int key) const
+    {
+        if (m_filter >= 0 && channel != m_filter)
+            return false;
+        if (m_split > 0)
+            return key >= m_split;
+        if (m_split < 0)
+            return key < -m_split;
+        return true;
+    }
+
+    // One event; false at the end of the track. type is the meta type of a
+    // meta event, else -1.
+    bool ReadImportEvent(TByteCursor& t, int64_t& tick, int& running, bool notes, std::string& meta, int& type)
+    {
+        type = -1;
+        tick += t.VarLen();
+        int d1 = 0;
+        const int status = ReadStatus(t, running, d1);
+        const int channel = status & 15;
+        switch (status >> 4) {
+        case 0x8:
+        case 0x9: {
+            const int velocity = t.U8();
+            if (!notes || !Passes(channel, d1))
+                break;
+            if ((status >> 4) == 0x9 && velocity > 0)
+                AddNote(channel, d1, StartPosition(tick));
+            else
+                EndNote(channel, d1, EndPosition(tick));
+            break;
+        }
+        case 0xC:
+            if (m_filter < 0 || channel == m_filter)
+                m_voice->Header.MidiProgram = static_cast<uint8_t>(d1);
+            break;
+        case 0xD: break;
+        case 0xA: case 0xB: case 0xE: t.U8(); break;
+        default:
+            if (status == 0xF0 || status == 0xF7) {
+                t.Skip(t.VarLen());
+            } else if (status == 0xFF) {
+                type = t.U8();
+                const uint32_t length = t.VarLen();
+                const uint8_t* data = t.Block(length);
+                meta.assign(reinterpret_cast<const char*>(data), std::min<size_t>(length, 255));
+                const size_t zero = meta.find('\0');
+                if (zero != std::string::npos && type >= 1 && type <= 7)
+                    meta.resize(zero);
+                if (type == 47)
+                    return false;
+            } else {
+                throw EMidiStructure();
+            }
+        }
+        return true;
+    }
+
+    void AddNote(int channel, int key, int64_t start)
+    {
+        TImportNote n;
+        n.Channel = channel;
+        n.Key = key;
+        n.Start = start;
+        // Events come in time order: the note mostly goes to the end.
+        const auto at = std::upper_bound(m_notes.begin(), m_notes.end(), start,
+            [](int64_t s, const TImportNote& r) { return s < r.Start; });
+        m_notes.insert(at, n);
+    }
+
+    void EndNote(int channel, int key, int64_t end)
+    {
+        for (size_t i = m_notes.size(); i-- > 0;) {
+            TImportNote& n = m_notes[i];
+            if (n.Key != key || n.Channel != channel || n.Length > 0)
+                continue;
+            if (n.Length == OpenNote)
+                n.Length = std::max(end - n.Start, m_qUnits);
+            else if (n.Length < OpenNote)
+                n.Length = -n.Length;
+            else
+                m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+
+    // Without polyphony notes sound one after the other: ends go on to the
+    // half beat, then a note is cut where the next one starts, and notes
+    // starting together take the shortest finished length among them. The
+    // list is ordered by start, so each note looks at its own group and the
+    // next start only.
+    void ResolveOverlaps()
+    {
+        const int64_t h = std::max(1, (128 / m_d) / 2);
+        for (TImportNote& n : m_notes)
+            if (n.Length > 0)
+                n.Length = h * ((n.Start + n.Length - 1 + h - 1) / h) - n.Start + 1;
+        const size_t count = m_notes.size();
+        size_t first = 0;
+        while (first < count) {
+            size_t last = first;
+            while (last < count && m_notes[last].Start == m_notes[first].Start)
+                ++last;
+            // The two shortest lengths of the group's notes that are not open.
+            int64_t shortest = INT64_MAX;
+            int64_t second = INT64_MAX;
+            size_t at = count;
+            for (size_t i = first; i < last; ++i) {
+                const int64_t len = m_notes[i].Length;
+                if (len == 0 || len == OpenNote)
+                    continue;
+                const int64_t m = len < 0 ? -len : len;
+                if (m < shortest) {
+                    second = shortest;
+                    shortest = m;
+                    at = i;
+                } else if (m < second) {
+                    second = m;
+                }
+            }
+            for (size_t i = first; i < last; ++i) {
+                TImportNote& r = m_notes[i];
+                const int64_t m = i == at ? second : shortest;
+                if (m == INT64_MAX)
+                    continue;
+                if (r.Length > 0 && r.Length > m)
+                    r.Length = m;
+                else if (r.Length < 0 && (m < -r.Length || r.Length == OpenNote))
+                    r.Length = -m;
+            }
+            first = last;
+        }
+        int64_t next = INT64_MAX; // the nearest later start of a note not dropped
+        size_t last = count;
+        while (last > 0) {
+            size_t group = last - 1;
+            while (group > 0 && m_notes[group - 1].Start == m_notes[last - 1].Start)
+                --group;
+            bool sounding = false;
+            for (size_t i = group; i < last; ++i) {
+                TImportNote& r = m_notes[i];
+                sounding = sounding || r.Length != 0;
+                if (next == INT64_MAX)
+                    continue;
+                const int64_t room = next - r.Start;
+                if (r.Length > 0 && r.Start + r.Length > next)
+                    r.Length = room;
+                else if (r.Length == OpenNote || (r.Length < OpenNote && -r.Length > room))
+                    r.Length = -room;
+            }
+            if (sounding)
+                next = m_notes[group].Start;
+            last = group;
+        }
+    }
+
+    // Builds the next bar from the note list, then places the key and metre
+    // changes that take effect after it. False beyond the bar limit.
+    bool NextBar()
+    {
+        if (m_voice->Bars.Count() >= MidiImportMaxBars)
+            return false;
+        BuildImportVoice();
+        m_first = false;
+        const int64_t count = m_voice->Bars.Count();
+        TBar* bar = m_voice->Bars[m_voice->Bars.Count() - 1];
+        for (; m_keyNext < m_keys.size() && m_keys[m_keyNext].Bar <= count; ++m_keyNext) {
+            if (m_keys[m_keyNext].Bar < count)
+                continue;
+            const int key = m_keys[m_keyNext].Key;
+            TScoreElement* e = AddEndOfBarChange(bar, KindKeyChange, 0, m_params);
+            SetElementByte(e, 6, bar->Header.Key);
+            SetElementByte(e, 7, static_cast<uint8_t>(key + 8));
+            for (int b = 8; b <= 10; ++b)
+                SetElementByte(e, b, 0);
+            AdjustSpaceForVerticalSymbol(bar, bar->Elements.Count() - 1, KeyChangeAtBarEnd, true);
+            SetKeyPitchMap(m_map, key);
+        }
+        bool metre = false;
+        for (; m_metreNext < m_metres.size() && m_metres[m_metreNext].Bar <= count; ++m_metreNext) {
+            if (m_metres[m_metreNext].Bar < count)
+                continue;
+            const TMidiMetreRecord& r = m_metres[m_metreNext];
+            SetMetre(r.Numerator, r.Denominator);
+            if (metre)
+                continue;
+            metre = true;
+            TScoreElement* e = AddEndOfBarChange(bar, KindTimeSignatureChange, 0, m_params);
+            SetElementByte(e, 6, static_cast<uint8_t>(m_n));
+            SetElementByte(e, 7, static_cast<uint8_t>(m_d));
+            for (int b = 8; b <= 10; ++b)
+                SetElementByte(e, b, 0);
+            bar->Header.EndBarlineSpacing[1] = 12;
+        }
+        if (metre) {
+            // The change carries the last record of the bar.
+            for (const TElementPtr& p : bar->Elements)
+                if (GetElementKind(p.get()) == KindTimeSignatureChange) {
+                    SetElementByte(p.get(), 6, static_cast<uint8_t>(m_n));
+                    SetElementByte(p.get(), 7, static_cast<uint8_t>(m_d));
+                }
+            RecalcBarEndSpace(bar);
+        }
+        return true;
+    }
+
+    void BuildImportVoice()
+    {
+        if (!m_polyphony)
+            ResolveOverlaps();
+        std::array<int64_t, Strands> end;
+        std::array<int64_t, Strands> lastStart;
+        end.fill(1);
+        lastStart.fill(-1);
+
+        const int index = m_voice->Bars.Count();
+        std::unique_ptr<TBar> owned = CreateBar();
+        TBarHeader& h = owned->Header;
+        h.BarNumber = index + 1;
+        h.Key = static_cast<uint8_t>(m_map.Key + 8);
+        h.Clef = static_cast<uint8_t>(m_clef);
+        h.EndBarline = 1;
+        h.EndBarlineSpacing = EndBarlineSpacing(m_params, 1);
+        h.StartBarline = 0;
+        h.StartBarlineSpacing = StartBarlineSpacing(m_params, 0);
+        h.Numerator = static_cast<uint8_t>(m_n);
+        h.Denominator = static_cast<uint8_t>(m_d);
+        h.MetreDisplay = static_cast<uint8_t>(m_first ? std::clamp(m_info.MetreSymbol, 0, 2) : 0x80);
+        h.DenominatorDisplay = 0;
+        h.SectionFlags = m_first ? 1 : 0;
+        h.NominalLength = static_cast<uint16_t>(m_l + 1);
+        TBar* bar = m_voice->Bars.Add(std::move(owned));
+
+        const int64_t L = m_l;
+        int chord = 0;
+        m_pending.clear();
+        std::vector<TImportNote> kept;
+        for (TImportNote& n : m_notes) {
+            if (n.Length == 0) {
+                if (n.Channel >= 0)
+                    kept.push_back(n);
+                continue;
+            }
+            if (n.Start > L) {
+                // Starts in a later bar.
+                n.Start -= L;
+                kept.push_back(n);
+                continue;
+            }
+            int64_t J = n.Length;
+            if (n.Length < 0 || n.Start + n.Length > L + 1) {
+                J = L - n.Start + 1;
+                if (n.Length < OpenNote)
+                    J = std::min(J, -n.Length);
+            }
+            int s = n.Strand;
+            if (s == Unplaced) {
+                for (int k = 0; k < Strands && s == Unplaced; ++k)
+                    if (end[k] <= n.Start || (lastStart[k] == n.Start && end[k] == n.Start + J))
+                        s = k;
+                if (s == Unplaced) {
+                    // Four strands busy: the note is left out; a sounding
+                    // one waits for its note-off.
+                    if (n.Length < 0) {
+                        n.Length = 0;
+                        n.Start = 1;
+                        kept.push_back(n);
+                    }
+                    continue;
+                }
+            }
+            WriteRests(bar, s, end[s], std::min(n.Start, L + 1));
+            chord = n.Start == lastStart[s] ? chord + 1 : 0;
+            lastStart[s] = n.Start;
+            end[s] = n.Start + J;
+            if (n.Chord == Unplaced)
+                n.Chord = chord;
+            n.Strand = s;
+            const bool goesOn = WriteImportNote(bar, n, s, L);
+            if (goesOn) {
+                TImportNote rest = n;
+                rest.Start = 1;
+                rest.Carried = true;
+                if (n.Length > 0)
+                    rest.Length = n.Length - J;
+                else if (n.Length < OpenNote)
+                    rest.Length = n.Length + J;
+                kept.push_back(rest);
+            }
+        }
+        if (end[0] < L + 1)
+            WriteRestPieces(bar, 0, end[0], L + 1 - end[0]);
+        m_notes = std::move(kept);
+        SettleBarAccidentals(bar, m_pending);
+    }
+
+    // Rests from the strand's end up to the start, split at beats.
+    void WriteRests(TBar* bar, int strand, int64_t from, int64_t to)
+    {
+        const int64_t beat = 128 / m_d;
+        while (from < to) {
+            const int64_t boundary = ((from - 1) / beat + 1) * beat + 1;
+            const int64_t piece = std::min(to, boundary) - from;
+            WriteRestPieces(bar, strand, from, piece);
+            from += piece;
+        }
+    }
+
+    void WriteRestPieces(TBar* bar, int strand, int64_t at, int64_t length)
+    {
+        while (length > 0) {
+            const TSplitValue v = SplitDurationToValue(static_cast<int>(length), true);
+            const int64_t piece = length - v.Rest;
+            TScoreElement* e = NewPiece(bar, at, strand);
+            SetElementKind(e, KindRest);
+            SetAccidental(e, 0);
+            SetStemLength(e, 0);
+            SetValue(e, v);
+            at += piece;
+            length -= piece;
+        }
+    }
+
+    TScoreElement* NewPiece(TBar* bar, int64_t at, int strand)
+    {
+        TElementPtr owned = NewElement();
+        TScoreElement* e = owned.get();
+        // Every piece starts from the plain quarter, never from what the
+        // user last entered.
+        e->Packed = DefaultNote.Packed;
+        SetElementPosition(e, static_cast<double>(at));
+        SetElementLayer(e, strand);
+        bar->Elements.Add(std::move(owned));
+        return e;
+    }
+
+    void SetValue(TScoreElement* e, const TSplitValue& v)
+    {
+        SetNoteValue(e, v.Code);
+        SetDots(e, v.Dots);
+        SetBeamState(e, GetElementKind(e) != KindRest && v.Code > 4 ? 1 : 0);
+        SetRelativeWidth(e, std::min(DefaultElementSpace(e), 63));
+        SetHorizontalOffset(e, 0);
+        SetSpaceAfter(e, 0);
+    }
+
+    // Writes the note's part in this bar as tied pieces; true when it goes
+    // on into the next bar.
+    bool WriteImportNote(TBar* bar, const TImportNote& n, int strand, int64_t L)
+    {
+        int64_t e = n.Length;
+        bool tiedOn = false;
+        if (n.Length < 0 || n.Start + n.Length > L + 1) {
+            e = L + 1 - n.Start;
+            tiedOn = true;
+            if (n.Length < OpenNote && -n.Length <= e) {
+                e = -n.Length;
+                tiedOn = false;
+            }
+        }
+        const int beat = BeatLengthOfDenominator(m_d);
+        int accidental = 0;
+        const int step = std::clamp(PitchToStaffStep(m_map, n.Key, m_clef, accidental), 1, 54);
+        const int alter = n.Key - NaturalPitch(ApplyClefOffset(step, m_clef));
+        int64_t g = n.Start;
+        bool before = n.Carried;
+        while (e > 0) {
+            int64_t room = e;
+            if ((g - 1) % beat != 0)
+                room = std::min(room, beat - (g - 1) % beat);
+            const TSplitValue v = SplitDurationToValue(static_cast<int>(room), false);
+            const int64_t piece = room - v.Rest;
+            TScoreElement* note = NewPiece(bar, g, strand);
+            SetPitchStep(note, step);
+            SetStemLength(note, m_params.DefaultStemLengthA() / 10.0);
+            SetValue(note, v);
+            SetAccidental(note, 0);
+            m_pending.push_back({ note, alter });
+            const bool more = e > piece || tiedOn;
+            if (before)
+                AddTie(bar, note, KindSlurEnd, n.Chord);
+            if (more)
+                AddTie(bar, note, KindSlurStart, n.Chord);
+            before = true;
+            g += piece;
+            e -= piece;
+        }
+        return tiedOn;
+    }
+
+    void AddTie(TBar* bar, TScoreElement* note, int kind, int span)
+    {
+        TElementPtr owned = NewElement();
+        TScoreElement* s = owned.get();
+        SetElementKind(s, kind);
+        SetElementPosition(s, GetElementPosition(note));
+        SetElementLayer(s, GetElementLayer(note));
+        SetSymbolAttached(s, true);
+        s->PartnerId = note->Id;
+        SetSymbolVerticalPosition(s, GetPitchStep(note));
+        SetHorizontalOffset(s, kind == KindSlurStart ? 10 : -10);
+        SetSymbolWordA(s, kind == KindSlurStart ? 50 : -50);
+        SetSymbolWordB(s, -50);
+        SetElementByte(s, 11, static_cast<uint8_t>(span));
+        SetSymbolExtent(s, -static_cast<int8_t>(m_params.SymbolDefaultByte(kind, 1)));
+        const uint8_t b6 = GetElementByte(s, 6);
+        SetElementByte(s, 6, static_cast<uint8_t>((b6 & 0x38) | (m_params.SymbolDefaultByte(KindSlurStart, 3) & 0xC0)));
+        bar->Elements.Add(std::move(owned));
+    }
+
+    static int NaturalPitch(int diatonic)
+    {
+        static constexpr int scale[7] = { 0, 2, 4, 5, 7, 9, 11 };
+        const int octave = diatonic >= 0 ? diatonic / 7 : -((6 - diatonic) / 7);
+        return 12 + 12 * octave + scale[diatonic - 7 * octave];
+    }
+
+    TVoice* m_voice;
+    const Tmidifileinfostruk& m_info;
+    int64_t m_division;
+    const TParameterSet& m_params;
+    std::vector<TMidiKeyRecord> m_keys;
+    std::vector<TMidiMetreRecord> m_metres;
+    size_t m_keyNext = 0;
+    size_t m_metreNext = 0;
+    int64_t m_q = 1;
+    int64_t m_qUnits = 1;
+    int m_filter = -1;
+    int m_split = 0;
+    int m_clef = 0;
+    bool m_polyphony = false;
+    bool m_first = true;
+    int m_n = 4;
+    int m_d = 4;
+    int64_t m_l = 128;
+    TKeyPitchMap m_map;
+    std::vector<TImportNote> m_notes;
+    std::vector<TPendingAccidental> m_pending;
+};
+
+} // namespace
+
+void Tmidifileinfostruk::ClearTracks()
+{
+    for (auto& row : LowestNote)
+        row.fill(MidiNoLowestNote);
+}
+
+void Tmidifileinfostruk::Clear()
+{
+    Tmidifileinfostruk fresh;
+    fresh.FileName = FileName;
+    *this = fresh;
+}
+
+bool ReadMidiFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool CheckMidiBytes(const uint8_t* data, size_t size, Tmidifileinfostruk& info)
+{
+    info.ErrorText = TextFileError;
+    TByteCursor c(data, size);
+    TMidiHeader h;
+    switch (ReadHeader(c, h)) {
+    case THeaderFault::Type2:
+        info.ErrorText = TextFormat2;
+        return false;
+    case THeaderFault::NotMidi:
+    case THeaderFault::Broken:
+        return false;
+    default:
+        // The track reader words the rest.
+        info.Format = h.Format;
+        return true;
+    }
+}
+
+bool CheckMidiFile(const std::string& path, Tmidifileinfostruk& info)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadMidiFileBytes(path, bytes)) {
+        info.ErrorText = TextFileError;
+        MainWindowHooks().ShowMessage(TextCannotOpen);
+        return false;
+    }
+    return CheckMidiBytes(bytes.data(), bytes.size(), info);
+}
+
+bool ReadMidiInfoBytes(const uint8_t* data, size_t size, Tmidifileinfostruk& info,
+    std::vector<TMidiMetreRecord>& metres, std::vector<TMidiKeyRecord>& keys)
+{
+    info.Clear();
+    metres.clear();
+    keys.clear();
+    TByteCursor c(data, size);
+    TMidiHeader h;
+    switch (ReadHeader(c, h)) {
+    case THeaderFault::NotMidi: info.ErrorText = TextNotMidi; return false;
+    case THeaderFault::Broken: info.ErrorText = TextFileError; return false;
+    case THeaderFault::Type2: info.ErrorText = TextType2; return false;
+    case THeaderFault::Smpte: info.ErrorText = TextSmpte; return false;
+    case THeaderFault::None: break;
+    }
+    if (h.Tracks > MidiImportMaxTracks) {
+        info.ErrorText = TextTooManyTracks;
+        return false;
+    }
+    info.Format = h.Format;
+    info.TrackCount = h.Tracks;
+    info.Division = h.Division;
+    TInfoReader reader(info, metres, keys);
+    int i = 0;
+    while (i < h.Tracks && !c.AtEnd()) {
+        try {
+            const std::string name = c.Text(4);
+            const uint32_t length = c.U32BE();
+            TByteCursor chunk = c.Sub(length);
+            // Other chunks are stepped over by their length.
+            if (name != "MTrk")
+                continue;
+            reader.ReadTrack(chunk, i);
+        } catch (const EByteCursor&) {
+            info.ErrorText = "Strukturfehler in Track " + std::to_string(i);
+        } catch (const EMidiStructure&) {
+            info.ErrorText = "Strukturfehler in Track " + std::to_string(i);
+        }
+        if (!info.ErrorText.empty()) {
+            metres.clear();
+            return false;
+        }
+        ++i;
+    }
+    if (i < h.Tracks) {
+        info.ErrorText = TextMissingTracks;
+        return false;
+    }
+    return true;
+}
+
+bool ReadMidiFileInfo(const std::string& path, Tmidifileinfostruk& info, std::vector<TMidiMetreRecord>& metres,
+    std::vector<TMidiKeyRecord>& keys)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadMidiFileBytes(path, bytes)) {
+        info.Clear();
+        info.ErrorText = TextCannotOpen;
+        return false;
+    }
+    return ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys);
+}
+
+TSplitValue SplitDurationToValue(int length, bool rest)
+{
+    TSplitValue v;
+    if (length <= 0)
+        return v;
+    int b = 0;
+    while ((length >> (b + 1)) != 0)
+        ++b;
+    v.Code = 9 - b;
+    int used = 1 << b;
+    int dots = 0;
+    for (int bit = b - 1; !rest && bit >= 1 && dots < 3 && (length & (1 << bit)); --bit) {
+        used += 1 << bit;
+        ++dots;
+    }
+    v.Dots = dots > 0 ? 4 + dots : 0;
+    v.Rest = length - used;
+    return v;
+}
+
+int BeatLengthOfDenominator(int d)
+{
+    int p = 1;
+    while (p * 2 <= d && p < 128)
+        p *= 2;
+    return 128 / std::max(1, p);
+}
+
+bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track, int channel, int part,
+    const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
+    const Tmidifileinfostruk& info)
+{
+    TStimmenListe& voices = VoiceList();
+    if (voice < 0 || voice >= voices.Count())
+        return false;
+    TByteCursor c(data, size);
+    TMidiHeader h;
+    const THeaderFault fault = ReadHeader(c, h);
+    if (fault == THeaderFault::Type2)
+        MainWindowHooks().ShowMessage(TextImportType2);
+    if (fault != THeaderFault::None || h.Tracks > MidiImportMaxTracks)
+        return false;
+    const int sign = part == 0 ? 1 : -1;
+    int split = 0;
+    int clef = 0;
+    bool polyphony = false;
+    if (h.Format == 1) {
+        if (track < 0 || track >= MidiImportMaxTracks)
+            return false;
+        split = info.SplitPoint[track];
+        clef = info.Clef[track];
+        polyphony = info.Polyphony[track] != 0;
+    } else {
+        if (channel < 0 || channel > 15)
+            return false;
+        split = info.SplitPoint[channel];
+        clef = info.Clef[channel];
+        track = 0;
+    }
+    if (split != 0)
+        clef = part == 0 ? 0 : 1;
+    TTrackImporter importer(voices[voice], info, h, keys, metres);
+    importer.Configure(h.Format == 1 ? -1 : channel, sign * split, clef, polyphony);
+    try {
+        int i = 0;
+        while (!c.AtEnd()) {
+            const std::string name = c.Text(4);
+            const uint32_t length = c.U32BE();
+            TByteCursor chunk = c.Sub(length);
+            if (name != "MTrk")
+                continue;
+            if (i == track)
+                return importer.ReadTrack(chunk);
+            if (i == 0)
+                importer.ReadConductor(chunk);
+            ++i;
+        }
+    } catch (const EByteCursor&) {
+    } catch (const EMidiStructure&) {
+    }
+    return false;
+}
+
+bool ImportMidiTrack(int voice, const std::string& path, int track, int channel, int part,
+    const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
+    const Tmidifileinfostruk& info)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadMidiFileBytes(path, bytes))
+        return false;
+    return ImportMidiTrackBytes(voice, bytes.data(), bytes.size(), track, channel, part, keys, metres, info);
+}
+
+} // namespace mvd

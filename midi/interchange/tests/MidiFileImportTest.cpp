@@ -1,0 +1,623 @@
+// The MIDI-file examination, the track import and the analysis, on files
+// written byte by byte in the tests (SmfWriter.h) and on the shared test
+// data.
+#include "ImportTestSupport.h"
+#include "SmfWriter.h"
+#include "TestData.h"
+
+#include "Bar.h"
+#include "ChangeDetection.h"
+#include "DefaultParameterSet.h"
+#include "InstallEditingHooks.h"
+#include "MidiFileAnalysis.h"
+#include "MidiFileImport.h"
+#include "PitchArithmetic.h"
+#include "ProcessState.h"
+#include "ScoreElement.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <tuple>
+
+namespace mvd {
+namespace {
+
+using test::SmfFile;
+using test::TSmfBytes;
+using test::TSmfTrack;
+
+struct TExamined {
+    bool Checked = false;
+    bool Read = false;
+    Tmidifileinfostruk Info;
+    std::vector<TMidiMetreRecord> Metres;
+    std::vector<TMidiKeyRecord> Keys;
+};
+
+TExamined Examine(const TSmfBytes& bytes)
+{
+    TExamined e;
+    e.Checked = CheckMidiBytes(bytes.data(), bytes.size(), e.Info);
+    e.Read = ReadMidiInfoBytes(bytes.data(), bytes.size(), e.Info, e.Metres, e.Keys);
+    return e;
+}
+
+TSmfBytes Concat(TSmfBytes a, const TSmfBytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TSmfBytes Chunk(const std::string& name, const TSmfBytes& body)
+{
+    TSmfBytes out;
+    test::SmfChunk(out, name, body);
+    return out;
+}
+
+TEST(MidiFileExaminationTest, MalformedFilesAreRefusedWithTheirText)
+{
+    const TSmfBytes track = TSmfTrack().Note(0, 0, 60, 96).End().Events;
+    TSmfBytes longLength = test::SmfHeader(1, 1, 96);
+    longLength.insert(longLength.end(), { 'M', 'T', 'r', 'k', 0, 0, 1, 0, 0, 0x90, 60, 80 });
+    struct TCase {
+        const char* What;
+        TSmfBytes Bytes;
+        bool Checked;
+        std::string Text;
+    };
+    const std::vector<TCase> cases = {
+        { "no MThd", { 'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96 }, false, "Kein MIDI-File!" },
+        { "empty", {}, false, "Kein MIDI-File!" },
+        { "truncated header", { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1 }, false, "Fehler im MIDI File!" },
+        { "header shorter than 6", { 'M', 'T', 'h', 'd', 0, 0, 0, 4, 0, 1, 0, 1 }, false, "Fehler im MIDI File!" },
+        { "format 2", Concat(test::SmfHeader(2, 1, 96), Chunk("MTrk", track)), false,
+            "MIDI-Files Typ 2 werden nicht unterst\xFCtzt!" },
+        { "format 3", Concat(test::SmfHeader(3, 1, 96), Chunk("MTrk", track)), false, "Fehler im MIDI File!" },
+        { "SMPTE division", Concat(test::SmfHeader(1, 1, 0xE728), Chunk("MTrk", track)), true,
+            "SMPTE-Formate werden nicht unterst\xFCtzt!" },
+        { "division 0", Concat(test::SmfHeader(1, 1, 0), Chunk("MTrk", track)), false, "Fehler im MIDI File!" },
+        { "2 announced, 1 present", Concat(test::SmfHeader(1, 2, 96), Chunk("MTrk", track)), true,
+            "Es fehlen Tracks im File!" },
+        { "45 tracks", test::SmfHeader(1, 45, 96), true, "Zu viele Tracks im MIDI-File (h\xF6" "chstens 41)!" },
+        { "65535 tracks", test::SmfHeader(1, 65535, 96), true, "Zu viele Tracks im MIDI-File (h\xF6" "chstens 41)!" },
+        { "chunk longer than the file", longLength, true, "Strukturfehler in Track 0" },
+        { "5-byte quantity", Concat(test::SmfHeader(0, 1, 96), Chunk("MTrk", { 0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1 })),
+            true, "Strukturfehler in Track 0" },
+        { "running status at the start", Concat(test::SmfHeader(0, 1, 96), Chunk("MTrk", { 0, 60, 80 })), true,
+            "Strukturfehler in Track 0" },
+        { "undefined status", Concat(test::SmfHeader(0, 1, 96), Chunk("MTrk", { 0, 0xF4, 0, 0xFF, 0x2F, 0 })), true,
+            "Strukturfehler in Track 0" },
+        { "meta length past the chunk", Concat(test::SmfHeader(0, 1, 96), Chunk("MTrk", { 0, 0xFF, 3, 20, 'a' })), true,
+            "Strukturfehler in Track 0" },
+        { "second track broken", Concat(Concat(test::SmfHeader(1, 2, 96), Chunk("MTrk", track)), Chunk("MTrk", { 0, 0xF9 })),
+            true, "Strukturfehler in Track 1" },
+    };
+    for (const TCase& c : cases) {
+        const TExamined e = Examine(c.Bytes);
+        EXPECT_EQ(e.Checked, c.Checked) << c.What;
+        EXPECT_FALSE(e.Read) << c.What;
+        EXPECT_EQ(e.Info.ErrorText, c.Text) << c.What;
+    }
+    Tmidifileinfostruk info;
+    const TSmfBytes format2 = Concat(test::SmfHeader(2, 1, 96), Chunk("MTrk", track));
+    EXPECT_FALSE(CheckMidiBytes(format2.data(), format2.size(), info));
+    EXPECT_EQ(info.ErrorText, "MIDI File Format 2 wird nicht unterst\xFCtzt!");
+}
+
+TEST(MidiFileExaminationTest, HeaderTracksNamesMetreKeyAndLowestNotes)
+{
+    // Format 0 announcing 3 tracks is one track; a longer header is skipped.
+    TSmfBytes header = { 'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 3, 0, 96, 0xAA, 0xBB };
+    const TSmfBytes zero = Concat(header,
+        Chunk("MTrk", TSmfTrack().Metre(0, 6, 3).Key(0, -2).Meta(0, 3, "Lied").Meta(0, 4, "Klavier")
+                          .Note(0, 0, 41, 48).Note(0, 3, 40, 48).End().Events));
+    TExamined e = Examine(zero);
+    ASSERT_TRUE(e.Checked && e.Read) << e.Info.ErrorText;
+    EXPECT_EQ(e.Info.Format, 0);
+    EXPECT_EQ(e.Info.TrackCount, 1);
+    EXPECT_EQ(e.Info.Division, 96);
+    EXPECT_EQ(e.Info.MetreNumerator, 6);
+    EXPECT_EQ(e.Info.MetreDenominator, 8);
+    EXPECT_EQ(e.Info.Key, -2);
+    EXPECT_EQ(e.Info.TrackNames[0], "Lied");
+    EXPECT_EQ(e.Info.InstrumentNames[0], "Klavier");
+    EXPECT_EQ(e.Info.LowestNote[0][0], 41);
+    EXPECT_EQ(e.Info.LowestNote[0][3], 40);
+    EXPECT_EQ(e.Info.LowestNote[0][1], MidiNoLowestNote);
+    EXPECT_EQ(e.Info.Clef[0], 1); // E2 (40) is the lowest key
+
+    // F2 (41) keeps the treble clef; an unknown chunk is stepped over and not
+    // counted; no key at tick 0 is 10.
+    const TSmfBytes one = Concat(Concat(Concat(test::SmfHeader(1, 2, 96), Chunk("MTrk", TSmfTrack().End().Events)),
+                                     Chunk("XFIH", { 1, 2, 3 })),
+        Chunk("MTrk", TSmfTrack().Note(0, 0, 41, 96).Key(96, 3).End().Events));
+    e = Examine(one);
+    ASSERT_TRUE(e.Read) << e.Info.ErrorText;
+    EXPECT_EQ(e.Info.Clef[1], 0);
+    EXPECT_EQ(e.Info.Key, MidiNoKey);
+    EXPECT_EQ(e.Info.MetreDenominator, 0);
+    ASSERT_EQ(e.Keys.size(), 1u);
+    EXPECT_EQ(e.Keys[0], (TMidiKeyRecord{ 3, 0 }));
+
+    // Keys beyond 7 and time signatures without a bar or a beat are ignored.
+    const TSmfBytes odd = Concat(test::SmfHeader(0, 1, 96),
+        Chunk("MTrk", TSmfTrack().Key(0, 9).Metre(0, 0, 2).Metre(0, 3, 7).End().Events));
+    e = Examine(odd);
+    ASSERT_TRUE(e.Read);
+    EXPECT_EQ(e.Info.Key, MidiNoKey);
+    EXPECT_TRUE(e.Metres.empty());
+}
+
+TEST(MidiFileExaminationTest, MetreListBarIndicesFollowTheChanges)
+{
+    // 4/4 for 2 bars, 3/4 for 3 bars, 6/8 for 1 bar, then 2/2; keys at the
+    // third and seventh bar. Division 120: a quarter is 120 ticks.
+    const uint32_t q = 120;
+    TSmfTrack t;
+    t.Metre(0, 4, 2).Metre(8 * q, 3, 2).Key(3 * q, 1).Metre(6 * q, 6, 3).Metre(3 * q, 2, 1).Key(4 * q, -1).End();
+    const TExamined e = Examine(Concat(test::SmfHeader(0, 1, q), Chunk("MTrk", t.Events)));
+    ASSERT_TRUE(e.Read) << e.Info.ErrorText;
+    // Bars counted independently: 4/4 at bar 0, 3/4 at bar 2, 6/8 at bar 5,
+    // 2/2 at bar 6; the keys in bars 3 and 7.
+    const std::vector<TMidiMetreRecord> metres = { { 4, 4, 0 }, { 3, 4, 2 }, { 6, 8, 5 }, { 2, 2, 6 } };
+    EXPECT_EQ(e.Metres, metres);
+    const std::vector<TMidiKeyRecord> keys = { { 1, 3 }, { -1, 7 } };
+    EXPECT_EQ(e.Keys, keys);
+}
+
+TEST(MidiFileExaminationTest, SharedTestFilesAreReadOrRefused)
+{
+    MVD_REQUIRE_TESTDATA("midi");
+    const std::string dir = (test::TestDataDir() / "midi").string();
+    struct TCase {
+        const char* File;
+        bool Read;
+        std::string Text;
+    };
+    const std::vector<TCase> cases = {
+        { "test-c-major-scale.mid", true, "" },
+        { "test-running-status-metaevent.mid", true, "" },
+        { "test-running-status-sysex.mid", true, "" },
+        { "test-non-midi-track.mid", true, "" },
+        { "test-2-tracks-type-2.mid", false, "MIDI-Files Typ 2 werden nicht unterst\xFCtzt!" },
+        { "test-not-a-midi-file.mid", false, "Kein MIDI-File!" },
+        { "test-empty-file.mid", false, "Kein MIDI-File!" },
+    };
+    for (const TCase& c : cases) {
+        Tmidifileinfostruk info;
+        std::vector<TMidiMetreRecord> metres;
+        std::vector<TMidiKeyRecord> keys;
+        EXPECT_EQ(ReadMidiFileInfo(dir + "/" + c.File, info, metres, keys), c.Read) << c.File << info.ErrorText;
+        EXPECT_EQ(info.ErrorText, c.Text) << c.File;
+    }
+}
+
+// A note as it sounds: onset and length in units from the voice's start,
+// ties joined.
+using TSounding = std::tuple<int64_t, int, int64_t>;
+
+class MidiTrackImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallEditingHooks();
+        m_work.ParameterSet = DefaultParameterSet();
+        m_scope = std::make_unique<TActiveWorkScope>(m_work);
+    }
+
+    // Examines the bytes, lets the choice change the record, and imports the
+    // track or channel into a new voice; nullptr when the import failed.
+    TVoice* Import(const TSmfBytes& bytes, int track, int channel, int part = 0,
+        const std::function<void(Tmidifileinfostruk&)>& choose = {})
+    {
+        m_bytes = bytes;
+        Tmidifileinfostruk& info = m_info;
+        info = Tmidifileinfostruk();
+        EXPECT_TRUE(ReadMidiInfoBytes(bytes.data(), bytes.size(), info, m_metres, m_keys)) << info.ErrorText;
+        if (info.Key > 9)
+            info.Key = 0;
+        if (choose)
+            choose(info);
+        TVoice* voice = m_work.VoiceList.Add(CreateVoice());
+        ResetVoice(voice);
+        if (!ImportMidiTrackBytes(m_work.VoiceList.Count() - 1, bytes.data(), bytes.size(), track, channel, part,
+                m_keys, m_metres, info))
+            return nullptr;
+        return voice;
+    }
+
+    // Every sounding note of the voice, per layer, with its MIDI key read
+    // back from staff step, clef, key and the accidentals in force.
+    static std::vector<TSounding> Sounding(TVoice* voice, int layer = -1)
+    {
+        std::vector<TSounding> out;
+        std::map<std::pair<int, int>, size_t> tied; // (layer, key) -> open note
+        int64_t barStart = 0;
+        for (const auto& owned : voice->Bars) {
+            TBar* bar = owned.get();
+            std::map<int32_t, std::pair<bool, bool>> ties; // note id -> (end, start)
+            for (const TElementPtr& p : bar->Elements) {
+                const int kind = GetElementKind(p.get());
+                if (kind == KindSlurStart || kind == KindSlurEnd)
+                    (kind == KindSlurStart ? ties[p->PartnerId].second : ties[p->PartnerId].first) = true;
+            }
+            for (const TElementPtr& p : bar->Elements) {
+                TScoreElement* e = p.get();
+                const int kind = GetElementKind(e);
+                if (kind < KindFirstNote || kind > KindLastNote || (layer >= 0 && GetElementLayer(e) != layer))
+                    continue;
+                const int step = GetPitchStep(e);
+                const int clef = bar->Header.Clef;
+                const int own = GetAccidental(e);
+                const int alter = own != 0 ? AlterationOfAccidental(own)
+                                           : GetAlterationBefore(bar, step, GetElementPosition(e));
+                const int natural[7] = { 0, 2, 4, 5, 7, 9, 11 };
+                const int d = ApplyClefOffset(step, clef);
+                const int key = 12 + 12 * (d / 7) + natural[d % 7] + alter;
+                const int64_t onset = barStart + static_cast<int64_t>(GetElementPosition(e)) - 1;
+                const int64_t length = static_cast<int64_t>(GetElementDuration(e));
+                const auto [tieEnd, tieStart] = ties[e->Id];
+                const auto open = tied.find({ GetElementLayer(e), key });
+                if (tieEnd && open != tied.end()) {
+                    std::get<2>(out[open->second]) += length;
+                    if (!tieStart)
+                        tied.erase(open);
+                    continue;
+                }
+                out.emplace_back(onset, key, length);
+                if (tieStart)
+                    tied[{ GetElementLayer(e), key }] = out.size() - 1;
+            }
+            barStart += bar->Header.NominalLength - 1;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // (position, value code, dots, tie start) of the layer's notes and rests.
+    static std::vector<std::tuple<int, int, int, bool>> Pieces(TBar* bar, int layer = 0, bool rests = false)
+    {
+        std::vector<std::tuple<int, int, int, bool>> out;
+        for (const TElementPtr& p : bar->Elements) {
+            TScoreElement* e = p.get();
+            const int kind = GetElementKind(e);
+            const bool note = kind >= KindFirstNote && kind <= KindLastNote;
+            if (GetElementLayer(e) != layer || !(note || (rests && kind == KindRest)))
+                continue;
+            bool tie = false;
+            for (const TElementPtr& s : bar->Elements)
+                tie = tie || (GetElementKind(s.get()) == KindSlurStart && s->PartnerId == e->Id);
+            out.emplace_back(static_cast<int>(GetElementPosition(e)), GetNoteValue(e), GetDots(e), tie);
+        }
+        return out;
+    }
+
+    TWork m_work;
+    std::unique_ptr<TActiveWorkScope> m_scope;
+    TSmfBytes m_bytes;
+    Tmidifileinfostruk m_info;
+    std::vector<TMidiMetreRecord> m_metres;
+    std::vector<TMidiKeyRecord> m_keys;
+};
+
+TSmfBytes Format0(int division, const TSmfTrack& t) { return SmfFile(0, division, { t }); }
+
+TEST_F(MidiTrackImportTest, QuantisingSplittingAndTyingValues)
+{
+    using P = std::tuple<int, int, int, bool>;
+    // Division 480, sixteenths: q = 120 ticks = 8 units. Polyphony keeps
+    // the lengths as quantised (without it, ends go on to the half beat).
+    struct TCase {
+        const char* What;
+        TSmfTrack Track;
+        std::vector<P> Bar0;
+        std::vector<P> Bar1;
+    };
+    const std::vector<TCase> cases = {
+        // On at 59 starts at 1; off at 60 ends at 1, so the note gets 8 units.
+        { "tick 59 and a short note", TSmfTrack().On(59, 0, 72).Off(1, 0, 72).End(1920 - 60), { P{ 1, 6, 0, false } }, {} },
+        // On at 60 starts at 9; the off at 540 rounds down to 33.
+        { "tick 60", TSmfTrack().Note(60, 0, 72, 480).End(1380), { P{ 9, 5, 5, false } }, {} },
+        // From 17, 32 units: an eighth up to the beat, tied to an eighth.
+        { "across a beat", TSmfTrack().Note(240, 0, 72, 480).End(1200), { P{ 17, 5, 0, true }, P{ 33, 5, 0, false } }, {} },
+        { "whole at 1", TSmfTrack().Note(0, 0, 72, 1920).End(), { P{ 1, 2, 0, false } }, {} },
+        // 192 units from 65: a half in its bar tied to a whole in the next.
+        { "across a barline", TSmfTrack().Note(960, 0, 72, 2880).End(), { P{ 65, 3, 0, true } }, { P{ 1, 2, 0, false } } },
+        // Dotted values where the beat allows them.
+        { "dotted half", TSmfTrack().Note(0, 0, 72, 1440).End(480), { P{ 1, 3, 5, false } }, {} },
+    };
+    // Without polyphony the short note reaches the half beat.
+    TVoice* mono = Import(Format0(480, cases[0].Track), 0, 0);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(Pieces(mono->Bars[0]), (std::vector<P>{ P{ 1, 5, 0, false } }));
+    for (const TCase& c : cases) {
+        TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), c.Track }), 1, -1, 0,
+            [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; });
+        ASSERT_NE(voice, nullptr) << c.What;
+        EXPECT_EQ(Pieces(voice->Bars[0]), c.Bar0) << c.What;
+        if (!c.Bar1.empty()) {
+            ASSERT_GE(voice->Bars.Count(), 2) << c.What;
+            EXPECT_EQ(Pieces(voice->Bars[1]), c.Bar1) << c.What;
+        }
+        EXPECT_EQ(voice->Bars[voice->Bars.Count() - 1]->Header.EndBarline, 4) << c.What;
+    }
+}
+
+TEST_F(MidiTrackImportTest, RestsFillTheGapsSplitAtBeats)
+{
+    // A note on the fourth eighth leaves rests up to it: an eighth and a
+    // dotted... no, rests take plain values split at the beat: a quarter
+    // (beat 1) and an eighth.
+    TVoice* voice = Import(Format0(480, TSmfTrack().Note(720, 0, 72, 240).End(960)), 0, 0);
+    ASSERT_NE(voice, nullptr);
+    using P = std::tuple<int, int, int, bool>;
+    const std::vector<P> pieces = { P{ 1, 4, 0, false }, P{ 33, 5, 0, false }, P{ 49, 5, 0, false }, P{ 65, 3, 0, false } };
+    EXPECT_EQ(Pieces(voice->Bars[0], 0, true), pieces);
+}
+
+TEST_F(MidiTrackImportTest, OverlapsPolyphonyAndTheFifthNote)
+{
+    // Two overlapping notes: without polyphony the first ends where the
+    // second starts; with it the second goes to layer 1.
+    const TSmfBytes overlap = SmfFile(1, 480,
+        { TSmfTrack().End(), TSmfTrack().On(0, 0, 72).On(480, 0, 76).Off(480, 0, 72).Off(960, 0, 76).End() });
+    TVoice* mono = Import(overlap, 1, -1);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(Sounding(mono), (std::vector<TSounding>{ { 0, 72, 32 }, { 32, 76, 96 } }));
+    TVoice* poly = Import(overlap, 1, -1, 0, [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; });
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(Sounding(poly, 0), (std::vector<TSounding>{ { 0, 72, 64 } }));
+    EXPECT_EQ(Sounding(poly, 1), (std::vector<TSounding>{ { 32, 76, 96 } }));
+
+    // Five notes starting one after the other, all held: four layers, the
+    // fifth is left out.
+    TSmfTrack five;
+    for (int k = 0; k < 5; ++k)
+        five.On(k == 0 ? 0 : 240, 0, 60 + 2 * k);
+    for (int k = 0; k < 5; ++k)
+        five.Off(k == 0 ? 1920 - 960 : 0, 0, 60 + 2 * k);
+    five.End();
+    TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), five }), 1, -1, 0,
+        [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; });
+    ASSERT_NE(voice, nullptr);
+    std::vector<int> keys;
+    for (const auto& [onset, key, length] : Sounding(voice))
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<int>{ 60, 62, 64, 66 }));
+}
+
+TEST_F(MidiTrackImportTest, SplitPointSendsKeysToTwoVoicesInTheirClefs)
+{
+    // Format 0, split at "h1" (71): 71 and above into the upper voice.
+    const TSmfBytes bytes = Format0(96, TSmfTrack().Note(0, 0, 71, 96).Note(0, 0, 70, 96).Note(0, 0, 48, 96).End(96));
+    const auto split = [](Tmidifileinfostruk& i) { i.SplitPoint[0] = 71; };
+    TVoice* upper = Import(bytes, 0, 0, 0, split);
+    TVoice* lower = Import(bytes, 0, 0, 1, split);
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper->Bars[0]->Header.Clef, 0);
+    EXPECT_EQ(lower->Bars[0]->Header.Clef, 1);
+    EXPECT_EQ(Sounding(upper), (std::vector<TSounding>{ { 0, 71, 32 } }));
+    EXPECT_EQ(Sounding(lower), (std::vector<TSounding>{ { 32, 70, 32 }, { 64, 48, 32 } }));
+}
+
+TEST_F(MidiTrackImportTest, VoiceHeaderKeyAndMetreChanges)
+{
+    // Conductor: 3/4, then 2/4 from bar 2; key D major from bar 1. Track 1
+    // plays an F sharp in every bar; channel pressure keeps the program.
+    TSmfTrack conductor;
+    conductor.Metre(0, 3, 2).Meta(0, 2, "Anonym").Key(288, 2).Metre(288, 2, 2).End();
+    TSmfTrack melody;
+    melody.Meta(0, 3, "Melodie").Meta(0, 4, "Fl\xF6te").Raw(0, { 0xC0, 73 }).Raw(0, { 0xD0, 5 })
+        .Note(0, 0, 66, 96).Note(192, 0, 66, 96).Note(192, 0, 66, 96).End();
+    TVoice* voice = Import(SmfFile(1, 96, { conductor, melody }), 1, -1);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->Header.Name, "Melodie");
+    EXPECT_EQ(voice->Header.InstrumentName, "Fl\xF6te");
+    EXPECT_EQ(voice->Header.Composer, "Anonym");
+    EXPECT_EQ(voice->Header.MidiProgram, 73);
+    ASSERT_GE(voice->Bars.Count(), 3);
+    EXPECT_EQ(voice->Bars[0]->Header.Numerator, 3);
+    EXPECT_EQ(voice->Bars[0]->Header.Key, 8);
+    EXPECT_EQ(voice->Bars[1]->Header.Key, 10);
+    EXPECT_EQ(voice->Bars[2]->Header.Numerator, 2);
+    EXPECT_EQ(test::ElementsOfKind(voice->Bars[0], KindKeyChange).size(), 1u);
+    EXPECT_EQ(test::ElementsOfKind(voice->Bars[1], KindTimeSignatureChange).size(), 1u);
+    // The first F sharp shows a sharp; in D major the others need none.
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding>{ { 0, 66, 32 }, { 96, 66, 32 }, { 192, 66, 32 } }));
+    EXPECT_NE(GetAccidental(voice->Bars[0]->Elements[0]), 0);
+}
+
+TEST_F(MidiTrackImportTest, MendedFaults)
+{
+    // Running status after a meta event goes on with the channel status.
+    TSmfTrack running;
+    running.Raw(0, { 0x90, 60, 80 }).Meta(96, 1, "x").Raw(0, { 62, 80 }).Raw(96, { 60, 0 }).Raw(0, { 62, 0 }).End();
+    TVoice* voice = Import(Format0(96, running), 0, 0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding>{ { 0, 60, 32 }, { 32, 62, 32 } }));
+
+    // An unknown chunk between tracks is stepped over.
+    TSmfBytes chunked = Concat(Concat(test::SmfHeader(1, 2, 96), Chunk("MTrk", TSmfTrack().End().Events)),
+        Chunk("Junk", { 0x90, 1, 2, 3 }));
+    chunked = Concat(chunked, Chunk("MTrk", TSmfTrack().Note(0, 0, 64, 96).End().Events));
+    voice = Import(chunked, 1, -1);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding>{ { 0, 64, 32 } }));
+
+    // The last note is kept, also when its note-off never comes, and a note
+    // ending after the last event's bar gets its bars.
+    voice = Import(Format0(96, TSmfTrack().Note(0, 0, 60, 96).On(288, 0, 67).End(96)), 0, 0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding>{ { 0, 60, 32 }, { 128, 67, 32 } }));
+
+    // Notes of the conductor track are not copied into the other tracks.
+    voice = Import(SmfFile(1, 96, { TSmfTrack().Note(0, 0, 40, 96).End(), TSmfTrack().Note(96, 0, 72, 96).End() }), 1, -1);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding>{ { 32, 72, 32 } }));
+
+    // The entry template's tuplet does not reach imported notes.
+    SetTupletNumber(&Entry.InputTemplate, 3);
+    voice = Import(Format0(96, TSmfTrack().Note(0, 0, 60, 96).End()), 0, 0);
+    SetTupletNumber(&Entry.InputTemplate, 1);
+    ASSERT_NE(voice, nullptr);
+    for (const TElementPtr& e : voice->Bars[0]->Elements)
+        EXPECT_EQ(GetTupletNumber(e.get()), 1);
+
+    // A gap of 2^28 ticks would need more bars than a voice may have.
+    voice = Import(Format0(96, TSmfTrack().Note(0x0FFFFFFF, 0, 60, 96).End()), 0, 0);
+    EXPECT_EQ(voice, nullptr);
+    EXPECT_LE(m_work.VoiceList[m_work.VoiceList.Count() - 1]->Bars.Count(), MidiImportMaxBars);
+}
+
+TEST_F(MidiTrackImportTest, RefusedFilesAndTracksLeaveNoBars)
+{
+    const TSmfBytes good = Format0(96, TSmfTrack().Note(0, 0, 60, 96).End());
+    TVoice* voice = Import(good, 0, 0);
+    ASSERT_NE(voice, nullptr);
+    const uint64_t before = ComputeWorkDigest(m_work);
+    struct TCase {
+        const char* What;
+        TSmfBytes Bytes;
+    };
+    TSmfBytes cut(good.begin(), good.end() - 6);
+    TSmfBytes format2 = good;
+    format2[9] = 2;
+    const std::vector<TCase> cases = { { "cut", cut }, { "format 2", format2 }, { "empty", {} } };
+    for (const TCase& c : cases) {
+        TVoice* v = m_work.VoiceList.Add(CreateVoice());
+        const bool ok = ImportMidiTrackBytes(m_work.VoiceList.Count() - 1, c.Bytes.data(), c.Bytes.size(), 0, 0, 0,
+            m_keys, m_metres, m_info);
+        EXPECT_FALSE(ok && c.Bytes.size() < 20) << c.What;
+        if (!ok)
+            EXPECT_EQ(v->Bars.Count(), 0) << c.What;
+        m_work.VoiceList.Delete(m_work.VoiceList.Count() - 1);
+    }
+    EXPECT_EQ(ComputeWorkDigest(m_work), before);
+}
+
+// Files written with mido by an independent script, with the notes each
+// imported voice must sound: format 1 with metre and key changes at bar
+// boundaries (polyphony allowed), format 0 on three channels (without).
+TEST_F(MidiTrackImportTest, RandomFilesSoundAsAnIndependentWriterWroteThem)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "midi-oracle";
+    std::filesystem::remove_all(folder);
+    const std::string command
+        = "/usr/bin/python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/midi_oracle.py' '" + folder.string() + "' 40 11";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "mido missing";
+    const std::filesystem::path seeds = MVD_BINARY_DIR "/fuzz-seeds-midi";
+    std::filesystem::create_directories(seeds);
+    for (int n = 0; n < 40; ++n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%03d", n);
+        const std::filesystem::path file = folder / (std::string(name) + ".mid");
+        std::ifstream in(file, std::ios::binary);
+        const TSmfBytes bytes{ std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        if (n < 4)
+            std::filesystem::copy_file(file, seeds / file.filename(), std::filesystem::copy_options::overwrite_existing);
+        std::map<int, std::vector<TSounding>> want;
+        std::ifstream expected(folder / (std::string(name) + ".txt"));
+        for (int v, onset, key, length; expected >> v >> onset >> key >> length;)
+            want[v].emplace_back(onset, key, length);
+        for (auto& [v, notes] : want) {
+            std::sort(notes.begin(), notes.end());
+            const bool format1 = n % 2 == 0;
+            TVoice* voice = format1 ? Import(bytes, v + 1, -1, 0, [v](Tmidifileinfostruk& i) { i.Polyphony[v + 1] = 1; })
+                                    : Import(bytes, 0, v);
+            ASSERT_NE(voice, nullptr) << name << " voice " << v;
+            EXPECT_EQ(Sounding(voice), notes) << name << " voice " << v;
+        }
+    }
+}
+
+TEST(MidiSplitDurationTest, ValuesDotsAndRests)
+{
+    struct TCase {
+        int Length;
+        bool Rest;
+        TSplitValue Expected;
+    };
+    const std::vector<TCase> cases = {
+        { 128, false, { 2, 0, 0 } }, { 96, false, { 3, 5, 0 } }, { 112, false, { 3, 6, 0 } }, { 120, false, { 3, 7, 0 } },
+        { 124, false, { 3, 7, 4 } }, { 96, true, { 3, 0, 32 } }, { 3, false, { 8, 0, 1 } }, { 1, false, { 9, 0, 0 } },
+        { 256, false, { 1, 0, 0 } },
+    };
+    for (const TCase& c : cases) {
+        const TSplitValue v = SplitDurationToValue(c.Length, c.Rest);
+        EXPECT_EQ(std::tie(v.Code, v.Dots, v.Rest), std::tie(c.Expected.Code, c.Expected.Dots, c.Expected.Rest))
+            << c.Length;
+    }
+    EXPECT_EQ(BeatLengthOfDenominator(4), 32);
+    EXPECT_EQ(BeatLengthOfDenominator(8), 16);
+    EXPECT_EQ(BeatLengthOfDenominator(6), 32);
+}
+
+TEST(MidiFileAnalysisTest, CountsRowsAndRunningStatus)
+{
+    TSmfTrack a;
+    for (int i = 0; i < 9; ++i)
+        a.Raw(0, { 0xB0, 7, 100 });
+    a.End();
+    TSmfTrack b;
+    b.Raw(0, { 0x90, 60, 80 }).Raw(10, { 64, 80 }); // the second under running status
+    for (int i = 0; i < 17; ++i)
+        b.Raw(0, { 0xC0, 5 });
+    b.End();
+    const TSmfBytes bytes = SmfFile(1, 96, { a, b, TSmfTrack().End() });
+    const TMidiAnalysis analysis = AnalyseMidiBytes(bytes.data(), bytes.size(), "x.mid");
+    ASSERT_FALSE(analysis.Error);
+    EXPECT_EQ(analysis.EventLabel(), "Eventzahl: 31");
+    EXPECT_EQ(analysis.TrackLabel(), "Trackzahl: 3");
+    EXPECT_EQ(analysis.FileType, "File-Typ: 1");
+    std::vector<std::array<std::string, 3>> rows;
+    for (size_t r = 0; r < analysis.RowCount(); ++r)
+        rows.push_back(analysis.Cells(r));
+    EXPECT_EQ(rows[0][0], "TimeStamp");
+    EXPECT_EQ(rows[1][1], "x.mid");
+    const auto running = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r[1].rfind("Event $00", 0) == 0; });
+    ASSERT_NE(running, rows.end());
+    EXPECT_EQ((*running)[0], "2 delta=10 actual sum=10");
+    EXPECT_EQ((*running)[1], "Event $00..$7F: 40 Channel: 1");
+    EXPECT_EQ((*running)[2], "Buffer h:64 l:60");
+    EXPECT_EQ((*(running - 1))[2], "Note on h:60 l:60");
+    EXPECT_EQ((*(running + 1))[2], "Program Change Ch:192 Program:5");
+
+    // Program change under running status takes one data byte.
+    const TSmfBytes program = Format0(96, TSmfTrack().Raw(0, { 0xC1, 5 }).Raw(0, { 6 }).Raw(0, { 7 }).End());
+    const TMidiAnalysis p = AnalyseMidiBytes(program.data(), program.size(), "p.mid");
+    EXPECT_FALSE(p.Error);
+    EXPECT_EQ(p.Events, 4);
+    EXPECT_EQ(p.Cells(p.RowCount() - 2)[1], "Event $00..$7F: 07 Channel: 2");
+
+    struct TBad {
+        const char* What;
+        TSmfBytes Bytes;
+        std::string Message;
+    };
+    const std::vector<TBad> bad = {
+        { "not MIDI", { 'a', 'b', 'c', 'd' }, "Kein MIDI-File!" },
+        { "type 2", test::SmfHeader(2, 1, 96), "MIDI-Files Typ 2 werden nicht unterst\u00fctzt!" },
+        { "SMPTE", test::SmfHeader(1, 1, 0xE728), "" },
+        { "missing track", test::SmfHeader(1, 2, 96), "" },
+    };
+    for (const TBad& c : bad) {
+        const TMidiAnalysis x = AnalyseMidiBytes(c.Bytes.data(), c.Bytes.size(), "b.mid");
+        EXPECT_TRUE(x.Error) << c.What;
+        EXPECT_EQ(x.Message, c.Message) << c.What;
+        EXPECT_EQ(x.EventLabel(), "") << c.What;
+    }
+}
+
+} // namespace
+} // namespace mvd
