@@ -55,3 +55,24 @@ grep -q "^dialog	MidiImport	result=Cancelled	format=0	" "$OUT/out.txt"
 grep -q "^dialog	MidiImport	result=Rejected	" "$OUT/out.txt"
 grep -q "^message	error	MIDI File Format 2 wird nicht unterstützt!	MIDI-Importfehler!$" "$OUT/out.txt"
 grep -q "^state	.*changed=0" "$OUT/out.txt"
+
+# The same file through "Importieren..." into a new work: the dialog's two
+# channels become the work's voices "… Kanal 0" and "… Kanal 2" (no
+# adoption question for an empty work), one undo step.
+cat > "$OUT/menu.mvs" <<SCRIPT
+file $data/test-multichannel-chords-0.mid
+menu "Stimme/Importieren..."
+expect Tmidiimportform0
+set Kanal1.checked 1
+set Kanal3.checked 1
+press OKbtn
+state
+png $OUT/menu-import.png
+save $OUT/menu-import.mvd
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/menu.mvs" > "$OUT/menu.txt"
+cat "$OUT/menu.txt"
+grep -q "undo=Rückgängig: Stimme importieren" "$OUT/menu.txt"
+! grep -q "^message	question" "$OUT/menu.txt"
+grep -aq "Multi-channel chords Test 0 Kanal 0" "$OUT/menu-import.mvd"
+grep -aq "Multi-channel chords Test 0 Kanal 2" "$OUT/menu-import.mvd"
