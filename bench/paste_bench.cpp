@@ -87,17 +87,15 @@ void BM_ElementPasteMovingAVoice(benchmark::State& state)
 }
 BENCHMARK(BM_ElementPasteMovingAVoice)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Ten bars of voice 50 pasted ten times after bar 0: a hundred bars
-// inserted, the whole-work undo entry, the target bars formatted.
-void BM_TenBarsTenTimes(benchmark::State& state)
+// Bars first .. first + count - 1 of the voice on the clipboard, pasted ten
+// times after bar `at` of the same voice per iteration (undone between).
+void PasteBarsTenTimes(benchmark::State& state, TWork& work, int voice, int first, int count, int at)
 {
-    TWork& work = CurrentWork();
-    Prepare(work);
     ClearBufferList(ClipboardList(), true);
     std::vector<TBar*> bars;
-    for (int b = 10; b < 20; ++b)
-        bars.push_back(work.VoiceList[50]->Bars[b]);
-    RecordBufferEntry("Takte", BufferBars, 10, 50, 10, 0, { .BarList = &bars }, ClipboardList(), 652);
+    for (int b = first; b < first + count; ++b)
+        bars.push_back(work.VoiceList[voice]->Bars[b]);
+    RecordBufferEntry("Takte", BufferBars, count, voice, first, 0, { .BarList = &bars }, ClipboardList(), 652);
     DialogHooks().PasteSpecial = [](const TBufferList&, TPasteChoice& c) {
         c.Tab = PasteTabBars;
         c.Variant = 1;
@@ -106,7 +104,8 @@ void BM_TenBarsTenTimes(benchmark::State& state)
     };
     for (auto _ : state) {
         Cursor = TCursorState();
-        Cursor.Stiak = 50;
+        Cursor.Stiak = voice;
+        Cursor.Taak = at;
         PasteBuffer(ClipboardList(), 0);
         state.PauseTiming();
         Undo();
@@ -114,6 +113,15 @@ void BM_TenBarsTenTimes(benchmark::State& state)
         state.ResumeTiming();
     }
     ClearBufferList(UndoList(), true);
+}
+
+// Ten bars of voice 50 pasted ten times after bar 0: a hundred bars
+// inserted, the whole-work undo entry, the target bars formatted.
+void BM_TenBarsTenTimes(benchmark::State& state)
+{
+    TWork& work = CurrentWork();
+    Prepare(work);
+    PasteBarsTenTimes(state, work, 50, 10, 10, 0);
     FreeAllVoices(work);
 }
 BENCHMARK(BM_TenBarsTenTimes)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -170,28 +178,7 @@ void BM_FiftyBarsIntoALayout(benchmark::State& state)
     InstallLineBreakingHooks();
     work.LayoutList.Clear();
     AddLayoutOverVoiceZero(work);
-    ClearBufferList(ClipboardList(), true);
-    std::vector<TBar*> bars;
-    for (int b = 10; b < 15; ++b)
-        bars.push_back(work.VoiceList[0]->Bars[b]);
-    RecordBufferEntry("Takte", BufferBars, 5, 0, 10, 0, { .BarList = &bars }, ClipboardList(), 652);
-    DialogHooks().PasteSpecial = [](const TBufferList&, TPasteChoice& c) {
-        c.Tab = PasteTabBars;
-        c.Variant = 1;
-        c.Count = 10;
-        return 1;
-    };
-    for (auto _ : state) {
-        Cursor = TCursorState();
-        Cursor.Stiak = 0;
-        Cursor.Taak = 100;
-        PasteBuffer(ClipboardList(), 0);
-        state.PauseTiming();
-        Undo();
-        ClearBufferList(RedoList(), true);
-        state.ResumeTiming();
-    }
-    ClearBufferList(UndoList(), true);
+    PasteBarsTenTimes(state, work, 0, 10, 5, 100);
     work.LayoutList.Clear();
     FreeAllVoices(work);
 }

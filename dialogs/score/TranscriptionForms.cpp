@@ -8,6 +8,7 @@
 #include "FontTable.h"
 #include "GlyphTables.h"
 #include "Hooks.h"
+#include "InstrumentEditing.h"
 #include "InstrumentForms.h"
 #include "KitWidgets.h"
 #include "MusicChar.h"
@@ -21,6 +22,7 @@
 #include "TransformDialogRules.h"
 #include "TransformFormParts.h"
 #include "TransformJob.h"
+#include "TransformPrefills.h"
 #include "Transcription.h"
 #include "Voice.h"
 #include "Work.h"
@@ -55,30 +57,6 @@ QComboBox* Box(QWidget* parent, const char* name, std::initializer_list<const ch
     for (const char* item : items)
         box->addItem(ToQString(item));
     return box;
-}
-
-const std::string& InstrumentFilePath(TAccordionModel model)
-{
-    switch (model) {
-    case TAccordionModel::Club:
-        return Settings.ClubharmDatei;
-    case TAccordionModel::Schwyz:
-        return Settings.SchwyzharmDatei;
-    default:
-        return Settings.ZiehharmDatei;
-    }
-}
-
-uint8_t& DefaultInstrument(TAccordionModel model)
-{
-    switch (model) {
-    case TAccordionModel::Club:
-        return Settings.DefaultTabInstrClub;
-    case TAccordionModel::Schwyz:
-        return Settings.DefaultTabInstrSchwyz;
-    default:
-        return Settings.DefaultTabInstr;
-    }
 }
 
 // Selects item index when the box has it; otherwise no item.
@@ -302,7 +280,7 @@ bool TTransformFormBase::ShowCommon()
     if (Cinstrumentenliste) {
         const TInstrumentList& list = InstrumentList(m_model);
         if (list.empty()) {
-            MainWindowHooks().ShowMessage("Instrumentendefinition nicht verf\xFCgbar (" + InstrumentFilePath(m_model)
+            MainWindowHooks().ShowMessage("Instrumentendefinition nicht verf\xFCgbar (" + InstrumentFileSetting(m_model)
                 + ")! Installation nicht fehlerfrei!");
             // Without an instrument no job may reach an engine.
             OKbtn->setEnabled(false);
@@ -313,7 +291,7 @@ bool TTransformFormBase::ShowCommon()
         }
         for (const TAccordionInstrument& instrument : list)
             Cinstrumentenliste->addItem(ToQString(instrument.Name()));
-        Cinstrumentenliste->setCurrentIndex(ClampInstrumentIndex(m_model, DefaultInstrument(m_model)));
+        Cinstrumentenliste->setCurrentIndex(ClampInstrumentIndex(m_model, DefaultInstrumentIndex(m_model)));
     }
     if (CZielStimme) {
         TComboTarget target(CZielStimme);
@@ -349,7 +327,7 @@ bool TTransformFormBase::SourceRange(int& first, int& last) const
 void TTransformFormBase::StoreCommon()
 {
     if (Cinstrumentenliste && Cinstrumentenliste->currentIndex() >= 0)
-        DefaultInstrument(m_model) = static_cast<uint8_t>(Cinstrumentenliste->currentIndex());
+        DefaultInstrumentIndex(m_model) = static_cast<uint8_t>(Cinstrumentenliste->currentIndex());
     int first = m_job.FirstBar;
     int last = m_job.LastBar;
     SourceRange(first, last);

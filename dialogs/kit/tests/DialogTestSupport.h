@@ -15,8 +15,10 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,22 @@ inline bool PressAndClose(QDialog& dialog, QAbstractButton* button)
     if (!closed)
         dialog.reject();
     return closed;
+}
+
+// Runs the action on the next modal dialog as soon as it is open.
+inline void OnNextDialog(std::function<void(QDialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
 }
 
 class DialogTest : public ModelTest {

@@ -884,22 +884,6 @@ TEST_F(BreakOverviewTest, PageSettingsInsertASetupOnlyWithTheDialog)
     EXPECT_EQ(form.Model.Overview.Elements.front().ItemIndex, 2); // rebuilt on the new list
 }
 
-// Runs the action on the next modal dialog as soon as it is open.
-void OnNextDialog(std::function<void(QDialog*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
 TEST_F(BreakOverviewTest, OpenerKeepsOrUndoesTheChanges)
 {
     TLayout* layout = AddLayout("Stimmen", ThreeLines());

@@ -37,22 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the action on the next modal dialog as soon as it is open.
-void OnNextDialog(std::function<void(QDialog*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
 void Press(QDialog* dialog, const char* button)
 {
     dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
