@@ -200,6 +200,10 @@ public:
     void LayoutPageCommand(int which);
     void SetPageButton(int page);
     void CinstrudefChange(int index);
+    // Layout management and page output (LayoutCommands.cpp).
+
+    // Page and line commands of the layout shown (LayoutCommands.cpp).
+
     // Transposition, transcriptions and tablature edits (TransformCommands.cpp).
     void Transposition_ActnExecute();
     void Transkription_Steirische_ActnExecute();

@@ -851,6 +851,16 @@ void ApplyUndoEntry(TBufferEntry& entry)
     RestoreSelectionAndCursor(entry);
 }
 
+void RevertNewestUndoEntry()
+{
+    if (UndoList().Empty())
+        return;
+    const int last = UndoList().Count() - 1;
+    ApplyUndoEntry(*UndoList()[last]);
+    FreeBufferEntry(UndoList(), last, true);
+    UpdateUndoRedoActions();
+}
+
 namespace {
 
 void StepBack(TBufferList& from, TBufferList& to, bool resetTabs)

@@ -104,6 +104,10 @@ void Redo();
 // Puts the entry's content back into the work, then its view, staff,
 // layout, selection and cursor element.
 void ApplyUndoEntry(TBufferEntry& entry);
+// Takes back a step that a cancelled or empty command recorded: the newest
+// undo entry is applied at once and dropped, with no redo entry, and the
+// undo and redo commands are refreshed. Nothing happens on an empty list.
+void RevertNewestUndoEntry();
 // Appends to the target an entry holding the current state of what the
 // given entry covers.
 void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry);

@@ -168,6 +168,12 @@ struct TParameterSet {
     const uint8_t* FormatSetBytes(int number) const { return Stored.data() + FormatSetOffset(number); }
     uint8_t* FormatSetBytes(int number) { return Stored.data() + FormatSetOffset(number); }
 
+    // Fields of the note-layout pages (name, description, note value, stems,
+    // beams, spacing, rests).
+
+    // Fields of the symbol, lyrics, bar, chord, entry, formatting and
+    // entry-aid pages.
+
 private:
     void SetWord(int offset, int v)
     {

@@ -792,11 +792,8 @@ void Umbruchuebersicht_ActnExecute(QWidget* parent)
             layout.RebreakRange() = form.Model.Range;
             layout.BreakMethod() = form.Model.Method;
             UpdateSystemLines(layout);
-        } else if (!UndoList().Empty()) {
-            const int last = UndoList().Count() - 1;
-            ApplyUndoEntry(*UndoList()[last]);
-            FreeBufferEntry(UndoList(), last, true);
-            UpdateUndoRedoActions();
+        } else {
+            RevertNewestUndoEntry();
         }
         Cursor.aktzeile = std::clamp(Cursor.aktzeile, 0, std::max(0, layout.Items.Count() - 1));
     }
