@@ -322,12 +322,12 @@ void Tgrundwindow::Takt_Gehe_Zu_ActnExecute()
 
 void Tgrundwindow::Gliederungszeichen_ActnExecute()
 {
-    EditOutlineMarks("Gliederungszeichen \xE4ndern");
+    EditOutlineMarks("Gliederungszeichen\xE4nderung");
 }
 
 void Tgrundwindow::BearbeitenGliederungActnExecute()
 {
-    EditOutlineMarks("Gliederungszeichen\xE4nderung");
+    EditOutlineMarks("Gliederungszeichen \xE4ndern");
 }
 
 void Tgrundwindow::EditOutlineMarks(const std::string& caption)

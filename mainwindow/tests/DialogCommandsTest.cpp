@@ -268,7 +268,7 @@ TEST_F(DialogCommandsTest, OutlineMarksCancelRestoresTheWorkAndKeepsRedo)
     };
     w.BearbeitenGliederungActnExecute();
     ASSERT_EQ(UndoList().Count(), 1);
-    EXPECT_EQ(UndoList()[0]->Caption, "Gliederungszeichen\xE4nderung");
+    EXPECT_EQ(UndoList()[0]->Caption, "Gliederungszeichen \xE4ndern");
     w.undoActionExecute();
     EXPECT_EQ(At(0, 0)->Header.OutlineMark, 0);
 }

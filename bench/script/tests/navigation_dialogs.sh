@@ -96,7 +96,7 @@ states 2 | grep -q "	bar=1	element=0	"
 # "ja" is past the largest mark: the number keeps what "j" gave.
 grep -q "^GlNummer.value=10$" "$OUT/out.txt"
 test "$(grep -c "^LVGliederungszeichen.items=B / 2|§3$" "$OUT/out.txt")" -eq 2
-states 3 | grep -q "undo=Rückgängig: Gliederungszeichen ändern	"
+states 3 | grep -q "undo=Rückgängig: Gliederungszeichenänderung	"
 grep -q "^message	info	Neuer Taktzahlenstart ist keine Zahl!" "$OUT/out.txt"
 states 4 | grep -q "undo=Rückgängig: Taktzahlen ändern	"
 grep -q "^Stimmenliste.items=|\[Stimme Nr. 1\]" "$OUT/out.txt"
