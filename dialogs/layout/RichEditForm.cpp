@@ -790,7 +790,10 @@ void Tricheditform::ChooseDialogFont()
         return;
     TTextControls c = Controls();
     c.DialogFont.FontName = ToQString(font.Name);
-    c.DialogFont.Size = std::clamp(std::abs(font.Size), 1, 72);
+    // The chooser knows whole points only: a size it hands back unchanged
+    // keeps the half point the text had.
+    const int chosen = std::clamp(std::abs(font.Size), 1, 72);
+    c.DialogFont.Size = chosen == std::lround(now.Size) ? now.Size : chosen;
     c.DialogFont.Bold = font.Bold != 0;
     c.DialogFont.Italic = font.Italic != 0;
     c.DialogFont.Underline = font.Underline != 0;

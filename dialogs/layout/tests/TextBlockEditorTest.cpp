@@ -274,6 +274,28 @@ TEST_F(TextBlockEditorTest, StyleNumbersFollowTheTable)
     form.cmbFontSize->setEditText(QStringLiteral("abc"));
     emit form.cmbFontSize->lineEdit()->editingFinished();
     EXPECT_EQ(CurrentStyleSize(form), 10);
+    // The font chooser knows whole points: handing back the size it was
+    // given keeps the half point, another size is taken.
+    form.cmbFontSize->setEditText(QStringLiteral("10,5"));
+    emit form.cmbFontSize->lineEdit()->editingFinished();
+    QAction* chooser = form.findChild<QAction*>(QStringLiteral("ZeichensatzActn"));
+    int offered = 0;
+    DialogKitHooks().ChooseFont = [&offered](TFontRec& font) {
+        offered = font.Size;
+        return true;
+    };
+    chooser->trigger();
+    EXPECT_EQ(offered, -11);
+    EXPECT_EQ(CurrentStyleSize(form), 10.5);
+    DialogKitHooks().ChooseFont = [](TFontRec& font) {
+        font.Size = -14;
+        return true;
+    };
+    chooser->trigger();
+    EXPECT_EQ(CurrentStyleSize(form), 14);
+    ResetDialogKitHooks();
+    form.cmbFontSize->setEditText(QStringLiteral("abc"));
+    emit form.cmbFontSize->lineEdit()->editingFinished();
     form.ZentriertActn->trigger();
     form.OKbtn->click();
     const std::string rtf = Text(form.Document);
