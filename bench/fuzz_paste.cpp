@@ -1,8 +1,10 @@
 // libFuzzer target: the input, read as a buffer-entry stream (what memory
 // slots and "Stream2Clipboard" read from files), is pasted with every
-// direct code at a few cursors of a small two-voice work with a layout.
-// Nothing may crash, hang or read outside a list, and the work must save
-// and load again after each paste.
+// direct code at a few cursors of a two-voice work with a layout and a
+// few slurs. The search window of span numbers takes the whole voice, so
+// that notes split over thousands of bars meet the widest search. Nothing
+// may crash, hang or read outside a list, and the work must save and load
+// again after each paste.
 #include "Bar.h"
 #include "BufferList.h"
 #include "Hooks.h"
@@ -13,6 +15,7 @@
 #include "PageLayouts.h"
 #include "PasteEngine.h"
 #include "ProcessState.h"
+#include "Settings.h"
 #include "Selection.h"
 #include "SystemDef.h"
 #include "Voice.h"
@@ -34,6 +37,7 @@ void InstallOnce()
         InstallEditingHooks();
         MainWindowHooks().AskYesNo = [](const std::string&) { return true; };
         DialogHooks().Stimmenparameter = [](TVoiceHeader&) { return true; };
+        Settings.DeltaTaktePaarSuche = 1 << 20;
         return true;
     }();
     (void)installed;
@@ -48,11 +52,22 @@ void AddNote(TBar* bar, int kind, double position, int value)
     bar->Elements.Add(std::move(e));
 }
 
+constexpr int Bars = 12;
+
+void AddSlurSign(TBar* bar, int kind, double position, int number)
+{
+    TElementPtr e = NewElement();
+    SetElementKind(e.get(), kind);
+    SetElementPosition(e.get(), position);
+    SetElementByte(e.get(), 11, static_cast<uint8_t>(number));
+    bar->Elements.Add(std::move(e));
+}
+
 void BuildWork(TWork& work)
 {
     for (int v = 0; v < 2; ++v) {
         TVoice* voice = work.VoiceList.Add(CreateVoice());
-        for (int b = 0; b < 3; ++b) {
+        for (int b = 0; b < Bars; ++b) {
             TBar* bar = voice->Bars.Add(CreateBar());
             ClearBar(bar);
             bar->Header.Numerator = 4;
@@ -62,8 +77,13 @@ void BuildWork(TWork& work)
                 AddNote(bar, 20 + q + v, 1 + 32 * q, 4);
         }
     }
-    work.VoiceList[1]->Bars[2]->Header.SectionFlags = 1;
-    test::AddOneLineLayout(work, 2, 3);
+    // Slurs 0 and 1 open over bar lines, one left open.
+    AddSlurSign(work.VoiceList[0]->Bars[1], KindSlurStart, 65, 0);
+    AddSlurSign(work.VoiceList[0]->Bars[2], KindSlurEnd, 33, 0);
+    AddSlurSign(work.VoiceList[0]->Bars[4], KindSlurStart, 1, 1);
+    AddSlurSign(work.VoiceList[1]->Bars[6], KindSlurStart, 97, 0);
+    work.VoiceList[1]->Bars[8]->Header.SectionFlags = 1;
+    test::AddOneLineLayout(work, 2, Bars);
 }
 
 } // namespace
@@ -91,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BuildWork(work);
         Cursor = TCursorState();
         Cursor.Stiak = n % 2;
-        Cursor.Taak = n % 3;
+        Cursor.Taak = n % Bars;
         Cursor.Elak = n % 5 - 1;
         ++n;
         FreeListWithItems(&ActiveBuffer());

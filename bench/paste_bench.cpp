@@ -3,7 +3,10 @@
 // of the voice moved, the whole-work undo entry, the touched bars
 // formatted), ten bars pasted ten times after the first bar, and fifty
 // bars pasted ten times into a voice that a layout shows bar by bar (the
-// layout's lines refilled once per paste, not once per bar).
+// layout's lines refilled once per paste, not once per bar); and a run of
+// whole notes pasted from the second beat of a bar, each note split at the
+// bar line and tied into the next bar, by the length of the run and by
+// the bars the span-number search looks around itself.
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
@@ -18,6 +21,7 @@
 #include "PasteEngine.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
+#include "Settings.h"
 #include "Selection.h"
 #include "Voice.h"
 #include "Work.h"
@@ -61,6 +65,25 @@ void Prepare(TWork& work)
     ProgramSettings.UndoMax = 2;
 }
 
+// The clipboard pasted with the code at the first element of the voice.
+void PasteAtVoiceStart(int voice, int code)
+{
+    Cursor = TCursorState();
+    Cursor.Stiak = voice;
+    Cursor.Taak = 0;
+    Cursor.Elak = 0;
+    PasteBuffer(ClipboardList(), code);
+}
+
+// The paste taken back outside the measured time.
+void UndoUntimed(benchmark::State& state)
+{
+    state.PauseTiming();
+    Undo();
+    ClearBufferList(RedoList(), true);
+    state.ResumeTiming();
+}
+
 // One quarter note with its staccato, pasted before the first note of voice
 // 100: every element of the voice moves a quarter on and one bar is added.
 void BM_ElementPasteMovingAVoice(benchmark::State& state)
@@ -72,15 +95,8 @@ void BM_ElementPasteMovingAVoice(benchmark::State& state)
     AddToSelection(&ActiveBuffer(), 100, 3, 0, 1);
     RecordBufferEntry("Symbol", BufferElements, 2, 100, 3, 0, { .Selection = &ActiveBuffer() }, ClipboardList(), 305);
     for (auto _ : state) {
-        Cursor = TCursorState();
-        Cursor.Stiak = 100;
-        Cursor.Taak = 0;
-        Cursor.Elak = 0;
-        PasteBuffer(ClipboardList(), 10);
-        state.PauseTiming();
-        Undo();
-        ClearBufferList(RedoList(), true);
-        state.ResumeTiming();
+        PasteAtVoiceStart(100, 10);
+        UndoUntimed(state);
     }
     ClearBufferList(UndoList(), true);
     FreeAllVoices(work);
@@ -107,10 +123,7 @@ void PasteBarsTenTimes(benchmark::State& state, TWork& work, int voice, int firs
         Cursor.Stiak = voice;
         Cursor.Taak = at;
         PasteBuffer(ClipboardList(), 0);
-        state.PauseTiming();
-        Undo();
-        ClearBufferList(RedoList(), true);
-        state.ResumeTiming();
+        UndoUntimed(state);
     }
     ClearBufferList(UndoList(), true);
 }
@@ -183,6 +196,63 @@ void BM_FiftyBarsIntoALayout(benchmark::State& state)
     FreeAllVoices(work);
 }
 BENCHMARK(BM_FiftyBarsIntoALayout)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Voice 1 holds `bars` bars of one whole note each, all on the clipboard;
+// voice 0 holds one bar with a quarter note. Pasted after that quarter,
+// every whole note crosses a bar line: `bars` ties, `bars` bars appended.
+void BM_TiedRunOverManyBars(benchmark::State& state)
+{
+    const int bars = static_cast<int>(state.range(0));
+    const int window = Settings.DeltaTaktePaarSuche;
+    Settings.DeltaTaktePaarSuche = static_cast<int>(state.range(1));
+    InstallEditingHooks();
+    TWork& work = CurrentWork();
+    FreeAllVoices(work);
+    ProgramSettings.UndoMax = 2;
+    const auto addBar = [](TVoice* voice) {
+        TBar* bar = voice->Bars.Add(CreateBar());
+        ClearBar(bar);
+        bar->Header.Numerator = 4;
+        bar->Header.Denominator = 4;
+        bar->Header.NominalLength = 129;
+        return bar;
+    };
+    const auto addNote = [](TBar* bar, int value) {
+        TElementPtr e = NewElement();
+        SetElementKind(e.get(), 20);
+        SetElementPosition(e.get(), 1);
+        SetNoteValue(e.get(), value);
+        bar->Elements.Add(std::move(e));
+    };
+    addNote(addBar(work.VoiceList.Add(CreateVoice())), 4);
+    TVoice* source = work.VoiceList.Add(CreateVoice());
+    for (int b = 0; b < bars; ++b)
+        addNote(addBar(source), 2);
+    FreeListWithItems(&ActiveBuffer());
+    for (int b = 0; b < bars; ++b)
+        AddToSelection(&ActiveBuffer(), 1, b, 0, 0);
+    ClearBufferList(ClipboardList(), true);
+    RecordBufferEntry("Elemente", BufferElements, bars, 1, 0, 0, { .Selection = &ActiveBuffer() }, ClipboardList(),
+        305);
+    for (auto _ : state) {
+        PasteAtVoiceStart(0, 11);
+        if (work.VoiceList[0]->Bars.Count() != bars + 1)
+            state.SkipWithError("the run was not pasted over its bars");
+        UndoUntimed(state);
+    }
+    ClearBufferList(UndoList(), true);
+    ClearBufferList(ClipboardList(), true);
+    FreeAllVoices(work);
+    Settings.DeltaTaktePaarSuche = window;
+}
+BENCHMARK(BM_TiedRunOverManyBars)
+    ->Args({ 500, 5 })
+    ->Args({ 2000, 5 })
+    ->Args({ 500, 100000 })
+    ->Args({ 2000, 100000 })
+    ->Args({ 8000, 100000 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace mvd {
@@ -267,7 +269,7 @@ struct TElementPaste {
         PlacePastedText(bar, e, r->Text);
         Cursor.Taak = d;
         Cursor.Elak = bar->Elements.IndexOf(e);
-        AddToSelection(&ActiveBuffer(), Run.Voice, d, Cursor.Syzeizeiger, Cursor.Elak);
+        SelectPlaced(Run.Voice, bar, e);
         DropKindSummary(bar);
         Run.Touch(d);
     }
@@ -612,14 +614,15 @@ struct TElementPaste {
         int d = Cursor.Taak;
         double v = 0;
         const bool added = NotesVariant() == 2;
-        for (size_t gi = 0; gi < Groups.List.size(); ++gi) {
-            const double time = Groups.List[gi].Time;
+        m_placing.assign(Groups.List.begin(), Groups.List.end());
+        for (m_current = m_placing.begin(); m_current != m_placing.end(); ++m_current) {
+            const double time = m_current->Time;
             AdvanceTo(time, r, d, v);
             TBar* bar = Voice->Bars[d];
             // Ids of this placing of the clipboard rows; partners within the
             // group follow them.
             std::unordered_map<int32_t, int32_t> ids;
-            const std::vector<TRow*> rows = Groups.List[gi].Rows;
+            const std::vector<TRow*> rows = m_current->Rows;
             for (TRow* row : rows)
                 if (!row->Moved && !ids.count(row->Element.Id))
                     ids.emplace(row->Element.Id, NextElementId(WorkHeader()));
@@ -666,8 +669,10 @@ struct TElementPaste {
         }
         const int nominal = NominalOf(bar);
         if (IsRestOrNoteKind(GetElementKind(e)) && position + GetElementDuration(e) > nominal)
-            SplitAtBarLine(row, bar, e, position, nominal);
+            SplitAtBarLine(row, bar, d, e, position, nominal);
         bar->Elements.Add(std::move(made));
+        if (m_ties)
+            m_ties->Added(d, e);
         AddPastedDirectives(bar, row->Directives, e);
         DropKindSummary(bar);
         Run.Touch(d);
@@ -679,12 +684,12 @@ struct TElementPaste {
         PlacePastedText(bar, e, row->Text);
         Cursor.Taak = d;
         Cursor.Elak = bar->Elements.IndexOf(e);
-        AddToSelection(&ActiveBuffer(), Run.Voice, d, Cursor.Syzeizeiger, Cursor.Elak);
+        SelectPlaced(Run.Voice, bar, e);
     }
 
     // A note or rest reaching past the bar line keeps what fits; the rest of
     // it (tied for a note) goes into the next bar through a new group.
-    void SplitAtBarLine(TRow* row, TBar* bar, TScoreElement* e, double position, int nominal)
+    void SplitAtBarLine(TRow* row, TBar* bar, int d, TScoreElement* e, double position, int nominal)
     {
         TScoreElement whole = *e;
         const int layer = GetElementLayer(e);
@@ -695,12 +700,12 @@ struct TElementPaste {
         const bool note = IsNoteKind(GetElementKind(e));
         int span = -1;
         if (note) {
-            const int saved = Cursor.Elak, savedBar = Cursor.Taak;
-            Cursor.Taak = bar->Place.Index;
-            Cursor.Elak = bar->Elements.Count() - 1;
-            span = GetFreeSpanNumber(KindSlurStart, KindSlurEnd, layer);
-            Cursor.Elak = saved;
-            Cursor.Taak = savedBar;
+            // The number the cursor at the bar's last element would find; a
+            // long run of split notes asks once per bar line, so the numbers
+            // in use are kept instead of searched again around each.
+            if (!m_ties)
+                m_ties.emplace(Voice, KindSlurStart, KindSlurEnd);
+            span = m_ties->FreeNumber(d, bar->Elements.Count() - 1, layer);
         }
         auto rest = std::make_unique<TRow>();
         rest->Moved = row->Moved;
@@ -711,7 +716,7 @@ struct TElementPaste {
         rest->TargetPartnerId = -1;
         rest->Moved = 1; // placed as it stands, never selected
         const double time = m_groupTime + placed;
-        TGroup& next = Groups.At(time);
+        TGroup& next = PlacingAt(time);
         next.Rows.push_back(rest.get());
         OwnRows.push_back(std::move(rest));
         if (!note || span < 0)
@@ -730,9 +735,17 @@ struct TElementPaste {
         SetSymbolWordB(tie.get(), up ? -50 : 50);
         SetElementByte(tie.get(), 11, static_cast<uint8_t>(span));
         SetSymbolExtent(tie.get(), up ? -2 : 2);
-        bar->Elements.Add(std::move(tie));
+        TScoreElement* tieStart = tie.get();
+        if (bar->Elements.Add(std::move(tie)))
+            m_ties->Added(d, tieStart);
         auto end = std::make_unique<TRow>();
-        end->Element = *NewElement();
+        // One blank element for every tie end: a fresh one per end would,
+        // when freed, search the selection for it each time.
+        if (m_blank)
+            SetElementId(m_blank.get(), NextElementId(WorkHeader()));
+        else
+            m_blank = NewElement();
+        end->Element = *m_blank;
         SetCueSize(&end->Element, GetCueSize(e));
         SetColorIndex(&end->Element, GetColorIndex(e));
         SetElementKind(&end->Element, KindSlurEnd);
@@ -742,11 +755,34 @@ struct TElementPaste {
         end->TargetSourceId = -1;
         end->TargetPartnerId = -1;
         end->Moved = 1;
-        Groups.At(time).Rows.push_back(end.get());
+        PlacingAt(time).Rows.push_back(end.get());
         OwnRows.push_back(std::move(end));
     }
 
+    // The group at the time as TGroups::At finds or makes it, among the
+    // groups being placed. A split note's rest makes a group a bar line
+    // later; in the sorted vector each of them moved every later group, so
+    // a long run of split notes is placed from a list, searched from the
+    // group being placed.
+    TGroup& PlacingAt(double time)
+    {
+        const double after = time - SameTime;
+        auto it = m_current;
+        while (it != m_placing.begin() && std::prev(it)->Time > after)
+            --it;
+        while (it != m_placing.end() && it->Time <= after)
+            ++it;
+        if (it != m_placing.end() && std::fabs(it->Time - time) < SameTime)
+            return *it;
+        return *m_placing.insert(it, TGroup { time, {} });
+    }
+
+    TElementPtr m_blank;
+    std::list<TGroup> m_placing;
+    std::list<TGroup>::iterator m_current;
     double m_groupTime = 0; // of the group being placed
+    // The tie numbers in use in the voice, from the first split on.
+    std::optional<TSpanNumberRecord> m_ties;
 };
 
 } // namespace

@@ -106,7 +106,7 @@ void SelectBars(const TPasteRun& run, int from, int to)
     for (int b = std::max(0, from); b <= to && b < voice->Bars.Count(); ++b) {
         const int count = voice->Bars[b]->Elements.Count();
         for (int i = 0; i < count; ++i) {
-            AddToSelection(&ActiveBuffer(), run.Voice, b, Cursor.Syzeizeiger, i);
+            SelectPlaced(run.Voice, voice->Bars[b], voice->Bars[b]->Elements[i]);
             Cursor.Taak = b;
             Cursor.Elak = i;
         }
@@ -318,6 +318,11 @@ void AddPastedDirectives(TBar* bar, const std::vector<TPlaybackDirective>& direc
         bar->Directives.push_back(d);
     }
     bar->Header.DirectiveCount = static_cast<int32_t>(bar->Directives.size());
+}
+
+void SelectPlaced(int voice, TBar* bar, TScoreElement* e)
+{
+    ActiveBuffer().Entries.push_back({ bar, voice, e, Cursor.Syzeizeiger });
 }
 
 TBar* AppendPastedBar(int voiceIndex)

@@ -41,6 +41,11 @@ std::string PastedElementText(const TBar* copy, const TScoreElement* e);
 void PlacePastedText(TBar* bar, TScoreElement* e, const std::string& text);
 // Copies of the directives for the element, placed in the bar.
 void AddPastedDirectives(TBar* bar, const std::vector<TPlaybackDirective>& directives, TScoreElement* e);
+// Adds an element the paste placed to the selection, which the paste
+// emptied at its start: no element can be there twice, so the search for
+// an equal entry that AddToSelection makes (the selection's length for
+// each element, a paste of thousands quadratic) is left out.
+void SelectPlaced(int voice, TBar* bar, TScoreElement* e);
 // Appends a bar with the settings of the voice's last bar; every layout
 // gets an entry for it.
 TBar* AppendPastedBar(int voiceIndex);

@@ -741,6 +741,121 @@ int GetFreeSpanNumber(int openKind, int closeKind, int layer)
     return FreeSpanNumber(CursorScope(), openKind, closeKind, layer);
 }
 
+bool TSpanNumberRecord::TMark::operator<(const TMark& other) const
+{
+    if (Bar != other.Bar)
+        return Bar < other.Bar;
+    if (Position != other.Position)
+        return Position < other.Position;
+    return Order < other.Order;
+}
+
+TSpanNumberRecord::TSpanNumberRecord(TVoice* voice, int openKind, int closeKind)
+    : m_voice(voice)
+    , m_openKind(openKind)
+    , m_closeKind(closeKind)
+{
+    for (int b = 0; b < voice->Bars.Count(); ++b) {
+        TBar* bar = voice->Bars[b];
+        if (IsSectionStart(bar))
+            m_sectionStarts.insert(b);
+        for (int i = 0; i < bar->Elements.Count(); ++i)
+            Insert(b, bar->Elements[i]);
+    }
+}
+
+void TSpanNumberRecord::Added(int barIndex, TScoreElement* e) { Insert(barIndex, e); }
+
+void TSpanNumberRecord::Insert(int barIndex, TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    const int number = SpanNumber(e);
+    if ((kind != m_openKind && kind != m_closeKind) || number < 0)
+        return;
+    TNumberMarks& n = m_layers[GetElementLayer(e)].Numbers[number];
+    const TMark mark { barIndex, Pos(e), m_order++, kind == m_openKind };
+    const auto at = n.Marks.insert(mark).first;
+    const auto next = std::next(at);
+    if (at != n.Marks.begin()) {
+        const auto before = std::prev(at);
+        // The start before no longer meets the start after directly.
+        if (next != n.Marks.end() && before->Open && next->Open)
+            n.OpenBeforeOpen.erase(*before);
+        if (before->Open && mark.Open)
+            n.OpenBeforeOpen.insert(*before);
+    }
+    if (next != n.Marks.end() && mark.Open && next->Open)
+        n.OpenBeforeOpen.insert(mark);
+}
+
+// A mark at or after the place, up to the last bar of the window.
+bool TSpanNumberRecord::UsedAhead(const TNumberMarks& n, int bar, double position, int lastBar) const
+{
+    auto it = n.Marks.lower_bound(TMark { bar, position - 1, 0, false });
+    while (it != n.Marks.end() && it->Bar == bar && !SamePos(it->Position, position) && it->Position < position)
+        ++it;
+    return it != n.Marks.end() && it->Bar <= lastBar;
+}
+
+// Pairing the marks from the window's first bar up to the place, a start
+// is left open when the next mark of its number is a start or there is
+// none before the place.
+bool TSpanNumberRecord::UsedBehind(const TNumberMarks& n, int bar, double position, int firstBar) const
+{
+    const auto first = n.Marks.lower_bound(TMark { firstBar, -std::numeric_limits<double>::infinity(), 0, false });
+    auto end = n.Marks.lower_bound(TMark { bar, position + 1, 0, false });
+    while (end != first) {
+        const auto last = std::prev(end);
+        if (last->Bar != bar || SamePos(last->Position, position) || last->Position <= position)
+            break;
+        end = last;
+    }
+    if (end == first)
+        return false;
+    if (std::prev(end)->Open)
+        return true;
+    const auto inner = n.OpenBeforeOpen.lower_bound(*first);
+    if (inner == n.OpenBeforeOpen.end())
+        return false;
+    const auto second = std::next(n.Marks.find(*inner));
+    return end == n.Marks.end() || *second < *end;
+}
+
+int TSpanNumberRecord::FreeNumber(int barIndex, int elementIndex, int layer) const
+{
+    const int barCount = m_voice->Bars.Count();
+    if (barIndex < 0 || barIndex >= barCount)
+        return 0;
+    TBar* bar = m_voice->Bars[barIndex];
+    double position = 0;
+    if (elementIndex < 0)
+        position = -1;
+    else if (elementIndex >= bar->Elements.Count())
+        position = std::numeric_limits<double>::max();
+    else
+        position = Pos(bar->Elements[elementIndex]);
+    const auto layerMarks = m_layers.find(layer);
+    if (layerMarks == m_layers.end())
+        return 0;
+    const int64_t window = SpanWindow();
+    int lastBar = static_cast<int>(std::min<int64_t>(barCount - 1, int64_t { barIndex } + window));
+    const auto nextSection = m_sectionStarts.upper_bound(barIndex);
+    if (nextSection != m_sectionStarts.end())
+        lastBar = std::min(lastBar, *nextSection - 1);
+    int firstBar = static_cast<int>(std::max<int64_t>(0, int64_t { barIndex } - window));
+    const auto sectionAfter = m_sectionStarts.upper_bound(barIndex);
+    if (sectionAfter != m_sectionStarts.begin())
+        firstBar = std::max(firstBar, *std::prev(sectionAfter));
+    std::array<bool, SpanNumberCount> used {};
+    for (const auto& [number, marks] : layerMarks->second.Numbers)
+        used[static_cast<size_t>(number)] = UsedAhead(marks, barIndex, position, lastBar)
+            || UsedBehind(marks, barIndex, position, firstBar);
+    for (int n = 0; n < SpanNumberCount; ++n)
+        if (!used[static_cast<size_t>(n)])
+            return n;
+    return -1;
+}
+
 int FindOpenSpanStart(int openKind, int closeKind, int layer, int& index, int& bar)
 {
     return OpenSpanStart(CursorScope(), openKind, closeKind, layer, index, bar);

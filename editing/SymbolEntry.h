@@ -9,11 +9,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 
 namespace mvd {
 
 struct TBar;
 struct TScoreElement;
+struct TVoice;
 
 // Carries out symbol code `code` at element p of the bar. p comes back as
 // the element the cursor goes to (the new symbol when one was made), q as
@@ -26,6 +29,52 @@ bool AttachSymbolToElement(int kind, TBar* bar, int& p, int layout, int& q);
 
 // The lowest span number of the pair not in use around the cursor, or -1.
 int GetFreeSpanNumber(int openKind, int closeKind, int layer);
+// The span numbers of one kind pair in use in one voice, kept for a caller
+// that asks for free numbers at many places while it only appends elements
+// to the voice's bars (a paste splitting a long run of notes at bar lines):
+// a question costs the numbers in use, not the bars of the search window.
+// It chooses the number GetFreeSpanNumber chooses with the cursor at that
+// place. Appended bars are taken up as they come; the voice must change in
+// no other way while the record is used.
+class TSpanNumberRecord {
+public:
+    TSpanNumberRecord(TVoice* voice, int openKind, int closeKind);
+    // The element was appended to bar barIndex of the voice.
+    void Added(int barIndex, TScoreElement* e);
+    // GetFreeSpanNumber with the cursor at element elementIndex of bar
+    // barIndex of the voice (before the first element below 0, beyond the
+    // last at the element count or more).
+    int FreeNumber(int barIndex, int elementIndex, int layer) const;
+
+private:
+    struct TMark {
+        int Bar = 0;
+        double Position = 0;
+        uint64_t Order = 0; // list order within a bar and position
+        bool Open = false;
+        bool operator<(const TMark& other) const;
+    };
+    struct TNumberMarks {
+        std::set<TMark> Marks;
+        // Starts whose next mark of the number is a start again: the first
+        // of them is left open whatever follows.
+        std::set<TMark> OpenBeforeOpen;
+    };
+    struct TLayerMarks {
+        std::map<int, TNumberMarks> Numbers;
+    };
+    void Insert(int barIndex, TScoreElement* e);
+    bool UsedAhead(const TNumberMarks& n, int bar, double position, int lastBar) const;
+    bool UsedBehind(const TNumberMarks& n, int bar, double position, int firstBar) const;
+
+    TVoice* m_voice;
+    int m_openKind;
+    int m_closeKind;
+    uint64_t m_order = 0;
+    std::set<int> m_sectionStarts;
+    std::map<int, TLayerMarks> m_layers;
+};
+
 // The span number of the earliest start left open before the cursor, with
 // its element index and bar; -1 when none is open.
 int FindOpenSpanStart(int openKind, int closeKind, int layer, int& index, int& bar);

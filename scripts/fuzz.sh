@@ -19,7 +19,8 @@
 # bars kept in step in the layouts and voice deletion on loaded works;
 # seeded like fuzz_loadwork), fuzz_script (the grammar of mvd_script;
 # seeded with the driver's test scripts), fuzz_paste (buffer-entry streams
-# pasted with every direct code into a small two-voice work with a layout;
+# pasted with every direct code into a two-voice work of twelve bars with
+# slurs and a layout, span numbers searched over the whole voice;
 # seeded from build-test/fuzz-seeds-paste, which the paste tests write),
 # fuzz_chorddiagrams (chord-diagram files cut into records, each loaded into
 # the diagram editor's grid and stored back), fuzz_voiceimport (bytes as a

@@ -442,6 +442,33 @@ TEST_F(PasteEngine, ElementEdgeCases)
                 EXPECT_EQ(ends, 1);
                 EXPECT_EQ(t.Steps(4), (std::vector<int> { 20, 43 }));
             } },
+        { "whole notes from the second beat tie over each bar line",
+            [](PasteEngine& t) {
+                SetNoteValue(t.BarAt(1)->Elements[0], 2);
+                SetNoteValue(t.BarAt(2)->Elements[0], 2);
+                t.SelectElements({ { 1, 0 }, { 2, 0 } });
+                ASSERT_TRUE(CopySelectionToClipboard());
+                t.At(0, 0);
+            },
+            11, {},
+            [](PasteEngine& t) {
+                // Each tie start has its end, with its number, in the next
+                // bar; the second tie stands at the first one's end, whose
+                // number is taken there.
+                std::vector<std::pair<int, int>> starts, ends; // bar, number
+                for (int b = 0; b < t.voice->Bars.Count(); ++b)
+                    for (TScoreElement* e : TBarElements(t.BarAt(b))) {
+                        if (GetElementKind(e) == KindSlurStart)
+                            starts.push_back({ b + 1, GetElementByte(e, 11) });
+                        if (GetElementKind(e) == KindSlurEnd)
+                            ends.push_back({ b, GetElementByte(e, 11) });
+                    }
+                EXPECT_EQ(starts, (std::vector<std::pair<int, int>> { { 1, 0 }, { 2, 1 } }));
+                EXPECT_EQ(ends, starts);
+                EXPECT_EQ(t.StepsAndPositions(0).front(), (std::pair<int, double> { 10, 1 }));
+                EXPECT_EQ(t.StepsAndPositions(0).back(), (std::pair<int, double> { 20, 33 }));
+                EXPECT_EQ(t.StepsAndPositions(2).front(), (std::pair<int, double> { 30, 1 }));
+            } },
         { "the note at exactly the end of the current note survives",
             [](PasteEngine& t) {
                 AddElement(t.BarAt(0), KindStaccato, 32); // the last unit of the first note

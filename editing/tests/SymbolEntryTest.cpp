@@ -7,6 +7,7 @@
 #include "SymbolEntry.h"
 
 #include <cstring>
+#include <random>
 
 namespace mvd::test {
 namespace {
@@ -213,6 +214,127 @@ TEST_F(SymbolEntryTest, NegativeSpanNumbersAreIgnored)
     EXPECT_EQ(FindOpenSpanStart(KindSlurStart, KindSlurEnd, 0, index, barIndex), -1);
     EXPECT_EQ(GetFreeSpanNumber(KindSlurStart, KindSlurEnd, 0), 0);
     EXPECT_FALSE(CloseSpanSymbol(KindSlurStart, KindSlurEnd, 0, {}, 1, 0));
+}
+
+// The record a paste keeps of the tie numbers in use chooses what the
+// search at the cursor chooses: a table of places, each answered by both.
+TEST_F(SymbolEntryTest, SpanNumberRecordChoosesAsTheCursorSearch)
+{
+    struct TSpan {
+        int Bar;
+        double Position;
+        bool Open;
+        int Number;
+        int Layer = 0;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TSpan> Spans;
+        int SectionStart; // -1 for none
+        int Bar; // the search stands at a note appended there
+        double Position;
+        int Expected;
+    };
+    const TCase cases[] = {
+        { "nothing in use", {}, -1, 2, 33, 0 },
+        { "a start open behind keeps its number", { { 1, 1, true, 0 } }, -1, 2, 33, 1 },
+        { "a closed span behind frees it", { { 1, 1, true, 0 }, { 1, 65, false, 0 } }, -1, 2, 33, 0 },
+        { "an end ahead reserves its number", { { 3, 1, false, 0 } }, -1, 2, 33, 1 },
+        { "an end beyond the window does not", { { 5, 1, false, 0 } }, -1, 2, 33, 0 },
+        { "a start behind the window does not", { { 0, 1, true, 0 } }, -1, 3, 33, 0 },
+        { "a section start ends the window ahead", { { 3, 1, false, 0 } }, 3, 2, 33, 0 },
+        { "a section start bar is searched behind", { { 2, 1, true, 0 } }, 2, 3, 33, 1 },
+        { "nothing before the section start", { { 1, 1, true, 0 } }, 2, 3, 33, 0 },
+        { "the cursor bar: a start before the cursor", { { 2, 1, true, 0 } }, -1, 2, 65, 1 },
+        { "the cursor bar: an end after it", { { 2, 97, false, 0 } }, -1, 2, 65, 1 },
+        { "the cursor bar: closed before the cursor", { { 1, 1, true, 0 }, { 2, 33, false, 0 } }, -1, 2, 65, 0 },
+        { "the cursor bar: within a tenth counts both ways", { { 2, 65.05, false, 0 } }, -1, 2, 65, 1 },
+        { "the cursor bar: at the bar end", { { 2, 2046, false, 0 } }, -1, 2, 65, 1 },
+        { "a start followed by a start stays open",
+            { { 1, 1, true, 0 }, { 1, 33, true, 0 }, { 1, 65, false, 0 } }, -1, 2, 33, 1 },
+        { "two open, the third number free", { { 1, 1, true, 0 }, { 1, 33, true, 1 } }, -1, 2, 33, 2 },
+        { "a gap below taken first", { { 1, 1, true, 1 }, { 3, 1, false, 2 } }, -1, 2, 33, 0 },
+        { "another layer is passed over", { { 1, 1, true, 0, 1 } }, -1, 2, 33, 0 },
+        { "a negative number names no span", { { 1, 1, true, 200 } }, -1, 2, 33, 0 },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        Settings.DeltaTaktePaarSuche = 2;
+        GrowVoice(6);
+        if (c.SectionStart >= 0)
+            BarAt(c.SectionStart)->Header.SectionFlags = 1;
+        for (const TSpan& s : c.Spans) {
+            TScoreElement* e = AddElement(BarAt(s.Bar), s.Open ? KindSlurStart : KindSlurEnd, s.Position);
+            SetElementByte(e, 11, static_cast<uint8_t>(s.Number));
+            SetElementLayer(e, s.Layer);
+        }
+        Notes(BarAt(c.Bar), { c.Position });
+        const int at = BarAt(c.Bar)->Elements.Count() - 1;
+        const TSpanNumberRecord record(voice, KindSlurStart, KindSlurEnd);
+        Cursor.Stiak = 0;
+        Cursor.Taak = c.Bar;
+        Cursor.Elak = at;
+        EXPECT_EQ(GetFreeSpanNumber(KindSlurStart, KindSlurEnd, 0), c.Expected);
+        EXPECT_EQ(record.FreeNumber(c.Bar, at, 0), c.Expected);
+        TearDown();
+    }
+    SetUp();
+    // Every number open: none is free.
+    for (int n = 0; n < 128; ++n)
+        SetElementByte(AddElement(bar, KindSlurStart, 1), 11, static_cast<uint8_t>(n));
+    Notes(bar, { 33 });
+    Cursor.Elak = bar->Elements.Count() - 1;
+    EXPECT_EQ(GetFreeSpanNumber(KindSlurStart, KindSlurEnd, 0), -1);
+    EXPECT_EQ(TSpanNumberRecord(voice, KindSlurStart, KindSlurEnd).FreeNumber(0, Cursor.Elak, 0), -1);
+}
+
+// Random voices growing as a paste grows them (elements appended to any
+// bar, bars appended): after every step the record and the search at the
+// cursor agree, wherever the cursor stands.
+TEST_F(SymbolEntryTest, SpanNumberRecordFollowsAGrowingVoice)
+{
+    std::mt19937 random(3738);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const double positions[] = { 0, 1, 1.05, 1.1, 33, 64.95, 65, 97, 2046 };
+    const auto addSpan = [&](TBar* b) {
+        TScoreElement* e = AddElement(b, pick(2) ? KindSlurStart : KindSlurEnd, positions[pick(9)]);
+        SetElementByte(e, 11, static_cast<uint8_t>(pick(5) == 0 ? 130 : pick(4)));
+        SetElementLayer(e, pick(4) == 0 ? 1 : 0);
+        return e;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        SetUp();
+        Settings.DeltaTaktePaarSuche = pick(5);
+        GrowVoice(2 + pick(8));
+        for (int b = 1; b < voice->Bars.Count(); ++b)
+            BarAt(b)->Header.SectionFlags = pick(5) == 0 ? 1 : 0;
+        for (int i = pick(30); i > 0; --i) {
+            TBar* b = BarAt(pick(voice->Bars.Count()));
+            pick(3) ? (void)addSpan(b) : (void)Notes(b, { positions[pick(9)] });
+        }
+        TSpanNumberRecord record(voice, KindSlurStart, KindSlurEnd);
+        for (int step = 0; step < 40; ++step) {
+            const int what = pick(6);
+            if (what == 0) {
+                const int b = pick(voice->Bars.Count());
+                record.Added(b, addSpan(BarAt(b)));
+            } else if (what == 1) {
+                GrowVoice(voice->Bars.Count() + 1);
+            } else {
+                const int b = pick(voice->Bars.Count());
+                const int element = pick(BarAt(b)->Elements.Count() + 2) - 1;
+                const int layer = pick(2);
+                Cursor.Stiak = 0;
+                Cursor.Taak = b;
+                Cursor.Elak = element;
+                ASSERT_EQ(record.FreeNumber(b, element, layer), GetFreeSpanNumber(KindSlurStart, KindSlurEnd, layer))
+                    << "bar " << b << ", element " << element << ", layer " << layer;
+            }
+        }
+        TearDown();
+    }
 }
 
 TEST_F(SymbolEntryTest, CloseSpanSymbolHandsMaskedBytesToThePartner)

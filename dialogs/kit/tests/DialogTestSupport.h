@@ -69,6 +69,27 @@ inline void OnNextDialog(std::function<void(QDialog*)> act)
     timer->start();
 }
 
+// A font description; the style bytes set as the flags say.
+inline TFontRec MakeFontRec(const char* name, int32_t size, uint32_t colour, bool italic = false, bool bold = false,
+    bool underline = false)
+{
+    TFontRec f;
+    f.Name = name;
+    f.Size = size;
+    f.Colour = colour;
+    f.Italic = italic ? FontStyleOn : 0;
+    f.Bold = bold ? FontStyleOn : 0;
+    f.Underline = underline ? FontStyleOn : 0;
+    return f;
+}
+
+// Name, size, colour and the three styles alike.
+inline bool SameFontRec(const TFontRec& a, const TFontRec& b)
+{
+    return a.Name == b.Name && a.Size == b.Size && a.Colour == b.Colour && a.Italic == b.Italic && a.Bold == b.Bold
+        && a.Underline == b.Underline;
+}
+
 class DialogTest : public ModelTest {
 protected:
     void SetUp() override

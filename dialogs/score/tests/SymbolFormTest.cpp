@@ -4,6 +4,7 @@
 #include "../../kit/tests/DialogTestSupport.h"
 
 #include "EditZahl.h"
+#include "FontTable.h"
 #include "KeySignaturePreview.h"
 #include "KitWidgets.h"
 #include "MixedControls.h"
@@ -12,6 +13,7 @@
 #include "SymbolCatalogue.h"
 #include "SymbolForm.h"
 #include "TextCodec.h"
+#include "WordList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,6 +132,8 @@ struct TFieldCase {
     std::vector<std::pair<int, int>> before; // byte number, value
     std::function<void(TSymbolForm&)> act;
     std::vector<std::pair<int, int>> after;
+    // What the dialog shows when opened again after OK.
+    std::function<void(TSymbolForm&)> reopened = nullptr;
 };
 
 TEST_F(SymbolFormTest, FieldsWriteTheirBytes)
@@ -171,6 +175,36 @@ TEST_F(SymbolFormTest, FieldsWriteTheirBytes)
                 f.XAlteVorzAufloesen->setChecked(true);
             },
             { { 6, 11 }, { 7, 7 } } },
+        { "staccato third type", KindStaccato, { { 6, 0 } },
+            [](TSymbolForm& f) {
+                EXPECT_EQ(f.CTypAnsicht->itemText(2), QStringLiteral("Typ 3"));
+                f.CTypAnsicht->setCurrentIndex(2);
+            },
+            { { 6, 2 } } },
+        { "bellows stored 8 shows very bold", KindBellowsLine, { { 6, 8 } },
+            [](TSymbolForm& f) { EXPECT_EQ(f.BalgstrichAusfuehrung->ItemIndex(), 3); }, { { 6, 8 } } },
+        { "bellows thin", KindBellowsLine, { { 6, 8 } },
+            [](TSymbolForm& f) { f.BalgstrichAusfuehrung->SetItemIndex(0); }, { { 6, 0 } } },
+        { "tempo 1 reads back as none", KindTempo, { { 7, 96 } },
+            [&](TSymbolForm& f) { setEdit(f.TempoSchlaege, "1"); }, { { 7, 1 } },
+            [](TSymbolForm& f) { EXPECT_TRUE(f.RTempoOhne->isChecked()); } },
+        { "number 300 is limited to 255", KindNumbers, { { 6, 4 } }, [&](TSymbolForm& f) { setEdit(f.Ezahl, "300"); },
+            { { 6, 255 } } },
+        { "strokes height difference 20", KindLines, { { 7, 128 } },
+            [&](TSymbolForm& f) {
+                EXPECT_EQ(f.StrichHoehendiff->text(), QStringLiteral("0"));
+                setEdit(f.StrichHoehendiff, "20");
+            },
+            { { 7, 108 } } },
+        { "square parenthesis", KindParenthesis, { { 8, 0 } }, [](TSymbolForm& f) { f.REinklammerungEckig->click(); },
+            { { 8, 1 } } },
+        { "hatching colour into red, green, blue", KindHatching, { { 8, 0 }, { 9, 0 }, { 10, 0 } },
+            [this](TSymbolForm& f) {
+                ColourAnswer = 0x00332211;
+                f.BFarbe->click();
+                ColourAnswer.reset();
+            },
+            { { 8, 0x11 }, { 9, 0x22 }, { 10, 0x33 } } },
     };
     for (const TFieldCase& c : cases) {
         Selection.Entries.clear();
@@ -186,6 +220,69 @@ TEST_F(SymbolFormTest, FieldsWriteTheirBytes)
         EXPECT_TRUE(Ok(*form)) << c.name;
         for (auto [n, v] : c.after)
             EXPECT_EQ(GetElementByte(e, n), v) << c.name << ", byte " << n;
+        if (c.reopened) {
+            SCOPED_TRACE(c.name);
+            c.reopened(*Open(c.kind));
+        }
+    }
+}
+
+// The same over several elements whose fields differ: each keeps what the
+// user did not change.
+struct TFieldsCase {
+    const char* name;
+    int kind;
+    std::vector<std::vector<std::pair<int, int>>> before; // per element
+    std::function<void(TSymbolForm&)> act;
+    std::vector<std::vector<std::pair<int, int>>> after;
+};
+
+TEST_F(SymbolFormTest, FieldsOverElementsThatDiffer)
+{
+    auto setEdit = [](QLineEdit* edit, const char* text) { TypeAndLeave(edit, QString::fromLatin1(text)); };
+    const TFieldsCase cases[] = {
+        { "bracket jaw 12 keeps each style", KindBracketStart, { { { 8, 0 } }, { { 8, 1 } }, { { 8, 2 | 40 } } },
+            [&](TSymbolForm& f) {
+                EXPECT_FALSE(f.KlammerNormal->isChecked() || f.KlammerFett->isChecked()
+                    || f.KlammerGestrichelt->isChecked());
+                setEdit(f.backenlaenge, "12");
+            },
+            { { { 8, 96 } }, { { 8, 96 | 1 } }, { { 8, 96 | 2 } } } },
+        { "upper width 20 on two square brackets", KindSquareBracket, { { { 8, 128 } }, { { 8, 100 } } },
+            [&](TSymbolForm& f) {
+                EXPECT_TRUE(f.KlammerBreiteO->text().isEmpty());
+                setEdit(f.KlammerBreiteO, "20");
+            },
+            { { { 8, 108 } }, { { 8, 108 } } } },
+        { "arrow angles that differ stay", KindArrow, { { { 8, 44 }, { 9, 1 } }, { { 8, 44 }, { 9, 0 } } },
+            [](TSymbolForm& f) { EXPECT_TRUE(f.PfeilWinkel->text().isEmpty()); },
+            { { { 8, 44 }, { 9, 1 } }, { { 8, 44 }, { 9, 0 } } } },
+        { "words with different texts keep them", KindWord, { { { 7, 0 } }, { { 7, 1 } } },
+            [](TSymbolForm& f) { EXPECT_TRUE(f.WortAuswahl->currentText().isEmpty()); },
+            { { { 7, 0 } }, { { 7, 1 } } } },
+        { "dynamics that differ stay", KindDynamics, { { { 6, 'p' }, { 7, 0 } }, { { 6, 'f' }, { 7, 0 } } },
+            [](TSymbolForm& f) { EXPECT_TRUE(f.Eingabe->text().isEmpty()); },
+            { { { 6, 'p' } }, { { 6, 'f' } } } },
+    };
+    for (const TFieldsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Selection.Entries.clear();
+        BarAt(0)->TextLines = { "dolce" };
+        BarAt(1)->TextLines = { "x", "piano" };
+        std::vector<TScoreElement*> elements;
+        for (size_t i = 0; i < c.before.size(); ++i) {
+            elements.push_back(AddSymbol(static_cast<int>(i), c.kind));
+            for (auto [n, v] : c.before[i])
+                SetElementByte(elements.back(), n, static_cast<uint8_t>(v));
+        }
+        auto form = Open(c.kind);
+        c.act(*form);
+        EXPECT_TRUE(Ok(*form));
+        for (size_t i = 0; i < c.after.size(); ++i)
+            for (auto [n, v] : c.after[i])
+                EXPECT_EQ(GetElementByte(elements[i], n), v) << "element " << i << ", byte " << n;
+        EXPECT_EQ(BarAt(0)->TextLines, (std::vector<std::string> { "dolce" }));
+        EXPECT_EQ(BarAt(1)->TextLines, (std::vector<std::string> { "x", "piano" }));
     }
 }
 
@@ -263,6 +360,44 @@ TEST_F(SymbolFormTest, BracketLabelsWriteOnlyWhenCommonOrTyped)
         const int line = GetElementByte(const_cast<TScoreElement*>(e), 9);
         ASSERT_LT(line, static_cast<int>(bar->TextLines.size()));
         EXPECT_EQ(bar->TextLines[static_cast<size_t>(line)], "3.");
+    }
+}
+
+// With "Wortliste aktiv" down a listed word shows its own font at once,
+// every part of it, and writes its id; another listed word switches to
+// its font; an unlisted word brings back the font shown at opening.
+TEST_F(SymbolFormTest, ListedWordsSwitchTheFont)
+{
+    const TFontRec opening = MakeFontRec("Arial", -10, 0);
+    const TFontRec dolce = MakeFontRec("Times New Roman", -14, 0x0000FF, true);
+    const TFontRec forte = MakeFontRec("Times New Roman", -14, 0x00FF00, false, true);
+    TRecordList words;
+    words.push_back(EncodeWordRecord({ dolce, "dolce" }));
+    words.push_back(EncodeWordRecord({ forte, "forte" }));
+    const int openingId = FindFontInWork(CurrentWork().Header, opening, 5, 6);
+    TScoreElement* e = AddSymbol(0, KindWord);
+    BarAt(0)->TextLines = { "leggiero" };
+    SetElementByte(e, 7, 0);
+    SetElementByte(e, 8, static_cast<uint8_t>(openingId));
+    auto form = Open(KindWord);
+    form->WordList = &words;
+    form->SWortliste->click();
+    ASSERT_TRUE(form->SWortliste->isChecked());
+    EXPECT_TRUE(SameFontRec(form->WortSchriftAendern->Font(), opening));
+    struct TStep {
+        const char* typed;
+        TFontRec shown;
+    } steps[] = { { "dolce", dolce }, { "forte", forte }, { "fort", opening }, { "dolce", dolce }, { "x", opening } };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.typed);
+        form->WortAuswahl->setEditText(QString::fromLatin1(step.typed));
+        EXPECT_TRUE(SameFontRec(form->WortSchriftAendern->Font(), step.shown));
+        EXPECT_EQ(form->WortSchrift1->text(), ToQString(DescribeFontRec(step.shown)));
+        const TWorkHeader& header = CurrentWork().Header;
+        const int index = FindFontEntryById(header, GetElementByte(e, 8));
+        ASSERT_LT(static_cast<size_t>(index), header.FontTable.size());
+        EXPECT_EQ(header.FontTable[static_cast<size_t>(index)].Id, GetElementByte(e, 8));
+        EXPECT_TRUE(SameFontRec(header.FontTable[static_cast<size_t>(index)].Font, step.shown));
     }
 }
 

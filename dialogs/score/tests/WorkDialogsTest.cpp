@@ -672,6 +672,55 @@ TEST_F(WorkDialogsTest, WordListAddsRenamesDeletesAndLimits)
     EXPECT_TRUE(changed);
 }
 
+// Switching the selected word switches the font shown and kept for new
+// words, every part of it; a font changed on one word leaves the others'
+// records as they were.
+TEST_F(WorkDialogsTest, WordListShowsAndChangesEachWordsOwnFont)
+{
+    const TFontRec fonts[] = { MakeFontRec("Arial", -12, 0x0000FF, true),
+        MakeFontRec("Times New Roman", -20, 0x00FF00, false, true, true), MakeFontRec("Courier", -9, 0xFF0000) };
+    TRecordList words;
+    words.push_back(EncodeWordRecord({ fonts[1], "dolce" }));
+    words.push_back(EncodeWordRecord({ fonts[0], "Allegro" }));
+    words.push_back(EncodeWordRecord({ fonts[2], "piano" }));
+    bool changed = false;
+    TPSWortelisteForm form(words, changed);
+    // Rows in sorted order: "Allegro", "dolce", "piano"; back and forth.
+    for (int row : { 0, 1, 2, 0, 2, 1 }) {
+        SCOPED_TRACE(row);
+        form.ListBox1->setCurrentRow(row);
+        EXPECT_EQ(form.Lschrift->text(), ToQString(DescribeFontRec(fonts[row])));
+        EXPECT_TRUE(SameFontRec(form.NewWordFont, fonts[row]));
+        EXPECT_EQ(form.EWortHinzufuegAend->text(), form.ListBox1->item(row)->text());
+    }
+    // A new word takes the font of the word shown last, colour included.
+    form.ListBox1->setCurrentRow(2);
+    form.EWortHinzufuegAend->setText("forte");
+    form.BWortHinzufuegAendClick();
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_TRUE(SameFontRec(DecodeWordRecord(words[3]).Font, fonts[2]));
+
+    // "dolce" gets a new font; every other record keeps its bytes.
+    const TRecordList before = words;
+    FontAnswer = MakeFontRec("Georgia", -14, 0x123456, true, true);
+    form.ListBox1->setCurrentRow(1);
+    ASSERT_EQ(form.ListBox1->currentItem()->text(), "dolce");
+    form.BSchriftAendClick();
+    EXPECT_TRUE(SameFontRec(DecodeWordRecord(words[0]).Font, *FontAnswer));
+    EXPECT_EQ(DecodeWordRecord(words[0]).Word, "dolce");
+    for (size_t i = 1; i < words.size(); ++i)
+        EXPECT_EQ(words[i], before[i]) << i;
+    EXPECT_EQ(form.Lschrift->text(), ToQString(DescribeFontRec(*FontAnswer)));
+    EXPECT_TRUE(SameFontRec(form.NewWordFont, *FontAnswer));
+    form.ListBox1->setCurrentRow(0);
+    EXPECT_TRUE(SameFontRec(form.NewWordFont, fonts[0]));
+    // A cancelled font dialog changes nothing.
+    FontAnswer.reset();
+    form.ListBox1->setCurrentRow(2);
+    form.BSchriftAendClick();
+    EXPECT_EQ(words[2], before[2]);
+}
+
 TEST_F(WorkDialogsTest, EveryFormNamesItsControls)
 {
     TWorkHeader header;
