@@ -101,6 +101,7 @@ void KeyToRepaint(benchmark::State& state, bool whole)
         RelayoutBar(b.view, Cursor.Taak);
         b.Paint(whole ? 0 : std::clamp(invalidated, 0, Width));
     }
+    state.counters["repainted_width_px"] = whole ? Width : Width - std::clamp(invalidated, 0, Width);
     MainWindowHooks().InvalidateScoreWindowFrom = [](int32_t) {};
 }
 

@@ -384,13 +384,25 @@ bool SortBarsInConceptOrder(TWork& work)
 
 namespace {
 
+// Assigning {} would keep the vector's capacity: the bytes of a large work
+// would stay until the reader itself goes.
+void ReleaseReadBytes(TReadWork& read)
+{
+    std::vector<uint8_t>().swap(read.Bytes);
+    read.StoredBars = {};
+}
+
 // The steps every successful opening ends with; a work read from a work
 // file names its bytes, which the change baseline sums unless sorting the
-// bars has moved elements away from where those bytes have them.
-void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, const TReadWork* read = nullptr)
+// bars has moved elements away from where those bytes have them. Bytes that
+// cannot serve are let go before the baseline writes the work afresh, which
+// would otherwise hold a second copy of the work beside them.
+void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, TReadWork* read = nullptr)
 {
-    if (SortBarsInConceptOrder(work))
+    if (SortBarsInConceptOrder(work) && read) {
+        ReleaseReadBytes(*read);
         read = nullptr;
+    }
     EditingHooks().ResetInputTemplate();
     ClampCursorToWork(work);
     if (withMainWindow)
@@ -827,8 +839,7 @@ void ReplaceOpenWork(TReadWork& read, bool withMainWindow)
         FormatImportedWork(work);
     }
     FinishOpening(work, read.FromWorkFile ? read.Path : work.Header.FilePath, withMainWindow, &read);
-    read.Bytes = {};
-    read.StoredBars = {};
+    ReleaseReadBytes(read);
 }
 
 bool OpenWorkWhole(const std::string& path, bool withMainWindow)

@@ -992,10 +992,14 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
             ViewState.CursorSystemDef = sheet;
             ViewState.CursorLineStaffEntries = lineStaffEntries;
         }
-        TBar* bar = StaffBar(staff, column.Bar);
-        const TStaffReach reach = static_cast<size_t>(i) < column.Reach.size() ? column.Reach[static_cast<size_t>(i)]
-                                                                             : StaffBarReach(bar);
-        if (size > 0 && bar != EmptyBar && StaffBarMeetsClip(reach, a.Y, a.YAbove, a.YBelow, size, clip)) {
+        // The bars of the many staves outside the clip are not even looked up.
+        const bool reachKept = static_cast<size_t>(i) < column.Reach.size();
+        TBar* bar = reachKept ? nullptr : StaffBar(staff, column.Bar);
+        const TStaffReach reach = reachKept ? column.Reach[static_cast<size_t>(i)] : StaffBarReach(bar);
+        const bool meetsClip = size > 0 && StaffBarMeetsClip(reach, a.Y, a.YAbove, a.YBelow, size, clip);
+        if (meetsClip && !bar)
+            bar = StaffBar(staff, column.Bar);
+        if (meetsClip && bar != EmptyBar) {
             if (!firstVisible && StaffBarlineThrough(staff) && isLast) {
                 a.BarlineSize = column.MaxStaffSize;
                 a.ThroughBarline = true;

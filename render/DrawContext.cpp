@@ -454,20 +454,25 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
 
 enum class TExtent { Width, Height };
 
+// Measuring shapes the text; syllables and glyph codes repeat through a work.
+int64_t CachedAdvance(TCachedFont& cached, const QString& s)
+{
+    auto it = cached.Advances.constFind(s);
+    if (it == cached.Advances.cend()) {
+        if (cached.Advances.size() >= 4096)
+            cached.Advances.clear();
+        it = cached.Advances.insert(s, cached.Metrics.horizontalAdvance(s));
+    }
+    return *it;
+}
+
 int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
 {
     QPainter& p = PainterOf(c);
     TCachedFont& cached = CachedFont(c.Canvas->Font(), MeasureHeight, p.device());
     int64_t m = cached.Metrics.height();
     if (extent == TExtent::Width) {
-        const QString s = CanvasText(*c.Canvas, text);
-        auto it = cached.Advances.constFind(s);
-        if (it == cached.Advances.cend()) {
-            if (cached.Advances.size() >= 4096)
-                cached.Advances.clear();
-            it = cached.Advances.insert(s, cached.Metrics.horizontalAdvance(s));
-        }
-        m = *it;
+        m = CachedAdvance(cached, CanvasText(*c.Canvas, text));
     }
     // A positive height (the cell's) measures as large as a negative one (the
     // characters'): a width is never negative.
@@ -804,7 +809,7 @@ int32_t TextWidthUnpainted(const TFontRec& font, std::string_view text)
     f.Bold = font.Bold != 0;
     f.Name = ToQString(font.Name);
     TCachedFont& cached = CachedFont(f, MeasureHeight, nullptr);
-    const int64_t m = cached.Metrics.horizontalAdvance(ToQString(std::string(text)));
+    const int64_t m = CachedAdvance(cached, ToQString(std::string(text)));
     const int64_t height = f.Height;
     return Clamp32(m * (height < 0 ? -height : height) / -MeasureHeight);
 }

@@ -437,12 +437,22 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
     if (!bar || staffIndex < 0)
         return;
     t.BarIndex = bar->BarIndex;
-    std::vector<TScoreElement*> elements;
-    elements.reserve(static_cast<size_t>(bar->Elements.Count()));
-    for (const auto& e : bar->Elements)
-        elements.push_back(e.get());
-    std::stable_sort(elements.begin(), elements.end(),
-        [](TScoreElement* a, TScoreElement* b) { return CompareElements(a, b) < 0; });
+    // Drawing keeps the bars it shows sorted, so a bar laid out again is
+    // nearly always in order already: one pass over it then replaces the
+    // copy and the sort, which gives the same order.
+    const int count = bar->Elements.Count();
+    bool sorted = true;
+    for (int i = 1; i < count && sorted; ++i)
+        sorted = CompareElements(bar->Elements[i], bar->Elements[i - 1]) >= 0;
+    std::vector<TScoreElement*> unsorted;
+    if (!sorted) {
+        unsorted.reserve(static_cast<size_t>(count));
+        for (const auto& e : bar->Elements)
+            unsorted.push_back(e.get());
+        std::stable_sort(unsorted.begin(), unsorted.end(),
+            [](TScoreElement* a, TScoreElement* b) { return CompareElements(a, b) < 0; });
+    }
+    const auto element = [&](int i) { return sorted ? bar->Elements[i] : unsorted[static_cast<size_t>(i)]; };
 
     const TBarHeader& h = bar->Header;
     const int nominal = std::max<int>(h.NominalLength, 0);
@@ -472,7 +482,8 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
 
     const int rowBase = t.RowCount;
     ++t.StaffCount;
-    for (TScoreElement* e : elements) {
+    for (int i = 0; i < count; ++i) {
+        TScoreElement* e = element(i);
         const int kind = GetElementKind(e);
         const int r = rowBase + 1 + GetElementLayer(e);
         const double position = GetElementPosition(e);

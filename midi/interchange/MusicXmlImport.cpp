@@ -475,7 +475,12 @@ private:
         std::string text;
         if (!FindXmlChildValue(node, "duration", text))
             return 0;
-        const double d = ReadNumber(text.c_str());
+        return DurationOf(text.c_str());
+    }
+
+    double DurationOf(const char* text) const
+    {
+        const double d = ReadNumber(text);
         if (d < 0)
             Fail();
         return std::min(32.0 * d / Divisions(), 4.0 * EndOfBarPosition);
@@ -691,10 +696,33 @@ private:
 
     void ReadNote(const pugi::xml_node& node, TPart& part)
     {
+        // The note's children are asked of the parser once; the first staff,
+        // voice, duration and stem are the ones that count.
+        std::vector<TXmlChild>& children = m_noteChildren;
+        children.clear();
+        pugi::xml_node staffNode, voiceNode, durationNode, stemNode;
+        std::vector<pugi::xml_node>& notations = m_noteNotations;
+        notations.clear();
+        const auto keepFirst = [](pugi::xml_node& kept, const TXmlChild& c) {
+            if (!kept)
+                kept = c;
+        };
+        for (TXmlChild c : node.children()) {
+            children.push_back(c);
+            if (Named(c, "staff"))
+                keepFirst(staffNode, c);
+            else if (Named(c, "voice"))
+                keepFirst(voiceNode, c);
+            else if (Named(c, "duration"))
+                keepFirst(durationNode, c);
+            else if (Named(c, "stem"))
+                keepFirst(stemNode, c);
+            else if (Named(c, "notations"))
+                notations.push_back(c);
+        }
         int staff = 1;
-        std::string text;
-        if (FindXmlChildValue(node, "staff", text))
-            staff = ReadInt(text.c_str());
+        if (staffNode)
+            staff = ReadInt(staffNode.child_value());
         EnsureStaff(part, staff);
         m_staffStarted[staff - 1] = true;
         TVoice* voice = part.Staves[staff - 1];
@@ -709,8 +737,7 @@ private:
         e->Packed = DefaultNote.Packed;
         SetElementPosition(e, m_position);
         SetNoteValue(e, 4);
-        std::string voiceName;
-        FindXmlChildValue(node, "voice", voiceName);
+        const std::string voiceName = voiceNode ? voiceNode.child_value() : "";
         SetElementLayer(e, LayerOfVoice(staff, voiceName));
         bar->Elements.Add(std::move(owned));
 
@@ -730,7 +757,7 @@ private:
         bool grace = false;
         bool beamed = false;
         std::vector<pugi::xml_node> attached;
-        for (TXmlChild c : node.children()) {
+        for (const TXmlChild& c : children) {
             if (Named(c, "grace")) {
                 grace = true;
                 SetCueSize(e, true);
@@ -749,7 +776,7 @@ private:
                 rest = true;
                 wholeMeasure = std::strcmp(c.attribute("measure").value(), "yes") == 0;
             } else if (Named(c, "duration")) {
-                advance = Duration(node);
+                advance = DurationOf(durationNode.child_value());
             } else if (Named(c, "time-modification")) {
                 std::string v;
                 if (FindXmlChildValue(c, "actual-notes", v))
@@ -820,7 +847,7 @@ private:
             CarryExtenders(staff, e, verses);
         if (!chord && !grace) {
             TTupletNote t { e, staff, advance, beamed, actual, normal, normalType >= 0 ? normalType : code };
-            ReadTuplets(node, t);
+            ReadTuplets(notations, stemNode.child_value(), t);
         }
     }
 
@@ -927,7 +954,8 @@ private:
         }
         // A note that ends one slur and starts the next of the same number
         // closes the first before it opens the second.
-        std::stable_sort(slurs.begin(), slurs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (slurs.size() > 1)
+            std::stable_sort(slurs.begin(), slurs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         for (const auto& [n, start] : slurs) {
             if (start)
                 OpenSlur(bar, note, staff, n);
@@ -1085,13 +1113,13 @@ private:
     // Tuplet groups: the ones the file marks with tuplet starts and stops,
     // else the notes of a time modification until they fill its normal
     // notes. Each group gets a bracket whose text is the number.
-    void ReadTuplets(const pugi::xml_node& node, const TTupletNote& t)
+    void ReadTuplets(const std::vector<pugi::xml_node>& notations, const char* stemText, const TTupletNote& t)
     {
         std::vector<TOpenTuplet>& open = m_tuplets[{ t.Staff, GetElementLayer(t.Note) }];
         std::vector<pugi::xml_node> starts;
         int stops = 0;
-        for (pugi::xml_node notations : node.children("notations"))
-            for (pugi::xml_node tuplet : notations.children("tuplet")) {
+        for (const pugi::xml_node& notation : notations)
+            for (pugi::xml_node tuplet : notation.children("tuplet")) {
                 const std::string type = tuplet.attribute("type").value();
                 if (type == "start")
                     starts.push_back(tuplet);
@@ -1109,7 +1137,7 @@ private:
                 CloseTuplet(open.back());
                 open.pop_back();
             }
-        const std::string stem = node.child_value("stem");
+        const std::string stem = stemText;
         for (TOpenTuplet& g : open) {
             g.Stems += stem == "up" ? 1 : stem == "down" ? -1 : 0;
             g.Last = t.Note;
@@ -1241,6 +1269,9 @@ private:
     std::map<std::pair<int, int>, TExtender> m_extenders; // by staff and verse
     std::vector<std::string> m_verseNames;
     std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer
+    // Scratch lists of the note being read.
+    std::vector<TXmlChild> m_noteChildren;
+    std::vector<pugi::xml_node> m_noteNotations;
 };
 
 bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)
