@@ -1,5 +1,6 @@
 #include "ProgramSetup.h"
 
+#include "ActionImages.h"
 #include "AppInfo.h"
 #include "CapImportDlg.h"
 #include "ClipboardForms.h"
@@ -10,6 +11,7 @@
 #include "LayoutOpeners.h"
 #include "LayoutSheetOpeners.h"
 #include "LineBreaking.h"
+#include "MainWindowImages.h"
 #include "MIDIForm.h"
 #include "MessageService.h"
 #include "MidiEinrichtenForm.h"
@@ -53,6 +55,8 @@ void SetUpProgram(QApplication& app)
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtTranslator);
     RegisterMusicFont();
+    // The dialogs show the main window's pictures by image index.
+    MainWindowImageList() = [](int index) { return img_win().Icon(index); };
     // Opening an imported work formats its bars through the editing layer.
     InstallEditingHooks();
     InstallLineBreakingHooks();

@@ -1,5 +1,7 @@
 // Start-up to the first idle loop (offscreen), without a work and with a
-// work file of about 1 MB, and the refresh of the rescue image per MB.
+// work file of about 1 MB, the drawing of the image list the first start-up
+// of a process does, and the refresh of the rescue image per MB.
+#include "ActionImages.h"
 #include "Bar.h"
 #include "BenchWindow.h"
 #include "ChangeDetection.h"
@@ -59,6 +61,19 @@ void BM_StartUpWithoutWork(benchmark::State& state)
     fs::remove_all(root);
 }
 BENCHMARK(BM_StartUpWithoutWork)->Unit(benchmark::kMillisecond);
+
+// The window's first start-up in a process draws the image list at both
+// sizes; later windows find it drawn.
+void BM_ImageListDrawnAtStartUp(benchmark::State& state)
+{
+    mvd::bench::BenchApp();
+    for (auto _ : state) {
+        mvd::TActionImages images;
+        images.DrawAtStartUp();
+        benchmark::DoNotOptimize(images.Count());
+    }
+}
+BENCHMARK(BM_ImageListDrawnAtStartUp)->Unit(benchmark::kMillisecond);
 
 void BM_StartUpWithOneMegabyteWork(benchmark::State& state)
 {

@@ -1,22 +1,78 @@
-// The pictures of actions wherever an action's picture is shown (the key
-// overlay, the piano's value buttons). Drawn once per picture and size and
-// kept: a command with a picture file of its own shows that; note values,
-// rests and accidentals show their signs; any other command shows up to
-// three letters of its caption on a tile.
+// The pictures of the window's commands and key actions: the one place that
+// draws them. An image index names a picture where it has a meaning (a note
+// run of the letter keys, the locks, the empty memory slot, the memory-slot
+// and percussion pictures, the undo entries); a command with a picture file
+// of its own shows that; any other command gets a picture from what it does
+// (note values, rests and accidentals their signs, a symbol command its
+// kind's first glyph) or up to three letters of its caption on a tile.
+// Everything is drawn once per picture and size and kept.
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 
 namespace mvd {
 
 struct TAction;
 
-// Note value d: 0 whole, 1 half, 2 quarter, 3 eighth, 4 sixteenth, 5 32nd.
-QIcon NoteValueImage(int d, int size);
+// The index pictures are drawn at start-up at both sizes; the sizes the
+// menus and tool bars ask for.
+inline constexpr int SmallPictureSize = 16;
+inline constexpr int LargePictureSize = 22;
 
-// The picture of an action at size x size pixels; never null.
-QPixmap ActionImage(const TAction& action, int size);
+// The two runs of note pictures of the letter keys, one picture per staff
+// step from LowestStep to HighestStep: the key-position layout's run starts
+// at its step 0, the clef layout's likewise.
+inline constexpr int PositionNoteRun = 192;
+inline constexpr int ClefNoteRun = 235;
+inline constexpr int LowestNoteRunStep = -1;
+inline constexpr int HighestNoteRunStep = 39;
+inline constexpr int EmptyMemorySlotImage = 668;
+inline constexpr int LockedImage = 649;
+inline constexpr int UnlockedImage = 650;
+
+class TActionImages {
+public:
+    // Draws every index picture at both sizes.
+    void DrawAtStartUp();
+    bool Drawn() const { return m_drawn; }
+
+    // The picture of an image index at size x size pixels; null when the
+    // index has no picture.
+    QPixmap Picture(int index, int size);
+    // Both sizes; a null icon when the index has no picture.
+    QIcon Icon(int index);
+    // The staff step an index of a note run shows; false outside the runs.
+    static bool NoteRunStep(int index, int& step);
+
+    // The picture of a key action; never null.
+    QPixmap ForAction(const TAction& action, int size);
+    // A menu or tool-bar command by object name and caption: its own
+    // picture, else a tile of its caption; both sizes, drawn when first shown.
+    QIcon ForCommand(const QString& name, const QString& caption);
+    QPixmap CommandPicture(const QString& name, const QString& caption, int size);
+    // An entry of a list (an undo step) by its image index, else a tile of
+    // its caption.
+    QIcon ForEntry(int index, const QString& caption);
+
+    // notenwerte_img: note value d, 0 whole to 5 32nd.
+    QIcon NoteValue(int d);
+
+    // Pictures drawn so far (index pictures and the others).
+    int Count() const { return static_cast<int>(m_byIndex.size() + m_byKey.size()); }
+
+private:
+    QPixmap DrawIndex(int index, int size) const;
+
+    bool m_drawn = false;
+    QHash<qint64, QPixmap> m_byIndex; // index * 256 + size
+    QHash<QString, QPixmap> m_byKey;
+};
+
+// The main window's image list.
+TActionImages& img_win();
 
 // The letters a tile shows for a caption: its last word when that is at
 // most three characters long ("Taste 6" -> "6"), else its first three

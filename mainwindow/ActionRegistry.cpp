@@ -80,7 +80,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
             &W::Modus_Schreiben_ActnExecute },
         { "Modus_Einfuegen_Actn", "Noten einfügen", "Noten einfügen", "", "menu_modi", 20,
             &W::Modus_Einfuegen_ActnExecute },
-        { "Modus_aendern_actn", "Sichten / Symboleingabe", "Sichten / Symboleingabe", "", "menu_modi", 30,
+        { "Modus_aendern_actn", "Sichten / Symboleingabe", "Sichten / Symboleingabe", "Esc", "menu_modi", 30,
             [](W& w) {
                 w.SetInputMode(1, 2, w.InputOctave, 0);
                 w.screen_refresh_infoweg();
@@ -146,7 +146,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "EingabeVorlageAktivactn", "Vorlagenstimme",
             "Notenwert / Dynamik / Phrasierung aus Vorlagenstimme übernehmen", "", "AdvEingabeToolBar", 130,
             [](W& w) { w.ToggleTemplateVoiceCopy(); }, true },
-        { "onlinetastactn", "Tastaturübersicht", "Tastaturbeschreibung ein/ausblenden", "", "AdvEingabeToolBar",
+        { "onlinetastactn", "Tastaturübersicht", "Tastaturbeschreibung ein/ausblenden", "F2", "AdvEingabeToolBar",
             140, [](W& w) { w.StepKeyOverlay(); } },
 
         // Commands the command-state refresh names. Those without a handler
@@ -275,6 +275,11 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "mitspielen_taktgong", "Taktgong bei Eingabe", "Taktgong bei Eingabe", "", "", 0, ListenItem("mitspielen_taktgong"), true },
         { "mitspielen_vorlagestimme", "Vorlagestimme bei Eingabe", "Vorlagestimme bei Eingabe", "", "", 0, ListenItem("mitspielen_vorlagestimme"), true },
         { "parameter_Action", "Symbolparameter...", "Symbolparameter", "", "", 0, [](W& w) { w.parameter_Action(); } },
+        // Enter edits the current layout element; the refresh enables it only
+        // in a layout view on an element other than a system line, so
+        // elsewhere Enter goes on to the key actions.
+        { "Layout_element_edit_actn", "Bearbeiten...", "Layoutelement bearbeiten", "Enter", "", 0,
+            [](W& w) { w.Symbol_Parameter_ActnExecute(); } },
         { "redoAction", "Wiederherstellen", "Wiederherstellen", "", "", 0, &W::redoActionExecute },
         { "ruecktrans_actn", "Rücktranskription...", "Rücktranskription", "", "", 0, &W::ruecktrans_actnExecute },
         { "trans_alternative_actn", "Alternativer Griff", "Alternativen Griff für Ton wählen", "", "", 0, &W::trans_alternative_actnExecute },

@@ -3,6 +3,7 @@
 
 #include "MainWindow.h"
 
+#include "ActionImages.h"
 #include "ClipboardCopy.h"
 #include "Hooks.h"
 #include "PasteEngine.h"
@@ -30,10 +31,10 @@ void FillStepMenu(QMenu* menu, const TBufferList& list, const std::function<void
     menu->clear();
     const int count = list.Count();
     for (int i = count - 1, tag = 0; i >= std::max(0, count - DropDownEntries); --i, ++tag) {
-        QAction* item = menu->addAction(ToQString(list[i]->Caption));
+        const QString caption = ToQString(list[i]->Caption);
+        QAction* item = menu->addAction(img_win().ForEntry(list[i]->CallerValue, caption), caption);
         item->setObjectName(QStringLiteral("StepItem%1").arg(tag));
         item->setData(tag);
-        // The picture of the entry in the image list, for when it has one.
         item->setProperty("ImageIndex", list[i]->CallerValue);
         QObject::connect(item, &QAction::triggered, menu, [steps, tag] { steps(tag); });
     }

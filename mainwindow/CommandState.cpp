@@ -256,6 +256,7 @@ void Tgrundwindow::UpdateActionStates()
         s.Caption("parameter_Action", "Layoutelement bearbeiten...");
         s.Caption("edit_deleteactn", "Layoutelement löschen...");
     }
+    s.Enable("Layout_element_edit_actn", !conceptView && item && !line);
     // 9.
     s.Keys("Konzeptdarstellung_Aendern_Actn", conceptView ? (VK_F1 + 8) : 0);
     s.Enable("Konzeptdarstellung_Aendern_Actn", conceptView);

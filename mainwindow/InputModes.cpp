@@ -7,6 +7,7 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "BufferList.h"
+#include "ActionImages.h"
 #include "CommandPictures.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
@@ -390,11 +391,11 @@ void Tgrundwindow::BuildModeControls()
     for (const TModeRow& mode : ModeRows)
         if (mode.Caption)
             modes << QString::fromUtf8(mode.Caption);
-    reserve(modusbtn, CommandIcon(QStringLiteral("Modus_Schreiben_Actn")), modes);
+    reserve(modusbtn, img_win().ForCommand(QStringLiteral("Modus_Schreiben_Actn"), QString()), modes);
     QStringList layouts = { QStringLiteral("Akkordsymbole"), QStringLiteral("Generalbass") };
     for (int layout : { 1, 2, 3, 4, 5, 6, 7, 8, 10, 12 })
         layouts << ToQString(KeyLayoutButton(layout).Caption);
-    reserve(tastaturlayoutbtn, CommandIcon(QStringLiteral("tast_posrichtig_actn")), layouts);
+    reserve(tastaturlayoutbtn, img_win().ForCommand(QStringLiteral("tast_posrichtig_actn"), QString()), layouts);
     menuBar()->setCornerWidget(box, Qt::TopRightCorner);
 }
 

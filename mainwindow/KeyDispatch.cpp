@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "ActionRegistry.h"
+#include "ActionImages.h"
 #include "CommandPictures.h"
 #include "ElementIndex.h"
 #include "Hooks.h"
@@ -421,7 +422,7 @@ void Tgrundwindow::BuildToolButtons()
             auto* mirror = new QAction(QString::fromStdString(keyAction->Caption), Toolbars[g.Toolbar]);
             mirror->setObjectName(QString::fromLatin1(g.Prefix)
                 + (g.Toolbar == 7 ? QString::fromLatin1(fingeringNames[i]) : QString::number(i + 1)));
-            mirror->setIcon(CommandIcon(mirror->objectName()));
+            mirror->setIcon(img_win().ForCommand(mirror->objectName(), mirror->text()));
             mirror->setToolTip(CommandToolTip(
                 QString::fromStdString(keyAction->Caption), QString(), keyAction->OnExecute == nullptr));
             mirror->setEnabled(keyAction->Enabled && keyAction->OnExecute != nullptr);

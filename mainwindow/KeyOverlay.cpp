@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
@@ -350,7 +351,7 @@ void TTonlinetastform::Relabel(bool force, int inputMode, int keyLayout, int mod
             l->raise();
         TAction* a = OverlayKeyAction(m_table, m_owner.KeyActions, k, m_codes[i], keyLayout, modifiers);
         QToolButton* b = m_buttons[i];
-        if (a == m_actions[i] && g.PictureSize == m_lastPictureSize)
+        if (a == m_actions[i] && g.PictureSize == m_lastPictureSize && names == m_lastNames)
             continue;
         m_actions[i] = a;
         if (!a) {
@@ -358,11 +359,24 @@ void TTonlinetastform::Relabel(bool force, int inputMode, int keyLayout, int mod
             b->setToolTip(QString());
             continue;
         }
-        b->setIcon(QIcon(ActionImage(*a, g.PictureSize)));
+        const QPixmap picture = img_win().ForAction(*a, g.PictureSize);
+        if (names) {
+            // The key's name stands in the lower right corner: the picture
+            // moves to the upper left, clear of it.
+            QPixmap placed(g.Keys[i].size() - QSize(2, 2));
+            placed.fill(Qt::transparent);
+            QPainter(&placed).drawPixmap(0, 0, picture);
+            b->setIconSize(placed.size());
+            b->setIcon(QIcon(placed));
+        } else {
+            b->setIconSize(picture.size());
+            b->setIcon(QIcon(picture));
+        }
         const QString hint = QString::fromStdString(a->Hint.empty() ? a->Caption : a->Hint);
         b->setToolTip(hint.section(QLatin1Char('|'), 0, 0).remove(QLatin1Char('&')));
     }
     m_lastPictureSize = g.PictureSize;
+    m_lastNames = names;
     LastInputMode = inputMode;
     LastModifiers = modifiers;
 }

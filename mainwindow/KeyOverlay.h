@@ -117,6 +117,7 @@ private:
     std::array<QLabel*, OverlayKeyCount> m_labels {};
     std::array<TAction*, OverlayKeyCount> m_actions {};
     int m_lastPictureSize = 0;
+    bool m_lastNames = false;
 };
 
 } // namespace mvd

@@ -1,6 +1,8 @@
 #include "LayoutTabBar.h"
 
+#include "LayoutDialogParts.h"
 #include "TextCodec.h"
+#include "Work.h"
 
 #include <QTabBar>
 #include <QVariant>
@@ -41,6 +43,9 @@ void TLayoutTabBar::Insert(int tab, const std::string& caption, int layout)
 {
     const int at = m_bar->insertTab(tab, ToQString(caption));
     m_bar->setTabData(at, layout);
+    // The layout's list symbol; a tab of a layout that is not there has none.
+    if (const TLayout* shown = LayoutList().Get(layout))
+        m_bar->setTabIcon(at, ListSymbolIcon(shown->TabImage()));
 }
 
 void TLayoutTabBar::Rename(int tab, const std::string& caption)

@@ -10,6 +10,7 @@
 #include "AppInfo.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "ActionImages.h"
 #include "CommandPictures.h"
 #include "DataModule.h"
 #include "DefaultParameterSet.h"
@@ -112,6 +113,8 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
     OpenManual = [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     parameter_Action = [this] { Symbol_Parameter_ActnExecute(); };
     PlaybackHooks().MidiSetUp = [this] { MIDIEinrichtenActnExecute(); };
+    // The image list is drawn before the commands that show its pictures.
+    img_win().DrawAtStartUp();
     FormCreate();
 }
 
@@ -254,7 +257,7 @@ void Tgrundwindow::BuildMenus()
         const TMenuActionDef& def = *row;
         auto* action = new QAction(QString::fromUtf8(def.Caption), this);
         action->setObjectName(QString::fromLatin1(def.Name));
-        action->setIcon(CommandIcon(action->objectName()));
+        action->setIcon(img_win().ForCommand(action->objectName(), action->text()));
         const QString hint = QString::fromUtf8(def.Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
         action->setToolTip(CommandToolTip(action->text(), hint.section(QLatin1Char('|'), 0, 0), !def.Handler));

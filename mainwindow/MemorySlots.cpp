@@ -3,6 +3,7 @@
 
 #include "MainWindow.h"
 
+#include "ActionImages.h"
 #include "Hooks.h"
 #include "MemorySlot.h"
 #include "PasteChoice.h"
@@ -190,10 +191,15 @@ void Tgrundwindow::UpdateMemorySlotButtons()
         const QString hint = empty ? QStringLiteral("Keine Elemente im Speicher") : ToQString(slot.Caption);
         action->setProperty("ImageIndex", empty ? EmptySlotImage : slot.ImageIndex);
         action->setToolTip(hint);
+        // A filled slot without a picture of its own shows the command's.
+        QIcon icon = img_win().Icon(empty ? EmptySlotImage : slot.ImageIndex);
+        if (icon.isNull())
+            icon = img_win().ForCommand(action->objectName(), action->text());
+        action->setIcon(icon);
         if (QToolButton* button = MemorySlotButtons[static_cast<size_t>(n - 1)]) {
             button->setToolTip(hint);
             button->setProperty("ImageIndex", action->property("ImageIndex"));
-            button->setIcon(empty ? QIcon() : MemorySlotIcon(slot.ImageIndex));
+            button->setIcon(icon);
         }
     }
     if (Toolbars[6])

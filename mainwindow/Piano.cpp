@@ -188,7 +188,7 @@ void Tgrundwindow::BuildPianoBox(QVBoxLayout* layout)
     for (int d = 0; d < 6; ++d) {
         auto* b = new QToolButton(buttons);
         b->setObjectName(QString::fromLatin1(ValueButtonNames[d]));
-        b->setIcon(NoteValueImage(d, 22));
+        b->setIcon(img_win().NoteValue(d));
         b->setIconSize(QSize(22, 22));
         b->setFocusPolicy(Qt::NoFocus);
         grid->addWidget(b, d / 3, d % 3);

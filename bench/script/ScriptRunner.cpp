@@ -675,6 +675,7 @@ bool TScriptRunner::MenuStep(const std::string& path, QWidget* frame)
     QList<QAction*> actions = popup ? popup->actions() : m_window->menuBar()->actions();
     const QStringList parts = Q(path).split(QLatin1Char('/'));
     QAction* found = nullptr;
+    QMenu* holder = popup; // the menu that holds the entry
     QString walked;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         walked += (i ? QStringLiteral("/") : QString()) + parts[i];
@@ -695,8 +696,18 @@ bool TScriptRunner::MenuStep(const std::string& path, QWidget* frame)
                 Fail(S(walked + QStringLiteral(" is no menu")));
                 return false;
             }
-            actions = found->menu()->actions();
+            holder = found->menu();
+            actions = holder->actions();
         }
+    }
+    // For looking at menus: the menu that holds the entry as a picture, as
+    // it opens, before the entry is triggered (MVD_SCRIPT_POPUP_PNG).
+    if (const QByteArray shot = qgetenv("MVD_SCRIPT_POPUP_PNG"); !shot.isEmpty() && holder && !found->menu()) {
+        if (!holder->isVisible()) {
+            holder->ensurePolished();
+            holder->adjustSize();
+        }
+        holder->grab().save(QString::fromLocal8Bit(shot), "PNG");
     }
     if (found->menu()) {
         Fail(path + " is a menu, not an entry");

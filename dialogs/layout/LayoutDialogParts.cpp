@@ -8,8 +8,6 @@
 
 namespace mvd {
 
-namespace {
-
 // A small page picture per symbol: the symbols differ by shape and mark.
 QIcon ListSymbolIcon(int tag)
 {
@@ -33,8 +31,6 @@ QIcon ListSymbolIcon(int tag)
     }
     return QIcon(picture);
 }
-
-} // namespace
 
 QComboBox* MakeListSymbolPicker(QWidget* parent)
 {

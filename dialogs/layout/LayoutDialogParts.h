@@ -5,6 +5,7 @@
 #include <string>
 
 class QComboBox;
+class QIcon;
 class QString;
 class QWidget;
 
@@ -15,6 +16,8 @@ QComboBox* MakeListSymbolPicker(QWidget* parent);
 // Shows the item whose tag is the byte (the first for an unknown byte).
 void SetListSymbol(QComboBox* picker, int tag);
 int ListSymbol(const QComboBox* picker);
+// The picture of list symbol tag (1 to 8); another tag shows the picture of 3.
+QIcon ListSymbolIcon(int tag);
 
 // A stored date-time (days since 30 December 1899) in the system's short
 // date and time format.

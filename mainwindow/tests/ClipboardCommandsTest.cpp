@@ -2,6 +2,8 @@
 // menu's information windows in the running window.
 #include "MainWindowTestSupport.h"
 
+#include "ActionImages.h"
+
 #include "../../testsupport/ViewWorks.h"
 
 #include "Hooks.h"
@@ -57,6 +59,8 @@ TEST_F(ClipboardCommandsTest, TheUndoDropDownListsTheNewestEntriesAndUndoesUpToT
     EXPECT_EQ(items[0]->text(), QStringLiteral("Schritt 29"));
     EXPECT_EQ(items[20]->text(), QStringLiteral("Schritt 9"));
     EXPECT_EQ(items[0]->property("ImageIndex").toInt(), 652);
+    // Each entry shows its picture beside its caption.
+    EXPECT_EQ(items[0]->icon().pixmap(16, 16).toImage(), img_win().Picture(652, 16).toImage());
     items[4]->trigger();
     EXPECT_EQ(UndoList().Count(), 25);
     EXPECT_EQ(RedoList().Count(), 5);
@@ -120,6 +124,7 @@ TEST_F(ClipboardCommandsTest, MemorySlotsStoreRecallAndClear)
     EXPECT_EQ(slot.PasteCode, 131);
     EXPECT_EQ(w.MemorySlotButtons[2]->toolTip(), QStringLiteral("Keine Elemente im Speicher"));
     EXPECT_EQ(w.FindAction(QStringLiteral("BearbeitenSpeicher3Abruf"))->property("ImageIndex").toInt(), 668);
+    EXPECT_EQ(w.MemorySlotButtons[2]->icon().pixmap(22, 22).toImage(), img_win().Picture(668, 22).toImage());
 
     // A voice clipboard cannot be stored.
     DialogHooks().CopySpecial = [](TCopyChoice& c) {

@@ -174,7 +174,7 @@ TEST(KeyOverlay, EveryActionHasAPictureAtBothSizes)
     TOverlayFixture f;
     for (const auto& a : f.keys.KeyActionList)
         for (int size : { 16, 22 }) {
-            const QPixmap p = ActionImage(*a, size);
+            const QPixmap p = img_win().ForAction(*a, size);
             ASSERT_EQ(p.size(), QSize(size, size)) << a->Caption;
             const QImage image = p.toImage();
             bool ink = false;
@@ -271,6 +271,56 @@ TEST_F(KeyOverlayWindowTest, RelabelsOnlyWhenModeOrModifiersChange)
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(o.Button(0), &enter);
     EXPECT_EQ(o.StatusBar1->currentMessage(), o.Button(0)->toolTip());
+}
+
+TEST_F(KeyOverlayWindowTest, MenuCommandsShowOverTheKeyTablesInEveryLayout)
+{
+    Tgrundwindow& w = StartShown();
+    TTonlinetastform& o = *w.Tonlinetastform;
+    const struct {
+        TShortCut Code;
+        int Modifiers;
+        const char* Shown;
+    } cases[] = {
+        { VK_RETURN, 0, "Layout_element_edit_actn" }, // later in the menu list than parameter_Action
+        { VK_ESCAPE, 0, "Modus_aendern_actn" },
+        { VK_F1 + 1, 0, "onlinetastactn" },
+        { 'V', 2, "EditPaste1" },
+        { 'B', 2, "EnharmonischActn" },
+    };
+    for (const auto& c : cases) {
+        int keys = 0;
+        for (int k = 0; k < OverlayKeyCount; ++k) {
+            if (o.Codes()[static_cast<size_t>(k)] != c.Code)
+                continue;
+            ++keys;
+            for (const int layout : { 1, 2, 4, 5, 6, 7, 8, 10, 12 }) {
+                const TAction* a = OverlayKeyAction(o.Table(), w.KeyActions, k, c.Code, layout, c.Modifiers);
+                ASSERT_NE(a, nullptr) << c.Shown << " layout " << layout;
+                EXPECT_EQ(a->Name, c.Shown) << "key " << k << " layout " << layout;
+            }
+        }
+        EXPECT_EQ(keys, c.Code == VK_RETURN ? 2 : 1) << c.Shown; // both Enter keys
+    }
+}
+
+TEST_F(KeyOverlayWindowTest, EscapeRunsTheViewModeAndF2StepsTheOverlay)
+{
+    Tgrundwindow& w = StartShown();
+    w.SetInputMode(0, 1, 0, 2);
+    int viewed = 0;
+    QObject::connect(w.FindAction(QStringLiteral("Modus_aendern_actn")), &QAction::triggered, [&viewed] { ++viewed; });
+    ASSERT_TRUE(w.DispatchKey(VK_ESCAPE));
+    EXPECT_EQ(viewed, 1);
+    // F2 steps the concept view's overlay byte 1 -> 2 -> 0.
+    ASSERT_TRUE(w.DispatchKey(VK_F1 + 1));
+    EXPECT_EQ(CurrentWork().ParameterSet.KeyOverlay(true), 2);
+    ASSERT_TRUE(w.DispatchKey(VK_F1 + 1));
+    EXPECT_EQ(CurrentWork().ParameterSet.KeyOverlay(true), 0);
+    EXPECT_FALSE(w.Tonlinetastform->isVisible());
+    // In the concept view there is no layout element to edit: Enter goes
+    // on to the key actions.
+    EXPECT_FALSE(w.FindAction(QStringLiteral("Layout_element_edit_actn"))->isEnabled());
 }
 
 TEST_F(KeyOverlayWindowTest, PlaceComesBackOntoTheScreenAndTheCloseBoxTurnsOnlyThisViewOff)

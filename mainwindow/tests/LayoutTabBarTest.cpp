@@ -4,10 +4,12 @@
 
 #include "../../model/tests/ModelTestSupport.h"
 #include "Layout.h"
+#include "LayoutDialogParts.h"
 #include "ProcessState.h"
 #include "Work.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,20 @@ TEST_F(LayoutTabBarTest, ChoosingATabReportsItsView)
     bar.setCurrentIndex(0);
     EXPECT_EQ(chosen, (std::vector<int> { 1, -1 }));
     EXPECT_EQ(tabs.Caption(2), "\xDC" "bung");
+}
+
+TEST_F(LayoutTabBarTest, EveryLayoutTabShowsItsListSymbol)
+{
+    LayoutList()[0]->TabImage() = 4;
+    LayoutList()[1]->TabImage() = 8;
+    LayoutList()[2]->TabImage() = 200; // from a file: any byte
+    FillLayoutTabSet(0, tabs);
+    EXPECT_TRUE(bar.tabIcon(0).isNull()); // the concept view
+    for (int tab = 1; tab < bar.count(); ++tab) {
+        const int image = LayoutList()[bar.tabData(tab).toInt()]->TabImage();
+        EXPECT_EQ(bar.tabIcon(tab).pixmap(16, 16).toImage(), ListSymbolIcon(image).pixmap(16, 16).toImage()) << tab;
+    }
+    EXPECT_NE(bar.tabIcon(1).pixmap(16, 16).toImage(), bar.tabIcon(2).pixmap(16, 16).toImage());
 }
 
 } // namespace

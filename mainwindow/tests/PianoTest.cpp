@@ -298,6 +298,24 @@ TEST_F(PianoWindowTest, AClickSoundsOnceAMidiKeyNotAtAll)
     EXPECT_TRUE(w.PianoRangeText().isEmpty());
 }
 
+TEST_F(PianoWindowTest, TheEnharmonicButtonRespellsTheCursorNote)
+{
+    Tgrundwindow& w = StartEntry();
+    CurrentWork().ParameterSet.SetPianoShown(true);
+    ASSERT_TRUE(w.EnterPitchAsNote(61, false));
+    w.anzeige_aktualisieren();
+    ASSERT_TRUE(w.KlavEnharmonischBtn->isEnabled());
+    TScoreElement* note = CursorNote();
+    const auto before = Sounding(note);
+    const int undo = UndoList().Count();
+    w.KlavEnharmonischBtn->click();
+    // c sharp becomes d flat: one step higher, a flat, one undo step
+    const auto after = Sounding(CursorNote());
+    EXPECT_EQ(after.first, before.first + 1);
+    EXPECT_EQ(after.second, -1);
+    EXPECT_EQ(UndoList().Count(), undo + 1);
+}
+
 TEST_F(PianoWindowTest, OctaveCommandsMoveTheRangeAndTheChartNeedsAnInstrument)
 {
     Tgrundwindow& w = StartEntry();
