@@ -157,6 +157,31 @@ void BM_ComputePageBreaks(benchmark::State& state)
 }
 BENCHMARK(BM_ComputePageBreaks)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->Complexity();
 
+// One Ctrl+Enter and one Shift+Enter on the first line of the layout: the
+// bar moved, the pages broken anew, the lines brought up to date, as the
+// two commands do it.
+void BM_PushAndPullBar(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    TLayout& layout = large.Layout(static_cast<int>(state.range(0)));
+    int line = 0;
+    while (line < layout.Items.Count() && !layout.Items[line]->As<TSystemLine>())
+        ++line;
+    for (auto _ : state) {
+        Cursor.aktzeile = line;
+        PushBarToNextLine(layout.Items, Cursor.aktzeile);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLines(layout);
+        PullBarFromNextLine(layout.Items, Cursor.aktzeile);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLines(layout);
+    }
+    state.counters["items"] = layout.Items.Count();
+    state.SetComplexityN(BarEntries(layout));
+}
+BENCHMARK(BM_PushAndPullBar)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
 // A new layout of all bars of 20 voices x 200 bars: lines filled by
 // density, balanced, page breaks computed.
 void BM_AssignLayoutSheet(benchmark::State& state)
