@@ -1,8 +1,9 @@
 #!/bin/sh
 # The page and line commands of a layout, in pictures: on the first layout of
 # the layout fixture a text block inserted after the current line, a picture
-# and a space of 12,5 pt before it, paging to the second page and back, a
-# bar pushed into the next line with Ctrl+Return, the line cursor moved on.
+# and a space of 12,5 pt before it, paging to the second page and back,
+# the line cursor moved down and up, a bar of the first line pushed into the
+# next line with Ctrl+Return.
 # Usage: bench/show_layout_lines.sh [BUILD] [OUT]
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,11 +40,10 @@ state
 png $out/07-page-2.png
 action LayoutErsteSeite
 action Layout_naechste_zeile_Actn
-action Layout_naechste_zeile_Actn
-action Layout_naechste_zeile_Actn
-action Layout_naechste_zeile_Actn
 state
-png $out/08-line.png
+png $out/08-next-line.png
+action Layout_vorige_zeile_Actn
+state
 key ctrl+Return
 state
 png $out/09-bar-pushed.png
