@@ -7,6 +7,8 @@
 #include "../../testsupport/PageLayouts.h"
 #include "../../testsupport/ViewWorks.h"
 
+#include "PageItemForms.h"
+#include "PageItemOpeners.h"
 #include "RichEditForm.h"
 
 #include "BufferList.h"
@@ -20,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -239,6 +242,25 @@ TEST_F(LayoutLineCommandsTest, TextBlockGoesBeforeOrAfterTheCurrentItem)
         EXPECT_EQ(UndoList()[UndoList().Count() - 1]->CallerValue, 37);
         EXPECT_EQ(Cursor.aktzeile, 3) << "the cursor stays on its index";
     }
+}
+
+TEST_F(LayoutLineCommandsTest, ASpaceWithADecimalCommaGoesBeforeTheCurrentItem)
+{
+    StartWithLayout();
+    Cursor.aktzeile = 3;
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<TLeerraumForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->EVertAbst->setText(QStringLiteral("12,5"));
+        form->OKbtn->click();
+    });
+    Leerraum_Einfuegen_ActnExecute(nullptr);
+    EXPECT_EQ(Kinds(), "13,2,15,12,2,9,2");
+    ASSERT_NE(Items()[3]->As<TVerticalSpace>(), nullptr);
+    EXPECT_EQ(Items()[3]->As<TVerticalSpace>()->Space, 125);
+    EXPECT_EQ(Cursor.aktzeile, 3);
+    EXPECT_EQ(NewestUndo(), "Abstand ver\xE4ndern");
+    EXPECT_EQ(UndoList()[0]->CallerValue, 653);
 }
 
 TEST_F(LayoutLineCommandsTest, DeletingAnItemAsksAndKeepsTheCursorInTheList)
