@@ -1,7 +1,8 @@
 // Line and page breaking at scale. A work of 200 voices x 500 bars built in
 // code; a layout over the first N bars of every voice (one sheet of 200
 // staves) for the upkeep of its lines and its page breaks, and a work of 20
-// voices x 200 bars for making a layout of all its bars.
+// voices x 200 bars for making a layout of all its bars. Measuring lines
+// reads the fonts, so the entry is the one of the drawing benchmarks.
 #include "Hooks.h"
 #include "LayoutBarUpkeep.h"
 #include "LineBreaking.h"
@@ -216,5 +217,3 @@ void BM_ComputePageBreaksSmall(benchmark::State& state)
 BENCHMARK(BM_ComputePageBreaksSmall)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
