@@ -1,7 +1,8 @@
 // Line and page breaking at scale. A work of 200 voices x 500 bars built in
 // code; a layout over the first N bars of every voice (one sheet of 200
 // staves) for the upkeep of its lines and its page breaks, and a work of 20
-// voices x 200 bars for making a layout of all its bars.
+// voices x 200 bars for making a layout of all its bars. Measuring lines
+// reads the fonts, so the entry is the one of the drawing benchmarks.
 #include "Hooks.h"
 #include "LayoutBarUpkeep.h"
 #include "LineBreaking.h"
@@ -157,6 +158,31 @@ void BM_ComputePageBreaks(benchmark::State& state)
 }
 BENCHMARK(BM_ComputePageBreaks)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->Complexity();
 
+// One Ctrl+Enter and one Shift+Enter on the first line of the layout: the
+// bar moved, the pages broken anew, the lines brought up to date, as the
+// two commands do it.
+void BM_PushAndPullBar(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    TLayout& layout = large.Layout(static_cast<int>(state.range(0)));
+    int line = 0;
+    while (line < layout.Items.Count() && !layout.Items[line]->As<TSystemLine>())
+        ++line;
+    for (auto _ : state) {
+        Cursor.aktzeile = line;
+        PushBarToNextLine(layout.Items, Cursor.aktzeile);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLines(layout);
+        PullBarFromNextLine(layout.Items, Cursor.aktzeile);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLines(layout);
+    }
+    state.counters["items"] = layout.Items.Count();
+    state.SetComplexityN(BarEntries(layout));
+}
+BENCHMARK(BM_PushAndPullBar)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
 // A new layout of all bars of 20 voices x 200 bars: lines filled by
 // density, balanced, page breaks computed.
 void BM_AssignLayoutSheet(benchmark::State& state)
@@ -191,5 +217,3 @@ void BM_ComputePageBreaksSmall(benchmark::State& state)
 BENCHMARK(BM_ComputePageBreaksSmall)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

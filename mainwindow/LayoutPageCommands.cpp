@@ -37,6 +37,9 @@ void Tgrundwindow::LayoutPageCommand(int which)
         SelectSymbol();
         invalid_noten(1);
         screen_invalidate();
+        // The cursor item changed: the line commands follow it at once, so
+        // the first Ctrl+Enter on the new page is not lost.
+        UpdateActionStates();
     }
     SetPageButton(CurrentPage);
 }

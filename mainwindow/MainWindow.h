@@ -203,6 +203,16 @@ public:
     // Layout management and page output (LayoutCommands.cpp).
 
     // Page and line commands of the layout shown (LayoutCommands.cpp).
+    void Textblock_Einfuegen_ActnExecute();
+    void Layout_taktschiebenActnExecute();
+    void Layout_taktholenActnExecute();
+    void Layout_naechste_zeile_ActnExecute();
+    void Layout_vorige_zeile_ActnExecute();
+    void Layout_zeile_loeschenactnExecute();
+    void Systemzeileausblenden1Click();
+    void layout_sonderformat_loeschenActnExecute();
+    void Layout_symboleNURlayoutExecute();
+    void layout_anzlinienactnExecute();
 
     // Transposition, transcriptions and tablature edits (TransformCommands.cpp).
     void Transposition_ActnExecute();

@@ -8,6 +8,7 @@
 #include "Layout.h"
 #include "ScoreArea.h"
 #include "ScoreView.h"
+#include "TextCodec.h"
 #include "ViewColours.h"
 #include "ViewState.h"
 #include "Work.h"
@@ -110,9 +111,28 @@ void Tgrundwindow::CreateScoreView()
                 action->setEnabled(enabled && !action->property("mvdPending").toBool());
     };
     hooks.OwnSymbolsButtonDown = [this] { return SymbolsOnlyInLayout; };
+    // The key commands read the button's state; its picture and hint say
+    // where new symbols go.
+    hooks.SetOwnSymbolsButton = [this](bool down, int image, const std::string& hint) {
+        SymbolsOnlyInLayout = down;
+        QAction* action = FindAction(QStringLiteral("Layout_symboleNURlayout"));
+        if (!action)
+            return;
+        action->setChecked(down);
+        action->setProperty("ImageIndex", image);
+        action->setToolTip(ToQString(hint));
+        action->setStatusTip(ToQString(hint));
+        for (QToolBar* bar : Toolbars)
+            if (QWidget* button = bar ? bar->widgetForAction(action) : nullptr) {
+                button->setObjectName(QStringLiteral("symboleNURlayoutbtn"));
+                button->setToolTip(ToQString(hint));
+            }
+    };
     hooks.SetLineDisplay = [this](bool on) {
         if (QAction* action = FindAction(QStringLiteral("layout_anzlinienactn")))
             action->setChecked(on);
+        if (ScoreView)
+            ScoreView->ShowGuideLines = on ? 1 : 0;
     };
     hooks.SetScoreCursor = [this](int shape) {
         notenscroll->viewport()->setCursor(shape == ScoreCursorSplitVertical ? Qt::SplitVCursor

@@ -201,7 +201,9 @@ struct TItemWriter {
         WriteByte(s, block.UnitCodes);
         const uint16_t size = StoredCount(block.Document.size(), MaxRichTextDocumentSize);
         WriteWord(s, size);
-        s.WriteBytes(block.Document.data(), size);
+        // An empty document has no bytes to point at.
+        if (size > 0)
+            s.WriteBytes(block.Document.data(), size);
     }
     void operator()(TPictureItem& picture)
     {
@@ -213,7 +215,8 @@ struct TItemWriter {
         WriteWord(s, picture.WholePage);
         WriteWord(s, picture.Value);
         WriteLong(s, static_cast<int32_t>(size));
-        s.WriteBytes(picture.Jpeg.data(), size);
+        if (size > 0)
+            s.WriteBytes(picture.Jpeg.data(), size);
         WriteZeros(s, PictureTailSize);
     }
 };

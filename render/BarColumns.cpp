@@ -830,27 +830,47 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     if (SystemBracketByte(*sheet) > 2)
         bracketX -= HeadShift / 2;
 
-    // Brackets, braces and the joining start line.
-    int32_t bracketTop = 0;
-    int32_t braceTop = 0;
+    // Brackets, braces and the joining start line. A group whose first or
+    // last staff the line hides spans its shown staves: it opens at the
+    // first shown one and closes at the last shown one.
+    struct TGroup {
+        bool Open = false; // a start was met, shown or hidden
+        bool Seen = false; // a shown staff of the group was met
+        int32_t Top = 0;
+        int32_t Bottom = 0;
+        int32_t Size = 0;
+    };
+    TGroup bracketGroup;
+    TGroup braceGroup;
     for (int i = 0; i < staves; ++i) {
-        if (IsStaffHidden(lineStaffEntries, i))
-            continue;
         const TStaffEntry& staff = *sheet->Staves[i];
+        const bool hidden = IsStaffHidden(lineStaffEntries, i);
         const int32_t sy = ys[static_cast<size_t>(i)];
         const int32_t size = StaffSize(staff);
         const int32_t staffTop = SafeCoord(int64_t { sy } - 8 * int64_t { size });
         const int style = StaffBar(staff, firstColumn.Bar)->Header.StaffLines;
         const int32_t bottom = SafeCoord(int64_t { sy } + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
-        for (const auto& [code, kind, startY] : { std::tuple { StaffBracketCode(staff), int(JoinSquareBracket), &bracketTop },
-                 std::tuple { StaffBraceCode(staff), int(JoinBrace), &braceTop } }) {
+        for (const auto& [code, kind, group] : { std::tuple { StaffBracketCode(staff), int(JoinSquareBracket), &bracketGroup },
+                 std::tuple { StaffBraceCode(staff), int(JoinBrace), &braceGroup } }) {
             if (code == 1)
-                *startY = staffTop;
-            else if (code == 2)
-                DrawSystemBracket(c, &firstColumn, 0, kind, size, bottom, *startY, bracketX);
-            else if (code == 3)
+                *group = TGroup { true, false, 0, 0, 0 };
+            if (!hidden && group->Open) {
+                if (!group->Seen)
+                    group->Top = staffTop;
+                group->Seen = true;
+                group->Bottom = bottom;
+                group->Size = size;
+            }
+            if (code == 2 && group->Open) {
+                if (group->Seen)
+                    DrawSystemBracket(c, &firstColumn, 0, kind, group->Size, group->Bottom, group->Top, bracketX);
+                group->Open = false;
+            } else if (code == 3 && !hidden) {
                 DrawSystemBracket(c, &firstColumn, 0, kind, size, bottom, staffTop, bracketX);
+            }
         }
+        if (hidden)
+            continue;
         if (StaffStartLineCode(staff) == 1 && i != firstVisible)
             DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, size, sy, firstTop, x);
     }

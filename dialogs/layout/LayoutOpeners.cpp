@@ -300,7 +300,7 @@ void Takte_Einfuegen_ActnExecute(QWidget* parent)
     if (!layout)
         return;
     RecordBufferEntry("Takte in Layout einf\xFCgen", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource(), UndoList(), 0);
+        TBufferSource(), UndoList(), 83);
     UpdateUndoRedoActions();
     TLayoutErstellenForm form(*layout, 1, parent);
     ShowWithDefaults(form);
@@ -359,7 +359,7 @@ void Systemzeilenabstaende_Aendern_ActnExecute(QWidget* parent)
     form.StaffIndex = Cursor.Syzeizeiger;
     form.BarEntry = Cursor.LO_taktzeiger;
     RecordBufferEntry("Systemzeilenabstand \xE4ndern", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource(), UndoList(), 0);
+        TBufferSource(), UndoList(), 597);
     UpdateUndoRedoActions();
     if (!form.FormShow())
         return;

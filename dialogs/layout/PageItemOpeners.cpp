@@ -34,10 +34,11 @@ TLayout* CurrentLayoutRecord()
         : nullptr;
 }
 
-void RecordItemsUndo(const std::string& caption)
+// The image is that of the command, as the undo list shows it.
+void RecordItemsUndo(const std::string& caption, int32_t image)
 {
     RecordBufferEntry(caption, BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource(),
-        UndoList(), 0);
+        UndoList(), image);
     UpdateUndoRedoActions();
 }
 
@@ -170,7 +171,7 @@ void Seiteneinstellungen_ActnExecute(QWidget* parent)
     TLayout* layout = CurrentLayoutRecord();
     if (!layout)
         return;
-    RecordItemsUndo("Seiteneinstellungen bearbeiten");
+    RecordItemsUndo("Seiteneinstellungen bearbeiten", 188);
     TLayoutItemList& items = layout->Items;
     const int index = GoverningPageSetup(items, Cursor.aktzeile);
     TPageSetup& page = *items[index]->As<TPageSetup>();
@@ -188,7 +189,7 @@ void Leerraum_Einfuegen_ActnExecute(QWidget* parent)
     form.Mode = 0;
     form.FormShow();
     if (form.exec() == mrOk) {
-        RecordItemsUndo("Abstand ver\xE4ndern");
+        RecordItemsUndo("Abstand ver\xE4ndern", 653);
         TVerticalSpace space;
         space.Space = form.Tenths;
         InsertPageItem(layout->Items, Cursor.aktzeile, form.After, MakeItem(ItemVerticalSpace, space));
@@ -203,7 +204,7 @@ void Layoutzeile_Einruecken_ActnExecute(QWidget* parent)
         return;
     TIndentItem indent;
     if (EditIndentItem(parent, indent)) {
-        RecordItemsUndo("Einr\xFC" "ckung ver\xE4ndern");
+        RecordItemsUndo("Einr\xFC" "ckung ver\xE4ndern", 602);
         InsertPageItem(layout->Items, Cursor.aktzeile, false, MakeItem(ItemIndent, indent));
     }
     RecomputeView();
@@ -229,7 +230,7 @@ void Bild_Einfuegen_ActnExecute(QWidget* parent)
             // A file no page could draw never reaches the work.
             MainWindowHooks().ShowMessage("Bilddatei kann nicht eingelesen werden!");
         } else {
-            RecordItemsUndo("Bild einf\xFCgen");
+            RecordItemsUndo("Bild einf\xFCgen", 692);
             TPictureItem picture = form.Picture;
             picture.Jpeg = std::move(bytes);
             InsertPageItem(layout->Items, Cursor.aktzeile, form.ButtonTag > 0, MakeItem(ItemPicture, std::move(picture)));
@@ -276,7 +277,7 @@ void EditLayoutItemParameters(QWidget* parent, TLayoutItem& item)
     } else if (item.Kind == ItemPicture && item.As<TPictureItem>()) {
         TPictureItem edited = *item.As<TPictureItem>();
         if (RunPictureForm(parent, edited, edited)) {
-            RecordItemsUndo("Bilddaten \xE4ndern");
+            RecordItemsUndo("Bilddaten \xE4ndern", 0);
             *items[index]->As<TPictureItem>() = std::move(edited);
             ComputePageBreaks(items, Cursor.aktzeile);
         }

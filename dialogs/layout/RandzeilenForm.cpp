@@ -217,9 +217,7 @@ void Randzeilen_ActnExecute(QWidget* parent)
         result = form.exec();
     }
     if (result != mrOk) {
-        Undo();
-        while (RedoList().Count() > 0)
-            FreeBufferEntry(RedoList(), RedoList().Count() - 1, true);
+        RevertNewestUndoEntry();
         for (auto& entry : redoBefore)
             RedoList().Add(std::move(entry));
         MainWindowHooks().invalid_noten(1);

@@ -294,6 +294,20 @@ TEST_F(LayoutItems, RichTextDocumentNeverOutgrowsItsSizeField)
     EXPECT_EQ(back[0]->As<TTextBlockPlacement>()->Document.size(), 65535u);
 }
 
+// A text block inserted empty and a picture without bytes are written as
+// items of no content and read back so.
+TEST_F(LayoutItems, EmptyDocumentAndPictureAreWrittenWithoutBytes)
+{
+    TLayoutItemList list;
+    list.Add(Item(ItemRichText, TTextBlockPlacement {}));
+    list.Add(Item(ItemPicture, TPictureItem {}));
+    TLayoutItemList back;
+    ReadAll(Written(list), 2, back);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_TRUE(back[0]->As<TTextBlockPlacement>()->Document.empty());
+    EXPECT_TRUE(back[1]->As<TPictureItem>()->Jpeg.empty());
+}
+
 TEST_F(LayoutItems, OlderTextItemsBecomeRichTextBlocks)
 {
     TLayoutItemList list;
