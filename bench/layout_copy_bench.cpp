@@ -103,5 +103,3 @@ void BM_CreateLikeLayout(benchmark::State& state)
 BENCHMARK(BM_CreateLikeLayout)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
