@@ -48,10 +48,26 @@ bool DeleteLayout(TWork& work, int index)
             if (o.LayoutIndex > index)
                 --o.LayoutIndex;
     }
-    const int last = work.LayoutList.Count() - 1;
-    if (Cursor.LastLayout > last)
-        Cursor.LastLayout = last;
+    // The last layout shown keeps naming the same layout; when that was the
+    // deleted one, the layout now at its place (the one before it at the
+    // end of the list).
+    if (Cursor.LastLayout > index)
+        --Cursor.LastLayout;
+    Cursor.LastLayout = std::clamp<int32_t>(Cursor.LastLayout, -1, work.LayoutList.Count() - 1);
     return true;
+}
+
+std::string PageFileName(const std::string& layoutName)
+{
+    if (layoutName.empty())
+        return "Seite";
+    std::string name = layoutName;
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F)
+            c = '_';
+    }
+    return name;
 }
 
 void CopyLayoutRecord(const TLayout& from, TLayout& to)

@@ -13,8 +13,9 @@ struct TWork;
 
 // Removes the layout at the index from the work's layout list together with
 // its layout-specific elements and its per-layout offsets; the elements and
-// offsets of later layouts move down one index with their layout. The
-// remembered last layout stays a valid index (or -1). False for an index
+// offsets of later layouts move down one index with their layout. The last
+// layout shown keeps naming its layout, or the one now at its place when it was
+// the deleted one; it stays a valid index (or -1). False for an index
 // outside the list.
 bool DeleteLayout(TWork& work, int index);
 
@@ -25,6 +26,11 @@ void CopyLayoutRecord(const TLayout& from, TLayout& to);
 // A new layout record with the fields of the source record and a copy of
 // the source's item list written and read back at the work's version.
 std::unique_ptr<TLayout> CopyLayout(const TLayout& record, const TLayout& itemsOf);
+
+// The name a page export proposes for a layout: its name with "/", "\"
+// and control characters as "_", so that it never names a folder;
+// "Seite" for an empty name.
+std::string PageFileName(const std::string& layoutName);
 
 // The counts of "Layout-Parameter": system lines, text blocks (kind 14 and
 // flowing rich-text blocks) and bars (a multi-bar rest entry counts once).

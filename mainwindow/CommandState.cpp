@@ -156,6 +156,13 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("EditPaste1", ClipboardList().Count() > 0);
     s.Enable("undoAction", UndoList().Count() > 0);
     s.Enable("redoAction", RedoList().Count() > 0);
+    // F9 follows the view also where the cursor stands on no bar (a page
+    // item of a layout): the line's sheet command waits for a line below.
+    const bool showingConcept = Cursor.CurrentLayout < 0;
+    s.Keys("Konzeptdarstellung_Aendern_Actn", showingConcept ? (VK_F1 + 8) : 0);
+    s.Enable("Konzeptdarstellung_Aendern_Actn", showingConcept);
+    s.Keys("Layoutbogen_Aendern_Actn", showingConcept ? 0 : (VK_F1 + 8));
+    s.Enable("Layoutbogen_Aendern_Actn", false);
     // 3.
     if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count())
         return;

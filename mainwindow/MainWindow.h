@@ -201,6 +201,15 @@ public:
     void SetPageButton(int page);
     void CinstrudefChange(int index);
     // Layout management and page output (LayoutCommands.cpp).
+    void LayoutKonzeptWechselExecute();
+    void PrintActnExecute();
+    void PDFexportactnExecute();
+    void PrinterSetupActnExecute();
+    void WMFexportActnExecute();
+    void ClipboardExportActnExecute();
+    // The page number btn_Seite shows; the layout's first page when its
+    // caption is no number.
+    int ShownPageNumber() const;
 
     // Page and line commands of the layout shown (LayoutCommands.cpp).
     void Textblock_Einfuegen_ActnExecute();

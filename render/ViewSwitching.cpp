@@ -164,11 +164,9 @@ std::vector<TTabRecord> ListedLayouts(int order)
 {
     std::vector<TTabRecord> listed;
     const int filter = WorkHeader().SettingsValue2;
-    if (filter != 0 && filter != 1)
-        return listed;
     const TLayoutList& layouts = LayoutList();
     for (int i = 0; i < layouts.Count(); ++i) {
-        if (filter == 1 && !LayoutSharesVoices(i, ConceptSystemDef()))
+        if ((filter != 0 && filter != 1) || (filter == 1 && !LayoutSharesVoices(i, ConceptSystemDef())))
             continue;
         listed.push_back({ i, layouts[i]->LayoutName.substr(0, MaxTabCaption) });
     }
@@ -183,6 +181,12 @@ std::vector<TTabRecord> ListedLayouts(int order)
             listed[i] = std::move(keyed[i].second);
     }
     // Order 0 is the index order already; other orders keep the list order.
+    // The layout shown always has its tab, also one the filter leaves out
+    // (reached through "Gehe zu Layout..."): it goes behind the others.
+    const int shown = Cursor.CurrentLayout;
+    if (shown >= 0 && shown < layouts.Count()
+        && std::none_of(listed.begin(), listed.end(), [shown](const TTabRecord& r) { return r.Layout == shown; }))
+        listed.push_back({ shown, layouts[shown]->LayoutName.substr(0, MaxTabCaption) });
     return listed;
 }
 

@@ -4,6 +4,7 @@
 #include "EntryUndo.h"
 #include "GeheZuLayoutForm.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "LOBvorlagenForm.h"
 #include "Layout.h"
 #include "LayoutErstellenForm.h"
@@ -146,21 +147,6 @@ bool EditLayoutParameters(QWidget* parent, const TLayout& layout, TLayout& edite
     return true;
 }
 
-// A cancelled creation leaves no trace: the steps back to its whole-work
-// step are applied and dropped, with no redo step for a change never made.
-void UndoBackToWholeWork()
-{
-    while (!UndoList().Empty()) {
-        const int last = UndoList().Count() - 1;
-        const bool wholeWork = UndoList()[last]->Kind == BufferWholeWork;
-        ApplyUndoEntry(*UndoList()[last]);
-        FreeBufferEntry(UndoList(), last, true);
-        if (wholeWork)
-            break;
-    }
-    UpdateUndoRedoActions();
-}
-
 } // namespace
 
 TLayoutSheetEditor& LayoutSheetEditorHook()
@@ -231,6 +217,9 @@ void InstantiateLayoutTemplate(TLayout& layout, bool fromLayout)
 
 void Layout_Erstellen_ActnExecute(QWidget* parent)
 {
+    // A cancelled creation leaves no trace: its steps are taken back without
+    // a redo step for a change never made, and the redo history stays.
+    TKeptRedoHistory redo;
     RecordWholeWorkUndo("Layout anlegen", 80);
     int toShow = Cursor.LastLayout;
     auto layout = std::make_unique<TLayout>();
@@ -287,7 +276,7 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
     }
     if (!accepted) {
         layout.reset();
-        UndoBackToWholeWork();
+        redo.RevertDownToKindAndPutBack(BufferWholeWork);
         toShow = Cursor.CurrentLayout;
     }
     ShowView(toShow);

@@ -1,11 +1,15 @@
 #include "LayoutSheetOpeners.h"
 
+#include "BufferList.h"
 #include "EntryUndo.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "LayoutbogenForm.h"
 #include "LineBreaking.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
+#include "MemoryStream.h"
+#include "RecordCodecs.h"
 #include "Selection.h"
 #include "SystemDefLookups.h"
 #include "ViewSwitching.h"
@@ -18,14 +22,17 @@ namespace {
 // The undo picture of the concept display.
 constexpr int32_t ConceptDisplayUndoImage = 401;
 
-// Position (from 1) times voice, summed: changes when the rows show other
-// voices or the same ones in another order.
-int64_t VoiceOrderSum(const TSystemZeilenListe& rows)
+// The undo picture of the layout sheet's edit.
+constexpr int32_t LayoutSheetUndoImage = 81;
+
+// The sheet as the work file stores it, its staff entries included.
+std::vector<uint8_t> SheetBytes(const TSystemDef& sheet)
 {
-    int64_t sum = 0;
-    for (int i = 0; i < rows.Count(); ++i)
-        sum += int64_t { i + 1 } * rows[i]->Voice;
-    return sum;
+    TSystemDef copy;
+    AssignSystemDef(&copy, &sheet);
+    TMemoryStream bytes;
+    WriteSystemDef(bytes, copy);
+    return bytes.Data;
 }
 
 // The sheet's scalar fields from the copy; the sheet keeps its own rows.
@@ -70,12 +77,20 @@ void EditCurrentLayoutSheet(QWidget* parent)
     if (!item || item->Kind != ItemSystemLine)
         return;
     Cursor.LO_taktzeiger = 0;
+    // A line without bar entries names no sheet: nothing to edit.
     TSystemDef* sheet = FindSystemDefOfLine(layout.Items, Cursor.aktzeile, 0);
     if (!sheet)
         return;
-    const int64_t before = VoiceOrderSum(sheet->Staves);
-    int64_t after = 0;
+    // The edit is one undo step; Cancel or an edit that changed nothing
+    // leaves none and keeps the redo history.
+    TKeptRedoHistory redo;
+    RecordBufferEntry("Layoutbogen bearbeiten", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+        TBufferSource(), UndoList(), LayoutSheetUndoImage);
+    UpdateUndoRedoActions();
+    bool changed = false;
     {
+        TNoUpdateScope quiet;
+        const std::vector<uint8_t> before = SheetBytes(*sheet);
         TSystemDef copy;
         AssignSystemDef(&copy, sheet);
         TLayoutbogenForm form(work, parent);
@@ -83,14 +98,19 @@ void EditCurrentLayoutSheet(QWidget* parent)
         form.StaffRows = &copy.Staves;
         form.FormShow();
         if (form.exec() == mrOk) {
-            AssignSystemDef(sheet, &copy);
-            after = VoiceOrderSum(sheet->Staves);
+            // Every field and every staff entry counts: a staff for voice 0
+            // at the end or two staves swapped change no sum of voices.
+            changed = SheetBytes(copy) != before;
+            if (changed)
+                AssignSystemDef(sheet, &copy);
         }
+        if (!changed)
+            redo.RevertNewestAndPutBack();
+        UpdateSystemLines(layout);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
     }
-    UpdateSystemLines(layout);
-    ComputePageBreaks(layout.Items, Cursor.aktzeile);
     MainWindowHooks().screen_invalidate();
-    if (before != after)
+    if (changed)
         SwitchScoreView(Cursor.CurrentLayout);
 }
 

@@ -2,6 +2,7 @@
 
 #include "BufferList.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "Layout.h"
 #include "LayoutItems.h"
 #include "Placeholders.h"
@@ -204,9 +205,7 @@ void Randzeilen_ActnExecute(QWidget* parent)
         return;
     TLayout& layout = *work.LayoutList[Cursor.CurrentLayout];
     // Recording ends the redo history; a cancelled dialog puts it back.
-    std::vector<std::unique_ptr<TBufferEntry>> redoBefore;
-    while (RedoList().Count() > 0)
-        redoBefore.push_back(RedoList().Extract(0));
+    TKeptRedoHistory redo;
     RecordBufferEntry("Randzeilen \xE4ndern", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
         TBufferSource(), UndoList(), MarginLinesUndoImage);
     int result = mrCancel;
@@ -217,9 +216,7 @@ void Randzeilen_ActnExecute(QWidget* parent)
         result = form.exec();
     }
     if (result != mrOk) {
-        RevertNewestUndoEntry();
-        for (auto& entry : redoBefore)
-            RedoList().Add(std::move(entry));
+        redo.RevertNewestAndPutBack();
         MainWindowHooks().invalid_noten(1);
         MainWindowHooks().anzeige_aktualisieren();
     }

@@ -2,6 +2,7 @@
 
 #include "BufferList.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "Layout.h"
 #include "LayoutOpeners.h"
 #include "LineBreaking.h"
@@ -774,6 +775,8 @@ void Umbruchuebersicht_ActnExecute(QWidget* parent)
     TLayout& layout = *LayoutList()[Cursor.CurrentLayout];
     {
         TNoUpdateScope quiet;
+        // Cancel takes the step back and keeps the redo history it ended.
+        TKeptRedoHistory redo;
         RecordBufferEntry("Umbruch", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource(),
             UndoList(), 0);
         UpdateUndoRedoActions();
@@ -793,7 +796,7 @@ void Umbruchuebersicht_ActnExecute(QWidget* parent)
             layout.BreakMethod() = form.Model.Method;
             UpdateSystemLines(layout);
         } else {
-            RevertNewestUndoEntry();
+            redo.RevertNewestAndPutBack();
         }
         Cursor.aktzeile = std::clamp(Cursor.aktzeile, 0, std::max(0, layout.Items.Count() - 1));
     }

@@ -94,6 +94,44 @@ TEST_F(LayoutManagementTest, DeletingALayoutTakesItsElementsAndOffsetsAndRenumbe
     }
 }
 
+TEST_F(LayoutManagementTest, TheLastLayoutShownFollowsItsLayoutThroughADeletion)
+{
+    struct Case {
+        int layouts, last, deleted, expected;
+    };
+    const Case cases[] = {
+        { 3, 2, 0, 1 }, // the layout shown last moves down with its index
+        { 3, 0, 2, 0 }, // a later deletion leaves it alone
+        { 3, 1, 1, 1 }, // deleted: the layout now at its place
+        { 3, 2, 2, 1 }, // deleted at the end: the one before it
+        { 1, 0, 0, -1 },
+        { 2, 7, 0, 0 }, // a stored index out of range is clamped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.layouts) + " layouts, last " + std::to_string(c.last) + ", deleting "
+            + std::to_string(c.deleted));
+        ResetModelForTest();
+        AddVoice(1);
+        AddLayouts(c.layouts);
+        Cursor.LastLayout = c.last;
+        ASSERT_TRUE(DeleteLayout(CurrentWork(), c.deleted));
+        EXPECT_EQ(Cursor.LastLayout, c.expected);
+    }
+}
+
+TEST_F(LayoutManagementTest, APageFileNameNamesNoFolder)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "Chor/Orchester", "Chor_Orchester" },
+        { "a\\b", "a_b" },
+        { "Tab\tNeu\x7F", "Tab_Neu_" },
+        { "", "Seite" },
+        { "Sch\xF6n..", "Sch\xF6n.." }, // Windows-1252 letters stay
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(PageFileName(name), expected) << name;
+}
+
 TEST_F(LayoutManagementTest, AnIndexOutsideTheListDeletesNothing)
 {
     AddVoice(1);

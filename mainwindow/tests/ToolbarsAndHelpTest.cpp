@@ -111,19 +111,25 @@ TEST_F(ToolbarsAndHelpTest, TheShippedManualIsFoundByTheDefaultSetting)
 TEST_F(ToolbarsAndHelpTest, AGreyedCommandSaysItIsNotThereYet)
 {
     Tgrundwindow& w = Start();
-    QAction* print = w.FindAction(QStringLiteral("PrinterSetupActn"));
+    // A command no part of this build brings yet.
+    QAction* print = w.FindAction(QStringLiteral("Transkription_Gitarre_Actn"));
     ASSERT_TRUE(print);
     ASSERT_FALSE(print->isEnabled());
     EXPECT_TRUE(print->toolTip().endsWith(QStringLiteral("(noch nicht verfügbar)")));
     // The menu shows it where the mouse rests on the greyed entry.
-    QMenu* file = w.Datei1;
-    file->popup(QPoint(0, 0));
+    QMenu* menu = nullptr;
+    for (QObject* o : print->associatedObjects())
+        if (auto* m = qobject_cast<QMenu*>(o))
+            menu = m;
+    ASSERT_TRUE(menu);
+    menu->popup(QPoint(0, 0));
     QApplication::processEvents();
-    const QPoint at = file->actionGeometry(print).center();
-    QHelpEvent help(QEvent::ToolTip, at, file->mapToGlobal(at));
-    QApplication::sendEvent(file, &help);
+    const QPoint at = menu->actionGeometry(print).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+    QApplication::sendEvent(menu, &help);
     EXPECT_EQ(QToolTip::text(), print->toolTip());
-    file->hide();
+    menu->hide();
+    QMenu* file = w.Datei1;
     // A command that works shows no tooltip in its menu.
     file->popup(QPoint(0, 0));
     QApplication::processEvents();

@@ -324,5 +324,25 @@ TEST_F(ViewSwitchingTest, RefillingOnlyRenamesAddsAndDeletes)
     EXPECT_EQ(tabs.Selected, 3);
 }
 
+TEST_F(ViewSwitchingTest, TheLayoutShownKeepsATabTheFilterWouldNotGiveIt)
+{
+    AddLayout("alpha", { 5 }); // a voice the concept sheet does not show
+    AddLayout("Beta", { 0 });
+    WorkHeader().SettingsValue2 = 1;
+    TFakeTabSet tabs;
+    FillLayoutTabSet(0, tabs);
+    EXPECT_EQ(tabs.Captions(), "Partitur Beta");
+    // Going to the layout the filter leaves out adds its tab behind the
+    // others and selects it; leaving it takes the tab away again.
+    Cursor.CurrentLayout = 1;
+    FillLayoutTabSet(0, tabs);
+    EXPECT_EQ(tabs.Captions(), "Partitur Beta alpha");
+    EXPECT_EQ(tabs.Selected, 3);
+    EXPECT_EQ(tabs.LayoutOf(3), 1);
+    Cursor.CurrentLayout = -1;
+    FillLayoutTabSet(0, tabs);
+    EXPECT_EQ(tabs.Captions(), "Partitur Beta");
+}
+
 } // namespace
 } // namespace mvd::test

@@ -1,7 +1,8 @@
 # The layout-sheet editor on the first layout of a work with layouts, its
 # tool bar and the bar-number dialog in every interval and frame, and the
 # concept display: a density beyond a byte is kept at 255 and OK records
-# one undo entry; Cancel leaves the work as it was.
+# one undo entry; Cancel leaves the work as it was. The sheet's edit is an
+# undo step of its own.
 work="$FIXTURES/../../fixtures/layout-work.mvd"
 cat > "$OUT/sheet.mvs" <<SCRIPT
 set LOtabset.currentIndex 1
@@ -87,8 +88,9 @@ SCRIPT
 grep -q "^Taktzahlenbtn.caption=Jeder 3. Takt" "$OUT/sheet.txt"
 grep -q "^SPosUebNotZeile.text=32767" "$OUT/sheet.txt"
 grep -q "^gliederungsbtn.caption=Buchstaben" "$OUT/sheet.txt"
-# No undo entry for the sheet nor for a cancelled concept display; one for
-# the concept display confirmed.
-test "$(grep -c "^state.*	undo=	" "$OUT/sheet.txt")" -eq 2
+# The sheet's edit is one undo step, a cancelled concept display adds
+# none, the concept display confirmed one of its own.
+grep "^state" "$OUT/sheet.txt" | sed -n 1p | grep -q "undo=Rückgängig: Layoutbogen bearbeiten	"
+grep "^state" "$OUT/sheet.txt" | sed -n 2p | grep -q "undo=Rückgängig: Layoutbogen bearbeiten	"
 grep "^state" "$OUT/sheet.txt" | sed -n 3p | grep -q "undo=Rückgängig: Konzeptdarstellung ändern	"
 grep -q "^Enotendichte.text=255" "$OUT/sheet.txt"

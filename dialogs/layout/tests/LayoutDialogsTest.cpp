@@ -4,13 +4,18 @@
 // the parameters and the line spacing.
 #include "../../kit/tests/DialogTestSupport.h"
 
+#include "BufferList.h"
 #include "EditZahl.h"
+#include "EntryUndo.h"
 #include "GeheZuLayoutForm.h"
 #include "LOBvorlagenForm.h"
 #include "Layout.h"
 #include "LayoutErstellenForm.h"
 #include "LayoutItems.h"
 #include "LayoutOpeners.h"
+#include "LayoutSheetOpeners.h"
+#include "PageItemOpeners.h"
+#include "LayoutbogenForm.h"
 #include "LayoutparameterForm.h"
 #include "LineBreaking.h"
 #include "Settings.h"
@@ -25,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -315,6 +321,115 @@ TEST_F(LayoutDialogsTest, CreatingALayoutAndCancellingIt)
     EXPECT_NEAR(page->PageWidth, 595, 1);
     EXPECT_NEAR(page->PageHeight, 841, 1);
     EXPECT_EQ(page->FormatIndex, 3);
+}
+
+TEST_F(LayoutDialogsTest, CancellingACreationKeepsTheRedoHistory)
+{
+    AddLayout("erstes");
+    // One step taken back leaves a redo step behind.
+    RecordWholeWorkUndo("Layout kopieren", 71);
+    Undo();
+    ASSERT_EQ(RedoList().Count(), 1);
+    const std::vector<uint8_t> digest = Digest();
+    OnNextDialog([](QDialog* d) { Press(d, "cancelbtn"); });
+    Layout_Erstellen_ActnExecute(nullptr);
+    EXPECT_EQ(FirstDifference(Digest(), digest), -1);
+    EXPECT_EQ(UndoList().Count(), 0);
+    ASSERT_EQ(RedoList().Count(), 1);
+    EXPECT_EQ(RedoList()[0]->Caption, "Layout kopieren");
+}
+
+TEST_F(LayoutDialogsTest, EditingTheSheetOfALineIsOneUndoStepOnlyWhenItChangedSomething)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TLayoutbogenForm&)> act;
+        bool recorded;
+    };
+    const Case cases[] = {
+        { "cancel", [](TLayoutbogenForm& f) { f.reject(); }, false },
+        { "OK unchanged", [](TLayoutbogenForm& f) { f.OKbtn->click(); }, false },
+        { "a staff inserted",
+            [](TLayoutbogenForm& f) {
+                f.stimmengrid->setCurrentCell(f.stimmengrid->rowCount() - 1, 1);
+                f.SstimmeINSClick();
+                f.OKbtn->click();
+            },
+            true },
+    };
+    AddVoice(6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBufferList(UndoList(), true);
+        ClearBufferList(RedoList(), true);
+        CurrentWork().LayoutList.Clear();
+        TLayout& layout = AddLayout("Chor");
+        AddSheetItem(layout, Sheet("A", { 0, 1 }, 1));
+        TSheetAssignment request;
+        request.AllBars = 1;
+        request.SheetId = 1;
+        Cursor.aktzeile = 0;
+        AssignLayoutSheet(request, layout.Items);
+        Cursor.CurrentLayout = 0;
+        Cursor.aktzeile = -1;
+        for (int i = layout.Items.Count() - 1; i >= 0; --i)
+            if (layout.Items[i]->As<TSystemLine>())
+                Cursor.aktzeile = i;
+        ASSERT_GE(Cursor.aktzeile, 0);
+        // The sheet as the editor stores it, so that OK alone changes nothing.
+        OnNextDialog([](QDialog* d) { static_cast<TLayoutbogenForm*>(d)->OKbtn->click(); });
+        EditCurrentLayoutSheet(nullptr);
+        ClearBufferList(UndoList(), true);
+        RecordWholeWorkUndo("Layout kopieren", 71);
+        Undo();
+        const std::vector<uint8_t> digest = Digest();
+
+        OnNextDialog([&c](QDialog* d) { c.act(*static_cast<TLayoutbogenForm*>(d)); });
+        EditCurrentLayoutSheet(nullptr);
+        if (!c.recorded) {
+            EXPECT_EQ(UndoList().Count(), 0);
+            ASSERT_EQ(RedoList().Count(), 1);
+            EXPECT_EQ(RedoList()[0]->Caption, "Layout kopieren");
+            EXPECT_EQ(FirstDifference(Digest(), digest), -1);
+            continue;
+        }
+        ASSERT_EQ(UndoList().Count(), 1);
+        EXPECT_EQ(UndoList()[0]->Caption, "Layoutbogen bearbeiten");
+        EXPECT_NE(FirstDifference(Digest(), digest), -1);
+        Undo();
+        EXPECT_EQ(FirstDifference(Digest(), digest), -1);
+    }
+}
+
+TEST_F(LayoutDialogsTest, SavingATemplateTakesTheFirstFreeNumberOrSaysItCouldNot)
+{
+    TLayout& layout = AddLayout("Chor");
+    AddSheetItem(layout, Sheet("A", { 0 }, 1));
+    Cursor.CurrentLayout = 0;
+    const std::string savedFolder = Settings.Folders[2];
+    for (const char* name : { "schablone000.ovl", "schablone002.ovl" })
+        std::ofstream(folder / name) << "x";
+    const std::vector<uint8_t> digest = Digest();
+    const std::string missing = (folder / "fehlt").string();
+    for (const std::string& target : { folder.string(), missing }) {
+        SCOPED_TRACE(target);
+        Settings.Folders[2] = target;
+        Messages.clear();
+        OnNextDialog([](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("EName"))->setText(QStringLiteral("Chorsatz"));
+            Press(d, "OKbtn");
+        });
+        Layout_Als_Schablone_Speichern_ActnExecute(nullptr);
+        EXPECT_EQ(FirstDifference(Digest(), digest), -1);
+    }
+    Settings.Folders[2] = savedFolder;
+    TLayoutItemList items;
+    ASSERT_TRUE(LoadLayoutTemplate((folder / "schablone001.ovl").string(), items));
+    ASSERT_NE(items[0]->As<TTemplateHeader>(), nullptr);
+    EXPECT_EQ(items[0]->As<TTemplateHeader>()->Name, "Chorsatz");
+    ClearLayoutItems(&items);
+    EXPECT_EQ(Messages, (std::vector<std::string> { "Schablone konnte nicht gespeichert werden: " + missing }));
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(LayoutDialogsTest, ATemplateOfThreeMovementsBringsEachMovementOnce)

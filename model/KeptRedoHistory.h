@@ -1,0 +1,35 @@
+// Recording an undo step ends the redo history. A command that may take
+// its step back again (a cancelled dialog, an edit that changed nothing)
+// keeps that history aside while it runs and puts it back when it takes
+// its step back, so undo and redo lists end as they were.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace mvd {
+
+struct TBufferEntry;
+
+class TKeptRedoHistory {
+public:
+    // Takes the redo list's entries aside.
+    TKeptRedoHistory();
+    // Frees what was not put back: the command's step stands.
+    ~TKeptRedoHistory();
+    TKeptRedoHistory(const TKeptRedoHistory&) = delete;
+    TKeptRedoHistory& operator=(const TKeptRedoHistory&) = delete;
+
+    // Takes back the newest undo entry (applied, dropped, no redo entry) and
+    // puts the kept redo history back in place of what the list holds now.
+    void RevertNewestAndPutBack();
+    // The same for every entry down to and including the newest one of the
+    // kind: a command that recorded further steps after its own.
+    void RevertDownToKindAndPutBack(int kind);
+
+private:
+    void PutBack();
+    std::vector<std::unique_ptr<TBufferEntry>> m_entries;
+};
+
+} // namespace mvd
