@@ -51,6 +51,8 @@ public:
         auto* right = new QVBoxLayout(GroupBox1);
         Lbeschr = WithName(new QLabel(GroupBox1), "Lbeschr");
         Lbeschr->setWordWrap(true);
+        Lbeschr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Lbeschr->setMinimumHeight(3 * Lbeschr->fontMetrics().lineSpacing());
         Causwahl = WithName(new QCheckBox(QStringLiteral("ausgewählt"), GroupBox1), "Causwahl");
         Label1 = WithName(new QLabel(QStringLiteral("nicht in Kombination mit folgenden Formatierungen anwendbar:"), GroupBox1), "Label1");
         Label1->setWordWrap(true);
