@@ -146,10 +146,10 @@ TParameterSet DefaultParameterSet()
     p.SetShiftStep(16);
     p.SetVerticalShiftExponent(3);
     p.SetStemShiftStep(8);
-    // Volta hooks sized automatically; chord names as the chord display has
-    // them.
+    // Volta hooks sized automatically; chord entry names B and H as "Hb"
+    // (byte 0), which new chord symbols have always had.
     p.SetVoltaHookHeight(0);
-    p.SetChordNaming(3);
+    p.SetChordNaming(0);
     // Pattern memory off, recognising a bar after three matches, inserting
     // copies.
     p.SetPatternMinimumMatches(3);
