@@ -8,6 +8,7 @@
 #include "FormatierenForm.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
+#include "KeyCodes.h"
 #include "LayoutOpeners.h"
 #include "LayoutSheetOpeners.h"
 #include "LineBreaking.h"
@@ -26,6 +27,7 @@
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
 #include "SpeicherPropForm.h"
+#include "SymboleinfuegenForm2.h"
 #include "TextBlockEditor.h"
 #include "TextCodec.h"
 #include "TransformDialogHooks.h"
@@ -91,6 +93,11 @@ void SetUpProgram(QApplication& app)
     // "Nachformatieren..." edits a format set in the option tree.
     DialogHooks().Formatieren = [](TFormatRequest& request) {
         return ShowFormatierenForm(request, QApplication::activeWindow());
+    };
+    // "&Symbol einfügen..." picks a kind and a glyph variant.
+    DialogHooks().Symboleinfuegen = [](TSymbolInsertChoice& choice) {
+        return ShowSymboleinfuegenForm2(choice, [](uint16_t key) { return ShortCutToText(key); },
+            QApplication::activeWindow());
     };
     // "&Parameter..." on a text block and the margin lines edit through the
     // text-block editor, whose three-way questions the message service asks.

@@ -10,6 +10,7 @@
 #include "StemsAndBeams.h"
 #include "Work.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -83,8 +84,10 @@ void ShiftElementByKey(int code, TScoreElement* e, double delta)
     } else if (kind == KindClefChange || kind == KindKeyChange) {
         return;
     } else if (IsSymbolKind(kind)) {
-        const double step = (code == 105 || code == 106) ? d * std::ldexp(1.0, ParameterSet().VerticalShiftExponent() % 32)
-                                                          : d * 0.1;
+        // The stored step is 0..3 for 1/8, 1/4, 1/2 and 1 step; a larger
+        // byte from an older or damaged set acts as the coarsest.
+        const int exponent = std::min<int>(ParameterSet().VerticalShiftExponent(), 3);
+        const double step = (code == 105 || code == 106) ? d * std::ldexp(1.0, exponent) / 8 : d * 0.1;
         SetSymbolVerticalPosition(e, GetSymbolVerticalPosition(e, -1) + step);
     }
 }

@@ -89,13 +89,13 @@ TParameterSet DefaultParameterSet()
     PutWord(p, 2303, 70);
     PutWord(p, 2307, 70);
 
-    // Entry: note-entry keyboard layout for ordinary clefs, the tablature
+    // Entry: note-entry keyboard layout for ordinary clefs, the accordion
     // layout for accordion clefs, normal octave range, one layer, a quarter
     // as next note value; new bars end with the normal barline (kind 1).
     p.Stored[2021] = 2;
     p.Stored[2022] = 0;
     p.Stored[2023] = 1;
-    p.Stored[2024] = 9;
+    p.SetTranscriptionKeyboardLayout(10);
     p.Stored[2306] = 4;
     p.SetDefaultEndBarline(1);
 
@@ -132,9 +132,27 @@ TParameterSet DefaultParameterSet()
         for (int field = 0; field < 4; ++field)
             p.SetBeamGroupTable(entry, field, beamGroups[entry][field]);
 
-    // Percussion: ten instruments with normal heads on the middle line.
+    // Percussion: ten rows of normal heads on the middle line (height entry
+    // 6 is step 20), not in use but for bass drum (first space, key B),
+    // snare (third space, S) and hi-hat (above the staff, H).
     for (int i = 0; i < 10; ++i)
-        p.Stored[1991 + i] = 26;
+        p.SetPercussion(i, 0, 6, 255);
+    p.SetPercussion(0, 0, 9, 'B');
+    p.SetPercussion(1, 0, 5, 'S');
+    p.SetPercussion(2, 0, 1, 'H');
+
+    // Nudging: the horizontal keys move by 16 (an eighth's worth), symbols
+    // move a whole step per key, stems by an eighth of a step.
+    p.SetShiftStep(16);
+    p.SetVerticalShiftExponent(3);
+    p.SetStemShiftStep(8);
+    // Volta hooks sized automatically; chord entry names B and H as "Hb"
+    // (byte 0), which new chord symbols have always had.
+    p.SetVoltaHookHeight(0);
+    p.SetChordNaming(0);
+    // Pattern memory off, recognising a bar after three matches, inserting
+    // copies.
+    p.SetPatternMinimumMatches(3);
 
     // Name of the set.
     const char name[] = "Standard";

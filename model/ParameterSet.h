@@ -173,8 +173,76 @@ struct TParameterSet {
 
     // Fields of the symbol, lyrics, bar, chord, entry, formatting and
     // entry-aid pages.
+    // Symbol defaults, the record of kind k (70..130) at 18 x (k - 70):
+    // byte 0 automatic formatting (+-(set + 1), 0 none), byte 1 the offset
+    // to the owning symbol, byte 2 the horizontal alignment (both int8),
+    // bytes 4 and 11 the offset to the owning note in eighths + 0x8000
+    // (kinds 72, 73, 76..78), byte 7 stem dependent, bytes 14..17 the
+    // height + 20 (50: the current note's height), stored as it is.
+    static constexpr int SymbolDefaultsOffset = 0;
+    int SymbolAutoFormat(int kind) const { return static_cast<int8_t>(SymbolDefaultByte(kind, 0)); }
+    void SetSymbolAutoFormat(int kind, int v) { SetSymbolDefaultByte(kind, 0, Int8(v)); }
+    int SymbolOwnerOffset(int kind) const { return static_cast<int8_t>(SymbolDefaultByte(kind, 1)); }
+    void SetSymbolOwnerOffset(int kind, int v) { SetSymbolDefaultByte(kind, 1, Int8(v)); }
+    int SymbolHorizontalAlign(int kind) const { return static_cast<int8_t>(SymbolDefaultByte(kind, 2)); }
+    void SetSymbolHorizontalAlign(int kind, int v) { SetSymbolDefaultByte(kind, 2, Int8(v)); }
+    int SymbolOwnerOffsetEighths(int kind) const { return SymbolDefaultByte(kind, 4) | SymbolDefaultByte(kind, 11) << 8; }
+    void SetSymbolOwnerOffsetEighths(int kind, int v)
+    {
+        SetSymbolDefaultByte(kind, 4, static_cast<uint8_t>(v & 0xFF));
+        SetSymbolDefaultByte(kind, 11, static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    bool SymbolStemDependent(int kind) const { return SymbolDefaultByte(kind, 7) != 0; }
+    void SetSymbolStemDependent(int kind, bool v) { SetSymbolDefaultByte(kind, 7, v ? 1 : 0); }
+    float SymbolHeight(int kind) const
+    {
+        float f = 0;
+        std::memcpy(&f, Stored.data() + 18 * (kind - 70) + 14, sizeof f);
+        return f;
+    }
+    // Base height of the first verse + 20: the height slot of kind 102.
+    static constexpr int LyricsBaseHeightOffset = 590;
+    float LyricsBaseHeight() const { return SymbolHeight(102); }
+    void SetLyricsBaseHeight(float v) { SetSymbolDefaultValue(102, v); }
+    // Seven switches of sounds during entry and viewing, bit by bit.
+    void SetListeningSwitches(uint8_t v) { Stored[1340] = v; }
+    // Template voice: bits 0..3 take note values, dynamics, phrasing and
+    // other elements from the beat.
+    void SetTemplateVoiceCopyBits(uint8_t v) { Stored[1364] = v; }
+    // Pattern memory: int32 minimum of matches, then current voice only, as
+    // reference, active and signal (a byte each).
+    static constexpr int PatternMemoryOffset = 1375;
+    int32_t PatternMinimumMatches() const
+    {
+        int32_t v = 0;
+        std::memcpy(&v, Stored.data() + PatternMemoryOffset, sizeof v);
+        return v;
+    }
+    void SetPatternMinimumMatches(int32_t v) { std::memcpy(Stored.data() + PatternMemoryOffset, &v, sizeof v); }
+    uint8_t PatternFlag(int n) const { return Stored[PatternMemoryOffset + 4 + n]; }
+    void SetPatternFlag(int n, uint8_t v) { Stored[PatternMemoryOffset + 4 + n] = v; }
+    void SetVoltaHeight(uint8_t v) { Stored[1430] = v; }
+    void SetVerseSpacing(uint8_t v) { Stored[1431] = v; }
+    // 0..3: a symbol moves by 1/8, 1/4, 1/2 or 1 step per key.
+    void SetVerticalShiftExponent(uint8_t v) { Stored[1433] = v; }
+    // Height of volta hooks, pt; 0 automatic.
+    uint8_t VoltaHookHeight() const { return Stored[1435]; }
+    void SetVoltaHookHeight(uint8_t v) { Stored[1435] = v; }
+    // Chord entry names B and H: 0 "Hb", 1 "B statt H", 2 "B statt Hb",
+    // 3 as the chord display says.
+    uint8_t ChordNaming() const { return Stored[1436]; }
+    void SetChordNaming(uint8_t v) { Stored[1436] = v; }
+    void SetFontsFromWordList(bool v) { Stored[1437] = v ? 1 : 0; }
+    void SetAdjustSyllableOnVerse(bool v) { Stored[1438] = v ? 1 : 0; }
+    // Keyboard entry: the default layout (2 position-based, 1 clef-correct)
+    // and the layout in transcription (2 position-based, 10 accordion).
+    uint8_t DefaultKeyboardLayout() const { return Stored[2021]; }
+    void SetDefaultKeyboardLayout(uint8_t v) { Stored[2021] = v; }
+    uint8_t TranscriptionKeyboardLayout() const { return Stored[2024]; }
+    void SetTranscriptionKeyboardLayout(uint8_t v) { Stored[2024] = v; }
 
 private:
+    static uint8_t Int8(int v) { return static_cast<uint8_t>(static_cast<int8_t>(std::clamp(v, -128, 127))); }
     void SetWord(int offset, int v)
     {
         Stored[offset] = static_cast<uint8_t>(v & 0xFF);

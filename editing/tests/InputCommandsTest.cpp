@@ -207,6 +207,51 @@ TEST_F(EntryTest, VerticalShiftsOfRestsAndStems)
     EXPECT_TRUE(IsStemLengthLocked(n));
 }
 
+TEST_F(EntryTest, SymbolsMoveByTheStoredVerticalStep)
+{
+    // 0..3 mean 1/8 to 1 step per key; larger stored bytes act as 3. The
+    // fine keys keep their tenth of a step whatever the setting.
+    const struct {
+        uint8_t stored;
+        double up;
+    } cases[] = { { 0, 0.125 }, { 1, 0.25 }, { 2, 0.5 }, { 3, 1 }, { 4, 1 }, { 31, 1 }, { 255, 1 } };
+    // Positions are kept in hundredths of a step, so an eighth lands
+    // within one hundredth.
+    TScoreElement* dynamic = AddElement(bar, KindDynamics, 1);
+    const struct {
+        int code;
+        double sign;
+    } keys[] = { { 105, 1 }, { 106, -1 } };
+    for (const auto& c : cases) {
+        Params().SetVerticalShiftExponent(c.stored);
+        for (const auto& k : keys) {
+            SetSymbolVerticalPosition(dynamic, 10);
+            ShiftElementByKey(k.code, dynamic, 0);
+            EXPECT_NEAR(GetSymbolVerticalPosition(dynamic, -1), 10 + k.sign * c.up, 0.01) << int(c.stored) << " " << k.code;
+        }
+        SetSymbolVerticalPosition(dynamic, 10);
+        ShiftElementByKey(142, dynamic, 0);
+        EXPECT_NEAR(GetSymbolVerticalPosition(dynamic, -1), 10.1, 0.01) << int(c.stored);
+    }
+}
+
+TEST_F(EntryTest, StemsMoveByTheStoredStemStep)
+{
+    // 1, 2, 4 and 8 move a stem by that many eighths of a step; 16 moves
+    // an unbeamed stem to the next whole step.
+    const struct {
+        uint8_t stored;
+        double up;
+    } cases[] = { { 1, 7.375 }, { 2, 7.5 }, { 4, 7.75 }, { 8, 8.25 }, { 16, 8 } };
+    TScoreElement* n = AddElement(bar, 20, 33, 4);
+    for (const auto& c : cases) {
+        Params().SetStemShiftStep(c.stored);
+        SetStemLength(n, 7.25);
+        ShiftElementByKey(105, n, 0);
+        EXPECT_NEAR(GetStemLength(n), c.up, 1e-6) << int(c.stored);
+    }
+}
+
 TEST_F(EntryTest, ThreeSlurAttachmentChangesComeBackToTheStart)
 {
     TScoreElement* n = AddElement(bar, 20, 1);

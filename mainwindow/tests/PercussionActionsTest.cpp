@@ -111,6 +111,9 @@ TEST_F(PercussionWindowTest, TheWindowsActionsEnterTheirInstruments)
         codes.push_back(code);
         return TInputCommandResult {};
     };
+    // Ten rows in use whatever the default set holds, then one dropped.
+    for (int i = 0; i < 10; ++i)
+        CurrentWork().ParameterSet.SetPercussion(i, 0, 6, static_cast<uint8_t>('L' + i));
     CurrentWork().ParameterSet.SetPercussion(2, 0, 6, 'K');
     CurrentWork().ParameterSet.SetPercussion(5, 0, 6, 250);
     w.RebuildPercussionActions();

@@ -537,6 +537,64 @@ TEST_F(DecodedRecordTest, ParameterSetLayout)
     EXPECT_EQ(f.at("spacetable"), Hex(Bytes(p.Stored.begin() + 1098, p.Stored.begin() + 1322)));
 }
 
+// Every field of the symbol, lyrics, bar, entry and entry-aid pages, set
+// through its accessor, is found where the decoder expects it.
+TEST_F(DecodedRecordTest, EntryPageFieldsLieAtTheirOffsets)
+{
+    TParameterSet p;
+    p.SetSymbolAutoFormat(70, -4);
+    p.SetSymbolOwnerOffset(71, -100);
+    p.SetSymbolOwnerOffset(74, 300); // held to the int8 range
+    p.SetSymbolHorizontalAlign(75, 127);
+    p.SetSymbolOwnerOffsetEighths(76, 0x8000 + 12);
+    p.SetSymbolStemDependent(77, true);
+    p.SetLyricsBaseHeight(24.5f);
+    p.SetListeningSwitches(0x45);
+    p.SetKeyOverlay(true, 1);
+    p.SetKeyOverlay(false, 2);
+    p.SetTemplateVoiceCopyBits(0x0B);
+    p.SetPatternMinimumMatches(50);
+    for (int n = 0; n < 4; ++n)
+        p.SetPatternFlag(n, static_cast<uint8_t>(n + 1));
+    p.SetVoltaHeight(11);
+    p.SetVerseSpacing(12);
+    p.SetShiftStep(13);
+    p.SetVerticalShiftExponent(2);
+    p.SetStemShiftStep(16);
+    p.SetVoltaHookHeight(14);
+    p.SetChordNaming(3);
+    p.SetFontsFromWordList(true);
+    p.SetAdjustSyllableOnVerse(true);
+    p.SetPercussion(0, 14, 12, 'Z');
+    p.SetPercussion(9, 2, 1, 255);
+    p.SetDefaultKeyboardLayout(1);
+    p.SetOctaveRange(12);
+    p.SetEntryLayerCount(4);
+    p.SetTranscriptionKeyboardLayout(10);
+    p.SetPianoOctaves(7);
+    p.SetPianoLowestEntry(9);
+    p.SetPianoMiddleCColour(0x00A0B0C0);
+    p.SetPianoShown(true);
+    p.FormatSetBytes(2)[0] = 21;
+    p.FormatSetBytes(4)[73] = 22;
+    p.FormatSetBytes(3)[51] = 23;
+    const Fields f = Decode("paramset", WrittenParameterSet(p));
+    ExpectFields(f,
+        { { "slot0.autoformat", "-4" }, { "slot1.offset", "-100" }, { "slot4.offset", "127" }, { "slot5.align", "127" },
+            { "slot6.eighths", std::to_string(0x8000 + 12) }, { "slot7.stem", "1" }, { "slot32.single", "24.5" },
+            { "acoustic", "69" }, { "overlayconcept", "1" }, { "overlaylayout", "2" }, { "template", "11" },
+            { "minscore", "50" }, { "repeat1374", "50" }, { "patternflags", "01020304" }, { "voltaheight", "11" },
+            { "versespacing", "12" }, { "nudgehorizontal", "13" }, { "nudgevertical", "2" }, { "stemstep", "16" },
+            { "voltahook", "14" }, { "chordnaming", "3" }, { "wordlistfonts", "1" }, { "adjustsyllable", "1" },
+            { "drumheads", "0e000000000000000002" }, { "drumheights", "0c000000000000000001" },
+            { "drumkeys", "5a0000000000000000ff" }, { "keylayout", "1" }, { "octaverange", "12" },
+            { "entryvoices", "4" }, { "transcriptionlayout", "10" }, { "pianooctaves", "7" }, { "pianolowest", "9" },
+            { "pianocolour", std::to_string(0x00A0B0C0) }, { "pianoshown", "1" } });
+    EXPECT_EQ(f.at("setentry").substr(0, 2), "15");
+    EXPECT_EQ(f.at("settranscription").substr(146), "16");
+    EXPECT_EQ(f.at("setpercussion").substr(102, 2), "17");
+}
+
 TEST_F(DecodedRecordTest, OldParameterSetFormatConvertsSymbolSlots)
 {
     TParameterSet old = SampleParameterSet();

@@ -28,6 +28,9 @@ def field(data, off, kind, name):
     if kind == "byte":
         emit(name, data[off])
         return 1
+    if kind == "sbyte":
+        emit(name, struct.unpack_from("<b", data, off)[0])
+        return 1
     if kind == "word":
         emit(name, struct.unpack_from("<H", data, off)[0])
         return 2
@@ -200,6 +203,12 @@ def layout(data, reduced):
     table(data, 0, rows)
 
 
+def eighths(data, off, name):
+    """The offset to the owning note: low byte at off, high byte 7 later."""
+    emit(name.rstrip("."), data[off] | data[off + 7] << 8)
+    return 1
+
+
 def paramset(data):
     rows = [(18 * k, "byte", f"slot{k}.mode") for k in range(61)]
     rows += [(18 * k + 14, "single", f"slot{k}.single") for k in range(61)]
@@ -210,6 +219,24 @@ def paramset(data):
         (1726, lambda d, o, p: table(d, o, TEXTBLOCK, p), "textblock"),
         (1808, lambda d, o, p: table(d, o, PAGETEXT, p), "pagetext"),
         (2033, "byte", "endbarline"), (2729, "byte", "format"),
+    ]
+    # The fields of the symbol, lyrics, bar, entry and entry-aid pages.
+    rows += [(18 * k + 1, "sbyte", f"slot{k}.offset") for k in range(61)]
+    rows += [(18 * k + 2, "sbyte", f"slot{k}.align") for k in range(61)]
+    rows += [(18 * k + 7, "byte", f"slot{k}.stem") for k in range(61)]
+    rows += [(18 * k, "sbyte", f"slot{k}.autoformat") for k in range(61)]
+    rows += [(18 * k + 4, lambda d, o, p: eighths(d, o, p), f"slot{k}.eighths") for k in range(61)]
+    rows += [
+        (1340, "byte", "acoustic"), (1352, "byte", "overlayconcept"), (1353, "byte", "overlaylayout"),
+        (1364, "byte", "template"), (1379, "hex:4", "patternflags"),
+        (1430, "byte", "voltaheight"), (1431, "byte", "versespacing"), (1432, "byte", "nudgehorizontal"),
+        (1433, "byte", "nudgevertical"), (1434, "byte", "stemstep"), (1435, "byte", "voltahook"),
+        (1436, "byte", "chordnaming"), (1437, "byte", "wordlistfonts"), (1438, "byte", "adjustsyllable"),
+        (1981, "hex:10", "drumheads"), (1991, "hex:10", "drumheights"), (2001, "hex:10", "drumkeys"),
+        (2021, "byte", "keylayout"), (2022, "byte", "octaverange"), (2023, "byte", "entryvoices"),
+        (2024, "byte", "transcriptionlayout"), (2111, "hex:74", "setentry"), (2491, "hex:74", "settranscription"),
+        (2565, "hex:74", "setpercussion"), (2343, "byte", "pianooctaves"), (2344, "byte", "pianolowest"),
+        (2345, "ulong", "pianocolour"), (2349, "byte", "pianoshown"),
     ]
     table(data, 0, rows)
     if len(data) > 2730:
