@@ -21,6 +21,7 @@
 #include "MusicXmlImport.h"
 #include "MvdDialog.h"
 #include "NavigationForms.h"
+#include "NotenwertaktuellForm.h"
 #include "PageItemOpeners.h"
 #include "PlaybackHooks.h"
 #include "PrinterPageTarget.h"
@@ -124,6 +125,8 @@ void SetUpProgram(QApplication& app)
     InstallNavigationDialogHooks();
     InstallClipboardDialogHooks();
     InstallMemorySlotDialogHook();
+    // "Notenwert aktuell" on the input template.
+    InstallNoteValueDialogHook();
     MainWindowHooks().OpenWithDesktop = [](const std::string& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     };

@@ -164,7 +164,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "EditauswahltaktActn", "Auswahl Takt", "Auswahl Takt", "", "", 0, &W::EditauswahltaktActnExecute },
         { "EingabenoteNachHintenActn", "Eingabenote nach hinten verschieben", "Eingabenote nach hinten verschieben", "", "", 0, &W::EingabenoteNachHintenActnExecute },
         { "EingabenoteNachVornActn", "Eingabenote nach vorne verschieben", "Eingabenote nach vorne verschieben", "", "", 0, &W::EingabenoteNachVornActnExecute },
-        { "EingabeparamActn", "Eingabeparameter...", "Eingabeparameter", "", "", 0, nullptr },
+        { "EingabeparamActn", "Eingabeparameter...", "Eingabeparameter", "Ctrl+F2", "", 0, &W::EingabeparamActnExecute },
         { "Gliederungszeichen_Actn", "&Gliederungszeichen...", "Gliederungszeichen", "", "", 0, &W::Gliederungszeichen_ActnExecute },
         { "Haus_Actn", "&Haus...", "Haus", "Ctrl+H", "", 0, &W::Haus_ActnExecute },
         { "InstrumentClubActn", "Harmonika Clubmodell...", "Instrumentendefinition für Clubmodell", "", "", 0,

@@ -302,6 +302,7 @@ public:
     void EnharmonischActnExecute();
     void eingabe_takt_abschlactnExecute();
     void eingabe_notenwertaktuellactnExecute();
+    void EingabeparamActnExecute(); // InputParamCommands.cpp
     void aktbreitennachtragen1Click();
     void xoleactnExecute();
     void MemoryTaktEinfgActnExecute();

@@ -169,7 +169,37 @@ struct TParameterSet {
     uint8_t* FormatSetBytes(int number) { return Stored.data() + FormatSetOffset(number); }
 
     // Fields of the note-layout pages (name, description, note value, stems,
-    // beams, spacing, rests).
+    // beams, spacing, rests). The pages copy whole blocks in and out, so
+    // each block is given as its offset and width.
+    static constexpr int SetNameOffset = 1473, SetNameWidth = 20; // zero-filled Windows-1252
+    static constexpr int SetDescriptionOffset = 1493, SetDescriptionWidth = 140;
+    static constexpr int NoteValueDefaultByte = 2306; // 0 last value, 1 quarter, 2 eighth
+    static constexpr int StemLengthTowardWord = 2303; // DefaultStemLengthA
+    static constexpr int ExtendStemsToMiddleByte = 2305;
+    static constexpr int StemLengthAwayWord = 2307; // DefaultStemLengthB
+    // Conditions of rules 1 to 4 (value - 20 = height, 0 always), the two cue
+    // layers (0x80 up), six bytes kept, the four rules' up masks, two kept.
+    static constexpr int StemDirectionBlock = 1322, StemDirectionWidth = 18;
+    // 15 metres of kind and three numbers, then 27 bytes kept.
+    static constexpr int BeamGroupingBlock = 2639, BeamGroupingWidth = 87;
+    static constexpr int SpacingTableBlock = 1098, SpacingTableWidth = 224;
+    // Row n - 1 byte j - 1: rest height of layer j among n, + 20, bit 7 the
+    // extra staff line.
+    static constexpr int RestHeightsBlock = 2075, RestHeightsWidth = 36;
+    bool ExtendStemsToMiddle() const { return Stored[ExtendStemsToMiddleByte] == 1; }
+    void SetExtendStemsToMiddle(bool v) { Stored[ExtendStemsToMiddleByte] = v ? 1 : 0; }
+    // Writes the text cut to width and zero-filled, so no byte of a longer
+    // older text stays behind.
+    void SetStoredText(int offset, int width, const std::string& text)
+    {
+        const size_t n = std::min(text.size(), static_cast<size_t>(width));
+        std::fill_n(Stored.begin() + offset, width, uint8_t(0));
+        std::memcpy(Stored.data() + offset, text.data(), n);
+    }
+    void CopyStoredBlock(const TParameterSet& from, int offset, int width)
+    {
+        std::copy_n(from.Stored.begin() + offset, width, Stored.begin() + offset);
+    }
 
     // Fields of the symbol, lyrics, bar, chord, entry, formatting and
     // entry-aid pages.
@@ -272,5 +302,13 @@ inline std::string StoredParameterText(const TParameterSet& set, size_t offset, 
 }
 inline std::string ParameterSetName(const TParameterSet& set) { return StoredParameterText(set, 1473, 20); }
 inline std::string ParameterSetDescription(const TParameterSet& set) { return StoredParameterText(set, 1493, 140); }
+inline void SetParameterSetName(TParameterSet& set, const std::string& text)
+{
+    set.SetStoredText(TParameterSet::SetNameOffset, TParameterSet::SetNameWidth, text);
+}
+inline void SetParameterSetDescription(TParameterSet& set, const std::string& text)
+{
+    set.SetStoredText(TParameterSet::SetDescriptionOffset, TParameterSet::SetDescriptionWidth, text);
+}
 
 } // namespace mvd

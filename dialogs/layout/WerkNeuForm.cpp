@@ -1,8 +1,8 @@
 #include "WerkNeuForm.h"
 
 #include "Hooks.h"
-#include "MemoryStream.h"
 #include "ParameterSet.h"
+#include "ParameterSources.h"
 #include "SideFiles.h"
 #include "TextCodec.h"
 #include "Work.h"
@@ -23,14 +23,6 @@ namespace mvd {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string UpperExtension(const std::string& path)
-{
-    std::string ext = fs::path(path).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 bool IsFile(const std::string& path)
 {
@@ -185,29 +177,14 @@ bool TWerkNeuForm::StoreValues()
         Inform("Angegebene Datei kann nicht geladen werden!");
         return false;
     }
-    const std::string ext = UpperExtension(path);
-    const char* damaged = "Datei konnte nicht gelesen werden oder enth\xE4lt keine Parameter-Daten (kann bei "
-                          "MELVARD-Dateien der Version 1.0 der Fall sein)";
-    if (ext == ".OVP") {
-        // Read into a scratch set: the work's set changes only on a whole read.
-        TParameterSet scratch = ParameterSet();
-        if (!ReadParameterFile(path, scratch)) {
-            Inform(damaged);
-            return false;
-        }
-        LoadParameterFile(path);
+    switch (LoadParameterSource(path)) {
+    case TParameterSourceRead::Read:
         return true;
-    }
-    if (ext == ".MVD") {
-        TMemoryStream stream;
-        TParameterSet scratch = ParameterSet();
-        if (!LoadFileToStream(path, stream) || !ReadParameterSetOfWork(stream, scratch)) {
-            Inform(damaged);
-            return false;
-        }
-        ParameterSet() = scratch;
-        RebuildRecordingFormatSet();
-        return true;
+    case TParameterSourceRead::Unreadable:
+        Inform(UnreadableParameterSource);
+        return false;
+    case TParameterSourceRead::UnknownFormat:
+        break;
     }
     Inform("Unbekanntes Dateiformat! Kann nicht geladen werden!");
     return false;

@@ -2,8 +2,8 @@
 # duplicated with Shift+Ctrl+S and undone, a bar closed as incomplete from
 # the input menu and refilled with the period key, the input note moved by
 # an eighth, an F sharp respelled with Ctrl+B and undone, a bar split after
-# its second note and undone, "Notenwert aktuell" greyed while its form is
-# missing; pictures after each step.
+# its second note and undone, "Notenwert aktuell" reachable on the input
+# note now that its form is there; pictures after each step.
 cat > "$OUT/direct_edits.mvs" <<SCRIPT
 key c d e f KP_9
 key g a
@@ -51,7 +51,7 @@ states 7 | grep -q "redo=Wiederherstellen: Enharmonische Verwechslung	"
 states 8 | grep -q "undo=Rückgängig: Takt 1/§1 trennen	"
 states 9 | grep -q "redo=Wiederherstellen: Takt 1/§1 trennen	"
 grep -q "^Eingabe_Achtel_Actn.checked=1" "$OUT/out.txt"
-grep -q "^eingabe_notenwertaktuellactn.enabled=0" "$OUT/out.txt"
+grep -q "^eingabe_notenwertaktuellactn.enabled=1" "$OUT/out.txt"
 grep -q "^EnharmonischActn.shortcut=Strg+B" "$OUT/out.txt"
 
 for picture in before duplicated closed moved respelled split; do test -s "$OUT/$picture.png"; done
