@@ -173,10 +173,10 @@ void BM_PushAndPullBar(benchmark::State& state)
         Cursor.aktzeile = line;
         PushBarToNextLine(layout.Items, Cursor.aktzeile);
         ComputePageBreaks(layout.Items, Cursor.aktzeile);
-        UpdateSystemLines(layout);
+        UpdateSystemLinesAfterMove(layout, Cursor.aktzeile);
         PullBarFromNextLine(layout.Items, Cursor.aktzeile);
         ComputePageBreaks(layout.Items, Cursor.aktzeile);
-        UpdateSystemLines(layout);
+        UpdateSystemLinesAfterMove(layout, Cursor.aktzeile);
     }
     state.counters["items"] = layout.Items.Count();
     state.SetComplexityN(BarEntries(layout));

@@ -153,7 +153,7 @@ static void MoveBarBetweenLines(Tgrundwindow& w, bool push, const char* caption)
         return;
     }
     ComputePageBreaks(items, Cursor.aktzeile);
-    UpdateSystemLines(*layout);
+    UpdateSystemLinesAfterMove(*layout, Cursor.aktzeile);
     Cursor.aktzeile = std::clamp(Cursor.aktzeile, 0, std::max(0, items.Count() - 1));
     w.invalid_noten(1);
     w.screen_invalidate();

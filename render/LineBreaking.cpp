@@ -639,16 +639,40 @@ void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
     ComputePageBreaks(items, Cursor.aktzeile);
 }
 
-void UpdateSystemLines(TLayout& layout)
+namespace {
+
+struct TEntryKey {
+    uint8_t SheetId;
+    int16_t Bar;
+    uint16_t BarsCovered;
+    bool operator==(const TEntryKey&) const = default;
+};
+
+std::vector<TEntryKey> EntryKeys(const TSystemLine& line)
+{
+    std::vector<TEntryKey> keys;
+    keys.reserve(line.BarEntries.size());
+    for (const TBarEntry& e : line.BarEntries)
+        keys.push_back({ e.SheetId, e.Bar, e.BarsCovered });
+    return keys;
+}
+
+// Drops entries of bars that are gone, joins rest bars and measures the
+// lines; with `measured` set, only the lines it names and those whose
+// entries the first two steps changed.
+void RefreshSystemLines(TLayout& layout, const std::vector<const TSystemLine*>* measured)
 {
     TLayoutItemList& items = layout.Items;
     const TSheetMap sheets = MapSheets(items);
 
     std::vector<TSystemLine*> lines;
+    std::vector<std::vector<TEntryKey>> before;
     for (const auto& item : items) {
         TSystemLine* line = item->As<TSystemLine>();
         if (!line)
             continue;
+        if (measured)
+            before.push_back(EntryKeys(*line));
         std::erase_if(line->BarEntries, [&](const TBarEntry& e) {
             const TSystemDef* sheet = sheets[e.SheetId];
             return !sheet || !BarExists(*sheet, e.Bar);
@@ -656,16 +680,39 @@ void UpdateSystemLines(TLayout& layout)
         SyncCount(*line);
         if (!line->BarEntries.empty())
             lines.push_back(line);
+        else if (measured)
+            before.pop_back();
     }
 
     JoinRestBars(lines, sheets);
 
     auto table = CreateSpacingTable();
     auto staffTable = CreateSpacingTable();
-    for (TSystemLine* line : lines)
-        if (!line->BarEntries.empty())
-            UpdateLine(*line, sheets, *table, *staffTable);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        TSystemLine* line = lines[l];
+        if (line->BarEntries.empty())
+            continue;
+        if (measured && std::find(measured->begin(), measured->end(), line) == measured->end()
+            && EntryKeys(*line) == before[l])
+            continue;
+        UpdateLine(*line, sheets, *table, *staffTable);
+    }
     RemoveEmptyLines(items);
+}
+
+} // namespace
+
+void UpdateSystemLines(TLayout& layout) { RefreshSystemLines(layout, nullptr); }
+
+void UpdateSystemLinesAfterMove(TLayout& layout, int item)
+{
+    std::vector<const TSystemLine*> measured;
+    if (item >= 0 && item < layout.Items.Count()) {
+        measured.push_back(layout.Items[item]->As<TSystemLine>());
+        if (const int next = NextLineIndex(layout.Items, item); next >= 0)
+            measured.push_back(layout.Items[next]->As<TSystemLine>());
+    }
+    RefreshSystemLines(layout, &measured);
 }
 
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)

@@ -42,6 +42,10 @@ void CollectSectionLines(std::vector<TSectionLine>& section, bool sorted);
 void CollectSectionLines(const TLayoutItemList& items, int section, std::vector<TSectionLine>& lines, bool sorted);
 void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item);
 void UpdateSystemLines(TLayout& layout);
+// The same after a bar moved between the line at the item and the next line:
+// only those two lines, and lines whose bar entries the update itself
+// changes, are measured again (the other lines' bars are as they were).
+void UpdateSystemLinesAfterMove(TLayout& layout, int item);
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items);
 bool IsLayoutSheetUsed(int sheetId, const TLayoutItemList& items);
 bool LayoutSharesVoices(int layoutIndex, const TSystemDef& sheet);

@@ -314,6 +314,73 @@ TEST_F(LineBreakingTest, UpdatesDropWhatNamesNoBarOrSheet)
     EXPECT_EQ(Items()[1]->As<TSystemLine>()->BarEntryCount, 2);
 }
 
+// Every field an update writes, line by line.
+std::string Measured(const TLayoutItemList& items)
+{
+    std::string out;
+    for (const auto& item : items) {
+        const TSystemLine* line = item->As<TSystemLine>();
+        if (!line)
+            continue;
+        out += "[";
+        for (const TBarEntry& e : line->BarEntries)
+            out += std::to_string(e.Bar) + "*" + std::to_string(e.BarsCovered) + "w" + std::to_string(e.NaturalWidth) + " ";
+        out += "h";
+        for (const TLineStaffEntry& staff : line->StaffEntries)
+            out += std::to_string(staff.HiddenEmpty);
+        out += "] ";
+    }
+    return out;
+}
+
+TEST_F(LineBreakingTest, AnUpdateAfterAMoveMeasuresLikeAFullOne)
+{
+    struct Case {
+        const char* name;
+        const char* lines;
+        bool pull;
+        int line; // counted among the lines
+    };
+    const Case cases[] = {
+        { "push a note bar", "[0 1 2] [3 4] [5 6 7]", false, 0 },
+        { "pull a rest bar into a line of notes", "[0 1 2] [3 4] [5 6 7]", true, 1 },
+        { "push a rest bar ahead of a rest run", "[0 1] [2 3 4] [5 6 7]", false, 1 },
+        { "pull that empties a line", "[0 1 2 3 4 5 6] [7]", true, 0 },
+        { "push from the last line", "[0 1 2 3] [4 5 6 7]", false, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string results[2];
+        for (int limited = 0; limited < 2; ++limited) {
+            ResetModelForTest();
+            SetUp();
+            AddVoice(8);
+            AddVoice(8);
+            for (int bar : { 0, 1, 2, 3, 7 })
+                AddNotes(0, bar, 2);
+            AddNotes(1, 0, 1);
+            AddSheet(1, { 0, 1 }).RestStaves = 1;
+            Build(c.lines);
+            UpdateSystemLines(Layout());
+            int item = -1;
+            for (int i = 0, seen = 0; i < Items().Count() && item < 0; ++i)
+                if (Items()[i]->As<TSystemLine>() && seen++ == c.line)
+                    item = i;
+            ASSERT_GE(item, 0);
+            if (c.pull)
+                PullBarFromNextLine(Items(), item);
+            else
+                PushBarToNextLine(Items(), item);
+            if (limited)
+                UpdateSystemLinesAfterMove(Layout(), item);
+            else
+                UpdateSystemLines(Layout());
+            results[limited] = Measured(Items());
+        }
+        EXPECT_EQ(results[1], results[0]);
+    }
+}
+
 TEST_F(LineBreakingTest, StavesOfRestsAreHiddenOnlyWhereTheSheetAsksForIt)
 {
     struct Case {
