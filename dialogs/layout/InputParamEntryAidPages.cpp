@@ -160,9 +160,12 @@ public:
     void ReadBack() override
     {
         for (int r = 0; r < Rows; ++r) {
+            // A height or key the lists do not offer stays as it was.
             const int head = CKopf[r]->currentIndex() < 0 ? 0 : CKopf[r]->currentData().toInt();
-            const int height = std::max(CHoehe[r]->currentIndex(), 0);
-            const int key = CTaste[r]->currentIndex() <= 0 ? 255 : CTaste[r]->currentIndex() + 64;
+            const int shownHeight = CHoehe[r]->currentIndex();
+            const int height = shownHeight < 0 ? Working.PercussionStaffPosition(r) : shownHeight;
+            const int shownKey = CTaste[r]->currentIndex();
+            const int key = shownKey < 0 ? Working.PercussionKey(r) : shownKey == 0 ? 255 : shownKey + 64;
             Working.SetPercussion(r, static_cast<uint8_t>(head), static_cast<uint8_t>(height), static_cast<uint8_t>(key));
         }
     }

@@ -61,8 +61,9 @@ TEST_F(KeyDispatchTest, StartUpMakesEveryKeyActionForTheSettingsArrangement)
 {
     Tgrundwindow& w = StartRecording(1);
     EXPECT_EQ(w.PcKeyboardType, 1);
-    // the table's 931 and the new work's ten percussion instruments
-    EXPECT_EQ(w.KeyActions.KeyActionList.size(), 941u);
+    // the table's 931 and the three percussion instruments a new work's
+    // parameter set has keys for (bass drum, snare, hi-hat)
+    EXPECT_EQ(w.KeyActions.KeyActionList.size(), 934u);
     // note letter keys by physical place: QWERTY's Z gives the Tag of German Y
     EXPECT_EQ(w.KeyActions.ActionForKey('Z')->Tag, 89);
 }

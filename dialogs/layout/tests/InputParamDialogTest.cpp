@@ -581,7 +581,8 @@ TEST_F(InputParamDialogTest, VisitsKeepWhatThePagesDoNotEdit)
         EXPECT_EQ(p.DotDistance, drawn.DotDistance);
         const TParameterSet once = p;
         visitAll();
-        EXPECT_EQ(p.Stored, once.Stored) << "seed " << seed;
+        for (int i = 0; i < ParameterSetStoredSize; ++i)
+            EXPECT_EQ(p.Stored[i], once.Stored[i]) << "seed " << seed << " byte " << i;
     }
 }
 

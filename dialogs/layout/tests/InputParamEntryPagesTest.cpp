@@ -274,7 +274,7 @@ TEST_F(InputParamEntryPagesTest, DrumRowsTable)
         { 3, 4, 'K', -1, 4, 'K' - 64, -1, { 0, 4, 'K' } }, // head not offered
         { 14, 12, 'A', 7, 12, 1, 0, { 14, 12, 255 } }, // empty key: not in use
         { 10, 0, 'Z', 3, 0, 26, 2, { 10, 0, 'B' } },
-        { 0, 40, 7, 0, -1, -1, -1, { 0, 0, 255 } }, // no height, no key offered
+        { 0, 40, 7, 0, -1, -1, -1, { 0, 40, 7 } }, // no height, no key offered: both kept
     };
     for (const auto& c : cases) {
         TParameterSet set;
