@@ -12,6 +12,7 @@
 #include "FormatSet.h"
 #include "Hooks.h"
 #include "InputCommands.h"
+#include "KeptRedoHistory.h"
 #include "Layout.h"
 #include "LayoutItem.h"
 #include "MidiSetupApply.h"
@@ -69,17 +70,6 @@ void RecordLayoutItemsUndo(const std::string& caption, int32_t image)
 {
     RecordBufferEntry(caption, BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource(),
         UndoList(), image);
-}
-
-// Takes back the newest undo entry and puts back the redo history that
-// recording it ended, without the redo entry the undo itself leaves.
-void TakeBackNewestEntry(std::vector<std::unique_ptr<TBufferEntry>>& redoBefore)
-{
-    Undo();
-    while (RedoList().Count() > 0)
-        FreeBufferEntry(RedoList(), RedoList().Count() - 1, true);
-    for (auto& entry : redoBefore)
-        RedoList().Add(std::move(entry));
 }
 
 // The commands whose dialog comes through a hook, with the hook's state.
@@ -337,12 +327,10 @@ void Tgrundwindow::EditOutlineMarks(const std::string& caption)
     // The form changes the bars itself: the entry is taken first, and a
     // dialog that is not confirmed is taken back by it, leaving no redo
     // entry and the redo history as it was.
-    std::vector<std::unique_ptr<TBufferEntry>> redoBefore;
-    while (RedoList().Count() > 0)
-        redoBefore.push_back(RedoList().Extract(0));
+    TKeptRedoHistory redo;
     RecordWholeWorkUndo(caption, ImageOutlineMarks);
     if (DialogHooks().Gliederungszeichen() != mrOk)
-        TakeBackNewestEntry(redoBefore);
+        redo.RevertNewestAndPutBack();
     screen_invalidate();
     UpdateActionStates();
 }

@@ -6,6 +6,7 @@
 #include "BufferList.h"
 #include "DruckenDlg.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "Layout.h"
 #include "LayoutItems.h"
 #include "LayoutManagement.h"
@@ -134,9 +135,7 @@ static void MoveBarBetweenLines(Tgrundwindow& w, bool push, const char* caption)
     if (!line || line->BarEntries.empty())
         return;
     TLayoutItemList& items = layout->Items;
-    std::vector<std::unique_ptr<TBufferEntry>> redoBefore;
-    while (RedoList().Count() > 0)
-        redoBefore.push_back(RedoList().Extract(0));
+    TKeptRedoHistory redo;
     RecordLineUndo(caption, 0);
     const size_t before = line->BarEntries.size();
     if (push)
@@ -146,10 +145,7 @@ static void MoveBarBetweenLines(Tgrundwindow& w, bool push, const char* caption)
     // A pull finds nothing to take at a fixed line end or on the last line:
     // the step that recorded nothing goes again.
     if (!push && line->BarEntries.size() == before) {
-        FreeBufferEntry(UndoList(), UndoList().Count() - 1, true);
-        for (auto& entry : redoBefore)
-            RedoList().Add(std::move(entry));
-        UpdateUndoRedoActions();
+        redo.RevertNewestAndPutBack();
         return;
     }
     ComputePageBreaks(items, Cursor.aktzeile);
