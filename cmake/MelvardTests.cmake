@@ -1,7 +1,7 @@
 # mvd_add_tests(<prefix> <library>): one test program <prefix>_tests made of
 # every source file in the calling folder's tests/ directory, linked against
-# <library>. ctest still runs each test case in a process of its own; one
-# program per folder keeps the sanitizer build's links few and its size small.
+# <library>. One program per folder keeps the sanitizer build's links few and
+# its size small.
 function(mvd_add_tests prefix library)
     if(NOT MVD_BUILD_TESTS)
         return()
@@ -19,6 +19,33 @@ function(mvd_add_tests prefix library)
         MVD_BINARY_DIR="${CMAKE_BINARY_DIR}"
         MVD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         MVD_ORVILLO_FONT_FILE="${CMAKE_BINARY_DIR}/fonts/Orvillo.otf")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    mvd_add_test_suites(${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# mvd_add_test_suites(<target> [<property> <value>]...): registers one CTest
+# test per GoogleTest suite of <target>, run as `<target> --gtest_filter=Suite.*`
+# with the given test properties. The suites are listed after each link, as
+# gtest_discover_tests does. A process per suite rather than per test case:
+# under the sanitizers a process start and the leak check at its end cost
+# 0.2-0.5 s, which for 1,600 cases outweighed the tests themselves. A failing
+# case is named in the suite's output.
+function(mvd_add_test_suites target)
+    set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND}
+            -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            -D SUITES_FILE=${suites_file}
+            -P ${CMAKE_SOURCE_DIR}/cmake/MelvardListSuites.cmake
+        BYPRODUCTS ${suites_file}
+        VERBATIM)
+    string(REPLACE ";" " " properties "${ARGN}")
+    file(WRITE ${include_file}
+        "set(mvd_suite_properties ${properties})\n"
+        "if(EXISTS \"${suites_file}\")\n"
+        "  include(\"${suites_file}\")\n"
+        "else()\n"
+        "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
