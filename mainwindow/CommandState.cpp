@@ -410,7 +410,8 @@ void Tgrundwindow::anzeige_aktualisieren()
              "Leerraum_Einfuegen_Actn", "Layoutbogen_Zeile_Wechseln_Actn", "Layoutbogen_Takt_Wechseln_Actn",
              "Layoutzeile_Einruecken_Actn", "Systemzeilenabstaende_Aendern_Actn", "Seiteneinstellungen_Actn",
              "Randzeilen_Actn", "Layout_symboleNURlayout", "Layout_zeile_loeschenactn", "Layout_naechste_zeile_Actn",
-             "Layout_vorige_zeile_Actn", "layout_anzlinienactn" })
+             "Layout_vorige_zeile_Actn", "layout_anzlinienactn", "LayoutErsteSeite", "LayoutVorigeSeite",
+             "LayoutNaechsteSeite", "LayoutLetzteSeite" })
         s.Enable(name, !conceptView);
     s.Enable("Modus_Schreiben_Actn", conceptView);
     s.Enable("Modus_Einfuegen_Actn", conceptView);

@@ -117,8 +117,12 @@ TEST_F(LayoutLineCommandsTest, KeysFollowTheViewAndCtrlEnterPushesABar)
     for (const int view : { -1, 0 }) {
         Cursor.CurrentLayout = view;
         w.UpdateActionStates();
+        w.anzeige_aktualisieren();
         for (const auto& k : keys)
             EXPECT_EQ(KeyOf(w, k.Name), view < 0 ? k.Concept : k.Layout) << k.Name << " in view " << view;
+        // The page commands page through a layout only.
+        for (const char* page : { "LayoutErsteSeite", "LayoutVorigeSeite", "LayoutNaechsteSeite", "LayoutLetzteSeite" })
+            EXPECT_EQ(Action(w, page)->isEnabled(), view >= 0) << page << " in view " << view;
     }
     // Paging puts the cursor on a line: the commands of a line follow at once.
     Cursor.aktzeile = 2;
