@@ -2,6 +2,7 @@
 
 #include "Hooks.h"
 #include "KitWidgets.h"
+#include "MainWindowImages.h"
 #include "MusicChar.h"
 #include "ObjectNames.h"
 #include "SymbolCatalogue.h"
@@ -10,6 +11,7 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,6 +69,28 @@ public:
 private:
     const int& m_kind;
 };
+
+// The picture of the kind's key command; a kind whose command has none shows
+// its first glyph, or an empty picture of the same size so that every row
+// keeps one height.
+QIcon KindPicture(const TSymbolKindInfo& info)
+{
+    QIcon icon = MainWindowImage(info.ImageIndex);
+    if (!icon.isNull())
+        return icon;
+    QPixmap picture(20, 20);
+    picture.fill(Qt::transparent);
+    if (info.GlyphCodes.empty())
+        return QIcon(picture);
+    QPainter painter(&picture);
+    QFont font(MusicFontFamily());
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QString(MusicChar(info.GlyphCodes.front())));
+    painter.end();
+    return QIcon(picture);
+}
 
 } // namespace
 
@@ -129,6 +153,7 @@ void TSymboleinfuegenform2::FormShow()
         if (!info)
             continue;
         auto* item = new QTreeWidgetItem(symbolview);
+        item->setIcon(0, KindPicture(*info));
         item->setText(1, ToQString(info->Name));
         item->setText(2, m_shortcutText && info->Shortcut ? QString::fromStdString(m_shortcutText(info->Shortcut)) : QString());
         item->setData(0, Qt::UserRole, kind);

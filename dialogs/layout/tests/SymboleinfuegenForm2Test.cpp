@@ -2,9 +2,11 @@
 // glyph grid that must be clicked before OK gives a symbol with variants.
 #include "../../kit/tests/DialogTestSupport.h"
 
+#include "MainWindowImages.h"
 #include "SymbolCatalogue.h"
 #include "SymboleinfuegenForm2.h"
 
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -42,6 +44,50 @@ TEST_F(SymboleinfuegenTest, ListsTheKindsSortedByName)
     form->symbolviewColumnClick(0); // the image column keeps the order
     EXPECT_EQ(form->symbolview->topLevelItem(0)->text(1), "Akkordeonregister");
     EXPECT_TRUE(form->symbolgrid->isHidden());
+}
+
+// Each row shows the picture of its kind's image index from the main
+// window's list.
+TEST_F(SymboleinfuegenTest, RowsShowTheirKindsPictures)
+{
+    std::vector<int32_t> kept;
+    for (int kind = 70; kind <= 107; ++kind) {
+        kept.push_back(SymbolKindInfo(kind)->ImageIndex);
+        SymbolKindInfo(kind)->ImageIndex = 1000 + kind;
+    }
+    const auto provider = MainWindowImageList();
+    std::vector<int> asked;
+    MainWindowImageList() = [&asked](int index) {
+        asked.push_back(index);
+        QPixmap picture(16, 16);
+        picture.fill(QColor::fromRgb(static_cast<QRgb>(index)));
+        return QIcon(picture);
+    };
+    auto form = Form();
+    MainWindowImageList() = provider;
+    for (int kind = 70; kind <= 107; ++kind)
+        SymbolKindInfo(kind)->ImageIndex = kept[kind - 70];
+
+    std::sort(asked.begin(), asked.end());
+    std::vector<int> expected;
+    for (int kind = 70; kind <= 107; ++kind)
+        expected.push_back(1000 + kind);
+    EXPECT_EQ(asked, expected);
+    for (const int kind : { 70, 88, 107 }) {
+        const QImage shown = Row(*form, kind)->icon(0).pixmap(16, 16).toImage();
+        EXPECT_EQ(shown.pixel(8, 8) & 0xffffffu, static_cast<QRgb>(1000 + kind)) << kind;
+    }
+
+    // Without a picture in the list a kind with glyphs shows its first glyph.
+    MainWindowImageList() = [](int) { return QIcon(); };
+    auto bare = Form();
+    MainWindowImageList() = provider;
+    const QImage fermata = Row(*bare, 85)->icon(0).pixmap(20, 20).toImage();
+    bool inked = false;
+    for (int y = 0; y < fermata.height(); ++y)
+        for (int x = 0; x < fermata.width(); ++x)
+            inked = inked || qAlpha(fermata.pixel(x, y)) > 0;
+    EXPECT_TRUE(inked);
 }
 
 // Choosing a row, maybe a cell, then OK: the kind and glyph position.
