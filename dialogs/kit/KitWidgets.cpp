@@ -350,4 +350,44 @@ QPixmap WarningIcon(int size)
     return pixmap;
 }
 
+QPixmap BarlineIcon(int code, int height)
+{
+    const qreal space = height / 6.0;
+    const qreal top = space;
+    const qreal bottom = top + 4 * space;
+    QPixmap pixmap(qRound(height * 1.5), height);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal right = pixmap.width() - 2.0;
+    p.setPen(QPen(Qt::black, 1));
+    for (int line = 0; line < 5; ++line)
+        p.drawLine(QPointF(1, top + line * space), QPointF(right, top + line * space));
+    const auto stroke = [&](qreal x, qreal width) { p.fillRect(QRectF(x - width, top, width, bottom - top), Qt::black); };
+    switch (code) {
+    case 1:
+        stroke(right, 1.5);
+        break;
+    case 2:
+        stroke(right, 1.5);
+        stroke(right - 4, 1.5);
+        break;
+    case 3:
+        stroke(right, 3.5);
+        stroke(right - 6, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const qreal y : { top + 1.5 * space, top + 2.5 * space })
+            p.drawEllipse(QPointF(right - 11, y), space * 0.35, space * 0.35);
+        break;
+    case 6:
+        for (qreal y = top; y < bottom; y += space)
+            p.fillRect(QRectF(right - 1.5, y, 1.5, space * 0.55), Qt::black);
+        break;
+    default:
+        break;
+    }
+    return pixmap;
+}
+
 } // namespace mvd

@@ -134,8 +134,10 @@ private:
 };
 
 // Painted icons: the slur lock closed (image 649) and open (650), the
-// warning sign.
+// warning sign, and the end of a staff with a bar line of a barline code
+// (0 open, 1 single, 2 double, 3 repeat, 6 dashed).
 QPixmap LockIcon(bool locked, int size = 20);
 QPixmap WarningIcon(int size = 20);
+QPixmap BarlineIcon(int code, int height = 24);
 
 } // namespace mvd

@@ -4,6 +4,7 @@
 #include "InputParamEntryParts.h"
 
 #include "Delphi.h"
+#include "KitWidgets.h"
 #include "MixedControls.h"
 #include "SpinEditEx.h"
 #include "TextRoutines.h"
@@ -277,6 +278,10 @@ public:
         Buttons = Radios(box, { { "REinfach", QStringLiteral("einfach (normal)") }, { "ROffen", QStringLiteral("offen") },
                                   { "RDoppelt", QStringLiteral("doppelt") }, { "RWiederholung", QStringLiteral("Wiederholung") },
                                   { "RGestrichelt", QStringLiteral("gestrichelt") } });
+        for (size_t i = 0; i < Buttons.size(); ++i) {
+            Buttons[i]->setIcon(BarlineIcon(Codes[i]));
+            Buttons[i]->setIconSize(QSize(36, 24));
+        }
         layout->addWidget(box);
         layout->addStretch(1);
     }

@@ -36,6 +36,27 @@ class DialogKitTest : public DialogTest { };
 
 // Page set-up lists pt, mm, cm, in; page items and text blocks pt, cm, mm:
 // item 1 is a millimetre in one and a centimetre in the other.
+// Each bar-line code has a picture of its own; an open end draws no stroke
+// across the staff at its right edge.
+TEST_F(DialogKitTest, BarlinePicturesDifferByCode)
+{
+    const int codes[] = { 0, 1, 2, 3, 6 };
+    std::vector<QImage> pictures;
+    for (const int code : codes)
+        pictures.push_back(BarlineIcon(code).toImage());
+    for (size_t a = 0; a < pictures.size(); ++a)
+        for (size_t b = a + 1; b < pictures.size(); ++b)
+            EXPECT_NE(pictures[a], pictures[b]) << codes[a] << " and " << codes[b];
+    const auto inkBetweenLines = [](const QImage& image) {
+        // Between the second and third staff line, near the right edge.
+        const int x = image.width() - 3;
+        const int y = image.height() / 6 * 2 + image.height() / 12;
+        return qAlpha(image.pixel(x, y)) > 0;
+    };
+    EXPECT_FALSE(inkBetweenLines(pictures[0]));
+    EXPECT_TRUE(inkBetweenLines(pictures[1]));
+}
+
 TEST_F(DialogKitTest, TheTwoUnitOrdersStayApart)
 {
     TLengthEdit setup(QStringLiteral("Rand"), TLengthEdit::PageSetupUnits);
