@@ -1,0 +1,159 @@
+#include "LineMeasureStamp.h"
+
+#include "Bar.h"
+#include "BarHeaderCodec.h"
+#include "Layout.h"
+#include "LayoutItems.h"
+#include "MemoryStream.h"
+#include "ProcessState.h"
+#include "RecordCodecs.h"
+#include "ScoreElement.h"
+#include "Voice.h"
+#include "Work.h"
+#include "WorkFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace mvd {
+
+namespace {
+
+// References are followed this far, as far as any real chain goes; an
+// element whose chain goes on is taken as changed every time.
+constexpr int MaxSourceChain = 16;
+
+uint64_t DigestOf(const uint8_t* bytes, size_t size)
+{
+    return std::hash<std::string_view> {}(std::string_view(reinterpret_cast<const char*>(bytes), size));
+}
+
+uint64_t DigestOf(const TMemoryStream& s) { return DigestOf(s.Data.data(), s.Size()); }
+
+uint64_t Combine(uint64_t seed, uint64_t value)
+{
+    return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+// The bytes of one bar as measuring reads them, gathered in a buffer that
+// serves every bar: pieces of a fixed size are plain copies then, where a
+// stream would make a call for each.
+class TBarBytes {
+public:
+    void Restart() { m_at = 0; }
+    void Put(const void* bytes, size_t n)
+    {
+        if (m_at + n > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_at + n + 1024));
+        std::memcpy(m_bytes.data() + m_at, bytes, n);
+        m_at += n;
+    }
+    template <typename T>
+    void PutValue(T v)
+    {
+        Put(&v, sizeof v);
+    }
+    uint64_t Digest() const { return DigestOf(m_bytes.data(), m_at); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_at = 0;
+};
+
+// An element as measuring reads it: its own block and id (the last key of
+// the order it is entered in), and for a reference the blocks of the
+// sources its content comes from, which may lie in other bars.
+void PutMeasuredElement(TBarBytes& out, TScoreElement* e)
+{
+    static uint32_t unsure = 0;
+    out.Put(e->Packed.data(), sizeof e->Packed);
+    out.PutValue<int32_t>(e->Id);
+    TScoreElement* source = GetReferenceSource(e);
+    for (int depth = 0; source; ++depth) {
+        if (depth == MaxSourceChain) {
+            out.PutValue(++unsure);
+            return;
+        }
+        out.Put(source->Packed.data(), sizeof source->Packed);
+        source = GetReferenceSource(source);
+    }
+}
+
+// A bar: its stored header (counts as the bar holds them), text lines and
+// elements.
+void PutMeasuredBar(TBarBytes& out, const TBar& bar)
+{
+    const std::array<uint8_t, StoredBarHeaderSize> header = BarHeaderBytes(bar.Header);
+    out.Put(header.data(), header.size());
+    out.PutValue<int32_t>(bar.Elements.Count());
+    out.PutValue(bar.TextLines.size());
+    for (const std::string& line : bar.TextLines) {
+        out.PutValue(line.size());
+        out.Put(line.data(), line.size());
+    }
+    for (const auto& e : bar.Elements)
+        PutMeasuredElement(out, e.get());
+}
+
+} // namespace
+
+bool TLineMeasureStamp::SameBars(const TLineMeasureStamp& other, int first, int last) const
+{
+    for (int b = std::max(first, 0); b <= last; ++b) {
+        const auto i = static_cast<size_t>(b);
+        const bool here = i < Bars.size();
+        if (here != (i < other.Bars.size()) || (here && Bars[i] != other.Bars[i]))
+            return false;
+    }
+    return true;
+}
+
+TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int layoutIndex)
+{
+    TActiveWorkScope scope(work);
+    TLineMeasureStamp stamp;
+    TMemoryStream s;
+    TWorkHeader header = work.Header;
+    // A new element raises the id counter; the bar it went to tells.
+    header.NextElementId = 0;
+    WriteWorkHeader(s, header, true);
+    // Element offsets of the layout shown apply while measuring.
+    WriteLong(s, Cursor.CurrentLayout);
+    WriteLong(s, layoutIndex);
+    for (const auto& voice : work.VoiceList) {
+        WriteVoiceHeader(s, *voice, true);
+        WriteVoicePrefix(s, work, *voice);
+        WriteLong(s, voice->Bars.Count());
+    }
+    for (const TFontTableEntry& entry : work.Header.FontTable)
+        WriteFontTableEntry(s, entry);
+    WriteParameterSet(
+        s, work.ParameterSet, work.ConceptSystemDef.NoteDensity, work.ConceptSystemDef.SheetOptions.data());
+    stamp.Work = DigestOf(s);
+    stamp.Items = LayoutItemsDigest(layout);
+
+    TBarBytes bytes;
+    for (const auto& voice : work.VoiceList) {
+        if (stamp.Bars.size() < static_cast<size_t>(voice->Bars.Count()))
+            stamp.Bars.resize(static_cast<size_t>(voice->Bars.Count()));
+        for (int b = 0; b < voice->Bars.Count(); ++b) {
+            bytes.Restart();
+            PutMeasuredBar(bytes, *voice->Bars[b]);
+            uint64_t& bar = stamp.Bars[static_cast<size_t>(b)];
+            bar = Combine(bar, bytes.Digest());
+        }
+    }
+    return stamp;
+}
+
+uint64_t LayoutItemsDigest(const TLayout& layout)
+{
+    TMemoryStream s;
+    WriteLayoutItems(s, layout.Items, false);
+    return DigestOf(s);
+}
+
+} // namespace mvd
