@@ -120,9 +120,12 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
     // A new element raises the id counter; the bar it went to tells.
     header.NextElementId = 0;
     WriteWorkHeader(s, header, true);
-    // Element offsets of the layout shown apply while measuring.
+    // Element offsets of the layout shown apply while measuring, if its
+    // record says it keeps its own.
     WriteLong(s, Cursor.CurrentLayout);
     WriteLong(s, layoutIndex);
+    for (const auto& shown : work.LayoutList)
+        WriteLayoutRecord(s, *shown, true);
     for (const auto& voice : work.VoiceList) {
         WriteVoiceHeader(s, *voice, true);
         WriteVoicePrefix(s, work, *voice);

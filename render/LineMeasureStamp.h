@@ -2,9 +2,10 @@
 // layout again measures only the lines whose bars changed since. The stamp
 // digests the stored form of everything measuring reads: every bar (by bar
 // index, over all voices), and apart from them the work header, the voice
-// headers with their verses and layout offsets, the layout's own items as
-// saved (lines with their widths and hidden staves, sheets, page set-up),
-// fonts, parameters and the layout that is shown (its offsets apply).
+// headers with their verses and layout offsets, the layout records, the
+// layout's own items as saved (lines with their widths and hidden staves,
+// sheets, page set-up), fonts, parameters and the layout that is shown (its
+// offsets apply).
 #pragma once
 
 #include <cstdint>

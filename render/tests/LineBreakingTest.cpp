@@ -441,6 +441,8 @@ TEST_F(LineBreakingTest, ShowingALayoutAgainMeasuresLikeAFullUpdate)
         { "the sheet's staff size",
             [](LineBreakingTest& t, const TShow&) { t.Items()[0]->Sheet()->Staves[0]->LineHeight = 30; }, 3 },
         { "another layout shown before", [](LineBreakingTest&, const TShow&) { Cursor.CurrentLayout = -1; }, 3 },
+        { "the layout keeping its own offsets", [](LineBreakingTest& t, const TShow&) { t.Layout().SeparateOffsets = 1; },
+            3 },
         { "an edit shown and taken back",
             [](LineBreakingTest& t, const TShow& show) {
                 TBufferSource source;
