@@ -8,6 +8,7 @@
 #include "ProcessState.h"
 #include "RecordCodecs.h"
 #include "ScoreElement.h"
+#include "SystemDef.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -138,13 +139,34 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
     stamp.Work = DigestOf(s);
     stamp.Items = LayoutItemsDigest(layout);
 
+    // Only bars the lines show are measured, and only on the staves of the
+    // layout's sheets; a bar left out keeps digest 0.
+    std::vector<uint8_t> shown;
+    std::vector<uint8_t> onSheet(static_cast<size_t>(work.VoiceList.Count()), 0);
+    for (const auto& item : layout.Items) {
+        if (const TSystemDef* sheet = item->Sheet())
+            for (const auto& staff : sheet->Staves)
+                if (staff->Voice >= 0 && staff->Voice < work.VoiceList.Count())
+                    onSheet[static_cast<size_t>(staff->Voice)] = 1;
+        if (const TSystemLine* line = item->As<TSystemLine>())
+            for (const TBarEntry& e : line->BarEntries)
+                for (int b = std::max<int>(e.Bar, 0); b < e.Bar + std::max<int>(e.BarsCovered, 1); ++b) {
+                    if (shown.size() <= static_cast<size_t>(b))
+                        shown.resize(static_cast<size_t>(b) + 1, 0);
+                    shown[static_cast<size_t>(b)] = 1;
+                }
+    }
+    stamp.Bars.assign(shown.size(), 0);
     TBarBytes bytes;
-    for (const auto& voice : work.VoiceList) {
-        if (stamp.Bars.size() < static_cast<size_t>(voice->Bars.Count()))
-            stamp.Bars.resize(static_cast<size_t>(voice->Bars.Count()));
-        for (int b = 0; b < voice->Bars.Count(); ++b) {
+    for (int v = 0; v < work.VoiceList.Count(); ++v) {
+        if (!onSheet[static_cast<size_t>(v)])
+            continue;
+        const TTakteListe& bars = work.VoiceList[v]->Bars;
+        for (int b = 0; b < std::min<int>(bars.Count(), static_cast<int>(shown.size())); ++b) {
+            if (!shown[static_cast<size_t>(b)])
+                continue;
             bytes.Restart();
-            PutMeasuredBar(bytes, *voice->Bars[b]);
+            PutMeasuredBar(bytes, *bars[b]);
             uint64_t& bar = stamp.Bars[static_cast<size_t>(b)];
             bar = Combine(bar, bytes.Digest());
         }

@@ -1,11 +1,11 @@
 // What a layout's lines were last measured against, so that showing the
 // layout again measures only the lines whose bars changed since. The stamp
-// digests the stored form of everything measuring reads: every bar (by bar
-// index, over all voices), and apart from them the work header, the voice
-// headers with their verses and layout offsets, the layout records, the
-// layout's own items as saved (lines with their widths and hidden staves,
-// sheets, page set-up), fonts, parameters and the layout that is shown (its
-// offsets apply).
+// digests the stored form of everything measuring reads: the bars the lines
+// show (by bar index, over the voices on the layout's sheets), and apart
+// from them the work header, the voice headers with their verses and layout
+// offsets, the layout records, the layout's own items as saved (lines with
+// their widths and hidden staves, sheets, page set-up), fonts, parameters
+// and the layout that is shown (its offsets apply).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,8 @@ struct TLineMeasureStamp {
     // Everything but the bars and the layout's items.
     uint64_t Work = 0;
     uint64_t Items = 0;
-    // By bar index; bar b of every voice goes into entry b.
+    // By bar index; bar b of every voice on the layout's sheets goes into
+    // entry b, and a bar no line shows has 0.
     std::vector<uint64_t> Bars;
 
     // Whether bars from `first` to `last` (inclusive) have the same digest
