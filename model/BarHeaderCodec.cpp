@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -16,51 +18,58 @@ static_assert(StoredBarHeaderSize == 153, "BarHeaderCodec.h names the size");
 namespace {
 
 // The header's bytes put together in place, so that a bar costs one write
-// instead of one per field.
+// instead of one per field. Values are stored little-endian.
 class THeaderBytes {
 public:
-    void Byte(uint8_t v) { m_bytes[m_at++] = v; }
-    void Word(uint16_t v)
+    explicit THeaderBytes(uint8_t* out)
+        : m_out(out)
     {
-        Byte(static_cast<uint8_t>(v & 0xFF));
-        Byte(static_cast<uint8_t>(v >> 8));
     }
-    void Long(int32_t v)
-    {
-        const auto u = static_cast<uint32_t>(v);
-        Word(static_cast<uint16_t>(u & 0xFFFF));
-        Word(static_cast<uint16_t>(u >> 16));
-    }
+    ~THeaderBytes() { assert(m_at == StoredBarHeaderSize); }
+    THeaderBytes(const THeaderBytes&) = delete;
+    THeaderBytes& operator=(const THeaderBytes&) = delete;
+
+    void Byte(uint8_t v) { m_out[m_at++] = v; }
+    void Word(uint16_t v) { Put(v); }
+    void Long(int32_t v) { Put(static_cast<uint32_t>(v)); }
     template <size_t N>
     void Block(const std::array<uint8_t, N>& block)
     {
-        for (uint8_t b : block)
-            Byte(b);
+        std::memcpy(m_out + m_at, block.data(), N);
+        m_at += N;
     }
     // As WriteShortString stores it.
     void ShortString(const std::string& text, size_t n)
     {
         const size_t length = std::min(text.size(), n - 1);
         Byte(static_cast<uint8_t>(length));
-        for (size_t i = 0; i < n - 1; ++i)
-            Byte(i < length ? static_cast<uint8_t>(text[i]) : 0);
-    }
-    const std::array<uint8_t, StoredBarHeaderSize>& Bytes() const
-    {
-        assert(m_at == m_bytes.size());
-        return m_bytes;
+        std::memcpy(m_out + m_at, text.data(), length);
+        std::memset(m_out + m_at + length, 0, n - 1 - length);
+        m_at += n - 1;
     }
 
 private:
-    std::array<uint8_t, StoredBarHeaderSize> m_bytes {};
+    template <typename T>
+    void Put(T v)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_out + m_at, &v, sizeof v);
+            m_at += sizeof v;
+        } else {
+            for (size_t i = 0; i < sizeof v; ++i)
+                Byte(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    }
+
+    uint8_t* m_out;
     size_t m_at = 0;
 };
 
 } // namespace
 
-std::array<uint8_t, StoredBarHeaderSize> BarHeaderBytes(const TBarHeader& h)
+void EncodeBarHeader(const TBarHeader& h, uint8_t* out)
 {
-    THeaderBytes s;
+    THeaderBytes s(out);
     s.Long(static_cast<int32_t>(h.Reserved0));
     s.Long(h.BarNumber);
     s.Byte(h.Clef);
@@ -100,12 +109,12 @@ std::array<uint8_t, StoredBarHeaderSize> BarHeaderBytes(const TBarHeader& h)
     for (uint16_t t : h.JumpTargets)
         s.Word(t);
     s.Block(h.Reserved3);
-    return s.Bytes();
 }
 
 void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
 {
-    const std::array<uint8_t, StoredBarHeaderSize> bytes = BarHeaderBytes(h);
+    std::array<uint8_t, StoredBarHeaderSize> bytes;
+    EncodeBarHeader(h, bytes.data());
     s.WriteBytes(bytes.data(), bytes.size());
 }
 

@@ -2,7 +2,6 @@
 // field by field, in the order the bar holds it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace mvd {
@@ -10,8 +9,8 @@ namespace mvd {
 class TMemoryStream;
 struct TBarHeader;
 
-// The stored bytes of the header.
-std::array<uint8_t, 153> BarHeaderBytes(const TBarHeader& header);
+// Puts the header's 153 stored bytes at out.
+void EncodeBarHeader(const TBarHeader& header, uint8_t* out);
 void WriteBarHeader(TMemoryStream& s, const TBarHeader& header);
 // Throws EReadError, leaving the header untouched, when fewer than 153 bytes
 // remain.

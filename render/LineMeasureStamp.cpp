@@ -45,13 +45,16 @@ uint64_t Combine(uint64_t seed, uint64_t value)
 class TBarBytes {
 public:
     void Restart() { m_at = 0; }
-    void Put(const void* bytes, size_t n)
+    // Room for n bytes that the caller fills.
+    uint8_t* Take(size_t n)
     {
         if (m_at + n > m_bytes.size())
             m_bytes.resize(std::max(2 * m_bytes.size(), m_at + n + 1024));
-        std::memcpy(m_bytes.data() + m_at, bytes, n);
+        uint8_t* room = m_bytes.data() + m_at;
         m_at += n;
+        return room;
     }
+    void Put(const void* bytes, size_t n) { std::memcpy(Take(n), bytes, n); }
     template <typename T>
     void PutValue(T v)
     {
@@ -87,8 +90,7 @@ void PutMeasuredElement(TBarBytes& out, TScoreElement* e)
 // elements.
 void PutMeasuredBar(TBarBytes& out, const TBar& bar)
 {
-    const std::array<uint8_t, StoredBarHeaderSize> header = BarHeaderBytes(bar.Header);
-    out.Put(header.data(), header.size());
+    EncodeBarHeader(bar.Header, out.Take(StoredBarHeaderSize));
     out.PutValue<int32_t>(bar.Elements.Count());
     out.PutValue(bar.TextLines.size());
     for (const std::string& line : bar.TextLines) {
