@@ -737,11 +737,13 @@ int UpdateSystemLinesForShowing(TLayout& layout)
     TWork& work = ActiveWork();
     TLineMeasureStamp now = TakeLineMeasureStamp(work, layout, work.LayoutList.IndexOf(&layout));
     auto& stamps = ShownStamps();
+    // Stamps of layouts that are gone are dropped.
+    std::erase_if(stamps, [&](const auto& entry) { return work.LayoutList.IndexOf(entry.first) < 0; });
     const auto found = stamps.find(&layout);
     int measured = 0;
-    if (found == stamps.end() || found->second.Work != now.Work || found->second.Items != now.Items)
+    if (found == stamps.end() || found->second.Work != now.Work || found->second.Items != now.Items) {
         measured = RefreshSystemLines(layout, nullptr);
-    else {
+    } else {
         const TLineMeasureStamp& last = found->second;
         const std::function<bool(const TSystemLine&)> measure = [&](const TSystemLine& line) {
             return std::any_of(line.BarEntries.begin(), line.BarEntries.end(), [&](const TBarEntry& e) {
