@@ -167,6 +167,12 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
         for (int b = 0; b < std::min<int>(bars.Count(), static_cast<int>(shown.size())); ++b) {
             if (!shown[static_cast<size_t>(b)])
                 continue;
+            // The elements lie apart in memory, and reading them is most of
+            // the time here: those of the next bar are asked for while this
+            // one is read, so that their loads overlap.
+            if (b + 1 < bars.Count())
+                for (const auto& e : bars[b + 1]->Elements)
+                    __builtin_prefetch(e.get());
             bytes.Restart();
             PutMeasuredBar(bytes, *bars[b]);
             uint64_t& bar = stamp.Bars[static_cast<size_t>(b)];
