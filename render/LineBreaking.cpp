@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace mvd {
 
@@ -741,19 +742,27 @@ int UpdateSystemLinesForShowing(TLayout& layout)
     std::erase_if(stamps, [&](const auto& entry) { return work.LayoutList.IndexOf(entry.first) < 0; });
     const auto found = stamps.find(&layout);
     int measured = 0;
-    if (found == stamps.end() || found->second.Work != now.Work || found->second.Items != now.Items) {
+    if (found == stamps.end() || found->second.Work != now.Work || found->second.OtherItems != now.OtherItems) {
         measured = RefreshSystemLines(layout, nullptr);
     } else {
+        // A line as some line was after the last showing, over bars that
+        // are as they were, would be measured to what it is: moves between
+        // lines made since leave the lines they did not touch so.
         const TLineMeasureStamp& last = found->second;
+        std::unordered_set<const TSystemLine*> asLeft;
+        for (const auto& item : layout.Items)
+            if (const TSystemLine* line = item->As<TSystemLine>(); line && last.Lines.contains(LineDigest(*item)))
+                asLeft.insert(line);
         const std::function<bool(const TSystemLine&)> measure = [&](const TSystemLine& line) {
-            return std::any_of(line.BarEntries.begin(), line.BarEntries.end(), [&](const TBarEntry& e) {
-                return !now.SameBars(last, e.Bar, e.Bar + std::max<int>(e.BarsCovered, 1) - 1);
-            });
+            return !asLeft.contains(&line)
+                || std::any_of(line.BarEntries.begin(), line.BarEntries.end(), [&](const TBarEntry& e) {
+                       return !now.SameBars(last, e.Bar, e.Bar + std::max<int>(e.BarsCovered, 1) - 1);
+                   });
         };
         measured = RefreshSystemLines(layout, &measure);
     }
     // Measuring writes only the lines.
-    now.Items = LayoutItemsDigest(layout);
+    DigestLayoutItems(layout, now);
     stamps.insert_or_assign(&layout, std::move(now));
     return measured;
 }

@@ -139,7 +139,7 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
     WriteParameterSet(
         s, work.ParameterSet, work.ConceptSystemDef.NoteDensity, work.ConceptSystemDef.SheetOptions.data());
     stamp.Work = DigestOf(s);
-    stamp.Items = LayoutItemsDigest(layout);
+    DigestLayoutItems(layout, stamp);
 
     // Only bars the lines show are measured, and only on the staves of the
     // layout's sheets; a bar left out keeps digest 0.
@@ -182,11 +182,24 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
     return stamp;
 }
 
-uint64_t LayoutItemsDigest(const TLayout& layout)
+uint64_t LineDigest(TLayoutItem& line)
 {
     TMemoryStream s;
-    WriteLayoutItems(s, layout.Items, false);
+    WriteLayoutItem(s, line);
     return DigestOf(s);
+}
+
+void DigestLayoutItems(const TLayout& layout, TLineMeasureStamp& stamp)
+{
+    TMemoryStream others;
+    stamp.Lines.clear();
+    for (const auto& item : layout.Items) {
+        if (item->As<TSystemLine>())
+            stamp.Lines.insert(LineDigest(*item));
+        else
+            WriteLayoutItem(others, *item);
+    }
+    stamp.OtherItems = DigestOf(others);
 }
 
 } // namespace mvd

@@ -3,23 +3,29 @@
 // digests the stored form of everything measuring reads: the bars the lines
 // show (by bar index, over the voices on the layout's sheets), and apart
 // from them the work header, the voice headers with their verses and layout
-// offsets, the layout records, the layout's own items as saved (lines with
-// their widths and hidden staves, sheets, page set-up), fonts, parameters
-// and the layout that is shown (its offsets apply).
+// offsets, the layout records, the layout's own items as saved (sheets and
+// page set-up in one digest, and each line, with its widths and hidden
+// staves, in one of its own), fonts, parameters and the layout that is
+// shown (its offsets apply).
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace mvd {
 
 struct TLayout;
+struct TLayoutItem;
 struct TWork;
 
 struct TLineMeasureStamp {
     // Everything but the bars and the layout's items.
     uint64_t Work = 0;
-    uint64_t Items = 0;
+    // The layout's items but its lines, in their order.
+    uint64_t OtherItems = 0;
+    // Each line as saved, one digest a line.
+    std::unordered_set<uint64_t> Lines;
     // By bar index; bar b of every voice on the layout's sheets goes into
     // entry b, and a bar no line shows has 0.
     std::vector<uint64_t> Bars;
@@ -31,8 +37,10 @@ struct TLineMeasureStamp {
 
 // The stamp of the work's state for the layout at layoutIndex of its list.
 TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int layoutIndex);
-// The digest of the layout's items alone, for a stamp whose lines were
-// measured anew (measuring changes nothing else).
-uint64_t LayoutItemsDigest(const TLayout& layout);
+// The digest of one line as saved.
+uint64_t LineDigest(TLayoutItem& line);
+// Takes the digests of the layout's items anew, for a stamp whose lines
+// were measured since (measuring changes nothing else).
+void DigestLayoutItems(const TLayout& layout, TLineMeasureStamp& stamp);
 
 } // namespace mvd

@@ -392,9 +392,9 @@ TEST_F(LineBreakingTest, AnUpdateAfterAMoveMeasuresLikeAFullOne)
     }
 }
 
-// Showing a layout again measures only the lines whose bars an edit
-// reached, and all of them after an edit elsewhere; either way the lines
-// come out as a full update leaves them.
+// Showing a layout again measures only the lines that an edit or a move of
+// bars reached, and all of them after an edit elsewhere; either way the
+// lines come out as a full update leaves them.
 TEST_F(LineBreakingTest, ShowingALayoutAgainMeasuresLikeAFullUpdate)
 {
     using TShow = std::function<int()>;
@@ -431,13 +431,15 @@ TEST_F(LineBreakingTest, ShowingALayoutAgainMeasuresLikeAFullUpdate)
                     voice->Bars.Delete(voice->Bars.Count() - 1);
             },
             3 },
-        { "a staff hidden by the user",
+        { "a staff hidden by the user in one line",
             [](LineBreakingTest& t, const TShow&) {
                 TSystemLine& line = *t.Items()[1]->As<TSystemLine>();
                 line.StaffEntries.resize(2);
                 line.StaffEntries[0].HiddenByUser = 1;
             },
-            3 },
+            1 },
+        { "a bar pushed on to the next line",
+            [](LineBreakingTest& t, const TShow&) { PushBarToNextLine(t.Items(), 1); }, 2 },
         { "the sheet's staff size",
             [](LineBreakingTest& t, const TShow&) { t.Items()[0]->Sheet()->Staves[0]->LineHeight = 30; }, 3 },
         { "another layout shown before", [](LineBreakingTest&, const TShow&) { Cursor.CurrentLayout = -1; }, 3 },
