@@ -67,14 +67,16 @@ private:
     size_t m_at = 0;
 };
 
-// An element as measuring reads it: its own block and id (the last key of
-// the order it is entered in), and for a reference the blocks of the
-// sources its content comes from, which may lie in other bars.
+// An element as measuring reads it: its own block, id (the last key of the
+// order it is entered in) and layout (whether layout offsets apply), and
+// for a reference the blocks of the sources its content comes from, which
+// may lie in other bars.
 void PutMeasuredElement(TBarBytes& out, TScoreElement* e)
 {
     static uint32_t unsure = 0;
     out.Put(e->Packed.data(), sizeof e->Packed);
     out.PutValue<int32_t>(e->Id);
+    out.PutValue<int32_t>(e->LayoutIndex);
     TScoreElement* source = GetReferenceSource(e);
     for (int depth = 0; source; ++depth) {
         if (depth == MaxSourceChain) {
