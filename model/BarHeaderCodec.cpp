@@ -32,8 +32,7 @@ public:
     void Byte(uint8_t v) { m_out[m_at++] = v; }
     void Word(uint16_t v) { Put(v); }
     void Long(int32_t v) { Put(static_cast<uint32_t>(v)); }
-    template <size_t N>
-    void Block(const std::array<uint8_t, N>& block)
+    template <size_t N> void Block(const std::array<uint8_t, N>& block)
     {
         std::memcpy(m_out + m_at, block.data(), N);
         m_at += N;
@@ -49,8 +48,7 @@ public:
     }
 
 private:
-    template <typename T>
-    void Put(T v)
+    template <typename T> void Put(T v)
     {
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(m_out + m_at, &v, sizeof v);

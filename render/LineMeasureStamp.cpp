@@ -32,7 +32,10 @@ uint64_t DigestOf(const uint8_t* bytes, size_t size)
     return std::hash<std::string_view> {}(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
-uint64_t DigestOf(const TMemoryStream& s) { return DigestOf(s.Data.data(), s.Size()); }
+uint64_t DigestOf(const TMemoryStream& s)
+{
+    return DigestOf(s.Data.data(), s.Size());
+}
 
 uint64_t Combine(uint64_t seed, uint64_t value)
 {
@@ -55,11 +58,7 @@ public:
         return room;
     }
     void Put(const void* bytes, size_t n) { std::memcpy(Take(n), bytes, n); }
-    template <typename T>
-    void PutValue(T v)
-    {
-        Put(&v, sizeof v);
-    }
+    template <typename T> void PutValue(T v) { Put(&v, sizeof v); }
     uint64_t Digest() const { return DigestOf(m_bytes.data(), m_at); }
 
 private:
