@@ -124,9 +124,10 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
     // A new element raises the id counter; the bar it went to tells.
     header.NextElementId = 0;
     WriteWorkHeader(s, header, true);
-    // Element offsets of the layout shown apply while measuring, if its
-    // record says it keeps its own.
-    WriteLong(s, Cursor.CurrentLayout);
+    // Element offsets of the layout shown apply while measuring when it
+    // keeps its own; any other shown layout measures alike, so that going
+    // from tab to tab does not count as a change.
+    WriteLong(s, LayoutKeepsOwnOffsets(Cursor.CurrentLayout) ? Cursor.CurrentLayout : -1);
     WriteLong(s, layoutIndex);
     for (const auto& shown : work.LayoutList)
         WriteLayoutRecord(s, *shown, true);

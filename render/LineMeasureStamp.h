@@ -6,7 +6,7 @@
 // offsets, the layout records, the layout's own items as saved (sheets and
 // page set-up in one digest, and each line, with its widths and hidden
 // staves, in one of its own), fonts, parameters and the layout that is
-// shown (its offsets apply).
+// shown if it keeps its own element offsets (they apply).
 #pragma once
 
 #include <cstdint>

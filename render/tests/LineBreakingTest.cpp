@@ -442,8 +442,15 @@ TEST_F(LineBreakingTest, ShowingALayoutAgainMeasuresLikeAFullUpdate)
             [](LineBreakingTest& t, const TShow&) { PushBarToNextLine(t.Items(), 1); }, 2 },
         { "the sheet's staff size",
             [](LineBreakingTest& t, const TShow&) { t.Items()[0]->Sheet()->Staves[0]->LineHeight = 30; }, 3 },
-        { "another layout shown before", [](LineBreakingTest&, const TShow&) { Cursor.CurrentLayout = -1; }, 3 },
+        { "the concept shown before", [](LineBreakingTest&, const TShow&) { Cursor.CurrentLayout = -1; }, 0 },
         { "the layout keeping its own offsets", [](LineBreakingTest& t, const TShow&) { t.Layout().SeparateOffsets = 1; },
+            3 },
+        { "the concept shown before a layout that keeps its own offsets",
+            [](LineBreakingTest& t, const TShow& show) {
+                t.Layout().SeparateOffsets = 1;
+                show();
+                Cursor.CurrentLayout = -1;
+            },
             3 },
         { "an edit shown and taken back",
             [](LineBreakingTest& t, const TShow& show) {
