@@ -119,25 +119,24 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
 {
     TActiveWorkScope scope(work);
     TLineMeasureStamp stamp;
+    // Only what measuring reads: working times, zoom and the like change
+    // with every key and must not count. Texts take their fonts from the
+    // font table; positions are read by the work's file version.
     TMemoryStream s;
-    TWorkHeader header = work.Header;
-    // A new element raises the id counter; the bar it went to tells.
-    header.NextElementId = 0;
-    WriteWorkHeader(s, header, true);
+    WriteByte(s, work.Header.WorkFileVersion);
+    for (const TFontTableEntry& entry : work.Header.FontTable)
+        WriteFontTableEntry(s, entry);
     // Element offsets of the layout shown apply while measuring when it
     // keeps its own; any other shown layout measures alike, so that going
     // from tab to tab does not count as a change.
     WriteLong(s, LayoutKeepsOwnOffsets(Cursor.CurrentLayout) ? Cursor.CurrentLayout : -1);
     WriteLong(s, layoutIndex);
-    for (const auto& shown : work.LayoutList)
-        WriteLayoutRecord(s, *shown, true);
+    // The offsets, and how many bars each voice has (which bars exist).
+    WriteLong(s, work.VoiceList.Count());
     for (const auto& voice : work.VoiceList) {
-        WriteVoiceHeader(s, *voice, true);
         WriteVoicePrefix(s, work, *voice);
         WriteLong(s, voice->Bars.Count());
     }
-    for (const TFontTableEntry& entry : work.Header.FontTable)
-        WriteFontTableEntry(s, entry);
     WriteParameterSet(
         s, work.ParameterSet, work.ConceptSystemDef.NoteDensity, work.ConceptSystemDef.SheetOptions.data());
     stamp.Work = DigestOf(s);

@@ -1,12 +1,13 @@
 // What a layout's lines were last measured against, so that showing the
 // layout again measures only the lines whose bars changed since. The stamp
 // digests the stored form of everything measuring reads: the bars the lines
-// show (by bar index, over the voices on the layout's sheets), and apart
-// from them the work header, the voice headers with their verses and layout
-// offsets, the layout records, the layout's own items as saved (sheets and
-// page set-up in one digest, and each line, with its widths and hidden
-// staves, in one of its own), fonts, parameters and the layout that is
-// shown if it keeps its own element offsets (they apply).
+// show (by bar index, over the voices on the layout's sheets), the layout's
+// own items (sheets and page set-up in one digest, and each line, with its
+// widths and hidden staves, in one of its own), and apart from them the
+// font table, the voices' layout offsets and bar counts, the parameters and
+// whether the layout shown keeps its own offsets (they apply then). What
+// changes as the user works without changing the music (working times,
+// zoom, cursors) stays out.
 #pragma once
 
 #include <cstdint>

@@ -407,6 +407,13 @@ TEST_F(LineBreakingTest, ShowingALayoutAgainMeasuresLikeAFullUpdate)
     // holds a rest that takes its value from the rest of bar 4 of voice 0.
     const Case cases[] = {
         { "nothing changed", [](LineBreakingTest&, const TShow&) {}, 0 },
+        { "working times and zoom counted on",
+            [](LineBreakingTest& t, const TShow&) {
+                VoiceList()[0]->Header.NoteEntrySeconds += 60;
+                t.Layout().EditSeconds += 60;
+                t.Layout().ZoomPercent = 150;
+            },
+            0 },
         { "a note's width", [](LineBreakingTest& t, const TShow&) { SetRelativeWidth(t.Bar(0, 3)->Elements[0], 30); },
             1 },
         { "notes in a rest bar", [](LineBreakingTest& t, const TShow&) { t.AddNotes(1, 5, 2); }, 1 },
