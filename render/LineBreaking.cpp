@@ -742,7 +742,7 @@ int UpdateSystemLinesForShowing(TLayout& layout)
     std::erase_if(stamps, [&](const auto& entry) { return work.LayoutList.IndexOf(entry.first) < 0; });
     const auto found = stamps.find(&layout);
     int measured = 0;
-    if (found == stamps.end() || found->second.Work != now.Work || found->second.OtherItems != now.OtherItems) {
+    if (found == stamps.end() || found->second.Work != now.Work || found->second.Sheets != now.Sheets) {
         measured = RefreshSystemLines(layout, nullptr);
     } else {
         // A line as some line was after the last showing, over bars that

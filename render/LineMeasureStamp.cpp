@@ -192,15 +192,15 @@ uint64_t LineDigest(TLayoutItem& line)
 
 void DigestLayoutItems(const TLayout& layout, TLineMeasureStamp& stamp)
 {
-    TMemoryStream others;
+    TMemoryStream sheets;
     stamp.Lines.clear();
     for (const auto& item : layout.Items) {
         if (item->As<TSystemLine>())
             stamp.Lines.insert(LineDigest(*item));
-        else
-            WriteLayoutItem(others, *item);
+        else if (item->Sheet())
+            WriteLayoutItem(sheets, *item);
     }
-    stamp.OtherItems = DigestOf(others);
+    stamp.Sheets = DigestOf(sheets);
 }
 
 } // namespace mvd

@@ -2,8 +2,8 @@
 // layout again measures only the lines whose bars changed since. The stamp
 // digests the stored form of everything measuring reads: the bars the lines
 // show (by bar index, over the voices on the layout's sheets), the layout's
-// own items (sheets and page set-up in one digest, and each line, with its
-// widths and hidden staves, in one of its own), and apart from them the
+// sheets and each of its lines as saved (with their widths and hidden
+// staves; page breaks, texts and the like are not measured), and the
 // font table, the voices' layout offsets and bar counts, the parameters and
 // whether the layout shown keeps its own offsets (they apply then). What
 // changes as the user works without changing the music (working times,
@@ -23,8 +23,8 @@ struct TWork;
 struct TLineMeasureStamp {
     // Everything but the bars and the layout's items.
     uint64_t Work = 0;
-    // The layout's items but its lines, in their order.
-    uint64_t OtherItems = 0;
+    // The layout's sheets, in their order (the first of an id counts).
+    uint64_t Sheets = 0;
     // Each line as saved, one digest a line.
     std::unordered_set<uint64_t> Lines;
     // By bar index; bar b of every voice on the layout's sheets goes into

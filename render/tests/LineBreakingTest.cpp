@@ -447,6 +447,7 @@ TEST_F(LineBreakingTest, ShowingALayoutAgainMeasuresLikeAFullUpdate)
             1 },
         { "a bar pushed on to the next line",
             [](LineBreakingTest& t, const TShow&) { PushBarToNextLine(t.Items(), 1); }, 2 },
+        { "a page break added", [](LineBreakingTest& t, const TShow&) { t.AddBreak(false); }, 0 },
         { "the sheet's staff size",
             [](LineBreakingTest& t, const TShow&) { t.Items()[0]->Sheet()->Staves[0]->LineHeight = 30; }, 3 },
         { "the concept shown before", [](LineBreakingTest&, const TShow&) { Cursor.CurrentLayout = -1; }, 0 },
