@@ -143,6 +143,41 @@ void BM_SwitchScoreViewAfterEdit(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchScoreViewAfterEdit)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 
+// Showing the layout, moving a bar between its first two lines there as
+// Ctrl+Enter and Shift+Enter do (in turn), and going back: the next showing
+// measures none of the lines the move left alone.
+void BM_SwitchScoreViewAfterMove(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    const int bars = static_cast<int>(state.range(0));
+    TLayout& layout = large.Layout(bars);
+    const int index = large.layoutOfBars[bars];
+    int line = 0;
+    while (line < layout.Items.Count() && !layout.Items[line]->As<TSystemLine>())
+        ++line;
+    bool push = true;
+    for (auto _ : state) {
+        SwitchScoreView(index);
+        Cursor.aktzeile = line;
+        if (push)
+            PushBarToNextLine(layout.Items, line);
+        else
+            PullBarFromNextLine(layout.Items, line);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLinesAfterMove(layout, line);
+        SwitchScoreView(-1);
+        push = !push;
+    }
+    if (!push) {
+        PullBarFromNextLine(layout.Items, line);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLinesAfterMove(layout, line);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SwitchScoreViewAfterMove)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
 // A bar inserted into the first voice of a layout that adds new bars, with
 // the lines brought up to date and refilled, then removed again.
 void BM_InsertBarInLayout(benchmark::State& state)
