@@ -105,7 +105,8 @@ void BM_UpdateSystemLines(benchmark::State& state)
 BENCHMARK(BM_UpdateSystemLines)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Choosing a layout's tab and going back: the layout's lines brought up to
-// date, its cursor restored, the concept cursor restored.
+// date (after the first time nothing has changed, so nothing is measured),
+// its cursor restored, the concept cursor restored.
 void BM_SwitchScoreView(benchmark::State& state)
 {
     TLargeWork& large = Large();
@@ -119,6 +120,63 @@ void BM_SwitchScoreView(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SwitchScoreView)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The same after one edit each time: a note's width in the middle bar of
+// the first voice changed back and forth, so that the lines of that bar
+// are measured again at every showing.
+void BM_SwitchScoreViewAfterEdit(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    const int bars = static_cast<int>(state.range(0));
+    large.Layout(bars);
+    const int index = large.layoutOfBars[bars];
+    TScoreElement* note = large.work.VoiceList[0]->Bars[bars / 2]->Elements[0];
+    const int width = GetRelativeWidth(note);
+    for (auto _ : state) {
+        SetRelativeWidth(note, GetRelativeWidth(note) == width ? width + 1 : width);
+        SwitchScoreView(index);
+        SwitchScoreView(-1);
+    }
+    SetRelativeWidth(note, width);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SwitchScoreViewAfterEdit)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Showing the layout, moving a bar between its first two lines there as
+// Ctrl+Enter and Shift+Enter do (in turn), and going back: the next showing
+// measures none of the lines the move left alone.
+void BM_SwitchScoreViewAfterMove(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    const int bars = static_cast<int>(state.range(0));
+    TLayout& layout = large.Layout(bars);
+    const int index = large.layoutOfBars[bars];
+    int line = 0;
+    while (line < layout.Items.Count() && !layout.Items[line]->As<TSystemLine>())
+        ++line;
+    bool push = true;
+    for (auto _ : state) {
+        SwitchScoreView(index);
+        Cursor.aktzeile = line;
+        if (push)
+            PushBarToNextLine(layout.Items, line);
+        else
+            PullBarFromNextLine(layout.Items, line);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLinesAfterMove(layout, line);
+        SwitchScoreView(-1);
+        push = !push;
+    }
+    if (!push) {
+        PullBarFromNextLine(layout.Items, line);
+        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        UpdateSystemLinesAfterMove(layout, line);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SwitchScoreViewAfterMove)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 
 // A bar inserted into the first voice of a layout that adds new bars, with
 // the lines brought up to date and refilled, then removed again.

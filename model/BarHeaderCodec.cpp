@@ -3,51 +3,117 @@
 #include "Bar.h"
 #include "MemoryStream.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace mvd {
 
+static_assert(StoredBarHeaderSize == 153, "BarHeaderCodec.h names the size");
+
+namespace {
+
+// The header's bytes put together in place, so that a bar costs one write
+// instead of one per field. Values are stored little-endian.
+class THeaderBytes {
+public:
+    explicit THeaderBytes(uint8_t* out)
+        : m_out(out)
+    {
+    }
+    ~THeaderBytes() { assert(m_at == StoredBarHeaderSize); }
+    THeaderBytes(const THeaderBytes&) = delete;
+    THeaderBytes& operator=(const THeaderBytes&) = delete;
+
+    void Byte(uint8_t v) { m_out[m_at++] = v; }
+    void Word(uint16_t v) { Put(v); }
+    void Long(int32_t v) { Put(static_cast<uint32_t>(v)); }
+    template <size_t N> void Block(const std::array<uint8_t, N>& block)
+    {
+        std::memcpy(m_out + m_at, block.data(), N);
+        m_at += N;
+    }
+    // As WriteShortString stores it.
+    void ShortString(const std::string& text, size_t n)
+    {
+        const size_t length = std::min(text.size(), n - 1);
+        Byte(static_cast<uint8_t>(length));
+        std::memcpy(m_out + m_at, text.data(), length);
+        std::memset(m_out + m_at + length, 0, n - 1 - length);
+        m_at += n - 1;
+    }
+
+private:
+    template <typename T> void Put(T v)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_out + m_at, &v, sizeof v);
+            m_at += sizeof v;
+        } else {
+            for (size_t i = 0; i < sizeof v; ++i)
+                Byte(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    }
+
+    uint8_t* m_out;
+    size_t m_at = 0;
+};
+
+} // namespace
+
+void EncodeBarHeader(const TBarHeader& h, uint8_t* out)
+{
+    THeaderBytes s(out);
+    s.Long(static_cast<int32_t>(h.Reserved0));
+    s.Long(h.BarNumber);
+    s.Byte(h.Clef);
+    s.Byte(h.Key);
+    s.Byte(h.StaffLines);
+    s.Byte(h.EndBarline);
+    s.Block(h.EndBarlineSpacing);
+    s.Block(h.StartBarlineSpacing);
+    s.Byte(h.StartBarline);
+    s.Long(h.ElementCount);
+    s.Long(h.TextLineCount);
+    s.Byte(h.SectionFlags);
+    for (uint32_t w : h.Reserved1)
+        s.Long(static_cast<int32_t>(w));
+    s.Long(h.DirectiveCount);
+    s.Byte(h.OutlineMark);
+    s.Byte(static_cast<uint8_t>(h.TranspositionKey));
+    s.Byte(h.TranspositionFlags);
+    s.Word(h.NominalLength);
+    s.Byte(h.LegacyLocks);
+    s.Long(h.Tempo);
+    s.Byte(h.VoiceIndex);
+    s.Long(static_cast<int32_t>(h.Volta));
+    s.Byte(h.VoltaHeight);
+    s.Byte(h.VoltaHookHeight);
+    s.Byte(h.VoltaText);
+    s.Word(h.TextFont);
+    s.Byte(h.Numerator);
+    s.Byte(h.Denominator);
+    s.Byte(h.MetreDisplay);
+    s.Byte(h.DenominatorDisplay);
+    s.Byte(h.Reserved2);
+    s.ShortString(h.Marker, MaxMarkerLength + 1);
+    s.Byte(h.Incomplete);
+    s.Block(h.Conditions);
+    s.Block(h.RepeatHandling);
+    for (uint16_t t : h.JumpTargets)
+        s.Word(t);
+    s.Block(h.Reserved3);
+}
+
 void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
 {
-    WriteLong(s, static_cast<int32_t>(h.Reserved0));
-    WriteLong(s, h.BarNumber);
-    WriteByte(s, h.Clef);
-    WriteByte(s, h.Key);
-    WriteByte(s, h.StaffLines);
-    WriteByte(s, h.EndBarline);
-    WriteBlock(s, h.EndBarlineSpacing);
-    WriteBlock(s, h.StartBarlineSpacing);
-    WriteByte(s, h.StartBarline);
-    WriteLong(s, h.ElementCount);
-    WriteLong(s, h.TextLineCount);
-    WriteByte(s, h.SectionFlags);
-    for (uint32_t w : h.Reserved1)
-        WriteLong(s, static_cast<int32_t>(w));
-    WriteLong(s, h.DirectiveCount);
-    WriteByte(s, h.OutlineMark);
-    WriteByte(s, static_cast<uint8_t>(h.TranspositionKey));
-    WriteByte(s, h.TranspositionFlags);
-    WriteWord(s, h.NominalLength);
-    WriteByte(s, h.LegacyLocks);
-    WriteLong(s, h.Tempo);
-    WriteByte(s, h.VoiceIndex);
-    WriteLong(s, static_cast<int32_t>(h.Volta));
-    WriteByte(s, h.VoltaHeight);
-    WriteByte(s, h.VoltaHookHeight);
-    WriteByte(s, h.VoltaText);
-    WriteWord(s, h.TextFont);
-    WriteByte(s, h.Numerator);
-    WriteByte(s, h.Denominator);
-    WriteByte(s, h.MetreDisplay);
-    WriteByte(s, h.DenominatorDisplay);
-    WriteByte(s, h.Reserved2);
-    WriteShortString(s, h.Marker, MaxMarkerLength + 1);
-    WriteByte(s, h.Incomplete);
-    WriteBlock(s, h.Conditions);
-    WriteBlock(s, h.RepeatHandling);
-    for (uint16_t t : h.JumpTargets)
-        WriteWord(s, t);
-    WriteBlock(s, h.Reserved3);
+    std::array<uint8_t, StoredBarHeaderSize> bytes;
+    EncodeBarHeader(h, bytes.data());
+    s.WriteBytes(bytes.data(), bytes.size());
 }
 
 void ReadBarHeader(TMemoryStream& s, TBarHeader& header)

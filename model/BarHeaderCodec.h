@@ -2,11 +2,15 @@
 // field by field, in the order the bar holds it.
 #pragma once
 
+#include <cstdint>
+
 namespace mvd {
 
 class TMemoryStream;
 struct TBarHeader;
 
+// Puts the header's 153 stored bytes at out.
+void EncodeBarHeader(const TBarHeader& header, uint8_t* out);
 void WriteBarHeader(TMemoryStream& s, const TBarHeader& header);
 // Throws EReadError, leaving the header untouched, when fewer than 153 bytes
 // remain.

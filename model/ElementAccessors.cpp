@@ -979,6 +979,11 @@ bool IsReference(TScoreElement* e)
     return ReferenceSource(e) != nullptr;
 }
 
+TScoreElement* GetReferenceSource(TScoreElement* e)
+{
+    return ReferenceSource(e);
+}
+
 void SetReferenceFlag(TScoreElement* e, bool on, int octave)
 {
     if (e == DummyElement)

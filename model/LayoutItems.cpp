@@ -481,6 +481,11 @@ void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list, bool reduce
         std::visit(writer, item->Payload);
 }
 
+void WriteLayoutItem(TMemoryStream& s, TLayoutItem& item, bool reducedForm)
+{
+    std::visit(TItemWriter { s, reducedForm }, item.Payload);
+}
+
 int ReadLayoutItems(
     TMemoryStream& s, int count, TLayoutItemList& list, int version, uint16_t& pageBreakCounter)
 {

@@ -36,6 +36,8 @@ bool SetRichTextDocument(TTextBlockPlacement& block, std::vector<uint8_t> docume
 // The reduced form (change detection) leaves out what showing the layout
 // computes: staves hidden as empty, natural widths, joinable bars.
 void WriteLayoutItems(TMemoryStream& s, const TLayoutItemList& list, bool reducedForm = false);
+// One item as the list writes it.
+void WriteLayoutItem(TMemoryStream& s, TLayoutItem& item, bool reducedForm = false);
 // Reads count items of a stream of the given work-file version and appends
 // them; pageBreakCounter receives the number of page breaks read. Throws
 // EReadError on a short stream and ELayoutItemsError (after one message) on

@@ -226,6 +226,8 @@ void SetSymbolExtent(TScoreElement* e, double x);
 int GetTupletBase(const TScoreElement* e);
 void SetTupletBase(TScoreElement* e, int v);
 bool IsReference(TScoreElement* e);
+// The element a reference takes its content from; nullptr for any other.
+TScoreElement* GetReferenceSource(TScoreElement* e);
 // Turning the flag on for an element that is no reference yet also sets its
 // octave shift (no shift unless told otherwise); later changes of the shift
 // go through SetReferenceOctave.

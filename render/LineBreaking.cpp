@@ -4,6 +4,7 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "Layout.h"
+#include "LineMeasureStamp.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
 #include "SpacingTable.h"
@@ -16,7 +17,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace mvd {
 
@@ -658,9 +662,9 @@ std::vector<TEntryKey> EntryKeys(const TSystemLine& line)
 }
 
 // Drops entries of bars that are gone, joins rest bars and measures the
-// lines; with `measured` set, only the lines it names and those whose
-// entries the first two steps changed.
-void RefreshSystemLines(TLayout& layout, const std::vector<const TSystemLine*>* measured)
+// lines; with `measure` given, only the lines it picks and those whose
+// entries the first two steps changed. Returns how many lines it measured.
+int RefreshSystemLines(TLayout& layout, const std::function<bool(const TSystemLine&)>* measure)
 {
     TLayoutItemList& items = layout.Items;
     const TSheetMap sheets = MapSheets(items);
@@ -671,7 +675,7 @@ void RefreshSystemLines(TLayout& layout, const std::vector<const TSystemLine*>* 
         TSystemLine* line = item->As<TSystemLine>();
         if (!line)
             continue;
-        if (measured)
+        if (measure)
             before.push_back(EntryKeys(*line));
         std::erase_if(line->BarEntries, [&](const TBarEntry& e) {
             const TSystemDef* sheet = sheets[e.SheetId];
@@ -680,7 +684,7 @@ void RefreshSystemLines(TLayout& layout, const std::vector<const TSystemLine*>* 
         SyncCount(*line);
         if (!line->BarEntries.empty())
             lines.push_back(line);
-        else if (measured)
+        else if (measure)
             before.pop_back();
     }
 
@@ -688,16 +692,28 @@ void RefreshSystemLines(TLayout& layout, const std::vector<const TSystemLine*>* 
 
     auto table = CreateSpacingTable();
     auto staffTable = CreateSpacingTable();
+    int measured = 0;
     for (size_t l = 0; l < lines.size(); ++l) {
         TSystemLine* line = lines[l];
         if (line->BarEntries.empty())
             continue;
-        if (measured && std::find(measured->begin(), measured->end(), line) == measured->end()
-            && EntryKeys(*line) == before[l])
+        if (measure && !(*measure)(*line) && EntryKeys(*line) == before[l])
             continue;
         UpdateLine(*line, sheets, *table, *staffTable);
+        ++measured;
     }
     RemoveEmptyLines(items);
+    return measured;
+}
+
+// The stamps of the layouts' lines as last shown. A stamp found for a
+// layout whose place was taken by another since matches only when the
+// other's lines and everything they are measured from are alike, and then
+// they need no measuring either.
+std::unordered_map<const TLayout*, TLineMeasureStamp>& ShownStamps()
+{
+    static std::unordered_map<const TLayout*, TLineMeasureStamp> stamps;
+    return stamps;
 }
 
 } // namespace
@@ -706,13 +722,49 @@ void UpdateSystemLines(TLayout& layout) { RefreshSystemLines(layout, nullptr); }
 
 void UpdateSystemLinesAfterMove(TLayout& layout, int item)
 {
-    std::vector<const TSystemLine*> measured;
+    std::vector<const TSystemLine*> moved;
     if (item >= 0 && item < layout.Items.Count()) {
-        measured.push_back(layout.Items[item]->As<TSystemLine>());
+        moved.push_back(layout.Items[item]->As<TSystemLine>());
         if (const int next = NextLineIndex(layout.Items, item); next >= 0)
-            measured.push_back(layout.Items[next]->As<TSystemLine>());
+            moved.push_back(layout.Items[next]->As<TSystemLine>());
     }
-    RefreshSystemLines(layout, &measured);
+    const std::function<bool(const TSystemLine&)> measure
+        = [&](const TSystemLine& line) { return std::find(moved.begin(), moved.end(), &line) != moved.end(); };
+    RefreshSystemLines(layout, &measure);
+}
+
+int UpdateSystemLinesForShowing(TLayout& layout)
+{
+    TWork& work = ActiveWork();
+    TLineMeasureStamp now = TakeLineMeasureStamp(work, layout, work.LayoutList.IndexOf(&layout));
+    auto& stamps = ShownStamps();
+    // Stamps of layouts that are gone are dropped.
+    std::erase_if(stamps, [&](const auto& entry) { return work.LayoutList.IndexOf(entry.first) < 0; });
+    const auto found = stamps.find(&layout);
+    int measured = 0;
+    if (found == stamps.end() || found->second.Work != now.Work || found->second.Sheets != now.Sheets) {
+        measured = RefreshSystemLines(layout, nullptr);
+    } else {
+        // A line as some line was after the last showing, over bars that
+        // are as they were, would be measured to what it is: moves between
+        // lines made since leave the lines they did not touch so.
+        const TLineMeasureStamp& last = found->second;
+        std::unordered_set<const TSystemLine*> asLeft;
+        for (const auto& item : layout.Items)
+            if (const TSystemLine* line = item->As<TSystemLine>(); line && last.Lines.contains(LineDigest(*item)))
+                asLeft.insert(line);
+        const std::function<bool(const TSystemLine&)> measure = [&](const TSystemLine& line) {
+            return !asLeft.contains(&line)
+                || std::any_of(line.BarEntries.begin(), line.BarEntries.end(), [&](const TBarEntry& e) {
+                       return !now.SameBars(last, e.Bar, e.Bar + std::max<int>(e.BarsCovered, 1) - 1);
+                   });
+        };
+        measured = RefreshSystemLines(layout, &measure);
+    }
+    // Measuring writes only the lines.
+    DigestLayoutItems(layout, now);
+    stamps.insert_or_assign(&layout, std::move(now));
+    return measured;
 }
 
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)

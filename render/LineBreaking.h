@@ -46,6 +46,12 @@ void UpdateSystemLines(TLayout& layout);
 // only those two lines, and lines whose bar entries the update itself
 // changes, are measured again (the other lines' bars are as they were).
 void UpdateSystemLinesAfterMove(TLayout& layout, int item);
+// The update for showing the layout: the first time a full one; after that
+// only lines whose bars changed since the last time are measured, and all
+// of them when anything else they are measured from changed (sheets, the
+// layout's items, staves, fonts, parameters). Returns how many lines it
+// measured.
+int UpdateSystemLinesForShowing(TLayout& layout);
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items);
 bool IsLayoutSheetUsed(int sheetId, const TLayoutItemList& items);
 bool LayoutSharesVoices(int layoutIndex, const TSystemDef& sheet);

@@ -264,7 +264,7 @@ void SwitchScoreView(int index)
         }
     } else if (index < layouts.Count()) {
         TLayout& layout = *layouts[index];
-        UpdateSystemLines(layout);
+        UpdateSystemLinesForShowing(layout);
         ShowLayout(index);
         if (Cursor.CurrentLayout == index) {
             SelectCursorElement(Cursor.aktzeile);

@@ -5,17 +5,20 @@
 #include "LineBreaking.h"
 
 #include "LayoutFixture.h"
+#include "BufferList.h"
 #include "PageBreaking.h"
 #include "ViewState.h"
 #include "Voice.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace mvd::test {
 namespace {
 
 class LineBreakingTest : public LayoutTest {
-protected:
+public:
     TBar* Bar(int voice, int bar) { return VoiceList()[voice]->Bars[bar]; }
 
     // A voice 0 of the given bars, empty (rest bars) unless noted, and sheet 1 over it.
@@ -29,6 +32,22 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             SetRelativeWidth(AddElement(Bar(voice, bar), KindFirstNote + 10, 1 + i * 32.0 / count, 4), width);
+    }
+
+    // A fresh work of voices 0 and 1, eight bars each, notes in bars 0 to 3
+    // and 7 of voice 0 and in bar 0 of voice 1, and the lines given of
+    // sheet 1 over both, which hides staves of rests.
+    void StartTwoVoices(const char* lines)
+    {
+        ResetModelForTest();
+        SetUp();
+        AddVoice(8);
+        AddVoice(8);
+        for (int bar : { 0, 1, 2, 3, 7 })
+            AddNotes(0, bar, 2);
+        AddNotes(1, 0, 1);
+        AddSheet(1, { 0, 1 }).RestStaves = 1;
+        Build(lines);
     }
 
     std::string Lines()
@@ -352,15 +371,7 @@ TEST_F(LineBreakingTest, AnUpdateAfterAMoveMeasuresLikeAFullOne)
         SCOPED_TRACE(c.name);
         std::string results[2];
         for (int limited = 0; limited < 2; ++limited) {
-            ResetModelForTest();
-            SetUp();
-            AddVoice(8);
-            AddVoice(8);
-            for (int bar : { 0, 1, 2, 3, 7 })
-                AddNotes(0, bar, 2);
-            AddNotes(1, 0, 1);
-            AddSheet(1, { 0, 1 }).RestStaves = 1;
-            Build(c.lines);
+            StartTwoVoices(c.lines);
             UpdateSystemLines(Layout());
             int item = -1;
             for (int i = 0, seen = 0; i < Items().Count() && item < 0; ++i)
@@ -375,6 +386,116 @@ TEST_F(LineBreakingTest, AnUpdateAfterAMoveMeasuresLikeAFullOne)
                 UpdateSystemLinesAfterMove(Layout(), item);
             else
                 UpdateSystemLines(Layout());
+            results[limited] = Measured(Items());
+        }
+        EXPECT_EQ(results[1], results[0]);
+    }
+}
+
+// Showing a layout again measures only the lines that an edit or a move of
+// bars reached, and all of them after an edit elsewhere; either way the
+// lines come out as a full update leaves them.
+TEST_F(LineBreakingTest, ShowingALayoutAgainMeasuresLikeAFullUpdate)
+{
+    using TShow = std::function<int()>;
+    struct Case {
+        const char* name;
+        void (*edit)(LineBreakingTest& t, const TShow& show);
+        int measured; // lines measured by the second showing
+    };
+    // Lines [0 1 2] [3 4] [5 6 7] over voices 0 and 1; bar 6 of voice 1
+    // holds a rest that takes its value from the rest of bar 4 of voice 0.
+    const Case cases[] = {
+        { "nothing changed", [](LineBreakingTest&, const TShow&) {}, 0 },
+        { "working times and zoom counted on",
+            [](LineBreakingTest& t, const TShow&) {
+                VoiceList()[0]->Header.NoteEntrySeconds += 60;
+                t.Layout().EditSeconds += 60;
+                t.Layout().ZoomPercent = 150;
+            },
+            0 },
+        { "a note's width", [](LineBreakingTest& t, const TShow&) { SetRelativeWidth(t.Bar(0, 3)->Elements[0], 30); },
+            1 },
+        { "notes in a rest bar", [](LineBreakingTest& t, const TShow&) { t.AddNotes(1, 5, 2); }, 1 },
+        { "a bar's end spacing",
+            [](LineBreakingTest& t, const TShow&) { t.Bar(0, 1)->Header.EndBarlineSpacing[2] = 9; }, 1 },
+        { "the source of a reference in another line",
+            [](LineBreakingTest& t, const TShow&) { SetNoteValue(t.Bar(0, 4)->Elements[0], 2); }, 2 },
+        { "a bar inserted in every voice",
+            [](LineBreakingTest&, const TShow&) {
+                for (const auto& voice : VoiceList()) {
+                    TBar* bar = voice->Bars.Insert(2, CreateBar());
+                    ClearBar(bar);
+                    bar->Header.NominalLength = voice->Bars[0]->Header.NominalLength;
+                    for (int b = 0; b < voice->Bars.Count(); ++b)
+                        voice->Bars[b]->BarIndex = b;
+                }
+            },
+            3 },
+        { "the last bar deleted from every voice",
+            [](LineBreakingTest&, const TShow&) {
+                for (const auto& voice : VoiceList())
+                    voice->Bars.Delete(voice->Bars.Count() - 1);
+            },
+            3 },
+        { "a staff hidden by the user in one line",
+            [](LineBreakingTest& t, const TShow&) {
+                TSystemLine& line = *t.Items()[1]->As<TSystemLine>();
+                line.StaffEntries.resize(2);
+                line.StaffEntries[0].HiddenByUser = 1;
+            },
+            1 },
+        { "a bar pushed on to the next line",
+            [](LineBreakingTest& t, const TShow&) { PushBarToNextLine(t.Items(), 1); }, 2 },
+        { "a page break added", [](LineBreakingTest& t, const TShow&) { t.AddBreak(false); }, 0 },
+        { "the sheet's staff size",
+            [](LineBreakingTest& t, const TShow&) { t.Items()[0]->Sheet()->Staves[0]->LineHeight = 30; }, 3 },
+        { "the concept shown before", [](LineBreakingTest&, const TShow&) { Cursor.CurrentLayout = -1; }, 0 },
+        { "the layout keeping its own offsets", [](LineBreakingTest& t, const TShow&) { t.Layout().SeparateOffsets = 1; },
+            3 },
+        { "the concept shown before a layout that keeps its own offsets",
+            [](LineBreakingTest& t, const TShow& show) {
+                t.Layout().SeparateOffsets = 1;
+                show();
+                Cursor.CurrentLayout = -1;
+            },
+            3 },
+        { "an edit shown and taken back",
+            [](LineBreakingTest& t, const TShow& show) {
+                TBufferSource source;
+                source.Bar = t.Bar(0, 3);
+                RecordBufferEntry("", BufferBars, 1, 0, 3, 0, source, UndoList(), 0);
+                SetRelativeWidth(t.Bar(0, 3)->Elements[0], 30);
+                show();
+                Undo();
+            },
+            1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string results[2];
+        for (int limited = 0; limited < 2; ++limited) {
+            StartTwoVoices("[0 1 2] [3 4] [5 6 7]");
+            TScoreElement* source = AddElement(Bar(0, 4), KindRest, 1, 4);
+            TScoreElement* reference = AddElement(Bar(1, 6), KindRest, 1, 1);
+            SetElementSourceId(reference, source->Id);
+            SetReferenceFlag(reference, true);
+            ASSERT_EQ(GetReferenceSource(reference), source);
+            const TShow show = [&] {
+                if (limited)
+                    return UpdateSystemLinesForShowing(Layout());
+                UpdateSystemLines(Layout());
+                return 0;
+            };
+            show();
+            if (limited) {
+                EXPECT_EQ(show(), 0) << "shown twice";
+            }
+            c.edit(*this, show);
+            const int measured = show();
+            if (limited) {
+                EXPECT_EQ(measured, c.measured);
+            }
             results[limited] = Measured(Items());
         }
         EXPECT_EQ(results[1], results[0]);
