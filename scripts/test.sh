@@ -26,7 +26,11 @@ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# GCC 12's leak checker misreads the dynamic thread-local blocks of
+# libraries Qt loads at run time (a bogus range like 0x1025-0x800002127) and
+# crashes in its scan; without following __tls_get_addr they stay ordinary
+# heap blocks, reached through the thread's own table.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
