@@ -26,6 +26,11 @@ int AccidentalForAlteration(int alter)
 
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending)
 {
+    SettleBarAccidentalsInPlace(bar, pending);
+}
+
+void SettleBarAccidentalsInPlace(TBar* bar, std::vector<TPendingAccidental>& pending)
+{
     // Most bars are read in time order: a sort would only copy them.
     const auto earlier = [](TScoreElement* a, TScoreElement* b) {
         return GetElementPosition(a) < GetElementPosition(b);
@@ -39,9 +44,9 @@ void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending)
     };
     if (!std::is_sorted(pending.begin(), pending.end(), pendingEarlier))
         std::stable_sort(pending.begin(), pending.end(), pendingEarlier);
+    TBarAlterationWalk walk(bar, ClefAtPosition);
     for (const TPendingAccidental& p : pending)
-        if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note), ClefAtPosition)
-            != p.Alter)
+        if (walk.AlterationBefore(GetPitchStep(p.Note), GetElementPosition(p.Note)) != p.Alter)
             SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
 }
 

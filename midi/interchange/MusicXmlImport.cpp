@@ -81,6 +81,55 @@ struct TXmlChild : pugi::xml_node {
 
 inline bool Named(const TXmlChild& node, const char* name) { return SameName(node.Name, name); }
 
+// The children of a note the reader acts on. A note has a dozen of them and
+// each was compared with every name in turn; its kind is now found once,
+// from its first letter and one comparison.
+enum class ENoteChild : uint8_t {
+    Other,
+    Accidental,
+    Beam,
+    Chord,
+    Dot,
+    Duration,
+    Grace,
+    Lyric,
+    Notations,
+    Pitch,
+    Rest,
+    Staff,
+    Stem,
+    TimeModification,
+    Type,
+    Voice,
+};
+
+ENoteChild NoteChildKind(const char* name)
+{
+    const auto is = [name](const char* candidate, ENoteChild kind) {
+        return SameName(name, candidate) ? kind : ENoteChild::Other;
+    };
+    switch (name[0]) {
+    case 'a': return is("accidental", ENoteChild::Accidental);
+    case 'b': return is("beam", ENoteChild::Beam);
+    case 'c': return is("chord", ENoteChild::Chord);
+    case 'd': return name[1] == 'o' ? is("dot", ENoteChild::Dot) : is("duration", ENoteChild::Duration);
+    case 'g': return is("grace", ENoteChild::Grace);
+    case 'l': return is("lyric", ENoteChild::Lyric);
+    case 'n': return is("notations", ENoteChild::Notations);
+    case 'p': return is("pitch", ENoteChild::Pitch);
+    case 'r': return is("rest", ENoteChild::Rest);
+    case 's': return name[1] == 't' && name[2] == 'a' ? is("staff", ENoteChild::Staff) : is("stem", ENoteChild::Stem);
+    case 't': return name[1] == 'y' ? is("type", ENoteChild::Type) : is("time-modification", ENoteChild::TimeModification);
+    case 'v': return is("voice", ENoteChild::Voice);
+    default: return ENoteChild::Other;
+    }
+}
+
+struct TNoteChild {
+    pugi::xml_node Node;
+    ENoteChild Kind;
+};
+
 // Text of a number element or attribute; anything that is not a finite
 // number refuses the file.
 double ReadNumber(const char* text)
@@ -313,6 +362,7 @@ private:
             DropSlur(m_openSlurs.begin()->first);
         m_pendingClefs.assign(part.Staves.size(), -1);
         m_staffVoices.assign(part.Staves.size(), {});
+        m_accidentals.assign(part.Staves.size(), {});
         for (pugi::xml_node measure : node.children("measure")) {
             if (part.Staves[0]->Bars.Count() >= MaxBars)
                 Fail();
@@ -340,9 +390,8 @@ private:
                 end = std::max(end, m_position);
             }
             MarkShortMeasure(part, measure.attribute("implicit").as_string() == std::string("yes"), end);
-            for (TVoice* voice : part.Staves)
-                FinishBar(LastBar(voice));
-            m_accidentals.clear();
+            for (size_t staff = 0; staff < part.Staves.size(); ++staff)
+                FinishBar(LastBar(part.Staves[staff]), m_accidentals[staff]);
         }
         FinishPart();
     }
@@ -465,6 +514,7 @@ private:
             m_pendingClefs.push_back(-1);
             m_staffStarted.push_back(false);
             m_staffVoices.emplace_back();
+            m_accidentals.emplace_back();
         }
     }
 
@@ -698,27 +748,28 @@ private:
     {
         // The note's children are asked of the parser once; the first staff,
         // voice, duration and stem are the ones that count.
-        std::vector<TXmlChild>& children = m_noteChildren;
+        std::vector<TNoteChild>& children = m_noteChildren;
         children.clear();
         pugi::xml_node staffNode, voiceNode, durationNode, stemNode;
         std::vector<pugi::xml_node>& notations = m_noteNotations;
         notations.clear();
-        const auto keepFirst = [](pugi::xml_node& kept, const TXmlChild& c) {
+        const auto keepFirst = [](pugi::xml_node& kept, const pugi::xml_node& c) {
             if (!kept)
                 kept = c;
         };
-        for (TXmlChild c : node.children()) {
-            children.push_back(c);
-            if (Named(c, "staff"))
-                keepFirst(staffNode, c);
-            else if (Named(c, "voice"))
-                keepFirst(voiceNode, c);
-            else if (Named(c, "duration"))
-                keepFirst(durationNode, c);
-            else if (Named(c, "stem"))
-                keepFirst(stemNode, c);
-            else if (Named(c, "notations"))
-                notations.push_back(c);
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            const ENoteChild kind = NoteChildKind(c.name());
+            if (kind == ENoteChild::Other)
+                continue;
+            children.push_back({ c, kind });
+            switch (kind) {
+            case ENoteChild::Staff: keepFirst(staffNode, c); break;
+            case ENoteChild::Voice: keepFirst(voiceNode, c); break;
+            case ENoteChild::Duration: keepFirst(durationNode, c); break;
+            case ENoteChild::Stem: keepFirst(stemNode, c); break;
+            case ENoteChild::Notations: notations.push_back(c); break;
+            default: break;
+            }
         }
         int staff = 1;
         if (staffNode)
@@ -757,27 +808,33 @@ private:
         bool grace = false;
         bool beamed = false;
         std::vector<pugi::xml_node> attached;
-        for (const TXmlChild& c : children) {
-            if (Named(c, "grace")) {
+        for (const auto& [c, kind] : children) {
+            switch (kind) {
+            case ENoteChild::Grace:
                 grace = true;
                 SetCueSize(e, true);
                 SetHorizontalOffset(e, -30);
-            } else if (Named(c, "pitch")) {
+                break;
+            case ENoteChild::Pitch:
                 step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
                 pitched = true;
-            } else if (Named(c, "chord")) {
+                break;
+            case ENoteChild::Chord:
                 // A chord tone sounds with the note read before it, on
                 // whichever staff it stands; the running position already
                 // lies one chord duration on.
                 chord = m_lastOnset >= 0;
                 if (chord)
                     SetElementPosition(e, m_lastOnset);
-            } else if (Named(c, "rest")) {
+                break;
+            case ENoteChild::Rest:
                 rest = true;
                 wholeMeasure = std::strcmp(c.attribute("measure").value(), "yes") == 0;
-            } else if (Named(c, "duration")) {
+                break;
+            case ENoteChild::Duration:
                 advance = DurationOf(durationNode.child_value());
-            } else if (Named(c, "time-modification")) {
+                break;
+            case ENoteChild::TimeModification: {
                 std::string v;
                 if (FindXmlChildValue(c, "actual-notes", v))
                     actual = ReadInt(v.c_str());
@@ -785,19 +842,30 @@ private:
                     normal = ReadInt(v.c_str());
                 if (FindXmlChildValue(c, "normal-type", v))
                     normalType = NoteTypeCode(v);
-            } else if (Named(c, "beam")) {
+                break;
+            }
+            case ENoteChild::Beam:
                 beamed = true;
-            } else if (Named(c, "dot")) {
+                break;
+            case ENoteChild::Dot:
                 dots = std::min(dots + 1, 3);
-            } else if (Named(c, "type")) {
+                break;
+            case ENoteChild::Type:
                 code = NoteTypeCode(c.child_value());
-            } else if (Named(c, "accidental")) {
+                break;
+            case ENoteChild::Accidental: {
                 static const char* const names[] = { "double-sharp", "sharp", "natural", "flat", "flat-flat",
                     "natural-sharp", "natural-flat" };
                 if (const int at = NameIndex(c.child_value(), names); at >= 0)
                     accidental = at + 1;
-            } else if (Named(c, "notations") || Named(c, "lyric")) {
+                break;
+            }
+            case ENoteChild::Notations:
+            case ENoteChild::Lyric:
                 attached.push_back(c);
+                break;
+            default:
+                break;
             }
         }
 
@@ -826,7 +894,7 @@ private:
             if (accidental >= 0)
                 SetAccidental(e, accidental);
             else if (pitched)
-                m_accidentals.push_back({ e, alter });
+                m_accidentals[static_cast<size_t>(staff - 1)].push_back({ e, alter });
         }
         if (!chord) {
             m_lastOnset = GetElementPosition(e);
@@ -1244,7 +1312,11 @@ private:
     }
 
     // Notes with a written accidental keep it; the others are settled.
-    void FinishBar(TBar* bar) { SettleBarAccidentals(bar, m_accidentals); }
+    void FinishBar(TBar* bar, std::vector<TPendingAccidental>& pending)
+    {
+        SettleBarAccidentalsInPlace(bar, pending);
+        pending.clear();
+    }
 
     TParameterSet& m_params;
     std::map<std::string, std::vector<TPart>> m_parts;
@@ -1259,7 +1331,7 @@ private:
     std::vector<bool> m_staffStarted;
     // Per staff, the MusicXML voices met so far, by layer.
     std::vector<std::vector<std::string>> m_staffVoices;
-    std::vector<TPendingAccidental> m_accidentals;
+    std::vector<std::vector<TPendingAccidental>> m_accidentals; // by staff, of the measure being read
     struct TOpenSlur {
         TScoreElement* Start;
         int Staff;
@@ -1270,7 +1342,7 @@ private:
     std::vector<std::string> m_verseNames;
     std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer
     // Scratch lists of the note being read.
-    std::vector<TXmlChild> m_noteChildren;
+    std::vector<TNoteChild> m_noteChildren;
     std::vector<pugi::xml_node> m_noteNotations;
 };
 
