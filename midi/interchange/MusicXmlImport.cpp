@@ -389,7 +389,7 @@ private:
                     ReadBarline(child, part);
                 end = std::max(end, m_position);
             }
-            MarkShortMeasure(part, measure.attribute("implicit").as_string() == std::string("yes"), end);
+            MarkShortMeasure(part, std::strcmp(measure.attribute("implicit").as_string(), "yes") == 0, end);
             for (size_t staff = 0; staff < part.Staves.size(); ++staff)
                 FinishBar(LastBar(part.Staves[staff]), m_accidentals[staff]);
         }
@@ -398,7 +398,7 @@ private:
 
     // The voices of a staff become its layers in the order the part first
     // names them; voices beyond the layers note entry offers share the last.
-    int LayerOfVoice(int staff, const std::string& name)
+    int LayerOfVoice(int staff, const char* name)
     {
         std::vector<std::string>& met = m_staffVoices[static_cast<size_t>(staff - 1)];
         const auto it = std::find(met.begin(), met.end(), name);
@@ -726,7 +726,8 @@ private:
         int letter = 0;
         int octave = 4;
         alter = 0;
-        for (TXmlChild c : node.children()) {
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            const TXmlChild c(child);
             if (Named(c, "step")) {
                 static const char letters[] = "CDEFGAB";
                 const char* s = c.child_value();
@@ -788,8 +789,7 @@ private:
         e->Packed = DefaultNote.Packed;
         SetElementPosition(e, m_position);
         SetNoteValue(e, 4);
-        const std::string voiceName = voiceNode ? voiceNode.child_value() : "";
-        SetElementLayer(e, LayerOfVoice(staff, voiceName));
+        SetElementLayer(e, LayerOfVoice(staff, voiceNode ? voiceNode.child_value() : ""));
         bar->Elements.Add(std::move(owned));
 
         double advance = 0;
@@ -807,7 +807,8 @@ private:
         int normalType = -1;
         bool grace = false;
         bool beamed = false;
-        std::vector<pugi::xml_node> attached;
+        std::vector<pugi::xml_node>& attached = m_noteAttached;
+        attached.clear();
         for (const auto& [c, kind] : children) {
             switch (kind) {
             case ENoteChild::Grace:
@@ -904,7 +905,8 @@ private:
         SetRelativeWidth(e, std::min<int>(m_params.SpaceTable(0, std::clamp(code + 2, 0, 55)), 63));
         SetBeamState(e, !rest && code > 4 ? 1 : 0);
 
-        std::vector<int> verses;
+        std::vector<int>& verses = m_noteVerses;
+        verses.clear();
         for (const pugi::xml_node& c : attached) {
             if (Named(c, "notations"))
                 ReadNotations(c, bar, e, staff);
@@ -992,22 +994,23 @@ private:
     {
         const int step = GetPitchStep(note);
         const int layer = GetElementLayer(note);
-        std::vector<std::pair<int, bool>> slurs;
+        std::vector<std::pair<int, bool>>& slurs = m_noteSlurs;
+        slurs.clear();
         for (TXmlChild c : node.children()) {
             if (Named(c, "articulations")) {
                 for (pugi::xml_node a : c.children())
                     ReadArticulation(a, bar, note);
             } else if (Named(c, "tied")) {
-                const std::string type = c.attribute("type").value();
+                const char* type = c.attribute("type").value();
                 const int key = TieKey(staff, step);
-                if (type == "start") {
+                if (SameName(type, "start")) {
                     const int ended = RegisterPendingTie(key, layer, true);
                     if (ended >= 0)
                         AddArc(bar, note, KindSlurEnd, ended, KindSlurEnd);
                     // A full row drops the tie: its start shows no partner.
                     const int slot = RegisterPendingTie(key, layer, false);
                     AddArc(bar, note, KindSlurStart, slot >= 0 ? slot : 255, KindSlurStart);
-                } else if (type == "stop") {
+                } else if (SameName(type, "stop")) {
                     const int slot = RegisterPendingTie(key, layer, true);
                     AddArc(bar, note, KindSlurEnd, slot >= 0 ? slot : 255, KindSlurEnd);
                 }
@@ -1015,9 +1018,10 @@ private:
                 // A slur names number 1 unless it says otherwise.
                 pugi::xml_attribute number = c.attribute("number");
                 const int n = number ? ReadInt(number.value()) : 1;
-                const std::string type = c.attribute("type").value();
-                if (n >= 0 && n <= 255 && (type == "start" || type == "stop"))
-                    slurs.emplace_back(n, type == "start");
+                const char* type = c.attribute("type").value();
+                const bool start = SameName(type, "start");
+                if (n >= 0 && n <= 255 && (start || SameName(type, "stop")))
+                    slurs.emplace_back(n, start);
             }
         }
         // A note that ends one slur and starts the next of the same number
@@ -1188,10 +1192,10 @@ private:
         int stops = 0;
         for (const pugi::xml_node& notation : notations)
             for (pugi::xml_node tuplet : notation.children("tuplet")) {
-                const std::string type = tuplet.attribute("type").value();
-                if (type == "start")
+                const char* type = tuplet.attribute("type").value();
+                if (SameName(type, "start"))
                     starts.push_back(tuplet);
-                else if (type == "stop")
+                else if (SameName(type, "stop"))
                     ++stops;
             }
         for (const pugi::xml_node& start : starts)
@@ -1205,9 +1209,9 @@ private:
                 CloseTuplet(open.back());
                 open.pop_back();
             }
-        const std::string stem = stemText;
+        const int stem = SameName(stemText, "up") ? 1 : SameName(stemText, "down") ? -1 : 0;
         for (TOpenTuplet& g : open) {
-            g.Stems += stem == "up" ? 1 : stem == "down" ? -1 : 0;
+            g.Stems += stem;
             g.Last = t.Note;
             g.AllBeamed = g.AllBeamed && t.Beamed;
             g.Sum += t.Advance;
@@ -1344,6 +1348,9 @@ private:
     // Scratch lists of the note being read.
     std::vector<TNoteChild> m_noteChildren;
     std::vector<pugi::xml_node> m_noteNotations;
+    std::vector<pugi::xml_node> m_noteAttached; // its notations and lyrics
+    std::vector<int> m_noteVerses;
+    std::vector<std::pair<int, bool>> m_noteSlurs; // number, and whether it starts
 };
 
 bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)
