@@ -309,8 +309,13 @@ int TBarAlterationWalk::AlterationBefore(int step, double position)
     // bar, and the last accidental of a step in it is the one in force.
     for (; m_next < m_bar->Elements.Count(); ++m_next) {
         TScoreElement* e = m_bar->Elements[m_next];
-        if (!IsBefore(GetElementPosition(e), position))
+        // The element that ended the last walk is read once for the next.
+        const double at = m_nextPosition >= 0 ? m_nextPosition : GetElementPosition(e);
+        m_nextPosition = -1;
+        if (!IsBefore(at, position)) {
+            m_nextPosition = at;
             break;
+        }
         if (!IsNoteKind(GetElementKind(e)))
             continue;
         const int code = GetAccidental(e);

@@ -36,8 +36,8 @@ int GetAlterationBefore(TBar* bar, int step, double position, TClefAtPosition cl
 // position order, asked at positions that never decrease: the bar is walked
 // once for all of them, not once per note, which makes settling a read bar
 // linear. An element the walk has passed must keep its step and accidental;
-// the notes asked about may still change until the walk passes them. A bar
-// with clef changes, or out of order, is asked note by note.
+// the notes asked about may still take accidentals until the walk passes
+// them. A bar with clef changes, or out of order, is asked note by note.
 class TBarAlterationWalk {
 public:
     explicit TBarAlterationWalk(TBar* bar, TClefAtPosition clefAt = nullptr);
@@ -51,6 +51,7 @@ private:
     bool m_noteByNote = false;
     bool m_keyChanges = false;
     int m_next = 0; // the first element not yet before the positions asked
+    double m_nextPosition = -1; // its position once read; positions are never negative
     std::array<int8_t, Steps> m_alteration; // of the last accidental passed on each step
 };
 // Clef in force at the element; the key byte in force through key.

@@ -453,6 +453,8 @@ private:
         std::unique_ptr<TBar> bar = CreateBar();
         TBarHeader& h = bar->Header;
         if (index > 0) {
+            // Measures of a part mostly hold as much as the one before.
+            bar->Elements.Reserve(voice->Bars[index - 1]->Elements.Count());
             const TBarHeader& p = voice->Bars[index - 1]->Header;
             h.Clef = p.Clef;
             h.Key = p.Key;
