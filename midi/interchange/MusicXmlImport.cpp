@@ -105,8 +105,10 @@ enum class ENoteChild : uint8_t {
 
 ENoteChild NoteChildKind(const char* name)
 {
+    // The first letter has picked the candidate, so the comparison mostly
+    // runs to the end, where the library's beats a loop per letter.
     const auto is = [name](const char* candidate, ENoteChild kind) {
-        return SameName(name, candidate) ? kind : ENoteChild::Other;
+        return std::strcmp(name, candidate) == 0 ? kind : ENoteChild::Other;
     };
     switch (name[0]) {
     case 'a': return is("accidental", ENoteChild::Accidental);
