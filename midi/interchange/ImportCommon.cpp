@@ -56,6 +56,8 @@ void SettleBarAccidentalsInPlace(TBar* bar, std::vector<TPendingAccidental>& pen
 {
     SortByPosition(bar);
     std::erase_if(pending, [bar](const TPendingAccidental& p) { return p.Note->Place.Bar != bar; });
+    if (pending.empty())
+        return;
     bool inOrder = true;
     double last = 0;
     for (size_t i = 0; i < pending.size() && inOrder; ++i) {

@@ -730,18 +730,19 @@ private:
         int letter = 0;
         int octave = 4;
         alter = 0;
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            const TXmlChild c(child);
-            if (Named(c, "step")) {
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            // The three names differ in their first letters.
+            const char* name = c.name();
+            if (name[0] == 's' && SameName(name, "step")) {
                 static const char letters[] = "CDEFGAB";
                 const char* s = c.child_value();
                 const char* at = s[0] && !s[1] ? std::strchr(letters, s[0]) : nullptr;
                 if (!at)
                     Fail();
                 letter = static_cast<int>(at - letters);
-            } else if (Named(c, "alter")) {
+            } else if (name[0] == 'a' && SameName(name, "alter")) {
                 alter = static_cast<int>(std::clamp<int64_t>(Round(ReadNumber(c.child_value())), -2, 2));
-            } else if (Named(c, "octave")) {
+            } else if (name[0] == 'o' && SameName(name, "octave")) {
                 octave = std::clamp(ReadInt(c.child_value()), -20, 20);
             }
         }
