@@ -81,9 +81,9 @@ struct TXmlChild : pugi::xml_node {
 
 inline bool Named(const TXmlChild& node, const char* name) { return SameName(node.Name, name); }
 
-// The children of a note the reader acts on. A note has a dozen of them and
-// each was compared with every name in turn; its kind is now found once,
-// from its first letter and one comparison.
+// The children of a note the reader acts on. Notes are most of a score, and
+// comparing each child with every name in turn would cost a dozen
+// comparisons per child: the first letter picks the one name to check.
 enum class ENoteChild : uint8_t {
     Other,
     Accidental,
