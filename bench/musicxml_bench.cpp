@@ -1,7 +1,8 @@
 // Opening MusicXML: the bare XML parse against the whole import (parse and
 // building the voices) and against the open as the program does it (import
 // and formatting every bar with "Eingabe"), for generated scores per 1000
-// notes, a score of 22 parts and the largest file of the test data.
+// notes, a score of 22 parts, the largest file of the test data and each
+// real score of the samples (the files named .musicxml there).
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -13,10 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,12 @@ std::string GeneratedScore(int parts, int notesPerPart)
     return xml + "</score-partwise>";
 }
 
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string LargestTestFile()
 {
     std::string best;
@@ -70,8 +79,20 @@ std::string LargestTestFile()
                 size = e.file_size();
                 best = e.path().string();
             }
-    std::ifstream in(best, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return best.empty() ? std::string() : ReadFile(best);
+}
+
+// Whole pieces as notation programs write them, sorted by name so that the
+// report keeps its order.
+std::vector<std::filesystem::path> RealScores()
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(test::TestDataDir() / "musicxml" / "samples", ec))
+        if (e.path().extension() == ".musicxml")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 void BareParse(benchmark::State& state, const std::string& xml)
@@ -124,6 +145,8 @@ int main(int argc, char** argv)
         Register("Notes" + std::to_string(notes), GeneratedScore(1, notes));
     Register("Parts22", GeneratedScore(22, 136));
     Register("LargestTestFile", LargestTestFile());
+    for (const auto& file : RealScores())
+        Register("Score/" + file.stem().string(), ReadFile(file));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

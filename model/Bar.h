@@ -99,6 +99,11 @@ public:
     // Reorders with a strict weak order on element pointers.
     template <typename Less>
     void Sort(Less less);
+    // Reorders stably by one key per element, keys[i] being the key of the
+    // element now at index i: each key is computed once, not at every
+    // comparison.
+    template <typename Key>
+    void SortByKeys(const std::vector<Key>& keys);
     void Freeze() { m_frozen = true; }
     bool Frozen() const { return m_frozen; }
 
@@ -191,6 +196,19 @@ void TElementList::Sort(Less less)
         return;
     std::stable_sort(m_items.begin(), m_items.end(),
                      [&](const TElementPtr& a, const TElementPtr& b) { return less(a.get(), b.get()); });
+    Renumber(0);
+}
+
+template <typename Key>
+void TElementList::SortByKeys(const std::vector<Key>& keys)
+{
+    if (m_frozen)
+        return;
+    // The places are renumbered only after the sort, so while it moves the
+    // elements each one's place still finds its key.
+    std::stable_sort(m_items.begin(), m_items.end(), [&](const TElementPtr& a, const TElementPtr& b) {
+        return keys[static_cast<size_t>(a->Place.Index)] < keys[static_cast<size_t>(b->Place.Index)];
+    });
     Renumber(0);
 }
 

@@ -284,6 +284,56 @@ int GetAlterationBefore(TBar* bar, int step, double position, TClefAtPosition cl
     return KeyAccidentalForStep(pitch, KeyInForce(bar, bar->Elements.Count() - 1, position) - 8);
 }
 
+TBarAlterationWalk::TBarAlterationWalk(TBar* bar, TClefAtPosition clefAt)
+    : m_bar(bar ? bar : EmptyBar)
+    , m_clefAt(clefAt)
+{
+    m_alteration.fill(NoAccidental);
+    double last = 0;
+    for (int i = 0; i < m_bar->Elements.Count(); ++i) {
+        TScoreElement* e = m_bar->Elements[i];
+        const int kind = GetElementKind(e);
+        const double at = GetElementPosition(e);
+        if (kind == KindClefChange || (i > 0 && at < last))
+            m_noteByNote = true;
+        m_keyChanges = m_keyChanges || kind == KindKeyChange;
+        last = at;
+    }
+}
+
+int TBarAlterationWalk::AlterationBefore(int step, double position)
+{
+    if (m_noteByNote || step < 0 || step >= Steps)
+        return GetAlterationBefore(m_bar, step, position, m_clefAt);
+    // In position order the elements before a position are a prefix of the
+    // bar, and the last accidental of a step in it is the one in force.
+    for (; m_next < m_bar->Elements.Count(); ++m_next) {
+        TScoreElement* e = m_bar->Elements[m_next];
+        // The element that ended the last walk is read once for the next.
+        const double at = m_nextPosition >= 0 ? m_nextPosition : GetElementPosition(e);
+        m_nextPosition = -1;
+        if (!IsBefore(at, position)) {
+            m_nextPosition = at;
+            break;
+        }
+        if (!IsNoteKind(GetElementKind(e)))
+            continue;
+        const int code = GetAccidental(e);
+        if (code == 0 || code > LastPitchAccidental)
+            continue;
+        const int passed = GetPitchStep(e);
+        if (passed < 0 || passed >= Steps) {
+            m_noteByNote = true;
+            return GetAlterationBefore(m_bar, step, position, m_clefAt);
+        }
+        m_alteration[static_cast<size_t>(passed)] = static_cast<int8_t>(AlterationOfAccidental(code));
+    }
+    if (m_alteration[static_cast<size_t>(step)] != NoAccidental)
+        return m_alteration[static_cast<size_t>(step)];
+    const int key = m_keyChanges ? KeyInForce(m_bar, m_bar->Elements.Count() - 1, position) : m_bar->Header.Key;
+    return KeyAccidentalForStep(ApplyClefOffset(step, m_bar->Header.Clef), key - 8);
+}
+
 int GetClefAndKeyAtElement(TBar* bar, int voice, int elementIndex, int& key)
 {
     if (!bar)

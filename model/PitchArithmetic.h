@@ -6,6 +6,8 @@
 // Keys are -7..7 unless a name says "key byte" (the stored form, key + 8).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace mvd {
@@ -29,6 +31,29 @@ int AlterationOfAccidental(int code);
 // bar's own clef without it).
 using TClefAtPosition = int (*)(TBar* bar, int position);
 int GetAlterationBefore(TBar* bar, int step, double position, TClefAtPosition clefAt = nullptr);
+
+// GetAlterationBefore for many notes of one bar whose elements stand in
+// position order, asked at positions that never decrease: the bar is walked
+// once for all of them, not once per note, which makes settling a read bar
+// linear. An element the walk has passed must keep its step and accidental;
+// the notes asked about may still take accidentals until the walk passes
+// them. A bar with clef changes, or out of order, is asked note by note.
+class TBarAlterationWalk {
+public:
+    explicit TBarAlterationWalk(TBar* bar, TClefAtPosition clefAt = nullptr);
+    int AlterationBefore(int step, double position);
+
+private:
+    static constexpr int Steps = 64;
+    static constexpr int8_t NoAccidental = INT8_MIN;
+    TBar* m_bar;
+    TClefAtPosition m_clefAt;
+    bool m_noteByNote = false;
+    bool m_keyChanges = false;
+    int m_next = 0; // the first element not yet before the positions asked
+    double m_nextPosition = -1; // its position once read; positions are never negative
+    std::array<int8_t, Steps> m_alteration; // of the last accidental passed on each step
+};
 // Clef in force at the element; the key byte in force through key.
 int GetClefAndKeyAtElement(TBar* bar, int voice, int elementIndex, int& key);
 std::string PitchName(int step, int clef);

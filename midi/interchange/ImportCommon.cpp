@@ -24,24 +24,54 @@ int AccidentalForAlteration(int alter)
     }
 }
 
+namespace {
+
+// Each position is read once: most bars are read in time order, and a sort
+// would only copy them.
+void SortByPosition(TBar* bar)
+{
+    const int count = bar->Elements.Count();
+    double last = 0;
+    for (int i = 0; i < count; ++i) {
+        const double at = GetElementPosition(bar->Elements[i]);
+        if (i > 0 && at < last) {
+            std::vector<double> positions(static_cast<size_t>(count));
+            for (int k = 0; k < count; ++k)
+                positions[static_cast<size_t>(k)] = GetElementPosition(bar->Elements[k]);
+            bar->Elements.SortByKeys(positions);
+            return;
+        }
+        last = at;
+    }
+}
+
+} // namespace
+
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending)
 {
-    // Most bars are read in time order: a sort would only copy them.
-    const auto earlier = [](TScoreElement* a, TScoreElement* b) {
-        return GetElementPosition(a) < GetElementPosition(b);
-    };
-    const auto elementEarlier = [&](const TElementPtr& a, const TElementPtr& b) { return earlier(a.get(), b.get()); };
-    if (!std::is_sorted(bar->Elements.begin(), bar->Elements.end(), elementEarlier))
-        bar->Elements.Sort(earlier);
+    SettleBarAccidentalsInPlace(bar, pending);
+}
+
+void SettleBarAccidentalsInPlace(TBar* bar, std::vector<TPendingAccidental>& pending)
+{
+    SortByPosition(bar);
     std::erase_if(pending, [bar](const TPendingAccidental& p) { return p.Note->Place.Bar != bar; });
-    const auto pendingEarlier = [&](const TPendingAccidental& a, const TPendingAccidental& b) {
-        return earlier(a.Note, b.Note);
-    };
-    if (!std::is_sorted(pending.begin(), pending.end(), pendingEarlier))
-        std::stable_sort(pending.begin(), pending.end(), pendingEarlier);
+    if (pending.empty())
+        return;
+    bool inOrder = true;
+    double last = 0;
+    for (size_t i = 0; i < pending.size() && inOrder; ++i) {
+        const double at = GetElementPosition(pending[i].Note);
+        inOrder = i == 0 || !(at < last);
+        last = at;
+    }
+    if (!inOrder)
+        std::stable_sort(pending.begin(), pending.end(), [](const TPendingAccidental& a, const TPendingAccidental& b) {
+            return GetElementPosition(a.Note) < GetElementPosition(b.Note);
+        });
+    TBarAlterationWalk walk(bar, ClefAtPosition);
     for (const TPendingAccidental& p : pending)
-        if (GetAlterationBefore(bar, GetPitchStep(p.Note), GetElementPosition(p.Note), ClefAtPosition)
-            != p.Alter)
+        if (walk.AlterationBefore(GetPitchStep(p.Note), GetElementPosition(p.Note)) != p.Alter)
             SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
 }
 

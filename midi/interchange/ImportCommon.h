@@ -24,6 +24,9 @@ int AccidentalForAlteration(int alter);
 // key and the earlier notes of the bar give, read under the clef in force
 // at the note. Pending notes of other bars are left alone.
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending);
+// The same with the pending list filtered and sorted in place, so that a
+// reader that settles bar after bar keeps the list's room.
+void SettleBarAccidentalsInPlace(TBar* bar, std::vector<TPendingAccidental>& pending);
 // Appends a clef change to the clef code at the position.
 void AddClefChange(TBar* bar, double position, int code, int layer, const TParameterSet& params);
 // Appends a change of the kind (key or metre) at the bar's end, where the

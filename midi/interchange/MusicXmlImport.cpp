@@ -81,6 +81,57 @@ struct TXmlChild : pugi::xml_node {
 
 inline bool Named(const TXmlChild& node, const char* name) { return SameName(node.Name, name); }
 
+// The children of a note the reader acts on. Notes are most of a score, and
+// comparing each child with every name in turn would cost a dozen
+// comparisons per child: the first letter picks the one name to check.
+enum class ENoteChild : uint8_t {
+    Other,
+    Accidental,
+    Beam,
+    Chord,
+    Dot,
+    Duration,
+    Grace,
+    Lyric,
+    Notations,
+    Pitch,
+    Rest,
+    Staff,
+    Stem,
+    TimeModification,
+    Type,
+    Voice,
+};
+
+ENoteChild NoteChildKind(const char* name)
+{
+    // The first letter has picked the candidate, so the comparison mostly
+    // runs to the end, where the library's beats a loop per letter.
+    const auto is = [name](const char* candidate, ENoteChild kind) {
+        return std::strcmp(name, candidate) == 0 ? kind : ENoteChild::Other;
+    };
+    switch (name[0]) {
+    case 'a': return is("accidental", ENoteChild::Accidental);
+    case 'b': return is("beam", ENoteChild::Beam);
+    case 'c': return is("chord", ENoteChild::Chord);
+    case 'd': return name[1] == 'o' ? is("dot", ENoteChild::Dot) : is("duration", ENoteChild::Duration);
+    case 'g': return is("grace", ENoteChild::Grace);
+    case 'l': return is("lyric", ENoteChild::Lyric);
+    case 'n': return is("notations", ENoteChild::Notations);
+    case 'p': return is("pitch", ENoteChild::Pitch);
+    case 'r': return is("rest", ENoteChild::Rest);
+    case 's': return name[1] == 't' && name[2] == 'a' ? is("staff", ENoteChild::Staff) : is("stem", ENoteChild::Stem);
+    case 't': return name[1] == 'y' ? is("type", ENoteChild::Type) : is("time-modification", ENoteChild::TimeModification);
+    case 'v': return is("voice", ENoteChild::Voice);
+    default: return ENoteChild::Other;
+    }
+}
+
+struct TNoteChild {
+    pugi::xml_node Node;
+    ENoteChild Kind;
+};
+
 // Text of a number element or attribute; anything that is not a finite
 // number refuses the file.
 double ReadNumber(const char* text)
@@ -313,6 +364,7 @@ private:
             DropSlur(m_openSlurs.begin()->first);
         m_pendingClefs.assign(part.Staves.size(), -1);
         m_staffVoices.assign(part.Staves.size(), {});
+        m_accidentals.assign(part.Staves.size(), {});
         for (pugi::xml_node measure : node.children("measure")) {
             if (part.Staves[0]->Bars.Count() >= MaxBars)
                 Fail();
@@ -339,17 +391,16 @@ private:
                     ReadBarline(child, part);
                 end = std::max(end, m_position);
             }
-            MarkShortMeasure(part, measure.attribute("implicit").as_string() == std::string("yes"), end);
-            for (TVoice* voice : part.Staves)
-                FinishBar(LastBar(voice));
-            m_accidentals.clear();
+            MarkShortMeasure(part, std::strcmp(measure.attribute("implicit").as_string(), "yes") == 0, end);
+            for (size_t staff = 0; staff < part.Staves.size(); ++staff)
+                FinishBar(LastBar(part.Staves[staff]), m_accidentals[staff]);
         }
         FinishPart();
     }
 
     // The voices of a staff become its layers in the order the part first
     // names them; voices beyond the layers note entry offers share the last.
-    int LayerOfVoice(int staff, const std::string& name)
+    int LayerOfVoice(int staff, const char* name)
     {
         std::vector<std::string>& met = m_staffVoices[static_cast<size_t>(staff - 1)];
         const auto it = std::find(met.begin(), met.end(), name);
@@ -404,6 +455,8 @@ private:
         std::unique_ptr<TBar> bar = CreateBar();
         TBarHeader& h = bar->Header;
         if (index > 0) {
+            // Measures of a part mostly hold as much as the one before.
+            bar->Elements.Reserve(voice->Bars[index - 1]->Elements.Count());
             const TBarHeader& p = voice->Bars[index - 1]->Header;
             h.Clef = p.Clef;
             h.Key = p.Key;
@@ -465,6 +518,7 @@ private:
             m_pendingClefs.push_back(-1);
             m_staffStarted.push_back(false);
             m_staffVoices.emplace_back();
+            m_accidentals.emplace_back();
         }
     }
 
@@ -676,17 +730,19 @@ private:
         int letter = 0;
         int octave = 4;
         alter = 0;
-        for (TXmlChild c : node.children()) {
-            if (Named(c, "step")) {
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            // The three names differ in their first letters.
+            const char* name = c.name();
+            if (name[0] == 's' && SameName(name, "step")) {
                 static const char letters[] = "CDEFGAB";
                 const char* s = c.child_value();
                 const char* at = s[0] && !s[1] ? std::strchr(letters, s[0]) : nullptr;
                 if (!at)
                     Fail();
                 letter = static_cast<int>(at - letters);
-            } else if (Named(c, "alter")) {
+            } else if (name[0] == 'a' && SameName(name, "alter")) {
                 alter = static_cast<int>(std::clamp<int64_t>(Round(ReadNumber(c.child_value())), -2, 2));
-            } else if (Named(c, "octave")) {
+            } else if (name[0] == 'o' && SameName(name, "octave")) {
                 octave = std::clamp(ReadInt(c.child_value()), -20, 20);
             }
         }
@@ -698,27 +754,28 @@ private:
     {
         // The note's children are asked of the parser once; the first staff,
         // voice, duration and stem are the ones that count.
-        std::vector<TXmlChild>& children = m_noteChildren;
+        std::vector<TNoteChild>& children = m_noteChildren;
         children.clear();
         pugi::xml_node staffNode, voiceNode, durationNode, stemNode;
         std::vector<pugi::xml_node>& notations = m_noteNotations;
         notations.clear();
-        const auto keepFirst = [](pugi::xml_node& kept, const TXmlChild& c) {
+        const auto keepFirst = [](pugi::xml_node& kept, const pugi::xml_node& c) {
             if (!kept)
                 kept = c;
         };
-        for (TXmlChild c : node.children()) {
-            children.push_back(c);
-            if (Named(c, "staff"))
-                keepFirst(staffNode, c);
-            else if (Named(c, "voice"))
-                keepFirst(voiceNode, c);
-            else if (Named(c, "duration"))
-                keepFirst(durationNode, c);
-            else if (Named(c, "stem"))
-                keepFirst(stemNode, c);
-            else if (Named(c, "notations"))
-                notations.push_back(c);
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            const ENoteChild kind = NoteChildKind(c.name());
+            if (kind == ENoteChild::Other)
+                continue;
+            children.push_back({ c, kind });
+            switch (kind) {
+            case ENoteChild::Staff: keepFirst(staffNode, c); break;
+            case ENoteChild::Voice: keepFirst(voiceNode, c); break;
+            case ENoteChild::Duration: keepFirst(durationNode, c); break;
+            case ENoteChild::Stem: keepFirst(stemNode, c); break;
+            case ENoteChild::Notations: notations.push_back(c); break;
+            default: break;
+            }
         }
         int staff = 1;
         if (staffNode)
@@ -737,8 +794,7 @@ private:
         e->Packed = DefaultNote.Packed;
         SetElementPosition(e, m_position);
         SetNoteValue(e, 4);
-        const std::string voiceName = voiceNode ? voiceNode.child_value() : "";
-        SetElementLayer(e, LayerOfVoice(staff, voiceName));
+        SetElementLayer(e, LayerOfVoice(staff, voiceNode ? voiceNode.child_value() : ""));
         bar->Elements.Add(std::move(owned));
 
         double advance = 0;
@@ -756,28 +812,35 @@ private:
         int normalType = -1;
         bool grace = false;
         bool beamed = false;
-        std::vector<pugi::xml_node> attached;
-        for (const TXmlChild& c : children) {
-            if (Named(c, "grace")) {
+        std::vector<pugi::xml_node>& attached = m_noteAttached;
+        attached.clear();
+        for (const auto& [c, kind] : children) {
+            switch (kind) {
+            case ENoteChild::Grace:
                 grace = true;
                 SetCueSize(e, true);
                 SetHorizontalOffset(e, -30);
-            } else if (Named(c, "pitch")) {
+                break;
+            case ENoteChild::Pitch:
                 step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
                 pitched = true;
-            } else if (Named(c, "chord")) {
+                break;
+            case ENoteChild::Chord:
                 // A chord tone sounds with the note read before it, on
                 // whichever staff it stands; the running position already
                 // lies one chord duration on.
                 chord = m_lastOnset >= 0;
                 if (chord)
                     SetElementPosition(e, m_lastOnset);
-            } else if (Named(c, "rest")) {
+                break;
+            case ENoteChild::Rest:
                 rest = true;
                 wholeMeasure = std::strcmp(c.attribute("measure").value(), "yes") == 0;
-            } else if (Named(c, "duration")) {
+                break;
+            case ENoteChild::Duration:
                 advance = DurationOf(durationNode.child_value());
-            } else if (Named(c, "time-modification")) {
+                break;
+            case ENoteChild::TimeModification: {
                 std::string v;
                 if (FindXmlChildValue(c, "actual-notes", v))
                     actual = ReadInt(v.c_str());
@@ -785,19 +848,30 @@ private:
                     normal = ReadInt(v.c_str());
                 if (FindXmlChildValue(c, "normal-type", v))
                     normalType = NoteTypeCode(v);
-            } else if (Named(c, "beam")) {
+                break;
+            }
+            case ENoteChild::Beam:
                 beamed = true;
-            } else if (Named(c, "dot")) {
+                break;
+            case ENoteChild::Dot:
                 dots = std::min(dots + 1, 3);
-            } else if (Named(c, "type")) {
+                break;
+            case ENoteChild::Type:
                 code = NoteTypeCode(c.child_value());
-            } else if (Named(c, "accidental")) {
+                break;
+            case ENoteChild::Accidental: {
                 static const char* const names[] = { "double-sharp", "sharp", "natural", "flat", "flat-flat",
                     "natural-sharp", "natural-flat" };
                 if (const int at = NameIndex(c.child_value(), names); at >= 0)
                     accidental = at + 1;
-            } else if (Named(c, "notations") || Named(c, "lyric")) {
+                break;
+            }
+            case ENoteChild::Notations:
+            case ENoteChild::Lyric:
                 attached.push_back(c);
+                break;
+            default:
+                break;
             }
         }
 
@@ -826,7 +900,7 @@ private:
             if (accidental >= 0)
                 SetAccidental(e, accidental);
             else if (pitched)
-                m_accidentals.push_back({ e, alter });
+                m_accidentals[static_cast<size_t>(staff - 1)].push_back({ e, alter });
         }
         if (!chord) {
             m_lastOnset = GetElementPosition(e);
@@ -836,7 +910,8 @@ private:
         SetRelativeWidth(e, std::min<int>(m_params.SpaceTable(0, std::clamp(code + 2, 0, 55)), 63));
         SetBeamState(e, !rest && code > 4 ? 1 : 0);
 
-        std::vector<int> verses;
+        std::vector<int>& verses = m_noteVerses;
+        verses.clear();
         for (const pugi::xml_node& c : attached) {
             if (Named(c, "notations"))
                 ReadNotations(c, bar, e, staff);
@@ -924,22 +999,23 @@ private:
     {
         const int step = GetPitchStep(note);
         const int layer = GetElementLayer(note);
-        std::vector<std::pair<int, bool>> slurs;
+        std::vector<std::pair<int, bool>>& slurs = m_noteSlurs;
+        slurs.clear();
         for (TXmlChild c : node.children()) {
             if (Named(c, "articulations")) {
                 for (pugi::xml_node a : c.children())
                     ReadArticulation(a, bar, note);
             } else if (Named(c, "tied")) {
-                const std::string type = c.attribute("type").value();
+                const char* type = c.attribute("type").value();
                 const int key = TieKey(staff, step);
-                if (type == "start") {
+                if (SameName(type, "start")) {
                     const int ended = RegisterPendingTie(key, layer, true);
                     if (ended >= 0)
                         AddArc(bar, note, KindSlurEnd, ended, KindSlurEnd);
                     // A full row drops the tie: its start shows no partner.
                     const int slot = RegisterPendingTie(key, layer, false);
                     AddArc(bar, note, KindSlurStart, slot >= 0 ? slot : 255, KindSlurStart);
-                } else if (type == "stop") {
+                } else if (SameName(type, "stop")) {
                     const int slot = RegisterPendingTie(key, layer, true);
                     AddArc(bar, note, KindSlurEnd, slot >= 0 ? slot : 255, KindSlurEnd);
                 }
@@ -947,9 +1023,10 @@ private:
                 // A slur names number 1 unless it says otherwise.
                 pugi::xml_attribute number = c.attribute("number");
                 const int n = number ? ReadInt(number.value()) : 1;
-                const std::string type = c.attribute("type").value();
-                if (n >= 0 && n <= 255 && (type == "start" || type == "stop"))
-                    slurs.emplace_back(n, type == "start");
+                const char* type = c.attribute("type").value();
+                const bool start = SameName(type, "start");
+                if (n >= 0 && n <= 255 && (start || SameName(type, "stop")))
+                    slurs.emplace_back(n, start);
             }
         }
         // A note that ends one slur and starts the next of the same number
@@ -1120,10 +1197,10 @@ private:
         int stops = 0;
         for (const pugi::xml_node& notation : notations)
             for (pugi::xml_node tuplet : notation.children("tuplet")) {
-                const std::string type = tuplet.attribute("type").value();
-                if (type == "start")
+                const char* type = tuplet.attribute("type").value();
+                if (SameName(type, "start"))
                     starts.push_back(tuplet);
-                else if (type == "stop")
+                else if (SameName(type, "stop"))
                     ++stops;
             }
         for (const pugi::xml_node& start : starts)
@@ -1137,9 +1214,9 @@ private:
                 CloseTuplet(open.back());
                 open.pop_back();
             }
-        const std::string stem = stemText;
+        const int stem = SameName(stemText, "up") ? 1 : SameName(stemText, "down") ? -1 : 0;
         for (TOpenTuplet& g : open) {
-            g.Stems += stem == "up" ? 1 : stem == "down" ? -1 : 0;
+            g.Stems += stem;
             g.Last = t.Note;
             g.AllBeamed = g.AllBeamed && t.Beamed;
             g.Sum += t.Advance;
@@ -1244,7 +1321,11 @@ private:
     }
 
     // Notes with a written accidental keep it; the others are settled.
-    void FinishBar(TBar* bar) { SettleBarAccidentals(bar, m_accidentals); }
+    void FinishBar(TBar* bar, std::vector<TPendingAccidental>& pending)
+    {
+        SettleBarAccidentalsInPlace(bar, pending);
+        pending.clear();
+    }
 
     TParameterSet& m_params;
     std::map<std::string, std::vector<TPart>> m_parts;
@@ -1259,7 +1340,7 @@ private:
     std::vector<bool> m_staffStarted;
     // Per staff, the MusicXML voices met so far, by layer.
     std::vector<std::vector<std::string>> m_staffVoices;
-    std::vector<TPendingAccidental> m_accidentals;
+    std::vector<std::vector<TPendingAccidental>> m_accidentals; // by staff, of the measure being read
     struct TOpenSlur {
         TScoreElement* Start;
         int Staff;
@@ -1270,8 +1351,11 @@ private:
     std::vector<std::string> m_verseNames;
     std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer
     // Scratch lists of the note being read.
-    std::vector<TXmlChild> m_noteChildren;
+    std::vector<TNoteChild> m_noteChildren;
     std::vector<pugi::xml_node> m_noteNotations;
+    std::vector<pugi::xml_node> m_noteAttached; // its notations and lyrics
+    std::vector<int> m_noteVerses;
+    std::vector<std::pair<int, bool>> m_noteSlurs; // number, and whether it starts
 };
 
 bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)

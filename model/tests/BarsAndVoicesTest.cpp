@@ -54,6 +54,24 @@ TEST_F(BarsAndVoices, NeitherSentinelCanBeChanged)
     EXPECT_EQ(empty->Header.Tempo, 0);
 }
 
+// Sorting by keys computed beforehand keeps equal keys in their order, as
+// Sort does, and leaves every element knowing its new place.
+TEST_F(BarsAndVoices, SortByKeysIsStableAndRenumbersPlaces)
+{
+    AddVoice(1);
+    TBar* bar = GetBar(0, 0);
+    const std::vector<double> positions { 49, 1, 33, 1, 49, 17.5 };
+    std::vector<TScoreElement*> added;
+    for (double position : positions)
+        added.push_back(AddElement(bar, KindRest, position));
+    bar->Elements.SortByKeys(positions);
+    const std::vector<TScoreElement*> expected { added[1], added[3], added[5], added[2], added[0], added[4] };
+    for (int i = 0; i < bar->Elements.Count(); ++i) {
+        EXPECT_EQ(bar->Elements[i], expected[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(bar->Elements[i]->Place.Index, i);
+    }
+}
+
 TEST_F(BarsAndVoices, NominalLengths)
 {
     struct Case { int num, den, length; };

@@ -409,6 +409,68 @@ TEST_F(PitchInBar, AlterationBehindAClefOrKeyChange)
     EXPECT_EQ(GetAlterationBefore(bar, 17, 33), -1);
 }
 
+// The walk through a bar answers every question as GetAlterationBefore does,
+// also where positions lie closer than the same-position distance, where
+// one position holds two accidentals of a step, where a key changes, where
+// an answered note takes an accidental before the next question (as settling
+// gives them), and in bars it cannot walk: with a clef change, out of order.
+TEST_F(PitchInBar, WalkInPositionOrderAnswersAsEachLookup)
+{
+    AddVoice(4);
+    TBar* plain = GetBar(0, 0);
+    plain->Header.Clef = 0; // step 24 is f two-line, 22 d two-line
+    plain->Header.Key = 9; // G major
+    Note(plain, 24, 1, 4);
+    Note(plain, 24, 17, 0);
+    Note(plain, 24, 33, 2);
+    Note(plain, 24, 33, 4); // the later of two accidentals at one position counts
+    Note(plain, 22, 33.05, 2);
+    Note(plain, 22, 33.1, 0);
+    Note(plain, 25, 40, 9); // a tablature sign decides nothing
+    AddElement(plain, KindRest, 41);
+    Note(plain, 25, 49, 1);
+
+    TBar* keyChange = GetBar(0, 1);
+    keyChange->Header.Key = 11; // A major
+    Note(keyChange, 22, 1, 0);
+    KeyChange(keyChange, 33, 6); // B flat major
+    Note(keyChange, 23, 49, 3);
+
+    TBar* clefChange = GetBar(0, 2);
+    Note(clefChange, 17, 1, 4);
+    SetElementByte(AddElement(clefChange, KindClefChange, 33), 6, 1);
+    Note(clefChange, 29, 40, 2);
+
+    TBar* unordered = GetBar(0, 3);
+    Note(unordered, 24, 49, 2);
+    Note(unordered, 24, 17, 4);
+
+    const TClefAtPosition clefAt = [](TBar* b, int position) {
+        for (const TElementPtr& e : b->Elements)
+            if (GetElementKind(e.get()) == KindClefChange && GetElementPosition(e.get()) <= position)
+                return int(GetElementByte(e.get(), 6));
+        return int(b->Header.Clef);
+    };
+    const double positions[] = { 1, 1.05, 17, 17.09, 17.1, 33, 33.05, 33.1, 33.15, 33.2, 40, 41, 49, 49.1, 60 };
+    for (TBar* bar : { plain, keyChange, clefChange, unordered }) {
+        TBarAlterationWalk walk(bar, clefAt);
+        for (double position : positions) {
+            for (int step = 14; step <= 34; ++step)
+                ASSERT_EQ(walk.AlterationBefore(step, position), GetAlterationBefore(bar, step, position, clefAt))
+                    << "bar " << bar->BarIndex << " step " << step << " @ " << position;
+            // What settling does to a note it has answered: the accidental
+            // counts for the questions after it.
+            if (bar == plain && position == 17)
+                SetAccidental(bar->Elements[1], 5);
+        }
+    }
+    TBarAlterationWalk settled(plain);
+    EXPECT_EQ(settled.AlterationBefore(24, 33), -2);
+    EXPECT_EQ(settled.AlterationBefore(22, 33.1), 0); // 33.05 is no earlier position
+    EXPECT_EQ(settled.AlterationBefore(22, 60), 1);
+    EXPECT_EQ(settled.AlterationBefore(24, 60), -1);
+}
+
 class ClefAndKey : public PitchInBar {
 protected:
     void SetUp() override

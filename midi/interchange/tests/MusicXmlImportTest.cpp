@@ -131,6 +131,30 @@ TEST_F(MusicXmlImportTest, ScaleChordAndDurationsGiveStepsPositionsAndValues)
     EXPECT_EQ(Bar(0, 1)->Header.MetreDisplay & 0x80, 0x80);
 }
 
+// A note's children are told apart by their whole names: children whose
+// names share the first letters of the ones the reader knows (or are those
+// letters alone) change nothing, wherever they stand in the note.
+TEST_F(MusicXmlImportTest, NoteChildrenAreKnownByTheirWholeNames)
+{
+    const std::string nearMisses = "<a/><accidentals>sharp</accidentals><b/><beams/><c/><chords/><d/><do/><dots/>"
+                                   "<dur>9</dur><durations>9</durations><g/><graces/><l/><lyrics/><n/><notation/>"
+                                   "<p/><pitches/><r/><rests/><s/><st/><sta/><stafff>2</stafff><ste/><stems>down</stems>"
+                                   "<t/><ty/><types>half</types><tie type=\"start\"/><ti/><time-mod/><v/><voices>2</voices>";
+    const auto written = [&](const std::string& decoration) {
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        const std::string measure = "<measure><attributes><divisions>2</divisions><key><fifths>1</fifths></key></attributes>"
+            + Note("F", 4, 1, decoration + "<voice>1</voice><type>eighth</type><stem>up</stem>" + decoration)
+            + NoteAltered("C", 1, decoration + "<voice>1</voice><type>eighth</type><accidental>sharp</accidental><dot/>")
+            + Note("E", 4, 2, "<chord/>" + decoration + "<voice>1</voice><type>quarter</type><staff>1</staff>")
+            + "<note>" + decoration + "<rest/><duration>4</duration><voice>2</voice><type>half</type></note></measure>";
+        EXPECT_TRUE(Import(Part(measure))) << decoration;
+        return test::WrittenWork(CurrentWork());
+    };
+    const std::vector<uint8_t> plain = written("");
+    EXPECT_EQ(test::FirstDifference(written(nearMisses), plain), -1);
+}
+
 // A chord tone written on the other staff of the part sounds with the note
 // before it; neither staff's later notes move.
 TEST_F(MusicXmlImportTest, AChordToneOnTheOtherStaffSoundsWithItsChord)
