@@ -95,21 +95,65 @@ struct TElementPlace {
     TElementPlace& operator=(const TElementPlace&) { return *this; }
 };
 
-struct TElementFields {
-    std::array<uint8_t, 20> Packed{}; // block bytes 1..20 at indices 0..19
-    TElementIdField Id;
+// Fields that nearly every element leaves at one of two resting states: the
+// cache of a reference's resolved source and a word that buffer entries
+// carry through. Elements hold them beside themselves, so that the records
+// of a large work stay small; only a reference or an element read back
+// from a buffer entry with other values takes a record of its own.
+struct TElementExtras {
     // Cache of the resolved source of a reference; valid only while
     // SourceGeneration matches the element-free generation and the source's
-    // id still equals SourceId.
+    // id still equals the element's SourceId.
     TScoreElement* Source = nullptr;
+    uint64_t SourceGeneration = 0;
     int32_t SourceBar = 0;
     int32_t SourceVoice = 0;
     int32_t SourceElement = 0;
+    int32_t Reserved = 0;
+
+    bool operator==(const TElementExtras&) const = default;
+};
+
+// An element's handle on its extras: a resting state or a record of its own,
+// which copies of the element copy and the element frees with itself.
+class TElementExtrasSlot {
+public:
+    TElementExtrasSlot() = default;
+    TElementExtrasSlot(const TElementExtrasSlot& other);
+    TElementExtrasSlot& operator=(const TElementExtrasSlot& other);
+    ~TElementExtrasSlot();
+
+    const TElementExtras& Get() const;
+    void Set(const TElementExtras& extras);
+    template <typename Change>
+    void Edit(Change change)
+    {
+        TElementExtras extras = Get();
+        change(extras);
+        Set(extras);
+    }
+    TScoreElement* Source() const { return Get().Source; }
+    void ForgetSource()
+    {
+        if (m_code >= FirstRecord)
+            Edit([](TElementExtras& x) { x.Source = nullptr; });
+    }
+
+private:
+    static constexpr uint32_t FirstRecord = 2;
+    // 0: all zero (an element made from nothing), 1: no cached location
+    // (every location -1, what a new element starts with), from 2 on: a
+    // record of its own.
+    uint32_t m_code = 0;
+};
+
+struct TElementFields {
+    std::array<uint8_t, 20> Packed{}; // block bytes 1..20 at indices 0..19
+    TElementIdField Id;
     TElementIdField SourceId;
     int32_t LayoutIndex = 0;
-    int32_t Reserved = 0;
     int32_t PartnerId = 0;
-    uint64_t SourceGeneration = 0;
+    TElementExtrasSlot Extras;
 };
 
 struct TScoreElement : TElementFields {

@@ -499,8 +499,8 @@ TEST_F(ReferenceTest, ReadsTheSourcesNoteAttributes)
     EXPECT_EQ(GetNoteHeadType(reference), 3);
     EXPECT_NEAR(GetElementDuration(reference), 16, 1e-9); // dotted eighth triplet
     EXPECT_EQ(GetElementKind(reference), 15);
-    EXPECT_EQ(reference->Source, source);
-    EXPECT_EQ(reference->SourceBar, 0);
+    EXPECT_EQ(reference->Extras.Source(), source);
+    EXPECT_EQ(reference->Extras.Get().SourceBar, 0);
 }
 
 TEST_F(ReferenceTest, ChangedSourceIdIsLookedUpAgain)
@@ -538,7 +538,7 @@ TEST_F(ReferenceTest, SyncCopiesNoteAttributesAndKeepsTheDuration)
     const double duration = GetElementDuration(reference);
     SyncReferenceCopy(reference);
     EXPECT_FALSE(ReferenceBit(reference));
-    EXPECT_EQ(reference->Source, nullptr);
+    EXPECT_EQ(reference->Extras.Source(), nullptr);
     EXPECT_EQ(reference->SourceId, 0);
     EXPECT_EQ(GetElementKind(reference), 25);
     EXPECT_EQ(GetNoteValue(reference), 5);
