@@ -908,3 +908,47 @@ TEST_F(ElementAccessorsTest, LocationAndPositionFromAnEarlierBar)
 
 } // namespace
 } // namespace mvd
+
+namespace mvd {
+namespace {
+
+// The seldom-set fields live beside the element: a copy must carry its own
+// values, independent of the original, whether they are a resting state or
+// a record of their own, and a record given back must not leak into the
+// next element that takes one.
+TEST(ElementExtras, CopiesCarryTheirOwnValues)
+{
+    const TElementExtras cases[] = {
+        {},
+        { nullptr, 0, -1, -1, -1, 0 },
+        { nullptr, 0, 3, 1, 2, 0 },
+        { nullptr, 0, 0, 0, 0, 7 },
+        { DummyElement, 5, -1, -1, 4, 0 },
+    };
+    for (const TElementExtras& x : cases) {
+        SCOPED_TRACE(testing::Message() << x.SourceBar << "/" << x.SourceVoice << "/" << x.SourceElement << "/"
+                                        << x.Reserved);
+        auto original = std::make_unique<TScoreElement>();
+        original->Extras.Set(x);
+        TScoreElement copy(*original);
+        TScoreElement assigned;
+        assigned = *original;
+        EXPECT_EQ(copy.Extras.Get(), x);
+        EXPECT_EQ(assigned.Extras.Get(), x);
+
+        original->Extras.Edit([](TElementExtras& e) { e.Reserved += 1; });
+        EXPECT_EQ(copy.Extras.Get(), x);
+        original.reset();
+        EXPECT_EQ(assigned.Extras.Get(), x);
+
+        TScoreElement fresh;
+        fresh.Extras.Set({ nullptr, 0, 9, 9, 9, 9 });
+        EXPECT_EQ(copy.Extras.Get(), x);
+        copy.Extras.ForgetSource();
+        EXPECT_EQ(copy.Extras.Source(), nullptr);
+        EXPECT_EQ(copy.Extras.Get().SourceBar, x.SourceBar);
+    }
+}
+
+} // namespace
+} // namespace mvd
