@@ -196,7 +196,7 @@ void ClearBar(TBar* bar)
     h.LegacyLocks = kept.LegacyLocks;
     h.VoiceIndex = kept.VoiceIndex;
     h.Marker = kept.Marker;
-    h.Reserved3 = kept.Reserved3;
+    h.Reserved.Edit([&](TBarReserved& r) { r.Bytes3 = kept.Reserved.Get().Bytes3; });
 
     const TParameterSet& p = ParameterSet();
     h.BarNumber = 1;
@@ -404,7 +404,7 @@ TBar* CreateBarFromPrevious(TVoice* voice, int index)
         h = voice->Bars[index - 1]->Header;
         h.EndBarline = p.DefaultEndBarline();
         h.EndBarlineSpacing = EndBarlineSpacing(p, h.EndBarline);
-        h.Reserved1 = {};
+        h.Reserved.Edit([](TBarReserved& r) { r.Words1 = {}; });
         h.StartBarline = 0;
         h.StartBarlineSpacing = StartBarlineSpacing(p, 0);
         h.SectionFlags = 0;

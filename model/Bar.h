@@ -3,20 +3,41 @@
 #pragma once
 
 #include "ScoreElement.h"
+#include "SideRecords.h"
 #include "SlotPool.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace mvd {
 
-// The stored bar header; field order and widths are the file layout
-// (offsets in the comments).
+// The reserved fields of the stored bar header: kept byte for byte, zero
+// in nearly every bar, so they sit beside the bars (SideRecords.h).
+struct TBarReserved {
+    uint32_t Word0 = 0;                    // 0
+    std::array<uint32_t, 12> Words1{};     // 28
+    uint8_t Byte2 = 0;                     // 104
+    std::array<uint8_t, 14> Bytes3{};      // 139..152
+
+    bool operator==(const TBarReserved&) const = default;
+    static std::span<const TBarReserved> RestingStates();
+};
+
+inline constexpr TBarReserved RestingBarReserved[] = { {} };
+
+inline std::span<const TBarReserved> TBarReserved::RestingStates()
+{
+    return RestingBarReserved;
+}
+
+// The stored bar header; the file stores these fields (and the reserved
+// ones) in this order and these widths (offsets in the comments).
 struct TBarHeader {
-    uint32_t Reserved0 = 0;                // 0
+    TSideRecordSlot<TBarReserved> Reserved; // 0, 28, 104, 139
     int32_t BarNumber = 0;                 // 4: 0 or less: not counted
     uint8_t Clef = 0;                      // 8: TClefCode
     uint8_t Key = 0;                       // 9: -7..7 stored + 8
@@ -28,7 +49,6 @@ struct TBarHeader {
     int32_t ElementCount = 0;              // 19: set just before storing
     int32_t TextLineCount = 0;             // 23: set just before storing
     uint8_t SectionFlags = 0;              // 27: bit 0 section start, bits 1-3 continue count/key/metre
-    std::array<uint32_t, 12> Reserved1{};  // 28
     int32_t DirectiveCount = 0;            // 76: set just before storing
     uint8_t OutlineMark = 0;               // 80
     int8_t TranspositionKey = 0;           // 81: key of the transposing instrument
@@ -46,13 +66,11 @@ struct TBarHeader {
     uint8_t Denominator = 0;               // 101
     uint8_t MetreDisplay = 0;              // 102: bits 0-6 form, bit 7 not shown
     uint8_t DenominatorDisplay = 0;        // 103
-    uint8_t Reserved2 = 0;                 // 104
     std::string Marker;                    // 105: short string of at most 20 characters
     uint8_t Incomplete = 0;                // 126
     std::array<uint8_t, 3> Conditions{};   // 127: bit 0 active, bits 1-7 play-through
     std::array<uint8_t, 3> RepeatHandling{}; // 130
     std::array<uint16_t, 3> JumpTargets{}; // 133: 1-based bar index, 0 none
-    std::array<uint8_t, 14> Reserved3{};   // 139..152
 };
 
 constexpr int StoredBarHeaderSize = 153;

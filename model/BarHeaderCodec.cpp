@@ -9,7 +9,8 @@ namespace mvd {
 
 void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
 {
-    WriteLong(s, static_cast<int32_t>(h.Reserved0));
+    const TBarReserved& reserved = h.Reserved.Get();
+    WriteLong(s, static_cast<int32_t>(reserved.Word0));
     WriteLong(s, h.BarNumber);
     WriteByte(s, h.Clef);
     WriteByte(s, h.Key);
@@ -21,7 +22,7 @@ void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
     WriteLong(s, h.ElementCount);
     WriteLong(s, h.TextLineCount);
     WriteByte(s, h.SectionFlags);
-    for (uint32_t w : h.Reserved1)
+    for (uint32_t w : reserved.Words1)
         WriteLong(s, static_cast<int32_t>(w));
     WriteLong(s, h.DirectiveCount);
     WriteByte(s, h.OutlineMark);
@@ -40,21 +41,22 @@ void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
     WriteByte(s, h.Denominator);
     WriteByte(s, h.MetreDisplay);
     WriteByte(s, h.DenominatorDisplay);
-    WriteByte(s, h.Reserved2);
+    WriteByte(s, reserved.Byte2);
     WriteShortString(s, h.Marker, MaxMarkerLength + 1);
     WriteByte(s, h.Incomplete);
     WriteBlock(s, h.Conditions);
     WriteBlock(s, h.RepeatHandling);
     for (uint16_t t : h.JumpTargets)
         WriteWord(s, t);
-    WriteBlock(s, h.Reserved3);
+    WriteBlock(s, reserved.Bytes3);
 }
 
 void ReadBarHeader(TMemoryStream& s, TBarHeader& header)
 {
     s.Require(StoredBarHeaderSize);
     TBarHeader h;
-    h.Reserved0 = static_cast<uint32_t>(ReadLong(s));
+    TBarReserved reserved;
+    reserved.Word0 = static_cast<uint32_t>(ReadLong(s));
     h.BarNumber = ReadLong(s);
     h.Clef = ReadByte(s);
     h.Key = ReadByte(s);
@@ -66,7 +68,7 @@ void ReadBarHeader(TMemoryStream& s, TBarHeader& header)
     h.ElementCount = ReadLong(s);
     h.TextLineCount = ReadLong(s);
     h.SectionFlags = ReadByte(s);
-    for (uint32_t& w : h.Reserved1)
+    for (uint32_t& w : reserved.Words1)
         w = static_cast<uint32_t>(ReadLong(s));
     h.DirectiveCount = ReadLong(s);
     h.OutlineMark = ReadByte(s);
@@ -85,14 +87,15 @@ void ReadBarHeader(TMemoryStream& s, TBarHeader& header)
     h.Denominator = ReadByte(s);
     h.MetreDisplay = ReadByte(s);
     h.DenominatorDisplay = ReadByte(s);
-    h.Reserved2 = ReadByte(s);
+    reserved.Byte2 = ReadByte(s);
     h.Marker = ReadShortString(s, MaxMarkerLength + 1);
     h.Incomplete = ReadByte(s);
     ReadBlock(s, h.Conditions);
     ReadBlock(s, h.RepeatHandling);
     for (uint16_t& t : h.JumpTargets)
         t = ReadWord(s);
-    ReadBlock(s, h.Reserved3);
+    ReadBlock(s, reserved.Bytes3);
+    h.Reserved.Set(reserved);
     header = std::move(h);
 }
 

@@ -3,10 +3,13 @@
 // outside ElementAccessors.cpp touches the bits directly.
 #pragma once
 
+#include "SideRecords.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace mvd {
 
@@ -95,11 +98,10 @@ struct TElementPlace {
     TElementPlace& operator=(const TElementPlace&) { return *this; }
 };
 
-// Fields that nearly every element leaves at one of two resting states: the
-// cache of a reference's resolved source and a word that buffer entries
-// carry through. Elements hold them beside themselves, so that the records
-// of a large work stay small; only a reference or an element read back
-// from a buffer entry with other values takes a record of its own.
+// Fields that nearly every element leaves at one of its resting states
+// (SideRecords.h): the cache of a reference's resolved source and a word
+// that buffer entries carry through. Only a reference or an element read
+// back from a buffer entry with other values takes a record of its own.
 struct TElementExtras {
     // Cache of the resolved source of a reference; valid only while
     // SourceGeneration matches the element-free generation and the source's
@@ -112,39 +114,26 @@ struct TElementExtras {
     int32_t Reserved = 0;
 
     bool operator==(const TElementExtras&) const = default;
+    // All zero (an element made from nothing), then no cached location
+    // (every location -1, what a new element starts with).
+    static std::span<const TElementExtras> RestingStates();
 };
 
-// An element's handle on its extras: a resting state or a record of its own,
-// which copies of the element copy and the element frees with itself.
-class TElementExtrasSlot {
-public:
-    TElementExtrasSlot() = default;
-    TElementExtrasSlot(const TElementExtrasSlot& other);
-    TElementExtrasSlot& operator=(const TElementExtrasSlot& other);
-    ~TElementExtrasSlot();
+inline constexpr TElementExtras RestingElementExtras[] = { {}, { nullptr, 0, -1, -1, -1, 0 } };
 
-    const TElementExtras& Get() const;
-    void Set(const TElementExtras& extras);
-    template <typename Change>
-    void Edit(Change change)
-    {
-        TElementExtras extras = Get();
-        change(extras);
-        Set(extras);
-    }
+inline std::span<const TElementExtras> TElementExtras::RestingStates()
+{
+    return RestingElementExtras;
+}
+
+class TElementExtrasSlot : public TSideRecordSlot<TElementExtras> {
+public:
     TScoreElement* Source() const { return Get().Source; }
     void ForgetSource()
     {
-        if (m_code >= FirstRecord)
+        if (HasOwnRecord())
             Edit([](TElementExtras& x) { x.Source = nullptr; });
     }
-
-private:
-    static constexpr uint32_t FirstRecord = 2;
-    // 0: all zero (an element made from nothing), 1: no cached location
-    // (every location -1, what a new element starts with), from 2 on: a
-    // record of its own.
-    uint32_t m_code = 0;
 };
 
 struct TElementFields {

@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 #include "TestFiles.h"
 
+#include "BarHeaderCodec.h"
 #include "ChangeDetection.h"
 #include "LayoutItems.h"
 #include "MemoryStream.h"
@@ -153,6 +154,45 @@ bool Load(const std::vector<uint8_t>& bytes, TWork& into)
 }
 
 class WorkFile : public ModelTest {};
+
+// The reserved fields of a bar header sit beside the bar; whatever a file
+// holds there must come back byte for byte, in copies of the header too,
+// and a header whose reserved fields are zero must keep no record.
+TEST_F(WorkFile, ReservedBarHeaderBytesRoundTrip)
+{
+    const struct {
+        const char* What;
+        TBarReserved Reserved;
+    } cases[] = {
+        { "zero", {} },
+        { "first word", { 0x01020304u, {}, 0, {} } },
+        { "middle words", { 0, { 1, 0, 0, 0x12345678u, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu }, 0, {} } },
+        { "single byte", { 0, {}, 0xA5, {} } },
+        { "last bytes", { 0, {}, 0, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TBarHeader header;
+        header.BarNumber = 7;
+        header.Marker = "A";
+        header.Reserved.Set(c.Reserved);
+        EXPECT_EQ(header.Reserved.HasOwnRecord(), !(c.Reserved == TBarReserved{}));
+        TMemoryStream first;
+        WriteBarHeader(first, header);
+        ASSERT_EQ(first.Size(), size_t(StoredBarHeaderSize));
+
+        TBarHeader read;
+        first.Position = 0;
+        ReadBarHeader(first, read);
+        const TBarHeader copy = read;
+        read.Reserved.Set({});
+        EXPECT_FALSE(read.Reserved.HasOwnRecord());
+        EXPECT_EQ(copy.Reserved.Get(), c.Reserved);
+        TMemoryStream second;
+        WriteBarHeader(second, copy);
+        EXPECT_EQ(FirstDifference(second.Data, first.Data), -1);
+    }
+}
 
 TEST_F(WorkFile, AFullWorkRoundTripsByteForByte)
 {
