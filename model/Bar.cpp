@@ -20,7 +20,6 @@ TBar g_emptyBar;
     g_emptyBar.Header.Key = 8;
     g_emptyBar.Header.TranspositionFlags = 4;
     g_emptyBar.Header.TextFont = 1;
-    g_emptyBar.Elements.Freeze();
     return true;
 }();
 
@@ -116,7 +115,7 @@ void TElementList::Renumber(int from)
 
 bool TElementList::Add(TElementPtr e)
 {
-    if (m_frozen || !e)
+    if (Frozen() || !e)
         return false;
     m_items.push_back(std::move(e));
     Enter(m_items.back().get(), Count() - 1);
@@ -125,7 +124,7 @@ bool TElementList::Add(TElementPtr e)
 
 bool TElementList::Insert(int index, TElementPtr e)
 {
-    if (m_frozen || !e)
+    if (Frozen() || !e)
         return false;
     if (index < 0)
         index = 0;
@@ -139,7 +138,7 @@ bool TElementList::Insert(int index, TElementPtr e)
 
 TElementPtr TElementList::Extract(int index)
 {
-    if (m_frozen || index < 0 || index >= Count())
+    if (Frozen() || index < 0 || index >= Count())
         return nullptr;
     TElementPtr e = std::move(m_items[static_cast<size_t>(index)]);
     m_items.erase(m_items.begin() + index);
