@@ -231,7 +231,7 @@ void AddSymbolReference(TBar* target, TScoreElement* note, TScoreElement* symbol
     e->PartnerId = note->Id;
     SetSymbolAttached(e, true);
     SetElementSourceId(e, symbol->Id);
-    e->Source = nullptr;
+    e->Extras.ForgetSource();
     SetReferenceFlag(e, true);
     SetReferenceTransposed(e, false);
     SetReferenceOctave(e, 0);

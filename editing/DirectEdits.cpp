@@ -347,7 +347,7 @@ void CopyElementsInto(TBar* target, const TBar* source, bool asReferences)
             SetReferenceFlag(copy.get(), true, 0);
             SetReferenceTransposed(copy.get(), false);
             SetReferenceOctave(copy.get(), 0);
-            copy->Source = nullptr;
+            copy->Extras.ForgetSource();
         }
         target->Elements.Add(std::move(copy));
     }

@@ -662,7 +662,7 @@ struct TElementPaste {
                 SetReferenceOctave(e, 0);
             }
         }
-        e->Source = nullptr;
+        e->Extras.ForgetSource();
         if (added && !row->Moved) {
             const int box = Run.Choice.ElementLayers;
             SetElementLayer(e, box == 5 ? 5 : std::min(6, GetElementLayer(e) + box));

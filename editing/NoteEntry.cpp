@@ -346,7 +346,7 @@ bool AdvanceBar(TBar* bar, const TKeyPitch& pitch, int layout, TInputCommandResu
         h.EndBarlineSpacing = EndBarlineSpacing(ParameterSet(), std::min(end, 7));
         h.StartBarline = 0;
         h.StartBarlineSpacing = StartBarlineSpacing(ParameterSet(), 0);
-        h.Reserved1.fill(0);
+        h.Reserved.Edit([](TBarReserved& r) { r.Words1.fill(0); });
         h.SectionFlags = 0;
         h.OutlineMark = 0;
         h.Numerator = static_cast<uint8_t>(numerator);

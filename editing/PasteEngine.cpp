@@ -46,7 +46,7 @@ void RenewBarCopy(TBar* copy, bool reference)
         const int32_t old = e->Id;
         if (reference)
             MakePastedReference(e, e->SourceId >= 1 ? e->SourceId : old);
-        e->Source = nullptr;
+        e->Extras.ForgetSource();
         SetElementId(e, NextElementId(WorkHeader()));
         renewed.emplace(old, e->Id);
     }
@@ -75,7 +75,7 @@ void AddBarCopyElements(TBar* target, const TBar* copy, int layers, bool referen
         const int32_t id = e->Id;
         *e = *source;
         SetElementId(e.get(), id);
-        e->Source = nullptr;
+        e->Extras.ForgetSource();
         if (reference)
             MakePastedReference(e.get(), source->SourceId >= 1 ? source->SourceId : source->Id);
         SetElementLayer(e.get(), std::min(6, GetElementLayer(source) + layers));
@@ -279,7 +279,7 @@ void MakePastedReference(TScoreElement* e, int32_t sourceId)
 {
     SetElementSourceId(e, sourceId >= 1 ? sourceId : e->Id);
     SetReferenceFlag(e, true);
-    e->Source = nullptr;
+    e->Extras.ForgetSource();
 }
 
 int AddPastedTextLine(TBar* bar, const std::string& text)

@@ -452,7 +452,7 @@ void Tgrundwindow::refchildexecute()
     if (e == DummyElement)
         return;
     const bool fromReference = IsReference(e);
-    TScoreElement* source = fromReference ? e->Source : e;
+    TScoreElement* source = fromReference ? e->Extras.Source() : e;
     const int32_t sourceId = fromReference ? static_cast<int32_t>(e->SourceId) : static_cast<int32_t>(e->Id);
     if (!source && !fromReference)
         return;

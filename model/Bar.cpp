@@ -20,7 +20,6 @@ TBar g_emptyBar;
     g_emptyBar.Header.Key = 8;
     g_emptyBar.Header.TranspositionFlags = 4;
     g_emptyBar.Header.TextFont = 1;
-    g_emptyBar.Elements.Freeze();
     return true;
 }();
 
@@ -116,7 +115,7 @@ void TElementList::Renumber(int from)
 
 bool TElementList::Add(TElementPtr e)
 {
-    if (m_frozen || !e)
+    if (Frozen() || !e)
         return false;
     m_items.push_back(std::move(e));
     Enter(m_items.back().get(), Count() - 1);
@@ -125,7 +124,7 @@ bool TElementList::Add(TElementPtr e)
 
 bool TElementList::Insert(int index, TElementPtr e)
 {
-    if (m_frozen || !e)
+    if (Frozen() || !e)
         return false;
     if (index < 0)
         index = 0;
@@ -139,7 +138,7 @@ bool TElementList::Insert(int index, TElementPtr e)
 
 TElementPtr TElementList::Extract(int index)
 {
-    if (m_frozen || index < 0 || index >= Count())
+    if (Frozen() || index < 0 || index >= Count())
         return nullptr;
     TElementPtr e = std::move(m_items[static_cast<size_t>(index)]);
     m_items.erase(m_items.begin() + index);
@@ -196,7 +195,7 @@ void ClearBar(TBar* bar)
     h.LegacyLocks = kept.LegacyLocks;
     h.VoiceIndex = kept.VoiceIndex;
     h.Marker = kept.Marker;
-    h.Reserved3 = kept.Reserved3;
+    h.Reserved.Edit([&](TBarReserved& r) { r.Bytes3 = kept.Reserved.Get().Bytes3; });
 
     const TParameterSet& p = ParameterSet();
     h.BarNumber = 1;
@@ -404,7 +403,7 @@ TBar* CreateBarFromPrevious(TVoice* voice, int index)
         h = voice->Bars[index - 1]->Header;
         h.EndBarline = p.DefaultEndBarline();
         h.EndBarlineSpacing = EndBarlineSpacing(p, h.EndBarline);
-        h.Reserved1 = {};
+        h.Reserved.Edit([](TBarReserved& r) { r.Words1 = {}; });
         h.StartBarline = 0;
         h.StartBarlineSpacing = StartBarlineSpacing(p, 0);
         h.SectionFlags = 0;

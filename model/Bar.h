@@ -3,21 +3,52 @@
 #pragma once
 
 #include "ScoreElement.h"
+#include "SideRecords.h"
 #include "SlotPool.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace mvd {
 
-// The stored bar header; field order and widths are the file layout
-// (offsets in the comments).
+// The reserved fields of the stored bar header: kept byte for byte, zero
+// in nearly every bar, so they sit beside the bars (SideRecords.h).
+struct TBarReserved {
+    uint32_t Word0 = 0;                    // 0
+    std::array<uint32_t, 12> Words1{};     // 28
+    uint8_t Byte2 = 0;                     // 104
+    std::array<uint8_t, 14> Bytes3{};      // 139..152
+
+    bool operator==(const TBarReserved&) const = default;
+    static std::span<const TBarReserved> RestingStates();
+};
+
+inline constexpr TBarReserved RestingBarReserved[] = { {} };
+
+inline std::span<const TBarReserved> TBarReserved::RestingStates()
+{
+    return RestingBarReserved;
+}
+
+// The stored bar header. Files store its fields at the offsets in the
+// comments (BarHeaderCodec.cpp); in memory they are grouped by width, so
+// that a large work's bars carry no padding between them.
 struct TBarHeader {
-    uint32_t Reserved0 = 0;                // 0
+    std::string Marker;                    // 105: short string of at most 20 characters
+    TSideRecordSlot<TBarReserved> Reserved; // 0, 28, 104, 139
     int32_t BarNumber = 0;                 // 4: 0 or less: not counted
+    int32_t ElementCount = 0;              // 19: set just before storing
+    int32_t TextLineCount = 0;             // 23: set just before storing
+    int32_t DirectiveCount = 0;            // 76: set just before storing
+    int32_t Tempo = 0;                     // 86
+    uint32_t Volta = 0;                    // 91: bits 0-2 bracket parts, bits 3-4 ending label
+    uint16_t NominalLength = 0;            // 83
+    uint16_t TextFont = 0;                 // 98: font-table id
+    std::array<uint16_t, 3> JumpTargets{}; // 133: 1-based bar index, 0 none
     uint8_t Clef = 0;                      // 8: TClefCode
     uint8_t Key = 0;                       // 9: -7..7 stored + 8
     uint8_t StaffLines = 0;                // 10
@@ -25,34 +56,22 @@ struct TBarHeader {
     std::array<uint8_t, 3> EndBarlineSpacing{};   // 12: fixed before, fixed after, scaled
     std::array<uint8_t, 3> StartBarlineSpacing{}; // 15: same order
     uint8_t StartBarline = 0;              // 18: 0..3
-    int32_t ElementCount = 0;              // 19: set just before storing
-    int32_t TextLineCount = 0;             // 23: set just before storing
     uint8_t SectionFlags = 0;              // 27: bit 0 section start, bits 1-3 continue count/key/metre
-    std::array<uint32_t, 12> Reserved1{};  // 28
-    int32_t DirectiveCount = 0;            // 76: set just before storing
     uint8_t OutlineMark = 0;               // 80
     int8_t TranspositionKey = 0;           // 81: key of the transposing instrument
     uint8_t TranspositionFlags = 0;        // 82: bit 3 direction "nach", bits 0/1 octave, bit 2 default
-    uint16_t NominalLength = 0;            // 83
     uint8_t LegacyLocks = 0;               // 85
-    int32_t Tempo = 0;                     // 86
     uint8_t VoiceIndex = 0;                // 90: set just before storing
-    uint32_t Volta = 0;                    // 91: bits 0-2 bracket parts, bits 3-4 ending label
     uint8_t VoltaHeight = 0;               // 95
     uint8_t VoltaHookHeight = 0;           // 96
     uint8_t VoltaText = 0;                 // 97: text-line index, 255 none
-    uint16_t TextFont = 0;                 // 98: font-table id
     uint8_t Numerator = 0;                 // 100
     uint8_t Denominator = 0;               // 101
     uint8_t MetreDisplay = 0;              // 102: bits 0-6 form, bit 7 not shown
     uint8_t DenominatorDisplay = 0;        // 103
-    uint8_t Reserved2 = 0;                 // 104
-    std::string Marker;                    // 105: short string of at most 20 characters
     uint8_t Incomplete = 0;                // 126
     std::array<uint8_t, 3> Conditions{};   // 127: bit 0 active, bits 1-7 play-through
     std::array<uint8_t, 3> RepeatHandling{}; // 130
-    std::array<uint16_t, 3> JumpTargets{}; // 133: 1-based bar index, 0 none
-    std::array<uint8_t, 14> Reserved3{};   // 139..152
 };
 
 constexpr int StoredBarHeaderSize = 153;
@@ -69,8 +88,14 @@ struct TPlaybackDirective {
     std::array<uint8_t, 5> Params{};
 };
 
+struct TBar;
+
+// The shared empty bar handed out for every out-of-range bar lookup; every
+// mutating routine refuses it as its target.
+extern TBar* const EmptyBar;
+
 // The elements of a bar, owning them and keeping each element's place (see
-// ElementIndex.h). A frozen list (the one of EmptyBar) refuses every change.
+// ElementIndex.h). The list of EmptyBar is frozen: it refuses every change.
 class TElementList {
 public:
     explicit TElementList(TBar* bar)
@@ -104,8 +129,7 @@ public:
     // comparison.
     template <typename Key>
     void SortByKeys(const std::vector<Key>& keys);
-    void Freeze() { m_frozen = true; }
-    bool Frozen() const { return m_frozen; }
+    bool Frozen() const { return m_bar == EmptyBar; }
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
@@ -117,7 +141,6 @@ private:
 
     std::vector<TElementPtr, TPooledAllocator<TElementPtr>> m_items;
     TBar* m_bar;
-    bool m_frozen = false;
 };
 
 struct TVoice;
@@ -160,11 +183,6 @@ inline void DropKindSummary(TBar* bar)
         bar->KindSummaryValid = false;
 }
 
-struct TVoice;
-
-// The shared empty bar handed out for every out-of-range bar lookup; every
-// mutating routine refuses it as its target.
-extern TBar* const EmptyBar;
 
 std::unique_ptr<TBar> CreateBar();
 void ClearBar(TBar* bar);
@@ -192,7 +210,7 @@ int NextBarNumber(int voiceIndex, int barIndex, uint32_t volta);
 template <typename Less>
 void TElementList::Sort(Less less)
 {
-    if (m_frozen)
+    if (Frozen())
         return;
     std::stable_sort(m_items.begin(), m_items.end(),
                      [&](const TElementPtr& a, const TElementPtr& b) { return less(a.get(), b.get()); });
@@ -202,7 +220,7 @@ void TElementList::Sort(Less less)
 template <typename Key>
 void TElementList::SortByKeys(const std::vector<Key>& keys)
 {
-    if (m_frozen)
+    if (Frozen())
         return;
     // The places are renumbered only after the sort, so while it moves the
     // elements each one's place still finds its key.

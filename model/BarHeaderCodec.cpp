@@ -67,8 +67,9 @@ private:
 
 void EncodeBarHeader(const TBarHeader& h, uint8_t* out)
 {
+    const TBarReserved& reserved = h.Reserved.Get();
     THeaderBytes s(out);
-    s.Long(static_cast<int32_t>(h.Reserved0));
+    s.Long(static_cast<int32_t>(reserved.Word0));
     s.Long(h.BarNumber);
     s.Byte(h.Clef);
     s.Byte(h.Key);
@@ -80,7 +81,7 @@ void EncodeBarHeader(const TBarHeader& h, uint8_t* out)
     s.Long(h.ElementCount);
     s.Long(h.TextLineCount);
     s.Byte(h.SectionFlags);
-    for (uint32_t w : h.Reserved1)
+    for (uint32_t w : reserved.Words1)
         s.Long(static_cast<int32_t>(w));
     s.Long(h.DirectiveCount);
     s.Byte(h.OutlineMark);
@@ -99,14 +100,14 @@ void EncodeBarHeader(const TBarHeader& h, uint8_t* out)
     s.Byte(h.Denominator);
     s.Byte(h.MetreDisplay);
     s.Byte(h.DenominatorDisplay);
-    s.Byte(h.Reserved2);
+    s.Byte(reserved.Byte2);
     s.ShortString(h.Marker, MaxMarkerLength + 1);
     s.Byte(h.Incomplete);
     s.Block(h.Conditions);
     s.Block(h.RepeatHandling);
     for (uint16_t t : h.JumpTargets)
         s.Word(t);
-    s.Block(h.Reserved3);
+    s.Block(reserved.Bytes3);
 }
 
 void WriteBarHeader(TMemoryStream& s, const TBarHeader& h)
@@ -120,7 +121,8 @@ void ReadBarHeader(TMemoryStream& s, TBarHeader& header)
 {
     s.Require(StoredBarHeaderSize);
     TBarHeader h;
-    h.Reserved0 = static_cast<uint32_t>(ReadLong(s));
+    TBarReserved reserved;
+    reserved.Word0 = static_cast<uint32_t>(ReadLong(s));
     h.BarNumber = ReadLong(s);
     h.Clef = ReadByte(s);
     h.Key = ReadByte(s);
@@ -132,7 +134,7 @@ void ReadBarHeader(TMemoryStream& s, TBarHeader& header)
     h.ElementCount = ReadLong(s);
     h.TextLineCount = ReadLong(s);
     h.SectionFlags = ReadByte(s);
-    for (uint32_t& w : h.Reserved1)
+    for (uint32_t& w : reserved.Words1)
         w = static_cast<uint32_t>(ReadLong(s));
     h.DirectiveCount = ReadLong(s);
     h.OutlineMark = ReadByte(s);
@@ -151,14 +153,15 @@ void ReadBarHeader(TMemoryStream& s, TBarHeader& header)
     h.Denominator = ReadByte(s);
     h.MetreDisplay = ReadByte(s);
     h.DenominatorDisplay = ReadByte(s);
-    h.Reserved2 = ReadByte(s);
+    reserved.Byte2 = ReadByte(s);
     h.Marker = ReadShortString(s, MaxMarkerLength + 1);
     h.Incomplete = ReadByte(s);
     ReadBlock(s, h.Conditions);
     ReadBlock(s, h.RepeatHandling);
     for (uint16_t& t : h.JumpTargets)
         t = ReadWord(s);
-    ReadBlock(s, h.Reserved3);
+    ReadBlock(s, reserved.Bytes3);
+    h.Reserved.Set(reserved);
     header = std::move(h);
 }
 

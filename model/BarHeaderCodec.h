@@ -1,5 +1,6 @@
 // The 153-byte bar header as work files and buffer-entry streams store it:
-// field by field, in the order the bar holds it.
+// field by field, in the stored order (the reserved fields come from
+// TBarHeader::Reserved, which the bar keeps beside it).
 #pragma once
 
 #include <cstdint>

@@ -49,7 +49,7 @@ std::optional<TLocation> FirstPlaceOfId(int32_t id)
 // of the work.
 void ForgetSource(TScoreElement* e)
 {
-    e->Source = nullptr;
+    e->Extras.ForgetSource();
 }
 
 void ForgetSources(const TBar* bar)
@@ -548,8 +548,9 @@ void WriteElementRecord(TMemoryStream& s, const TScoreElement& e)
     WriteBlock(s, e.Packed);
     WriteLong(s, e.Id);
     WriteLong(s, 0); // the cached source's address means nothing outside this run
-    for (int32_t v :
-        { e.SourceBar, e.SourceVoice, e.SourceElement, int32_t(e.SourceId), e.LayoutIndex, e.Reserved, e.PartnerId })
+    const TElementExtras& x = e.Extras.Get();
+    for (int32_t v : { x.SourceBar, x.SourceVoice, x.SourceElement, int32_t(e.SourceId), e.LayoutIndex, x.Reserved,
+             e.PartnerId })
         WriteLong(s, v);
 }
 
@@ -559,13 +560,13 @@ void ReadElementRecord(TMemoryStream& s, TScoreElement& e)
     ReadBlock(s, e.Packed);
     SetElementId(&e, ReadLong(s));
     ReadLong(s);
-    e.Source = nullptr;
-    e.SourceGeneration = 0;
-    for (int32_t* v : { &e.SourceBar, &e.SourceVoice, &e.SourceElement })
+    TElementExtras x;
+    for (int32_t* v : { &x.SourceBar, &x.SourceVoice, &x.SourceElement })
         *v = ReadLong(s);
     SetElementSourceId(&e, ReadLong(s));
-    for (int32_t* v : { &e.LayoutIndex, &e.Reserved, &e.PartnerId })
+    for (int32_t* v : { &e.LayoutIndex, &x.Reserved, &e.PartnerId })
         *v = ReadLong(s);
+    e.Extras.Set(x);
 }
 
 void WriteDirective(TMemoryStream& s, const TPlaybackDirective& d, bool elementPresent)

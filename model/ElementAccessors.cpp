@@ -85,15 +85,15 @@ bool HasReferenceFlag(const TScoreElement* e)
 void DropReference(TScoreElement* e)
 {
     PutFlag(e, 20, 5, false);
-    e->Source = nullptr;
+    e->Extras.ForgetSource();
 }
 
 // A cached pointer may dangle once any element has been freed since it was
 // stored, so it is only trusted within the same free generation.
 bool CachedSourceValid(const TScoreElement* e)
 {
-    return e->Source != nullptr && e->SourceGeneration == ElementFreeGeneration()
-        && e->Source->Id == e->SourceId;
+    const TElementExtras& x = e->Extras.Get();
+    return x.Source != nullptr && x.SourceGeneration == ElementFreeGeneration() && x.Source->Id == e->SourceId;
 }
 
 // The element the reference copies; a reference whose source id no longer
@@ -101,7 +101,7 @@ bool CachedSourceValid(const TScoreElement* e)
 TScoreElement* ResolveSource(TScoreElement* e)
 {
     if (CachedSourceValid(e))
-        return e->Source;
+        return e->Extras.Source();
     uint16_t voice = 0;
     uint16_t bar = 0;
     uint16_t index = 0;
@@ -110,11 +110,13 @@ TScoreElement* ResolveSource(TScoreElement* e)
         DropReference(e);
         return nullptr;
     }
-    e->Source = source;
-    e->SourceVoice = voice;
-    e->SourceBar = bar;
-    e->SourceElement = index;
-    e->SourceGeneration = ElementFreeGeneration();
+    e->Extras.Edit([&](TElementExtras& x) {
+        x.Source = source;
+        x.SourceVoice = voice;
+        x.SourceBar = bar;
+        x.SourceElement = index;
+        x.SourceGeneration = ElementFreeGeneration();
+    });
     return source;
 }
 
@@ -151,9 +153,9 @@ TScoreElement* ReferenceSource(TScoreElement* e)
 
 TBar* CachedSourceBar(const TScoreElement* e, const TScoreElement* source)
 {
-    TBar* bar = GetBar(e->SourceVoice, e->SourceBar);
-    if (e->SourceElement >= 0 && e->SourceElement < bar->Elements.Count()
-        && bar->Elements[e->SourceElement] == source)
+    const TElementExtras& x = e->Extras.Get();
+    TBar* bar = GetBar(x.SourceVoice, x.SourceBar);
+    if (x.SourceElement >= 0 && x.SourceElement < bar->Elements.Count() && bar->Elements[x.SourceElement] == source)
         return bar;
     int voice = 0;
     int barIndex = 0;

@@ -18,8 +18,12 @@ void TElementKeyMap::Insert(int32_t key, TScoreElement* e, std::size_t elements)
     constexpr std::size_t MinimumSpan = 1u << 16;
     if (key >= 0 && static_cast<std::size_t>(key) < std::max(MinimumSpan, 4 * elements + 1024)) {
         const auto slot = static_cast<std::size_t>(key);
+        // Grown by an eighth, not doubled: the vector's capacity still
+        // doubles (untouched pages cost nothing), but every entry up to the
+        // size is written, and doubling the size left up to half of a
+        // large work's index as null pointers.
         if (slot >= m_dense.size())
-            m_dense.resize(std::max(slot + 1, 2 * m_dense.size()), nullptr);
+            m_dense.resize(std::max(slot + 1, m_dense.size() + m_dense.size() / 8 + 64), nullptr);
         if (!m_dense[slot]) {
             m_dense[slot] = e;
             return;

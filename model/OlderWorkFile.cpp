@@ -440,8 +440,8 @@ private:
         if (!m_bar || r[1] >= BarValueFields)
             return;
         const uint32_t value = r[2] + 256u * r[3];
-        if (r[1] < m_bar->Header.Reserved1.size())
-            m_bar->Header.Reserved1[r[1]] = value;
+        if (r[1] < m_bar->Header.Reserved.Get().Words1.size())
+            m_bar->Header.Reserved.Edit([&](TBarReserved& kept) { kept.Words1[r[1]] = value; });
         else
             m_bar->Header.DirectiveCount = static_cast<int32_t>(value);
     }

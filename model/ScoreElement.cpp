@@ -5,6 +5,7 @@
 #include "SlotPool.h"
 #include "Work.h"
 
+
 namespace mvd {
 
 namespace {
@@ -58,9 +59,7 @@ TElementPtr NewElement()
     SetElementSourceId(e.get(), -1);
     e->LayoutIndex = -1;
     e->PartnerId = -1;
-    e->SourceBar = -1;
-    e->SourceVoice = -1;
-    e->SourceElement = -1;
+    e->Extras.Set(RestingElementExtras[1]);
     return e;
 }
 
@@ -69,12 +68,14 @@ void ClearElement(TScoreElement* e)
     if (e == DummyElement)
         return;
     e->Packed.fill(0);
-    e->Source = nullptr;
     SetElementSourceId(e, -1);
-    e->SourceBar = -1;
-    e->SourceVoice = -1;
+    e->Extras.Edit([](TElementExtras& x) {
+        x.Source = nullptr;
+        x.SourceBar = -1;
+        x.SourceVoice = -1;
+        x.Reserved = 0;
+    });
     e->PartnerId = -1;
-    e->Reserved = 0;
 }
 
 } // namespace mvd

@@ -3,10 +3,13 @@
 // outside ElementAccessors.cpp touches the bits directly.
 #pragma once
 
+#include "SideRecords.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace mvd {
 
@@ -95,21 +98,51 @@ struct TElementPlace {
     TElementPlace& operator=(const TElementPlace&) { return *this; }
 };
 
-struct TElementFields {
-    std::array<uint8_t, 20> Packed{}; // block bytes 1..20 at indices 0..19
-    TElementIdField Id;
+// Fields that nearly every element leaves at one of its resting states
+// (SideRecords.h): the cache of a reference's resolved source and a word
+// that buffer entries carry through. Only a reference or an element read
+// back from a buffer entry with other values takes a record of its own.
+struct TElementExtras {
     // Cache of the resolved source of a reference; valid only while
     // SourceGeneration matches the element-free generation and the source's
-    // id still equals SourceId.
+    // id still equals the element's SourceId.
     TScoreElement* Source = nullptr;
+    uint64_t SourceGeneration = 0;
     int32_t SourceBar = 0;
     int32_t SourceVoice = 0;
     int32_t SourceElement = 0;
+    int32_t Reserved = 0;
+
+    bool operator==(const TElementExtras&) const = default;
+    // All zero (an element made from nothing), then no cached location
+    // (every location -1, what a new element starts with).
+    static std::span<const TElementExtras> RestingStates();
+};
+
+inline constexpr TElementExtras RestingElementExtras[] = { {}, { nullptr, 0, -1, -1, -1, 0 } };
+
+inline std::span<const TElementExtras> TElementExtras::RestingStates()
+{
+    return RestingElementExtras;
+}
+
+class TElementExtrasSlot : public TSideRecordSlot<TElementExtras> {
+public:
+    TScoreElement* Source() const { return Get().Source; }
+    void ForgetSource()
+    {
+        if (HasOwnRecord())
+            Edit([](TElementExtras& x) { x.Source = nullptr; });
+    }
+};
+
+struct TElementFields {
+    std::array<uint8_t, 20> Packed{}; // block bytes 1..20 at indices 0..19
+    TElementIdField Id;
     TElementIdField SourceId;
     int32_t LayoutIndex = 0;
-    int32_t Reserved = 0;
     int32_t PartnerId = 0;
-    uint64_t SourceGeneration = 0;
+    TElementExtrasSlot Extras;
 };
 
 struct TScoreElement : TElementFields {

@@ -128,11 +128,8 @@ void LinkVoiceReferences(TVoice& voice, int voiceIndex, const std::vector<TVoice
             source = voice.Bars[r.Bar]->Elements[r.Index];
         if (source && source != r.Element) {
             SetElementSourceId(r.Element, source->Id);
-            r.Element->Source = source;
-            r.Element->SourceVoice = voiceIndex;
-            r.Element->SourceBar = r.Bar;
-            r.Element->SourceElement = r.Index;
-            r.Element->SourceGeneration = ElementFreeGeneration();
+            r.Element->Extras.Set({ source, ElementFreeGeneration(), r.Bar, voiceIndex, r.Index,
+                r.Element->Extras.Get().Reserved });
         } else {
             r.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
         }

@@ -12,21 +12,22 @@ namespace mvd {
 namespace {
 
 constexpr std::size_t HugePageSize = TSlotPool::SlabSize;
-constexpr std::size_t SmallestBlock = 16;
+constexpr std::size_t BlockStep = 16;
+constexpr std::size_t StepsUpTo = 128;
 constexpr std::size_t LargestBlock = 512;
 
-// Pools of 16, 32, ... 512 bytes.
+// Pools of 16, 32, 48, ... 128 bytes, then 256 and 512: the element lists
+// of bars hold a few to a dozen pointers, and rounding nine of them up to a
+// power of two would leave 40 % of a large work's list bytes unused.
 TSlotPool& BlockPool(std::size_t bytes)
 {
-    static TSlotPool* pools[] = { new TSlotPool(16), new TSlotPool(32), new TSlotPool(64), new TSlotPool(128),
-        new TSlotPool(256), new TSlotPool(512) };
-    std::size_t size = SmallestBlock;
-    int k = 0;
-    while (size < bytes) {
-        size *= 2;
-        ++k;
-    }
-    return *pools[k];
+    static TSlotPool* pools[] = { new TSlotPool(16), new TSlotPool(32), new TSlotPool(48), new TSlotPool(64),
+        new TSlotPool(80), new TSlotPool(96), new TSlotPool(112), new TSlotPool(128), new TSlotPool(256),
+        new TSlotPool(512) };
+    constexpr std::size_t Stepped = StepsUpTo / BlockStep;
+    if (bytes <= StepsUpTo)
+        return *pools[bytes == 0 ? 0 : (bytes - 1) / BlockStep];
+    return *pools[bytes <= 256 ? Stepped : Stepped + 1];
 }
 
 } // namespace

@@ -92,8 +92,8 @@ void FreePooled(void* p, std::size_t size)
         PoolOf<T>().Free(p);
 }
 
-// Blocks of any size: up to 512 bytes from pools of power-of-two slot
-// sizes, larger ones from the global heap.
+// Blocks of any size: up to 512 bytes from pools of slot sizes in steps of
+// 16 bytes up to 128, then 256 and 512; larger ones from the global heap.
 void* AllocateBlock(std::size_t bytes);
 void FreeBlock(void* block, std::size_t bytes);
 

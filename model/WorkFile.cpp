@@ -299,6 +299,14 @@ struct TFixUp {
     uint16_t Voice, Bar, Index;
 };
 
+// A location that names no element, or the element itself, leaves the
+// element without its link.
+TScoreElement* FixUpTarget(const TFixUp& f)
+{
+    TScoreElement* target = GetElement(f.Voice, f.Bar, f.Index);
+    return (target == DummyElement || target == f.Element) ? nullptr : target;
+}
+
 constexpr size_t MarkerOffset = 105;
 constexpr size_t DirectiveEntrySize = 22;
 
@@ -380,7 +388,15 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
                 e->LayoutIndex = ReadLong(s);
             if (version >= 17 && IsAttachedSymbolBlock(e)) {
                 const uint16_t pv = ReadWord(s), pb = ReadWord(s), pi = ReadWord(s);
-                attachments.push_back({e, pv, pb, pi});
+                // Bars and elements are only appended while reading, so a
+                // partner read before its symbol (as notes before their
+                // marks usually are) is the one the end would find: linking
+                // it now keeps the list of links left for the end short.
+                const TFixUp link{e, pv, pb, pi};
+                if (TScoreElement* partner = FixUpTarget(link))
+                    e->PartnerId = partner->Id;
+                else
+                    attachments.push_back(link);
             }
         }
         const size_t directivesAt = s.Position;
@@ -390,14 +406,6 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
     bars.End = s.Position;
 }
 
-// A location that names no element, or the element itself, leaves the
-// element without its link.
-TScoreElement* FixUpTarget(const TFixUp& f)
-{
-    TScoreElement* target = GetElement(f.Voice, f.Bar, f.Index);
-    return (target == DummyElement || target == f.Element) ? nullptr : target;
-}
-
 // True when every link found its element.
 bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFixUp>& attachments)
 {
@@ -405,8 +413,10 @@ bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
     for (const TFixUp& f : references) {
         if (TScoreElement* source = FixUpTarget(f)) {
             SetElementSourceId(f.Element, source->Id);
-            f.Element->Source = source;
-            f.Element->SourceGeneration = ElementFreeGeneration();
+            f.Element->Extras.Edit([&](TElementExtras& x) {
+                x.Source = source;
+                x.SourceGeneration = ElementFreeGeneration();
+            });
         } else {
             f.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
             SetElementSourceId(f.Element, -1);

@@ -577,6 +577,9 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
         return TSaveResult::Cancelled;
     }
     const TSaveResult result = WriteSerialisedWork(stream, target, autosave);
+    // The baseline below writes the work once more: the saved bytes go
+    // first, or a large work would lie in memory twice beside its model.
+    std::vector<uint8_t>().swap(stream.Data);
     if (result == TSaveResult::Failed) {
         work.Header.SaveCounter = saveCounter;
         ui.ShowMessage("Fehler beim Speichern aufgetreten!");

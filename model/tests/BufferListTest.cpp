@@ -487,7 +487,7 @@ TEST_F(BufferListTest, MemorySlotsSurviveSavingAndOpening)
     for (int i = 0; i < kept.Elements.Count(); ++i) {
         EXPECT_EQ(kept.Elements[i]->Packed, bar->Elements[i]->Packed);
         EXPECT_EQ(kept.Elements[i]->Id, bar->Elements[i]->Id);
-        EXPECT_EQ(kept.Elements[i]->Source, nullptr);
+        EXPECT_EQ(kept.Elements[i]->Extras.Source(), nullptr);
     }
     ASSERT_EQ(kept.Directives.size(), 1u);
     EXPECT_EQ(kept.Directives[0].Element, kept.Elements[3]);

@@ -499,8 +499,8 @@ TEST_F(ReferenceTest, ReadsTheSourcesNoteAttributes)
     EXPECT_EQ(GetNoteHeadType(reference), 3);
     EXPECT_NEAR(GetElementDuration(reference), 16, 1e-9); // dotted eighth triplet
     EXPECT_EQ(GetElementKind(reference), 15);
-    EXPECT_EQ(reference->Source, source);
-    EXPECT_EQ(reference->SourceBar, 0);
+    EXPECT_EQ(reference->Extras.Source(), source);
+    EXPECT_EQ(reference->Extras.Get().SourceBar, 0);
 }
 
 TEST_F(ReferenceTest, ChangedSourceIdIsLookedUpAgain)
@@ -538,7 +538,7 @@ TEST_F(ReferenceTest, SyncCopiesNoteAttributesAndKeepsTheDuration)
     const double duration = GetElementDuration(reference);
     SyncReferenceCopy(reference);
     EXPECT_FALSE(ReferenceBit(reference));
-    EXPECT_EQ(reference->Source, nullptr);
+    EXPECT_EQ(reference->Extras.Source(), nullptr);
     EXPECT_EQ(reference->SourceId, 0);
     EXPECT_EQ(GetElementKind(reference), 25);
     EXPECT_EQ(GetNoteValue(reference), 5);
@@ -904,6 +904,50 @@ TEST_F(ElementAccessorsTest, LocationAndPositionFromAnEarlierBar)
     EXPECT_EQ(v, -1);
     EXPECT_EQ(b, -1);
     EXPECT_EQ(GetPositionFromBar(loose.get(), 0), 17);
+}
+
+} // namespace
+} // namespace mvd
+
+namespace mvd {
+namespace {
+
+// The seldom-set fields live beside the element: a copy must carry its own
+// values, independent of the original, whether they are a resting state or
+// a record of their own, and a record given back must not leak into the
+// next element that takes one.
+TEST(ElementExtras, CopiesCarryTheirOwnValues)
+{
+    const TElementExtras cases[] = {
+        {},
+        { nullptr, 0, -1, -1, -1, 0 },
+        { nullptr, 0, 3, 1, 2, 0 },
+        { nullptr, 0, 0, 0, 0, 7 },
+        { DummyElement, 5, -1, -1, 4, 0 },
+    };
+    for (const TElementExtras& x : cases) {
+        SCOPED_TRACE(testing::Message() << x.SourceBar << "/" << x.SourceVoice << "/" << x.SourceElement << "/"
+                                        << x.Reserved);
+        auto original = std::make_unique<TScoreElement>();
+        original->Extras.Set(x);
+        TScoreElement copy(*original);
+        TScoreElement assigned;
+        assigned = *original;
+        EXPECT_EQ(copy.Extras.Get(), x);
+        EXPECT_EQ(assigned.Extras.Get(), x);
+
+        original->Extras.Edit([](TElementExtras& e) { e.Reserved += 1; });
+        EXPECT_EQ(copy.Extras.Get(), x);
+        original.reset();
+        EXPECT_EQ(assigned.Extras.Get(), x);
+
+        TScoreElement fresh;
+        fresh.Extras.Set({ nullptr, 0, 9, 9, 9, 9 });
+        EXPECT_EQ(copy.Extras.Get(), x);
+        copy.Extras.ForgetSource();
+        EXPECT_EQ(copy.Extras.Source(), nullptr);
+        EXPECT_EQ(copy.Extras.Get().SourceBar, x.SourceBar);
+    }
 }
 
 } // namespace

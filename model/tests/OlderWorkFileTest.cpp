@@ -681,7 +681,7 @@ TEST_F(OlderWorkFile, TextLinesNamesRepeatFieldsAndBarValues)
     EXPECT_EQ(bar->Header.VoltaText, 1);
     EXPECT_EQ(bar->Header.TextFont, 2);
     EXPECT_EQ(bar->Header.VoltaHookHeight, 3);
-    EXPECT_EQ(bar->Header.Reserved1[3], 0x1234u);
+    EXPECT_EQ(bar->Header.Reserved.Get().Words1[3], 0x1234u);
     EXPECT_EQ(m_work->Header.FontTable[1].UseCount, 1);
     EXPECT_EQ(bar->Elements.Count(), 0);
 }

@@ -39,7 +39,8 @@ TEST(SlotPool, SlotsAreDistinctAlignedAndReusedBeforeNewSlabs)
 
 TEST(SlotPool, BlocksOfEverySizeHoldTheirBytes)
 {
-    for (size_t bytes : { size_t(1), size_t(16), size_t(17), size_t(512), size_t(513), size_t(1) << 20,
+    for (size_t bytes : { size_t(1), size_t(16), size_t(17), size_t(72), size_t(128), size_t(129), size_t(256),
+             size_t(257), size_t(512), size_t(513), size_t(1) << 20,
              (size_t(3) << 20) + 5 }) {
         SCOPED_TRACE(bytes);
         auto* small = static_cast<uint8_t*>(AllocateBlock(bytes));

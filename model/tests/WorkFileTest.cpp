@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 #include "TestFiles.h"
 
+#include "BarHeaderCodec.h"
 #include "ChangeDetection.h"
 #include "LayoutItems.h"
 #include "MemoryStream.h"
@@ -154,6 +155,45 @@ bool Load(const std::vector<uint8_t>& bytes, TWork& into)
 
 class WorkFile : public ModelTest {};
 
+// The reserved fields of a bar header sit beside the bar; whatever a file
+// holds there must come back byte for byte, in copies of the header too,
+// and a header whose reserved fields are zero must keep no record.
+TEST_F(WorkFile, ReservedBarHeaderBytesRoundTrip)
+{
+    const struct {
+        const char* What;
+        TBarReserved Reserved;
+    } cases[] = {
+        { "zero", {} },
+        { "first word", { 0x01020304u, {}, 0, {} } },
+        { "middle words", { 0, { 1, 0, 0, 0x12345678u, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu }, 0, {} } },
+        { "single byte", { 0, {}, 0xA5, {} } },
+        { "last bytes", { 0, {}, 0, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TBarHeader header;
+        header.BarNumber = 7;
+        header.Marker = "A";
+        header.Reserved.Set(c.Reserved);
+        EXPECT_EQ(header.Reserved.HasOwnRecord(), !(c.Reserved == TBarReserved{}));
+        TMemoryStream first;
+        WriteBarHeader(first, header);
+        ASSERT_EQ(first.Size(), size_t(StoredBarHeaderSize));
+
+        TBarHeader read;
+        first.Position = 0;
+        ReadBarHeader(first, read);
+        const TBarHeader copy = read;
+        read.Reserved.Set({});
+        EXPECT_FALSE(read.Reserved.HasOwnRecord());
+        EXPECT_EQ(copy.Reserved.Get(), c.Reserved);
+        TMemoryStream second;
+        WriteBarHeader(second, copy);
+        EXPECT_EQ(FirstDifference(second.Data, first.Data), -1);
+    }
+}
+
 TEST_F(WorkFile, AFullWorkRoundTripsByteForByte)
 {
     BuildRichWork();
@@ -301,6 +341,71 @@ TEST_F(WorkFile, LinksThatNameNoElementOrTheElementItselfAreDropped)
     EXPECT_EQ(GetPitchStep(bar->Elements[1]), 17);
     EXPECT_FALSE(IsSymbolAttached(bar->Elements[2]));
     EXPECT_EQ(bar->Elements[2]->PartnerId, -1);
+}
+
+// Reading links a symbol at once when its partner was read before it and
+// at the end otherwise; either way the link and the bytes written again
+// must be those of the work written.
+TEST_F(WorkFile, AttachedSymbolsFindPartnersReadBeforeOrAfterThem)
+{
+    CurrentWork().ConceptSystemDef.NoteDensity = 130; // reading raises a density below 50
+    AddVoice(2);
+    AddVoice(1)->Header.OwnIndex = 1; // as reading sets it
+    TBar* first = GetBar(0, 0);
+    TScoreElement* early = AddElement(first, 20, 1);
+    TScoreElement* toEarly = AddElement(first, KindSlurStart, 1);
+    TScoreElement* toLater = AddElement(first, KindStaccato, 33);
+    TScoreElement* late = AddElement(first, 22, 33);
+    TScoreElement* toNextBar = AddElement(first, KindAccent, 1);
+    TScoreElement* toNextVoice = AddElement(first, KindAccent, 33);
+    TScoreElement* toItself = AddElement(first, KindPortato, 33);
+    TScoreElement* inNextBar = AddElement(GetBar(0, 1), 24, 1);
+    TScoreElement* inNextVoice = AddElement(GetBar(1, 0), 26, 1);
+    const struct {
+        const char* What;
+        TScoreElement* Symbol;
+        TScoreElement* Partner; // nullptr: the link is dropped
+    } cases[] = {
+        { "earlier in the bar", toEarly, early },
+        { "later in the bar", toLater, late },
+        { "in a later bar", toNextBar, inNextBar },
+        { "in a later voice", toNextVoice, inNextVoice },
+        { "the symbol itself", toItself, nullptr },
+    };
+    for (const auto& c : cases) {
+        SetSymbolAttached(c.Symbol, true);
+        c.Symbol->PartnerId = c.Partner ? c.Partner->Id : c.Symbol->Id;
+    }
+    TElementLocation symbolAt[std::size(cases)], partnerAt[std::size(cases)];
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        ASSERT_TRUE(LocateElement(cases[k].Symbol, symbolAt[k]));
+        ASSERT_TRUE(!cases[k].Partner || LocateElement(cases[k].Partner, partnerAt[k]));
+    }
+    Cursor.CurrentLayout = 0;
+    const std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
+
+    TWork copy;
+    ASSERT_TRUE(Load(bytes, copy));
+    {
+        TActiveWorkScope scope(copy);
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            SCOPED_TRACE(cases[k].What);
+            const TElementLocation& at = symbolAt[k];
+            TScoreElement* symbol = GetElement(at.Voice, at.BarIndex, at.Index);
+            if (!cases[k].Partner) {
+                EXPECT_FALSE(IsSymbolAttached(symbol));
+                EXPECT_EQ(symbol->PartnerId, -1);
+                continue;
+            }
+            const TElementLocation& to = partnerAt[k];
+            EXPECT_TRUE(IsSymbolAttached(symbol));
+            EXPECT_EQ(symbol->PartnerId, GetElement(to.Voice, to.BarIndex, to.Index)->Id);
+        }
+    }
+    // Apart from the link to itself, which reading drops, the same work.
+    SetSymbolAttached(toItself, false);
+    toItself->PartnerId = -1;
+    EXPECT_EQ(FirstDifference(WrittenWork(copy), WrittenWork(CurrentWork())), -1);
 }
 
 TEST_F(WorkFile, OlderMarksOfMissingDirectiveElementsAreSkipped)
