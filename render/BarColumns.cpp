@@ -804,9 +804,7 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     if (!sheet)
         return;
     const TFontGuard fontGuard(c);
-    TCanvasFont font = c.Canvas->Font();
-    font.Colour = NotationColour;
-    c.Canvas->SetFont(font);
+    c.Canvas->SetFontColour(NotationColour);
     const TBrushGuard brush(c, NotationColour, Qt::SolidPattern);
     const TPenGuard pen(c, std::max(1, StaffStep / 5), NotationColour, Qt::SolidLine);
     const int32_t startWidth = GetBarContentOffset(&firstColumn, sheet);

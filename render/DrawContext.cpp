@@ -26,6 +26,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -160,6 +161,9 @@ struct TShapedText {
     // Baseline offset of the runs' positions.
     qreal Ascent = 0;
     int Advance = 0;
+    // The first glyph's outline for rows of stretched pieces: every staff
+    // bar draws one, and FreeType decodes the outline anew on each request.
+    mutable std::optional<QPainterPath> Outline;
 };
 
 struct TCachedFont {
@@ -169,40 +173,56 @@ struct TCachedFont {
     // By the text's codes, led by a byte telling music codes from text.
     std::unordered_map<std::string, TShapedText> Shaped;
     QHash<QString, int> Advances;
+    // The same widths by the codes as Shaped keys them: a drawing pass
+    // measures a few glyphs for every staff bar, and building and hashing a
+    // QString each time costs more than the lookup.
+    std::unordered_map<std::string, int64_t> CodeAdvances;
 };
 
 TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
 {
     constexpr size_t Kept = 8;
-    thread_local std::vector<TCachedFont> cache;
+    // Held by pointer: a pass switches between a few fonts all the time,
+    // and moving a font with its shaped texts to the front costs more than
+    // the lookup.
+    thread_local std::vector<std::unique_ptr<TCachedFont>> cache;
     const TFontKey key { f.Name, deviceHeight, f.Italic, f.Bold, f.Underline,
         device ? device->logicalDpiY() : 0 };
     for (size_t i = 0; i < cache.size(); ++i) {
-        if (cache[i].Key == key) {
+        if (cache[i]->Key == key) {
             if (i != 0)
                 std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                     cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            return cache.front();
+            return *cache.front();
         }
     }
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
-    cache.insert(cache.begin(), TCachedFont { key, std::move(font), std::move(metrics), {}, {} });
+    cache.insert(cache.begin(),
+        std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {}, {} }));
     if (cache.size() > Kept)
         cache.pop_back();
-    return cache.front();
+    return *cache.front();
+}
+
+// A text's codes led by a byte telling music codes from text.
+std::string TextKey(const TCanvas& canvas, std::string_view codes)
+{
+    std::string key;
+    key.reserve(codes.size() + 1);
+    key.push_back(canvas.IsMusicFont() ? '\1' : '\0');
+    key.append(codes);
+    return key;
 }
 
 // The glyph runs of a text in a cached font, shaped as drawText shapes it.
+
 const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::string_view codes, QPaintDevice* device)
 {
     // Texts vary little (glyph codes, numbers, words of one work); the bound
     // only keeps a pathological work from growing the cache without end.
     constexpr size_t KeptTexts = 4096;
-    std::string key;
-    key.reserve(codes.size() + 1);
-    key.push_back(canvas.IsMusicFont() ? '\1' : '\0');
-    key.append(codes);
+    std::string key = TextKey(canvas, codes);
     if (const auto it = cached.Shaped.find(key); it != cached.Shaped.end())
         return it->second;
     if (cached.Shaped.size() >= KeptTexts)
@@ -472,7 +492,15 @@ int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
     TCachedFont& cached = CachedFont(c.Canvas->Font(), MeasureHeight, p.device());
     int64_t m = cached.Metrics.height();
     if (extent == TExtent::Width) {
-        m = CachedAdvance(cached, CanvasText(*c.Canvas, text));
+        std::string key = TextKey(*c.Canvas, text);
+        if (const auto it = cached.CodeAdvances.find(key); it != cached.CodeAdvances.end()) {
+            m = it->second;
+        } else {
+            if (cached.CodeAdvances.size() >= 4096)
+                cached.CodeAdvances.clear();
+            m = CachedAdvance(cached, CanvasText(*c.Canvas, text));
+            cached.CodeAdvances.emplace(std::move(key), m);
+        }
     }
     // A positive height (the cell's) measures as large as a negative one (the
     // characters'): a width is never negative.
@@ -767,7 +795,9 @@ void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::strin
     if (shaped.Runs.size() != 1 || shaped.Runs[0].glyphIndexes().size() != 1)
         return DrawTextAtPoints(c, points, code);
     const QGlyphRun& run = shaped.Runs[0];
-    const QPainterPath outline = run.rawFont().pathForGlyph(run.glyphIndexes()[0]);
+    if (!shaped.Outline)
+        shaped.Outline = run.rawFont().pathForGlyph(run.glyphIndexes()[0]);
+    const QPainterPath& outline = *shaped.Outline;
     const QRectF box = outline.boundingRect();
     const int shift = c.Align == 0 ? 0 : (c.Align == 1 ? shaped.Advance / 2 : shaped.Advance);
     const QPointF offset = run.positions()[0] - QPointF(shift, shaped.Ascent);
