@@ -130,14 +130,20 @@ QFont PlatformFont(const TCanvasFont& f, int32_t deviceHeight)
     return font;
 }
 
-QString CanvasText(const TCanvas& canvas, std::string_view codes)
+// Codes as the music font's glyphs or as Windows text.
+QString CodesText(bool music, std::string_view codes)
 {
-    if (!canvas.IsMusicFont())
+    if (!music)
         return ToQString(std::string(codes));
     QString text(static_cast<qsizetype>(codes.size()), Qt::Uninitialized);
     for (size_t i = 0; i < codes.size(); ++i)
         text[static_cast<qsizetype>(i)] = MusicChar(static_cast<uint8_t>(codes[i]));
     return text;
+}
+
+QString CanvasText(const TCanvas& canvas, std::string_view codes)
+{
+    return CodesText(canvas.IsMusicFont(), codes);
 }
 
 // Building a font and its metrics costs more than drawing a glyph, and a
@@ -174,8 +180,9 @@ struct TCachedFont {
     std::unordered_map<std::string, TShapedText> Shaped;
     QHash<QString, int> Advances;
     // The same widths by the codes as Shaped keys them: a drawing pass
-    // measures a few glyphs for every staff bar, and building and hashing a
-    // QString each time costs more than the lookup.
+    // measures a few glyphs for every staff bar and a layout every
+    // syllable, and building and hashing a QString each time costs more
+    // than the lookup.
     std::unordered_map<std::string, int64_t> CodeAdvances;
 };
 
@@ -206,11 +213,11 @@ TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice
 }
 
 // A text's codes led by a byte telling music codes from text.
-std::string TextKey(const TCanvas& canvas, std::string_view codes)
+std::string TextKey(bool music, std::string_view codes)
 {
     std::string key;
     key.reserve(codes.size() + 1);
-    key.push_back(canvas.IsMusicFont() ? '\1' : '\0');
+    key.push_back(music ? '\1' : '\0');
     key.append(codes);
     return key;
 }
@@ -222,7 +229,7 @@ const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::s
     // Texts vary little (glyph codes, numbers, words of one work); the bound
     // only keeps a pathological work from growing the cache without end.
     constexpr size_t KeptTexts = 4096;
-    std::string key = TextKey(canvas, codes);
+    std::string key = TextKey(canvas.IsMusicFont(), codes);
     if (const auto it = cached.Shaped.find(key); it != cached.Shaped.end())
         return it->second;
     if (cached.Shaped.size() >= KeptTexts)
@@ -486,22 +493,25 @@ int64_t CachedAdvance(TCachedFont& cached, const QString& s)
     return *it;
 }
 
+int64_t CodesAdvance(TCachedFont& cached, bool music, std::string_view codes)
+{
+    std::string key = TextKey(music, codes);
+    if (const auto it = cached.CodeAdvances.find(key); it != cached.CodeAdvances.end())
+        return it->second;
+    if (cached.CodeAdvances.size() >= 4096)
+        cached.CodeAdvances.clear();
+    const int64_t m = CachedAdvance(cached, CodesText(music, codes));
+    cached.CodeAdvances.emplace(std::move(key), m);
+    return m;
+}
+
 int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
 {
     QPainter& p = PainterOf(c);
     TCachedFont& cached = CachedFont(c.Canvas->Font(), MeasureHeight, p.device());
     int64_t m = cached.Metrics.height();
-    if (extent == TExtent::Width) {
-        std::string key = TextKey(*c.Canvas, text);
-        if (const auto it = cached.CodeAdvances.find(key); it != cached.CodeAdvances.end()) {
-            m = it->second;
-        } else {
-            if (cached.CodeAdvances.size() >= 4096)
-                cached.CodeAdvances.clear();
-            m = CachedAdvance(cached, CanvasText(*c.Canvas, text));
-            cached.CodeAdvances.emplace(std::move(key), m);
-        }
-    }
+    if (extent == TExtent::Width)
+        m = CodesAdvance(cached, c.Canvas->IsMusicFont(), text);
     // A positive height (the cell's) measures as large as a negative one (the
     // characters'): a width is never negative.
     const int64_t height = c.Canvas->Font().Height;
@@ -839,7 +849,7 @@ int32_t TextWidthUnpainted(const TFontRec& font, std::string_view text)
     f.Bold = font.Bold != 0;
     f.Name = ToQString(font.Name);
     TCachedFont& cached = CachedFont(f, MeasureHeight, nullptr);
-    const int64_t m = CachedAdvance(cached, ToQString(std::string(text)));
+    const int64_t m = CodesAdvance(cached, false, text);
     const int64_t height = f.Height;
     return Clamp32(m * (height < 0 ? -height : height) / -MeasureHeight);
 }
