@@ -1260,8 +1260,9 @@ bool SortElementsInView(std::vector<TScoreElement*>& elements, int layout)
             return c;
         return Compare(a.Id, b.Id);
     };
-    std::vector<TKeys> keys;
-    keys.reserve(elements.size());
+    // Kept between calls: a column's layout sorts a bar of every staff.
+    thread_local std::vector<TKeys> keys;
+    keys.clear();
     for (TScoreElement* e : elements)
         keys.push_back({ GetElementPosition(e), static_cast<double>(GetHorizontalOffset(e, layout)),
             OrderKey(e, layout), e->Id, e });

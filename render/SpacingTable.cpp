@@ -442,8 +442,9 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
     // never shown stay as they were entered, and reading each element's
     // keys once keeps their sort cheap.
     const int count = bar->Elements.Count();
-    std::vector<TScoreElement*> ordered;
-    ordered.reserve(static_cast<size_t>(count));
+    // Kept between calls, as every staff of a column enters a bar.
+    thread_local std::vector<TScoreElement*> ordered;
+    ordered.clear();
     for (const auto& e : bar->Elements)
         ordered.push_back(e.get());
     SortElementsInView(ordered, Cursor.CurrentLayout);
