@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -25,8 +24,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -178,12 +177,10 @@ struct TCachedFont {
     QFontMetrics Metrics;
     // By the text's codes, led by a byte telling music codes from text.
     std::unordered_map<std::string, TShapedText> Shaped;
-    QHash<QString, int> Advances;
-    // The same widths by the codes as Shaped keys them: a drawing pass
-    // measures a few glyphs for every staff bar and a layout every
-    // syllable, and building and hashing a QString each time costs more
-    // than the lookup.
-    std::unordered_map<std::string, int64_t> CodeAdvances;
+    // Widths by the codes as Shaped keys them: a drawing pass measures a few
+    // glyphs for every staff bar and a layout every syllable, and building
+    // and hashing a QString each time costs more than the lookup.
+    std::unordered_map<std::string, int64_t> Advances;
 };
 
 TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
@@ -206,7 +203,7 @@ TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
     cache.insert(cache.begin(),
-        std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {}, {} }));
+        std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {} }));
     if (cache.size() > Kept)
         cache.pop_back();
     return *cache.front();
@@ -223,7 +220,6 @@ std::string TextKey(bool music, std::string_view codes)
 }
 
 // The glyph runs of a text in a cached font, shaped as drawText shapes it.
-
 const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::string_view codes, QPaintDevice* device)
 {
     // Texts vary little (glyph codes, numbers, words of one work); the bound
@@ -482,26 +478,15 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
 enum class TExtent { Width, Height };
 
 // Measuring shapes the text; syllables and glyph codes repeat through a work.
-int64_t CachedAdvance(TCachedFont& cached, const QString& s)
-{
-    auto it = cached.Advances.constFind(s);
-    if (it == cached.Advances.cend()) {
-        if (cached.Advances.size() >= 4096)
-            cached.Advances.clear();
-        it = cached.Advances.insert(s, cached.Metrics.horizontalAdvance(s));
-    }
-    return *it;
-}
-
 int64_t CodesAdvance(TCachedFont& cached, bool music, std::string_view codes)
 {
     std::string key = TextKey(music, codes);
-    if (const auto it = cached.CodeAdvances.find(key); it != cached.CodeAdvances.end())
+    if (const auto it = cached.Advances.find(key); it != cached.Advances.end())
         return it->second;
-    if (cached.CodeAdvances.size() >= 4096)
-        cached.CodeAdvances.clear();
-    const int64_t m = CachedAdvance(cached, CodesText(music, codes));
-    cached.CodeAdvances.emplace(std::move(key), m);
+    if (cached.Advances.size() >= 4096)
+        cached.Advances.clear();
+    const int64_t m = cached.Metrics.horizontalAdvance(CodesText(music, codes));
+    cached.Advances.emplace(std::move(key), m);
     return m;
 }
 
