@@ -1247,6 +1247,44 @@ int CompareElementsInView(TScoreElement* a, TScoreElement* b, int layout)
     return Compare(a->Id, b->Id);
 }
 
+bool SortElementsInView(std::vector<TScoreElement*>& elements, int layout)
+{
+    // The keys CompareElementsInView decodes from the packed bytes at every
+    // comparison, decoded once per element.
+    struct TKeys {
+        double Position;
+        double Offset;
+        double Order;
+        int32_t Id;
+        TScoreElement* Element;
+    };
+    const auto compare = [](const TKeys& a, const TKeys& b) {
+        if (int c = Compare(a.Position, b.Position))
+            return c;
+        if (int c = Compare(a.Offset, b.Offset))
+            return c;
+        if (int c = Compare(a.Order, b.Order))
+            return c;
+        return Compare(a.Id, b.Id);
+    };
+    // Kept between calls: a column's layout sorts a bar of every staff.
+    thread_local std::vector<TKeys> keys;
+    keys.clear();
+    for (TScoreElement* e : elements)
+        keys.push_back({ GetElementPosition(e), static_cast<double>(GetHorizontalOffset(e, layout)),
+            OrderKey(e, layout), e->Id, e });
+    bool sorted = true;
+    for (size_t i = 1; i < keys.size() && sorted; ++i)
+        sorted = compare(keys[i], keys[i - 1]) >= 0;
+    if (sorted)
+        return false;
+    std::stable_sort(
+        keys.begin(), keys.end(), [&](const TKeys& a, const TKeys& b) { return compare(a, b) < 0; });
+    for (size_t i = 0; i < keys.size(); ++i)
+        elements[i] = keys[i].Element;
+    return true;
+}
+
 TBar* FindElementLocation(const TScoreElement* e, int& voice, int& bar)
 {
     int index = 0;

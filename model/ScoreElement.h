@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace mvd {
 
@@ -313,6 +314,10 @@ void SyncReferenceCopy(TScoreElement* e, const TBar* bar = nullptr);
 int CompareElements(TScoreElement* a, TScoreElement* b);
 // The order the view with that layout index (-1 the concept view) sorts by.
 int CompareElementsInView(TScoreElement* a, TScoreElement* b, int layout);
+// Puts elements in the order a stable sort by CompareElementsInView gives,
+// reading each element's keys once. False when they stood in that order
+// already (elements then stays as it was).
+bool SortElementsInView(std::vector<TScoreElement*>& elements, int layout);
 
 // The bar holding e (by identity) with its voice and bar index; nullptr and
 // -1, -1 when no bar of the active work holds it.

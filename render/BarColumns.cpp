@@ -608,9 +608,19 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     if (sheet && sheet->Staves.Count() > 0)
         height += 8 * int64_t { StaffSize(*sheet->Staves[0]) } + Tenths(sheet->DistanceAbove);
     const int staves = sheet ? sheet->Staves.Count() : 0;
+    // Every staff's bar and elements are asked for before any is read: a
+    // bar laid out again after a paint is rarely in the cache, and lookups
+    // that do not wait on each other overlap where the layout of one staff
+    // after the other would wait for each in turn.
+    std::vector<TBar*> staffBars(static_cast<size_t>(staves));
+    for (int i = 0; i < staves; ++i)
+        staffBars[static_cast<size_t>(i)] = StaffBar(*sheet->Staves[i], bar);
+    for (TBar* b : staffBars)
+        for (const auto& e : b->Elements)
+            __builtin_prefetch(e->Packed.data());
     for (int i = 0; i < staves; ++i) {
         const TStaffEntry& staff = *sheet->Staves[i];
-        TBar* b = StaffBar(staff, bar);
+        TBar* b = staffBars[static_cast<size_t>(i)];
         const int64_t size = StaffSize(staff);
         const int key = b->Header.Key;
         column.KeyWidth = SafeCoord(std::max<int64_t>(column.KeyWidth, std::abs(key - 8) * size * 9 / 5 + size * 2));
@@ -639,8 +649,8 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         const TStaffEntry& staff = *sheet->Staves[i];
         const int64_t y = staffY + Tenths(staff.Distance) + Correction(lineStaffEntries, i);
         const int64_t below = i + 1 < staves ? y + Tenths(sheet->Staves[i + 1]->Distance) : y;
-        PlaceStaffAnchors(column, i, StaffBar(staff, bar), SafeCoord(y), i == 0 ? SafeCoord(y) : above,
-            SafeCoord(below), StaffSize(staff));
+        PlaceStaffAnchors(column, i, staffBars[static_cast<size_t>(i)], SafeCoord(y),
+            i == 0 ? SafeCoord(y) : above, SafeCoord(below), StaffSize(staff));
         above = SafeCoord(y);
         staffY = y;
     }
@@ -794,9 +804,7 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     if (!sheet)
         return;
     const TFontGuard fontGuard(c);
-    TCanvasFont font = c.Canvas->Font();
-    font.Colour = NotationColour;
-    c.Canvas->SetFont(font);
+    c.Canvas->SetFontColour(NotationColour);
     const TBrushGuard brush(c, NotationColour, Qt::SolidPattern);
     const TPenGuard pen(c, std::max(1, StaffStep / 5), NotationColour, Qt::SolidLine);
     const int32_t startWidth = GetBarContentOffset(&firstColumn, sheet);

@@ -71,6 +71,8 @@ public:
     void SetFont(const TCanvasFont& font);
     void SetFontName(const QString& name);
     void SetFontHeight(int32_t height) { font_.Height = height; }
+    // A colour change alone keeps the name: signs change colour per element.
+    void SetFontColour(TColour colour) { font_.Colour = colour; }
 
     // Besides the built-in one, the work may name another music font; text in
     // either is drawn as music codes.

@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -25,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -129,14 +129,20 @@ QFont PlatformFont(const TCanvasFont& f, int32_t deviceHeight)
     return font;
 }
 
-QString CanvasText(const TCanvas& canvas, std::string_view codes)
+// Codes as the music font's glyphs or as Windows text.
+QString CodesText(bool music, std::string_view codes)
 {
-    if (!canvas.IsMusicFont())
+    if (!music)
         return ToQString(std::string(codes));
     QString text(static_cast<qsizetype>(codes.size()), Qt::Uninitialized);
     for (size_t i = 0; i < codes.size(); ++i)
         text[static_cast<qsizetype>(i)] = MusicChar(static_cast<uint8_t>(codes[i]));
     return text;
+}
+
+QString CanvasText(const TCanvas& canvas, std::string_view codes)
+{
+    return CodesText(canvas.IsMusicFont(), codes);
 }
 
 // Building a font and its metrics costs more than drawing a glyph, and a
@@ -160,6 +166,9 @@ struct TShapedText {
     // Baseline offset of the runs' positions.
     qreal Ascent = 0;
     int Advance = 0;
+    // The first glyph's outline for rows of stretched pieces: every staff
+    // bar draws one, and FreeType decodes the outline anew on each request.
+    mutable std::optional<QPainterPath> Outline;
 };
 
 struct TCachedFont {
@@ -168,29 +177,46 @@ struct TCachedFont {
     QFontMetrics Metrics;
     // By the text's codes, led by a byte telling music codes from text.
     std::unordered_map<std::string, TShapedText> Shaped;
-    QHash<QString, int> Advances;
+    // Widths by the codes as Shaped keys them: a drawing pass measures a few
+    // glyphs for every staff bar and a layout every syllable, and building
+    // and hashing a QString each time costs more than the lookup.
+    std::unordered_map<std::string, int64_t> Advances;
 };
 
 TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
 {
     constexpr size_t Kept = 8;
-    thread_local std::vector<TCachedFont> cache;
+    // Held by pointer: a pass switches between a few fonts all the time,
+    // and moving a font with its shaped texts to the front costs more than
+    // the lookup.
+    thread_local std::vector<std::unique_ptr<TCachedFont>> cache;
     const TFontKey key { f.Name, deviceHeight, f.Italic, f.Bold, f.Underline,
         device ? device->logicalDpiY() : 0 };
     for (size_t i = 0; i < cache.size(); ++i) {
-        if (cache[i].Key == key) {
+        if (cache[i]->Key == key) {
             if (i != 0)
                 std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                     cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            return cache.front();
+            return *cache.front();
         }
     }
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
-    cache.insert(cache.begin(), TCachedFont { key, std::move(font), std::move(metrics), {}, {} });
+    cache.insert(cache.begin(),
+        std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {} }));
     if (cache.size() > Kept)
         cache.pop_back();
-    return cache.front();
+    return *cache.front();
+}
+
+// A text's codes led by a byte telling music codes from text.
+std::string TextKey(bool music, std::string_view codes)
+{
+    std::string key;
+    key.reserve(codes.size() + 1);
+    key.push_back(music ? '\1' : '\0');
+    key.append(codes);
+    return key;
 }
 
 // The glyph runs of a text in a cached font, shaped as drawText shapes it.
@@ -199,10 +225,7 @@ const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::s
     // Texts vary little (glyph codes, numbers, words of one work); the bound
     // only keeps a pathological work from growing the cache without end.
     constexpr size_t KeptTexts = 4096;
-    std::string key;
-    key.reserve(codes.size() + 1);
-    key.push_back(canvas.IsMusicFont() ? '\1' : '\0');
-    key.append(codes);
+    std::string key = TextKey(canvas.IsMusicFont(), codes);
     if (const auto it = cached.Shaped.find(key); it != cached.Shaped.end())
         return it->second;
     if (cached.Shaped.size() >= KeptTexts)
@@ -455,15 +478,16 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
 enum class TExtent { Width, Height };
 
 // Measuring shapes the text; syllables and glyph codes repeat through a work.
-int64_t CachedAdvance(TCachedFont& cached, const QString& s)
+int64_t CodesAdvance(TCachedFont& cached, bool music, std::string_view codes)
 {
-    auto it = cached.Advances.constFind(s);
-    if (it == cached.Advances.cend()) {
-        if (cached.Advances.size() >= 4096)
-            cached.Advances.clear();
-        it = cached.Advances.insert(s, cached.Metrics.horizontalAdvance(s));
-    }
-    return *it;
+    std::string key = TextKey(music, codes);
+    if (const auto it = cached.Advances.find(key); it != cached.Advances.end())
+        return it->second;
+    if (cached.Advances.size() >= 4096)
+        cached.Advances.clear();
+    const int64_t m = cached.Metrics.horizontalAdvance(CodesText(music, codes));
+    cached.Advances.emplace(std::move(key), m);
+    return m;
 }
 
 int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
@@ -471,9 +495,8 @@ int32_t MeasureText(TDrawContext c, std::string_view text, TExtent extent)
     QPainter& p = PainterOf(c);
     TCachedFont& cached = CachedFont(c.Canvas->Font(), MeasureHeight, p.device());
     int64_t m = cached.Metrics.height();
-    if (extent == TExtent::Width) {
-        m = CachedAdvance(cached, CanvasText(*c.Canvas, text));
-    }
+    if (extent == TExtent::Width)
+        m = CodesAdvance(cached, c.Canvas->IsMusicFont(), text);
     // A positive height (the cell's) measures as large as a negative one (the
     // characters'): a width is never negative.
     const int64_t height = c.Canvas->Font().Height;
@@ -767,7 +790,9 @@ void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::strin
     if (shaped.Runs.size() != 1 || shaped.Runs[0].glyphIndexes().size() != 1)
         return DrawTextAtPoints(c, points, code);
     const QGlyphRun& run = shaped.Runs[0];
-    const QPainterPath outline = run.rawFont().pathForGlyph(run.glyphIndexes()[0]);
+    if (!shaped.Outline)
+        shaped.Outline = run.rawFont().pathForGlyph(run.glyphIndexes()[0]);
+    const QPainterPath& outline = *shaped.Outline;
     const QRectF box = outline.boundingRect();
     const int shift = c.Align == 0 ? 0 : (c.Align == 1 ? shaped.Advance / 2 : shaped.Advance);
     const QPointF offset = run.positions()[0] - QPointF(shift, shaped.Ascent);
@@ -809,7 +834,7 @@ int32_t TextWidthUnpainted(const TFontRec& font, std::string_view text)
     f.Bold = font.Bold != 0;
     f.Name = ToQString(font.Name);
     TCachedFont& cached = CachedFont(f, MeasureHeight, nullptr);
-    const int64_t m = CachedAdvance(cached, ToQString(std::string(text)));
+    const int64_t m = CodesAdvance(cached, false, text);
     const int64_t height = f.Height;
     return Clamp32(m * (height < 0 ? -height : height) / -MeasureHeight);
 }

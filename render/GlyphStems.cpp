@@ -49,9 +49,7 @@ void DrawPieces(TDrawContext c, int32_t x, int32_t y, int direction, uint8_t pie
 void DrawGlyphStem(TDrawContext c, int32_t x, int32_t y, TColour colour, bool noFirstPiece, int style,
     int32_t step, int32_t sizePercent, double length)
 {
-    TCanvasFont font = c.Canvas->Font();
-    font.Colour = colour;
-    c.Canvas->SetFont(font);
+    c.Canvas->SetFontColour(colour);
     if (step <= 0 || sizePercent <= 0 || std::isnan(length))
         return;
     const bool up = length < 0;

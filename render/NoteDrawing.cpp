@@ -277,9 +277,7 @@ void DrawNoteOrChord(TDrawContext c, int elementIndex, int32_t& x, int32_t& staf
         const TFontGuard font(c);
         if (colourByIndex && mode != 1) {
             if (const TVoice* voice = VoiceOf(bar)) {
-                TCanvasFont f = c.Canvas->Font();
-                f.Colour = voice->Header.Colours[static_cast<size_t>(GetColorIndex(e) & 7)];
-                c.Canvas->SetFont(f);
+                c.Canvas->SetFontColour(voice->Header.Colours[static_cast<size_t>(GetColorIndex(e) & 7)]);
             }
         }
         if (head == PsalmHead && VoiceStyle(bar) == 0) {

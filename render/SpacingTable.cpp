@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mvd {
 
@@ -437,22 +438,17 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
     if (!bar || staffIndex < 0)
         return;
     t.BarIndex = bar->BarIndex;
-    // Drawing keeps the bars it shows sorted, so a bar laid out again is
-    // nearly always in order already: one pass over it then replaces the
-    // copy and the sort, which gives the same order.
+    // The elements in the view's order without sorting the bar itself: bars
+    // never shown stay as they were entered, and reading each element's
+    // keys once keeps their sort cheap.
     const int count = bar->Elements.Count();
-    bool sorted = true;
-    for (int i = 1; i < count && sorted; ++i)
-        sorted = CompareElements(bar->Elements[i], bar->Elements[i - 1]) >= 0;
-    std::vector<TScoreElement*> unsorted;
-    if (!sorted) {
-        unsorted.reserve(static_cast<size_t>(count));
-        for (const auto& e : bar->Elements)
-            unsorted.push_back(e.get());
-        std::stable_sort(unsorted.begin(), unsorted.end(),
-            [](TScoreElement* a, TScoreElement* b) { return CompareElements(a, b) < 0; });
-    }
-    const auto element = [&](int i) { return sorted ? bar->Elements[i] : unsorted[static_cast<size_t>(i)]; };
+    // Kept between calls, as every staff of a column enters a bar.
+    thread_local std::vector<TScoreElement*> ordered;
+    ordered.clear();
+    for (const auto& e : bar->Elements)
+        ordered.push_back(e.get());
+    SortElementsInView(ordered, Cursor.CurrentLayout);
+    const auto element = [&](int i) { return ordered[static_cast<size_t>(i)]; };
 
     const TBarHeader& h = bar->Header;
     const int nominal = std::max<int>(h.NominalLength, 0);
@@ -628,8 +624,13 @@ void FreeSpacingLists(TSpacingResult& result)
 
 TSpacingResult TakeSpacingResult(TSpacingTable& table)
 {
+    // The anchor lists (one per staff) move; only the few event columns are
+    // copied.
+    auto spans = std::exchange(table.SpanLists, {});
+    auto lyrics = std::exchange(table.LyricLists, {});
     TSpacingResult result = static_cast<const TSpacingResult&>(table);
-    FreeSpacingLists(table);
+    result.SpanLists = std::move(spans);
+    result.LyricLists = std::move(lyrics);
     return result;
 }
 

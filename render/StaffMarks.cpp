@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -60,7 +61,8 @@ void DrawStaffLines(TDrawContext c, int32_t x1, int32_t y, int style, int32_t x2
         return;
     const uint8_t glyph = static_cast<uint8_t>(StaffLineGlyphs[static_cast<size_t>(style)]);
     const int64_t w = ContextTextWidth(c, "=");
-    std::vector<QPoint> pieces { QPoint(x1, y) };
+    // A bar's row holds a few dozen pieces: they stay off the heap.
+    QVarLengthArray<QPoint, 64> pieces { QPoint(x1, y) };
     const int64_t advance = 3 * w / 4;
     // A font without "=" measures 0 here; the first piece then stands alone
     // rather than the run never advancing.

@@ -532,9 +532,7 @@ void DrawVoiceBar(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& 
     const TColour t = ElementColour(e, kind, args);
 
     const TFontGuard fontGuard(c);
-    TCanvasFont font = c.Canvas->Font();
-    font.Colour = t;
-    c.Canvas->SetFont(font);
+    c.Canvas->SetFontColour(t);
     const TBrushGuard brush(c, t, Qt::SolidPattern);
     const TPenGuard pen(c, std::max(1, HeadShift / 10), t, Qt::SolidLine);
 

@@ -806,6 +806,49 @@ TEST_F(ElementAccessorsTest, CompareElementsOrdersByPositionOffsetKeyAndId)
     }
 }
 
+// Every order of a few elements that tie on one key after another sorts as
+// a stable sort by CompareElementsInView does, and only a changed order is
+// reported.
+TEST_F(ElementAccessorsTest, SortElementsInViewMatchesTheComparisonOrder)
+{
+    struct TSetup {
+        int Kind;
+        double Position;
+        int Offset;
+    };
+    const TSetup setups[] = {
+        { 20, 1.0, 5 }, // ties with the next one up to the id
+        { 20, 1.0, 5 },
+        { 30, 1.0, 5 }, // a higher step
+        { 20, 1.0, -5 }, // a smaller offset
+        { KindFermata, 0.5, 100 }, // an earlier position
+    };
+    std::vector<TElementPtr> owned;
+    std::vector<E> elements;
+    for (const TSetup& s : setups) {
+        owned.push_back(NewElement());
+        SetElementKind(owned.back().get(), s.Kind);
+        SetElementPosition(owned.back().get(), s.Position);
+        SetHorizontalOffset(owned.back().get(), s.Offset);
+        elements.push_back(owned.back().get());
+    }
+    std::sort(elements.begin(), elements.end());
+    do {
+        std::vector<E> expected = elements;
+        std::stable_sort(expected.begin(), expected.end(),
+            [](E a, E b) { return CompareElementsInView(a, b, -1) < 0; });
+        const bool inOrder = elements == expected;
+        std::vector<E> sorted = elements;
+        EXPECT_EQ(SortElementsInView(sorted, -1), !inOrder);
+        EXPECT_EQ(sorted, expected);
+        EXPECT_FALSE(SortElementsInView(sorted, -1));
+        EXPECT_EQ(sorted, expected);
+    } while (std::next_permutation(elements.begin(), elements.end()));
+
+    std::vector<E> none;
+    EXPECT_FALSE(SortElementsInView(none, -1));
+}
+
 // ---- chord symbols and figured bass ----------------------------------------
 
 TEST_F(ElementAccessorsTest, ChordSymbolFieldsPackIntoTheirBits)

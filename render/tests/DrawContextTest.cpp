@@ -3,6 +3,7 @@
 #include "DrawContext.h"
 #include "DrawContextGuards.h"
 #include "FontRec.h"
+#include "MusicChar.h"
 #include "MusicFont.h"
 #include "RecordingDevice.h"
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -224,6 +226,45 @@ TEST_F(RecordedDrawing, TextWidthsAreSumsOfAdvancesScaledFromAFixedHeight)
     }
     if (!missing.empty())
         GTEST_SKIP() << "not installed (scripts/setup.sh installs them):" << missing;
+}
+
+// The same codes in one font measure as music glyphs or as Windows text,
+// whichever the font is taken for, however often the two alternate.
+TEST_F(RecordedDrawing, WidthsKeepMusicCodesApartFromTextInTheSameFont)
+{
+    const QString family = QStringLiteral("DejaVu Sans");
+    if (!HasFont(family))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    const char codes[] = "\xCF\x7C\x80";
+    QFont probe(family);
+    probe.setPixelSize(1000);
+    probe.setKerning(false);
+    probe.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(probe, &device);
+    const auto advances = [&](const QString& text) {
+        double sum = 0;
+        for (const QChar ch : text)
+            sum += metrics.horizontalAdvance(ch);
+        return sum * 160 / 1000;
+    };
+    QString musicText;
+    for (const char code : std::string_view(codes))
+        musicText += MusicChar(static_cast<uint8_t>(code));
+    const double music = advances(musicText);
+    const double text = advances(QString::fromUtf8("\xC3\x8F|\xE2\x82\xAC"));
+    ASSERT_GT(std::fabs(music - text), 2.0) << "the fixture needs widths that differ";
+
+    TCanvasFont f;
+    f.Name = family;
+    f.Height = -160;
+    canvas->SetFont(f);
+    SetContextZoom(c, 250, 250);
+    for (int round = 0; round < 2; ++round) {
+        for (const bool asMusic : { true, false }) {
+            canvas->SetMusicFontName(asMusic ? family : QString());
+            EXPECT_NEAR(ContextTextWidth(c, codes), asMusic ? music : text, 1.0) << "music " << asMusic;
+        }
+    }
 }
 
 TEST_F(RecordedDrawing, MeasuringWithAnotherFontLeavesTheCanvasFontAlone)
