@@ -1,9 +1,11 @@
 #include "DrawContext.h"
 
 #include "Delphi.h"
+#include "DirectPixels.h"
 #include "DrawContextGuards.h"
 #include "FontRec.h"
 #include "MusicChar.h"
+#include "PolygonMasks.h"
 #include "TextCodec.h"
 
 #include <QBrush>
@@ -381,22 +383,16 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
 {
     constexpr qsizetype ShortestRow = 8;
     const QList<QPointF> positions = row.positions();
-    if (positions.size() < ShortestRow || p.device()->devType() != QInternal::Image
-        || p.deviceTransform().type() > QTransform::TxTranslate || p.opacity() != 1.0
-        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    if (positions.size() < ShortestRow)
+        return false;
+    QPoint translation;
+    QImage* image = DirectImage(p, translation);
+    if (!image)
         return false;
     for (const QPointF& at : positions)
         if (at.y() != positions.front().y())
             return false;
-    auto* image = static_cast<QImage*>(p.device());
     const QImage::Format format = image->format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !image->isDetached()
-        || image->devicePixelRatio() != 1.0)
-        return false;
-    const QTransform t = p.deviceTransform();
-    if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return false;
-    const QPoint translation(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
     const QPointF base(std::floor(positions.front().x()), std::floor(positions.front().y()));
     const TGlyphStrip& strip = GlyphStrip(row, base, p, format);
     if (!strip.Usable)
@@ -521,7 +517,8 @@ void DrawPoints(TDrawContext c, std::span<const QPoint> points, int count, bool 
     ApplyDevicePen(c);
     if (closed) {
         ApplyBrush(p, c.Canvas->Brush);
-        p.drawPolygon(device.data(), count, Qt::OddEvenFill);
+        if (!FillPolygonFromMask(p, device.data(), count))
+            p.drawPolygon(device.data(), count, Qt::OddEvenFill);
     } else {
         p.drawPolyline(device.data(), count);
     }
