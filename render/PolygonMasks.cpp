@@ -28,6 +28,7 @@ struct TPolygonMask {
     QImage::Format Format = QImage::Format_Invalid;
     QPoint Origin; // of the coverage, relative to the shape's first point
     QImage Coverage; // Format_Alpha8
+    bool Rendered = false;
     bool Usable = false;
 };
 
@@ -130,10 +131,16 @@ const TPolygonMask& PolygonMask(const QPoint* points, int count, QRgb colour, QP
             if (i != 0)
                 std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                     cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            return cache.front();
+            TPolygonMask& found = cache.front();
+            if (!found.Rendered) {
+                RenderMask(found);
+                found.Rendered = true;
+            }
+            return found;
         }
     }
-    RenderMask(key);
+    // Rendering and checking a mask costs a few fills: a shape seen once
+    // (a page of beams of every slant) is only noted, and drawn.
     cache.insert(cache.begin(), std::move(key));
     if (cache.size() > Kept)
         cache.pop_back();
