@@ -14,8 +14,8 @@ QImage* DirectImage(const QPainter& p, QPoint& translation)
         return nullptr;
     auto* image = static_cast<QImage*>(p.device());
     const QImage::Format format = image->format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !image->isDetached()
-        || image->devicePixelRatio() != 1.0)
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        || !image->isDetached() || image->devicePixelRatio() != 1.0)
         return nullptr;
     const QTransform t = p.deviceTransform();
     if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))

@@ -94,8 +94,9 @@ void RenderMask(TPolygonMask& mask)
         for (int y = 0; y < drawn.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
             for (int x = 0; x < drawn.width(); ++x)
-                line[x] = varied ? qRgb((x * 37 + y * 11) & 255, (x * 13 + y * 71) & 255, (x * 101 + y * 29) & 255)
-                                 : 0xFFFFFFFF;
+                line[x] = varied
+                    ? qRgb((x * 37 + y * 11) & 255, (x * 13 + y * 71) & 255, (x * 101 + y * 29) & 255)
+                    : 0xFFFFFFFF;
         }
         QImage replayed = drawn.copy();
         {
@@ -113,8 +114,8 @@ void RenderMask(TPolygonMask& mask)
     mask.Usable = true;
 }
 
-const TPolygonMask& PolygonMask(const QPoint* points, int count, QRgb colour, QPainter::RenderHints hints,
-    QImage::Format format)
+const TPolygonMask& PolygonMask(
+    const QPoint* points, int count, QRgb colour, QPainter::RenderHints hints, QImage::Format format)
 {
     thread_local std::vector<TPolygonMask> cache;
     TPolygonMask key;
@@ -151,8 +152,8 @@ const TPolygonMask& PolygonMask(const QPoint* points, int count, QRgb colour, QP
 
 bool FillPolygonFromMask(QPainter& p, const QPoint* points, int count)
 {
-    if (count < 3 || count > LargestCount || p.pen().style() != Qt::NoPen || p.brush().style() != Qt::SolidPattern
-        || p.brush().color().alpha() != 255)
+    if (count < 3 || count > LargestCount || p.pen().style() != Qt::NoPen
+        || p.brush().style() != Qt::SolidPattern || p.brush().color().alpha() != 255)
         return false;
     QPoint translation;
     QImage* image = DirectImage(p, translation);

@@ -22,7 +22,8 @@ using TShape = std::vector<QPoint>;
 // clip that cuts the shapes and a whole-pixel translation, as the score
 // window paints; each shape is filled twice at different places, so that
 // the second fill comes from the kept coverage.
-QImage Fill(const TShape& shape, QImage::Format format, bool antialiased, QColor colour, bool fromMask, int& filled)
+QImage Fill(
+    const TShape& shape, QImage::Format format, bool antialiased, QColor colour, bool fromMask, int& filled)
 {
     QImage image(160, 120, format);
     image.fill(Qt::white);
@@ -86,7 +87,8 @@ TEST(PolygonMasks, LeavesOtherFillsToDrawing)
     } cases[] = {
         { "pen", QImage::Format_RGB32, [](QPainter& p) { p.setPen(QPen(Qt::black, 2)); } },
         { "translucent brush", QImage::Format_RGB32, [](QPainter& p) { p.setBrush(QColor(0, 0, 0, 128)); } },
-        { "pattern brush", QImage::Format_RGB32, [](QPainter& p) { p.setBrush(QBrush(Qt::black, Qt::Dense4Pattern)); } },
+        { "pattern brush", QImage::Format_RGB32,
+            [](QPainter& p) { p.setBrush(QBrush(Qt::black, Qt::Dense4Pattern)); } },
         { "scaled", QImage::Format_RGB32, [](QPainter& p) { p.scale(2, 2); } },
         { "sub-pixel shift", QImage::Format_RGB32, [](QPainter& p) { p.translate(0.5, 0); } },
         { "opacity", QImage::Format_RGB32, [](QPainter& p) { p.setOpacity(0.5); } },
