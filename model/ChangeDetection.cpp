@@ -121,6 +121,75 @@ void SetBaseline(TWork& work, uint32_t checksum, uint64_t digest)
     work.BaselineDigest = digest;
 }
 
+// The baseline from the reduced stream written a piece at a time and
+// summed as it goes, for a stream of the given length: the length comes
+// first in the digest. False when the stream came out of another length.
+bool BaselineWrittenInPieces(TWork& work, size_t length)
+{
+    TStreamSums sums(length);
+    size_t written = 0;
+    TMemoryStream piece;
+    const bool whole = WriteWork(work, piece, true, [&](const TMemoryStream& s) {
+        written += s.Size();
+        sums.Add(s.Data.data(), s.Size());
+        return written <= length;
+    });
+    if (!whole || written != length)
+        return false;
+    const uint32_t checksum = sums.ByteSum();
+    SetBaseline(work, checksum, sums.Digest());
+    return true;
+}
+
+// The reduced stream as WriteWork writes it, the stored bars read back in
+// place of the bars written again. Bars that cannot be read back, or are
+// written in another order, are written again a piece at a time: the order
+// changes no bar's length. False when neither gives the baseline.
+bool BaselineFromStoredBars(TWork& work, const TReadBack& readBack, const TStoredBars& storedBars)
+{
+    const size_t voices = storedBars.Voices.size();
+    TActiveWorkScope scope(work);
+    TMemoryStream head;
+    WriteWorkHead(work, head, true);
+    std::vector<TMemoryStream> prefixes(voices);
+    for (size_t v = 0; v < voices; ++v)
+        WriteVoicePrefix(prefixes[v], work, *work.VoiceList[static_cast<int>(v)]);
+    TMemoryStream slots;
+    WriteMemorySlots(work, slots);
+
+    size_t length = head.Size() + slots.Size();
+    size_t longest = 0;
+    for (size_t v = 0; v < voices; ++v) {
+        const size_t bars = storedBars.Voices[v].End - storedBars.Voices[v].Begin;
+        length += prefixes[v].Size() + bars;
+        longest = std::max(longest, bars);
+    }
+    const auto readBackWhole = [&] {
+        if (WritesInConceptOrder(work, true))
+            return false;
+        TStreamSums sums(length);
+        sums.Add(head.Data.data(), head.Size());
+        // A piece at a time, so that the bars never lie in memory whole.
+        std::vector<uint8_t> piece(std::min(longest, StreamDrainStep));
+        for (size_t v = 0; v < voices; ++v) {
+            sums.Add(prefixes[v].Data.data(), prefixes[v].Size());
+            const TByteRange& bars = storedBars.Voices[v];
+            for (size_t at = bars.Begin; at < bars.End;) {
+                const size_t size = std::min(piece.size(), bars.End - at);
+                if (!readBack(at, piece.data(), size))
+                    return false;
+                sums.Add(piece.data(), size);
+                at += size;
+            }
+        }
+        sums.Add(slots.Data.data(), slots.Size());
+        const uint32_t checksum = sums.ByteSum();
+        SetBaseline(work, checksum, sums.Digest());
+        return true;
+    };
+    return readBackWhole() || BaselineWrittenInPieces(work, length);
+}
+
 } // namespace
 
 uint32_t ComputeWorkChecksum(TWork& work)
@@ -151,40 +220,25 @@ void TakeChangeBaseline(TWork& work)
 
 void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars)
 {
+    TakeChangeBaseline(
+        work,
+        [&](size_t offset, uint8_t* into, size_t size) {
+            std::memcpy(into, bytes.data() + offset, size);
+            return true;
+        },
+        bytes.size(), storedBars);
+}
+
+void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSize, const TStoredBars& storedBars)
+{
     if (Modes.ShuttingDown)
         return;
     const size_t voices = static_cast<size_t>(work.VoiceList.Count());
-    const bool fits = !IsEmptyWork(work) && !WritesInConceptOrder(work, true) && storedBars.Voices.size() == voices
+    const bool fits = !IsEmptyWork(work) && storedBars.Voices.size() == voices
         && std::all_of(storedBars.Voices.begin(), storedBars.Voices.end(),
-            [&](const TByteRange& r) { return r.Begin <= r.End && r.End <= bytes.size(); });
-    if (!fits) {
+            [&](const TByteRange& r) { return r.Begin <= r.End && r.End <= streamSize; });
+    if (!fits || !BaselineFromStoredBars(work, readBack, storedBars))
         TakeChangeBaseline(work);
-        return;
-    }
-    // The reduced stream as WriteWork writes it, the stored bars in place
-    // of the bars written again.
-    TActiveWorkScope scope(work);
-    TMemoryStream head;
-    WriteWorkHead(work, head, true);
-    std::vector<TMemoryStream> prefixes(voices);
-    for (size_t v = 0; v < voices; ++v)
-        WriteVoicePrefix(prefixes[v], work, *work.VoiceList[static_cast<int>(v)]);
-    TMemoryStream slots;
-    WriteMemorySlots(work, slots);
-
-    size_t length = head.Size() + slots.Size();
-    for (size_t v = 0; v < voices; ++v)
-        length += prefixes[v].Size() + (storedBars.Voices[v].End - storedBars.Voices[v].Begin);
-    TStreamSums sums(length);
-    sums.Add(head.Data.data(), head.Size());
-    for (size_t v = 0; v < voices; ++v) {
-        sums.Add(prefixes[v].Data.data(), prefixes[v].Size());
-        const TByteRange& bars = storedBars.Voices[v];
-        sums.Add(bytes.data() + bars.Begin, bars.End - bars.Begin);
-    }
-    sums.Add(slots.Data.data(), slots.Size());
-    const uint32_t checksum = sums.ByteSum();
-    SetBaseline(work, checksum, sums.Digest());
 }
 
 bool IsWorkUnchanged(TWork& work)

@@ -5,7 +5,9 @@
 // one note moved up while another moves down.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mvd {
@@ -25,6 +27,15 @@ void TakeChangeBaseline(TWork& work);
 // writing the bars again. A work they do not fit takes the baseline as
 // above.
 void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars);
+// Gives size bytes from offset of the stream a work was read from, as they
+// were read; false when they can no longer be had so.
+using TReadBack = std::function<bool(size_t offset, uint8_t* into, size_t size)>;
+// The same for a work whose stream of streamSize bytes is no longer held:
+// the stored bars are read back a piece at a time. Bars that cannot be read
+// back (or that the reduced form writes in another order) are written again
+// a piece at a time, summed as they go: their stored lengths give the
+// stream's length, which the digest needs first.
+void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSize, const TStoredBars& storedBars);
 // True while the work is locked; false while shutting down; otherwise
 // whether the work equals its baseline.
 bool IsWorkUnchanged(TWork& work);

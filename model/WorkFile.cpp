@@ -259,14 +259,22 @@ void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice, bool concept
 
 namespace {
 
-void WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex, bool conceptOrder)
+// False when drain, given, refused the bytes.
+bool WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex, bool conceptOrder,
+    const TStreamDrain* drain)
 {
     for (const auto& bar : voice.Bars) {
         if (conceptOrder)
             WriteBarInConceptOrder(s, work, *bar, voiceIndex);
         else
             WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e, false); });
+        if (drain && s.Size() >= StreamDrainStep) {
+            if (!(*drain)(s))
+                return false;
+            s.Clear();
+        }
     }
+    return true;
 }
 
 // The most bytes the voice bodies can take: every element with a source
@@ -356,6 +364,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
     for (int n = voice.Header.RecordedBarCount, b = 0; b < n; ++b) {
         TBar* bar = voice.Bars.Add(CreateBar());
         const size_t headerAt = s.Position;
+        s.DropReadBytesBefore(headerAt);
         ReadBarHeader(s, bar->Header);
         bar->BarIndex = b;
         bar->VoiceIndex = voiceIndex;
@@ -729,22 +738,44 @@ void WriteMemorySlots(TWork& work, TMemoryStream& stream)
         WriteMemorySlot(stream, slot);
 }
 
-bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+namespace {
+
+bool WriteWorkTo(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain* drain)
 {
     TActiveWorkScope scope(work);
     stream.Clear();
     WriteWorkHead(work, stream, reducedForm);
-    // The stream is sized once, for the most the voice bodies can take:
-    // growing a large stream copies it, and every fresh page it reaches
-    // costs a fault. Room reserved but not written is never touched.
-    stream.Reserve(stream.Size() + StoredBodiesBound(work) + MemorySlotsAllowance);
+    // The stream is sized once, for the most the voice bodies can take (or
+    // a step and some when it is drained): growing a large stream copies
+    // it, and every fresh page it reaches costs a fault. Room reserved but
+    // not written is never touched.
+    const size_t bodies = StoredBodiesBound(work) + MemorySlotsAllowance;
+    stream.Reserve(stream.Size() + (drain ? std::min(bodies, 2 * StreamDrainStep) : bodies));
     const bool conceptOrder = WritesInConceptOrder(work, reducedForm);
     for (int v = 0; v < work.VoiceList.Count(); ++v) {
         WriteVoicePrefix(stream, work, *work.VoiceList[v], conceptOrder);
-        WriteVoiceBars(stream, work, *work.VoiceList[v], v, conceptOrder);
+        if (!WriteVoiceBars(stream, work, *work.VoiceList[v], v, conceptOrder, drain))
+            return false;
     }
     WriteMemorySlots(work, stream);
+    if (drain) {
+        if (!(*drain)(stream))
+            return false;
+        stream.Clear();
+    }
     return true;
+}
+
+} // namespace
+
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+{
+    return WriteWorkTo(work, stream, reducedForm, nullptr);
+}
+
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain& drain)
+{
+    return WriteWorkTo(work, stream, reducedForm, &drain);
 }
 
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt, TStoredBars* storedBars)

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -384,25 +385,21 @@ bool SortBarsInConceptOrder(TWork& work)
 
 namespace {
 
-// Assigning {} would keep the vector's capacity: the bytes of a large work
-// would stay until the reader itself goes.
 void ReleaseReadBytes(TReadWork& read)
 {
-    std::vector<uint8_t>().swap(read.Bytes);
+    read.File.Close();
     read.StoredBars = {};
 }
 
 // The steps every successful opening ends with; a work read from a work
-// file names its bytes, which the change baseline sums unless sorting the
-// bars has moved elements away from where those bytes have them. Bytes that
-// cannot serve are let go before the baseline writes the work afresh, which
-// would otherwise hold a second copy of the work beside them.
+// file names its file, whose bars the change baseline reads back and sums
+// unless sorting the bars has moved elements away from where the file has
+// them: the bars' stored lengths still spare the baseline holding the
+// stream it writes whole.
 void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, TReadWork* read = nullptr)
 {
-    if (SortBarsInConceptOrder(work) && read) {
-        ReleaseReadBytes(*read);
-        read = nullptr;
-    }
+    if (SortBarsInConceptOrder(work) && read)
+        read->File.Close();
     EditingHooks().ResetInputTemplate();
     ClampCursorToWork(work);
     if (withMainWindow)
@@ -416,7 +413,10 @@ void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindo
     MainWindowHooks().RefreshAfterOpen(std::clamp<int>(work.Header.SettingsValue1, 0, 255));
     MainWindowHooks().SetScoreZoom(static_cast<int>(Round(work.Header.ViewSettings.Zoom / 100.0 * 5)), 25);
     if (read)
-        TakeChangeBaseline(work, read->Bytes, read->StoredBars);
+        TakeChangeBaseline(
+            work,
+            [&](size_t offset, uint8_t* into, size_t size) { return read->File.ReadBack(offset, into, size); },
+            read->File.Size(), read->StoredBars);
     else
         TakeChangeBaseline(work);
 }
@@ -430,60 +430,30 @@ std::filesystem::path FsPath(const std::string& path)
 
 bool LoadFileToStream(const std::string& path, TMemoryStream& stream)
 {
-    const int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info { };
-    std::vector<uint8_t> data;
-    bool ok = ::fstat(fd, &info) == 0;
-    try {
-        // The whole file in one read where its size is known; a file that
-        // grows meanwhile or has no size (a pipe) is read on to its end.
-        // A folder opens but refuses the read.
-        size_t filled = 0;
-        const size_t expected = ok && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536;
-        data.reserve(expected);
-        AdviseHugePages(data.data(), expected);
-        data.resize(expected);
-        while (ok) {
-            if (filled == data.size())
-                data.resize(data.size() * 2);
-            const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            filled += static_cast<size_t>(n);
-        }
-        data.resize(filled);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    ::close(fd);
-    if (!ok)
-        return false;
-    stream.Data = std::move(data);
-    stream.Position = 0;
-    return true;
+    TReadBackFile file;
+    return file.Read(FsPath(path), stream, false);
 }
 
-bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem)
+bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep)
 {
+    TReadBackFile once;
     std::error_code ec;
     if (IsFolderPath(path))
         problem = FolderRefusalText(path);
     else if (!std::filesystem::exists(FsPath(path), ec))
         problem = "Die Datei " + Quoted(path) + " gibt es nicht.";
-    else if (!LoadFileToStream(path, stream))
+    else if (!(keep ? *keep : once).Read(FsPath(path), stream, keep != nullptr))
         problem = "Die Datei " + Quoted(path) + " kann nicht gelesen werden.";
     else
         return true;
     return false;
 }
 
-bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
+namespace {
+
+// The safe save: the bytes go to a temporary file beside the target, which
+// is flushed and renamed over it; write puts them into the open file.
+bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
 {
     const std::filesystem::path target = FsPath(path);
     std::filesystem::path temporary;
@@ -493,7 +463,12 @@ bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
     struct stat old { };
     if (::stat(target.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, stream.Data.data(), stream.Data.size()) && ::fsync(fd) == 0;
+    bool ok = false;
+    try {
+        ok = write(fd) && ::fsync(fd) == 0;
+    } catch (...) {
+        ok = false;
+    }
     ok = (::close(fd) == 0) && ok;
     std::error_code ec;
     if (ok) {
@@ -506,6 +481,38 @@ bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
     }
     SyncFolder(target);
     return true;
+}
+
+// Why a work cannot be saved to a path a user named before anything is
+// written; empty when it can be tried.
+std::string NamedSaveRefusal(const std::string& path)
+{
+    if (IsReadOnlyFile(path))
+        return WriteProtectedText(path);
+    if (IsFolderPath(path))
+        return FolderRefusalText(path);
+    return {};
+}
+
+std::string NamedSaveFailure(const std::string& path)
+{
+    return "Fehler beim Speichern aufgetreten! " + Quoted(path) + " konnte nicht geschrieben werden.";
+}
+
+} // namespace
+
+bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
+{
+    return SaveToFileWith(path, [&](int fd) { return WriteAll(fd, stream.Data.data(), stream.Data.size()); });
+}
+
+bool SaveWorkToFile(TWork& work, const std::string& path)
+{
+    TMemoryStream piece;
+    return SaveToFileWith(path, [&](int fd) {
+        return WriteWork(work, piece, false,
+            [&](const TMemoryStream& written) { return WriteAll(fd, written.Data.data(), written.Size()); });
+    });
 }
 
 bool IsReservedWorkPath(const std::string& path)
@@ -604,7 +611,10 @@ bool LoadWorkFile(const std::string& path)
     } else {
         TMemoryStream stream;
         try {
-            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false, StandardParameterSet());
+            ok = LoadFileToStream(path, stream);
+            // Nothing reads the bytes again once the work is built from them.
+            stream.DropsReadBytes = true;
+            ok = ok && LoadWork(work, stream, false, StandardParameterSet());
         } catch (...) {
             ok = false;
         }
@@ -676,6 +686,9 @@ bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& sc
         return false;
     }
     stream.Position = 0;
+    // The baseline reads the bars back from the file: the bytes can go as
+    // the work is built from them.
+    stream.DropsReadBytes = true;
     size_t damagedAt = 0;
     bool ok = false;
     try {
@@ -769,7 +782,7 @@ TReadWork::~TReadWork() = default;
 bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow)
 {
     read.Work.reset();
-    read.Bytes = {};
+    read.File.Close();
     read.StoredBars = {};
     if (const std::string refusal = OpenRefusalText(path); !refusal.empty()) {
         MainWindowHooks().ShowMessage(refusal);
@@ -786,7 +799,7 @@ bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow
     }
     THourglass hourglass(withMainWindow);
     TMemoryStream stream;
-    if (std::string problem; !LoadNamedFile(path, stream, problem)) {
+    if (std::string problem; !LoadNamedFile(path, stream, problem, &read.File)) {
         ReportOpenFailure(lead, problem);
         return false;
     }
@@ -805,9 +818,8 @@ bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow
     read.Work = std::move(scratch);
     read.Path = path;
     read.FromWorkFile = workFile;
-    read.Bytes.clear();
-    if (!read.StoredBars.Voices.empty())
-        read.Bytes = std::move(stream.Data);
+    if (read.StoredBars.Voices.empty())
+        read.File.Close();
     return true;
 }
 
@@ -863,19 +875,25 @@ std::string WriteProtectedText(const std::string& path)
 
 bool SaveWorkStreamToFile(const TMemoryStream& stream, const std::string& path, std::string& problem)
 {
-    if (IsReadOnlyFile(path)) {
-        problem = WriteProtectedText(path);
+    problem = NamedSaveRefusal(path);
+    if (!problem.empty())
         return false;
-    }
-    if (IsFolderPath(path)) {
-        problem = FolderRefusalText(path);
-        return false;
-    }
     if (!SaveStreamToFile(stream, path)) {
-        problem = "Fehler beim Speichern aufgetreten! " + Quoted(path) + " konnte nicht geschrieben werden.";
+        problem = NamedSaveFailure(path);
         return false;
     }
-    problem.clear();
+    return true;
+}
+
+bool SaveWorkToNamedFile(TWork& work, const std::string& path, std::string& problem)
+{
+    problem = NamedSaveRefusal(path);
+    if (!problem.empty())
+        return false;
+    if (!SaveWorkToFile(work, path)) {
+        problem = NamedSaveFailure(path);
+        return false;
+    }
     return true;
 }
 
