@@ -241,6 +241,25 @@ void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSiz
         TakeChangeBaseline(work);
 }
 
+void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize)
+{
+    if (Modes.ShuttingDown)
+        return;
+    if (IsEmptyWork(work)) {
+        SetBaseline(work, 0, 0);
+        return;
+    }
+    size_t headSize = 0;
+    {
+        TActiveWorkScope scope(work);
+        TMemoryStream head;
+        WriteWorkHead(work, head, true);
+        headSize = head.Size();
+    }
+    if (!BaselineWrittenInPieces(work, headSize + bodySize))
+        TakeChangeBaseline(work);
+}
+
 bool IsWorkUnchanged(TWork& work)
 {
     if (Modes.WorkLocked)

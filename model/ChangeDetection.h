@@ -36,6 +36,11 @@ using TReadBack = std::function<bool(size_t offset, uint8_t* into, size_t size)>
 // a piece at a time, summed as they go: their stored lengths give the
 // stream's length, which the digest needs first.
 void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSize, const TStoredBars& storedBars);
+// The same for a work just saved, whose stream after its head took
+// bodySize bytes: the reduced form writes those alike, so the reduced
+// stream is written and summed a piece at a time instead of whole. A body
+// of another size gives the baseline as for any work.
+void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize);
 // True while the work is locked; false while shutting down; otherwise
 // whether the work equals its baseline.
 bool IsWorkUnchanged(TWork& work);

@@ -740,11 +740,13 @@ void WriteMemorySlots(TWork& work, TMemoryStream& stream)
 
 namespace {
 
-bool WriteWorkTo(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain* drain)
+bool WriteWorkTo(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain* drain, size_t* headSize)
 {
     TActiveWorkScope scope(work);
     stream.Clear();
     WriteWorkHead(work, stream, reducedForm);
+    if (headSize)
+        *headSize = stream.Size();
     // The stream is sized once, for the most the voice bodies can take (or
     // a step and some when it is drained): growing a large stream copies
     // it, and every fresh page it reaches costs a fault. Room reserved but
@@ -770,12 +772,12 @@ bool WriteWorkTo(TWork& work, TMemoryStream& stream, bool reducedForm, const TSt
 
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
 {
-    return WriteWorkTo(work, stream, reducedForm, nullptr);
+    return WriteWorkTo(work, stream, reducedForm, nullptr, nullptr);
 }
 
-bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain& drain)
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain& drain, size_t* headSize)
 {
-    return WriteWorkTo(work, stream, reducedForm, &drain);
+    return WriteWorkTo(work, stream, reducedForm, &drain, headSize);
 }
 
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt, TStoredBars* storedBars)

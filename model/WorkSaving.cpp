@@ -105,6 +105,38 @@ void SyncFolder(const std::filesystem::path& file)
     }
 }
 
+// The safe save: the bytes go to a temporary file beside the target, which
+// is flushed and renamed over it; write puts them into the open file.
+bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
+{
+    const std::filesystem::path target = FsPath(path);
+    std::filesystem::path temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0)
+        return false;
+    struct stat old { };
+    if (::stat(target.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    bool ok = false;
+    try {
+        ok = write(fd) && ::fsync(fd) == 0;
+    } catch (...) {
+        ok = false;
+    }
+    ok = (::close(fd) == 0) && ok;
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temporary, target, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    SyncFolder(target);
+    return true;
+}
+
 // The old file keeps its bytes under the backup name while the target name
 // stays in place until the new file replaces it.
 bool KeepAsBackup(const std::string& path, const std::string& backup)
@@ -177,7 +209,7 @@ private:
     std::vector<std::pair<decltype(TLayout::SavedStaffIndex), decltype(TLayout::SavedItemIndex)>> m_layouts;
 };
 
-TSaveResult WriteUserSave(const TMemoryStream& stream, const std::string& path)
+TSaveResult WriteUserSave(const std::string& path, const std::function<bool(int fd)>& write)
 {
     if (ProgramSettings.FileBackup) {
         const std::string backup = BackupPathOf(path);
@@ -193,34 +225,40 @@ TSaveResult WriteUserSave(const TMemoryStream& stream, const std::string& path)
             return TSaveResult::Failed;
         }
     }
-    return SaveStreamToFile(stream, path) ? TSaveResult::Saved : TSaveResult::Failed;
+    return SaveToFileWith(path, write) ? TSaveResult::Saved : TSaveResult::Failed;
 }
 
-// The work as it will stand in the file, under the path it is saved to.
-bool SerialiseForSave(TWork& work, const std::string& storedPath, TMemoryStream& stream)
+// The work as it will stand in the file, under the path it is saved to,
+// handed to the file a piece at a time as it is written. bodySize: how
+// many bytes followed the head, which the reduced form takes alike.
+TSaveResult WriteWorkForSave(
+    TWork& work, const std::string& storedPath, const std::string& target, bool autosave, size_t& bodySize)
 {
     TWorkHeader& h = work.Header;
     const std::string previousPath = h.FilePath;
     h.FilePath = storedPath;
-    bool ok = false;
+    size_t headSize = 0;
+    size_t written = 0;
+    TMemoryStream piece;
+    const auto write = [&](int fd) {
+        return WriteWork(
+            work, piece, false,
+            [&](const TMemoryStream& bytes) {
+                written += bytes.Size();
+                return WriteAll(fd, bytes.Data.data(), bytes.Size());
+            },
+            &headSize);
+    };
+    TSaveResult result = TSaveResult::Failed;
     try {
-        ok = WriteWork(work, stream, false);
+        result = autosave ? (SaveToFileWith(target, write) ? TSaveResult::Saved : TSaveResult::Failed)
+                          : WriteUserSave(target, write);
     } catch (...) {
-        ok = false;
+        result = TSaveResult::Failed;
     }
     h.FilePath = previousPath;
-    return ok;
-}
-
-TSaveResult WriteSerialisedWork(const TMemoryStream& stream, const std::string& target, bool autosave)
-{
-    try {
-        if (autosave)
-            return SaveStreamToFile(stream, target) ? TSaveResult::Saved : TSaveResult::Failed;
-        return WriteUserSave(stream, target);
-    } catch (...) {
-        return TSaveResult::Failed;
-    }
+    bodySize = written - std::min(written, headSize);
+    return result;
 }
 
 // Step 2 of opening a work file: the cursor the work was saved with. The
@@ -451,38 +489,6 @@ bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& 
 
 namespace {
 
-// The safe save: the bytes go to a temporary file beside the target, which
-// is flushed and renamed over it; write puts them into the open file.
-bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
-{
-    const std::filesystem::path target = FsPath(path);
-    std::filesystem::path temporary;
-    const int fd = CreateTemporaryBeside(target, temporary);
-    if (fd < 0)
-        return false;
-    struct stat old { };
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    bool ok = false;
-    try {
-        ok = write(fd) && ::fsync(fd) == 0;
-    } catch (...) {
-        ok = false;
-    }
-    ok = (::close(fd) == 0) && ok;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temporary, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    SyncFolder(target);
-    return true;
-}
-
 // Why a work cannot be saved to a path a user named before anything is
 // written; empty when it can be tried.
 std::string NamedSaveRefusal(const std::string& path)
@@ -568,25 +574,20 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     const std::string storedPath = autosave ? work.Header.FilePath : path.substr(0, MaxWorkPathLength);
     // The save counter counts files written.
     const uint16_t saveCounter = work.Header.SaveCounter;
-    TMemoryStream stream;
-    const bool serialised = SerialiseForSave(work, storedPath, stream);
-    if (unstamped)
-        unstamped->Restore(work);
-    if (!serialised) {
-        work.Header.SaveCounter = saveCounter;
-        ui.ShowMessage("Aufbereitung der Daten zur Speicherung nicht erfolgreich!");
-        return TSaveResult::Failed;
-    }
     if (FileExists(target) && !overwriteWithoutAsking
         && !ui.AskYesNo("Datei existiert bereits! \xDC"
                         "berschreiben?")) {
+        if (unstamped)
+            unstamped->Restore(work);
         work.Header.SaveCounter = saveCounter;
         return TSaveResult::Cancelled;
     }
-    const TSaveResult result = WriteSerialisedWork(stream, target, autosave);
-    // The baseline below writes the work once more: the saved bytes go
-    // first, or a large work would lie in memory twice beside its model.
-    std::vector<uint8_t>().swap(stream.Data);
+    // Written to the file as it is serialised: a large work never lies in
+    // memory whole beside its model.
+    size_t bodySize = 0;
+    const TSaveResult result = WriteWorkForSave(work, storedPath, target, autosave, bodySize);
+    if (unstamped)
+        unstamped->Restore(work);
     if (result == TSaveResult::Failed) {
         work.Header.SaveCounter = saveCounter;
         ui.ShowMessage("Fehler beim Speichern aufgetreten!");
@@ -595,7 +596,7 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     if (!autosave) {
         // Only the stored field is cut; the next save must go to the same file.
         work.Header.FilePath = path;
-        TakeChangeBaseline(work);
+        TakeChangeBaselineAfterSave(work, bodySize);
     }
     return result;
 }
