@@ -24,13 +24,6 @@ bool IsEmptyWork(const TWork& work)
     return bars.Count() == 0 || (bars.Count() == 1 && bars[0]->Elements.Count() == 0);
 }
 
-std::vector<uint8_t> ReducedStream(TWork& work)
-{
-    TMemoryStream stream;
-    WriteWork(work, stream, true);
-    return std::move(stream.Data);
-}
-
 // The byte sum and the digest of a stream, fed in pieces of any size: a
 // 64-bit multiply-rotate hash taken eight bytes at a time, with the length
 // folded in first: order-sensitive, so moved or swapped content changes it,
@@ -100,19 +93,38 @@ private:
     size_t m_pending = 0;
 };
 
-uint32_t ByteSum(const std::vector<uint8_t>& stream)
+struct TReducedSums {
+    size_t Length = 0;
+    uint32_t ByteSum = 0;
+    uint64_t Digest = 0;
+};
+
+// The reduced stream written a piece at a time and summed as it goes, as a
+// stream of the given length: the digest is the stream's only when Length
+// comes out as given.
+TReducedSums SumReducedInPieces(TWork& work, size_t length)
 {
-    uint32_t sum = 0;
-    for (uint8_t b : stream)
-        sum += b;
-    return sum;
+    TStreamSums sums(length);
+    size_t written = 0;
+    TMemoryStream piece;
+    WriteWork(work, piece, true, [&](const TMemoryStream& s) {
+        written += s.Size();
+        sums.Add(s.Data.data(), s.Size());
+        return true;
+    });
+    return { written, sums.ByteSum(), sums.Digest() };
 }
 
-uint64_t Digest(const std::vector<uint8_t>& stream)
+// The sums of the reduced stream, never held whole: the work's length hint
+// is tried first, and a wrong one is followed by a pass with the length the
+// first pass found.
+TReducedSums ReducedSums(TWork& work)
 {
-    TStreamSums sums(stream.size());
-    sums.Add(stream.data(), stream.size());
-    return sums.Digest();
+    TReducedSums sums = SumReducedInPieces(work, work.ReducedLengthHint);
+    if (sums.Length != work.ReducedLengthHint)
+        sums = SumReducedInPieces(work, sums.Length);
+    work.ReducedLengthHint = sums.Length;
+    return sums;
 }
 
 void SetBaseline(TWork& work, uint32_t checksum, uint64_t digest)
@@ -121,30 +133,11 @@ void SetBaseline(TWork& work, uint32_t checksum, uint64_t digest)
     work.BaselineDigest = digest;
 }
 
-// The baseline from the reduced stream written a piece at a time and
-// summed as it goes, for a stream of the given length: the length comes
-// first in the digest. False when the stream came out of another length.
-bool BaselineWrittenInPieces(TWork& work, size_t length)
-{
-    TStreamSums sums(length);
-    size_t written = 0;
-    TMemoryStream piece;
-    const bool whole = WriteWork(work, piece, true, [&](const TMemoryStream& s) {
-        written += s.Size();
-        sums.Add(s.Data.data(), s.Size());
-        return written <= length;
-    });
-    if (!whole || written != length)
-        return false;
-    const uint32_t checksum = sums.ByteSum();
-    SetBaseline(work, checksum, sums.Digest());
-    return true;
-}
-
 // The reduced stream as WriteWork writes it, the stored bars read back in
-// place of the bars written again. Bars that cannot be read back, or are
-// written in another order, are written again a piece at a time: the order
-// changes no bar's length. False when neither gives the baseline.
+// place of the bars written again. False when they cannot be read back or
+// the reduced form writes them in another order; the work's length hint is
+// then the reduced stream's length, which the order of the bars never
+// changes.
 bool BaselineFromStoredBars(TWork& work, const TReadBack& readBack, const TStoredBars& storedBars)
 {
     const size_t voices = storedBars.Voices.size();
@@ -164,9 +157,10 @@ bool BaselineFromStoredBars(TWork& work, const TReadBack& readBack, const TStore
         length += prefixes[v].Size() + bars;
         longest = std::max(longest, bars);
     }
-    const auto readBackWhole = [&] {
-        if (WritesInConceptOrder(work, true))
-            return false;
+    work.ReducedLengthHint = length;
+    if (WritesInConceptOrder(work, true))
+        return false;
+    {
         TStreamSums sums(length);
         sums.Add(head.Data.data(), head.Size());
         // A piece at a time, so that the bars never lie in memory whole.
@@ -186,8 +180,7 @@ bool BaselineFromStoredBars(TWork& work, const TReadBack& readBack, const TStore
         const uint32_t checksum = sums.ByteSum();
         SetBaseline(work, checksum, sums.Digest());
         return true;
-    };
-    return readBackWhole() || BaselineWrittenInPieces(work, length);
+    }
 }
 
 } // namespace
@@ -196,14 +189,17 @@ uint32_t ComputeWorkChecksum(TWork& work)
 {
     if (Modes.ShuttingDown || IsEmptyWork(work))
         return 0;
-    return ByteSum(ReducedStream(work));
+    // The sum takes no length: one pass, whatever the hint.
+    const TReducedSums sums = SumReducedInPieces(work, work.ReducedLengthHint);
+    work.ReducedLengthHint = sums.Length;
+    return sums.ByteSum;
 }
 
 uint64_t ComputeWorkDigest(TWork& work)
 {
     if (IsEmptyWork(work))
         return 0;
-    return Digest(ReducedStream(work));
+    return ReducedSums(work).Digest;
 }
 
 void TakeChangeBaseline(TWork& work)
@@ -214,8 +210,8 @@ void TakeChangeBaseline(TWork& work)
         SetBaseline(work, 0, 0);
         return;
     }
-    const std::vector<uint8_t> stream = ReducedStream(work);
-    SetBaseline(work, ByteSum(stream), Digest(stream));
+    const TReducedSums sums = ReducedSums(work);
+    SetBaseline(work, sums.ByteSum, sums.Digest);
 }
 
 void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars)
@@ -249,15 +245,13 @@ void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize)
         SetBaseline(work, 0, 0);
         return;
     }
-    size_t headSize = 0;
     {
         TActiveWorkScope scope(work);
         TMemoryStream head;
         WriteWorkHead(work, head, true);
-        headSize = head.Size();
+        work.ReducedLengthHint = head.Size() + bodySize;
     }
-    if (!BaselineWrittenInPieces(work, headSize + bodySize))
-        TakeChangeBaseline(work);
+    TakeChangeBaseline(work);
 }
 
 bool IsWorkUnchanged(TWork& work)

@@ -2,7 +2,10 @@
 // The 32-bit byte sum of the reduced work stream is kept (it is stored in
 // the work header and shown to the user), but the decision is taken by a
 // 64-bit digest of the same stream: a plain sum misses swapped voices or
-// one note moved up while another moves down.
+// one note moved up while another moves down. The reduced stream is never
+// held whole: it is written a piece at a time and summed as it goes, and
+// the length the digest takes first is guessed (TWork::ReducedLengthHint)
+// or known from what was just read or saved.
 #pragma once
 
 #include <cstddef>
@@ -32,14 +35,12 @@ void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TS
 using TReadBack = std::function<bool(size_t offset, uint8_t* into, size_t size)>;
 // The same for a work whose stream of streamSize bytes is no longer held:
 // the stored bars are read back a piece at a time. Bars that cannot be read
-// back (or that the reduced form writes in another order) are written again
-// a piece at a time, summed as they go: their stored lengths give the
-// stream's length, which the digest needs first.
+// back (or that the reduced form writes in another order) are written
+// again; their stored lengths give the stream's length.
 void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSize, const TStoredBars& storedBars);
 // The same for a work just saved, whose stream after its head took
-// bodySize bytes: the reduced form writes those alike, so the reduced
-// stream is written and summed a piece at a time instead of whole. A body
-// of another size gives the baseline as for any work.
+// bodySize bytes: the reduced form writes those alike, which gives the
+// length of the reduced stream before it is written.
 void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize);
 // True while the work is locked; false while shutting down; otherwise
 // whether the work equals its baseline.

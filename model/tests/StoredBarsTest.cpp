@@ -202,12 +202,18 @@ void PutLocation(std::vector<uint8_t>& bytes, size_t at, uint16_t voice, uint16_
     PutWord(bytes, at + 4, index);
 }
 
-TEST_F(StoredBars, OnlyBarsThatWriteBackAsTheyStandAreTakenFromTheirBytes)
+// The known work written into the stream and read back from it.
+TOpened WriteAndLoadKnownWork(TMemoryStream& written)
 {
     BuildKnownWork();
-    TMemoryStream written;
     WriteWork(CurrentWork(), written, false);
-    TOpened intact = LoadWithStoredBars(written);
+    return LoadWithStoredBars(written);
+}
+
+TEST_F(StoredBars, OnlyBarsThatWriteBackAsTheyStandAreTakenFromTheirBytes)
+{
+    TMemoryStream written;
+    TOpened intact = WriteAndLoadKnownWork(written);
     ASSERT_TRUE(intact.Loaded);
     ASSERT_EQ(intact.Bars.Voices.size(), 2u);
     const size_t upper = intact.Bars.Voices[0].Begin;
@@ -290,6 +296,32 @@ TEST_F(StoredBars, OpeningTakesTheBaselineTheWrittenWorkGives)
         EXPECT_FALSE(IsWorkUnchanged(work));
     }
     std::filesystem::remove(own);
+}
+
+// The digest takes the stream's length first, guessed from the work's hint:
+// whatever the hint, the digest must be the one the read bytes give.
+TEST_F(StoredBars, TheDigestIsTheSameWhateverLengthWasGuessed)
+{
+    TMemoryStream written;
+    TOpened opened = WriteAndLoadKnownWork(written);
+    ASSERT_TRUE(opened.Loaded);
+    ASSERT_FALSE(opened.Bars.Voices.empty());
+    TWork& work = *opened.Work;
+    TakeChangeBaseline(work, written.Data, opened.Bars);
+    ASSERT_TRUE(work.BaselineDigest.has_value());
+    const uint64_t fromBytes = *work.BaselineDigest;
+    const size_t length = work.ReducedLengthHint;
+    ASSERT_GT(length, 0u);
+    for (const size_t hint : { size_t(0), length - 1, length, length + 1, size_t(1) << 40 }) {
+        SCOPED_TRACE(hint);
+        work.ReducedLengthHint = hint;
+        EXPECT_EQ(ComputeWorkDigest(work), fromBytes);
+        EXPECT_EQ(work.ReducedLengthHint, length);
+        work.ReducedLengthHint = hint;
+        EXPECT_EQ(ComputeWorkChecksum(work), work.Header.ChecksumBaseline);
+        work.ReducedLengthHint = hint;
+        EXPECT_TRUE(IsWorkUnchanged(work));
+    }
 }
 
 // The baseline reads the bars back from the file after the work was read:
