@@ -315,6 +315,15 @@ TScoreElement* FixUpTarget(const TFixUp& f)
     return (target == DummyElement || target == f.Element) ? nullptr : target;
 }
 
+void LinkSource(TScoreElement* e, TScoreElement* source)
+{
+    SetElementSourceId(e, source->Id);
+    e->Extras.Edit([&](TElementExtras& x) {
+        x.Source = source;
+        x.SourceGeneration = ElementFreeGeneration();
+    });
+}
+
 constexpr size_t MarkerOffset = 105;
 constexpr size_t DirectiveEntrySize = 22;
 
@@ -391,7 +400,14 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
             bar->Elements.Add(std::move(fresh));
             if (e->Packed[19] & 0x20) {
                 const uint16_t rv = ReadWord(s), rb = ReadWord(s), ri = ReadWord(s);
-                references.push_back({e, rv, rb, ri});
+                // As for partners below: a source read before its reference
+                // is the one the end would find. Most references point back,
+                // so the list left for the end stays short.
+                const TFixUp link{e, rv, rb, ri};
+                if (TScoreElement* source = FixUpTarget(link))
+                    LinkSource(e, source);
+                else
+                    references.push_back(link);
             }
             if (e->Packed[19] & 0x10)
                 e->LayoutIndex = ReadLong(s);
@@ -421,11 +437,7 @@ bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
     bool allHeld = true;
     for (const TFixUp& f : references) {
         if (TScoreElement* source = FixUpTarget(f)) {
-            SetElementSourceId(f.Element, source->Id);
-            f.Element->Extras.Edit([&](TElementExtras& x) {
-                x.Source = source;
-                x.SourceGeneration = ElementFreeGeneration();
-            });
+            LinkSource(f.Element, source);
         } else {
             f.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
             SetElementSourceId(f.Element, -1);
@@ -445,14 +457,17 @@ bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
 }
 
 // Writing drops a reference whose chain of sources loops or runs too long;
-// found here in the order writing meets them, so that the drops are the
-// ones writing would make. True when none is dropped.
-bool ReferenceChainsHold(const std::vector<TFixUp>& references)
+// found here in the order writing meets them (the order they were read
+// in), so that the drops are the ones writing would make. True when none
+// is dropped.
+bool ReferenceChainsHold(const TWork& work)
 {
     bool allHeld = true;
-    for (const TFixUp& f : references)
-        if ((f.Element->Packed[19] & 0x20) && !IsReference(f.Element))
-            allHeld = false;
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            for (const auto& e : bar->Elements)
+                if ((e->Packed[19] & 0x20) && !IsReference(e.get()))
+                    allHeld = false;
     return allHeld;
 }
 
@@ -908,7 +923,7 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
     const bool linksHeld = ResolveFixUps(references, attachments);
     for (int v = 0; v < work.VoiceList.Count(); ++v)
         ResolveLayoutOffsets(*work.VoiceList[v], v);
-    if (storedBars && !bars.Voices.empty() && linksHeld && ReferenceChainsHold(references))
+    if (storedBars && !bars.Voices.empty() && linksHeld && ReferenceChainsHold(work))
         *storedBars = std::move(bars);
     return true;
 }
