@@ -311,9 +311,8 @@ void CloseToolWork()
 
 bool SaveToolWork(const std::string& path)
 {
-    TMemoryStream stream;
-    std::string problem = "Datei konnte nicht geschrieben werden: " + Utf8ToCp1252(path);
-    if (!WriteWork(CurrentWork(), stream, false) || !SaveWorkStreamToFile(stream, path, problem)) {
+    std::string problem;
+    if (!SaveWorkToNamedFile(CurrentWork(), path, problem)) {
         PrintMessage(problem);
         return false;
     }

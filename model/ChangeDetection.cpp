@@ -24,13 +24,6 @@ bool IsEmptyWork(const TWork& work)
     return bars.Count() == 0 || (bars.Count() == 1 && bars[0]->Elements.Count() == 0);
 }
 
-std::vector<uint8_t> ReducedStream(TWork& work)
-{
-    TMemoryStream stream;
-    WriteWork(work, stream, true);
-    return std::move(stream.Data);
-}
-
 // The byte sum and the digest of a stream, fed in pieces of any size: a
 // 64-bit multiply-rotate hash taken eight bytes at a time, with the length
 // folded in first: order-sensitive, so moved or swapped content changes it,
@@ -100,19 +93,38 @@ private:
     size_t m_pending = 0;
 };
 
-uint32_t ByteSum(const std::vector<uint8_t>& stream)
+struct TReducedSums {
+    size_t Length = 0;
+    uint32_t ByteSum = 0;
+    uint64_t Digest = 0;
+};
+
+// The reduced stream written a piece at a time and summed as it goes, as a
+// stream of the given length: the digest is the stream's only when Length
+// comes out as given.
+TReducedSums SumReducedInPieces(TWork& work, size_t length)
 {
-    uint32_t sum = 0;
-    for (uint8_t b : stream)
-        sum += b;
-    return sum;
+    TStreamSums sums(length);
+    size_t written = 0;
+    TMemoryStream piece;
+    WriteWork(work, piece, true, [&](const TMemoryStream& s) {
+        written += s.Size();
+        sums.Add(s.Data.data(), s.Size());
+        return true;
+    });
+    return { written, sums.ByteSum(), sums.Digest() };
 }
 
-uint64_t Digest(const std::vector<uint8_t>& stream)
+// The sums of the reduced stream, never held whole: the work's length hint
+// is tried first, and a wrong one is followed by a pass with the length the
+// first pass found.
+TReducedSums ReducedSums(TWork& work)
 {
-    TStreamSums sums(stream.size());
-    sums.Add(stream.data(), stream.size());
-    return sums.Digest();
+    TReducedSums sums = SumReducedInPieces(work, work.ReducedLengthHint);
+    if (sums.Length != work.ReducedLengthHint)
+        sums = SumReducedInPieces(work, sums.Length);
+    work.ReducedLengthHint = sums.Length;
+    return sums;
 }
 
 void SetBaseline(TWork& work, uint32_t checksum, uint64_t digest)
@@ -121,48 +133,14 @@ void SetBaseline(TWork& work, uint32_t checksum, uint64_t digest)
     work.BaselineDigest = digest;
 }
 
-} // namespace
-
-uint32_t ComputeWorkChecksum(TWork& work)
+// The reduced stream as WriteWork writes it, the stored bars read back in
+// place of the bars written again. False when they cannot be read back or
+// the reduced form writes them in another order; the work's length hint is
+// then the reduced stream's length, which the order of the bars never
+// changes.
+bool BaselineFromStoredBars(TWork& work, const TReadBack& readBack, const TStoredBars& storedBars)
 {
-    if (Modes.ShuttingDown || IsEmptyWork(work))
-        return 0;
-    return ByteSum(ReducedStream(work));
-}
-
-uint64_t ComputeWorkDigest(TWork& work)
-{
-    if (IsEmptyWork(work))
-        return 0;
-    return Digest(ReducedStream(work));
-}
-
-void TakeChangeBaseline(TWork& work)
-{
-    if (Modes.ShuttingDown)
-        return;
-    if (IsEmptyWork(work)) {
-        SetBaseline(work, 0, 0);
-        return;
-    }
-    const std::vector<uint8_t> stream = ReducedStream(work);
-    SetBaseline(work, ByteSum(stream), Digest(stream));
-}
-
-void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars)
-{
-    if (Modes.ShuttingDown)
-        return;
-    const size_t voices = static_cast<size_t>(work.VoiceList.Count());
-    const bool fits = !IsEmptyWork(work) && !WritesInConceptOrder(work, true) && storedBars.Voices.size() == voices
-        && std::all_of(storedBars.Voices.begin(), storedBars.Voices.end(),
-            [&](const TByteRange& r) { return r.Begin <= r.End && r.End <= bytes.size(); });
-    if (!fits) {
-        TakeChangeBaseline(work);
-        return;
-    }
-    // The reduced stream as WriteWork writes it, the stored bars in place
-    // of the bars written again.
+    const size_t voices = storedBars.Voices.size();
     TActiveWorkScope scope(work);
     TMemoryStream head;
     WriteWorkHead(work, head, true);
@@ -173,18 +151,107 @@ void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TS
     WriteMemorySlots(work, slots);
 
     size_t length = head.Size() + slots.Size();
-    for (size_t v = 0; v < voices; ++v)
-        length += prefixes[v].Size() + (storedBars.Voices[v].End - storedBars.Voices[v].Begin);
-    TStreamSums sums(length);
-    sums.Add(head.Data.data(), head.Size());
+    size_t longest = 0;
     for (size_t v = 0; v < voices; ++v) {
-        sums.Add(prefixes[v].Data.data(), prefixes[v].Size());
-        const TByteRange& bars = storedBars.Voices[v];
-        sums.Add(bytes.data() + bars.Begin, bars.End - bars.Begin);
+        const size_t bars = storedBars.Voices[v].End - storedBars.Voices[v].Begin;
+        length += prefixes[v].Size() + bars;
+        longest = std::max(longest, bars);
     }
-    sums.Add(slots.Data.data(), slots.Size());
-    const uint32_t checksum = sums.ByteSum();
-    SetBaseline(work, checksum, sums.Digest());
+    work.ReducedLengthHint = length;
+    if (WritesInConceptOrder(work, true))
+        return false;
+    {
+        TStreamSums sums(length);
+        sums.Add(head.Data.data(), head.Size());
+        // A piece at a time, so that the bars never lie in memory whole.
+        std::vector<uint8_t> piece(std::min(longest, StreamDrainStep));
+        for (size_t v = 0; v < voices; ++v) {
+            sums.Add(prefixes[v].Data.data(), prefixes[v].Size());
+            const TByteRange& bars = storedBars.Voices[v];
+            for (size_t at = bars.Begin; at < bars.End;) {
+                const size_t size = std::min(piece.size(), bars.End - at);
+                if (!readBack(at, piece.data(), size))
+                    return false;
+                sums.Add(piece.data(), size);
+                at += size;
+            }
+        }
+        sums.Add(slots.Data.data(), slots.Size());
+        const uint32_t checksum = sums.ByteSum();
+        SetBaseline(work, checksum, sums.Digest());
+        return true;
+    }
+}
+
+} // namespace
+
+uint32_t ComputeWorkChecksum(TWork& work)
+{
+    if (Modes.ShuttingDown || IsEmptyWork(work))
+        return 0;
+    // The sum takes no length: one pass, whatever the hint.
+    const TReducedSums sums = SumReducedInPieces(work, work.ReducedLengthHint);
+    work.ReducedLengthHint = sums.Length;
+    return sums.ByteSum;
+}
+
+uint64_t ComputeWorkDigest(TWork& work)
+{
+    if (IsEmptyWork(work))
+        return 0;
+    return ReducedSums(work).Digest;
+}
+
+void TakeChangeBaseline(TWork& work)
+{
+    if (Modes.ShuttingDown)
+        return;
+    if (IsEmptyWork(work)) {
+        SetBaseline(work, 0, 0);
+        return;
+    }
+    const TReducedSums sums = ReducedSums(work);
+    SetBaseline(work, sums.ByteSum, sums.Digest);
+}
+
+void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars)
+{
+    TakeChangeBaseline(
+        work,
+        [&](size_t offset, uint8_t* into, size_t size) {
+            std::memcpy(into, bytes.data() + offset, size);
+            return true;
+        },
+        bytes.size(), storedBars);
+}
+
+void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSize, const TStoredBars& storedBars)
+{
+    if (Modes.ShuttingDown)
+        return;
+    const size_t voices = static_cast<size_t>(work.VoiceList.Count());
+    const bool fits = !IsEmptyWork(work) && storedBars.Voices.size() == voices
+        && std::all_of(storedBars.Voices.begin(), storedBars.Voices.end(),
+            [&](const TByteRange& r) { return r.Begin <= r.End && r.End <= streamSize; });
+    if (!fits || !BaselineFromStoredBars(work, readBack, storedBars))
+        TakeChangeBaseline(work);
+}
+
+void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize)
+{
+    if (Modes.ShuttingDown)
+        return;
+    if (IsEmptyWork(work)) {
+        SetBaseline(work, 0, 0);
+        return;
+    }
+    {
+        TActiveWorkScope scope(work);
+        TMemoryStream head;
+        WriteWorkHead(work, head, true);
+        work.ReducedLengthHint = head.Size() + bodySize;
+    }
+    TakeChangeBaseline(work);
 }
 
 bool IsWorkUnchanged(TWork& work)

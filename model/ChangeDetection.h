@@ -2,10 +2,15 @@
 // The 32-bit byte sum of the reduced work stream is kept (it is stored in
 // the work header and shown to the user), but the decision is taken by a
 // 64-bit digest of the same stream: a plain sum misses swapped voices or
-// one note moved up while another moves down.
+// one note moved up while another moves down. The reduced stream is never
+// held whole: it is written a piece at a time and summed as it goes, and
+// the length the digest takes first is guessed (TWork::ReducedLengthHint)
+// or known from what was just read or saved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mvd {
@@ -25,6 +30,18 @@ void TakeChangeBaseline(TWork& work);
 // writing the bars again. A work they do not fit takes the baseline as
 // above.
 void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars);
+// Gives size bytes from offset of the stream a work was read from, as they
+// were read; false when they can no longer be had so.
+using TReadBack = std::function<bool(size_t offset, uint8_t* into, size_t size)>;
+// The same for a work whose stream of streamSize bytes is no longer held:
+// the stored bars are read back a piece at a time. Bars that cannot be read
+// back (or that the reduced form writes in another order) are written
+// again; their stored lengths give the stream's length.
+void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSize, const TStoredBars& storedBars);
+// The same for a work just saved, whose stream after its head took
+// bodySize bytes: the reduced form writes those alike, which gives the
+// length of the reduced stream before it is written.
+void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize);
 // True while the work is locked; false while shutting down; otherwise
 // whether the work equals its baseline.
 bool IsWorkUnchanged(TWork& work);

@@ -3,7 +3,11 @@
 #include "SlotPool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace mvd {
 
@@ -25,6 +29,23 @@ void TMemoryStream::Reserve(size_t n)
     AdviseHugePages(grown.data(), n);
     grown.assign(Data.begin(), Data.end());
     Data.swap(grown);
+}
+
+void TMemoryStream::DropReadBytesBefore(size_t position)
+{
+    // Whole pages only, a megabyte or more at a time: each call is a system
+    // call, and a page shared with bytes still to be read must stay.
+    constexpr size_t Step = size_t(1) << 18;
+    if (!DropsReadBytes || position > Data.size() || position < m_droppedTo + Step)
+        return;
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<uintptr_t>(Data.data());
+    const uintptr_t start = (base + m_droppedTo + page - 1) & ~(page - 1);
+    const uintptr_t end = (base + position) & ~(page - 1);
+    if (end <= start)
+        return;
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    m_droppedTo = end - base;
 }
 
 void TMemoryStream::ReadBytes(uint8_t* bytes, size_t n)

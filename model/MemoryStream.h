@@ -41,7 +41,15 @@ public:
     {
         Data.clear();
         Position = 0;
+        m_droppedTo = 0;
     }
+    // A stream read once from front to back (a work file being opened) may
+    // give the memory of the bytes before a position back as the reader
+    // passes it, so that the file and the model it becomes never lie in
+    // memory whole side by side. Those bytes read as zeros afterwards; the
+    // call does nothing unless DropsReadBytes is set.
+    bool DropsReadBytes = false;
+    void DropReadBytesBefore(size_t position);
     // Throws EReadError unless n more bytes can be read.
     void Require(size_t n) const
     {
@@ -70,6 +78,8 @@ public:
 
 private:
     void OverwriteBytes(const uint8_t* bytes, size_t n);
+
+    size_t m_droppedTo = 0;
 };
 
 uint8_t ReadByte(TMemoryStream& s);

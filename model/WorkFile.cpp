@@ -259,14 +259,22 @@ void WriteVoicePrefix(TMemoryStream& s, TWork& work, TVoice& voice, bool concept
 
 namespace {
 
-void WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex, bool conceptOrder)
+// False when drain, given, refused the bytes.
+bool WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex, bool conceptOrder,
+    const TStreamDrain* drain)
 {
     for (const auto& bar : voice.Bars) {
         if (conceptOrder)
             WriteBarInConceptOrder(s, work, *bar, voiceIndex);
         else
             WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e, false); });
+        if (drain && s.Size() >= StreamDrainStep) {
+            if (!(*drain)(s))
+                return false;
+            s.Clear();
+        }
     }
+    return true;
 }
 
 // The most bytes the voice bodies can take: every element with a source
@@ -305,6 +313,15 @@ TScoreElement* FixUpTarget(const TFixUp& f)
 {
     TScoreElement* target = GetElement(f.Voice, f.Bar, f.Index);
     return (target == DummyElement || target == f.Element) ? nullptr : target;
+}
+
+void LinkSource(TScoreElement* e, TScoreElement* source)
+{
+    SetElementSourceId(e, source->Id);
+    e->Extras.Edit([&](TElementExtras& x) {
+        x.Source = source;
+        x.SourceGeneration = ElementFreeGeneration();
+    });
 }
 
 constexpr size_t MarkerOffset = 105;
@@ -356,6 +373,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
     for (int n = voice.Header.RecordedBarCount, b = 0; b < n; ++b) {
         TBar* bar = voice.Bars.Add(CreateBar());
         const size_t headerAt = s.Position;
+        s.DropReadBytesBefore(headerAt);
         ReadBarHeader(s, bar->Header);
         bar->BarIndex = b;
         bar->VoiceIndex = voiceIndex;
@@ -382,7 +400,14 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
             bar->Elements.Add(std::move(fresh));
             if (e->Packed[19] & 0x20) {
                 const uint16_t rv = ReadWord(s), rb = ReadWord(s), ri = ReadWord(s);
-                references.push_back({e, rv, rb, ri});
+                // As for partners below: a source read before its reference
+                // is the one the end would find. Most references point back,
+                // so the list left for the end stays short.
+                const TFixUp link{e, rv, rb, ri};
+                if (TScoreElement* source = FixUpTarget(link))
+                    LinkSource(e, source);
+                else
+                    references.push_back(link);
             }
             if (e->Packed[19] & 0x10)
                 e->LayoutIndex = ReadLong(s);
@@ -412,11 +437,7 @@ bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
     bool allHeld = true;
     for (const TFixUp& f : references) {
         if (TScoreElement* source = FixUpTarget(f)) {
-            SetElementSourceId(f.Element, source->Id);
-            f.Element->Extras.Edit([&](TElementExtras& x) {
-                x.Source = source;
-                x.SourceGeneration = ElementFreeGeneration();
-            });
+            LinkSource(f.Element, source);
         } else {
             f.Element->Packed[19] &= static_cast<uint8_t>(~0x20);
             SetElementSourceId(f.Element, -1);
@@ -436,14 +457,17 @@ bool ResolveFixUps(const std::vector<TFixUp>& references, const std::vector<TFix
 }
 
 // Writing drops a reference whose chain of sources loops or runs too long;
-// found here in the order writing meets them, so that the drops are the
-// ones writing would make. True when none is dropped.
-bool ReferenceChainsHold(const std::vector<TFixUp>& references)
+// found here in the order writing meets them (the order they were read
+// in), so that the drops are the ones writing would make. True when none
+// is dropped.
+bool ReferenceChainsHold(const TWork& work)
 {
     bool allHeld = true;
-    for (const TFixUp& f : references)
-        if ((f.Element->Packed[19] & 0x20) && !IsReference(f.Element))
-            allHeld = false;
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            for (const auto& e : bar->Elements)
+                if ((e->Packed[19] & 0x20) && !IsReference(e.get()))
+                    allHeld = false;
     return allHeld;
 }
 
@@ -729,22 +753,46 @@ void WriteMemorySlots(TWork& work, TMemoryStream& stream)
         WriteMemorySlot(stream, slot);
 }
 
-bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+namespace {
+
+bool WriteWorkTo(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain* drain, size_t* headSize)
 {
     TActiveWorkScope scope(work);
     stream.Clear();
     WriteWorkHead(work, stream, reducedForm);
-    // The stream is sized once, for the most the voice bodies can take:
-    // growing a large stream copies it, and every fresh page it reaches
-    // costs a fault. Room reserved but not written is never touched.
-    stream.Reserve(stream.Size() + StoredBodiesBound(work) + MemorySlotsAllowance);
+    if (headSize)
+        *headSize = stream.Size();
+    // The stream is sized once, for the most the voice bodies can take (or
+    // a step and some when it is drained): growing a large stream copies
+    // it, and every fresh page it reaches costs a fault. Room reserved but
+    // not written is never touched.
+    const size_t bodies = StoredBodiesBound(work) + MemorySlotsAllowance;
+    stream.Reserve(stream.Size() + (drain ? std::min(bodies, 2 * StreamDrainStep) : bodies));
     const bool conceptOrder = WritesInConceptOrder(work, reducedForm);
     for (int v = 0; v < work.VoiceList.Count(); ++v) {
         WriteVoicePrefix(stream, work, *work.VoiceList[v], conceptOrder);
-        WriteVoiceBars(stream, work, *work.VoiceList[v], v, conceptOrder);
+        if (!WriteVoiceBars(stream, work, *work.VoiceList[v], v, conceptOrder, drain))
+            return false;
     }
     WriteMemorySlots(work, stream);
+    if (drain) {
+        if (!(*drain)(stream))
+            return false;
+        stream.Clear();
+    }
     return true;
+}
+
+} // namespace
+
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
+{
+    return WriteWorkTo(work, stream, reducedForm, nullptr, nullptr);
+}
+
+bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain& drain, size_t* headSize)
+{
+    return WriteWorkTo(work, stream, reducedForm, &drain, headSize);
 }
 
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt, TStoredBars* storedBars)
@@ -875,7 +923,7 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
     const bool linksHeld = ResolveFixUps(references, attachments);
     for (int v = 0; v < work.VoiceList.Count(); ++v)
         ResolveLayoutOffsets(*work.VoiceList[v], v);
-    if (storedBars && !bars.Voices.empty() && linksHeld && ReferenceChainsHold(references))
+    if (storedBars && !bars.Voices.empty() && linksHeld && ReferenceChainsHold(work))
         *storedBars = std::move(bars);
     return true;
 }

@@ -28,6 +28,17 @@ constexpr int SyncBlockSize = 20;
 // detection and is never read back.
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 
+// Receives a work's bytes in order while it is being written.
+using TStreamDrain = std::function<bool(const TMemoryStream& written)>;
+// The same, with the stream handed to drain and emptied whenever it holds
+// a few hundred kilobytes after a bar, and once at the end: a large work is
+// never held whole beside its model. False as soon as drain says false.
+// headSize, given: how many bytes came before the first voice.
+bool WriteWork(
+    TWork& work, TMemoryStream& stream, bool reducedForm, const TStreamDrain& drain, size_t* headSize = nullptr);
+// How many bytes the stream holds at most when handed on, but for one bar.
+constexpr size_t StreamDrainStep = size_t(1) << 18;
+
 // A stretch of a stream: bytes Begin to End (exclusive).
 struct TByteRange {
     size_t Begin = 0;

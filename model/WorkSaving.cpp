@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -104,6 +105,38 @@ void SyncFolder(const std::filesystem::path& file)
     }
 }
 
+// The safe save: the bytes go to a temporary file beside the target, which
+// is flushed and renamed over it; write puts them into the open file.
+bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
+{
+    const std::filesystem::path target = FsPath(path);
+    std::filesystem::path temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0)
+        return false;
+    struct stat old { };
+    if (::stat(target.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    bool ok = false;
+    try {
+        ok = write(fd) && ::fsync(fd) == 0;
+    } catch (...) {
+        ok = false;
+    }
+    ok = (::close(fd) == 0) && ok;
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temporary, target, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    SyncFolder(target);
+    return true;
+}
+
 // The old file keeps its bytes under the backup name while the target name
 // stays in place until the new file replaces it.
 bool KeepAsBackup(const std::string& path, const std::string& backup)
@@ -176,7 +209,7 @@ private:
     std::vector<std::pair<decltype(TLayout::SavedStaffIndex), decltype(TLayout::SavedItemIndex)>> m_layouts;
 };
 
-TSaveResult WriteUserSave(const TMemoryStream& stream, const std::string& path)
+TSaveResult WriteUserSave(const std::string& path, const std::function<bool(int fd)>& write)
 {
     if (ProgramSettings.FileBackup) {
         const std::string backup = BackupPathOf(path);
@@ -192,34 +225,40 @@ TSaveResult WriteUserSave(const TMemoryStream& stream, const std::string& path)
             return TSaveResult::Failed;
         }
     }
-    return SaveStreamToFile(stream, path) ? TSaveResult::Saved : TSaveResult::Failed;
+    return SaveToFileWith(path, write) ? TSaveResult::Saved : TSaveResult::Failed;
 }
 
-// The work as it will stand in the file, under the path it is saved to.
-bool SerialiseForSave(TWork& work, const std::string& storedPath, TMemoryStream& stream)
+// The work as it will stand in the file, under the path it is saved to,
+// handed to the file a piece at a time as it is written. bodySize: how
+// many bytes followed the head, which the reduced form takes alike.
+TSaveResult WriteWorkForSave(
+    TWork& work, const std::string& storedPath, const std::string& target, bool autosave, size_t& bodySize)
 {
     TWorkHeader& h = work.Header;
     const std::string previousPath = h.FilePath;
     h.FilePath = storedPath;
-    bool ok = false;
+    size_t headSize = 0;
+    size_t written = 0;
+    TMemoryStream piece;
+    const auto write = [&](int fd) {
+        return WriteWork(
+            work, piece, false,
+            [&](const TMemoryStream& bytes) {
+                written += bytes.Size();
+                return WriteAll(fd, bytes.Data.data(), bytes.Size());
+            },
+            &headSize);
+    };
+    TSaveResult result = TSaveResult::Failed;
     try {
-        ok = WriteWork(work, stream, false);
+        result = autosave ? (SaveToFileWith(target, write) ? TSaveResult::Saved : TSaveResult::Failed)
+                          : WriteUserSave(target, write);
     } catch (...) {
-        ok = false;
+        result = TSaveResult::Failed;
     }
     h.FilePath = previousPath;
-    return ok;
-}
-
-TSaveResult WriteSerialisedWork(const TMemoryStream& stream, const std::string& target, bool autosave)
-{
-    try {
-        if (autosave)
-            return SaveStreamToFile(stream, target) ? TSaveResult::Saved : TSaveResult::Failed;
-        return WriteUserSave(stream, target);
-    } catch (...) {
-        return TSaveResult::Failed;
-    }
+    bodySize = written - std::min(written, headSize);
+    return result;
 }
 
 // Step 2 of opening a work file: the cursor the work was saved with. The
@@ -384,25 +423,21 @@ bool SortBarsInConceptOrder(TWork& work)
 
 namespace {
 
-// Assigning {} would keep the vector's capacity: the bytes of a large work
-// would stay until the reader itself goes.
 void ReleaseReadBytes(TReadWork& read)
 {
-    std::vector<uint8_t>().swap(read.Bytes);
+    read.File.Close();
     read.StoredBars = {};
 }
 
 // The steps every successful opening ends with; a work read from a work
-// file names its bytes, which the change baseline sums unless sorting the
-// bars has moved elements away from where those bytes have them. Bytes that
-// cannot serve are let go before the baseline writes the work afresh, which
-// would otherwise hold a second copy of the work beside them.
+// file names its file, whose bars the change baseline reads back and sums
+// unless sorting the bars has moved elements away from where the file has
+// them: the bars' stored lengths still spare the baseline holding the
+// stream it writes whole.
 void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, TReadWork* read = nullptr)
 {
-    if (SortBarsInConceptOrder(work) && read) {
-        ReleaseReadBytes(*read);
-        read = nullptr;
-    }
+    if (SortBarsInConceptOrder(work) && read)
+        read->File.Close();
     EditingHooks().ResetInputTemplate();
     ClampCursorToWork(work);
     if (withMainWindow)
@@ -416,7 +451,10 @@ void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindo
     MainWindowHooks().RefreshAfterOpen(std::clamp<int>(work.Header.SettingsValue1, 0, 255));
     MainWindowHooks().SetScoreZoom(static_cast<int>(Round(work.Header.ViewSettings.Zoom / 100.0 * 5)), 25);
     if (read)
-        TakeChangeBaseline(work, read->Bytes, read->StoredBars);
+        TakeChangeBaseline(
+            work,
+            [&](size_t offset, uint8_t* into, size_t size) { return read->File.ReadBack(offset, into, size); },
+            read->File.Size(), read->StoredBars);
     else
         TakeChangeBaseline(work);
 }
@@ -430,82 +468,57 @@ std::filesystem::path FsPath(const std::string& path)
 
 bool LoadFileToStream(const std::string& path, TMemoryStream& stream)
 {
-    const int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info { };
-    std::vector<uint8_t> data;
-    bool ok = ::fstat(fd, &info) == 0;
-    try {
-        // The whole file in one read where its size is known; a file that
-        // grows meanwhile or has no size (a pipe) is read on to its end.
-        // A folder opens but refuses the read.
-        size_t filled = 0;
-        const size_t expected = ok && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536;
-        data.reserve(expected);
-        AdviseHugePages(data.data(), expected);
-        data.resize(expected);
-        while (ok) {
-            if (filled == data.size())
-                data.resize(data.size() * 2);
-            const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            filled += static_cast<size_t>(n);
-        }
-        data.resize(filled);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    ::close(fd);
-    if (!ok)
-        return false;
-    stream.Data = std::move(data);
-    stream.Position = 0;
-    return true;
+    TReadBackFile file;
+    return file.Read(FsPath(path), stream, false);
 }
 
-bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem)
+bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep)
 {
+    TReadBackFile once;
     std::error_code ec;
     if (IsFolderPath(path))
         problem = FolderRefusalText(path);
     else if (!std::filesystem::exists(FsPath(path), ec))
         problem = "Die Datei " + Quoted(path) + " gibt es nicht.";
-    else if (!LoadFileToStream(path, stream))
+    else if (!(keep ? *keep : once).Read(FsPath(path), stream, keep != nullptr))
         problem = "Die Datei " + Quoted(path) + " kann nicht gelesen werden.";
     else
         return true;
     return false;
 }
 
+namespace {
+
+// Why a work cannot be saved to a path a user named before anything is
+// written; empty when it can be tried.
+std::string NamedSaveRefusal(const std::string& path)
+{
+    if (IsReadOnlyFile(path))
+        return WriteProtectedText(path);
+    if (IsFolderPath(path))
+        return FolderRefusalText(path);
+    return {};
+}
+
+std::string NamedSaveFailure(const std::string& path)
+{
+    return "Fehler beim Speichern aufgetreten! " + Quoted(path) + " konnte nicht geschrieben werden.";
+}
+
+} // namespace
+
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
 {
-    const std::filesystem::path target = FsPath(path);
-    std::filesystem::path temporary;
-    const int fd = CreateTemporaryBeside(target, temporary);
-    if (fd < 0)
-        return false;
-    struct stat old { };
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, stream.Data.data(), stream.Data.size()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temporary, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    SyncFolder(target);
-    return true;
+    return SaveToFileWith(path, [&](int fd) { return WriteAll(fd, stream.Data.data(), stream.Data.size()); });
+}
+
+bool SaveWorkToFile(TWork& work, const std::string& path)
+{
+    TMemoryStream piece;
+    return SaveToFileWith(path, [&](int fd) {
+        return WriteWork(work, piece, false,
+            [&](const TMemoryStream& written) { return WriteAll(fd, written.Data.data(), written.Size()); });
+    });
 }
 
 bool IsReservedWorkPath(const std::string& path)
@@ -561,25 +574,20 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     const std::string storedPath = autosave ? work.Header.FilePath : path.substr(0, MaxWorkPathLength);
     // The save counter counts files written.
     const uint16_t saveCounter = work.Header.SaveCounter;
-    TMemoryStream stream;
-    const bool serialised = SerialiseForSave(work, storedPath, stream);
-    if (unstamped)
-        unstamped->Restore(work);
-    if (!serialised) {
-        work.Header.SaveCounter = saveCounter;
-        ui.ShowMessage("Aufbereitung der Daten zur Speicherung nicht erfolgreich!");
-        return TSaveResult::Failed;
-    }
     if (FileExists(target) && !overwriteWithoutAsking
         && !ui.AskYesNo("Datei existiert bereits! \xDC"
                         "berschreiben?")) {
+        if (unstamped)
+            unstamped->Restore(work);
         work.Header.SaveCounter = saveCounter;
         return TSaveResult::Cancelled;
     }
-    const TSaveResult result = WriteSerialisedWork(stream, target, autosave);
-    // The baseline below writes the work once more: the saved bytes go
-    // first, or a large work would lie in memory twice beside its model.
-    std::vector<uint8_t>().swap(stream.Data);
+    // Written to the file as it is serialised: a large work never lies in
+    // memory whole beside its model.
+    size_t bodySize = 0;
+    const TSaveResult result = WriteWorkForSave(work, storedPath, target, autosave, bodySize);
+    if (unstamped)
+        unstamped->Restore(work);
     if (result == TSaveResult::Failed) {
         work.Header.SaveCounter = saveCounter;
         ui.ShowMessage("Fehler beim Speichern aufgetreten!");
@@ -588,7 +596,7 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     if (!autosave) {
         // Only the stored field is cut; the next save must go to the same file.
         work.Header.FilePath = path;
-        TakeChangeBaseline(work);
+        TakeChangeBaselineAfterSave(work, bodySize);
     }
     return result;
 }
@@ -604,7 +612,10 @@ bool LoadWorkFile(const std::string& path)
     } else {
         TMemoryStream stream;
         try {
-            ok = LoadFileToStream(path, stream) && LoadWork(work, stream, false, StandardParameterSet());
+            ok = LoadFileToStream(path, stream);
+            // Nothing reads the bytes again once the work is built from them.
+            stream.DropsReadBytes = true;
+            ok = ok && LoadWork(work, stream, false, StandardParameterSet());
         } catch (...) {
             ok = false;
         }
@@ -676,6 +687,9 @@ bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& sc
         return false;
     }
     stream.Position = 0;
+    // The baseline reads the bars back from the file: the bytes can go as
+    // the work is built from them.
+    stream.DropsReadBytes = true;
     size_t damagedAt = 0;
     bool ok = false;
     try {
@@ -769,7 +783,7 @@ TReadWork::~TReadWork() = default;
 bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow)
 {
     read.Work.reset();
-    read.Bytes = {};
+    read.File.Close();
     read.StoredBars = {};
     if (const std::string refusal = OpenRefusalText(path); !refusal.empty()) {
         MainWindowHooks().ShowMessage(refusal);
@@ -786,7 +800,7 @@ bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow
     }
     THourglass hourglass(withMainWindow);
     TMemoryStream stream;
-    if (std::string problem; !LoadNamedFile(path, stream, problem)) {
+    if (std::string problem; !LoadNamedFile(path, stream, problem, &read.File)) {
         ReportOpenFailure(lead, problem);
         return false;
     }
@@ -805,9 +819,8 @@ bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow
     read.Work = std::move(scratch);
     read.Path = path;
     read.FromWorkFile = workFile;
-    read.Bytes.clear();
-    if (!read.StoredBars.Voices.empty())
-        read.Bytes = std::move(stream.Data);
+    if (read.StoredBars.Voices.empty())
+        read.File.Close();
     return true;
 }
 
@@ -863,19 +876,25 @@ std::string WriteProtectedText(const std::string& path)
 
 bool SaveWorkStreamToFile(const TMemoryStream& stream, const std::string& path, std::string& problem)
 {
-    if (IsReadOnlyFile(path)) {
-        problem = WriteProtectedText(path);
+    problem = NamedSaveRefusal(path);
+    if (!problem.empty())
         return false;
-    }
-    if (IsFolderPath(path)) {
-        problem = FolderRefusalText(path);
-        return false;
-    }
     if (!SaveStreamToFile(stream, path)) {
-        problem = "Fehler beim Speichern aufgetreten! " + Quoted(path) + " konnte nicht geschrieben werden.";
+        problem = NamedSaveFailure(path);
         return false;
     }
-    problem.clear();
+    return true;
+}
+
+bool SaveWorkToNamedFile(TWork& work, const std::string& path, std::string& problem)
+{
+    problem = NamedSaveRefusal(path);
+    if (!problem.empty())
+        return false;
+    if (!SaveWorkToFile(work, path)) {
+        problem = NamedSaveFailure(path);
+        return false;
+    }
     return true;
 }
 

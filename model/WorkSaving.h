@@ -6,6 +6,7 @@
 // file.
 #pragma once
 
+#include "ReadBackFile.h"
 #include "WorkFile.h"
 
 #include <cstdint>
@@ -35,10 +36,15 @@ std::filesystem::path FsPath(const std::string& path);
 bool LoadFileToStream(const std::string& path, TMemoryStream& stream);
 // The same for a file a user named: false with the reason that names the
 // file in problem (a folder, missing, unreadable; Windows-1252).
-bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem);
+// keep, given, holds the file open for reading parts of it back.
+bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep = nullptr);
 // Writes the stream to a temporary file beside the target, flushes it to the
 // disk and renames it over the target; false (target untouched) on failure.
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path);
+// The same for the work written in full, handed to the file a piece at a
+// time while it is written, so that it never lies in memory whole beside
+// the work: the same bytes as WriteWork gives.
+bool SaveWorkToFile(TWork& work, const std::string& path);
 
 // Reserved for the program's own use: the autosave copy and the path of a
 // work never saved.
@@ -92,9 +98,9 @@ struct TReadWork {
     std::unique_ptr<TWork> Work;
     std::string Path;
     bool FromWorkFile = false; // else imported from MusicXML
-    // The bytes of a work file and where its bars lie in them, kept until
-    // the change baseline is taken (see TStoredBars).
-    std::vector<uint8_t> Bytes;
+    // The work file, held open until the change baseline has read back
+    // its bars (see TStoredBars), and where they lie in it.
+    TReadBackFile File;
     TStoredBars StoredBars;
 };
 
@@ -123,6 +129,8 @@ bool SortBarsInConceptOrder(TWork& work);
 // never replaced. False with the program's message in problem
 // (Windows-1252).
 bool SaveWorkStreamToFile(const TMemoryStream& stream, const std::string& path, std::string& problem);
+// The same for the work, written a piece at a time (SaveWorkToFile).
+bool SaveWorkToNamedFile(TWork& work, const std::string& path, std::string& problem);
 // The message of a save refused for a write-protected file.
 std::string WriteProtectedText(const std::string& path);
 

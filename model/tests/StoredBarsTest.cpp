@@ -10,6 +10,7 @@
 #include "WorkSaving.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -107,17 +108,49 @@ TEST_F(StoredBars, AWorkBeyondTwentyMegabytesSavesAndOpensByteForByte)
 
     const std::filesystem::path file = std::filesystem::temp_directory_path()
         / ("mvd-stored-bars-" + std::to_string(::getpid()) + ".mvd");
-    ASSERT_TRUE(SaveStreamToFile(written, file.string()));
+    // Written to the file a piece at a time as the work is written.
+    ASSERT_TRUE(SaveWorkToFile(CurrentWork(), file.string()));
     TMemoryStream read;
     ASSERT_TRUE(LoadFileToStream(file.string(), read));
     std::filesystem::remove(file);
     ASSERT_EQ(FirstDifference(read.Data, written.Data), -1);
 
+    // The bytes read are let go as the reader passes them.
+    read.DropsReadBytes = true;
     TOpened opened = LoadWithStoredBars(read);
     ASSERT_TRUE(opened.Loaded);
     EXPECT_EQ(opened.Bars.Voices.size(), 130u);
     EXPECT_EQ(FirstDifference(WrittenWork(*opened.Work), written.Data), -1);
-    ExpectBaselineAsWritten(*opened.Work, read.Data, opened.Bars);
+    ExpectBaselineAsWritten(*opened.Work, written.Data, opened.Bars);
+}
+
+// Writing in pieces hands on the same bytes as writing whole, in pieces of
+// about the step, and stops when the receiver refuses.
+TEST_F(StoredBars, AWorkWrittenInPiecesIsTheWorkWrittenWhole)
+{
+    BuildLargeWork(30, 100);
+    for (const bool reduced : { false, true }) {
+        SCOPED_TRACE(reduced ? "reduced" : "full");
+        Cursor.CurrentLayout = 0; // the save counter stays
+        TMemoryStream whole;
+        WriteWork(CurrentWork(), whole, reduced);
+        ASSERT_GT(whole.Size(), 3 * StreamDrainStep);
+        std::vector<uint8_t> joined;
+        size_t pieces = 0;
+        TMemoryStream piece;
+        ASSERT_TRUE(WriteWork(CurrentWork(), piece, reduced, [&](const TMemoryStream& s) {
+            EXPECT_LT(s.Size(), 2 * StreamDrainStep);
+            joined.insert(joined.end(), s.Data.begin(), s.Data.end());
+            ++pieces;
+            return true;
+        }));
+        EXPECT_GT(pieces, 3u);
+        EXPECT_EQ(FirstDifference(joined, whole.Data), -1);
+
+        size_t handed = 0;
+        EXPECT_FALSE(WriteWork(CurrentWork(), piece, reduced, [&](const TMemoryStream&) { return ++handed < 2; }));
+        EXPECT_EQ(handed, 2u);
+    }
 }
 
 // Two voices whose first bars sit at known offsets: voice 0 bar 0 holds a
@@ -169,12 +202,18 @@ void PutLocation(std::vector<uint8_t>& bytes, size_t at, uint16_t voice, uint16_
     PutWord(bytes, at + 4, index);
 }
 
-TEST_F(StoredBars, OnlyBarsThatWriteBackAsTheyStandAreTakenFromTheirBytes)
+// The known work written into the stream and read back from it.
+TOpened WriteAndLoadKnownWork(TMemoryStream& written)
 {
     BuildKnownWork();
-    TMemoryStream written;
     WriteWork(CurrentWork(), written, false);
-    TOpened intact = LoadWithStoredBars(written);
+    return LoadWithStoredBars(written);
+}
+
+TEST_F(StoredBars, OnlyBarsThatWriteBackAsTheyStandAreTakenFromTheirBytes)
+{
+    TMemoryStream written;
+    TOpened intact = WriteAndLoadKnownWork(written);
     ASSERT_TRUE(intact.Loaded);
     ASSERT_EQ(intact.Bars.Voices.size(), 2u);
     const size_t upper = intact.Bars.Voices[0].Begin;
@@ -257,6 +296,81 @@ TEST_F(StoredBars, OpeningTakesTheBaselineTheWrittenWorkGives)
         EXPECT_FALSE(IsWorkUnchanged(work));
     }
     std::filesystem::remove(own);
+}
+
+// The digest takes the stream's length first, guessed from the work's hint:
+// whatever the hint, the digest must be the one the read bytes give.
+TEST_F(StoredBars, TheDigestIsTheSameWhateverLengthWasGuessed)
+{
+    TMemoryStream written;
+    TOpened opened = WriteAndLoadKnownWork(written);
+    ASSERT_TRUE(opened.Loaded);
+    ASSERT_FALSE(opened.Bars.Voices.empty());
+    TWork& work = *opened.Work;
+    TakeChangeBaseline(work, written.Data, opened.Bars);
+    ASSERT_TRUE(work.BaselineDigest.has_value());
+    const uint64_t fromBytes = *work.BaselineDigest;
+    const size_t length = work.ReducedLengthHint;
+    ASSERT_GT(length, 0u);
+    for (const size_t hint : { size_t(0), length - 1, length, length + 1, size_t(1) << 40 }) {
+        SCOPED_TRACE(hint);
+        work.ReducedLengthHint = hint;
+        EXPECT_EQ(ComputeWorkDigest(work), fromBytes);
+        EXPECT_EQ(work.ReducedLengthHint, length);
+        work.ReducedLengthHint = hint;
+        EXPECT_EQ(ComputeWorkChecksum(work), work.Header.ChecksumBaseline);
+        work.ReducedLengthHint = hint;
+        EXPECT_TRUE(IsWorkUnchanged(work));
+    }
+}
+
+// The baseline reads the bars back from the file after the work was read:
+// a file written to in between, or bars that sorting moved, must not give
+// the baseline; the bars written again in pieces do.
+TEST_F(StoredBars, ABaselineReadBackOnlyFromTheFileAsItWasRead)
+{
+    BuildKnownWork();
+    TMemoryStream written;
+    WriteWork(CurrentWork(), written, false);
+    const std::filesystem::path file = std::filesystem::temp_directory_path()
+        / ("mvd-stored-bars-read-back-" + std::to_string(::getpid()) + ".mvd");
+    const struct {
+        const char* Name;
+        std::function<void(TWork&)> Between;
+    } cases[] = {
+        { "unchanged", [](TWork&) {} },
+        { "file written to",
+            [&](TWork&) {
+                // Same size, a note's byte changed and a later time.
+                std::vector<uint8_t> bytes = written.Data;
+                bytes[bytes.size() - 200] ^= 0x55;
+                TMemoryStream changed(bytes);
+                ASSERT_TRUE(SaveStreamToFile(changed, file.string()));
+                const auto later = std::filesystem::last_write_time(file) + std::chrono::seconds(5);
+                std::filesystem::last_write_time(file, later);
+            } },
+        { "file gone", [&](TWork&) { std::filesystem::remove(file); } },
+        { "bars moved",
+            [](TWork& read) {
+                // Out of the concept view's order: opening sorts the bar.
+                TElementList& elements = read.VoiceList[0]->Bars[1]->Elements;
+                elements.Insert(0, elements.Extract(1));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(SaveStreamToFile(written, file.string()));
+        TReadWork read;
+        ASSERT_TRUE(ReadWorkWhole(file.string(), read, false));
+        ASSERT_FALSE(read.StoredBars.Voices.empty());
+        c.Between(*read.Work);
+        ReplaceOpenWork(read, false);
+        TWork& work = CurrentWork();
+        EXPECT_EQ(work.Header.ChecksumBaseline, ComputeWorkChecksum(work));
+        ASSERT_TRUE(work.BaselineDigest.has_value());
+        EXPECT_EQ(*work.BaselineDigest, ComputeWorkDigest(work));
+    }
+    std::filesystem::remove(file);
 }
 
 } // namespace

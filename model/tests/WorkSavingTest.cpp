@@ -6,11 +6,14 @@
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
+#include "Layout.h"
+#include "WorkFile.h"
 #include "WorkSaving.h"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <sys/resource.h>
@@ -129,6 +132,58 @@ TEST_F(WorkSavingTest, SavingOverAFileKeepsThePreviousBytesAsBackup)
     fs::remove(Path("werk.~mvd"));
     ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
     EXPECT_FALSE(fs::exists(Path("werk.~mvd")));
+}
+
+// A save hands the work to the file a piece at a time and sums the reduced
+// form a piece at a time for the baseline: the file must be the work as
+// written whole, and the baseline the one the work gives, for a work of
+// many pieces and for one whose layout keeps its own offsets (its reduced
+// form writes the bars in the concept view's order).
+TEST_F(WorkSavingTest, TheSavedFileIsTheWorkAsWrittenAndItsBaselineHolds)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TWork&)> Build;
+    } cases[] = {
+        { "small", [](TWork&) {} },
+        { "many pieces",
+            [](TWork& work) {
+                for (int v = 0; v < 4; ++v) {
+                    TVoice* voice = AddVoice(2000);
+                    for (int b = 0; b < 2000; ++b)
+                        for (int q = 0; q < 4; ++q)
+                            AddElement(voice->Bars[b], 20 + q, 1 + 32 * q);
+                }
+                ASSERT_GT(test::WrittenWork(work).size(), 4 * StreamDrainStep);
+            } },
+        { "own layout offsets",
+            [](TWork& work) {
+                auto layout = std::make_unique<TLayout>();
+                layout->SeparateOffsets = 1;
+                work.LayoutList.Add(std::move(layout));
+                // Out of the concept view's order, and a reference to it.
+                TBar* bar = work.VoiceList[0]->Bars[2];
+                TScoreElement* late = AddElement(bar, 24, 65);
+                AddElement(bar, 26, 1);
+                TScoreElement* reference = AddElement(work.VoiceList[1]->Bars[2], 20, 1);
+                SetElementSourceId(reference, late->Id);
+                SetReferenceFlag(reference, true);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Build(CurrentWork());
+        const std::string path = Path(std::string(c.Name) + ".mvd");
+        Cursor.CurrentLayout = -1;
+        ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+        TWork& work = CurrentWork();
+        EXPECT_EQ(work.Header.ChecksumBaseline, ComputeWorkChecksum(work));
+        ASSERT_TRUE(work.BaselineDigest.has_value());
+        EXPECT_EQ(*work.BaselineDigest, ComputeWorkDigest(work));
+        Cursor.CurrentLayout = 0; // writing again keeps the save counter
+        EXPECT_EQ(test::FirstDifference(Bytes(path), test::WrittenWork(work)), -1);
+        Cursor.CurrentLayout = -1;
+    }
 }
 
 TEST_F(WorkSavingTest, RefusedSavesWriteNothing)

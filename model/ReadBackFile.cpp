@@ -1,0 +1,113 @@
+#include "ReadBackFile.h"
+
+#include "MemoryStream.h"
+#include "SlotPool.h"
+
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mvd {
+
+namespace {
+
+// The whole file in one read where its size is known; a file that grows
+// meanwhile or has no size (a pipe) is read on to its end. A folder opens
+// but refuses the read.
+bool ReadToEnd(int fd, const struct stat& info, bool sized, std::vector<uint8_t>& data)
+{
+    size_t filled = 0;
+    const size_t expected = sized && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536;
+    data.reserve(expected);
+    AdviseHugePages(data.data(), expected);
+    data.resize(expected);
+    for (;;) {
+        if (filled == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            data.resize(filled);
+            return n == 0;
+        }
+        filled += static_cast<size_t>(n);
+    }
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+TReadBackFile::~TReadBackFile()
+{
+    Close();
+}
+
+void TReadBackFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool TReadBackFile::Read(const std::filesystem::path& path, TMemoryStream& stream, bool keepOpen)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    const bool sized = ::fstat(fd, &info) == 0;
+    std::vector<uint8_t> data;
+    bool ok = sized;
+    try {
+        ok = ok && ReadToEnd(fd, info, sized, data);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    // Only a regular file that kept its size while it was read can be
+    // told unchanged later.
+    struct stat after { };
+    if (ok && keepOpen && S_ISREG(info.st_mode) && ::fstat(fd, &after) == 0
+        && static_cast<size_t>(after.st_size) == data.size() && SameTime(after.st_mtim, info.st_mtim)) {
+        m_fd = fd;
+        m_size = data.size();
+        m_modified = after.st_mtim;
+    } else {
+        ::close(fd);
+    }
+    if (!ok)
+        return false;
+    stream.Clear();
+    stream.Data = std::move(data);
+    return true;
+}
+
+bool TReadBackFile::ReadBack(size_t offset, uint8_t* into, size_t size) const
+{
+    struct stat now { };
+    if (m_fd < 0 || offset > m_size || size > m_size - offset || ::fstat(m_fd, &now) != 0
+        || static_cast<size_t>(now.st_size) != m_size || !SameTime(now.st_mtim, m_modified))
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::pread(m_fd, into, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += static_cast<size_t>(n);
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace mvd
