@@ -231,8 +231,8 @@ TSaveResult WriteUserSave(const std::string& path, const std::function<bool(int 
 // The work as it will stand in the file, under the path it is saved to,
 // handed to the file a piece at a time as it is written. bodySize: how
 // many bytes followed the head, which the reduced form takes alike.
-TSaveResult WriteWorkForSave(
-    TWork& work, const std::string& storedPath, const std::string& target, bool autosave, size_t& bodySize)
+TSaveResult WriteWorkForSave(TWork& work, const std::string& storedPath, const std::string& target, bool autosave,
+    size_t& bodySize, bool& preparationFailed)
 {
     TWorkHeader& h = work.Header;
     const std::string previousPath = h.FilePath;
@@ -240,14 +240,26 @@ TSaveResult WriteWorkForSave(
     size_t headSize = 0;
     size_t written = 0;
     TMemoryStream piece;
+    // A failure of the work's own writing (not of the file) is told apart,
+    // for its own message.
+    preparationFailed = false;
     const auto write = [&](int fd) {
-        return WriteWork(
-            work, piece, false,
-            [&](const TMemoryStream& bytes) {
-                written += bytes.Size();
-                return WriteAll(fd, bytes.Data.data(), bytes.Size());
-            },
-            &headSize);
+        bool fileFailed = false;
+        bool ok = false;
+        try {
+            ok = WriteWork(
+                work, piece, false,
+                [&](const TMemoryStream& bytes) {
+                    written += bytes.Size();
+                    fileFailed = !WriteAll(fd, bytes.Data.data(), bytes.Size());
+                    return !fileFailed;
+                },
+                &headSize);
+        } catch (...) {
+            ok = false;
+        }
+        preparationFailed = !ok && !fileFailed;
+        return ok;
     };
     TSaveResult result = TSaveResult::Failed;
     try {
@@ -585,12 +597,14 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     // Written to the file as it is serialised: a large work never lies in
     // memory whole beside its model.
     size_t bodySize = 0;
-    const TSaveResult result = WriteWorkForSave(work, storedPath, target, autosave, bodySize);
+    bool preparationFailed = false;
+    const TSaveResult result = WriteWorkForSave(work, storedPath, target, autosave, bodySize, preparationFailed);
     if (unstamped)
         unstamped->Restore(work);
     if (result == TSaveResult::Failed) {
         work.Header.SaveCounter = saveCounter;
-        ui.ShowMessage("Fehler beim Speichern aufgetreten!");
+        ui.ShowMessage(preparationFailed ? "Aufbereitung der Daten zur Speicherung nicht erfolgreich!"
+                                         : "Fehler beim Speichern aufgetreten!");
         return result;
     }
     if (!autosave) {
