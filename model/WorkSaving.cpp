@@ -137,6 +137,23 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
     return true;
 }
 
+// The work written to the open file a piece at a time. written counts the
+// bytes handed on, headSize those of the head; fileFailed says whether the
+// file refused a piece (rather than the work failing to be written).
+bool WriteWorkInPieces(TWork& work, int fd, size_t& written, size_t* headSize, bool& fileFailed)
+{
+    TMemoryStream piece;
+    fileFailed = false;
+    return WriteWork(
+        work, piece, false,
+        [&](const TMemoryStream& bytes) {
+            written += bytes.Size();
+            fileFailed = !WriteAll(fd, bytes.Data.data(), bytes.Size());
+            return !fileFailed;
+        },
+        headSize);
+}
+
 // The old file keeps its bytes under the backup name while the target name
 // stays in place until the new file replaces it.
 bool KeepAsBackup(const std::string& path, const std::string& backup)
@@ -239,7 +256,6 @@ TSaveResult WriteWorkForSave(TWork& work, const std::string& storedPath, const s
     h.FilePath = storedPath;
     size_t headSize = 0;
     size_t written = 0;
-    TMemoryStream piece;
     // A failure of the work's own writing (not of the file) is told apart,
     // for its own message.
     preparationFailed = false;
@@ -247,14 +263,7 @@ TSaveResult WriteWorkForSave(TWork& work, const std::string& storedPath, const s
         bool fileFailed = false;
         bool ok = false;
         try {
-            ok = WriteWork(
-                work, piece, false,
-                [&](const TMemoryStream& bytes) {
-                    written += bytes.Size();
-                    fileFailed = !WriteAll(fd, bytes.Data.data(), bytes.Size());
-                    return !fileFailed;
-                },
-                &headSize);
+            ok = WriteWorkInPieces(work, fd, written, &headSize, fileFailed);
         } catch (...) {
             ok = false;
         }
@@ -526,10 +535,10 @@ bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
 
 bool SaveWorkToFile(TWork& work, const std::string& path)
 {
-    TMemoryStream piece;
     return SaveToFileWith(path, [&](int fd) {
-        return WriteWork(work, piece, false,
-            [&](const TMemoryStream& written) { return WriteAll(fd, written.Data.data(), written.Size()); });
+        size_t written = 0;
+        bool fileFailed = false;
+        return WriteWorkInPieces(work, fd, written, nullptr, fileFailed);
     });
 }
 
