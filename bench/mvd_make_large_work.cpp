@@ -16,7 +16,8 @@ int main(int argc, char** argv)
 {
     const bool play = argc > 2 && std::strcmp(argv[argc - 1], "--play") == 0;
     const int count = play ? argc - 1 : argc;
-    if (count < 2 || count > 4) {
+    // An option in the file's place (--help) is not taken for a file name.
+    if (count < 2 || count > 4 || argv[1][0] == '-') {
         std::cerr << "Aufruf: mvd_make_large_work WERK.mvd [STIMMEN] [TAKTE] [--play]\n";
         return 2;
     }

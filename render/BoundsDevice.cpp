@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRegion>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace mvd {
 
@@ -85,6 +87,13 @@ public:
     }
     void drawRects(const QRectF* rects, int count) override
     {
+        // A measured text's box comes as a rectangle, so that the painter
+        // hands over its transform and clip first.
+        if (textMargin_) {
+            for (int i = 0; i < count; ++i)
+                Add(rects[i], *textMargin_);
+            return;
+        }
         for (int i = 0; i < count; ++i)
             Outlined(rects[i]);
     }
@@ -108,8 +117,16 @@ public:
         QRectF box = QFontMetricsF(font, paintDevice()).boundingRect(item.text()).translated(p);
         box |= QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
         const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
-        Add(box, 1 + std::max<qreal>(0, size) / 16);
+        const qreal margin = 1 + std::max<qreal>(0, size) / 16;
+        if (recording_)
+            recording_->push_back({ box, margin });
+        else
+            Add(box, margin);
     }
+
+    // Text drawn meanwhile is kept as boxes, not added.
+    std::vector<TTextBox>* recording_ = nullptr;
+    std::optional<qreal> textMargin_;
 
     QRect Bounds() const { return bounds_; }
 
@@ -167,6 +184,26 @@ QPaintEngine* TBoundsDevice::paintEngine() const
 QRect TBoundsDevice::Bounds() const
 {
     return engine_->Bounds();
+}
+
+std::vector<TTextBox> TBoundsDevice::MeasureText(const QFont& font, const QString& text) const
+{
+    TBoundsDevice scratch(static_cast<const QPaintDevice&>(*this));
+    std::vector<TTextBox> boxes;
+    scratch.engine_->recording_ = &boxes;
+    QPainter painter(&scratch);
+    painter.setFont(font);
+    painter.drawText(QPointF(0, 0), text);
+    return boxes;
+}
+
+void TBoundsDevice::AddText(QPainter& painter, QPointF at, std::span<const TTextBox> boxes)
+{
+    for (const TTextBox& box : boxes) {
+        engine_->textMargin_ = box.Margin;
+        painter.drawRect(box.Box.translated(at));
+    }
+    engine_->textMargin_.reset();
 }
 
 int TBoundsDevice::metric(PaintDeviceMetric metric) const

@@ -10,10 +10,23 @@
 #include <QRect>
 
 #include <memory>
+#include <span>
+#include <vector>
+
+class QFont;
+class QPainter;
+class QString;
 
 namespace mvd {
 
 class TBoundsEngine;
+
+// What drawing a text gives the bounds: the boxes, from the text's point,
+// and the margin each is widened by on the device.
+struct TTextBox {
+    QRectF Box;
+    qreal Margin = 0;
+};
 
 class TBoundsDevice : public QPaintDevice {
 public:
@@ -27,6 +40,14 @@ public:
 
     // Whole device pixels; empty when nothing was drawn.
     QRect Bounds() const;
+
+    // The boxes drawing text in font at a point gives, measured on a
+    // device like this one: texts repeat through a drawing, and laying one
+    // out costs far more than adding its boxes again (AddText).
+    std::vector<TTextBox> MeasureText(const QFont& font, const QString& text) const;
+    // Adds what painter.drawText(at, text) adds, from the text's measured
+    // boxes, under the painter's transform and clip.
+    void AddText(QPainter& painter, QPointF at, std::span<const TTextBox> boxes);
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

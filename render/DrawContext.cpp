@@ -1,5 +1,6 @@
 #include "DrawContext.h"
 
+#include "BoundsDevice.h"
 #include "Delphi.h"
 #include "DirectPixels.h"
 #include "DrawContextGuards.h"
@@ -183,6 +184,9 @@ struct TCachedFont {
     // glyphs for every staff bar and a layout every syllable, and building
     // and hashing a QString each time costs more than the lookup.
     std::unordered_map<std::string, int64_t> Advances;
+    // What the codes add to a bounds device (the window's marks are measured
+    // before every cursor step), by the codes as Shaped keys them.
+    std::unordered_map<std::string, std::vector<TTextBox>> TextBoxes;
 };
 
 TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
@@ -205,7 +209,7 @@ TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
     cache.insert(cache.begin(),
-        std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {} }));
+        std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {}, {} }));
     if (cache.size() > Kept)
         cache.pop_back();
     return *cache.front();
@@ -689,7 +693,8 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
     const QString text = shaped ? QString() : CanvasText(*c.Canvas, codes);
     int X = ScaleToDevice(c, x);
     if (c.Align != 0) {
-        const int w = shaped ? shaped->Advance : cached.Metrics.horizontalAdvance(text);
+        const int w
+            = shaped ? shaped->Advance : static_cast<int>(CodesAdvance(cached, c.Canvas->IsMusicFont(), codes));
         X -= c.Align == 1 ? w / 2 : w;
     }
     // Text takes only the pen's colour; a pen of that colour already set
@@ -703,6 +708,20 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
             p.drawGlyphRun(origin, run);
         return;
     }
+    // Measuring (the window's marks before each cursor step) adds the boxes
+    // the text gave the first time, without laying it out again.
+    if (f.Escapement == 0 && !outlines)
+        if (auto* bounds = dynamic_cast<TBoundsDevice*>(p.device())) {
+            std::string key = TextKey(c.Canvas->IsMusicFont(), codes);
+            auto it = cached.TextBoxes.find(key);
+            if (it == cached.TextBoxes.end()) {
+                if (cached.TextBoxes.size() >= 4096)
+                    cached.TextBoxes.clear();
+                it = cached.TextBoxes.emplace(std::move(key), bounds->MeasureText(cached.Font, text)).first;
+            }
+            bounds->AddText(p, QPointF(QPoint(X, ScaleToDevice(c, y))), it->second);
+            return;
+        }
     // A text placed by its top at the mapped y less the ascent has its
     // baseline at the mapped y, which is where Qt places text.
     if (!outlines && p.font() != cached.Font)

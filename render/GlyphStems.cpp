@@ -5,9 +5,10 @@
 #include "SignSupport.h"
 #include "Work.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 namespace mvd {
 
@@ -29,7 +30,7 @@ void DrawPieces(TDrawContext c, int32_t x, int32_t y, int direction, uint8_t pie
 {
     int64_t top, bottom;
     VisibleModelRows(c, margin, top, bottom);
-    std::vector<QPoint> points;
+    QVarLengthArray<QPoint, 16> points;
     const auto draw = [&](int64_t at) {
         if (at >= top && at <= bottom)
             points.emplace_back(x, static_cast<int32_t>(at));
