@@ -596,7 +596,21 @@ std::string_view TranspositionKeyName(int key)
 int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column,
     const TLineStaffEntries* lineStaffEntries, TSystemDef* sheet)
 {
-    auto table = CreateSpacingTable();
+    // One table serves every column laid out on this thread, rows and all.
+    thread_local TSpacingTable kept;
+    thread_local bool keptInUse = false;
+    std::unique_ptr<TSpacingTable> own = keptInUse ? CreateSpacingTable() : nullptr;
+    TSpacingTable* table = own ? own.get() : &kept;
+    const bool usesKept = !own;
+    keptInUse = true;
+    struct TRelease {
+        bool Kept;
+        ~TRelease()
+        {
+            if (Kept)
+                keptInUse = false;
+        }
+    } release { usesKept };
     ClearSpacingTable(*table);
     column.Reach.clear();
     column.KeyWidth = 0;

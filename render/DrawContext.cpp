@@ -172,6 +172,11 @@ struct TShapedText {
     // The first glyph's outline for rows of stretched pieces: every staff
     // bar draws one, and FreeType decodes the outline anew on each request.
     mutable std::optional<QPainterPath> Outline;
+    // A text of one run repeated at a few points (the pieces of a stem) is
+    // drawn as one run of that many copies; each count's run is kept, so
+    // that only the positions change from one drawing to the next.
+    mutable std::vector<QGlyphRun> Repeated;
+    mutable QList<QPointF> RepeatedPositions;
 };
 
 struct TCachedFont {
@@ -772,6 +777,36 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
     const QColor colour = ToQColor(f.Colour);
     if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
         p.setPen(colour);
+    const auto place = [&](const QPoint& at) {
+        return QPointF(ScaleToDevice(c, at.x()) - shift, ScaleToDevice(c, at.y()) - shaped.Ascent);
+    };
+    constexpr size_t LongestKeptRepeat = 16;
+    if (shaped.Runs.size() == 1 && points.size() <= LongestKeptRepeat) {
+        const QGlyphRun& run = shaped.Runs.front();
+        if (shaped.Repeated.size() <= points.size())
+            shaped.Repeated.resize(points.size() + 1);
+        QGlyphRun& row = shaped.Repeated[points.size()];
+        if (row.isEmpty()) {
+            QList<quint32> indexes;
+            for (size_t i = 0; i < points.size(); ++i)
+                indexes.append(run.glyphIndexes());
+            row = run;
+            row.setGlyphIndexes(indexes);
+        }
+        // The kept list is shared with the run only while it is drawn, so
+        // that filling it again reuses its memory.
+        QList<QPointF>& positions = shaped.RepeatedPositions;
+        positions.clear();
+        const QList<QPointF> offsets = run.positions();
+        for (const QPoint& at : points)
+            for (const QPointF& offset : offsets)
+                positions.append(place(at) + offset);
+        row.setPositions(positions);
+        if (!DrawRowFromStrip(p, row))
+            p.drawGlyphRun(QPointF(0, 0), row);
+        row.setPositions({});
+        return;
+    }
     for (const QGlyphRun& run : shaped.Runs) {
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -780,10 +815,9 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
         rowIndexes.reserve(indexes.size() * static_cast<qsizetype>(points.size()));
         rowPositions.reserve(rowIndexes.capacity());
         for (const QPoint& at : points) {
-            const QPointF origin(ScaleToDevice(c, at.x()) - shift, ScaleToDevice(c, at.y()) - shaped.Ascent);
             rowIndexes.append(indexes);
             for (const QPointF& position : positions)
-                rowPositions.append(origin + position);
+                rowPositions.append(place(at) + position);
         }
         QGlyphRun row = run;
         row.setGlyphIndexes(rowIndexes);

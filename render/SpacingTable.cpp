@@ -420,7 +420,14 @@ void ClearSpacingTable(TSpacingTable& t)
     t.LyricLists.clear();
     t.SymbolTimes.assign(1, 0.0);
     t.Syllables.clear();
-    t.Rows.assign(1, TSpacingRow {});
+    // Rows keep their memory for the next table: a column of a large work
+    // has a row per staff and layer, and is laid out again at every key.
+    for (TSpacingRow& row : t.Rows) {
+        std::vector<TSpacingSlot> room = std::move(row.Slots);
+        room.clear();
+        row = TSpacingRow {};
+        row.Slots = std::move(room);
+    }
     t.RowCount = 0;
     t.NominalLength = 0;
     t.SymbolTimeCount = 0;
