@@ -481,6 +481,22 @@ void InsertBarsInLayout(int layoutIndex, int voice, int firstBar, int count)
     SyncCount(line);
 }
 
+void InsertBarsAtInLayout(int layoutIndex, int voice, int bar, int count)
+{
+    // Bar by bar, each new entry goes before the one inserted just before
+    // it, which moves up: the same entries as a run from the index on, but
+    // where the run would pass the last bar an entry can name, the entries
+    // pile up there instead.
+    if (bar < 0)
+        return;
+    if (RefreshBatch().Depth == 0 || int64_t { bar } + count - 1 > MaxEntryBar) {
+        for (int k = 0; k < count; ++k)
+            InsertOneBar(layoutIndex, voice, bar);
+        return;
+    }
+    InsertBarsInLayout(layoutIndex, voice, bar, count);
+}
+
 TBatchedLayoutRefresh::TBatchedLayoutRefresh() { ++RefreshBatch().Depth; }
 
 TBatchedLayoutRefresh::~TBatchedLayoutRefresh()

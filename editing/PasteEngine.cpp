@@ -149,7 +149,6 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
     for (const auto& bar : entry.Bars)
         copies.push_back(bar.get());
     std::stable_sort(copies.begin(), copies.end(), [](const TBar* a, const TBar* b) { return a->BarIndex < b->BarIndex; });
-    const int layouts = LayoutList().Count();
     const int total = n * k;
 
     if (variant == 0 || variant == 1) {
@@ -157,9 +156,9 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
             std::unique_ptr<TBar> bar = CreateBar();
             ClearBar(bar.get());
             voice->Bars.Insert(w, std::move(bar));
-            for (int l = 0; l < layouts; ++l)
-                InsertBarInLayout(l, run.Voice, w);
         }
+        for (int l = 0; l < LayoutList().Count(); ++l)
+            InsertBarsAtInLayout(l, run.Voice, w, total);
     } else if (variant == 2) {
         for (int i = 0; i < total; ++i) {
             if (w + i < voice->Bars.Count()) {
@@ -411,9 +410,8 @@ void PasteBuffer(TBufferList& list, int directCode, bool recordUndo)
     Modes.NoUpdate = true;
     bool pasted = true;
     {
-        // Bars the paste inserts are placed in the layouts as they come,
-        // bars it appends all together at its end; the layouts' lines are
-        // refilled once, here.
+        // The layouts take the bars the paste adds in one pass each, the
+        // bars it appends at its end; their lines are refilled once, here.
         TBatchedLayoutRefresh refresh;
         try {
             pasted = PasteEntry(run, *entry);

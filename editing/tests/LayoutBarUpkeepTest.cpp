@@ -258,6 +258,10 @@ TEST_F(LayoutBarUpkeep, OddLayoutsAndIndicesChangeNothing)
     EXPECT_EQ(layout.Items.Count(), items);
 }
 
+// A run of bars entered at once ends as the same bars entered one by one:
+// bars inserted from an index on (InsertBarsInLayout, the oracle the bars
+// in ascending order) and bars inserted one after another at one index
+// (InsertBarsAtInLayout, the oracle that index again and again).
 TEST_F(LayoutBarUpkeep, ARunOfBarsEntersAsBarByBar)
 {
     struct TCase {
@@ -302,10 +306,10 @@ TEST_F(LayoutBarUpkeep, ARunOfBarsEntersAsBarByBar)
         return start;
     };
     for (const TCase& c : cases)
-        for (bool batched : { true, false }) {
+        for (auto [batched, atOneIndex] : { std::pair { true, false }, { false, false }, { true, true }, { false, true } }) {
             const std::string name = std::string(c.Lines) + " + " + c.OtherLines + " voice " + std::to_string(c.Voice)
                 + " at " + std::to_string(c.First) + " x" + std::to_string(c.Count) + (c.AutoAdd ? " on" : " off")
-                + (batched ? " batched" : " refreshed each time");
+                + (batched ? " batched" : " refreshed each time") + (atOneIndex ? " at one index" : " ascending");
             const auto run = [&](bool together) {
                 work.LayoutList.Clear();
                 // the layout in question is the second: the index counts
@@ -316,11 +320,13 @@ TEST_F(LayoutBarUpkeep, ARunOfBarsEntersAsBarByBar)
                     std::optional<TBatchedLayoutRefresh> batch;
                     if (batched)
                         batch.emplace();
-                    if (together)
+                    if (together && atOneIndex)
+                        InsertBarsAtInLayout(1, c.Voice, c.First, c.Count);
+                    else if (together)
                         InsertBarsInLayout(1, c.Voice, c.First, c.Count);
                     else
-                        for (int b = c.First; b < c.First + c.Count; ++b)
-                            InsertBarInLayout(1, c.Voice, b);
+                        for (int k = 0; k < c.Count; ++k)
+                            InsertBarInLayout(1, c.Voice, atOneIndex ? c.First : c.First + k);
                 }
                 return test::LineEntriesText(*work.LayoutList[1]) + "calls:" + ::testing::PrintToString(calls)
                     + "\nother:" + test::LineEntriesText(*work.LayoutList[0]);

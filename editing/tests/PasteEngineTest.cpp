@@ -227,6 +227,7 @@ TEST_F(PasteEngine, BarsAppendedByAPasteEnterTheLayoutsAsBarByBar)
         { "notes of bars 0 and 3 ten times from bar 3", false, 0, 3, 3, PasteTabElements, 0, 10 },
         { "bars 1 to 3 replacing from bar 2, five times", true, 1, 3, 2, PasteTabBars, 2, 5 },
         { "bars 0 to 3 as layers from bar 3, five times", true, 0, 3, 3, PasteTabBars, 3, 5 },
+        { "bars 1 and 2 after the last bar, five times", true, 1, 2, 3, PasteTabBars, 1, 5 },
     };
     const auto arrange = [this](const TCase& c) {
         if (c.Bars)
