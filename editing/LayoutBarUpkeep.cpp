@@ -185,7 +185,8 @@ void RefreshOrDefer(TLayout& layout, uint8_t sheetId, const TLayoutItem* line)
     AddUnique(it->Lines, line);
 }
 
-// Where InsertBarInLayout put the new bar's entry; Item -1 when it put none.
+// InsertBarInLayout, telling where the new bar's entry went (Item -1: it
+// got none) for the bars of a run that follow it.
 TEntryPlace InsertOneBar(int layoutIndex, int voice, int bar)
 {
     TLayout* layout = LayoutAt(layoutIndex);
