@@ -3,10 +3,11 @@
 // of the voice moved, the whole-work undo entry, the touched bars
 // formatted), ten bars pasted ten times after the first bar, and fifty
 // bars pasted ten times into a voice that a layout shows bar by bar (the
-// layout's lines refilled once per paste, not once per bar); and a run of
+// layout's lines refilled once per paste, not once per bar); a run of
 // whole notes pasted from the second beat of a bar, each note split at the
 // bar line and tied into the next bar, by the length of the run and by
-// the bars the span-number search looks around itself.
+// the bars the span-number search looks around itself; and notes pasted
+// thousands of bars beyond a voice's end, which a layout shows.
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
@@ -140,7 +141,7 @@ void BM_TenBarsTenTimes(benchmark::State& state)
 BENCHMARK(BM_TenBarsTenTimes)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A layout over voice 0 with every bar in lines of ten, new bars added.
-void AddLayoutOverVoiceZero(TWork& work)
+void AddLayoutOverVoiceZero(TWork& work, int bars = Bars)
 {
     auto layout = std::make_unique<TLayout>();
     layout->Bytes417[1] = 1;
@@ -163,7 +164,7 @@ void AddLayoutOverVoiceZero(TWork& work)
     sheetItem->Kind = ItemSheetUse;
     sheetItem->Payload = std::move(sheet);
     layout->Items.Add(std::move(sheetItem));
-    for (int first = 0; first < Bars; first += 10) {
+    for (int first = 0; first < bars; first += 10) {
         TSystemLine line;
         for (int b = first; b < first + 10; ++b) {
             TBarEntry e;
@@ -197,6 +198,27 @@ void BM_FiftyBarsIntoALayout(benchmark::State& state)
 }
 BENCHMARK(BM_FiftyBarsIntoALayout)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// An empty bar of numerator quarters appended to the voice.
+TBar* AddBar(TVoice* voice, int numerator)
+{
+    TBar* bar = voice->Bars.Add(CreateBar());
+    ClearBar(bar);
+    bar->Header.Numerator = static_cast<uint8_t>(numerator);
+    bar->Header.Denominator = 4;
+    bar->Header.NominalLength = static_cast<uint16_t>(32 * numerator + 1);
+    return bar;
+}
+
+// A note of the value at the start of the bar.
+void AddNote(TBar* bar, int value)
+{
+    TElementPtr e = NewElement();
+    SetElementKind(e.get(), 20);
+    SetElementPosition(e.get(), 1);
+    SetNoteValue(e.get(), value);
+    bar->Elements.Add(std::move(e));
+}
+
 // Voice 1 holds `bars` bars of one whole note each, all on the clipboard;
 // voice 0 holds one bar with a quarter note. Pasted after that quarter,
 // every whole note crosses a bar line: `bars` ties, `bars` bars appended.
@@ -209,25 +231,10 @@ void BM_TiedRunOverManyBars(benchmark::State& state)
     TWork& work = CurrentWork();
     FreeAllVoices(work);
     ProgramSettings.UndoMax = 2;
-    const auto addBar = [](TVoice* voice) {
-        TBar* bar = voice->Bars.Add(CreateBar());
-        ClearBar(bar);
-        bar->Header.Numerator = 4;
-        bar->Header.Denominator = 4;
-        bar->Header.NominalLength = 129;
-        return bar;
-    };
-    const auto addNote = [](TBar* bar, int value) {
-        TElementPtr e = NewElement();
-        SetElementKind(e.get(), 20);
-        SetElementPosition(e.get(), 1);
-        SetNoteValue(e.get(), value);
-        bar->Elements.Add(std::move(e));
-    };
-    addNote(addBar(work.VoiceList.Add(CreateVoice())), 4);
+    AddNote(AddBar(work.VoiceList.Add(CreateVoice()), 4), 4);
     TVoice* source = work.VoiceList.Add(CreateVoice());
     for (int b = 0; b < bars; ++b)
-        addNote(addBar(source), 2);
+        AddNote(AddBar(source, 4), 2);
     FreeListWithItems(&ActiveBuffer());
     for (int b = 0; b < bars; ++b)
         AddToSelection(&ActiveBuffer(), 1, b, 0, 0);
@@ -251,6 +258,68 @@ BENCHMARK(BM_TiedRunOverManyBars)
     ->Args({ 500, 100000 })
     ->Args({ 2000, 100000 })
     ->Args({ 8000, 100000 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Two quarter notes `bars` bars apart on the clipboard, pasted at the last
+// note of a voice of a hundred bars that a layout shows in lines of ten:
+// the paste appends the bars up to the second note, each with its layout
+// entry, and with `refill` 1 the layout's lines are refilled once, by the
+// program's line breaking (0: the editing hooks alone, as in fuzz_paste).
+void BM_NotesFarBeyondTheEnd(benchmark::State& state)
+{
+    const int bars = static_cast<int>(state.range(0));
+    constexpr int VoiceBars = 100;
+    ResetHooks();
+    InstallEditingHooks();
+    if (state.range(1) != 0)
+        InstallLineBreakingHooks();
+    TWork& work = CurrentWork();
+    FreeAllVoices(work);
+    work.LayoutList.Clear();
+    ProgramSettings.UndoMax = 2;
+    // Bars of 1/4, each full with its quarter note: the second voice's first
+    // and last notes lie `bars` bars apart, and a paste reaches 32,768 bars
+    // out before its limit in count time.
+    for (int voice = 0; voice < 2; ++voice) {
+        TVoice* v = work.VoiceList.Add(CreateVoice());
+        for (int b = 0; b < (voice == 0 ? VoiceBars : bars + 1); ++b)
+            AddNote(AddBar(v, 1), 4);
+    }
+    FreeListWithItems(&ActiveBuffer());
+    AddToSelection(&ActiveBuffer(), 1, 0, 0, 0);
+    AddToSelection(&ActiveBuffer(), 1, bars, 0, 0);
+    ClearBufferList(ClipboardList(), true);
+    RecordBufferEntry("Elemente", BufferElements, 2, 1, 0, 0, { .Selection = &ActiveBuffer() }, ClipboardList(), 305);
+    AddLayoutOverVoiceZero(work, VoiceBars);
+    // Added to the notes there, the gap between the two kept.
+    DialogHooks().PasteSpecial = [](const TBufferList&, TPasteChoice& c) {
+        c.Tab = PasteTabElements;
+        c.Variant = 2;
+        c.CloseGaps = false;
+        c.Count = 1;
+        return 1;
+    };
+    for (auto _ : state) {
+        Cursor = TCursorState();
+        Cursor.Stiak = 0;
+        Cursor.Taak = VoiceBars - 1;
+        Cursor.Elak = 0;
+        PasteBuffer(ClipboardList(), 0);
+        if (work.VoiceList[0]->Bars.Count() < VoiceBars + bars) {
+            state.SkipWithError("the notes were not pasted beyond the end");
+            break;
+        }
+        UndoUntimed(state);
+    }
+    ClearBufferList(UndoList(), true);
+    ClearBufferList(ClipboardList(), true);
+    work.LayoutList.Clear();
+    FreeAllVoices(work);
+}
+BENCHMARK(BM_NotesFarBeyondTheEnd)
+    ->ArgsProduct({ { 1000, 5000, 20000 }, { 0, 1 } })
+    ->ArgNames({ "bars", "refill" })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

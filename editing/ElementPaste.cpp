@@ -598,7 +598,7 @@ struct TElementPaste {
             if (!TakesNothing(bar) && time + r - v < NominalOf(bar) - 1)
                 return;
             if (d == Voice->Bars.Count() - 1) {
-                TBar* added = AppendPastedBar(Run.Voice);
+                TBar* added = AppendPastedBar(Run);
                 added->Header.SectionFlags = 0;
                 if (TakesNothing(added))
                     added->Header.NominalLength

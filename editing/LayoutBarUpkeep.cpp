@@ -185,6 +185,48 @@ void RefreshOrDefer(TLayout& layout, uint8_t sheetId, const TLayoutItem* line)
     AddUnique(it->Lines, line);
 }
 
+// InsertBarInLayout, telling where the new bar's entry went (Item -1: it
+// got none) for the bars of a run that follow it.
+TEntryPlace InsertOneBar(int layoutIndex, int voice, int bar)
+{
+    TLayout* layout = LayoutAt(layoutIndex);
+    if (!layout || voice < 0 || bar < 0 || bar > MaxEntryBar)
+        return {};
+    const TSystemDef* sheet = SheetShowingVoice(*layout, voice);
+    if (!sheet)
+        return {};
+    const uint8_t sheetId = sheet->Id;
+    TLayoutItemList& items = layout->Items;
+
+    // The bar that stood at the index moves up with every later one, so
+    // their entries follow whether or not the new bar is shown.
+    SplitRunsOver(items, sheetId, bar);
+    for (const auto& item : items)
+        if (TSystemLine* line = item->As<TSystemLine>())
+            for (TBarEntry& e : line->BarEntries)
+                if (e.SheetId == sheetId && e.Bar >= bar && e.Bar < MaxEntryBar)
+                    ++e.Bar;
+    if (!layout->AutoAddBars())
+        return {};
+
+    bool before = false;
+    TEntryPlace neighbour = ChooseNeighbour(items, sheetId, bar, before);
+    if (neighbour.Item < 0)
+        return {};
+    TLayoutItem* lineItem = items[neighbour.Item];
+    TSystemLine& line = *lineItem->As<TSystemLine>();
+    TBarEntry entry;
+    entry.SheetId = sheetId;
+    entry.Bar = static_cast<int16_t>(bar);
+    entry.Values = line.BarEntries[neighbour.Entry].Values;
+    if (!before)
+        ++neighbour.Entry;
+    line.BarEntries.insert(line.BarEntries.begin() + static_cast<ptrdiff_t>(neighbour.Entry), std::move(entry));
+    SyncCount(line);
+    RefreshOrDefer(*layout, sheetId, lineItem);
+    return neighbour;
+}
+
 // --- Similar bars ---
 
 // What a rest or note of the searched bar asks of its partner.
@@ -389,42 +431,71 @@ private:
 
 } // namespace
 
-void InsertBarInLayout(int layoutIndex, int voice, int bar)
+void InsertBarInLayout(int layoutIndex, int voice, int bar) { InsertOneBar(layoutIndex, voice, bar); }
+
+void InsertBarsInLayout(int layoutIndex, int voice, int firstBar, int count)
 {
+    const int first = std::max(firstBar, 0);
+    const int last = static_cast<int>(std::min<int64_t>(int64_t { firstBar } + count - 1, MaxEntryBar));
+    if (first > last)
+        return;
+    // Each insertion refreshes the layout at once outside a batch, and the
+    // next one meets the refilled lines: only bar by bar gives the same.
+    if (RefreshBatch().Depth == 0) {
+        for (int bar = first; bar <= last; ++bar)
+            InsertOneBar(layoutIndex, voice, bar);
+        return;
+    }
+    // The first bar splits the runs over it and finds the neighbour. Every
+    // later one moves the same later entries up by one more, and its entry,
+    // with the first's values, follows the one before it: the nearest
+    // shown bar is always the bar just inserted, and when the first got no
+    // entry none of the later ones finds a neighbour either.
+    const TEntryPlace placed = InsertOneBar(layoutIndex, voice, first);
+    const int more = last - first;
+    if (more == 0)
+        return;
     TLayout* layout = LayoutAt(layoutIndex);
-    if (!layout || voice < 0 || bar < 0 || bar > MaxEntryBar)
+    if (!layout || voice < 0)
         return;
     const TSystemDef* sheet = SheetShowingVoice(*layout, voice);
     if (!sheet)
         return;
     const uint8_t sheetId = sheet->Id;
-    TLayoutItemList& items = layout->Items;
-
-    // The bar that stood at the index moves up with every later one, so
-    // their entries follow whether or not the new bar is shown.
-    SplitRunsOver(items, sheetId, bar);
-    for (const auto& item : items)
+    for (const auto& item : layout->Items)
         if (TSystemLine* line = item->As<TSystemLine>())
             for (TBarEntry& e : line->BarEntries)
-                if (e.SheetId == sheetId && e.Bar >= bar && e.Bar < MaxEntryBar)
-                    ++e.Bar;
-    if (!layout->AutoAddBars())
+                if (e.SheetId == sheetId && e.Bar > first)
+                    e.Bar = static_cast<int16_t>(std::min(e.Bar + more, MaxEntryBar));
+    if (placed.Item < 0)
         return;
-
-    bool before = false;
-    const TEntryPlace neighbour = ChooseNeighbour(items, sheetId, bar, before);
-    if (neighbour.Item < 0)
-        return;
-    TLayoutItem* lineItem = items[neighbour.Item];
-    TSystemLine& line = *lineItem->As<TSystemLine>();
-    TBarEntry entry;
-    entry.SheetId = sheetId;
-    entry.Bar = static_cast<int16_t>(bar);
-    entry.Values = line.BarEntries[neighbour.Entry].Values;
-    line.BarEntries.insert(line.BarEntries.begin() + static_cast<ptrdiff_t>(neighbour.Entry + (before ? 0 : 1)),
-        std::move(entry));
+    TSystemLine& line = *layout->Items[placed.Item]->As<TSystemLine>();
+    std::vector<TBarEntry> added(static_cast<size_t>(more));
+    for (int k = 0; k < more; ++k) {
+        TBarEntry& entry = added[static_cast<size_t>(k)];
+        entry.SheetId = sheetId;
+        entry.Bar = static_cast<int16_t>(first + 1 + k);
+        entry.Values = line.BarEntries[placed.Entry].Values;
+    }
+    line.BarEntries.insert(line.BarEntries.begin() + static_cast<ptrdiff_t>(placed.Entry) + 1,
+        std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     SyncCount(line);
-    RefreshOrDefer(*layout, sheetId, lineItem);
+}
+
+void InsertBarsAtInLayout(int layoutIndex, int voice, int bar, int count)
+{
+    // Bar by bar, each new entry goes before the one inserted just before
+    // it, which moves up: the same entries as a run from the index on, but
+    // where the run would pass the last bar an entry can name, the entries
+    // pile up there instead.
+    if (bar < 0)
+        return;
+    if (RefreshBatch().Depth == 0 || int64_t { bar } + count - 1 > MaxEntryBar) {
+        for (int k = 0; k < count; ++k)
+            InsertOneBar(layoutIndex, voice, bar);
+        return;
+    }
+    InsertBarsInLayout(layoutIndex, voice, bar, count);
 }
 
 TBatchedLayoutRefresh::TBatchedLayoutRefresh() { ++RefreshBatch().Depth; }

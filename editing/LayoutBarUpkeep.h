@@ -8,6 +8,15 @@ namespace mvd {
 // of later bars move along, and with "Neue Takte automatisch anfügen" on the
 // new bar gets an entry beside its neighbour and the lines are refilled.
 void InsertBarInLayout(int layout, int voice, int bar);
+// After count bars were inserted from index firstBar of the voice on: the
+// layout ends as InsertBarInLayout for firstBar, firstBar + 1, ... in turn
+// leaves it, but within a TBatchedLayoutRefresh at the cost of one pass
+// over the layout, not one per bar.
+void InsertBarsInLayout(int layout, int voice, int firstBar, int count);
+// After count bars were inserted one after another at the same index bar:
+// the layout ends as count calls of InsertBarInLayout for bar leave it, in
+// one pass within a TBatchedLayoutRefresh.
+void InsertBarsAtInLayout(int layout, int voice, int bar, int count);
 
 // While one of these lives, InsertBarInLayout places the new entries but
 // leaves measuring and refilling the lines to the end of the outermost one:

@@ -99,6 +99,17 @@ void AddBarCopyElements(TBar* target, const TBar* copy, int layers, bool referen
     DropKindSummary(target);
 }
 
+// The appended bar joins the run of bars waiting for their layout entries;
+// a bar that does not continue the run enters the waiting ones first.
+void NoteAppendedBar(TPasteRun& run, int bar)
+{
+    if (run.AppendedCount > 0 && bar != run.AppendedFrom + run.AppendedCount)
+        EnterAppendedBars(run);
+    if (run.AppendedCount == 0)
+        run.AppendedFrom = bar;
+    ++run.AppendedCount;
+}
+
 void SelectBars(const TPasteRun& run, int from, int to)
 {
     FreeListWithItems(&ActiveBuffer());
@@ -138,7 +149,6 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
     for (const auto& bar : entry.Bars)
         copies.push_back(bar.get());
     std::stable_sort(copies.begin(), copies.end(), [](const TBar* a, const TBar* b) { return a->BarIndex < b->BarIndex; });
-    const int layouts = LayoutList().Count();
     const int total = n * k;
 
     if (variant == 0 || variant == 1) {
@@ -146,9 +156,9 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
             std::unique_ptr<TBar> bar = CreateBar();
             ClearBar(bar.get());
             voice->Bars.Insert(w, std::move(bar));
-            for (int l = 0; l < layouts; ++l)
-                InsertBarInLayout(l, run.Voice, w);
         }
+        for (int l = 0; l < LayoutList().Count(); ++l)
+            InsertBarsAtInLayout(l, run.Voice, w, total);
     } else if (variant == 2) {
         for (int i = 0; i < total; ++i) {
             if (w + i < voice->Bars.Count()) {
@@ -158,8 +168,7 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
             std::unique_ptr<TBar> bar = CreateBar();
             ClearBar(bar.get());
             voice->Bars.Add(std::move(bar));
-            for (int l = 0; l < layouts; ++l)
-                InsertBarInLayout(l, run.Voice, w + i);
+            NoteAppendedBar(run, w + i);
         }
     }
 
@@ -186,7 +195,7 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
             for (int j = 0; j < n; ++j) {
                 const int g = t * n + j + w;
                 while (g >= voice->Bars.Count())
-                    AppendPastedBar(run.Voice);
+                    AppendPastedBar(run);
                 AddBarCopyElements(voice->Bars[g], copies[static_cast<size_t>(j)], run.Choice.BarLayers, run.Choice.Reference);
                 run.Touch(g);
             }
@@ -252,6 +261,23 @@ void PasteVoice(TPasteRun& run, TBufferEntry& entry)
     for (int j = 0; j < bars; ++j) {
         AddBarCopyElements(voice->Bars[j], copy->Bars[j], run.Choice.VoiceLayers, run.Choice.Reference);
         run.Touch(j);
+    }
+}
+
+// False when the entry's kind is not pasted or the paste was refused.
+bool PasteEntry(TPasteRun& run, TBufferEntry& entry)
+{
+    switch (entry.Kind) {
+    case BufferElements:
+        return PasteElements(run, entry);
+    case BufferBars:
+        PasteBars(run, entry);
+        return true;
+    case BufferVoice:
+        PasteVoice(run, entry);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -325,14 +351,21 @@ void SelectPlaced(int voice, TBar* bar, TScoreElement* e)
     ActiveBuffer().Entries.push_back({ bar, voice, e, Cursor.Syzeizeiger });
 }
 
-TBar* AppendPastedBar(int voiceIndex)
+TBar* AppendPastedBar(TPasteRun& run)
 {
-    TVoice* voice = VoiceList()[voiceIndex];
-    const int index = voice->Bars.Count();
-    TBar* bar = CreateBarFromPrevious(voice, index);
-    for (int l = 0; l < LayoutList().Count(); ++l)
-        InsertBarInLayout(l, voiceIndex, index);
+    const int index = run.VoicePtr->Bars.Count();
+    TBar* bar = CreateBarFromPrevious(run.VoicePtr, index);
+    NoteAppendedBar(run, index);
     return bar;
+}
+
+void EnterAppendedBars(TPasteRun& run)
+{
+    if (run.AppendedCount == 0)
+        return;
+    for (int l = 0; l < LayoutList().Count(); ++l)
+        InsertBarsInLayout(l, run.Voice, run.AppendedFrom, run.AppendedCount);
+    run.AppendedCount = 0;
 }
 
 void PasteBuffer(TBufferList& list, int directCode, bool recordUndo)
@@ -377,23 +410,17 @@ void PasteBuffer(TBufferList& list, int directCode, bool recordUndo)
     Modes.NoUpdate = true;
     bool pasted = true;
     {
-        // Bars added by the paste are placed in the layouts as they come;
-        // the layouts' lines are refilled once, here.
+        // The layouts take the bars the paste adds in one pass each, the
+        // bars it appends at its end; their lines are refilled once, here.
         TBatchedLayoutRefresh refresh;
-        switch (entry->Kind) {
-        case BufferElements:
-            pasted = PasteElements(run, *entry);
-            break;
-        case BufferBars:
-            PasteBars(run, *entry);
-            break;
-        case BufferVoice:
-            PasteVoice(run, *entry);
-            break;
-        default:
-            pasted = false;
-            break;
+        try {
+            pasted = PasteEntry(run, *entry);
+        } catch (...) {
+            // The bars appended so far stay in the voice: the layouts show them.
+            EnterAppendedBars(run);
+            throw;
         }
+        EnterAppendedBars(run);
     }
     if (pasted)
         FormatRange(run);

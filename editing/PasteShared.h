@@ -21,6 +21,11 @@ struct TPasteRun {
     int LastBar = 0;
     // Off when the caller recorded the whole work already.
     bool RecordUndo = true;
+    // The bars appended to the voice whose layout entries are still to
+    // come: a paste far beyond the voice's end appends thousands, and the
+    // layouts take them in one pass, not one pass per bar.
+    int AppendedFrom = 0;
+    int AppendedCount = 0;
     void Touch(int bar)
     {
         FirstBar = std::min(FirstBar, bar);
@@ -47,8 +52,11 @@ void AddPastedDirectives(TBar* bar, const std::vector<TPlaybackDirective>& direc
 // each element, a paste of thousands quadratic) is left out.
 void SelectPlaced(int voice, TBar* bar, TScoreElement* e);
 // Appends a bar with the settings of the voice's last bar; every layout
-// gets an entry for it.
-TBar* AppendPastedBar(int voiceIndex);
+// gets an entry for it when the paste ends (EnterAppendedBars).
+TBar* AppendPastedBar(TPasteRun& run);
+// The bars appended to the run's voice since the last call enter every
+// layout, as entering them one by one would.
+void EnterAppendedBars(TPasteRun& run);
 
 // The element branch (ElementPaste.cpp); false when the paste is refused
 // before any change.

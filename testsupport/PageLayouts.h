@@ -73,4 +73,28 @@ inline TLayout* AddOneLineLayout(TWork& work, int staves, int bars)
     return work.LayoutList.Add(std::move(layout));
 }
 
+// Every entry of every system line with all its fields, a line of text per
+// system line led by its stored count: layouts compared as text.
+inline std::string LineEntriesText(const TLayout& layout)
+{
+    std::string text;
+    for (const auto& item : layout.Items) {
+        const TSystemLine* line = item->As<TSystemLine>();
+        if (!line)
+            continue;
+        text += "[" + std::to_string(line->BarEntryCount) + "]";
+        for (const TBarEntry& e : line->BarEntries) {
+            text += " " + std::to_string(e.SheetId) + ":" + std::to_string(e.Bar) + "/" + std::to_string(e.NaturalWidth)
+                + "/" + std::to_string(e.BarsCovered) + "/" + std::to_string(e.Value) + "/";
+            if (e.Values)
+                for (int32_t v : *e.Values)
+                    text += std::to_string(v) + ",";
+            else
+                text += "-";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 } // namespace mvd::test

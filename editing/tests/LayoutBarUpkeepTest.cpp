@@ -5,6 +5,7 @@
 #include "LayoutBarUpkeep.h"
 
 #include "InstallEditingHooks.h"
+#include "PageLayouts.h"
 
 #include "Bar.h"
 #include "Hooks.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -79,6 +81,8 @@ protected:
                 e.Bar = static_cast<int16_t>(std::stoi(word.substr(0, x)));
                 e.BarsCovered = static_cast<uint16_t>(x == std::string::npos ? 0 : std::stoi(word.substr(x + 1)));
                 e.Values = std::vector<int32_t> { e.Bar * 10 };
+                e.NaturalWidth = static_cast<uint16_t>(40 + e.Bar % 7);
+                e.Value = 3;
                 line.BarEntries.push_back(e);
                 continue;
             }
@@ -252,6 +256,84 @@ TEST_F(LayoutBarUpkeep, OddLayoutsAndIndicesChangeNothing)
     EXPECT_EQ(layout.Items.Count(), items);
     RemoveBarFromLayouts(0, 1);
     EXPECT_EQ(layout.Items.Count(), items);
+}
+
+// A run of bars entered at once ends as the same bars entered one by one:
+// bars inserted from an index on (InsertBarsInLayout, the oracle the bars
+// in ascending order) and bars inserted one after another at one index
+// (InsertBarsAtInLayout, the oracle that index again and again).
+TEST_F(LayoutBarUpkeep, ARunOfBarsEntersAsBarByBar)
+{
+    struct TCase {
+        const char* Lines;
+        const char* OtherLines;
+        bool AutoAdd;
+        int Voice;
+        int First;
+        int Count;
+    };
+    const TCase cases[] = {
+        // appended to one line, and to the last of several
+        { "0 1 2 3", "", true, 0, 4, 50 },
+        { "0 1 2 | 3 4 | 5 6 7", "", true, 0, 8, 20 },
+        // inserted in the middle: later entries and a run over the bars move up
+        { "0 1 2 | 3 4 | 5 6 7", "", true, 0, 4, 20 },
+        { "0 1x5 6 | 7", "", true, 0, 3, 4 },
+        { "0 1x5 6 | 7", "", false, 0, 3, 4 },
+        // at the very start, before the former first bar
+        { "0 1 | 2", "", true, 0, 0, 3 },
+        { "3 4 5", "", true, 0, 0, 3 },
+        // no neighbour within reach
+        { "0 | 1200", "", true, 0, 999, 5 },
+        // switch off: the later entries still move
+        { "0 1 2 | 3 4 5", "", false, 0, 3, 10 },
+        // the other voice's sheet, its lines after the first sheet's
+        { "0 1 2 | 3 4 5", "0 1 | 2 3", true, 1, 2, 6 },
+        { "0 1 2 | 3 4 5", "0 1 | 2 3", true, 0, 6, 6 },
+        // a voice no sheet shows
+        { "0 1 2", "0 1", true, 5, 3, 4 },
+        // the 16-bit limit: bars beyond it get no entry, entries stop there
+        { "32700 32750 32766 32767", "", true, 0, 32751, 40 },
+        { "32700 32750 32766 32767", "", true, 0, 32720, 40 },
+        // nothing or a start before the first bar
+        { "0 1 2", "", true, 0, 3, 0 },
+        { "0 1 2", "", true, 0, -2, 4 },
+    };
+    std::vector<std::string> calls;
+    MainWindowHooks().UpdateSystemLines = [&](TLayout&) { calls.push_back("update"); };
+    MainWindowHooks().FillSystemLines = [&](TLayout&, int start, int, int, int) {
+        calls.push_back("fill from " + std::to_string(start));
+        return start;
+    };
+    for (const TCase& c : cases)
+        for (auto [batched, atOneIndex] : { std::pair { true, false }, { false, false }, { true, true }, { false, true } }) {
+            const std::string name = std::string(c.Lines) + " + " + c.OtherLines + " voice " + std::to_string(c.Voice)
+                + " at " + std::to_string(c.First) + " x" + std::to_string(c.Count) + (c.AutoAdd ? " on" : " off")
+                + (batched ? " batched" : " refreshed each time") + (atOneIndex ? " at one index" : " ascending");
+            const auto run = [&](bool together) {
+                work.LayoutList.Clear();
+                // the layout in question is the second: the index counts
+                AddLayout("0 1", true);
+                AddLayout(c.Lines, c.AutoAdd, c.OtherLines);
+                calls.clear();
+                {
+                    std::optional<TBatchedLayoutRefresh> batch;
+                    if (batched)
+                        batch.emplace();
+                    if (together && atOneIndex)
+                        InsertBarsAtInLayout(1, c.Voice, c.First, c.Count);
+                    else if (together)
+                        InsertBarsInLayout(1, c.Voice, c.First, c.Count);
+                    else
+                        for (int k = 0; k < c.Count; ++k)
+                            InsertBarInLayout(1, c.Voice, atOneIndex ? c.First : c.First + k);
+                }
+                return test::LineEntriesText(*work.LayoutList[1]) + "calls:" + ::testing::PrintToString(calls)
+                    + "\nother:" + test::LineEntriesText(*work.LayoutList[0]);
+            };
+            const std::string byBar = run(false);
+            EXPECT_EQ(run(true), byBar) << name;
+        }
 }
 
 TEST_F(LayoutBarUpkeep, BarsInsertedAndRemovedByTheModelReachTheLayouts)

@@ -199,6 +199,78 @@ TEST_F(PasteEngine, BarsReplacingFromTheSecondToLastAppendOneWithLayoutEntries)
     EXPECT_EQ(ActiveBuffer().Entries.size(), 12u);
 }
 
+TEST_F(PasteEngine, BarsAppendedByAPasteEnterTheLayoutsAsBarByBar)
+{
+    // Two lines, each entry with values of its own, and a second layout
+    // that adds no bars by itself.
+    const auto addLayouts = [] {
+        for (bool autoAdd : { true, false }) {
+            TLayout* layout = test::AddOneLineLayout(CurrentWork(), 1, 4);
+            layout->Bytes417[1] = autoAdd ? 1 : 0;
+            TSystemLine& line = *layout->Items[1]->As<TSystemLine>();
+            for (TBarEntry& e : line.BarEntries)
+                e.Values = std::vector<int32_t> { e.Bar + 100 };
+            TSystemLine second;
+            second.BarEntries.assign(line.BarEntries.begin() + 2, line.BarEntries.end());
+            second.BarEntryCount = 2;
+            line.BarEntries.resize(2);
+            line.BarEntryCount = 2;
+            test::AddLayoutItem(*layout, ItemSystemLine, std::move(second));
+        }
+    };
+    struct TCase {
+        const char* Name;
+        bool Bars; // else the first note of bar From and the last of bar To
+        int From, To, At, Tab, Variant, Count;
+    };
+    const TCase cases[] = {
+        { "notes of bars 0 and 3 ten times from bar 3", false, 0, 3, 3, PasteTabElements, 0, 10 },
+        { "bars 1 to 3 replacing from bar 2, five times", true, 1, 3, 2, PasteTabBars, 2, 5 },
+        { "bars 0 to 3 as layers from bar 3, five times", true, 0, 3, 3, PasteTabBars, 3, 5 },
+        { "bars 1 and 2 after the last bar, five times", true, 1, 2, 3, PasteTabBars, 1, 5 },
+    };
+    const auto arrange = [this](const TCase& c) {
+        if (c.Bars)
+            CopyBars(c.From, c.To);
+        else {
+            SelectElements({ { c.From, 0 }, { c.To, 3 } });
+            ASSERT_TRUE(CopySelectionToClipboard());
+        }
+        At(c.At, c.Bars ? 0 : 3);
+        dialogChoice.Tab = c.Tab;
+        dialogChoice.Variant = c.Variant;
+        dialogChoice.Count = c.Count;
+    };
+    const auto layoutsText = [] {
+        return test::LineEntriesText(*CurrentWork().LayoutList[0]) + test::LineEntriesText(*CurrentWork().LayoutList[1]);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        addLayouts();
+        const std::string original = layoutsText();
+        arrange(c);
+        const int before = voice->Bars.Count();
+        PasteBuffer(ClipboardList(), 0);
+        const int after = voice->Bars.Count();
+        EXPECT_GT(after, before + 1);
+        const std::string pasted = layoutsText();
+        Undo();
+        EXPECT_EQ(layoutsText(), original);
+
+        CurrentWork().LayoutList.Clear();
+        addLayouts();
+        {
+            TBatchedLayoutRefresh batch;
+            for (int b = before; b < after; ++b)
+                for (int l = 0; l < 2; ++l)
+                    InsertBarInLayout(l, 0, b);
+        }
+        EXPECT_EQ(pasted, layoutsText());
+        TearDown();
+    }
+}
+
 TEST_F(PasteEngine, BarsAfterTheCurrentOneTwiceComeInOrderAllSelected)
 {
     CopyBars(1, 2);
