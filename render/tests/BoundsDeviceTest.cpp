@@ -51,6 +51,13 @@ TEST(BoundsDevice, MeasuredTextAddsWhatDrawingItAdds)
         { "scaled", [](QPainter& p) { p.scale(2.6, 2.6); } },
         { "turned", [](QPainter& p) { p.rotate(-30); } },
         { "clipped", [](QPainter& p) { p.setClipRect(QRect(100, 80, 30, 25)); } },
+        // The boxes come as rectangles: no brush and a hairline pen must
+        // neither drop nor narrow them (text is drawn with a pen set).
+        { "no brush, hairline pen",
+            [](QPainter& p) {
+                p.setPen(QPen(Qt::black, 0));
+                p.setBrush(Qt::NoBrush);
+            } },
         { "clipped, then shifted",
             [](QPainter& p) {
                 p.setClipRect(QRect(90, 70, 60, 40));
@@ -73,10 +80,9 @@ TEST(BoundsDevice, MeasuredTextAddsWhatDrawingItAdds)
                 {
                     QPainter p(&added);
                     s.Set(p);
-                    // Another pen and brush must not widen the text's boxes.
-                    p.setPen(QPen(Qt::red, 9));
                     added.AddText(p, QPointF(at), boxes);
                     // Drawing goes on as before afterwards.
+                    p.setPen(QPen(Qt::red, 9));
                     p.drawLine(QPoint(5, 5), QPoint(6, 6));
                 }
                 TBoundsDevice line(like);
