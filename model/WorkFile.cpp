@@ -894,6 +894,8 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
             return false;
         }
 
+        // Every element takes 20 bytes or more of what is left.
+        work.ElementIndex.Reserve(stream.Remaining() / 20);
         bool asWritten = version == CurrentWorkFileVersion;
         bars.Voices.resize(static_cast<size_t>(work.VoiceList.Count()));
         for (int v = 0; v < work.VoiceList.Count(); ++v)
