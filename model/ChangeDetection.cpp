@@ -1,6 +1,7 @@
 #include "ChangeDetection.h"
 
 #include "MemoryStream.h"
+#include "PieceRelay.h"
 #include "ProcessState.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -122,12 +123,17 @@ TReducedSums SumReducedInPieces(TWork& work, size_t length)
 {
     TStreamSums sums(length);
     size_t written = 0;
-    TMemoryStream piece;
-    WriteWork(work, piece, true, [&](const TMemoryStream& s) {
-        written += s.Size();
-        sums.Add(s.Data.data(), s.Size());
+    // Summed on a thread of its own while the next piece is written.
+    TPieceRelay relay([&](const uint8_t* data, size_t size) {
+        sums.Add(data, size);
         return true;
     });
+    TMemoryStream piece;
+    WriteWork(work, piece, true, [&](TMemoryStream& s) {
+        written += s.Size();
+        return relay.Hand(s);
+    });
+    relay.Finish();
     return { written, sums.ByteSum(), sums.Digest() };
 }
 

@@ -7,6 +7,7 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "MemoryStream.h"
+#include "PieceRelay.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "SideFiles.h"
@@ -142,16 +143,25 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
 // file refused a piece (rather than the work failing to be written).
 bool WriteWorkInPieces(TWork& work, int fd, size_t& written, size_t* headSize, bool& fileFailed)
 {
-    TMemoryStream piece;
+    // Written to the file on a thread of its own while the next piece is
+    // written from the work.
     fileFailed = false;
-    return WriteWork(
+    bool refused = false;
+    TPieceRelay relay([&](const uint8_t* data, size_t size) {
+        refused = !WriteAll(fd, data, size);
+        return !refused;
+    });
+    TMemoryStream piece;
+    const bool whole = WriteWork(
         work, piece, false,
-        [&](const TMemoryStream& bytes) {
+        [&](TMemoryStream& bytes) {
             written += bytes.Size();
-            fileFailed = !WriteAll(fd, bytes.Data.data(), bytes.Size());
-            return !fileFailed;
+            return relay.Hand(bytes);
         },
         headSize);
+    const bool handed = relay.Finish();
+    fileFailed = refused;
+    return whole && handed;
 }
 
 // The old file keeps its bytes under the backup name while the target name
