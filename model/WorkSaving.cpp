@@ -81,6 +81,14 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
+// Asks the disk to start writing bytes just written, without waiting: the
+// flush at the end of a save then finds most of a large work written while
+// the rest of it was still being made. Only a hint; the flush decides.
+void StartWriteBack(int fd, off_t offset, size_t size)
+{
+    ::sync_file_range(fd, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 // A fresh file beside the target; its name is unused until the rename.
 int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary)
 {
@@ -147,8 +155,13 @@ bool WriteWorkInPieces(TWork& work, int fd, size_t& written, size_t* headSize, b
     // written from the work.
     fileFailed = false;
     bool refused = false;
+    off_t at = 0;
     TPieceRelay relay([&](const uint8_t* data, size_t size) {
         refused = !WriteAll(fd, data, size);
+        if (!refused) {
+            StartWriteBack(fd, at, size);
+            at += static_cast<off_t>(size);
+        }
         return !refused;
     });
     TMemoryStream piece;
