@@ -449,24 +449,18 @@ private:
 
 bool SortBarsInConceptOrder(TWork& work)
 {
-    // Each element's keys are read once, not at every comparison: opening a
-    // large work sorts a hundred thousand bars.
     bool reordered = false;
-    std::vector<TScoreElement*> order;
-    std::vector<int> ranks;
+    const auto before = [](TScoreElement* a, TScoreElement* b) { return CompareElementsInView(a, b, -1) < 0; };
     for (const auto& voice : work.VoiceList)
         for (const auto& bar : voice->Bars) {
             TElementList& elements = bar->Elements;
-            order.clear();
-            for (const auto& e : elements)
-                order.push_back(e.get());
-            if (!SortElementsInView(order, -1))
-                continue;
-            ranks.resize(order.size());
-            for (size_t rank = 0; rank < order.size(); ++rank)
-                ranks[static_cast<size_t>(order[rank]->Place.Index)] = static_cast<int>(rank);
-            elements.SortByKeys(ranks);
-            reordered = true;
+            bool sorted = true;
+            for (int i = 1; i < elements.Count() && sorted; ++i)
+                sorted = !before(elements[i], elements[i - 1]);
+            if (!sorted) {
+                elements.Sort(before);
+                reordered = true;
+            }
         }
     return reordered;
 }
