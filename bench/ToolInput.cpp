@@ -309,6 +309,14 @@ void CloseToolWork()
     work.Header = TWorkHeader();
 }
 
+void KeepToolWorkToTheEnd()
+{
+    // Held by a pointer that lives to the end, so that a leak checker still
+    // counts it as in use, never destroyed.
+    static TWork* const kept = new TWork;
+    kept->VoiceList.TakeAll(CurrentWork().VoiceList);
+}
+
 bool SaveToolWork(const std::string& path)
 {
     std::string problem;

@@ -44,5 +44,10 @@ bool OpenToolInput(const std::string& path);
 bool SaveToolWork(const std::string& path);
 // Empties the current work, which a work file can then be loaded into.
 void CloseToolWork();
+// For a tool that ends once it has written its work: the current work's
+// voices stay in memory, still reachable, until the process ends, and the
+// system takes them back whole instead of the tool freeing them element by
+// element. The current work is left empty.
+void KeepToolWorkToTheEnd();
 
 } // namespace mvd

@@ -26,5 +26,6 @@ int main(int argc, char** argv)
         }
     if (!mvd::OpenToolInput(argv[1]) || !mvd::SaveToolWork(argv[2]))
         return 1;
+    mvd::KeepToolWorkToTheEnd();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ChangeDetection.h"
 
 #include "MemoryStream.h"
+#include "PieceRelay.h"
 #include "ProcessState.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -37,10 +38,9 @@ public:
 
     void Add(const uint8_t* data, size_t size)
     {
-        for (size_t i = 0; i < size; ++i)
-            m_sum += data[i];
         if (m_pending > 0) {
             const size_t take = std::min(size, 8 - m_pending);
+            AddBytes(data, take);
             std::memcpy(m_word + m_pending, data, take);
             m_pending += take;
             data += take;
@@ -51,9 +51,13 @@ public:
             m_pending = 0;
         }
         const size_t whole = size / 8 * 8;
-        for (size_t i = 0; i < whole; i += 8)
-            Mix(Word(data + i));
+        for (size_t i = 0; i < whole; i += 8) {
+            const uint64_t word = Word(data + i);
+            m_sum += WordByteSum(word);
+            Mix(word);
+        }
         m_pending = size - whole;
+        AddBytes(data + whole, m_pending);
         std::memcpy(m_word, data + whole, m_pending);
     }
 
@@ -73,6 +77,19 @@ public:
     }
 
 private:
+    // The sum of a word's eight bytes, taken in its halves of 16-bit lanes
+    // at once: the byte sum then costs next to nothing beside the hash.
+    static uint32_t WordByteSum(uint64_t word)
+    {
+        constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFull;
+        const uint64_t pairs = (word & EvenBytes) + ((word >> 8) & EvenBytes);
+        return static_cast<uint32_t>((pairs * 0x0001000100010001ull) >> 48);
+    }
+    void AddBytes(const uint8_t* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            m_sum += data[i];
+    }
     static uint64_t Word(const uint8_t* bytes)
     {
         uint64_t word;
@@ -106,12 +123,17 @@ TReducedSums SumReducedInPieces(TWork& work, size_t length)
 {
     TStreamSums sums(length);
     size_t written = 0;
-    TMemoryStream piece;
-    WriteWork(work, piece, true, [&](const TMemoryStream& s) {
-        written += s.Size();
-        sums.Add(s.Data.data(), s.Size());
+    // Summed on a thread of its own while the next piece is written.
+    TPieceRelay relay([&](const uint8_t* data, size_t size) {
+        sums.Add(data, size);
         return true;
     });
+    TMemoryStream piece;
+    WriteWork(work, piece, true, [&](TMemoryStream& s) {
+        written += s.Size();
+        return relay.Hand(s);
+    });
+    relay.Finish();
     return { written, sums.ByteSum(), sums.Digest() };
 }
 

@@ -56,6 +56,11 @@ void TElementKeyMap::Erase(int32_t key, TScoreElement* e)
     }
 }
 
+void TElementKeyMap::Reserve(std::size_t keys)
+{
+    m_dense.reserve(keys);
+}
+
 void TElementKeyMap::Clear()
 {
     m_dense.clear();
@@ -79,6 +84,13 @@ void TElementIndex::Remove(TScoreElement* e, int32_t id, int32_t sourceId)
     m_byId.Erase(id, e);
     if (IndexesSourceId(sourceId))
         m_bySource.Erase(sourceId, e);
+}
+
+void TElementIndex::Reserve(std::size_t elements)
+{
+    // Ids count from 1, and a source id names one of them.
+    m_byId.Reserve(elements + 1);
+    m_bySource.Reserve(elements + 1);
 }
 
 void TElementIndex::Clear()

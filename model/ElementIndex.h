@@ -35,6 +35,8 @@ public:
     void Insert(int32_t key, TScoreElement* e, std::size_t elements);
     void Erase(int32_t key, TScoreElement* e);
     void Clear();
+    // Room for keys below `keys` without moving the vector.
+    void Reserve(std::size_t keys);
 
     template <typename Visit>
     void ForEach(int32_t key, Visit visit) const
@@ -62,6 +64,11 @@ public:
     void Add(TScoreElement* e);
     void Remove(TScoreElement* e, int32_t id, int32_t sourceId);
     void Clear();
+    // Room for the ids and source ids of up to `elements` elements numbered
+    // from the start, as reading a work file hands them out: the index then
+    // grows in place instead of being copied again and again, each copy
+    // touching fresh pages.
+    void Reserve(std::size_t elements);
 
     template <typename Visit>
     void ForEachWithId(int32_t id, Visit visit) const

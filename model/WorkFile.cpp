@@ -397,18 +397,25 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
             s.ReadBytes(e->Packed.data(), e->Packed.size());
             SetElementId(e, NextElementId(header));
             e->LayoutIndex = -1;
-            bar->Elements.Add(std::move(fresh));
-            if (e->Packed[19] & 0x20) {
-                const uint16_t rv = ReadWord(s), rb = ReadWord(s), ri = ReadWord(s);
-                // As for partners below: a source read before its reference
-                // is the one the end would find. Most references point back,
-                // so the list left for the end stays short.
-                const TFixUp link{e, rv, rb, ri};
-                if (TScoreElement* source = FixUpTarget(link))
+            // As for partners below: a source read before its reference is
+            // the one the end would find. Most references point back, so
+            // the list left for the end stays short. The element is linked
+            // before it joins the bar, so that the id index takes it once
+            // with its source (a location naming its own place finds
+            // nothing either way and waits for the end, which drops it).
+            const bool refers = e->Packed[19] & 0x20;
+            TFixUp link{e, 0, 0, 0};
+            TScoreElement* source = nullptr;
+            if (refers) {
+                link.Voice = ReadWord(s);
+                link.Bar = ReadWord(s);
+                link.Index = ReadWord(s);
+                if ((source = FixUpTarget(link)))
                     LinkSource(e, source);
-                else
-                    references.push_back(link);
             }
+            bar->Elements.Add(std::move(fresh));
+            if (refers && !source)
+                references.push_back(link);
             if (e->Packed[19] & 0x10)
                 e->LayoutIndex = ReadLong(s);
             if (version >= 17 && IsAttachedSymbolBlock(e)) {
@@ -894,6 +901,8 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
             return false;
         }
 
+        // Every element takes 20 bytes or more of what is left.
+        work.ElementIndex.Reserve(stream.Remaining() / 20);
         bool asWritten = version == CurrentWorkFileVersion;
         bars.Voices.resize(static_cast<size_t>(work.VoiceList.Count()));
         for (int v = 0; v < work.VoiceList.Count(); ++v)

@@ -28,8 +28,9 @@ constexpr int SyncBlockSize = 20;
 // detection and is never read back.
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm);
 
-// Receives a work's bytes in order while it is being written.
-using TStreamDrain = std::function<bool(const TMemoryStream& written)>;
+// Receives a work's bytes in order while it is being written; it may take
+// them, leaving the stream empty.
+using TStreamDrain = std::function<bool(TMemoryStream& written)>;
 // The same, with the stream handed to drain and emptied whenever it holds
 // a few hundred kilobytes after a bar, and once at the end: a large work is
 // never held whole beside its model. False as soon as drain says false.

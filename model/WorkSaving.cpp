@@ -7,6 +7,7 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "MemoryStream.h"
+#include "PieceRelay.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "SideFiles.h"
@@ -80,6 +81,14 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
+// Asks the disk to start writing bytes just written, without waiting: the
+// flush at the end of a save then finds most of a large work written while
+// the rest of it was still being made. Only a hint; the flush decides.
+void StartWriteBack(int fd, off_t offset, size_t size)
+{
+    ::sync_file_range(fd, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 // A fresh file beside the target; its name is unused until the rename.
 int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary)
 {
@@ -142,16 +151,30 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
 // file refused a piece (rather than the work failing to be written).
 bool WriteWorkInPieces(TWork& work, int fd, size_t& written, size_t* headSize, bool& fileFailed)
 {
-    TMemoryStream piece;
+    // Written to the file on a thread of its own while the next piece is
+    // written from the work.
     fileFailed = false;
-    return WriteWork(
+    bool refused = false;
+    off_t at = 0;
+    TPieceRelay relay([&](const uint8_t* data, size_t size) {
+        refused = !WriteAll(fd, data, size);
+        if (!refused) {
+            StartWriteBack(fd, at, size);
+            at += static_cast<off_t>(size);
+        }
+        return !refused;
+    });
+    TMemoryStream piece;
+    const bool whole = WriteWork(
         work, piece, false,
-        [&](const TMemoryStream& bytes) {
+        [&](TMemoryStream& bytes) {
             written += bytes.Size();
-            fileFailed = !WriteAll(fd, bytes.Data.data(), bytes.Size());
-            return !fileFailed;
+            return relay.Hand(bytes);
         },
         headSize);
+    const bool handed = relay.Finish();
+    fileFailed = refused;
+    return whole && handed;
 }
 
 // The old file keeps its bytes under the backup name while the target name

@@ -153,6 +153,55 @@ TEST_F(StoredBars, AWorkWrittenInPiecesIsTheWorkWrittenWhole)
     }
 }
 
+// The checksum and digest as their values are defined, over the reduced
+// stream written whole: summing in pieces of any length (the pieces end
+// after bars, mid-word) must give exactly these. Bytes above 0x7F and a
+// length that is no multiple of eight are part of the work.
+uint32_t PlainByteSum(const std::vector<uint8_t>& bytes)
+{
+    uint32_t sum = 0;
+    for (uint8_t b : bytes)
+        sum += b;
+    return sum;
+}
+
+uint64_t PlainDigest(const std::vector<uint8_t>& bytes)
+{
+    uint64_t hash = 14695981039346656037ull ^ bytes.size();
+    const auto mix = [&](uint64_t word) {
+        hash ^= word;
+        hash = (hash << 31) | (hash >> 33);
+        hash *= 0x9E3779B97F4A7C15ull;
+    };
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word = 0;
+        for (int k = 7; k >= 0; --k)
+            word = (word << 8) | bytes[at + static_cast<size_t>(k)];
+        mix(word);
+    }
+    uint64_t tail = 0;
+    for (size_t k = bytes.size(); k > at; --k)
+        tail = (tail << 8) | bytes[k - 1];
+    mix(tail);
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 32);
+}
+
+TEST_F(StoredBars, TheSumsTakenInPiecesAreThoseOfTheReducedStreamWhole)
+{
+    BuildLargeWork(30, 100);
+    TWork& work = CurrentWork();
+    work.Header.Title = "\xC4\xFF\x80"; // high bytes in every lane sum
+    TMemoryStream whole;
+    WriteWork(work, whole, true);
+    ASSERT_GT(whole.Size(), 3 * StreamDrainStep);
+    ASSERT_NE(whole.Size() % 8, 0u);
+    EXPECT_EQ(ComputeWorkChecksum(work), PlainByteSum(whole.Data));
+    EXPECT_EQ(ComputeWorkDigest(work), PlainDigest(whole.Data));
+}
+
 // Two voices whose first bars sit at known offsets: voice 0 bar 0 holds a
 // note with a directive under the marker "A"; bar 1 a note, a reference to
 // the first note and a slur attached to the note; voice 1 bar 0 a
