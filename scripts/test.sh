@@ -35,7 +35,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
 # The MIDI engine shares its data between the player's thread, the input
-# thread and the main thread: its tests run once more under ThreadSanitizer.
+# thread and the main thread, and saving hands the work's pieces to a
+# writing thread: their tests run once more under ThreadSanitizer.
 tsan="${MVD_TSAN_BUILD_DIR:-$root/build-tsan}"
 cmake -S "$root" -B "$tsan" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
@@ -44,6 +45,6 @@ cmake -S "$root" -B "$tsan" -G Ninja \
     -DMVD_BUILD_TESTS=ON \
     -DMVD_BUILD_BENCH=OFF \
     "${launcher[@]}"
-cmake --build "$tsan" --parallel "$(nproc)" --target mvd_midi_tests
+cmake --build "$tsan" --parallel "$(nproc)" --target mvd_midi_tests model_tests
 OMP_NUM_THREADS=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
-    ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Midi|TrackOutputs|FluidSynth|Playback|SingleNotes)'
+    ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Midi|TrackOutputs|FluidSynth|Playback|SingleNotes|PieceRelay|StoredBars|WorkSavingTest)'
