@@ -201,16 +201,22 @@ TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice
     // and moving a font with its shaped texts to the front costs more than
     // the lookup.
     thread_local std::vector<std::unique_ptr<TCachedFont>> cache;
-    const TFontKey key { f.Name, deviceHeight, f.Italic, f.Bold, f.Underline,
-        device ? device->logicalDpiY() : 0 };
+    const int dpi = device ? device->logicalDpiY() : 0;
+    // Compared field by field: a key built for every glyph drawn would copy
+    // the font's name each time.
+    const auto matches = [&](const TFontKey& k) {
+        return k.DeviceHeight == deviceHeight && k.Dpi == dpi && k.Italic == f.Italic && k.Bold == f.Bold
+            && k.Underline == f.Underline && k.Name == f.Name;
+    };
     for (size_t i = 0; i < cache.size(); ++i) {
-        if (cache[i]->Key == key) {
+        if (matches(cache[i]->Key)) {
             if (i != 0)
                 std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                     cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             return *cache.front();
         }
     }
+    const TFontKey key { f.Name, deviceHeight, f.Italic, f.Bold, f.Underline, dpi };
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
     cache.insert(cache.begin(),
