@@ -1,7 +1,7 @@
 #include "ChangeDetection.h"
 
 #include "MemoryStream.h"
-#include "PieceRelay.h"
+#include "StreamRelay.h"
 #include "ProcessState.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -124,7 +124,7 @@ TReducedSums SumReducedInPieces(TWork& work, size_t length)
     TStreamSums sums(length);
     size_t written = 0;
     // Summed on a thread of its own while the next piece is written.
-    TPieceRelay relay([&](const uint8_t* data, size_t size) {
+    TStreamRelay relay([&](const uint8_t* data, size_t size) {
         sums.Add(data, size);
         return true;
     });

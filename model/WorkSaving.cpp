@@ -7,7 +7,7 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "MemoryStream.h"
-#include "PieceRelay.h"
+#include "StreamRelay.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "SideFiles.h"
@@ -156,7 +156,7 @@ bool WriteWorkInPieces(TWork& work, int fd, size_t& written, size_t* headSize, b
     fileFailed = false;
     bool refused = false;
     off_t at = 0;
-    TPieceRelay relay([&](const uint8_t* data, size_t size) {
+    TStreamRelay relay([&](const uint8_t* data, size_t size) {
         refused = !WriteAll(fd, data, size);
         if (!refused) {
             StartWriteBack(fd, at, size);

@@ -47,4 +47,4 @@ cmake -S "$root" -B "$tsan" -G Ninja \
     "${launcher[@]}"
 cmake --build "$tsan" --parallel "$(nproc)" --target mvd_midi_tests model_tests
 OMP_NUM_THREADS=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
-    ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Midi|TrackOutputs|FluidSynth|Playback|SingleNotes|PieceRelay|StoredBars|WorkSavingTest)'
+    ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Midi|TrackOutputs|FluidSynth|Playback|SingleNotes|StreamRelay|StoredBars|WorkSavingTest)'

@@ -1,4 +1,4 @@
-#include "PieceRelay.h"
+#include "StreamRelay.h"
 
 #include "MemoryStream.h"
 
@@ -6,12 +6,12 @@
 
 namespace mvd {
 
-TPieceRelay::TPieceRelay(TConsume consume)
+TStreamRelay::TStreamRelay(TConsume consume)
     : m_consume(std::move(consume))
 {
 }
 
-TPieceRelay::~TPieceRelay()
+TStreamRelay::~TStreamRelay()
 {
     if (!m_thread.joinable())
         return;
@@ -23,7 +23,7 @@ TPieceRelay::~TPieceRelay()
     m_thread.join();
 }
 
-bool TPieceRelay::Consume()
+bool TStreamRelay::Consume()
 {
     try {
         return m_consume(m_piece.data(), m_piece.size());
@@ -32,7 +32,7 @@ bool TPieceRelay::Consume()
     }
 }
 
-void TPieceRelay::Run()
+void TStreamRelay::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -48,7 +48,7 @@ void TPieceRelay::Run()
     }
 }
 
-bool TPieceRelay::Hand(TMemoryStream& stream)
+bool TStreamRelay::Hand(TMemoryStream& stream)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     // The first piece waits for a second before a thread is started, so
@@ -67,7 +67,7 @@ bool TPieceRelay::Hand(TMemoryStream& stream)
     return true;
 }
 
-bool TPieceRelay::Finish()
+bool TStreamRelay::Finish()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_full && !m_thread.joinable()) {

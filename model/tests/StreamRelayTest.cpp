@@ -1,7 +1,7 @@
 // Pieces handed on to a consumer on a thread of its own: each arrives once,
 // whole and in order; a refusal stops the pieces after it; a stream of one
 // piece is consumed on the caller's thread.
-#include "PieceRelay.h"
+#include "StreamRelay.h"
 
 #include "MemoryStream.h"
 
@@ -20,13 +20,13 @@ TMemoryStream Piece(int k)
     return TMemoryStream(std::vector<uint8_t>(static_cast<size_t>(k) + 1, static_cast<uint8_t>(k)));
 }
 
-TEST(PieceRelay, EveryPieceArrivesOnceWholeAndInOrder)
+TEST(StreamRelay, EveryPieceArrivesOnceWholeAndInOrder)
 {
     for (const int pieces : { 1, 2, 7 }) {
         SCOPED_TRACE(pieces);
         std::vector<uint8_t> received;
         std::vector<std::thread::id> threads;
-        TPieceRelay relay([&](const uint8_t* data, size_t size) {
+        TStreamRelay relay([&](const uint8_t* data, size_t size) {
             received.insert(received.end(), data, data + size);
             threads.push_back(std::this_thread::get_id());
             return true;
@@ -46,10 +46,10 @@ TEST(PieceRelay, EveryPieceArrivesOnceWholeAndInOrder)
     }
 }
 
-TEST(PieceRelay, ARefusedPieceStopsThePiecesAfterIt)
+TEST(StreamRelay, ARefusedPieceStopsThePiecesAfterIt)
 {
     int consumed = 0;
-    TPieceRelay relay([&](const uint8_t*, size_t) { return ++consumed < 2; });
+    TStreamRelay relay([&](const uint8_t*, size_t) { return ++consumed < 2; });
     bool accepted = true;
     int handed = 0;
     while (accepted && handed < 10) {
@@ -62,9 +62,9 @@ TEST(PieceRelay, ARefusedPieceStopsThePiecesAfterIt)
     EXPECT_EQ(consumed, 2);
 }
 
-TEST(PieceRelay, ARelayLeftUnfinishedEndsItsThread)
+TEST(StreamRelay, ARelayLeftUnfinishedEndsItsThread)
 {
-    TPieceRelay relay([](const uint8_t*, size_t) { return true; });
+    TStreamRelay relay([](const uint8_t*, size_t) { return true; });
     for (int k = 0; k < 3; ++k) {
         TMemoryStream piece = Piece(k);
         ASSERT_TRUE(relay.Hand(piece));

@@ -18,17 +18,17 @@ namespace mvd {
 
 class TMemoryStream;
 
-class TPieceRelay {
+class TStreamRelay {
 public:
     // False from consume refuses the piece; later pieces are then not
     // consumed.
     using TConsume = std::function<bool(const uint8_t* data, size_t size)>;
-    explicit TPieceRelay(TConsume consume);
+    explicit TStreamRelay(TConsume consume);
     // Waits for the piece being consumed, if any; pieces not yet begun are
     // dropped.
-    ~TPieceRelay();
-    TPieceRelay(const TPieceRelay&) = delete;
-    TPieceRelay& operator=(const TPieceRelay&) = delete;
+    ~TStreamRelay();
+    TStreamRelay(const TStreamRelay&) = delete;
+    TStreamRelay& operator=(const TStreamRelay&) = delete;
 
     // Takes the stream's bytes for the consumer and leaves the stream
     // empty, with the room of an earlier piece; false once the consumer
