@@ -81,18 +81,20 @@ void Tgrundwindow::BuildClipboardControls()
             Adv_bar_win->insertSeparator(first);
     }
 
-    TMainWindowHooks& hooks = MainWindowHooks();
-    hooks.SetUndoAction = [this](const std::string& caption, bool enabled) {
-        if (QAction* a = FindAction(QStringLiteral("undoAction"))) {
-            a->setText(ToQString(caption));
-            a->setEnabled(enabled);
-        }
+    // The captions name the step; the keys the menu shows after a tab stay.
+    const auto setStep = [](QAction* a, const std::string& caption, bool enabled) {
+        const QString keys = a->text().section(QLatin1Char('\t'), 1);
+        a->setText(keys.isEmpty() ? ToQString(caption) : ToQString(caption) + QLatin1Char('\t') + keys);
+        a->setEnabled(enabled);
     };
-    hooks.SetRedoAction = [this](const std::string& caption, bool enabled) {
-        if (QAction* a = FindAction(QStringLiteral("redoAction"))) {
-            a->setText(ToQString(caption));
-            a->setEnabled(enabled);
-        }
+    TMainWindowHooks& hooks = MainWindowHooks();
+    hooks.SetUndoAction = [this, setStep](const std::string& caption, bool enabled) {
+        if (QAction* a = FindAction(QStringLiteral("undoAction")))
+            setStep(a, caption, enabled);
+    };
+    hooks.SetRedoAction = [this, setStep](const std::string& caption, bool enabled) {
+        if (QAction* a = FindAction(QStringLiteral("redoAction")))
+            setStep(a, caption, enabled);
     };
     UpdateUndoRedoActions();
     BuildMemorySlotButtons();

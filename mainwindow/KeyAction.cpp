@@ -163,6 +163,47 @@ TAction* TKeyActions::ActionForKey(TShortCut key, bool withMenuList) const
     return nullptr;
 }
 
+namespace {
+
+    // Where the key table leaves a key free, the desktop's standard command.
+    struct TStandardKey {
+        const char* Command;
+        TShortCut Key;
+    };
+    constexpr TStandardKey StandardKeys[] = {
+        { "WerkNeu_Actn", scCtrl | 'N' },
+        { "WerkLadenActn", scCtrl | 'O' },
+        { "WerkSpeichernAction", scCtrl | 'S' },
+        { "PrintActn", scCtrl | 'P' },
+        { "redoAction", scShift | scCtrl | 'Z' },
+        { "redoAction", scCtrl | 'Y' },
+    };
+
+} // namespace
+
+std::vector<TShortCut> StandardKeysOf(const std::string& command)
+{
+    std::vector<TShortCut> keys;
+    for (const TStandardKey& k : StandardKeys)
+        if (command == k.Command)
+            keys.push_back(k.Key);
+    return keys;
+}
+
+TAction* TKeyActions::StandardCommandForKey(TShortCut key) const
+{
+    if (key == 0 || Lists[MenuList].Suspended)
+        return nullptr;
+    for (const TStandardKey& k : StandardKeys) {
+        if (k.Key != key)
+            continue;
+        for (TAction* mirror : Lists[MenuList].Actions)
+            if (mirror->Name == k.Command)
+                return mirror->Enabled ? mirror : nullptr;
+    }
+    return nullptr;
+}
+
 TAction* TKeyActions::FindByTag(int32_t tag, int list) const
 {
     if (list >= 0) {

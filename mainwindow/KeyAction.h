@@ -92,6 +92,12 @@ public:
     // The first action of KeyActionList (or of one list) with the Tag.
     TAction* FindByTag(int32_t tag, int list = -1) const;
 
+    // The menu command that a standard key of the desktop runs (Ctrl+S
+    // "Speichern" ...), when it is enabled and the menu list is live;
+    // nullptr otherwise. These keys yield to every key action: ask only for
+    // a key that ActionForKey gave to none.
+    TAction* StandardCommandForKey(TShortCut key) const;
+
     // The context action of the Tag joins the list, when it belongs to no
     // list or to LocalActionList1 already (then it stays once); false when
     // there is none. Context actions are found through an index made as
@@ -128,6 +134,9 @@ auto ItemOrNull(const TList& list, int index) -> decltype(list.Get(0))
 {
     return index >= 0 && index < list.Count() ? list[index] : nullptr;
 }
+
+// The desktop's standard keys of a menu command.
+std::vector<TShortCut> StandardKeysOf(const std::string& command);
 
 // The list a bit of the context mask puts its action in; -1 none, -2 no
 // action is made.

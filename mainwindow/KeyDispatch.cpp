@@ -89,7 +89,13 @@ void Tgrundwindow::ShowMenuKeys()
         QAction* action = ActionLists[MenuList].Actions[i];
         const QString caption = action->text().section(QLatin1Char('\t'), 0, 0);
         const TShortCut key = mirrors[i]->ShortCut;
-        action->setText(key ? caption + QLatin1Char('\t') + QString::fromStdString(ShortCutToText(key)) : caption);
+        // The standard keys of the desktop follow the command's own.
+        QString keys = key ? QString::fromStdString(ShortCutToText(key)) : QString();
+        for (const TShortCut standard : StandardKeysOf(mirrors[i]->Name))
+            if (standard != key)
+                keys += (keys.isEmpty() ? QString() : QStringLiteral(", "))
+                    + QString::fromStdString(ShortCutToText(standard));
+        action->setText(keys.isEmpty() ? caption : caption + QLatin1Char('\t') + keys);
     }
 }
 
@@ -155,13 +161,20 @@ void Tgrundwindow::BindKeyHandlers()
     }
 }
 
-bool Tgrundwindow::DispatchKey(TShortCut key)
+TAction* Tgrundwindow::ActionTakingKey(TShortCut key)
 {
     // The menu commands' own state decides whether they take a key.
     const auto& menu = KeyActions.Lists[MenuList].Actions;
     for (size_t i = 0; i < menu.size() && i < ActionLists[MenuList].Actions.size(); ++i)
         menu[i]->Enabled = ActionLists[MenuList].Actions[i]->isEnabled();
-    TAction* action = KeyActions.ActionForKey(key);
+    return KeyActions.ActionForKey(key);
+}
+
+bool Tgrundwindow::DispatchKey(TShortCut key)
+{
+    TAction* action = ActionTakingKey(key);
+    if (!action)
+        action = KeyActions.StandardCommandForKey(key);
     if (!action)
         return false;
     ExecuteAction(*action);

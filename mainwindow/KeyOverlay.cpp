@@ -182,7 +182,8 @@ TAction* OverlayKeyAction(const TOverlayTable& table, const TKeyActions& actions
         for (TAction* a : actions.Lists[MenuList].Actions)
             if (a->ShortCut == wanted)
                 shown = a;
-    return shown;
+    // A key no action holds shows the desktop's standard command it runs.
+    return shown ? shown : actions.StandardCommandForKey(wanted);
 }
 
 TOverlayGeometry OverlayGeometry(double s)

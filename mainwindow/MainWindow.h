@@ -418,6 +418,10 @@ public:
     void CreateKeyActions();
     // A key pressed in the window: true when an action took it.
     bool DispatchKey(TShortCut key);
+    // The action a key reaches now, without the standard keys of the
+    // desktop (TKeyActions::StandardCommandForKey), with the menu commands'
+    // states as their menus show them.
+    TAction* ActionTakingKey(TShortCut key);
     void ExecuteAction(TAction& action);
     void key_Execute(TAction& sender);
     void key_a_z_Execute(TAction& sender);

@@ -64,8 +64,10 @@ TEST_F(ClipboardCommandsTest, TheUndoDropDownListsTheNewestEntriesAndUndoesUpToT
     items[4]->trigger();
     EXPECT_EQ(UndoList().Count(), 25);
     EXPECT_EQ(RedoList().Count(), 5);
-    EXPECT_EQ(w.FindAction(QStringLiteral("undoAction"))->text(), QStringLiteral("Rückgängig: Schritt 24"));
-    EXPECT_EQ(w.FindAction(QStringLiteral("redoAction"))->text(), QStringLiteral("Wiederherstellen: Schritt 25"));
+    // The menus name the step and keep showing the keys.
+    EXPECT_EQ(w.FindAction(QStringLiteral("undoAction"))->text(), QStringLiteral("Rückgängig: Schritt 24\tStrg+Z"));
+    EXPECT_EQ(w.FindAction(QStringLiteral("redoAction"))->text(),
+        QStringLiteral("Wiederherstellen: Schritt 25\tUmschalt+Strg+Z, Strg+Y"));
     w.AdvToolBarButton9DropDown();
     ASSERT_EQ(w.RedoPopup->actions().size(), 5);
     w.RedoPopup->actions()[1]->trigger();

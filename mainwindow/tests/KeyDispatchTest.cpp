@@ -177,7 +177,10 @@ TEST_F(KeyDispatchTest, MenuCommandsOfLaterPartsAreGreyedAndMenusShowTheirKeysAf
             false },
         { "Layout_vorige_zeile_Actn", QStringLiteral("Vorige Zeile\t") + QString::fromStdString(ShortCutToText(VK_PRIOR)),
             false },
-        { "WerkSpeichernAction", QStringLiteral("&Speichern"), true },
+        // the desktop's key where the key table leaves it free
+        { "WerkSpeichernAction", QStringLiteral("&Speichern\tStrg+S"), true },
+        { "redoAction", QStringLiteral("Wiederherstellen\tUmschalt+Strg+Z, Strg+Y"), false },
+        { "PrintActn", QStringLiteral("Drucken...\tStrg+D, Strg+P"), false },
     };
     for (const auto& k : cases) {
         const QAction* action = w.findChild<QAction*>(QString::fromLatin1(k.name));

@@ -104,6 +104,8 @@ struct TOverlayFixture {
     TAction* parameter = nullptr;
     TAction* enharmonic = nullptr;
     TAction* paste = nullptr;
+    TAction* save = nullptr;
+    TAction* redo = nullptr;
     TOverlayTable table;
     std::array<TShortCut, OverlayKeyCount> codes = OverlayKeyCodes(0);
 
@@ -120,6 +122,8 @@ struct TOverlayFixture {
         parameter = mirror("parameter_Action", 0);
         enharmonic = mirror("EnharmonischActn", 0);
         paste = mirror("EditPaste1", scCtrl | 'V');
+        save = mirror("WerkSpeichernAction", 0);
+        redo = mirror("redoAction", 0);
         keys.Build(0, false);
         table.Fill(keys, codes, mode, parameter, enharmonic);
         table.FillPercussion(keys, codes);
@@ -161,6 +165,16 @@ TEST(KeyOverlay, TableContextListAndMenuInThatOrder)
     f.keys.Lists[LocalList].Suspended = true;
     EXPECT_EQ(f.Shown(58, 2, 0), c);
     f.keys.Lists[LocalList].Actions.clear();
+    // the desktop's standard keys where the key table leaves them free:
+    // Ctrl+S everywhere; Shift+Ctrl+Z not where note entry has its head
+    for (int layout : { 1, 2, 5, 7 })
+        EXPECT_EQ(f.Shown(43, layout, 2), f.save) << layout;
+    EXPECT_EQ(f.Shown(33, 7, 3), f.redo);
+    ASSERT_NE(f.Shown(33, 2, 3), nullptr);
+    EXPECT_EQ(f.Shown(33, 2, 3)->Caption, "Doppelkreuz-Notenkopf");
+    f.save->Enabled = false;
+    EXPECT_EQ(f.Shown(43, 2, 2), nullptr);
+    f.save->Enabled = true;
     // nothing outside the table
     EXPECT_EQ(f.table.Cell(85, 0, 0), nullptr);
     EXPECT_EQ(f.table.Cell(0, 14, 0), nullptr);

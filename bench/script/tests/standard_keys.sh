@@ -1,0 +1,65 @@
+# The desktop's keys where the key table leaves them free: Ctrl+S saves
+# (through "Speichern als..." the first time), Ctrl+O opens, Ctrl+Y and
+# Shift+Ctrl+Z redo; where the table gives a key a command it keeps it
+# (Shift+Ctrl+Z the double-sharp head in note entry, Ctrl+Y "in Zeile
+# darunter" in lyrics). The menus show the keys.
+cat > "$OUT/keys.mvs" <<SCRIPT
+dump WerkSpeichernAction
+dump WerkLadenActn
+dump WerkNeu_Actn
+dump PrintActn
+dump redoAction
+dump undoAction
+key c d
+file $OUT/saved.mvd
+key ctrl+s
+state
+key e
+key ctrl+s
+state
+key ctrl+z
+state
+key ctrl+y
+state
+key ctrl+z
+key shift+ctrl+z
+state
+key ctrl+Home
+action Modus_Liedtext_actn
+type "la"
+key ctrl+z
+key shift+ctrl+z
+state
+key ctrl+y
+state
+action Modus_aendern_actn
+save $OUT/changed.mvd
+file $OUT/saved.mvd
+key ctrl+o
+state
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/keys.mvs" --frozen-clock > "$OUT/out.txt"
+grep -q "^WerkSpeichernAction.shortcut=Strg+S$" "$OUT/out.txt"
+grep -q "^WerkLadenActn.shortcut=Strg+O$" "$OUT/out.txt"
+grep -q "^WerkNeu_Actn.shortcut=Strg+N$" "$OUT/out.txt"
+grep -q "^PrintActn.shortcut=Strg+D, Strg+P$" "$OUT/out.txt"
+grep -q "^redoAction.shortcut=Umschalt+Strg+Z, Strg+Y$" "$OUT/out.txt"
+grep -q "^undoAction.shortcut=Strg+Z$" "$OUT/out.txt"
+state() { grep "^state" "$OUT/out.txt" | sed -n "$1p"; }
+# The first Ctrl+S asks where, the second saves there.
+test "$(grep -c "^message	file	Werk speichern unter	" "$OUT/out.txt")" -eq 1
+state 1 | grep -q "	changed=0	"
+state 2 | grep -q "	changed=0	"
+test "$("$ROUNDTRIP" "$OUT/saved.mvd" | grep -c "element kind")" -eq 3
+# Undo, then redo by Ctrl+Y in note entry.
+state 3 | grep -q "	redo=Wiederherstellen: Noteneingabe	"
+state 4 | grep -q "	undo=Rückgängig: Noteneingabe	redo=	"
+# In note entry Shift+Ctrl+Z gives the note its head, no redo.
+state 5 | grep -q "	mode=0	.*	undo=Rückgängig: Symbol	redo=	"
+# In lyrics it redoes the syllable typed; Ctrl+Y moves the syllable.
+state 6 | grep -q "	mode=3	.*	undo=Rückgängig: Liedtexteingabe	redo=	"
+state 7 | grep -q "	mode=3	.*	undo=Rückgängig: Symbol	"
+"$ROUNDTRIP" "$OUT/changed.mvd" | grep -q 'text [0-9]* "la"$'
+# Ctrl+O opened the saved work.
+grep -q "^message	file	Öffnen	" "$OUT/out.txt"
+state 8 | grep -q "	changed=0	undo=	redo=	"
