@@ -35,6 +35,7 @@ using namespace fmt;
 namespace {
 
 constexpr const char* TooManyTextsText = "Zuviele Texte im Takt!";
+constexpr const char* SyllableTooLongText = "Text zu lang! Eine Silbe fasst h\xF6" "chstens 251 Zeichen.";
 constexpr size_t MaxTextLines = 255;
 constexpr uint8_t NewFlag = 0x02; // byte 5 of a text placeholder
 
@@ -862,13 +863,26 @@ TInputCommandResult FiguredBassKey(int32_t tag, const TTextKeyContext& context)
     return result;
 }
 
-TInputCommandResult LyricsKey(int32_t tag, const TTextKeyContext& context)
+namespace {
+
+// A lyrics key (typed empty) or typed text (Windows-1252 bytes, tag 0).
+TInputCommandResult EditLyrics(int32_t tag, const std::string& typed, const TTextKeyContext& context)
 {
     TInputCommandResult result;
     result.Refresh = true;
     const std::vector<TTarget> targets = SelectedOfKind(KindWord);
-    if (!KnownLyricsTag(tag) || targets.empty())
+    if ((typed.empty() && !KnownLyricsTag(tag)) || targets.empty())
         return result;
+    // A work file keeps a bar's text line up to its limit: a syllable that
+    // would grow beyond it keeps its text.
+    bool tooLong = false;
+    const auto edited = [&typed, tag, &tooLong](const std::string& text) {
+        std::string longer = typed.empty() ? EditedText(tag, text) : text + typed;
+        if (longer.size() <= MaxBarTextLineLength)
+            return longer;
+        tooLong = true;
+        return text;
+    };
     const bool lyricsMode = Modes.InputMode == 3;
     const bool steps = lyricsMode && (tag == 412 || tag == 392);
     const bool wordFonts = !lyricsMode && ParameterSet().FontsFromWordList();
@@ -879,7 +893,7 @@ TInputCommandResult LyricsKey(int32_t tag, const TTextKeyContext& context)
         const size_t line = GetElementByte(t.E, 7);
         const std::string text = line < t.Bar->TextLines.size() ? t.Bar->TextLines[line] : std::string();
         if (wordFonts)
-            if (const std::optional<TFontRec> font = WordListFont(context.WordList, EditedText(tag, text)))
+            if (const std::optional<TFontRec> font = WordListFont(context.WordList, edited(text)))
                 newFont = newFont || FontIsNew(*font);
     }
     const char* caption = "Liedtexteingabe";
@@ -898,7 +912,7 @@ TInputCommandResult LyricsKey(int32_t tag, const TTextKeyContext& context)
     for (const TTarget& t : targets) {
         std::string* text = SyllableText(t.Bar, t.E);
         if (text)
-            *text = EditedText(tag, *text);
+            *text = edited(*text);
         if (Between(tag, 430, 439)) {
             SetElementByte(t.E, 9, static_cast<uint8_t>(verseTag));
             if (lyricsMode) {
@@ -920,6 +934,8 @@ TInputCommandResult LyricsKey(int32_t tag, const TTextKeyContext& context)
             if (const std::optional<TFontRec> font = WordListFont(context.WordList, *text))
                 SetElementByte(t.E, 8, FindFontInWork(WorkHeader(), *font, 5, 6));
     }
+    if (tooLong)
+        MainWindowHooks().warnung(SyllableTooLongText);
     result.Changed = true;
     result.OtherBars = ReachesOtherBars(bars);
     if (step.Valid) {
@@ -927,6 +943,20 @@ TInputCommandResult LyricsKey(int32_t tag, const TTextKeyContext& context)
         result.OtherBars = true;
     }
     return result;
+}
+
+} // namespace
+
+TInputCommandResult LyricsKey(int32_t tag, const TTextKeyContext& context)
+{
+    return EditLyrics(tag, std::string(), context);
+}
+
+TInputCommandResult TypeLyricsText(const std::string& text, const TTextKeyContext& context)
+{
+    if (text.empty())
+        return {};
+    return EditLyrics(0, text, context);
 }
 
 TInputCommandResult StepKey(int32_t tag, const TTextKeyContext& context)

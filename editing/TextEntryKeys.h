@@ -32,6 +32,10 @@ TInputCommandResult ChordSymbolKey(int32_t tag, const TTextKeyContext& context);
 TInputCommandResult NumberKey(int32_t tag);
 TInputCommandResult FiguredBassKey(int32_t tag, const TTextKeyContext& context);
 TInputCommandResult LyricsKey(int32_t tag, const TTextKeyContext& context);
+// Text typed into the selected syllables and words as the keys of single
+// characters add it (Windows-1252 bytes): one undo entry, the word list's
+// font outside lyrics mode; it neither steps nor sets a verse.
+TInputCommandResult TypeLyricsText(const std::string& text, const TTextKeyContext& context);
 // "Nächste Position", "Vorige Position", "Nächste Zählzeit" / "Nächste
 // Note" and back: tag = group x 100 + key (groups 3 chord symbols, 4
 // numbers, 5 figured bass, 6 lyrics; keys 60, 61, 70, 71).

@@ -264,6 +264,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
     DrawSelectionMarks();
     m_lastLayout = Modes.KeyLayout;
     m_lastOctave = InputOctave;
+    SyncTextInput();
 }
 
 void Tgrundwindow::Modus_Schreiben_ActnExecute()

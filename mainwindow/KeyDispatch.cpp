@@ -357,6 +357,59 @@ bool KeyBelongsToTextField(const QWidget* widget, const QKeyEvent& event)
 
 } // namespace
 
+bool Tgrundwindow::TypeKeyText(const QKeyEvent& event, TShortCut key)
+{
+    const int list = LiveTextList();
+    if (list < 0) {
+        m_deadKey = 0;
+        return false;
+    }
+    const bool command
+        = (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !m_altGrDown;
+    const bool text = TypesText(event, m_altGrDown);
+    // A dead key waits for the character it accents, as the keyboard
+    // drivers compose it where no input method does.
+    if (IsDeadKey(event.key()) && !command) {
+        if (const int before = std::exchange(m_deadKey, event.key()))
+            TypeText(ComposeDeadKey(before, QString()));
+        return true;
+    }
+    if (m_deadKey) {
+        switch (event.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return false; // the modifier for the character to come
+        default:
+            break;
+        }
+        const int dead = std::exchange(m_deadKey, 0);
+        if (text || (event.key() == Qt::Key_Space && !command)) {
+            TypeText(ComposeDeadKey(dead, text ? event.text() : QString()));
+            return true;
+        }
+        // Escape only cancels the accent; any other key drops it and acts.
+        return event.key() == Qt::Key_Escape;
+    }
+    // A blank that comes as text alone (an input method's, a synthetic
+    // key) steps as the space bar does.
+    if (!text && key == 0 && event.text() == QLatin1String(" ") && !command) {
+        TypeText(event.text());
+        return true;
+    }
+    if (!text)
+        return false;
+    // Lyrics are text; in the other text modes a key keeps its command and
+    // the character counts where the key has none (another keymap, a
+    // character of no German key cap).
+    if (list != LiedtextList && ActionTakingKey(key))
+        return false;
+    TypeText(event.text());
+    return true;
+}
+
 bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -399,6 +452,8 @@ bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
     // still offered the key.
     if (KeyPreview)
         Modes.ExtendSelection = (key & scShift) ? 1 : 0;
+    if (TypeKeyText(*keyEvent, key))
+        return true;
     if (DispatchKey(key))
         return true;
     if (KeyPreview)

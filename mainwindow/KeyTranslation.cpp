@@ -239,4 +239,97 @@ TShortCut TranslateKeyEvent(const QKeyEvent& event, int pcKeyboardType, bool alt
     return TranslateKey(event.nativeScanCode(), event.key(), event.modifiers(), pcKeyboardType, altGr);
 }
 
+TShortCut GermanKeyOfCharacter(char32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<TShortCut>('A' + (c - 'a'));
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<TShortCut>(scShift | c);
+    if (c >= '0' && c <= '9')
+        return static_cast<TShortCut>(c);
+    struct TCharKey {
+        char32_t Char;
+        TShortCut Key;
+    };
+    static constexpr TCharKey keys[] = {
+        { U' ', VK_SPACE }, { U'!', scShift | '1' }, { U'"', scShift | '2' }, { U'\u00A7', scShift | '3' },
+        { U'$', scShift | '4' }, { U'%', scShift | '5' }, { U'&', scShift | '6' }, { U'/', scShift | '7' },
+        { U'(', scShift | '8' }, { U')', scShift | '9' }, { U'=', scShift | '0' }, { U'\u00DF', VK_OEM_4 },
+        { U'?', scShift | VK_OEM_4 }, { U'\u00FC', VK_OEM_1 }, { U'\u00DC', scShift | VK_OEM_1 },
+        { U'+', VK_OEM_PLUS }, { U'*', scShift | VK_OEM_PLUS }, { U'\u00F6', VK_OEM_3 },
+        { U'\u00D6', scShift | VK_OEM_3 }, { U'\u00E4', VK_OEM_7 }, { U'\u00C4', scShift | VK_OEM_7 },
+        { U'#', VK_OEM_2 }, { U'\'', scShift | VK_OEM_2 }, { U',', VK_OEM_COMMA }, { U';', scShift | VK_OEM_COMMA },
+        { U'.', VK_OEM_PERIOD }, { U':', scShift | VK_OEM_PERIOD }, { U'-', VK_OEM_MINUS },
+        { U'_', scShift | VK_OEM_MINUS }, { U'<', VK_OEM_102 }, { U'>', scShift | VK_OEM_102 },
+        { U'^', VK_OEM_5 }, { U'\u00B0', scShift | VK_OEM_5 },
+    };
+    for (const TCharKey& k : keys)
+        if (k.Char == c)
+            return k.Key;
+    return 0;
+}
+
+bool TypesText(const QKeyEvent& event, bool altGr)
+{
+    return TypesText(event.modifiers(), event.text(), altGr);
+}
+
+bool TypesText(Qt::KeyboardModifiers mods, const QString& text, bool altGr)
+{
+    if (mods & Qt::KeypadModifier)
+        return false;
+    if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !altGr
+        && !(mods & Qt::GroupSwitchModifier))
+        return false;
+    if (text.isEmpty() || text == QLatin1String(" "))
+        return false;
+    for (const QChar c : text)
+        if (!c.isPrint() && !c.isSurrogate())
+            return false;
+    return true;
+}
+
+namespace {
+
+    struct TDeadKey {
+        int QtKey;
+        char16_t Mark; // combining mark
+        char16_t Sign; // the accent standing alone
+    };
+    constexpr TDeadKey DeadKeys[] = {
+        { Qt::Key_Dead_Grave, 0x0300, u'`' }, { Qt::Key_Dead_Acute, 0x0301, 0x00B4 },
+        { Qt::Key_Dead_Circumflex, 0x0302, u'^' }, { Qt::Key_Dead_Tilde, 0x0303, u'~' },
+        { Qt::Key_Dead_Macron, 0x0304, 0x00AF }, { Qt::Key_Dead_Breve, 0x0306, 0x02D8 },
+        { Qt::Key_Dead_Abovedot, 0x0307, 0x02D9 }, { Qt::Key_Dead_Diaeresis, 0x0308, 0x00A8 },
+        { Qt::Key_Dead_Abovering, 0x030A, 0x02DA }, { Qt::Key_Dead_Doubleacute, 0x030B, 0x02DD },
+        { Qt::Key_Dead_Caron, 0x030C, 0x02C7 }, { Qt::Key_Dead_Cedilla, 0x0327, 0x00B8 },
+        { Qt::Key_Dead_Ogonek, 0x0328, 0x02DB },
+    };
+
+    const TDeadKey* FindDeadKey(int qtKey)
+    {
+        for (const TDeadKey& d : DeadKeys)
+            if (d.QtKey == qtKey)
+                return &d;
+        return nullptr;
+    }
+
+} // namespace
+
+bool IsDeadKey(int qtKey) { return FindDeadKey(qtKey) != nullptr; }
+
+QString ComposeDeadKey(int deadKey, const QString& text)
+{
+    const TDeadKey* dead = FindDeadKey(deadKey);
+    if (!dead)
+        return {};
+    const QString sign(QChar(dead->Sign));
+    if (text.isEmpty() || text == QLatin1String(" "))
+        return sign;
+    const QString composed = (text.left(1) + QChar(dead->Mark)).normalized(QString::NormalizationForm_C);
+    if (composed.size() == 1)
+        return composed + text.mid(1);
+    return sign + text;
+}
+
 } // namespace mvd

@@ -35,6 +35,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QScrollBar;
 class QTabBar;
 class QLabel;
@@ -441,6 +442,18 @@ public:
     void Weiterruckkey_Execute(TAction& sender);
     void SPACE_key(TAction& sender);
     void EditPLUSActnExecute();
+    // Text typed in the text modes, from a key or an input method: each
+    // character as the key of a German keyboard that carries it, where that
+    // key has a command of the mode (in lyrics only blank, "-" and "_");
+    // else lyrics take it as text, and a character the work cannot hold or
+    // the mode has no use for is refused in the status bar. False when no
+    // text mode takes keys now.
+    bool TypeText(const QString& text);
+    // The list of the text mode that takes the keys now (AkkordList,
+    // GeneralbassList, LiedtextList, FingersatzList), -1 none.
+    int LiveTextList() const;
+    // Tells the input method whether the score area takes text now.
+    void SyncTextInput();
     // The line number of the figured-bass extension line started last.
     int32_t FiguredBassLineNumber = 0;
 
@@ -625,6 +638,9 @@ private:
     void BuildClipboardControls();
     void BuildMemorySlotButtons();
     bool HandleKeyEvent(QObject* watched, QEvent* event);
+    // A key typing text in a text mode (with a dead key before it).
+    bool TypeKeyText(const QKeyEvent& event, TShortCut key);
+    int m_deadKey = 0; // the dead key waiting for its character
     bool m_altGrDown = false;
     const void* m_lastKeyEvent = nullptr;
     unsigned long m_lastKeyTime = 0;

@@ -2,6 +2,9 @@
 
 #include "Delphi.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -75,6 +78,46 @@ Tnotenscroll::Tnotenscroll(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
     notenwindow->setMouseTracking(true);
+    // Composed characters (dead keys, compose sequences, input methods of
+    // other scripts) come as input-method text; the area answers whether it
+    // takes them.
+    setAttribute(Qt::WA_InputMethodEnabled);
+}
+
+QVariant Tnotenscroll::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return TakesText && TakesText();
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    case Qt::ImCursorRectangle:
+        return QRect(viewport()->geometry().bottomLeft() - QPoint(0, 20), QSize(1, 20));
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void Tnotenscroll::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Only committed text counts; what an input method shows while it
+    // composes stays its own.
+    if (!event->commitString().isEmpty() && OnTextCommitted)
+        OnTextCommitted(event->commitString());
+    event->accept();
+}
+
+void Tnotenscroll::TextInputChanged()
+{
+    const bool takes = TakesText && TakesText();
+    if (takes == m_takesText)
+        return;
+    m_takesText = takes;
+    if (hasFocus()) {
+        if (!takes)
+            QGuiApplication::inputMethod()->reset();
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
 }
 
 void Tnotenscroll::SetContentSize(QSize size)

@@ -54,6 +54,13 @@ public:
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMousePress;
     std::function<void(QPoint, Qt::MouseButtons, Qt::KeyboardModifiers)> OnMouseMove;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMouseRelease;
+    // Whether the area takes text from input methods now (the text modes),
+    // and the text an input method commits.
+    std::function<bool()> TakesText;
+    std::function<void(const QString&)> OnTextCommitted;
+    // Tells the input method that TakesText may answer otherwise now; a
+    // composition begun is dropped when the area stops taking text.
+    void TextInputChanged();
 
     void SetContentSize(QSize size);
     QSize ContentSize() const { return m_content; }
@@ -70,12 +77,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void UpdateRanges();
     QSize m_content;
     bool m_painting = false;
+    bool m_takesText = false;
 };
 
 } // namespace mvd

@@ -203,6 +203,8 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     notenscroll->OnMouseRelease
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseUp(point, modifiers); };
     notenscroll->OnScroll = [this] { m_pictureMoved = true; };
+    notenscroll->TakesText = [this] { return m_shown && LiveTextList() >= 0; };
+    notenscroll->OnTextCommitted = [this](const QString& text) { TypeText(text); };
 }
 
 QString Tgrundwindow::CurrentZoomText() const

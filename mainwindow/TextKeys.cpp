@@ -4,6 +4,8 @@
 #include "MainWindow.h"
 
 #include "ChangeSymbol.h"
+#include "Cp1252.h"
+#include "KeyTranslation.h"
 #include "ScoreArea.h"
 #include "TextEntryKeys.h"
 
@@ -83,6 +85,86 @@ void Tgrundwindow::EditPLUSActnExecute()
     DrawSelectionMarks();
     if (notenscroll)
         notenscroll->viewport()->update();
+}
+
+int Tgrundwindow::LiveTextList() const
+{
+    for (int list : { AkkordList, GeneralbassList, LiedtextList, FingersatzList })
+        if (!KeyActions.Lists[list].Suspended && !KeyActions.Lists[list].Actions.empty())
+            return list;
+    return -1;
+}
+
+void Tgrundwindow::SyncTextInput()
+{
+    if (LiveTextList() < 0)
+        m_deadKey = 0;
+    if (notenscroll)
+        notenscroll->TextInputChanged();
+}
+
+namespace {
+
+// The status text for characters a text mode does not take.
+QString RefusedText(int list, const QString& characters)
+{
+    const QString quoted = QStringLiteral("\u201E") + characters + QStringLiteral("\u201C");
+    switch (list) {
+    case LiedtextList:
+        return quoted
+            + QStringLiteral(" kann nicht in den Liedtext: ein Werk speichert nur Zeichen des westeurop\u00E4ischen "
+                             "Zeichensatzes (Windows-1252).");
+    case AkkordList:
+        return quoted + QStringLiteral(" hat bei der Akkordsymboleingabe keine Bedeutung.");
+    case GeneralbassList:
+        return quoted + QStringLiteral(" hat bei der Generalbasseingabe keine Bedeutung.");
+    default:
+        return quoted + QStringLiteral(" hat bei der Zifferneingabe keine Bedeutung.");
+    }
+}
+
+} // namespace
+
+bool Tgrundwindow::TypeText(const QString& text)
+{
+    const int list = LiveTextList();
+    if (list < 0)
+        return false;
+    std::string run; // lyrics text not yet added, Windows-1252
+    QString refused;
+    const auto addRun = [this, &run] {
+        if (run.empty())
+            return;
+        const std::string typed = std::exchange(run, std::string());
+        const TTextKeyContext context = ContextOf(*this, SymbolLayoutIndex());
+        RunKeyCommand([&typed, &context] { return TypeLyricsText(typed, context); });
+    };
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            continue; // control characters are no text
+        // Blank, "-" and "_" step on in lyrics; the other characters of
+        // the lyrics keys just add themselves.
+        const bool lyricsCommand = c == U' ' || c == U'-' || c == U'_';
+        const TShortCut key = list != LiedtextList || lyricsCommand ? GermanKeyOfCharacter(c) : 0;
+        TAction* action = key ? ActionTakingKey(key) : nullptr;
+        if (action && action->List == list) {
+            addRun();
+            ExecuteAction(*action);
+            continue;
+        }
+        const int byte = UnicodeToCp1252(c);
+        if (list == LiedtextList && byte >= 0x20) {
+            run.push_back(static_cast<char>(byte));
+            continue;
+        }
+        if (!refused.contains(one))
+            refused += one;
+    }
+    addRun();
+    if (!refused.isEmpty())
+        warnung(RefusedText(list, refused));
+    return true;
 }
 
 } // namespace mvd

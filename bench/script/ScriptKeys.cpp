@@ -1,6 +1,7 @@
 #include "ScriptKeys.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -47,6 +48,8 @@ TKeyTable MakeTable(int arrangement)
     k["odiaeresis"] = { 39, Qt::Key_Odiaeresis, "\xC3\xB6" };
     k["adiaeresis"] = { 40, Qt::Key_Adiaeresis, "\xC3\xA4" };
     k["dead_circumflex"] = { 41, Qt::Key_Dead_Circumflex, nullptr };
+    k["dead_acute"] = { 13, Qt::Key_Dead_Acute, nullptr };
+    k["dead_grave"] = { 13, Qt::Key_Dead_Grave, nullptr };
     k["numbersign"] = { 43, Qt::Key_NumberSign, "#" };
     k["less"] = { 86, Qt::Key_Less, "<" };
     k["comma"] = { 51, Qt::Key_Comma, "," };
@@ -190,10 +193,39 @@ int64_t SendKeyStroke(const TKeyStroke& stroke, QWidget* fallback)
     return std::chrono::duration_cast<std::chrono::microseconds>(end - start).count();
 }
 
-void TypeText(const QString& text, QWidget* target, bool followFocus)
+namespace {
+
+// Whether a key of the arrangement types the character (AltGr aside): what
+// no key types comes from a dead key, a compose sequence or an input method.
+bool OnAKey(QChar c, int arrangement)
+{
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+        return true;
+    static const QString german = QStringLiteral("\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF\u00A7\u00B0\u00B4");
+    static const QString french = QStringLiteral("\u00E9\u00E8\u00E7\u00E0\u00F9\u00B2\u00A7\u00B0\u00B5\u00A3\u00A4");
+    return arrangement == 0 ? german.contains(c) : arrangement == 2 ? french.contains(c) : false;
+}
+
+bool TakesInputMethodText(QWidget* widget)
+{
+    return widget && widget->testAttribute(Qt::WA_InputMethodEnabled)
+        && widget->inputMethodQuery(Qt::ImEnabled).toBool();
+}
+
+} // namespace
+
+void TypeText(const QString& text, QWidget* target, bool followFocus, int arrangement)
 {
     auto receiver = [&] { return followFocus ? FocusOr(target) : target; };
     for (const QChar c : text) {
+        // As a desktop input method hands over what the keyboard composed.
+        if (!OnAKey(c, arrangement) && c != QLatin1Char('\n') && TakesInputMethodText(receiver())) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(receiver(), &commit);
+            Settle();
+            continue;
+        }
         const bool lineBreak = c == QLatin1Char('\n');
         const QString one = lineBreak ? QStringLiteral("\r") : QString(c);
         const int key = lineBreak ? int(Qt::Key_Return)

@@ -40,8 +40,10 @@ bool ParseKeyStrokes(const std::string& keys, std::vector<TKeyStroke>& strokes, 
 int64_t SendKeyStroke(const TKeyStroke& stroke, QWidget* fallback);
 // Types text, a key press and release per character as an input method
 // hands it over (a line break as Return): into the focused widget (else
-// target), or into target whatever has the focus.
-void TypeText(const QString& text, QWidget* target, bool followFocus = true);
+// target), or into target whatever has the focus. A character no key of the
+// arrangement types (é on a German keyboard) comes as an input method's
+// committed text where the receiver takes input methods.
+void TypeText(const QString& text, QWidget* target, bool followFocus = true, int arrangement = 0);
 
 // Handles what is posted and pending.
 void Settle();

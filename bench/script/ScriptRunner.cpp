@@ -541,7 +541,7 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
     if (s == "key")
         return KeyStep(step, frame);
     if (s == "type") {
-        TypeText(Q(a[0]), frame ? frame : m_window->notenscroll);
+        TypeText(Q(a[0]), frame ? frame : m_window->notenscroll, true, m_arrangement);
         return true;
     }
     if (s == "action")

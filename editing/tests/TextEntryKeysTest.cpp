@@ -319,6 +319,43 @@ TEST_F(TextEntryKeysTest, LyricsAppendDeleteAndVerses)
     EXPECT_EQ(TextOf(word), "c");
 }
 
+// Text typed as a whole (a composed character, an input method's word):
+// every selected syllable takes it with one undo entry; it never steps, and
+// a syllable the work file could not keep whole stays as it was.
+TEST_F(TextEntryKeysTest, TypedTextGoesIntoEverySelectedSyllableWithOneEntry)
+{
+    Modes.InputMode = 3;
+    Entry.CurrentVerse = 0;
+    TScoreElement* first = TextAt(Note(bar, 20, 1), KindWord);
+    TScoreElement* second = TextAt(Note(bar, 21, 33), KindWord);
+    const int firstIndex = first->Place.Index;
+    const int secondIndex = second->Place.Index;
+    bar->TextLines[GetElementByte(first, 7)] = "caf";
+    const uint64_t start = Digest();
+    const int entries = UndoList().Count();
+    TypeLyricsText("\xE9-\xD1", context);
+    EXPECT_EQ(TextOf(first), "caf\xE9-\xD1");
+    EXPECT_EQ(TextOf(second), "\xE9-\xD1");
+    EXPECT_EQ(Cursor.Elak, second->Place.Index) << "a typed hyphen is text, no step";
+    EXPECT_EQ(UndoList().Count(), entries + 1);
+    TypeLyricsText("", context);
+    EXPECT_EQ(UndoList().Count(), entries + 1);
+    Undo();
+    EXPECT_EQ(Digest(), start);
+    // Up to the limit of a bar's text line, not beyond.
+    first = BarAt(0)->Elements[firstIndex];
+    second = BarAt(0)->Elements[secondIndex];
+    FreeListWithItems(&ActiveBuffer());
+    Select(BarAt(0), firstIndex);
+    Select(BarAt(0), secondIndex);
+    BarAt(0)->TextLines[GetElementByte(second, 7)] = std::string(MaxBarTextLineLength - 1, 'a');
+    TypeLyricsText("bc", context);
+    EXPECT_EQ(TextOf(first), "cafbc");
+    EXPECT_EQ(TextOf(second), std::string(MaxBarTextLineLength - 1, 'a'));
+    TypeLyricsText("b", context);
+    EXPECT_EQ(TextOf(second).size(), MaxBarTextLineLength);
+}
+
 // In lyrics mode "-" appends and steps to the next note, where a syllable
 // is made; Ctrl+- only appends. After "keine Strophe" every step makes a
 // new syllable.

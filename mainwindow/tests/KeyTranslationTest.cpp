@@ -1,5 +1,9 @@
 #include "KeyTranslation.h"
 
+#include "KeyAction.h"
+
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using namespace mvd;
@@ -78,6 +82,80 @@ TEST(KeyTranslation, AltGrCountsAsCtrlAlt)
 {
     EXPECT_EQ(TranslateKey(16 + 8, Qt::Key_At, None, 0, true), scCtrl | scAlt | 'Q');
     EXPECT_EQ(TranslateKey(16 + 8, Qt::Key_At, Qt::GroupSwitchModifier, 0), scCtrl | scAlt | 'Q');
+}
+
+// Typed text reaches the text modes as the German key that carries each
+// character: the keys of the lyrics table that add a character are the
+// measure, and characters of no German cap (or only with AltGr) have none.
+TEST(KeyTranslation, CharactersAreTheGermanKeysOfTheLyricsTable)
+{
+    TKeyActions actions;
+    actions.Build(0, false);
+    int checked = 0;
+    for (const TAction* a : actions.Lists[LiedtextList].Actions) {
+        const QList<uint> caption = QString::fromStdString(a->Caption).toUcs4();
+        if (a->Handler != "Liedtextkey_Execute" || caption.size() != 1 || (a->ShortCut & scCtrl))
+            continue;
+        EXPECT_EQ(GermanKeyOfCharacter(caption[0]), a->ShortCut) << a->Caption;
+        ++checked;
+    }
+    EXPECT_GE(checked, 90);
+    for (char32_t c : { U'\u00E9', U'\u00D1', U'@', U'\u20AC', U'\u65E5', U'\t' })
+        EXPECT_EQ(GermanKeyOfCharacter(c), 0) << static_cast<uint32_t>(c);
+}
+
+TEST(KeyTranslation, DeadKeysComposeAsTheKeyboardDriversDo)
+{
+    struct TCompose {
+        int Dead;
+        const char16_t* Text;
+        const char16_t* Expected;
+    };
+    const TCompose cases[] = {
+        { Qt::Key_Dead_Acute, u"e", u"\u00E9" },
+        { Qt::Key_Dead_Acute, u"E", u"\u00C9" },
+        { Qt::Key_Dead_Grave, u"a", u"\u00E0" },
+        { Qt::Key_Dead_Circumflex, u"o", u"\u00F4" },
+        { Qt::Key_Dead_Tilde, u"N", u"\u00D1" },
+        { Qt::Key_Dead_Diaeresis, u"u", u"\u00FC" },
+        { Qt::Key_Dead_Cedilla, u"c", u"\u00E7" },
+        // no accented form: the sign, then the character
+        { Qt::Key_Dead_Acute, u"x", u"\u00B4x" },
+        { Qt::Key_Dead_Circumflex, u"1", u"^1" },
+        // the space bar (or nothing) gives the sign alone
+        { Qt::Key_Dead_Acute, u" ", u"\u00B4" },
+        { Qt::Key_Dead_Grave, u"", u"`" },
+        // no dead key
+        { Qt::Key_A, u"e", u"" },
+    };
+    for (const TCompose& c : cases)
+        EXPECT_EQ(ComposeDeadKey(c.Dead, QString::fromUtf16(c.Text)), QString::fromUtf16(c.Expected))
+            << std::hex << c.Dead << " " << QString::fromUtf16(c.Text).toStdString();
+}
+
+TEST(KeyTranslation, WhichKeysTypeText)
+{
+    struct TTyping {
+        Qt::KeyboardModifiers Mods;
+        const char16_t* Text;
+        bool AltGr;
+        bool Types;
+    };
+    const TTyping cases[] = {
+        { None, u"a", false, true },
+        { Shift, u"A", false, true },
+        { None, u"\u00E9", false, true },
+        { Qt::ControlModifier | Qt::AltModifier, u"@", true, true }, // AltGr
+        { Qt::ControlModifier, u"\u0001", false, false },
+        { Qt::AltModifier, u"a", false, false },
+        { Keypad, u"1", false, false },
+        { None, u" ", false, false },
+        { None, u"\r", false, false },
+        { None, u"", false, false }, // a dead key
+    };
+    for (const TTyping& c : cases)
+        EXPECT_EQ(TypesText(c.Mods, QString::fromUtf16(c.Text), c.AltGr), c.Types)
+            << QString::fromUtf16(c.Text).toStdString();
 }
 
 TEST(KeyCodes, NamesAndTexts)
