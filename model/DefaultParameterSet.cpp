@@ -96,7 +96,7 @@ TParameterSet DefaultParameterSet()
     p.Stored[2022] = 0;
     p.Stored[2023] = 1;
     p.SetTranscriptionKeyboardLayout(10);
-    p.Stored[2306] = 4;
+    p.SetDefaultNextNoteValue(1);
     p.SetDefaultEndBarline(1);
 
     // Voltas entered or imported stand this many points above the staff (a

@@ -143,8 +143,10 @@ public:
     }
     void Fill() override
     {
+        // Note entry takes every value but the quarter and the eighth as
+        // the last value entered; the page shows it so.
         const int value = Working.DefaultNextNoteValue();
-        CheckIndex(m_buttons, value <= 2 ? value : -1);
+        CheckIndex(m_buttons, value == 1 || value == 2 ? value : 0);
     }
     void ReadBack() override
     {
