@@ -30,7 +30,12 @@ void PutFloat(TParameterSet& p, int offset, float value)
     std::memcpy(p.Stored.data() + offset, &value, sizeof value);
 }
 
-constexpr float LyricHeight = 8;
+// Heights in staff steps (the bottom line 16, the top line 24) of the text's
+// baseline: lyrics low enough that their capitals clear the heads of notes
+// down to the second ledger line below the staff, chord symbols as lead
+// sheets have them, above stems and the notes just over the staff.
+constexpr float LyricHeight = 6;
+constexpr float ChordSymbolHeight = 30;
 constexpr uint8_t VoltaHeight = 10;
 
 } // namespace
@@ -203,10 +208,13 @@ TParameterSet DefaultParameterSet()
     // Lyrics: the first verse clear below the staff, halfway to a staff at
     // the usual distance, each further verse a line of 10-point text lower.
     // The word defaults and the lyrics base height (the height slot of
-    // kind 102) hold the same height.
+    // kind 102) hold the same height. Chord symbols stand above the staff.
     PutFloat(p, 18 * (KindWord - 70) + 14, LyricHeight);
     PutFloat(p, 18 * (KindTimeSignatureChange - 70) + 14, LyricHeight);
     p.Stored[1431] = 5;
+    // A verse chosen by key moves the syllable onto that verse's line.
+    p.SetAdjustSyllableOnVerse(true);
+    PutFloat(p, 18 * (KindChordSymbol - 70) + 14, ChordSymbolHeight);
     // Hairpins open to a little more than a staff space (fiftieths of a step
     // on each side).
     p.SetSymbolDefaultByte(KindHairpinStart, 4, 60);

@@ -1,5 +1,6 @@
 #include "EntryTestSupport.h"
 
+#include "DefaultParameterSet.h"
 #include "InstallEditingHooks.h"
 #include "Layout.h"
 #include "OwnedList.h"
@@ -494,6 +495,24 @@ TEST_F(SymbolEntryTest, DefaultsFollowTheCatalogueMaskAndTheSlot)
         EXPECT_DOUBLE_EQ(GetSymbolVerticalPosition(e, -1), c.vertical);
         EXPECT_DOUBLE_EQ(GetSymbolExtent(e), c.extent);
     }
+}
+
+// With the built-in parameter set a new chord symbol stands above the staff
+// and its stems, a new syllable below the staff, lower than the heads of
+// notes down to the second ledger line (steps counted from the bottom line
+// 16 up to the top line 24; a syllable's text rises about three steps
+// above its height).
+TEST_F(SymbolEntryTest, TheBuiltInSetPutsChordsAboveAndLyricsBelowTheStaff)
+{
+    Params() = DefaultParameterSet();
+    const auto n = Notes(bar, { 1, 33 });
+    TScoreElement* chord = Enter(bar, n[0], 262);
+    ASSERT_NE(chord, nullptr);
+    EXPECT_GE(GetSymbolVerticalPosition(chord, -1), 24 + 4);
+    Entry.CurrentVerse = 0;
+    TScoreElement* syllable = Enter(bar, n[1], 244);
+    ASSERT_NE(syllable, nullptr);
+    EXPECT_LT(GetSymbolVerticalPosition(syllable, -1) + 3, 12 - 1);
 }
 
 TEST_F(SymbolEntryTest, SymbolsCopyCueSizeOffsetStaffShiftAndLayout)
