@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <climits>
 #include <cmath>
 
 namespace mvd {
@@ -322,6 +323,9 @@ void TTonlinetastform::Relabel(bool force, int inputMode, int keyLayout, int mod
     const TOverlayGeometry g = OverlayGeometry(SizeFactor);
     if (size() != QSize(g.Width, g.Height)) {
         setFixedSize(g.Width, g.Height);
+        // Enlarged where it stands, it stays wholly on the screen.
+        if (isVisible())
+            move(OverlayPlace(pos(), FrameSize(), m_owner.frameGeometry(), ScreenArea()));
         const int statusHeight = StatusBar1->sizeHint().height();
         StatusBar1->setGeometry(0, g.Height - statusHeight, g.Width, statusHeight);
         tastennamenbtn->move(g.Width - tastennamenbtn->width() - 5, 8);
@@ -390,17 +394,52 @@ bool TTonlinetastform::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QPoint OverlayPlace(std::optional<QPoint> remembered, QSize size, const QRect& mainFrame, const QRect& area)
+{
+    QPoint place;
+    if (remembered) {
+        place = *remembered;
+    } else {
+        const int top = mainFrame.bottom() + 1 - size.height();
+        if (mainFrame.right() + 1 + size.width() <= area.right() + 1)
+            place = QPoint(mainFrame.right() + 1, top);
+        else if (mainFrame.left() - size.width() >= area.left())
+            place = QPoint(mainFrame.left() - size.width(), top);
+        else
+            place = QPoint(mainFrame.right() + 1 - size.width(), top);
+    }
+    // A place on a screen that is gone, or a size that grew, comes back
+    // onto this one on every side.
+    const int x = std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int y = std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    return { x, y };
+}
+
+QRect TTonlinetastform::ScreenArea() const
+{
+    if (const QScreen* s = m_owner.screen())
+        return s->availableGeometry();
+    return QRect(0, 0, 1024, 768);
+}
+
+QSize TTonlinetastform::FrameSize() const
+{
+    // The window manager's frame around the keys: before the overlay has
+    // one, as large as the main window's.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : m_owner.frameGeometry().size() - m_owner.size();
+    const TOverlayGeometry g = OverlayGeometry(SizeFactor);
+    return QSize(g.Width, g.Height) + frame.expandedTo(QSize(0, 0));
+}
+
 void TTonlinetastform::FormShow()
 {
-    const TOverlayGeometry g = OverlayGeometry(SizeFactor);
-    QRect area(0, 0, 1024, 768);
-    if (const QScreen* s = m_owner.screen())
-        area = s->availableGeometry();
-    // A place remembered on a screen that is gone comes back onto this one,
-    // on every side.
-    const int x = std::clamp<long long>(Settings.OnlinePosX, area.left(), std::max(area.left(), area.right() + 1 - g.Width));
-    const int y = std::clamp<long long>(Settings.OnlinePosY, area.top(), std::max(area.top(), area.bottom() + 1 - g.Height));
-    move(x, y);
+    // The settings' place of a fresh file means "never shown".
+    std::optional<QPoint> remembered;
+    const TSettings defaults;
+    if (Settings.OnlinePosX != defaults.OnlinePosX || Settings.OnlinePosY != defaults.OnlinePosY)
+        remembered = QPoint(static_cast<int>(std::clamp<int64_t>(Settings.OnlinePosX, INT_MIN / 2, INT_MAX / 2)),
+            static_cast<int>(std::clamp<int64_t>(Settings.OnlinePosY, INT_MIN / 2, INT_MAX / 2)));
+    move(OverlayPlace(remembered, FrameSize(), m_owner.frameGeometry(), ScreenArea()));
     tastennamenbtn->setChecked(Settings.OnlineKeyName);
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -68,6 +69,13 @@ struct TOverlayGeometry {
 // Places and sizes at size factor s; every product rounded half to even.
 TOverlayGeometry OverlayGeometry(double s);
 
+// Where the overlay of the size goes. remembered: the place it had when it
+// was last hidden, or nullopt before the user ever had it on the screen;
+// then it opens beside the main window's frame (right of it, else left of
+// it, bottom edges level; where neither side has room, in the frame's lower
+// right corner). Either way the whole overlay lies in the screen's area.
+QPoint OverlayPlace(std::optional<QPoint> remembered, QSize size, const QRect& mainFrame, const QRect& area);
+
 // The name a key's label shows: the key's text cut before its first blank,
 // else to four characters; keypad keys drop the blank after "Num" first.
 QString OverlayKeyName(TShortCut code);
@@ -96,8 +104,9 @@ public:
     QToolButton* tastennamenbtn = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
-    // FormShow: the remembered place, pulled onto the screen that holds
-    // the main window, and the key names as at start-up.
+    // FormShow: the remembered place (beside the main window the first
+    // time), wholly on the screen that holds the main window, and the key
+    // names as at start-up.
     void FormShow();
     // The close box: remember the place, switch the current view's overlay
     // off; nothing while the main window closes.
@@ -110,6 +119,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The screen area the overlay stays in, and its frame's size there.
+    QRect ScreenArea() const;
+    QSize FrameSize() const;
     Tgrundwindow& m_owner;
     std::array<TShortCut, OverlayKeyCount> m_codes {};
     TOverlayTable m_table;

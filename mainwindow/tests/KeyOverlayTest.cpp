@@ -182,6 +182,31 @@ TEST(KeyOverlay, TableContextListAndMenuInThatOrder)
     EXPECT_EQ(f.Shown(25, 2, 0), nullptr); // no code
 }
 
+TEST(KeyOverlay, PlaceBesideTheMainWindowAndAlwaysOnTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(635, 290);
+    struct TPlaceCase {
+        const char* What;
+        std::optional<QPoint> Remembered;
+        QRect Main;
+        QPoint Expected;
+    };
+    const TPlaceCase cases[] = {
+        { "room on the right", std::nullopt, QRect(100, 100, 900, 700), QPoint(1000, 510) },
+        { "room on the left only", std::nullopt, QRect(1000, 300, 900, 700), QPoint(365, 710) },
+        { "no room beside", std::nullopt, QRect(0, 0, 1920, 1080), QPoint(1285, 790) },
+        { "bottom level would leave the screen", std::nullopt, QRect(100, -400, 600, 500), QPoint(700, 0) },
+        { "remembered", QPoint(40, 50), QRect(0, 0, 800, 600), QPoint(40, 50) },
+        { "remembered beyond the screen", QPoint(2000, 2000), QRect(0, 0, 800, 600), QPoint(1285, 790) },
+        { "remembered on a screen that is gone", QPoint(-5000, -5000), QRect(0, 0, 800, 600), QPoint(0, 0) },
+    };
+    for (const TPlaceCase& c : cases)
+        EXPECT_EQ(OverlayPlace(c.Remembered, size, c.Main, screen), c.Expected) << c.What;
+    // Larger than the screen: its top left corner stays in view.
+    EXPECT_EQ(OverlayPlace(QPoint(300, 300), QSize(3000, 2000), QRect(0, 0, 800, 600), screen), QPoint(0, 0));
+}
+
 TEST(KeyOverlay, EveryActionHasAPictureAtBothSizes)
 {
     test::WidgetApp();
@@ -341,16 +366,29 @@ TEST_F(KeyOverlayWindowTest, PlaceComesBackOntoTheScreenAndTheCloseBoxTurnsOnlyT
 {
     Tgrundwindow& w = StartShown();
     TTonlinetastform& o = *w.Tonlinetastform;
-    // as a fresh settings file gives them
+    // as a fresh settings file gives them: beside the main window, or over
+    // its lower right corner where the screen leaves no room beside it
     o.hide();
     Settings.OnlinePosX = 2000;
     Settings.OnlinePosY = 2000;
     Settings.OnlineKeyName = true;
     w.ShowKeyboardOverlay();
     const QRect area = w.screen()->availableGeometry();
-    EXPECT_EQ(o.x(), area.right() + 1 - o.width());
-    EXPECT_EQ(o.y(), area.bottom() + 1 - o.height());
+    EXPECT_TRUE(area.contains(o.frameGeometry())) << o.x() << "," << o.y();
+    EXPECT_TRUE(o.frameGeometry().adjusted(-1, -1, 1, 1).intersects(w.frameGeometry()));
     EXPECT_TRUE(o.tastennamenbtn->isChecked());
+    // enlarged in the corner of the screen, it moves to stay on it
+    o.move(area.right() + 1 - o.width(), area.bottom() + 1 - o.height());
+    CurrentWork().ParameterSet.SetKeyOverlay(true, 2);
+    w.anzeige_aktualisieren();
+    EXPECT_EQ(o.size(), QSize(857, 351));
+    // (where the screen is narrower than the overlay, its left part shows)
+    const QRect visible = o.frameGeometry().intersected(area);
+    EXPECT_EQ(visible.height(), o.frameGeometry().height()) << o.y() << " in " << area.height();
+    EXPECT_EQ(visible.width(), std::min(o.frameGeometry().width(), area.width())) << o.x() << " in " << area.width();
+    EXPECT_EQ(visible.left(), o.x());
+    CurrentWork().ParameterSet.SetKeyOverlay(true, 1);
+    w.anzeige_aktualisieren();
     // a place on a screen that is gone
     o.hide();
     Settings.OnlinePosX = -5000;
