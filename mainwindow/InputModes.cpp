@@ -18,15 +18,49 @@
 #include "Work.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace mvd {
 
 namespace {
+
+    // A button of the menu bar's corner that is always as wide as the
+    // widest of the captions it shows, in the font and style it has now:
+    // the menu bar gives its corner the font of the desktop's menus, and a
+    // caption measured before would be cut.
+    class TCaptionButton : public QToolButton {
+    public:
+        using QToolButton::QToolButton;
+        QStringList Captions;
+        void Reserve()
+        {
+            const QString shown = text();
+            int widest = 0;
+            for (const QString& caption : Captions) {
+                setText(caption);
+                widest = std::max(widest, sizeHint().width());
+            }
+            setText(shown);
+            widest = std::max(widest, sizeHint().width());
+            setMinimumWidth(widest);
+        }
+
+    protected:
+        void changeEvent(QEvent* event) override
+        {
+            QToolButton::changeEvent(event);
+            if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+                Reserve();
+        }
+    };
 
     constexpr int ParamDefaultKeyLayout = 2021;
     constexpr int ParamTablatureKeyLayout = 2024;
@@ -350,7 +384,8 @@ void Tgrundwindow::BuildModeControls()
     box->setObjectName(QStringLiteral("ModeButtons"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(2, 2, 2, 2);
-    modusbtn = new QToolButton(box);
+    auto* modes = new TCaptionButton(box);
+    modusbtn = modes;
     modusbtn->setObjectName(QStringLiteral("modusbtn"));
     modusbtn->setPopupMode(QToolButton::InstantPopup);
     modusbtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -363,7 +398,8 @@ void Tgrundwindow::BuildModeControls()
             menu_modi->addAction(a);
     modusbtn->setMenu(menu_modi);
     row->addWidget(modusbtn);
-    tastaturlayoutbtn = new QToolButton(box);
+    auto* layouts = new TCaptionButton(box);
+    tastaturlayoutbtn = layouts;
     tastaturlayoutbtn->setObjectName(QStringLiteral("tastaturlayoutbtn"));
     tastaturlayoutbtn->setPopupMode(QToolButton::InstantPopup);
     tastaturlayoutbtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -378,26 +414,20 @@ void Tgrundwindow::BuildModeControls()
     tastaturlayoutbtn->setMenu(menu_Tastatur);
     row->addWidget(tastaturlayoutbtn);
     // The menu bar places its corner only when it is laid out: the buttons
-    // take the room of their longest caption from the start.
-    auto reserve = [](QToolButton* button, const QIcon& icon, const QStringList& captions) {
-        button->setIcon(icon);
-        int widest = 0;
-        for (const QString& caption : captions) {
-            button->setText(caption);
-            widest = std::max(widest, button->sizeHint().width());
-        }
-        button->setMinimumWidth(widest);
-    };
-    QStringList modes = { QStringLiteral("Noteneingabe"), QStringLiteral("Noten einfügen") };
+    // take the room of their longest caption from the start, and again in
+    // the menu bar's font.
+    modes->setIcon(img_win().ForCommand(QStringLiteral("Modus_Schreiben_Actn"), QString()));
+    modes->Captions = { QStringLiteral("Noteneingabe"), QStringLiteral("Noten einfügen") };
     for (const TModeRow& mode : ModeRows)
         if (mode.Caption)
-            modes << QString::fromUtf8(mode.Caption);
-    reserve(modusbtn, img_win().ForCommand(QStringLiteral("Modus_Schreiben_Actn"), QString()), modes);
-    QStringList layouts = { QStringLiteral("Akkordsymbole"), QStringLiteral("Generalbass") };
+            modes->Captions << QString::fromUtf8(mode.Caption);
+    layouts->setIcon(img_win().ForCommand(QStringLiteral("tast_posrichtig_actn"), QString()));
+    layouts->Captions = { QStringLiteral("Akkordsymbole"), QStringLiteral("Generalbass") };
     for (int layout : { 1, 2, 3, 4, 5, 6, 7, 8, 10, 12 })
-        layouts << ToQString(KeyLayoutButton(layout).Caption);
-    reserve(tastaturlayoutbtn, img_win().ForCommand(QStringLiteral("tast_posrichtig_actn"), QString()), layouts);
+        layouts->Captions << ToQString(KeyLayoutButton(layout).Caption);
     menuBar()->setCornerWidget(box, Qt::TopRightCorner);
+    modes->Reserve();
+    layouts->Reserve();
 }
 
 } // namespace mvd

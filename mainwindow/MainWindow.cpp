@@ -518,6 +518,9 @@ void Tgrundwindow::FormShow()
 
     Status(QStringLiteral("Show Main Form"));
     SUPER1->menuAction()->setVisible(false);
+    for (const char* name : { "Transkription_Gitarre_Actn", "Transkription_Laute_Actn" })
+        if (QAction* transcription = FindAction(QString::fromLatin1(name)))
+            transcription->setVisible(false);
     // The analysis comes with the MIDI file import.
     if (QAction* analysis = FindAction(QStringLiteral("MIDIanalyseitem")))
         analysis->setVisible(static_cast<bool>(MidiFileImportHooks().ShowAnalysis));

@@ -1,6 +1,6 @@
 // What a new user meets first: the pictures of the tool bars, tool bars
-// that stay in view in a narrow window, the shipped manual, and greyed
-// commands that say why.
+// that stay in view in a narrow window, the shipped manual, and no menu
+// entry for a transcription the program does not make.
 #include "MainWindowTestSupport.h"
 
 #include "CommandPictures.h"
@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QWidgetAction>
+
+#include <set>
 
 namespace mvd {
 namespace {
@@ -108,27 +110,56 @@ TEST_F(ToolbarsAndHelpTest, TheShippedManualIsFoundByTheDefaultSetting)
     EXPECT_EQ(opened, shipped);
 }
 
-TEST_F(ToolbarsAndHelpTest, AGreyedCommandSaysItIsNotThereYet)
+// The mode buttons in the menu bar's corner show every caption whole, also
+// when the menu bar has the larger font a desktop may give its menus.
+TEST_F(ToolbarsAndHelpTest, TheModeButtonsShowTheirWholeCaption)
 {
     Tgrundwindow& w = Start();
-    // A command no part of this build brings yet.
-    QAction* print = w.FindAction(QStringLiteral("Transkription_Gitarre_Actn"));
-    ASSERT_TRUE(print);
-    ASSERT_FALSE(print->isEnabled());
-    EXPECT_TRUE(print->toolTip().endsWith(QStringLiteral("(noch nicht verfügbar)")));
-    // The menu shows it where the mouse rests on the greyed entry.
-    QMenu* menu = nullptr;
-    for (QObject* o : print->associatedObjects())
-        if (auto* m = qobject_cast<QMenu*>(o))
-            menu = m;
-    ASSERT_TRUE(menu);
-    menu->popup(QPoint(0, 0));
+    test::AddElement(VoiceList().Get(0)->Bars[0], 20, 0);
+    Cursor.Stiak = 0;
+    Cursor.Taak = 0;
+    Cursor.Elak = 0;
+    QFont large = w.menuBar()->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    w.menuBar()->setFont(large);
     QApplication::processEvents();
-    const QPoint at = menu->actionGeometry(print).center();
-    QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
-    QApplication::sendEvent(menu, &help);
-    EXPECT_EQ(QToolTip::text(), print->toolTip());
-    menu->hide();
+    const auto needed = [](const QToolButton* button) {
+        QToolButton measure;
+        measure.setFont(button->font());
+        measure.setIcon(button->icon());
+        measure.setToolButtonStyle(button->toolButtonStyle());
+        measure.setPopupMode(button->popupMode());
+        measure.setText(button->text());
+        return measure.sizeHint().width();
+    };
+    const char* const modes[] = { "Modus_aendern_actn", "Modus_akkordsymbole_actn", "Modus_aendern_actn",
+        "Modus_Liedtext_actn", "Modus_aendern_actn", "Modus_generalbass_actn", "Modus_aendern_actn",
+        "Modus_Einfuegen_Actn" };
+    std::set<QString> captions;
+    for (const char* mode : modes) {
+        w.FindAction(QString::fromLatin1(mode))->setEnabled(true);
+        w.FindAction(QString::fromLatin1(mode))->trigger();
+        QApplication::processEvents();
+        captions.insert(w.modusbtn->text());
+        EXPECT_GE(w.modusbtn->width(), needed(w.modusbtn)) << w.modusbtn->text().toStdString();
+        if (w.tastaturlayoutbtn->isVisible())
+            EXPECT_GE(w.tastaturlayoutbtn->width(), needed(w.tastaturlayoutbtn))
+                << w.tastaturlayoutbtn->text().toStdString();
+    }
+    EXPECT_EQ(captions.size(), 5u);
+}
+
+TEST_F(ToolbarsAndHelpTest, TranscriptionsThatDoNotExistAreNotOffered)
+{
+    Tgrundwindow& w = Start();
+    // Guitar and lute stand in no menu, whatever the refresh does.
+    w.anzeige_aktualisieren();
+    w.UpdateActionStates();
+    for (const char* name : { "Transkription_Gitarre_Actn", "Transkription_Laute_Actn" }) {
+        QAction* transcription = w.FindAction(QString::fromLatin1(name));
+        ASSERT_TRUE(transcription) << name;
+        EXPECT_FALSE(transcription->isVisible()) << name;
+    }
     QMenu* file = w.Datei1;
     // A command that works shows no tooltip in its menu.
     file->popup(QPoint(0, 0));
