@@ -196,7 +196,7 @@ void RemoveRedundantAccidentals(TBar* bar)
         const int code = GetAccidental(e);
         if (!IsNote(e) || code == 0 || code > LastPitchAccidentalCode)
             continue;
-        if (AlterationOfAccidental(code) == GetAlterationBefore(bar, GetPitchStep(e), Pos(e))) {
+        if (AlterationOfAccidental(code) == GetAlterationInForce(bar, GetPitchStep(e), Pos(e))) {
             SetAccidental(e, 0);
             SetSpaceBefore(e, p.SpaceTable(0, 26));
         }

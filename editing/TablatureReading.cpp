@@ -169,7 +169,7 @@ void ReadTablatureBar(TReader reader, const TAccordionInstrument& instrument, TB
         }
         const int accidental = GetAccidental(note);
         if ((accidental == 0 || accidental == 3 || accidental == 8)
-            && AlterationOfAccidental(accidental) != GetAlterationBefore(bar, GetPitchStep(note), GetElementPosition(note)))
+            && AlterationOfAccidental(accidental) != GetAlterationInForce(bar, GetPitchStep(note), GetElementPosition(note)))
             SetAccidental(note, 3);
         SetNoteHeadType(note, 0);
         MoveAttachedMarks(bar, note, GetPitchStep(note));

@@ -325,7 +325,7 @@ bool Tgrundwindow::EnterPitchAsNote(int key, bool sound)
         const int clef = GetClefAndKeyAtElement(bar, Cursor.Stiak, Cursor.Elak, keyByte);
         wanted = KeyAccidentalForStep(ApplyClefOffset(staffStep, clef), keyByte - 8);
     }
-    const int inForce = GetAlterationBefore(bar, staffStep, GetElementPosition(element));
+    const int inForce = GetAlterationInForce(bar, staffStep, GetElementPosition(element));
     if (inForce != wanted && wanted >= -1 && wanted <= 1)
         action_direktaufruf(69 + wanted);
     Entry.SoundSuppressed = false;

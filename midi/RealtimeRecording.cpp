@@ -252,7 +252,7 @@ namespace {
             const int clef = GetClefAndKeyAtElement(bar, voiceIndex, index, keyByte);
             wanted = KeyAccidentalForStep(ApplyClefOffset(GetPitchStep(raw), clef), keyByte - 8);
         }
-        const int inForce = GetAlterationBefore(bar, GetPitchStep(raw), v.Position);
+        const int inForce = GetAlterationInForce(bar, GetPitchStep(raw), v.Position);
         if (inForce != wanted && wanted >= -1 && wanted <= 1) {
             SetAccidental(raw, AccidentalCode(wanted));
             SetSpaceBefore(raw, DefaultSpaceBefore(raw));

@@ -284,6 +284,23 @@ int GetAlterationBefore(TBar* bar, int step, double position, TClefAtPosition cl
     return KeyAccidentalForStep(pitch, KeyInForce(bar, bar->Elements.Count() - 1, position) - 8);
 }
 
+bool AccidentalsHoldForBar()
+{
+    const TWorkHeader& header = WorkHeader();
+    return header.AccidentalsRestOfBar != 0 && (header.HeaderValues[15] & 0x80) == 0;
+}
+
+int GetAlterationInForce(TBar* bar, int step, double position)
+{
+    if (AccidentalsHoldForBar())
+        return GetAlterationBefore(bar, step, position);
+    if (!bar)
+        bar = EmptyBar;
+    const int rounded = static_cast<int>(Round(position));
+    return KeyAccidentalForStep(ApplyClefOffset(step, ClefInForce(bar, rounded)),
+        KeyInForce(bar, bar->Elements.Count() - 1, position) - 8);
+}
+
 TBarAlterationWalk::TBarAlterationWalk(TBar* bar, TClefAtPosition clefAt)
     : m_bar(bar ? bar : EmptyBar)
     , m_clefAt(clefAt)

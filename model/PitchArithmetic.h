@@ -31,6 +31,14 @@ int AlterationOfAccidental(int code);
 // bar's own clef without it).
 using TClefAtPosition = int (*)(TBar* bar, int position);
 int GetAlterationBefore(TBar* bar, int step, double position, TClefAtPosition clefAt = nullptr);
+// Whether an accidental holds for the rest of its bar in the open work, as
+// playback reads it: the work's playback option, unless bit 7 of header
+// value 15 keeps explicit accidentals to their own note.
+bool AccidentalsHoldForBar();
+// The alteration a note without an accidental of its own sounds with: where
+// accidentals hold for the rest of the bar GetAlterationBefore's, otherwise
+// the key signature's alone.
+int GetAlterationInForce(TBar* bar, int step, double position);
 
 // GetAlterationBefore for many notes of one bar whose elements stand in
 // position order, asked at positions that never decrease: the bar is walked

@@ -298,29 +298,38 @@ TEST_F(BarFormattingTest, RedundantAccidentalsAreRemoved)
             fStep = s;
     ASSERT_NE(fStep, 0);
     Params().SetSpaceTable(0, 26, 2);
-
-    bar->Header.Key = 9; // G major
-    TScoreElement* sharp = Note(fStep, 1);
-    SetAccidental(sharp, 2);
-    TScoreElement* natural = Note(fStep, 33);
-    SetAccidental(natural, 3);
-    TScoreElement* again = Note(fStep, 65);
-    SetAccidental(again, 2);
-    FormatBar(bar, Set({ 32 }));
-    EXPECT_EQ(GetAccidental(sharp), 0);
-    EXPECT_EQ(GetSpaceBefore(sharp), 2);
-    EXPECT_EQ(GetAccidental(natural), 3);
-    EXPECT_EQ(GetAccidental(again), 2);
-
-    bar->Elements.Clear();
-    bar->Header.Key = 8; // C major
-    TScoreElement* first = Note(fStep, 1);
-    SetAccidental(first, 2);
-    TScoreElement* repeated = Note(fStep, 33);
-    SetAccidental(repeated, 2);
-    FormatBar(bar, Set({ 32 }));
-    EXPECT_EQ(GetAccidental(first), 2);
-    EXPECT_EQ(GetAccidental(repeated), 0);
+    // Notes on the F step in the key with the accidentals given; with
+    // accidentals for the rest of the bar what the bar gives is redundant,
+    // with accidentals for one note only what the key gives.
+    struct TCase {
+        uint8_t RestOfBar;
+        uint8_t Key;
+        std::vector<int> Accidentals;
+        std::vector<int> Kept;
+    };
+    const TCase cases[] = {
+        { 1, 9, { 2, 3, 2 }, { 0, 3, 2 } }, // G major: f sharp, f, f sharp
+        { 1, 8, { 2, 2 }, { 2, 0 } }, // C major: f sharp twice
+        { 0, 9, { 2, 3, 2 }, { 0, 3, 0 } },
+        { 0, 8, { 2, 3, 2 }, { 2, 0, 2 } },
+    };
+    for (const TCase& c : cases) {
+        WorkHeader().AccidentalsRestOfBar = c.RestOfBar;
+        bar->Elements.Clear();
+        bar->Header.Key = c.Key;
+        std::vector<TScoreElement*> notes;
+        for (size_t i = 0; i < c.Accidentals.size(); ++i) {
+            notes.push_back(Note(fStep, 1 + 32.0 * static_cast<double>(i)));
+            SetAccidental(notes.back(), c.Accidentals[i]);
+        }
+        FormatBar(bar, Set({ 32 }));
+        std::vector<int> kept;
+        for (TScoreElement* n : notes)
+            kept.push_back(GetAccidental(n));
+        EXPECT_EQ(kept, c.Kept) << "rest of bar " << int(c.RestOfBar) << ", key " << int(c.Key);
+        if (c.Kept[0] == 0)
+            EXPECT_EQ(GetSpaceBefore(notes[0]), 2);
+    }
 }
 
 class ReferenceSymbolsTest : public BarFormattingTest {

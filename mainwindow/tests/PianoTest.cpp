@@ -211,9 +211,37 @@ TEST_F(PianoWindowTest, KeySixtyIsMiddleCInEveryClef)
     }
 }
 
+// Without "accidentals for the rest of the bar" each note sounds by its own
+// sign: every altered note carries one and no natural is needed after it.
+// The same holds where playback keeps explicit accidentals to their note
+// (bit 7 of header value 15).
+TEST_F(PianoWindowTest, WithAccidentalsForOneNoteEveryAlteredNoteCarriesItsSign)
+{
+    struct TEntered {
+        int Key;
+        int Alteration; // of the note's own sign
+        bool Sign;
+    };
+    const TEntered keys[] = { { 61, 1, true }, { 61, 1, true }, { 60, 0, false }, { 66, 1, true }, { 65, 0, false } };
+    for (const auto& [restOfBar, ownNote] : { std::pair { 0, 0 }, std::pair { 1, 0x80 } }) {
+        SCOPED_TRACE(restOfBar);
+        Tgrundwindow& w = StartEntry();
+        WorkHeader().AccidentalsRestOfBar = static_cast<uint8_t>(restOfBar);
+        WorkHeader().HeaderValues[15] = static_cast<int16_t>(ownNote);
+        for (const TEntered& k : keys) {
+            ASSERT_TRUE(w.EnterPitchAsNote(k.Key, false)) << k.Key;
+            EXPECT_EQ(GetAccidental(CursorNote()) != 0, k.Sign) << k.Key;
+            EXPECT_EQ(AlterationOfAccidental(GetAccidental(CursorNote())), k.Alteration) << k.Key;
+        }
+        WorkHeader().HeaderValues[15] = 0;
+        Stop();
+    }
+}
+
 TEST_F(PianoWindowTest, TheAccidentalIsCorrectedOnlyWhereTheBarDoesNotGiveIt)
 {
     Tgrundwindow& w = StartEntry();
+    ASSERT_EQ(WorkHeader().AccidentalsRestOfBar, 1) << "a new work holds accidentals for the bar";
     const int undoBefore = UndoList().Count();
     // c sharp where none is in force: one sharp
     ASSERT_TRUE(w.EnterPitchAsNote(61, false));
