@@ -35,6 +35,14 @@ key Tab
 type "Ñ"
 state
 action Modus_aendern_actn
+key ctrl+Home
+action modus_zahlen_actn
+type "3日"
+action Modus_aendern_actn
+key ctrl+Home Right
+action Modus_generalbass_actn
+type "6ü"
+action Modus_aendern_actn
 save $OUT/work.mvd
 SCRIPT
 "$MVD_SCRIPT" new "$OUT/typed.mvs" --frozen-clock > "$OUT/out.txt"
@@ -45,6 +53,8 @@ grep "^state" "$OUT/out.txt" | sed -n 2p | grep -q "	mode=0	.*	undo=Rückgängig
 grep -q "^message	status	„本“ kann nicht in den Liedtext" "$OUT/out.txt"
 grep -q "^message	status	„é“ hat bei der Akkordsymboleingabe keine Bedeutung." "$OUT/out.txt"
 grep -q "^message	status	„Ñ“ hat bei der Akkordsymboleingabe keine Bedeutung." "$OUT/out.txt"
+grep -q "^message	status	„日“ hat bei der Zifferneingabe keine Bedeutung." "$OUT/out.txt"
+grep -q "^message	status	„ü“ hat bei der Generalbasseingabe keine Bedeutung." "$OUT/out.txt"
 ! grep -q "Noch nicht verfügbar" "$OUT/out.txt"
 "$ROUNDTRIP" "$OUT/work.mvd" > "$OUT/dump.txt"
 for syllable in café Häns Ñu "éÉ´\`x" to; do
@@ -55,3 +65,6 @@ test "$(grep -c "element kind 100 " "$OUT/dump.txt")" -eq 5
 grep -q "element kind 75 position 1 attached bytes 0 5 0 0 0 0 0 " "$OUT/dump.txt"
 grep -q "element kind 75 position 33 attached bytes 0 56 2 6 0 0 0 " "$OUT/dump.txt"
 test "$(grep -c "element kind 75 " "$OUT/dump.txt")" -eq 2
+# The number 3 and the figure 6 kept what the keys gave them.
+grep -q "element kind 81 position 1 attached bytes 0 3 " "$OUT/dump.txt"
+grep -q "element kind 106 position 33 attached bytes 0 0 6 " "$OUT/dump.txt"
