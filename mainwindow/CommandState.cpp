@@ -70,6 +70,13 @@ bool IsNoteOrRestKind(const TScoreElement* e)
     return e != DummyElement && kind >= 5 && kind <= 60;
 }
 
+// Paste has something to paste: an entry with content (a voice entry read
+// back from a stream keeps only its kind and caption).
+bool ClipboardHasContent()
+{
+    return ClipboardList().Count() > 0 && EntryHasContent(*ClipboardList()[0]);
+}
+
 const TLayoutItem* CurrentLayoutItem()
 {
     if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count())
@@ -153,7 +160,7 @@ void Tgrundwindow::UpdateActionStates()
     // 1.
     SaveToolbarPositions();
     // 2.
-    s.Enable("EditPaste1", ClipboardList().Count() > 0);
+    s.Enable("EditPaste1", ClipboardHasContent());
     s.Enable("undoAction", UndoList().Count() > 0);
     s.Enable("redoAction", RedoList().Count() > 0);
     // F9 follows the view also where the cursor stands on no bar (a page
@@ -380,7 +387,7 @@ void Tgrundwindow::anzeige_aktualisieren()
     const bool conceptView = Cursor.CurrentLayout < 0;
     // 1.
     for (const char* name : { "werkparamactn", "WerkSpeichernAlsAction", "WerkSpeichernAction", "edit_deleteactn",
-             "EditCopy1", "EditCopySpezial", "EditCut1", "EditPaste1", "Edit_auswahlfiltern_Action",
+             "EditCopy1", "EditCopySpezial", "EditCut1", "Edit_auswahlfiltern_Action",
              "EditauswahltaktActn", "EditauswahlstimmeActn", "EditPLUSActn", "StimmeMetrumDoppeltActn",
              "StimmeMetrumHalbActn", "StimmenparameterActn", "StimmeDupActn", "Transkription_Gitarre_Actn",
              "Transkription_Laute_Actn", "InstrumentSteirActn", "InstrumentClubActn", "InstrumentSchwyzActn",
@@ -398,6 +405,8 @@ void Tgrundwindow::anzeige_aktualisieren()
         s.Enable(name, true);
     if (tastaturlayoutbtn)
         tastaturlayoutbtn->setEnabled(true);
+    // Paste waits for something to paste.
+    s.Enable("EditPaste1", ClipboardHasContent());
     // 2.
     const bool hasLayout = LayoutList().Count() > 0;
     for (const char* name : { "PrintActn", "PDFexportactn", "Layout_Loeschen_Actn", "Layout_gehe_zu_Actn" })
