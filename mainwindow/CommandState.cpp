@@ -314,7 +314,7 @@ void Tgrundwindow::UpdateActionStates()
     }
     // 12.
     s.ShowToolbar("AdvSpeicherToolBar", true);
-    s.Enable("BearbeitenSpeicherDef", !ActiveBuffer().Entries.empty());
+    UpdateMemorySlotCommands();
     // 13. The memory search answers through FindSimilarBar; the signal
     // sounds at every refresh while it finds a bar.
     // The switches follow the search's scope byte in the parameter set.

@@ -354,7 +354,12 @@ public:
     void BearbeitenSpeicherEigenschaftExecute();
     void SetSpeicherNr(int slot);
     void SpeicherPopupPopup();
-    int CurrentMemorySlot = 0;
+    // The enabled states of the drop-down's commands, which the edit menu
+    // offers too: storing needs a selection or a clipboard entry, the others
+    // a filled current slot.
+    void UpdateMemorySlotCommands();
+    // The first slot until a slot's button or drop-down chooses another.
+    int CurrentMemorySlot = 1;
     std::array<QToolButton*, 6> MemorySlotButtons {};
     // The developer menu's information windows and test entries
     // (InfoWindows.cpp). The folder of "clipboard.weg" and "egal.mvb".
