@@ -194,6 +194,10 @@ public:
     void UpdateActionStates();
     void anzeige_aktualisieren();
     void ShowBarPanels();
+    // The cursor stands on a bar of a voice (not on a page item of a layout).
+    bool HasCursorBar() const;
+    // The cursor refresh without a cursor bar.
+    void UpdateStatesWithoutCursorBar();
     void invalid_noten(int depth);
     // First, previous, next or last page of the layout shown (0 to 3); the
     // page button shows the page the cursor stands on.
