@@ -54,3 +54,17 @@ SCRIPT
 "$MVD_SCRIPT" new "$OUT/one.mvs" > "$OUT/one.txt"
 grep -q "^message	question	Diese Stimme wirklich löschen?" "$OUT/one.txt"
 grep -q "^state	voice=-1	.*	layout=0	" "$OUT/one.txt"
+
+# A bar pulled up to the only line (Shift+Enter) finds nothing to take: the
+# step is taken back, and the view lets go of the lines it drew before.
+cat > "$OUT/pull.mvs" <<SCRIPT
+action Layout_Erstellen_Actn
+expect LayoutErstellenForm
+press OKbtn
+click 0 0 2
+key shift+Return
+state
+png $OUT/pull.png
+SCRIPT
+"$MVD_SCRIPT" "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/pull.mvs" > "$OUT/pull.txt"
+grep -q "^state	voice=0	bar=0	element=2	.*	layout=0	.*	undo=Rückgängig: Layout anlegen	" "$OUT/pull.txt"
