@@ -9,7 +9,7 @@
 #   page     the layout with the cursor on a page item, as right after
 #            "Layout erstellen..." (no cursor voice).
 # Each command starts from the same place: the work opened anew and the
-# state made again. Questions, choosers and dialogs are answered carefully
+# state made again; after it the screen is drawn anew. Questions, choosers and dialogs are answered carefully
 # (--careful). Fails on an internal error, an abort or a run that does not
 # end in time. Run by the script tests with MVD_SCRIPT, FIXTURES and OUT.
 set -eu
@@ -70,6 +70,8 @@ while read -r name; do
     echo "open $OUT/work.mvd"
     [ -z "$steps" ] || printf '%s\n' "$steps"
     echo "action $name"
+    # The screen drawn anew from what the command left (Shift+Space).
+    echo "key shift+space"
 done < "$OUT/commands.txt" > "$OUT/sweep.mvs"
 echo state >> "$OUT/sweep.mvs"
 mkdir -p "$OUT/scratch"
