@@ -146,6 +146,10 @@ static void MoveBarBetweenLines(Tgrundwindow& w, bool push, const char* caption)
     // the step that recorded nothing goes again.
     if (!push && line->BarEntries.size() == before) {
         redo.RevertNewestAndPutBack();
+        // Going back rebuilt the item list: the view drops what it knew of
+        // the old one (its lines and the cursor's sheet) before it paints.
+        w.invalid_noten(1);
+        w.screen_invalidate();
         return;
     }
     ComputePageBreaks(items, Cursor.aktzeile);
