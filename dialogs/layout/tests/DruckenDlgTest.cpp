@@ -327,7 +327,9 @@ TEST_F(DruckenDlgTest, TheChosenLayoutsArePrinted)
         EXPECT_EQ(Cursor.LastLayout, 0) << c.Case;
         EXPECT_EQ(Cursor.CurrentLayout, 0) << c.Case;
     }
-    // A print file: the chooser's name goes to the printer target.
+    // A print file: the chooser proposes the work's title and its name
+    // goes to the printer target.
+    WorkHeader().Title = "St\xE4ndchen";
     TPrintRequest request = PrintDialogDefaults();
     request.ToFile = 1;
     Settings.Folders[4] = dir.path().toStdString();
@@ -336,7 +338,8 @@ TEST_F(DruckenDlgTest, TheChosenLayoutsArePrinted)
     ASSERT_EQ(choices.size(), 1u);
     EXPECT_EQ(choices[0].Title, "Ausdruck in Datei");
     EXPECT_EQ(choices[0].DefaultSuffix, "prn");
-    EXPECT_EQ(choices[0].Folder, dir.path().toStdString());
+    EXPECT_EQ(choices[0].ProposedName, "St\u00e4ndchen.prn");
+    EXPECT_EQ(choices[0].Folder, dir.path().toStdString() + "/");
     EXPECT_EQ(jobs.back().OutputFile.toStdString(), chosen);
     Settings.Folders[4].clear();
 }
