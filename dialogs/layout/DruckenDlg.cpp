@@ -407,6 +407,10 @@ bool TDruckenDlg::StoreValues()
     r.ShiftY = NumberOf(EVerschiebVertik, 0);
     r.Layouts = SelectedLayouts();
     Request = r;
+    // The queue shown is the queue that prints, also the one the dialog
+    // chose itself (no printer chosen before, or none by default).
+    if (CDruckername->currentIndex() >= 0)
+        SelectedPrinter() = CDruckername->currentText();
     return true;
 }
 
