@@ -11,6 +11,7 @@
 #include "LayoutItems.h"
 #include "LayoutManagement.h"
 #include "LineBreaking.h"
+#include "OutputChoosers.h"
 #include "PageBreaking.h"
 #include "PageItemOpeners.h"
 #include "PageOutput.h"
@@ -359,7 +360,7 @@ void Tgrundwindow::WMFexportActnExecute()
     choice.Title = "Seite als EMF speichern";
     choice.Filter = "Windows Metafile (*.emf)";
     choice.DefaultSuffix = "emf";
-    choice.Folder = Settings.Folders[3];
+    choice.Folder = OutputFolder(Settings.Folders[3]);
     choice.ProposedName = ToQString(PageFileName(layout->LayoutName)).toStdString();
     const std::string path = MainWindowHooks().ChooseFile(choice);
     if (path.empty())

@@ -400,8 +400,10 @@ public:
     void Shape1MouseDown(int tag);
     void Shape1MouseUp(int tag);
     // Enters the note number at the cursor; true when the engine entered it.
-    bool EnterPitchAsNote(int key, bool sound);
-    void HandleStepPitchMessage(int key);
+    // joinsChord: into the chord at the cursor (a MIDI key pressed while
+    // others were held).
+    bool EnterPitchAsNote(int key, bool sound, bool joinsChord = false);
+    void HandleStepPitchMessage(int key, bool joinsChord = false);
     void anzeige_klaviatur_actnExecute();
     void Instrumentenbelegungzeigen1Click();
     // "first-last" of the keys shown; empty when the piano is hidden.

@@ -597,6 +597,17 @@ void ClickAt(QWidget* control, QPoint point, const TClickModifiers& mods)
             break;
         }
     QWidget* target = TargetAt(control, point);
+    // A click of the user's gives the focus to the first widget from the one
+    // clicked up to its window that takes it by clicking (a field of a tool
+    // bar, an edit of a dialog); a sent click does not.
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (w->isWindow())
+            break;
+    }
     Click(target, point, mods);
 }
 
