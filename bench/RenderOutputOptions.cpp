@@ -269,6 +269,7 @@ int RunRenderOutput(int argc, char** argv)
         if (message.empty())
             message = text;
     };
+    MainWindowHooks().ShowWarning = MainWindowHooks().ShowMessage;
     // A new layout is made as the layout-creation command makes one.
     if (o.NewLayout)
         o.Layout = AppendNewLayout();

@@ -291,6 +291,7 @@ bool OpenToolInput(const std::string& path)
     }
     InstallEditingHooks();
     MainWindowHooks().ShowMessage = PrintMessage;
+    MainWindowHooks().ShowWarning = PrintMessage;
     MainWindowHooks().ImportMusicXml = [](const std::string& file) { return ImportMusicXml(file); };
     StartSilentWork();
     if (UpperExtension(path) == "CAP")

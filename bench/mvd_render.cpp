@@ -123,6 +123,7 @@ int main(int argc, char** argv)
         if (message.empty())
             message = text;
     };
+    mvd::MainWindowHooks().ShowWarning = mvd::MainWindowHooks().ShowMessage;
     // MusicXML and capella files are opened as mvd_convert opens them and
     // drawn from a work file of their own.
     std::string work = in;

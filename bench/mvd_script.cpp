@@ -3,7 +3,7 @@
 // user would give them, printing what the program says. The step table is
 // in the README.
 // mvd_script IN.mvd|IN.xml|new SCRIPT|- [--size WxH] [--keyboard N]
-//            [--frozen-clock] [--settings DIR] [--midi-log]
+//            [--frozen-clock] [--settings DIR] [--midi-log] [--careful]
 #include "AppPaths.h"
 #include "ChangeDetection.h"
 #include "MainWindow.h"
@@ -43,7 +43,7 @@ int Usage(const std::string& reason)
 {
     std::cerr << "mvd_script: " << reason << "\n"
               << "Aufruf: mvd_script WERK.mvd|WERK.xml|new SKRIPT|- [--size BxH] [--keyboard N]\n"
-                 "                  [--frozen-clock] [--settings ORDNER] [--midi-log]\n";
+                 "                  [--frozen-clock] [--settings ORDNER] [--midi-log] [--careful]\n";
     return 1;
 }
 
@@ -55,6 +55,7 @@ struct TCommandLine {
     int Keyboard = 0;
     bool FrozenClock = false;
     bool MidiLog = false;
+    bool Careful = false;
     std::string Settings;
 };
 
@@ -81,6 +82,8 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& line, std::string& re
             line.FrozenClock = true;
         } else if (arg == "--midi-log") {
             line.MidiLog = true;
+        } else if (arg == "--careful") {
+            line.Careful = true;
         } else if (arg == "--settings") {
             if (!(v = value()) || !*v) {
                 reason = "--settings takes a folder";
@@ -186,6 +189,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     int result = 1;
+    bool internalError = false;
     {
         int qtArgc = 1;
         TMelvardApplication app(qtArgc, argv);
@@ -218,6 +222,8 @@ int main(int argc, char** argv)
         }
 
         script::TScriptRunner runner(std::move(steps), line.Keyboard);
+        runner.SetCareful(line.Careful);
+        app.OnCaughtException = [&runner](const QString& text) { runner.InternalError(text); };
         TMessageService::Instance().SetScript([&runner](const TMessageRecord& record) { return runner.AnswerMessage(record); });
         {
             Tgrundwindow window(options);
@@ -243,6 +249,8 @@ int main(int argc, char** argv)
                 window.activateWindow();
                 for (int i = 0; i < 50 && window.PaintCount == 0; ++i)
                     script::Settle();
+                // Windows the start file brings along stay the script's.
+                runner.ForgetWindows();
                 bool opened = true;
                 if (!input.empty()) {
                     // A refused open leaves the new work as it was.
@@ -265,8 +273,18 @@ int main(int argc, char** argv)
             }
         }
         TMessageService::Instance().SetScript({});
+        app.OnCaughtException = nullptr;
+        internalError = runner.HadInternalError();
     }
     if (temporary)
         fs::remove_all(folder, ec);
+    if (internalError) {
+        // An exception that crossed the toolkit's frames on its way to the
+        // guard left their cleanups undone; the run has failed with its
+        // text, and the leak check at exit would turn that into an abort.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     return result;
 }

@@ -17,7 +17,7 @@
 
 namespace mvd {
 
-QButtonGroup* BuildCountKindGroup(QWidget* parent, QGridLayout* grid, int firstRow)
+QButtonGroup* BuildCountKindGroup(QWidget* parent, QGridLayout* grid, int firstRow, const QString& name)
 {
     static const std::array<QString, 4> Items = {
         QStringLiteral("durchlaufende Taktzählung (§)"),
@@ -26,8 +26,10 @@ QButtonGroup* BuildCountKindGroup(QWidget* parent, QGridLayout* grid, int firstR
         QStringLiteral("Marker (M)"),
     };
     auto* group = new QButtonGroup(parent);
+    group->setObjectName(name);
     for (int i = 0; i < static_cast<int>(Items.size()); ++i) {
         auto* button = new QRadioButton(Items[static_cast<size_t>(i)], parent);
+        button->setObjectName(name + QString::number(i));
         group->addButton(button, i);
         grid->addWidget(button, firstRow + i, 0, 1, 3);
     }
@@ -39,7 +41,8 @@ QWidget* BuildOkCancel(QDialog* dialog)
 {
     auto* box = new QDialogButtonBox(dialog);
     QPushButton* ok = box->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    box->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    ok->setObjectName(QStringLiteral("OKbtn"));
+    box->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancelbtn"));
     ok->setDefault(true);
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

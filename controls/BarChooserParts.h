@@ -13,9 +13,11 @@ namespace mvd {
 class TSpinEdit_frame;
 
 // The four kinds of count as radio buttons (ids 0-3, the first checked),
-// one per row of the grid from firstRow on.
-QButtonGroup* BuildCountKindGroup(QWidget* parent, QGridLayout* grid, int firstRow);
-// "&OK" (default) and "Abbrechen" wired to the dialog.
+// one per row of the grid from firstRow on, named after the group with
+// their item number ("RZaehlungsartVon0" ...).
+QButtonGroup* BuildCountKindGroup(QWidget* parent, QGridLayout* grid, int firstRow, const QString& name);
+// "&OK" (default, "OKbtn") and "Abbrechen" ("cancelbtn") wired to the
+// dialog.
 QWidget* BuildOkCancel(QDialog* dialog);
 // Bounds first, then the value, its text and the up/down position.
 void SetSpinFrame(TSpinEdit_frame* frame, int minimum, int maximum, int value);

@@ -27,14 +27,20 @@ struct TSide {
     QLabel* Running;
 };
 
-QWidget* BuildSide(QWidget* parent, const QString& numberCaption, TSide& side)
+// One end of the range; its controls are named with the end's suffix ("Von"
+// or "Bis") as the form names them.
+QWidget* BuildSide(QWidget* parent, const QString& numberCaption, const QString& end, TSide& side)
 {
     auto* panel = new QGroupBox(parent);
+    panel->setObjectName(QStringLiteral("Panel") + end);
     auto* grid = new QGridLayout(panel);
-    side.Kind = BuildCountKindGroup(panel, grid, 0);
+    side.Kind = BuildCountKindGroup(panel, grid, 0, QStringLiteral("RZaehlungsart") + end);
     side.Section = new TSpinEdit_frame(panel);
+    side.Section->SetNames(QStringLiteral("FSatz") + end + QStringLiteral("Nr"));
     side.Number = new TSpinEdit_frame(panel);
+    side.Number->SetNames(QStringLiteral("F") + end.toLower() + QStringLiteral("Nr"));
     side.Running = new QLabel(QStringLiteral("§ 0"), panel);
+    side.Running->setObjectName(QStringLiteral("L") + end + QStringLiteral("TaktNr"));
     grid->addWidget(new QLabel(QStringLiteral("Satz:"), panel), 4, 0);
     grid->addWidget(side.Section, 4, 1);
     grid->addWidget(new QLabel(numberCaption, panel), 5, 0);
@@ -49,12 +55,13 @@ QWidget* BuildSide(QWidget* parent, const QString& numberCaption, TSide& side)
 TTaktBerAuswaehlenForm::TTaktBerAuswaehlenForm(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("TaktBerAuswaehlenForm"));
     setWindowTitle(QStringLiteral("Takt auswählen"));
     TSide from{};
     TSide to{};
     auto* sides = new QHBoxLayout;
-    sides->addWidget(BuildSide(this, QStringLiteral("von Nummer:"), from));
-    sides->addWidget(BuildSide(this, QStringLiteral("bis Nummer:"), to));
+    sides->addWidget(BuildSide(this, QStringLiteral("von Nummer:"), QStringLiteral("Von"), from));
+    sides->addWidget(BuildSide(this, QStringLiteral("bis Nummer:"), QStringLiteral("Bis"), to));
     RZaehlungsartVon = from.Kind;
     FSatzVonNr = from.Section;
     FvonNr = from.Number;
@@ -65,6 +72,7 @@ TTaktBerAuswaehlenForm::TTaktBerAuswaehlenForm(QWidget* parent)
     LBisTaktNr = to.Running;
 
     LKurzschrift = new QLabel(QStringLiteral("S1,1-G2"), this);
+    LKurzschrift->setObjectName(QStringLiteral("LKurzschrift"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Kurzschrift:"), this));
     bottom->addWidget(LKurzschrift, 1);

@@ -67,6 +67,13 @@ void TBarReferenceFrame::SetShorthandHint()
     ETaktbereich->setToolTip(ShorthandHintText());
 }
 
+void TBarReferenceFrame::SetNames(const QString& name)
+{
+    setObjectName(name);
+    ETaktbereich->setObjectName(name + QStringLiteral("ETaktbereich"));
+    Auswaehlen->setObjectName(name + QStringLiteral("Auswaehlen"));
+}
+
 std::string TBarReferenceFrame::TextBytes() const
 {
     // One byte per UTF-16 unit, so that positions stay those of the edit.

@@ -22,6 +22,9 @@ public:
     QLineEdit* ETaktbereich = nullptr;
 
     void SetShorthandHint();
+    // Names the frame NAME and its parts NAMEETaktbereich and NAMEAuswaehlen,
+    // so that a form with two frames reaches each part by a name of its own.
+    void SetNames(const QString& name);
     // The edit's change event; the frames do nothing with it.
     void ETaktbereichChange() {}
     // A typed character; true when the frame used or dropped it.

@@ -42,12 +42,16 @@ void SetCountEdit(TSpinEditEx* edit, int minimum, int maximum, int value)
 TTaktAuswaehlenForm::TTaktAuswaehlenForm(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("TaktAuswaehlenForm"));
     setWindowTitle(QStringLiteral("Takt auswählen"));
     auto* panel = new QGroupBox(this);
+    panel->setObjectName(QStringLiteral("PanelVon"));
     auto* grid = new QGridLayout(panel);
-    RZaehlungsartVon = BuildCountKindGroup(panel, grid, 0);
+    RZaehlungsartVon = BuildCountKindGroup(panel, grid, 0, QStringLiteral("RZaehlungsartVon"));
     SSatzVonNr = MakeCountEdit(panel);
+    SSatzVonNr->setObjectName(QStringLiteral("SSatzVonNr"));
     SVonNr = MakeCountEdit(panel);
+    SVonNr->setObjectName(QStringLiteral("SVonNr"));
     grid->addWidget(new QLabel(QStringLiteral("Satz:"), panel), 4, 0);
     grid->addWidget(SSatzVonNr, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Nummer:"), panel), 5, 0);
@@ -55,6 +59,7 @@ TTaktAuswaehlenForm::TTaktAuswaehlenForm(QWidget* parent)
     grid->setColumnStretch(1, 1);
 
     Kurzschrift = new QLabel(QStringLiteral("S1,1-G2"), this);
+    Kurzschrift->setObjectName(QStringLiteral("Kurzschrift"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Kurzschrift:"), this));
     bottom->addWidget(Kurzschrift, 1);

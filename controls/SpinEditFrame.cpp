@@ -53,6 +53,15 @@ TUpDown::TUpDown(QWidget* parent)
     connect(m_down, &QToolButton::clicked, this, [this] { Click(-1); });
 }
 
+void TSpinEdit_frame::SetNames(const QString& name)
+{
+    setObjectName(name);
+    EWert->setObjectName(name + QStringLiteral("EWert"));
+    UpDown->setObjectName(name + QStringLiteral("UpDown"));
+    UpDown->UpButton()->setObjectName(name + QStringLiteral("Up"));
+    UpDown->DownButton()->setObjectName(name + QStringLiteral("Down"));
+}
+
 void TUpDown::Click(int direction)
 {
     const int64_t wanted = static_cast<int64_t>(m_position) + direction;

@@ -57,6 +57,11 @@ public:
     void UpDownChangingEx(bool& allowChange, int newPosition);
     void FrameEnter();
 
+    // Names the frame and its parts after it: NAME, NAMEEWert, NAMEUpDown
+    // with its arrows NAMEUp and NAMEDown, so that a form holding several
+    // frames reaches each part by a name of its own.
+    void SetNames(const QString& name);
+
     // Called after the frame's own handlers, so that an owner can react.
     std::function<void()> OnEWertChange;
     std::function<void()> OnUpDownChanged;

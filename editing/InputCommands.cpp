@@ -86,15 +86,17 @@ void RestoreLayerCountAfterToggle()
 
 void MidiNote(TCommand& c)
 {
-    const bool wasOn = Entry.ChordToggle;
-    Entry.ChordToggle = Entry.ChordToggle || MidiKeysHeld.load() > 1;
-    if (Entry.ChordToggle && !wasOn)
-        Entry.SavedLayerCount = ParameterSet().EntryLayerCount();
+    // A key pressed while others were held joins their chord; a key pressed
+    // with every other key up starts a new note or chord. The MIDI input
+    // decides that when the key goes down: by the time the key is entered
+    // here the keys may long be up. The chord/voice toggle of the keyboard
+    // lasts for one note, as for pitch keys.
+    const bool toggled = Entry.ChordToggle;
     if (Modes.InputMode == 1 && IsReferenceAtCursor(c))
         MainWindowHooks().warnung(ReferencePitchText);
-    bool chord = Entry.ChordToggle;
+    bool chord = toggled || Entry.MidiKeyJoinsChord;
     EnterNoteOrRest(c.Code, 3, c.Layout, chord, c.Result);
-    if (Entry.ChordToggle && MidiKeysHeld.load() < 2)
+    if (toggled)
         RestoreLayerCountAfterToggle();
     MainWindowHooks().screen_invalidate();
 }

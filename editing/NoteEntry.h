@@ -12,8 +12,8 @@ struct TInputCommandResult;
 
 // Staff step of a pitch key (mode 0) or MIDI key (mode 3) at the cursor.
 int32_t PitchFromInputKey(int code, int mode);
-// chordFlag: ChordEntry, or ChordToggle for a MIDI chord; recomputed from
-// the layer count afterwards.
+// chordFlag: ChordEntry, or for a MIDI key the toggle or the chord of the
+// keys held; recomputed from the layer count afterwards.
 void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputCommandResult& result);
 
 } // namespace mvd

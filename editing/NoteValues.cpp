@@ -281,7 +281,8 @@ int ResetInputCursorState()
     Entry.NextNoteInNewBar = false;
     Entry.LayerClosed.fill(false);
     Entry.ChordEntry = EntryLayerCount() == 0;
-    TVoice* voice = VoiceList().Get(Cursor.Stiak);
+    // A layout shown with the cursor on a page item has no cursor voice.
+    TVoice* voice = Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count() ? VoiceList()[Cursor.Stiak] : nullptr;
     TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
     if (voice && voice->Bars.Count() <= 1 && cursorBar->Elements.Count() == 0) {
         MainWindowHooks().SetInputMode(0, 1, -1, Modes.KeyLayout);

@@ -70,6 +70,13 @@ bool IsNoteOrRestKind(const TScoreElement* e)
     return e != DummyElement && kind >= 5 && kind <= 60;
 }
 
+// Paste has something to paste: an entry with content (a voice entry read
+// back from a stream keeps only its kind and caption).
+bool ClipboardHasContent()
+{
+    return ClipboardList().Count() > 0 && EntryHasContent(*ClipboardList()[0]);
+}
+
 const TLayoutItem* CurrentLayoutItem()
 {
     if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count())
@@ -83,6 +90,16 @@ const TLayoutItem* CurrentLayoutItem()
 } // namespace
 
 namespace {
+
+// The commands that act at the cursor bar or element: disabled while the
+// cursor stands on no bar. Both refreshes leave them so.
+const char* const CursorBarCommands[] = { "Modus_nachschlag_actn", "modus_vorschlag_actn", "Transposition_Actn",
+    "Transkription_Steirische_Actn", "Transkription_Clubmodell_Actn", "Transkription_Schwyzeroergeli_Actn",
+    "Trans_zaez_durck_actn", "Trans_zaez_zug_actn", "Trans_takt_druck_actn", "trans_takt_zug_actn",
+    "trans_alternative_actn", "Trans_takt_neu_actn", "Trans_takt_neuFIX_actn", "Taktzahlen_Actn",
+    "transdarstellungaendern_actn", "ruecktrans_actn", "xoleactn", "eingabe_notenwertaktuellactn", "DupLastTaktActn",
+    "eingabe_takt_abschlactn", "EingabenoteNachVornActn", "EingabenoteNachHintenActn", "MemoryTaktEinfgActn",
+    "Abbreviatur_actn", "ReAbbreviatur_Actn" };
 
 // The state setters name actions by their object name; an action a later
 // part adds is simply not there yet.
@@ -135,6 +152,60 @@ struct TStateSetter {
     }
 };
 
+// Steps 7 to 9 of the cursor refresh: the system-line commands, the
+// captions of the parameter and delete commands, and the keys and states
+// that follow the view. They hold with and without a cursor voice.
+void UpdateViewCommandStates(const TStateSetter& s)
+{
+    // 7.
+    s.Enable("layout_sonderformat_loeschenActn", false);
+    s.Enable("layout_systemzeile_ausblendenActn", false);
+    const bool conceptView = Cursor.CurrentLayout < 0;
+    const TLayoutItem* item = conceptView ? nullptr : CurrentLayoutItem();
+    const TSystemLine* line = item && item->Kind == 2 ? item->As<TSystemLine>() : nullptr;
+    if (line) {
+        bool special = false;
+        int hidden = 0;
+        for (const TLineStaffEntry& staff : line->StaffEntries) {
+            special = special || staff.HiddenByUser || staff.HiddenEmpty || staff.DistanceCorrection != 0;
+            hidden += staff.HiddenByUser || staff.HiddenEmpty ? 1 : 0;
+        }
+        if (!line->StaffEntries.empty())
+            s.Enable("layout_sonderformat_loeschenActn", special);
+        // A line without bar entries has no sheet to count staves on.
+        if (!line->BarEntries.empty()) {
+            Cursor.LO_taktzeiger
+                = std::clamp<int32_t>(Cursor.LO_taktzeiger, 0, static_cast<int32_t>(line->BarEntries.size()) - 1);
+            const TSystemDef* sheet = FindSystemDefInLayout(
+                Cursor.CurrentLayout, line->BarEntries[static_cast<size_t>(Cursor.LO_taktzeiger)].SheetId);
+            if (sheet && sheet->Staves.Count() - hidden >= 2)
+                s.Enable("layout_systemzeile_ausblendenActn", true);
+        }
+    }
+    // 8.
+    if (conceptView || line) {
+        s.Caption("parameter_Action", "Symbolparameter...");
+        s.Caption("edit_deleteactn", "Symbole löschen...");
+    } else if (item && item->Kind == 15) {
+        s.Caption("parameter_Action", "Schriftblock bearbeiten...");
+        s.Caption("edit_deleteactn", "Schriftblock löschen...");
+    } else {
+        s.Caption("parameter_Action", "Layoutelement bearbeiten...");
+        s.Caption("edit_deleteactn", "Layoutelement löschen...");
+    }
+    s.Enable("Layout_element_edit_actn", !conceptView && item && !line);
+    // 9.
+    s.Keys("Konzeptdarstellung_Aendern_Actn", conceptView ? (VK_F1 + 8) : 0);
+    s.Enable("Konzeptdarstellung_Aendern_Actn", conceptView);
+    s.Keys("Layoutbogen_Aendern_Actn", conceptView ? 0 : (VK_F1 + 8));
+    s.Enable("Layoutbogen_Aendern_Actn", !conceptView && line);
+    s.Enable("Umbruchuebersicht_Actn", !conceptView);
+    s.Enable("Layout_taktschiebenActn", !conceptView && line);
+    s.Enable("Layout_taktholenActn", !conceptView && line);
+    s.Keys("MemoryTaktEinfgActn", conceptView ? (VK_F1 + 7) : 0);
+    s.Keys("Textblock_Einfuegen_Actn", conceptView ? 0 : (VK_F1 + 7));
+}
+
 void SetKeys(TAction* action, TShortCut primary, std::vector<TShortCut> secondary)
 {
     if (!action)
@@ -153,22 +224,18 @@ void Tgrundwindow::UpdateActionStates()
     // 1.
     SaveToolbarPositions();
     // 2.
-    s.Enable("EditPaste1", ClipboardList().Count() > 0);
+    s.Enable("EditPaste1", ClipboardHasContent());
     s.Enable("undoAction", UndoList().Count() > 0);
     s.Enable("redoAction", RedoList().Count() > 0);
-    // F9 follows the view also where the cursor stands on no bar (a page
-    // item of a layout): the line's sheet command waits for a line below.
-    const bool showingConcept = Cursor.CurrentLayout < 0;
-    s.Keys("Konzeptdarstellung_Aendern_Actn", showingConcept ? (VK_F1 + 8) : 0);
-    s.Enable("Konzeptdarstellung_Aendern_Actn", showingConcept);
-    s.Keys("Layoutbogen_Aendern_Actn", showingConcept ? 0 : (VK_F1 + 8));
-    s.Enable("Layoutbogen_Aendern_Actn", false);
-    // 3.
-    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count())
+    // 3. Without a cursor bar (a layout shown with the cursor on a page
+    // item) the commands at the cursor wait for one, while the page items,
+    // the layout's commands and the captions follow the view.
+    if (!HasCursorBar()) {
+        UpdateStatesWithoutCursorBar();
+        RestoreToolbarPositions();
         return;
+    }
     TVoice* voice = VoiceList()[Cursor.Stiak];
-    if (Cursor.Taak > voice->Bars.Count() - 1)
-        return;
     // 4.
     const bool conceptView = Cursor.CurrentLayout < 0;
     TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
@@ -228,52 +295,8 @@ void Tgrundwindow::UpdateActionStates()
         grace->Enabled = GetCueSize(element) && IsNoteKind(element) && value >= 5 && value <= 9;
     }
     s.Enable("eingabe_takt_abschlactn", noteEntry);
-    // 7.
-    s.Enable("layout_sonderformat_loeschenActn", false);
-    s.Enable("layout_systemzeile_ausblendenActn", false);
-    const TLayoutItem* item = conceptView ? nullptr : CurrentLayoutItem();
-    const TSystemLine* line = item && item->Kind == 2 ? item->As<TSystemLine>() : nullptr;
-    if (line) {
-        bool special = false;
-        int hidden = 0;
-        for (const TLineStaffEntry& staff : line->StaffEntries) {
-            special = special || staff.HiddenByUser || staff.HiddenEmpty || staff.DistanceCorrection != 0;
-            hidden += staff.HiddenByUser || staff.HiddenEmpty ? 1 : 0;
-        }
-        if (!line->StaffEntries.empty())
-            s.Enable("layout_sonderformat_loeschenActn", special);
-        // A line without bar entries has no sheet to count staves on.
-        if (!line->BarEntries.empty()) {
-            Cursor.LO_taktzeiger
-                = std::clamp<int32_t>(Cursor.LO_taktzeiger, 0, static_cast<int32_t>(line->BarEntries.size()) - 1);
-            const TSystemDef* sheet = FindSystemDefInLayout(
-                Cursor.CurrentLayout, line->BarEntries[static_cast<size_t>(Cursor.LO_taktzeiger)].SheetId);
-            if (sheet && sheet->Staves.Count() - hidden >= 2)
-                s.Enable("layout_systemzeile_ausblendenActn", true);
-        }
-    }
-    // 8.
-    if (conceptView || line) {
-        s.Caption("parameter_Action", "Symbolparameter...");
-        s.Caption("edit_deleteactn", "Symbole löschen...");
-    } else if (item && item->Kind == 15) {
-        s.Caption("parameter_Action", "Schriftblock bearbeiten...");
-        s.Caption("edit_deleteactn", "Schriftblock löschen...");
-    } else {
-        s.Caption("parameter_Action", "Layoutelement bearbeiten...");
-        s.Caption("edit_deleteactn", "Layoutelement löschen...");
-    }
-    s.Enable("Layout_element_edit_actn", !conceptView && item && !line);
-    // 9.
-    s.Keys("Konzeptdarstellung_Aendern_Actn", conceptView ? (VK_F1 + 8) : 0);
-    s.Enable("Konzeptdarstellung_Aendern_Actn", conceptView);
-    s.Keys("Layoutbogen_Aendern_Actn", conceptView ? 0 : (VK_F1 + 8));
-    s.Enable("Layoutbogen_Aendern_Actn", !conceptView && line);
-    s.Enable("Umbruchuebersicht_Actn", !conceptView);
-    s.Enable("Layout_taktschiebenActn", !conceptView && line);
-    s.Enable("Layout_taktholenActn", !conceptView && line);
-    s.Keys("MemoryTaktEinfgActn", conceptView ? (VK_F1 + 7) : 0);
-    s.Keys("Textblock_Einfuegen_Actn", conceptView ? 0 : (VK_F1 + 7));
+    // 7. to 9.
+    UpdateViewCommandStates(s);
     // 10.
     if (Modes.InputMode == 3 || Modes.KeyLayout == 7) {
         for (const char* name : { "Modus_akkordsymbole_actn", "modus_zahlen_actn", "Modus_generalbass_actn" })
@@ -307,7 +330,7 @@ void Tgrundwindow::UpdateActionStates()
     }
     // 12.
     s.ShowToolbar("AdvSpeicherToolBar", true);
-    s.Enable("BearbeitenSpeicherDef", !ActiveBuffer().Entries.empty());
+    UpdateMemorySlotCommands();
     // 13. The memory search answers through FindSimilarBar; the signal
     // sounds at every refresh while it finds a bar.
     // The switches follow the search's scope byte in the parameter set.
@@ -356,6 +379,34 @@ void Tgrundwindow::UpdateActionStates()
     RestoreToolbarPositions();
 }
 
+bool Tgrundwindow::HasCursorBar() const
+{
+    return Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count()
+        && Cursor.Taak <= VoiceList()[Cursor.Stiak]->Bars.Count() - 1;
+}
+
+void Tgrundwindow::UpdateStatesWithoutCursorBar()
+{
+    const TStateSetter s { *this };
+    for (const char* name : CursorBarCommands)
+        s.Enable(name, false);
+    s.ShowToolbar("AdvTranskriptionsbar", false);
+    if (Cinstrudef) {
+        const QSignalBlocker quiet(Cinstrudef);
+        Cinstrudef->clear();
+    }
+    if (TAction* grace = KeyActions.GraceNoteAction)
+        grace->Enabled = false;
+    UpdateViewCommandStates(s);
+    UpdateMemorySlotCommands();
+    if (!RecordingPanelsHeld()) {
+        m_panels[0]->setText(ToQString(WorkHeader().Title));
+        for (int i = 1; i <= 3; ++i)
+            m_panels[i]->clear();
+    }
+    UpdateKeyboardBox();
+}
+
 // Panels 2 and 3: the cursor bar's running index and number, its movement.
 void Tgrundwindow::ShowBarPanels()
 {
@@ -380,7 +431,7 @@ void Tgrundwindow::anzeige_aktualisieren()
     const bool conceptView = Cursor.CurrentLayout < 0;
     // 1.
     for (const char* name : { "werkparamactn", "WerkSpeichernAlsAction", "WerkSpeichernAction", "edit_deleteactn",
-             "EditCopy1", "EditCopySpezial", "EditCut1", "EditPaste1", "Edit_auswahlfiltern_Action",
+             "EditCopy1", "EditCopySpezial", "EditCut1", "Edit_auswahlfiltern_Action",
              "EditauswahltaktActn", "EditauswahlstimmeActn", "EditPLUSActn", "StimmeMetrumDoppeltActn",
              "StimmeMetrumHalbActn", "StimmenparameterActn", "StimmeDupActn", "Transkription_Gitarre_Actn",
              "Transkription_Laute_Actn", "InstrumentSteirActn", "InstrumentClubActn", "InstrumentSchwyzActn",
@@ -398,6 +449,8 @@ void Tgrundwindow::anzeige_aktualisieren()
         s.Enable(name, true);
     if (tastaturlayoutbtn)
         tastaturlayoutbtn->setEnabled(true);
+    // Paste waits for something to paste.
+    s.Enable("EditPaste1", ClipboardHasContent());
     // 2.
     const bool hasLayout = LayoutList().Count() > 0;
     for (const char* name : { "PrintActn", "PDFexportactn", "Layout_Loeschen_Actn", "Layout_gehe_zu_Actn" })
@@ -495,6 +548,11 @@ void Tgrundwindow::anzeige_aktualisieren()
     // 13. Menu items are the actions themselves.
     // 14.
     ApplyZoomText();
+    // The commands at the cursor bar stay disabled without one, whichever
+    // refresh runs last.
+    if (!HasCursorBar())
+        for (const char* name : CursorBarCommands)
+            s.Enable(name, false);
 }
 
 void Tgrundwindow::invalid_noten(int depth)

@@ -370,8 +370,10 @@ void Tgrundwindow::Stichnoten_Einfuegen_ActnExecute()
 
 void Tgrundwindow::Symbol_Parameter_ActnExecute()
 {
-    if (Modes.CommandBusy || Cursor.Elak < 0)
+    if (Modes.CommandBusy)
         return;
+    // A page item is edited whatever element the cursor last stood on: on
+    // it, the cursor stands on no element.
     if (ShownLayout()) {
         TLayoutItem* item = CurrentItem();
         // An item index that names no item of the layout: nothing to edit.
@@ -381,6 +383,10 @@ void Tgrundwindow::Symbol_Parameter_ActnExecute()
             EditLayoutItem(item);
             return;
         }
+    }
+    if (Cursor.Elak < 0 || GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak) == DummyElement) {
+        warnung(QStringLiteral("Kein Element an der Eingabemarke: bitte ein Element auswählen"));
+        return;
     }
     EditElementParameters(*this);
 }

@@ -234,7 +234,8 @@ void EditElementParameters(Tgrundwindow& window)
     TEditList list(CreateActiveBuffer());
     bool referenceOnly = false;
     bool dissolve = false;
-    if (ActiveBuffer().Entries.size() == 1) {
+    // With nothing selected the cursor element is edited, as Del removes it.
+    if (ActiveBuffer().Entries.size() <= 1) {
         TSelectionEntry entry { cursorBar, Cursor.Stiak, cursorElement, Cursor.Syzeizeiger };
         if (IsReference(cursorElement)) {
             TReferenzAuswahlForm question(&window);

@@ -296,6 +296,9 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
         m_lastOverlayMode = Modes.InputMode;
     }
     DrawSelectionMarks();
+    // The commands follow the new mode at once, not at the next key.
+    if (changed)
+        UpdateActionStates();
     m_lastLayout = Modes.KeyLayout;
     m_lastOctave = InputOctave;
     SyncTextInput();

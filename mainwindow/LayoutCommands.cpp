@@ -11,6 +11,7 @@
 #include "LayoutItems.h"
 #include "LayoutManagement.h"
 #include "LineBreaking.h"
+#include "OutputChoosers.h"
 #include "PageBreaking.h"
 #include "PageItemOpeners.h"
 #include "PageOutput.h"
@@ -146,6 +147,10 @@ static void MoveBarBetweenLines(Tgrundwindow& w, bool push, const char* caption)
     // the step that recorded nothing goes again.
     if (!push && line->BarEntries.size() == before) {
         redo.RevertNewestAndPutBack();
+        // Going back rebuilt the item list: the view drops what it knew of
+        // the old one (its lines and the cursor's sheet) before it paints.
+        w.invalid_noten(1);
+        w.screen_invalidate();
         return;
     }
     ComputePageBreaks(items, Cursor.aktzeile);
@@ -355,7 +360,7 @@ void Tgrundwindow::WMFexportActnExecute()
     choice.Title = "Seite als EMF speichern";
     choice.Filter = "Windows Metafile (*.emf)";
     choice.DefaultSuffix = "emf";
-    choice.Folder = Settings.Folders[3];
+    choice.Folder = OutputFolder(Settings.Folders[3]);
     choice.ProposedName = ToQString(PageFileName(layout->LayoutName)).toStdString();
     const std::string path = MainWindowHooks().ChooseFile(choice);
     if (path.empty())

@@ -30,6 +30,7 @@
 #include "Settings.h"
 #include "Splash.h"
 #include "TextCodec.h"
+#include "TextRoutines.h"
 #include "TraceLog.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -381,6 +382,12 @@ void Tgrundwindow::FillMainWindowHooks()
     };
     hooks.FontTableRead = [](const TWorkHeader& header) { ReportMissingFonts(header); };
     hooks.ChooseFile = [this](const TFileChoice& choice) { return ChooseFileWithDialog(this, choice); };
+    hooks.SpecialFolderPath = [this](int folderId) {
+        std::string folder = folderId == DocumentsFolderId ? m_options.Paths.DocumentsFolder : std::string();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    };
     InstallIoStatusHooks(this);
 }
 

@@ -195,6 +195,10 @@ public:
     void UpdateActionStates();
     void anzeige_aktualisieren();
     void ShowBarPanels();
+    // The cursor stands on a bar of a voice (not on a page item of a layout).
+    bool HasCursorBar() const;
+    // The cursor refresh without a cursor bar.
+    void UpdateStatesWithoutCursorBar();
     void invalid_noten(int depth);
     // First, previous, next or last page of the layout shown (0 to 3); the
     // page button shows the page the cursor stands on.
@@ -355,7 +359,12 @@ public:
     void BearbeitenSpeicherEigenschaftExecute();
     void SetSpeicherNr(int slot);
     void SpeicherPopupPopup();
-    int CurrentMemorySlot = 0;
+    // The enabled states of the drop-down's commands, which the edit menu
+    // offers too: storing needs a selection or a clipboard entry, the others
+    // a filled current slot.
+    void UpdateMemorySlotCommands();
+    // The first slot until a slot's button or drop-down chooses another.
+    int CurrentMemorySlot = 1;
     std::array<QToolButton*, 6> MemorySlotButtons {};
     // The developer menu's information windows and test entries
     // (InfoWindows.cpp). The folder of "clipboard.weg" and "egal.mvb".
@@ -392,8 +401,10 @@ public:
     void Shape1MouseDown(int tag);
     void Shape1MouseUp(int tag);
     // Enters the note number at the cursor; true when the engine entered it.
-    bool EnterPitchAsNote(int key, bool sound);
-    void HandleStepPitchMessage(int key);
+    // joinsChord: into the chord at the cursor (a MIDI key pressed while
+    // others were held).
+    bool EnterPitchAsNote(int key, bool sound, bool joinsChord = false);
+    void HandleStepPitchMessage(int key, bool joinsChord = false);
     void anzeige_klaviatur_actnExecute();
     void Instrumentenbelegungzeigen1Click();
     // "first-last" of the keys shown; empty when the piano is hidden.

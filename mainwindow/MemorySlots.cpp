@@ -97,16 +97,36 @@ void Tgrundwindow::SetSpeicherNr(int slot)
 
 void Tgrundwindow::SpeicherPopupPopup()
 {
+    UpdateMemorySlotCommands();
     const bool filled = IsSlot(CurrentMemorySlot) && !Slot(CurrentMemorySlot).Buffers.Empty();
-    for (const char* name : { "BearbeitenSpeicherAbruf", "BearbeitenSpeicherDel_actn", "BearbeitenSpeicherEigenschaft" })
-        if (QAction* a = FindAction(QString::fromLatin1(name)))
-            a->setEnabled(filled);
-    if (QAction* a = FindAction(QStringLiteral("BearbeitenSpeicherClipbrdDef")))
-        a->setEnabled(ClipboardFitsSlot());
-    if (QAction* a = FindAction(QStringLiteral("BearbeitenSpeicherDef")))
-        a->setEnabled(!ActiveBuffer().Entries.empty());
     if (QAction* a = FindAction(QStringLiteral("BearbeitenSpeicherAbruf")))
         a->setProperty("ImageIndex", filled ? Slot(CurrentMemorySlot).ImageIndex : -1);
+}
+
+void Tgrundwindow::UpdateMemorySlotCommands()
+{
+    const bool filled = IsSlot(CurrentMemorySlot) && !Slot(CurrentMemorySlot).Buffers.Empty();
+    const QString slot = QString::number(CurrentMemorySlot);
+    // A greyed command says why in its hint (menus show the tool tip of a
+    // greyed entry); an enabled one names the slot it acts on.
+    auto set = [this, &slot](const char* name, bool on, const QString& why) {
+        QAction* a = FindAction(QString::fromLatin1(name));
+        if (!a)
+            return;
+        if (!a->property("mvdOwnHint").isValid())
+            a->setProperty("mvdOwnHint", a->statusTip());
+        const QString hint = on ? a->property("mvdOwnHint").toString() + QStringLiteral(" (Speicher ") + slot
+                + QLatin1Char(')')
+                                : why;
+        a->setEnabled(on);
+        a->setStatusTip(hint);
+        a->setToolTip(hint);
+    };
+    set("BearbeitenSpeicherDef", !ActiveBuffer().Entries.empty(), QStringLiteral("Keine Elemente ausgewählt"));
+    set("BearbeitenSpeicherClipbrdDef", ClipboardFitsSlot(),
+        QStringLiteral("Keine Elemente oder Takte in der Zwischenablage"));
+    for (const char* name : { "BearbeitenSpeicherAbruf", "BearbeitenSpeicherDel_actn", "BearbeitenSpeicherEigenschaft" })
+        set(name, filled, QStringLiteral("Keine Elemente im Speicher ") + slot);
 }
 
 void Tgrundwindow::BearbeitenSpeicher1AbrufExecute(int slot)
@@ -128,8 +148,12 @@ void Tgrundwindow::BearbeitenSpeicherAbrufExecute()
 
 void Tgrundwindow::BearbeitenSpeicherDefExecute()
 {
-    if (!IsSlot(CurrentMemorySlot) || ActiveBuffer().Entries.empty())
+    if (!IsSlot(CurrentMemorySlot))
+        CurrentMemorySlot = FirstSlot;
+    if (ActiveBuffer().Entries.empty()) {
+        warnung(QStringLiteral("Keine Elemente ausgewählt: nichts in Speicher %1 übernommen").arg(CurrentMemorySlot));
         return;
+    }
     TSpeicherstruk& slot = Slot(CurrentMemorySlot);
     EmptySlot(slot);
     TBufferSource source;
@@ -144,8 +168,13 @@ void Tgrundwindow::BearbeitenSpeicherDefExecute()
 
 void Tgrundwindow::BearbeitenSpeicherClipbrdDefExecute()
 {
-    if (!IsSlot(CurrentMemorySlot) || !ClipboardFitsSlot())
+    if (!IsSlot(CurrentMemorySlot))
+        CurrentMemorySlot = FirstSlot;
+    if (!ClipboardFitsSlot()) {
+        warnung(QStringLiteral("Keine Elemente oder Takte in der Zwischenablage: Speicher %1 bleibt, wie er ist")
+                    .arg(CurrentMemorySlot));
         return;
+    }
     TSpeicherstruk& slot = Slot(CurrentMemorySlot);
     EmptySlot(slot);
     TMemoryStream stream;

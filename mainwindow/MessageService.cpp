@@ -150,6 +150,8 @@ void TMessageService::FillModelHooks()
     TMainWindowHooks& hooks = MainWindowHooks();
     hooks.ShowMessage
         = [](const std::string& text) { Instance().Show(ToQString(text), TMessageKind::Information); };
+    hooks.ShowWarning
+        = [](const std::string& text) { Instance().Show(ToQString(text), TMessageKind::Warning); };
     hooks.ShowConfirmationNotice
         = [](const std::string& text) { Instance().Show(ToQString(text), TMessageKind::Confirmation); };
     hooks.AskYesNo = [](const std::string& text) {

@@ -54,7 +54,8 @@ public:
     bool Terminating() const { return m_terminating; }
 
     void SetParent(QWidget* parent) { m_parent = parent; }
-    // ShowMessage, AskYesNo and ShowConfirmationNotice of the model.
+    // ShowMessage, ShowWarning, AskYesNo and ShowConfirmationNotice of the
+    // model.
     void FillModelHooks();
 
 private:

@@ -294,16 +294,25 @@ void Tgrundwindow::Shape1MouseUp(int)
         Klaviatur->update();
 }
 
-bool Tgrundwindow::EnterPitchAsNote(int key, bool sound)
+bool Tgrundwindow::EnterPitchAsNote(int key, bool sound, bool joinsChord)
 {
     if (Modes.CommandBusy || key < 0 || key > 127)
         return false;
     // Cleared on every way out, an exception of the engine included: a flag
-    // left set would silence every later selection.
+    // left set would silence every later selection, or chain later keys
+    // into one chord.
     struct TSuppress {
-        TSuppress() { Entry.SoundSuppressed = true; }
-        ~TSuppress() { Entry.SoundSuppressed = false; }
-    } suppress;
+        explicit TSuppress(bool chord)
+        {
+            Entry.SoundSuppressed = true;
+            Entry.MidiKeyJoinsChord = chord;
+        }
+        ~TSuppress()
+        {
+            Entry.SoundSuppressed = false;
+            Entry.MidiKeyJoinsChord = false;
+        }
+    } suppress(joinsChord);
     const TInputCommandResult result = InputEngine(key, 0, 3, SymbolLayoutIndex());
     if (result.Refresh)
         anzeige_aktualisieren();
@@ -337,9 +346,9 @@ bool Tgrundwindow::EnterPitchAsNote(int key, bool sound)
     return true;
 }
 
-void Tgrundwindow::HandleStepPitchMessage(int key)
+void Tgrundwindow::HandleStepPitchMessage(int key, bool joinsChord)
 {
-    if (EnterPitchAsNote(key, false)) {
+    if (EnterPitchAsNote(key, false, joinsChord)) {
         screen_refresh_infobleibt();
         DrawSelectionMarks();
         UpdateActionStates();

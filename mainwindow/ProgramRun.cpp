@@ -21,13 +21,17 @@ bool g_terminatedEarly = false;
 
 bool TMelvardApplication::notify(QObject* receiver, QEvent* event)
 {
+    QString text;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        TMessageService::Instance().Show(QString::fromUtf8(e.what()), TMessageKind::Error);
+        text = QString::fromUtf8(e.what());
     } catch (...) {
-        TMessageService::Instance().Show(QStringLiteral("Unbekannter Fehler"), TMessageKind::Error);
+        text = QStringLiteral("Unbekannter Fehler");
     }
+    TMessageService::Instance().Show(text, TMessageKind::Error);
+    if (OnCaughtException)
+        OnCaughtException(text);
     return false;
 }
 

@@ -17,6 +17,10 @@ class TMelvardApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Told the text of every exception the guard caught, after it was shown
+    // (a script driver fails its step with it).
+    std::function<void(const QString& text)> OnCaughtException;
 };
 
 // Runs the main window until it closes. Exit status 0 after a close or a

@@ -68,7 +68,10 @@ bool Tgrundwindow::RecordingPanelsHeld() const
 {
     if (Midi && Midi->RecordingActive)
         return true;
-    return RecordingStopCursor == std::array<int, 3> { Cursor.Stiak, Cursor.Taak, Cursor.Elak };
+    // No take has stopped while its voice is -1: a cursor without a voice
+    // (a page item of a layout) holds nothing.
+    return RecordingStopCursor[0] >= 0
+        && RecordingStopCursor == std::array<int, 3> { Cursor.Stiak, Cursor.Taak, Cursor.Elak };
 }
 
 void Tgrundwindow::Stimme_Echtzeit_ActnExecute()

@@ -184,8 +184,22 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     for (int percent : { 50, 75, 100, 125, 150, 200, 300, 400, 500 })
         ZoomBox->addItem(QStringLiteral("%1%").arg(percent));
     ZoomBox->setCurrentText(QStringLiteral("100%"));
+    // Completing "2" to "200%" would turn a typed 20 into 200.
+    ZoomBox->setCompleter(nullptr);
     connect(ZoomBox, &QComboBox::textActivated, this, [this](const QString& text) {
         ZoomBoxChange(text);
+        ZoomBoxClick();
+    });
+    // A typed zoom that names no entry of the list: Return or leaving the
+    // box applies it (or refuses it and shows the zoom again); Return then
+    // gives the keys back to the score.
+    const auto applyTyped = [this] {
+        if (ZoomBox->currentText() != CurrentZoomText())
+            ZoomBoxChange(ZoomBox->currentText());
+    };
+    connect(ZoomBox->lineEdit(), &QLineEdit::editingFinished, this, applyTyped);
+    connect(ZoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this, applyTyped] {
+        applyTyped();
         ZoomBoxClick();
     });
     Adv_bar_win->addWidget(ZoomBox);
@@ -340,7 +354,9 @@ void Tgrundwindow::screen_invalidate()
 void Tgrundwindow::ZoomBoxChange(const QString& text)
 {
     int percent = 0;
-    if (ParseZoomText(text.toStdString(), percent)) {
+    if (!ParseZoomText(text.toStdString(), percent)) {
+        warnung(QStringLiteral("Bitte einen Zoom von 20 bis 700 % eingeben!"));
+    } else {
         if (ConceptShown()) {
             WorkHeader().ViewSettings.Zoom = static_cast<int16_t>(percent);
             notenscroll->notenwindow->ZoomNum = ScoreZoomNum(percent);

@@ -362,8 +362,9 @@ void Tgrundwindow::StartMidi()
     Midi = std::make_unique<TMidiSystem>();
     // Keys of the MIDI keyboard in step entry arrive on the input thread;
     // they are entered on the main thread, in the order they were played.
-    Midi->StepEntryKey = [this](int key) {
-        QMetaObject::invokeMethod(this, [this, key] { HandleStepPitchMessage(key); }, Qt::QueuedConnection);
+    Midi->StepEntryKey = [this](int key, bool joinsChord) {
+        QMetaObject::invokeMethod(
+            this, [this, key, joinsChord] { HandleStepPitchMessage(key, joinsChord); }, Qt::QueuedConnection);
     };
     SetUpRealtimeRecording();
     TMemIniFile ini(m_options.Paths.SettingsFilePath);

@@ -88,14 +88,22 @@ void TMidiSystem::HandleMidiInputEvent(uint8_t status, uint8_t data1, uint8_t da
         RecordInputEvent(status, data1, data2);
         return;
     }
+    if ((!noteOn && !noteOff) || data1 > 127)
+        return;
+    // The count cleared elsewhere (a new input mode, the MIDI set-up)
+    // forgets the keys held before.
+    if (MidiKeysHeld.load() == 0)
+        HeldKeys.reset();
     if (noteOn) {
-        ++MidiKeysHeld;
-        StepEntryKey(data1);
-    } else if (noteOff) {
-        // A key already down when the program started has no press to undo.
-        int held = MidiKeysHeld.load();
-        while (held > 0 && !MidiKeysHeld.compare_exchange_weak(held, held - 1)) {
-        }
+        const bool joinsChord = HeldKeys.count() > (HeldKeys.test(data1) ? 1u : 0u);
+        HeldKeys.set(data1);
+        MidiKeysHeld = static_cast<int>(HeldKeys.count());
+        StepEntryKey(data1, joinsChord);
+    } else {
+        // A key already down when the program started, or never pressed,
+        // has no press to undo.
+        HeldKeys.reset(data1);
+        MidiKeysHeld = static_cast<int>(HeldKeys.count());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "TrackOutputs.h"
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -48,8 +49,9 @@ public:
     std::atomic<bool> RecordingActionChecked { false };
 
     // A MIDI key pressed in step entry (the main window queues it to its
-    // thread). Neutral: nothing.
-    std::function<void(int key)> StepEntryKey = [](int) {};
+    // thread); joinsChord: other keys were held when it went down, so it
+    // joins their chord. Neutral: nothing.
+    std::function<void(int key, bool joinsChord)> StepEntryKey = [](int, bool) {};
     // A message for the real-time recording. Neutral: nothing.
     std::function<void(uint8_t status, uint8_t data1, uint8_t data2)> RecordInputEvent
         = [](uint8_t, uint8_t, uint8_t) {};
@@ -67,6 +69,9 @@ public:
 private:
     // Taken by HandleMidiInputEvent; never held while taking another lock.
     std::mutex InputLock;
+    // The keys down in step entry, under InputLock; MidiKeysHeld is their
+    // count. A key is held once however often it is struck.
+    std::bitset<128> HeldKeys;
 };
 
 extern const char* const NoMidiOutDriverMessage;

@@ -2,6 +2,7 @@
 
 #include "AccordionInstrument.h"
 #include "Bar.h"
+#include "Cp1252.h"
 #include "Delphi.h"
 #include "Hooks.h"
 #include "MidiSystem.h"
@@ -168,6 +169,8 @@ namespace {
             Data.AddTrack(0);
         }
         TrackZero = Data.GetTrack(0);
+        // The first track's name is the sequence's: the work's title.
+        TrackZero->SetTrackName(WorkHeader().Title);
         const int current = WorkHeader().AlwaysPlayCurrentVoice ? Cursor.Stiak : -1;
         for (int i = 0; i < VoiceList().Count(); ++i) {
             TVoice* voice = VoiceList().Get(i);
@@ -688,6 +691,7 @@ bool SaveMidiFile(TMidiData& data, const std::string& path)
         fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
         fs::rename(temporary, target);
         data.SetFileName(path);
+        MainWindowHooks().warnung("MIDI-Datei gespeichert: " + Utf8ToCp1252(path));
         return true;
     } catch (const std::exception&) {
         if (!temporary.empty()) {

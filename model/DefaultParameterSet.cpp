@@ -171,7 +171,7 @@ TParameterSet DefaultParameterSet()
     page.BottomMargin = 57;
     page.LeftMargin = 57;
     page.RightMargin = 57;
-    page.FormatIndex = 1;
+    page.FormatIndex = 3; // "A4 hoch"
     page.FirstPage = 1;
     page.SizeUnit = 1;
     page.MarginUnit = 1;

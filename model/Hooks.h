@@ -50,6 +50,8 @@ struct TMainWindowHooks {
     std::function<void(const std::string&)> warnung = [](const std::string&) {};
     // Information box with OK.
     std::function<void(const std::string&)> ShowMessage = [](const std::string&) {};
+    // Warning box with OK.
+    std::function<void(const std::string&)> ShowWarning = [](const std::string&) {};
     // String table of the program's resources.
     std::function<std::string(int)> LoadResString = [](int) { return std::string(); };
     // Path of a shell folder of the current user, without trailing separator.

@@ -16,5 +16,10 @@ struct TPageFormat {
 const std::array<TPageFormat, 10>& PageFormats();
 // The format at the index, "frei" for an index outside the table.
 const TPageFormat& PageFormatAt(int index);
+// The format a stored page size is: "frei", a stored index whose format
+// has that size and an index stored without a size stay, else the first
+// named format of that size, else "frei". Sizes match within a point, as the table's sizes are the true
+// ones rounded (A4 is 595.3 x 841.9 pt).
+int PageFormatOfSize(int storedIndex, int width, int height);
 
 } // namespace mvd

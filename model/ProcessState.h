@@ -73,6 +73,9 @@ struct TEntryState {
     // Set while a pitch from the piano or a MIDI key is entered: the note
     // is not sounded a second time when entry selects it.
     bool SoundSuppressed = false;
+    // Set while a MIDI key is entered that was pressed while other keys
+    // were held: it joins their chord at the cursor.
+    bool MidiKeyJoinsChord = false;
     // The tuplet the next notes entered take, last set by the note dialog.
     int32_t LastTupletNumber = 3;
     int32_t LastTupletBase = 2;
@@ -97,7 +100,8 @@ inline const TScoreElement DefaultNote = [] {
     return e;
 }();
 
-// Written by the MIDI input thread, read by note entry.
+// The number of MIDI keys down in step entry, written by the MIDI input
+// thread; cleared where the keys held count no more.
 inline std::atomic<int> MidiKeysHeld{0};
 
 // Sets NoUpdate for a bulk edit and restores the previous value, also when

@@ -85,5 +85,7 @@ std::string MemoToText(const std::vector<std::string>& memo);
 void TextToMemo(const std::string& text, std::vector<std::string>& memo);
 // Path of a shell folder of the current user, without trailing separator.
 std::string SpecialFolderPath(int folderId);
+// The shell folder of the user's documents.
+inline constexpr int DocumentsFolderId = 5;
 
 } // namespace mvd

@@ -2,13 +2,16 @@
 
 #include "PrinterService.h"
 
+#include "Cp1252.h"
 #include "TargetFile.h"
 #include "TextCodec.h"
 
+#include <QDir>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
+#include <QTemporaryFile>
 
 #include <optional>
 
@@ -16,11 +19,72 @@ namespace mvd {
 
 namespace {
 
+// The CUPS options Qt's print dialog keeps for a printer (name, value,
+// name, value, ...): the engine property Qt's CUPS support reads.
+constexpr auto CupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+std::string QueueText(const QString& queue)
+{
+    return "Der Drucker \"" + FromQString(queue) + "\"";
+}
+
+// A scheduler's reason after the text, when there is one.
+std::string WithReason(const std::string& text, const std::string& reason)
+{
+    return reason.empty() ? text + "." : text + ": " + Utf8ToCp1252(reason);
+}
+
+// Why the queue takes no job, or empty.
+std::string QueueRefusal(const QString& queue, const TQueueProblem& problem)
+{
+    switch (problem.Kind) {
+    case TQueueProblem::None:
+        return std::string();
+    case TQueueProblem::Stopped:
+        return WithReason(QueueText(queue) + " ist angehalten", problem.Reason);
+    case TQueueProblem::Rejecting:
+        return WithReason(QueueText(queue) + " nimmt keine Auftr\xE4ge an", problem.Reason);
+    case TQueueProblem::Unavailable:
+        break;
+    }
+    return WithReason(QueueText(queue) + " ist nicht erreichbar", problem.Reason);
+}
+
+// What the queue's own printer carries from its properties dialog (sides,
+// the queue's options) and the paper of the first page.
+TJobOptions JobOptions(QPrinter& settings, const std::optional<QPageSize>& firstPage)
+{
+    TJobOptions options;
+    if (firstPage && firstPage->id() != QPageSize::Custom)
+        options.emplace_back("media", firstPage->key().toStdString());
+    switch (settings.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (QPrintEngine* engine = settings.printEngine()) {
+        const QStringList pairs = engine->property(CupsOptionsProperty).toStringList();
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            options.emplace_back(pairs[i].toStdString(), pairs[i + 1].toStdString());
+    }
+    return options;
+}
+
+// A print job is drawn into a PDF of its own and handed to the queue when
+// complete, so that the scheduler's answer is known: a queue that refuses
+// the job says why, and nothing is put out half.
 class TPrinterPageTarget : public TPageTarget {
 public:
     explicit TPrinterPageTarget(const TPrinterJob& job)
         : job_(job)
-        , own_(QPrinter::HighResolution)
+        , pdf_(QPrinter::HighResolution)
     {
     }
     ~TPrinterPageTarget() override { AbortDocument(); }
@@ -29,29 +93,33 @@ public:
 
     void BeginDocument() override
     {
+        pdf_.setOutputFormat(QPrinter::PdfFormat);
         if (!job_.OutputFile.isEmpty()) {
             file_.emplace(job_.OutputFile);
             if (!file_->Create())
                 throw EPageOutput("Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
-            own_.setOutputFormat(QPrinter::PdfFormat);
-            own_.setOutputFileName(file_->TemporaryPath());
+            pdf_.setOutputFileName(file_->TemporaryPath());
         } else {
-            const QPrinterInfo info = job_.PrinterName.isEmpty()
-                ? QPrinterInfo::defaultPrinter()
-                : QPrinterInfo::printerInfo(job_.PrinterName);
-            if (info.isNull()) {
-                throw EPageOutput(job_.PrinterName.isEmpty()
-                        ? std::string("Es ist kein Drucker eingerichtet.")
-                        : "Der Drucker " + FromQString(job_.PrinterName) + " ist nicht eingerichtet.");
-            }
-            // The queue's own printer carries what its properties dialog set.
-            printer_ = &PrinterForQueue(info.printerName());
-            printer_->setPrinterName(info.printerName());
+            TPrinterService& service = PrinterService();
+            queue_ = job_.PrinterName.isEmpty() ? QString::fromStdString(service.DefaultPrinter())
+                                                : job_.PrinterName;
+            if (queue_.isEmpty())
+                throw EPageOutput("Es ist kein Drucker eingerichtet.");
+            const std::string refusal = QueueRefusal(queue_, service.QueueState(queue_.toStdString()));
+            if (!refusal.empty())
+                throw EPageOutput(refusal);
+            spool_.emplace(QDir::temp().filePath(QStringLiteral("melvard-druck-XXXXXX.pdf")));
+            if (!spool_->open())
+                throw EPageOutput(
+                    "Die Druckdatei kann nicht angelegt werden: " + FromQString(spool_->fileTemplate()));
+            spool_->close();
+            pdf_.setOutputFileName(spool_->fileName());
         }
-        printer_->setFullPage(true);
-        printer_->setCopyCount(1);
-        printer_->setCollateCopies(false);
-        printer_->setDocName(job_.DocumentName);
+        pdf_.setFullPage(true);
+        pdf_.setCopyCount(1);
+        pdf_.setCollateCopies(false);
+        pdf_.setDocName(job_.DocumentName);
+        pdf_.setCreator(QStringLiteral("Melvard 2.0"));
     }
 
     void StartPage(int, int32_t width, int32_t height) override
@@ -63,22 +131,26 @@ public:
         const bool landscape = width > height;
         const QSizeF points
             = landscape ? QSizeF(height / 8.0, width / 8.0) : QSizeF(width / 8.0, height / 8.0);
-        const QPageLayout layout(QPageSize(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-            landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-        printer_->setPageLayout(layout);
+        const QPageSize size(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+        const QPageLayout layout(
+            size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+        pdf_.setPageLayout(layout);
         if (!painter_.isActive()) {
-            if (!painter_.begin(printer_))
-                throw EPageOutput("Der Drucker hat den Auftrag abgelehnt.");
-        } else if (!printer_->newPage()) {
-            throw EPageOutput("Der Drucker hat die Seite abgelehnt.");
+            firstPage_ = size;
+            if (!painter_.begin(&pdf_))
+                throw EPageOutput(job_.OutputFile.isEmpty()
+                        ? "Die Druckdatei kann nicht geschrieben werden."
+                        : "Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
+        } else if (!pdf_.newPage()) {
+            throw EPageOutput("Die Seite kann nicht angelegt werden.");
         }
     }
 
     QPainter& Painter() override { return painter_; }
-    int Resolution() const override { return printer_->resolution(); }
+    int Resolution() const override { return pdf_.resolution(); }
     QPoint PaperOffset() const override
     {
-        return printer_->pageLayout().paintRectPixels(printer_->resolution()).topLeft();
+        return pdf_.pageLayout().paintRectPixels(pdf_.resolution()).topLeft();
     }
     void EndPage() override { }
 
@@ -87,28 +159,39 @@ public:
         if (!painter_.isActive())
             throw EPageOutput("Im gew\xE4hlten Bereich liegt keine Seite.");
         painter_.end();
-        if (printer_->printerState() == QPrinter::Error)
-            throw EPageOutput("Der Drucker meldet einen Fehler.");
+        if (pdf_.printerState() == QPrinter::Error)
+            throw EPageOutput("Die Druckdatei kann nicht geschrieben werden.");
         if (file_ && !file_->Commit())
             throw EPageOutput("Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
+        if (spool_) {
+            const std::string problem
+                = PrinterService().SubmitPdf(queue_.toStdString(), spool_->fileName().toStdString(),
+                    job_.DocumentName.toStdString(), JobOptions(PrinterForQueue(queue_), firstPage_));
+            spool_.reset();
+            if (!problem.empty())
+                throw EPageOutput(WithReason(QueueText(queue_) + " nimmt den Auftrag nicht an", problem));
+        }
     }
 
     void AbortDocument() noexcept override
     {
         if (painter_.isActive()) {
-            printer_->abort();
+            pdf_.abort();
             painter_.end();
         }
         if (file_)
             file_->Discard();
+        spool_.reset();
     }
 
 private:
     TPrinterJob job_;
-    QPrinter own_; // a print file's
-    QPrinter* printer_ = &own_;
+    QPrinter pdf_;
     QPainter painter_;
-    std::optional<TTargetFile> file_;
+    QString queue_;
+    std::optional<QPageSize> firstPage_;
+    std::optional<TTargetFile> file_; // a print file
+    std::optional<QTemporaryFile> spool_; // a job's PDF until the queue has it
 };
 
 } // namespace

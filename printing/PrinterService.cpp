@@ -7,14 +7,19 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace mvd {
 
 namespace {
 
-// How long a scheduler may take to connect and to answer.
+// How long a scheduler may take to connect and to answer; a job's file
+// may take longer to pass.
 constexpr int SchedulerTimeoutMs = 2000;
+constexpr int SubmitTimeoutMs = 30000;
 
 // Texts from the scheduler may carry any bytes; what is not UTF-8 is
 // replaced.
@@ -27,12 +32,12 @@ std::string CleanUtf8(const char* text)
 
 class THttp {
 public:
-    THttp()
-        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-              SchedulerTimeoutMs, nullptr))
+    explicit THttp(int timeoutMs = SchedulerTimeoutMs)
+        : http_(httpConnect2(
+            cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr))
     {
         if (http_)
-            httpSetTimeout(http_, SchedulerTimeoutMs / 1000.0, nullptr, nullptr);
+            httpSetTimeout(http_, timeoutMs / 1000.0, nullptr, nullptr);
     }
     ~THttp()
     {
@@ -51,6 +56,25 @@ std::string ConnectionProblem()
 {
     const char* reason = cupsLastErrorString();
     return reason && *reason ? CleanUtf8(reason) : std::string("Keine Verbindung zum Druckdienst");
+}
+
+// A queue as the scheduler knows it: an instance ("queue/instance") prints
+// on its queue.
+std::string QueueOf(const std::string& name)
+{
+    return name.substr(0, name.find('/'));
+}
+
+// A request about the queue, asked as the current user.
+ipp_t* QueueRequest(ipp_op_t operation, const std::string& queue)
+{
+    ipp_t* request = ippNewRequest(operation);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+        "/printers/%s", QueueOf(queue).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
 }
 
 class TCupsPrinterService : public TPrinterService {
@@ -94,12 +118,7 @@ public:
             listing.Problem = ConnectionProblem();
             return listing;
         }
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-            "/printers/%s", queue.c_str());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* request = QueueRequest(IPP_OP_GET_JOBS, queue);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", MaxListedJobs);
         static const char* const wanted[] = { "job-name", "job-state", "job-printer-state-message" };
@@ -137,6 +156,58 @@ public:
         ippDelete(response);
         return listing;
     }
+
+    TQueueProblem QueueState(const std::string& queue) override
+    {
+        TQueueProblem problem;
+        const THttp http;
+        if (!http.Get()) {
+            problem.Kind = TQueueProblem::Unavailable;
+            problem.Reason = ConnectionProblem();
+            return problem;
+        }
+        ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+        static const char* const wanted[] = { "printer-state", "printer-is-accepting-jobs",
+            "printer-state-message", "printer-state-reasons" };
+        ippAddStrings(
+            request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+        ipp_t* response = cupsDoRequest(http.Get(), request, "/");
+        if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+            // A queue that was deleted: "The printer or class does not exist."
+            problem.Kind = TQueueProblem::Unavailable;
+            problem.Reason = ConnectionProblem();
+            ippDelete(response);
+            return problem;
+        }
+        ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+        ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        if (accepting && !ippGetBoolean(accepting, 0))
+            problem.Kind = TQueueProblem::Rejecting;
+        else if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
+            problem.Kind = TQueueProblem::Stopped;
+        if (problem.Kind != TQueueProblem::None) {
+            ipp_attribute_t* message = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+            problem.Reason = CleanUtf8(message ? ippGetString(message, 0, nullptr) : nullptr);
+        }
+        ippDelete(response);
+        return problem;
+    }
+
+    std::string SubmitPdf(const std::string& queue, const std::string& path, const std::string& title,
+        const TJobOptions& options) override
+    {
+        const THttp http(SubmitTimeoutMs);
+        if (!http.Get())
+            return ConnectionProblem();
+        cups_option_t* list = nullptr;
+        int count = 0;
+        for (const auto& [name, value] : options)
+            count = cupsAddOption(name.c_str(), value.c_str(), count, &list);
+        const int job
+            = cupsPrintFile2(http.Get(), QueueOf(queue).c_str(), path.c_str(), title.c_str(), count, list);
+        cupsFreeOptions(count, list);
+        return job > 0 ? std::string() : ConnectionProblem();
+    }
 };
 
 std::unique_ptr<TPrinterService>& ServiceSlot()
@@ -172,6 +243,24 @@ TPrintJobListing TFakePrinterService::Jobs(const std::string& queue)
 {
     Asked.push_back(queue);
     return Listing;
+}
+
+TQueueProblem TFakePrinterService::QueueState(const std::string& queue)
+{
+    if (std::find(Queues.begin(), Queues.end(), queue) == Queues.end())
+        return { TQueueProblem::Unavailable, "The printer or class does not exist." };
+    const auto problem = Problems.find(queue);
+    return problem == Problems.end() ? TQueueProblem {} : problem->second;
+}
+
+std::string TFakePrinterService::SubmitPdf(
+    const std::string& queue, const std::string& path, const std::string& title, const TJobOptions& options)
+{
+    if (!SubmitProblem.empty())
+        return SubmitProblem;
+    std::ifstream file(path, std::ios::binary);
+    Submitted.push_back({ queue, title, std::string(std::istreambuf_iterator<char>(file), {}), options });
+    return std::string();
 }
 
 QPrinter& PrinterForQueue(const QString& queue)

@@ -297,7 +297,7 @@ void ReportJobFailure(int mode, const std::string& reason)
             reason.empty() || reason == message ? message : message + "\n" + reason);
         return;
     }
-    MainWindowHooks().ShowMessage("Der Druck konnte nicht ausgef\xFChrt werden. " + reason);
+    MainWindowHooks().ShowWarning("Der Druck konnte nicht ausgef\xFChrt werden. " + reason);
 }
 
 // One page on one device that the target makes when it learns the page's

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -30,9 +31,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWidgetAction>
 
 #include <cxxabi.h>
 
@@ -162,7 +165,15 @@ std::string TypeInto(QWidget* control, QWidget* edit, const QString& value)
             return "is read-only";
         plain->selectAll();
     }
-    TypeText(value, edit, false);
+    if (value.isEmpty()) {
+        // Nothing to type: what is selected goes as a user deletes it.
+        for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent key(type, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(edit, &key);
+        }
+    } else {
+        TypeText(value, edit, false);
+    }
     LeaveControl(edit);
     Settle();
     return {};
@@ -211,6 +222,42 @@ void CollectPaths(const QAbstractItemModel& model, const QModelIndex& parent, QS
         const QModelIndex index = model.index(row, 0, parent);
         paths << PathOf(index);
         CollectPaths(model, index, paths);
+    }
+}
+
+// The check mark of an entry as dump prints it (that of the first column
+// of its row that has one): 0, 1, 2 (mixed), or "-" for an entry without one.
+QString CheckMark(const QModelIndex& entry)
+{
+    QVariant state;
+    bool found = false;
+    for (int column = 0; column < entry.model()->columnCount(entry.parent()) && !found; ++column) {
+        const QModelIndex index = entry.siblingAtColumn(column);
+        // A view draws a check box where the entry holds a check state.
+        state = index.data(Qt::CheckStateRole);
+        found = state.isValid();
+    }
+    if (!found)
+        return QStringLiteral("-");
+    switch (state.toInt()) {
+    case Qt::Checked:
+        return QStringLiteral("1");
+    case Qt::PartiallyChecked:
+        return QStringLiteral("2");
+    default:
+        return QStringLiteral("0");
+    }
+}
+
+// The check marks of the entries in the order dump lists them (rows, or the
+// tree's entries depth first); empty when no entry has one.
+void CollectMarks(const QAbstractItemModel& model, const QModelIndex& parent, bool tree, QStringList& marks)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        marks << CheckMark(index);
+        if (tree)
+            CollectMarks(model, index, tree, marks);
     }
 }
 
@@ -550,6 +597,17 @@ void ClickAt(QWidget* control, QPoint point, const TClickModifiers& mods)
             break;
         }
     QWidget* target = TargetAt(control, point);
+    // A click of the user's gives the focus to the first widget from the one
+    // clicked up to its window that takes it by clicking (a field of a tool
+    // bar, an edit of a dialog); a sent click does not.
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (w->isWindow())
+            break;
+    }
     Click(target, point, mods);
 }
 
@@ -635,8 +693,9 @@ void DumpControl(QWidget* w, std::vector<QString>& lines)
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
         const QAbstractItemModel& model = *view->model();
         const QModelIndex current = view->currentIndex();
-        if (qobject_cast<QTreeView*>(w) && !qobject_cast<QListWidget*>(w)
-            && model.columnCount() >= 1 && model.rowCount() > 0 && model.hasChildren(model.index(0, 0))) {
+        const bool tree = qobject_cast<QTreeView*>(w) && !qobject_cast<QListWidget*>(w) && model.columnCount() >= 1
+            && model.rowCount() > 0 && model.hasChildren(model.index(0, 0));
+        if (tree) {
             Add(lines, name, "currentText", current.isValid() ? PathOf(current.siblingAtColumn(0)) : QString());
             QStringList paths;
             CollectPaths(model, QModelIndex(), paths);
@@ -646,12 +705,40 @@ void DumpControl(QWidget* w, std::vector<QString>& lines)
             Add(lines, name, "currentText", current.isValid() ? current.siblingAtColumn(0).data().toString() : QString());
             AddItems(lines, name, RowsOf(model));
         }
+        // A check list shows its marks, one per entry in the order above.
+        QStringList marks;
+        CollectMarks(model, QModelIndex(), tree, marks);
+        if (marks.size() != marks.count(QStringLiteral("-")))
+            Add(lines, name, "checked", marks.join(QLatin1Char(',')));
         if (view->selectionModel()) {
             QStringList rows;
             for (const QModelIndex& index : view->selectionModel()->selectedRows())
                 rows << QString::number(index.row());
             Add(lines, name, "selected", rows.join(QLatin1Char(',')));
         }
+    }
+    // A menu or tool bar lists its entries: their captions, the object
+    // names of those that carry one, and each named command as dump NAME
+    // shows it.
+    if (qobject_cast<QMenu*>(w) || qobject_cast<QToolBar*>(w)) {
+        QStringList captions;
+        QStringList names;
+        std::vector<const QAction*> commands;
+        for (const QAction* a : w->actions()) {
+            if (a->isSeparator() || qobject_cast<const QWidgetAction*>(a))
+                continue;
+            captions << CleanCaption(a->text());
+            const QString own = a->menu() ? a->menu()->objectName() : a->objectName();
+            if (!own.isEmpty())
+                names << own;
+            if (!a->menu() && !a->objectName().isEmpty())
+                commands.push_back(a);
+        }
+        AddItems(lines, name, captions);
+        for (const QString& own : names)
+            Add(lines, name, "entries", own);
+        for (const QAction* a : commands)
+            DumpAction(*a, lines);
     }
     // A control that paints its own content offers what it shows.
     const QVariant items = w->property("items");

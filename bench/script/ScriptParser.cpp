@@ -277,7 +277,11 @@ bool CheckArguments(const TScriptStep& step, int arrangement, std::string& reaso
         }
         return true;
     }
-    if ((s == "save" || s == "open" || s == "png" || s == "file" || s == "expect" || s == "action" || s == "menu")
+    if (s == "menu") {
+        std::vector<TMenuPathPart> parts;
+        return SplitMenuPath(a[0], parts, reason);
+    }
+    if ((s == "save" || s == "open" || s == "png" || s == "file" || s == "expect" || s == "action")
         && a[0].empty()) {
         reason = "empty argument";
         return false;
@@ -295,6 +299,40 @@ bool ParseInt(const std::string& text, long long& value)
         ++first;
     const auto [end, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && end == last && first != last;
+}
+
+bool SplitMenuPath(const std::string& path, std::vector<TMenuPathPart>& parts, std::string& reason)
+{
+    parts.clear();
+    std::vector<std::string> captions(1);
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' && i + 1 < path.size() && path[i + 1] == '/')
+            captions.back() += path[++i];
+        else if (path[i] == '/')
+            captions.emplace_back();
+        else
+            captions.back() += path[i];
+    }
+    for (const std::string& caption : captions) {
+        if (caption.empty()) {
+            reason = "empty menu level in " + path;
+            return false;
+        }
+        TMenuPathPart part { caption, caption, 0 };
+        const size_t hash = caption.rfind('#');
+        long long number = 0;
+        if (hash != std::string::npos && hash > 0 && hash + 1 < caption.size()
+            && std::isdigit(static_cast<unsigned char>(caption[hash + 1])) && ParseInt(caption.substr(hash + 1), number)) {
+            if (number < 1 || number > 999) {
+                reason = "entry numbers run from 1: " + caption;
+                return false;
+            }
+            part.Base = caption.substr(0, hash);
+            part.Number = static_cast<int>(number);
+        }
+        parts.push_back(std::move(part));
+    }
+    return true;
 }
 
 bool ParseClickModifiers(const std::vector<std::string>& words, size_t first, TClickModifiers& mods,

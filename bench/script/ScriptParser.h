@@ -40,4 +40,15 @@ bool ParseClickModifiers(const std::vector<std::string>& words, size_t first, TC
 // Whole numbers as steps take them; false for anything else.
 bool ParseInt(const std::string& text, long long& value);
 
+// One level of a menu path. A "/" inside a caption is written "\/"; a
+// trailing "#K" picks the K-th of entries with equal captions, unless an
+// entry carries the whole text as its caption.
+struct TMenuPathPart {
+    std::string Caption; // the whole text, "/" unescaped
+    std::string Base; // the caption without a trailing "#K"
+    int Number = 0; // K, or 0 without one
+};
+// False with the reason for an empty level or "#0".
+bool SplitMenuPath(const std::string& path, std::vector<TMenuPathPart>& parts, std::string& reason);
+
 } // namespace mvd::script

@@ -10,6 +10,7 @@
 #include "MessageService.h"
 #include "MidiFileImportHooks.h"
 #include "Piano.h"
+#include "ProgramRun.h"
 #include "MidiDevices.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
@@ -108,6 +109,11 @@ void TScriptRunner::AttachWindow(Tgrundwindow& window)
     MainWindowHooks().OpenWebAddress
         = [this](const std::string& address) { PrintMessage(QStringLiteral("open"), QString::fromStdString(address)); };
     DialogKitHooks().ChooseColour = [this](uint32_t& colorRef) { return AnswerColourChoice(colorRef); };
+    // The manual goes to the desktop's viewer through a call of its own.
+    window.OpenManual = [this](const QString& file) {
+        PrintMessage(QStringLiteral("open"), file);
+        return true;
+    };
     window.OnWarnung = [this](const QString& text) {
         if (!text.isEmpty())
             PrintMessage(QStringLiteral("status"), text);
@@ -196,7 +202,7 @@ int TScriptRunner::ChooseAnswer(const QStringList& captions, const QString& text
             return 0;
         else if (m_closing && captions.contains(QStringLiteral("Nein")))
             return static_cast<int>(captions.indexOf(QStringLiteral("Nein")));
-        else
+        else if (!m_careful)
             Fail(S(QStringLiteral("unanswered question: ") + OneLine(text)));
     }
     return CarefulAnswer(captions);
@@ -245,7 +251,8 @@ std::string TScriptRunner::AnswerFileChoice(const TFileChoice& choice)
     if (m_failed)
         return {};
     if (m_files.empty()) {
-        Fail("no file queued for the chooser \"" + choice.Title + "\"");
+        if (!m_careful)
+            Fail("no file queued for the chooser \"" + choice.Title + "\"");
         return {};
     }
     const QString file = m_files.front();
@@ -262,6 +269,8 @@ bool TScriptRunner::AnswerFontChoice(TFontRec& font)
     if (m_failed)
         return false;
     if (m_fonts.empty()) {
+        if (m_careful)
+            return false;
         Fail("no font queued for the chooser \"" + S(caption) + "\"");
         return false;
     }
@@ -286,6 +295,8 @@ bool TScriptRunner::AnswerColourChoice(uint32_t& colorRef)
     if (m_failed)
         return false;
     if (m_colours.empty()) {
+        if (m_careful)
+            return false;
         Fail("no colour queued for the chooser \"" + S(caption) + "\"");
         return false;
     }
@@ -374,6 +385,8 @@ void TScriptRunner::OnWindowShown(QWidget* window)
     } else if (!IsModalWindow(window)) {
         return;
     }
+    if (CloseUnexpected(window))
+        return;
     QTimer::singleShot(0, this, [this, shown] {
         if (shown && shown->isVisible() && !m_failed) {
             const int line = m_line;
@@ -384,6 +397,20 @@ void TScriptRunner::OnWindowShown(QWidget* window)
             m_stepClock.restart();
         }
     });
+}
+
+bool TScriptRunner::CloseUnexpected(QWidget* window)
+{
+    if (!m_careful || (m_next < m_steps.size() && m_steps[m_next].Name == "expect"))
+        return false;
+    PrintMessage(QStringLiteral("dialog"), NameOf(window));
+    QTimer::singleShot(0, this, [window = QPointer<QWidget>(window)] {
+        if (auto* menu = qobject_cast<QMenu*>(window.data()))
+            menu->close();
+        else if (auto* dialog = qobject_cast<QDialog*>(window.data()); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    return true;
 }
 
 void TScriptRunner::PickMenuEntry(QMenu* menu, QAction* action)
@@ -435,8 +462,11 @@ void TScriptRunner::PickPopupEntry(QMenu* menu)
 
 bool TScriptRunner::Run()
 {
-    // Windows of the start-up (the splash) are not the script's.
-    m_windows.clear();
+    // Windows that have closed (the splash) are not the script's; one still
+    // open from reading the start file is.
+    m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(),
+                        [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); }),
+        m_windows.end());
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, this, [this] { Watchdog(); });
     watchdog.start(500);
@@ -461,6 +491,11 @@ bool TScriptRunner::Run()
         FailAt(lastLine, S(QStringLiteral("the colour ") + m_colours.front() + QStringLiteral(" was never asked for")));
     Settle();
     return !m_failed;
+}
+
+void TScriptRunner::ForgetWindows()
+{
+    m_windows.clear();
 }
 
 void TScriptRunner::Watchdog()
@@ -519,13 +554,61 @@ void TScriptRunner::RunSteps(QWidget* frame)
         m_line = step.Line;
         m_inStep = true;
         m_stepClock.restart();
-        Execute(step, guard);
+        ExecuteGuarded(step, guard);
         m_inStep = false;
         if (!m_failed)
             Settle();
     }
     if (frame)
         m_frames.erase(std::remove(m_frames.begin(), m_frames.end(), guard), m_frames.end());
+}
+
+namespace {
+
+const QEvent::Type GuardedStepEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+void TScriptRunner::ExecuteGuarded(const TScriptStep& step, QWidget* frame)
+{
+    const TScriptStep* outerStep = m_guardedStep;
+    QWidget* outerFrame = m_guardedFrame;
+    m_guardedStep = &step;
+    m_guardedFrame = frame;
+    QEvent event(GuardedStepEvent);
+    QCoreApplication::sendEvent(this, &event);
+    m_guardedStep = outerStep;
+    m_guardedFrame = outerFrame;
+}
+
+bool TScriptRunner::event(QEvent* event)
+{
+    if (event->type() != GuardedStepEvent || !m_guardedStep)
+        return QObject::event(event);
+    // The program's application shows what it catches and tells the
+    // runner; under another application object the runner does the same.
+    if (dynamic_cast<TMelvardApplication*>(QCoreApplication::instance())) {
+        Execute(*m_guardedStep, m_guardedFrame);
+        return true;
+    }
+    QString text;
+    try {
+        Execute(*m_guardedStep, m_guardedFrame);
+        return true;
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unbekannter Fehler");
+    }
+    TMessageService::Instance().Show(text, TMessageKind::Error);
+    InternalError(text);
+    return true;
+}
+
+void TScriptRunner::InternalError(const QString& text)
+{
+    m_internalError = true;
+    Fail(S(OneLine(text)));
 }
 
 bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
@@ -608,6 +691,30 @@ bool TScriptRunner::Execute(const TScriptStep& step, QWidget* frame)
 
 // Steps -------------------------------------------------------------------------
 
+bool TScriptRunner::TakeKeys(QWidget* dialog)
+{
+    // A dialog that has just opened is not the active window yet: keys sent
+    // now would reach the window behind it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_failed && dialog->isVisible() && !dialog->isActiveWindow()) {
+        if (waited.elapsed() > DialogWaitMs) {
+            Fail(S(QStringLiteral("the window ") + NameOf(dialog) + QStringLiteral(" took no keys within 10 s")));
+            return false;
+        }
+        QApplication::setActiveWindow(dialog);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if ((!focus || focus->window() != dialog) && dialog->isVisible()) {
+        if (QWidget* own = dialog->focusWidget())
+            own->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            dialog->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return !m_failed;
+}
+
 bool TScriptRunner::KeyStep(const TScriptStep& step, QWidget* frame)
 {
     std::string keys;
@@ -616,6 +723,8 @@ bool TScriptRunner::KeyStep(const TScriptStep& step, QWidget* frame)
     std::vector<TKeyStroke> strokes;
     std::string bad;
     ParseKeyStrokes(keys, strokes, bad, m_arrangement);
+    if (frame && !qobject_cast<QMenu*>(frame) && !TakeKeys(frame))
+        return false;
     for (const TKeyStroke& stroke : strokes) {
         if (m_failed)
             return false;
@@ -673,20 +782,30 @@ bool TScriptRunner::MenuStep(const std::string& path, QWidget* frame)
         return false;
     }
     QList<QAction*> actions = popup ? popup->actions() : m_window->menuBar()->actions();
-    const QStringList parts = Q(path).split(QLatin1Char('/'));
+    std::vector<TMenuPathPart> parts;
+    std::string reason;
+    SplitMenuPath(path, parts, reason);
     QAction* found = nullptr;
     QMenu* holder = popup; // the menu that holds the entry
     QString walked;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        walked += (i ? QStringLiteral("/") : QString()) + parts[i];
+    for (size_t i = 0; i < parts.size(); ++i) {
+        walked += (i ? QStringLiteral("/") : QString()) + Q(parts[i].Caption);
         found = nullptr;
         // The hidden developer menu ("SUPER") is reached by its caption too.
-        for (QAction* a : actions)
-            if (!a->isSeparator() && (a->isVisible() || (i == 0 && !popup && a->menu()))
-                && CleanCaption(a->text()) == parts[i]) {
+        QList<QAction*> equal;
+        for (QAction* a : actions) {
+            if (a->isSeparator() || !(a->isVisible() || (i == 0 && !popup && a->menu())))
+                continue;
+            const QString caption = CleanCaption(a->text());
+            if (caption == Q(parts[i].Caption)) {
                 found = a;
                 break;
             }
+            if (parts[i].Number > 0 && caption == Q(parts[i].Base))
+                equal << a;
+        }
+        if (!found && parts[i].Number > 0 && parts[i].Number <= equal.size())
+            found = equal[parts[i].Number - 1];
         if (!found) {
             Fail(S(QStringLiteral("no menu entry ") + walked));
             return false;
@@ -771,6 +890,9 @@ bool TScriptRunner::ClickStep(const TScriptStep& step)
     QWidget* viewport = m_window->notenscroll->viewport();
     QPoint point(static_cast<int>(n[0]), static_cast<int>(n[1]));
     if (s == "click") {
+        // The view is laid out as it paints: a view just switched has not
+        // painted yet and would place the element where it stood before.
+        viewport->repaint();
         int32_t x = 0;
         int32_t y = 0;
         if (!m_window->ScoreView

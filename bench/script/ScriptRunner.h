@@ -48,6 +48,8 @@ public:
     TScriptRunner(std::vector<TScriptStep> steps, int arrangement);
     ~TScriptRunner() override;
 
+    // Windows shown so far (those of the start-up) are none of the script's.
+    void ForgetWindows();
     // Runs every step, then closes the window as "Beenden" does. False when
     // a step failed (the reason is on standard error).
     bool Run();
@@ -60,6 +62,15 @@ public:
     bool AnswerColourChoice(uint32_t& colorRef);
     // Takes the window's file choosers and status texts over.
     void AttachWindow(Tgrundwindow& window);
+    // A question, chooser or dialog the script does not answer is answered
+    // carefully instead of failing the run: "Abbrechen", else "Nein", else
+    // "OK"; a chooser is cancelled; a dialog or pop-up menu that no expect
+    // step follows is closed as Escape closes it.
+    void SetCareful(bool careful) { m_careful = careful; }
+    // An exception the program's guard caught while a step ran: the step
+    // fails with its text.
+    void InternalError(const QString& text);
+    bool HadInternalError() const { return m_internalError; }
     // Under --midi-log: the output device's record and the player's clock,
     // which only wait advances.
     void AttachMidiLog(std::shared_ptr<TMidiRecording> log, TManualMidiClock* clock,
@@ -67,12 +78,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Runs steps until the frame closes or the script ends; frame nullptr
     // is the main window.
     void RunSteps(QWidget* frame);
     bool Execute(const TScriptStep& step, QWidget* frame);
+    // Runs the step as the event loop runs a command: through the
+    // application's notify, inside the program's exception guard.
+    void ExecuteGuarded(const TScriptStep& step, QWidget* frame);
+    // Careful runs: closes the dialog or menu unless the next step expects it.
+    bool CloseUnexpected(QWidget* window);
     void Fail(const std::string& reason);
     void FailAt(int line, const std::string& reason);
     // Closes every open dialog and menu, so that a failed script unwinds.
@@ -91,6 +108,9 @@ private:
 
     // Steps.
     bool KeyStep(const TScriptStep& step, QWidget* frame);
+    // Makes the dialog the active window (waiting up to 10 s) and its focus
+    // the keys' target.
+    bool TakeKeys(QWidget* dialog);
     bool ActionStep(const std::string& name, QWidget* frame);
     bool MenuStep(const std::string& path, QWidget* frame);
     bool PopupStep(const TScriptStep& step, QWidget* frame);
@@ -127,6 +147,10 @@ private:
     int m_line = 0; // the line of the step running innermost
     bool m_failed = false;
     bool m_closing = false; // the end of the script closes the window
+    bool m_careful = false;
+    bool m_internalError = false;
+    const TScriptStep* m_guardedStep = nullptr;
+    QWidget* m_guardedFrame = nullptr;
     std::deque<QString> m_answers;
     std::deque<QString> m_files;
     std::deque<QString> m_fonts; // "FAMILY,SIZE[,italic][,bold][,underline]" or "cancel"

@@ -3,24 +3,30 @@
 // the controls it sets, and the failures that end a script with a line
 // instead of a hang. The window's commands here are test actions that open
 // the kinds of windows the program's commands open.
+#include "Hooks.h"
 #include "MainWindowTestSupport.h"
 #include "ScriptControls.h"
 #include "ScriptKeys.h"
 #include "ScriptParser.h"
 #include "ScriptRunner.h"
+#include "TransformJob.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace mvd::test {
 namespace {
@@ -107,6 +113,13 @@ struct TTestDialog : QDialog {
         new QTreeWidgetItem(top, { QStringLiteral("Unten") });
         Plain = new QCheckBox(QStringLiteral("Klick"), this);
         Plain->setObjectName(QStringLiteral("Klick"));
+        List = new QListWidget(this);
+        List->setObjectName(QStringLiteral("Liste"));
+        for (const Qt::CheckState state : { Qt::Checked, Qt::Unchecked }) {
+            auto* row = new QListWidgetItem(QStringLiteral("Zeile"), List);
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(state);
+        }
         Locked = new QPushButton(QStringLiteral("Gesperrt"), this);
         Locked->setObjectName(QStringLiteral("Sperre"));
         Locked->setEnabled(false);
@@ -119,7 +132,7 @@ struct TTestDialog : QDialog {
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName(QStringLiteral("OKbtn"));
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        for (QWidget* w : std::initializer_list<QWidget*> { Edit, Box, Choice, Tree, Plain, Locked, Ask, ok })
+        for (QWidget* w : std::initializer_list<QWidget*> { Edit, Box, Choice, Tree, Plain, List, Locked, Ask, ok })
             layout->addWidget(w);
     }
     QLineEdit* Edit;
@@ -127,6 +140,7 @@ struct TTestDialog : QDialog {
     QComboBox* Choice;
     QTreeWidget* Tree;
     QCheckBox* Plain;
+    QListWidget* List;
     QPushButton* Locked;
     QPushButton* Ask;
     int BoxAnswer = -1;
@@ -136,7 +150,7 @@ class ScriptDriverTest : public MainWindowTest {
 protected:
     // Runs the script on the started window; the window's test actions
     // open what the steps work in.
-    bool RunScript(const std::string& text)
+    bool RunScript(const std::string& text, bool careful = false)
     {
         std::vector<TScriptStep> steps;
         TScriptError error;
@@ -163,7 +177,19 @@ protected:
             QAction* chosen = menu.exec(QPoint(10, 10));
             Picked = chosen ? chosen->text() : QStringLiteral("nichts");
         });
+        // A menu whose captions a path must escape or count.
+        QMenu* probe = w.menuBar()->addMenu(QStringLiteral("Probe"));
+        probe->setObjectName(QStringLiteral("Probe"));
+        for (const char* caption : { "Kopieren/Ausschneiden...", "Doppelt", "Doppelt" }) {
+            QAction* entry = probe->addAction(QString::fromUtf8(caption));
+            const int number = static_cast<int>(probe->actions().size());
+            entry->setObjectName(QStringLiteral("Eintrag%1").arg(number));
+            QObject::connect(entry, &QAction::triggered, &w, [this, number] { Entry = number; });
+        }
+        if (BeforeRun)
+            BeforeRun();
         TScriptRunner runner(std::move(steps), 0);
+        runner.SetCareful(careful);
         TMessageService::Instance().SetScript([&runner](const TMessageRecord& r) { return runner.AnswerMessage(r); });
         runner.AttachWindow(w);
         const bool ok = runner.Run();
@@ -179,6 +205,9 @@ protected:
     bool Clicked = false;
     int BoxAnswer = -1;
     QString Picked;
+    int Entry = 0;
+    // Runs once the window has started and filled its hooks.
+    std::function<void()> BeforeRun;
 };
 
 TEST_F(ScriptDriverTest, StepsAfterACommandRunInsideTheDialogItOpens)
@@ -208,6 +237,74 @@ TEST_F(ScriptDriverTest, AMenuEntryIsPickedAsAUserPicksIt)
 {
     ASSERT_TRUE(RunScript("action OpenTestMenu\nmenu Zwei\n"));
     EXPECT_EQ(Picked, QStringLiteral("&Zwei\tStrg+2"));
+}
+
+TEST_F(ScriptDriverTest, AMenuPathEscapesASlashAndCountsEqualCaptions)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "menu \"Probe/Kopieren\\/Ausschneiden...\"\n", 1 },
+        { "menu \"Probe/Doppelt\"\n", 2 },
+        { "menu \"Probe/Doppelt#2\"\n", 3 },
+    };
+    for (const auto& [script, entry] : cases) {
+        ASSERT_TRUE(RunScript(script)) << script;
+        EXPECT_EQ(Entry, entry) << script;
+        window.reset();
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RunScript("menu \"Probe/Doppelt#3\"\n"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("line 1: no menu entry Probe/Doppelt#3"), std::string::npos);
+    std::vector<TScriptStep> steps;
+    TScriptError error;
+    EXPECT_FALSE(ParseScript("menu \"Probe//Doppelt\"\n", steps, error));
+    EXPECT_FALSE(ParseScript("menu \"Probe/Doppelt#0\"\n", steps, error));
+}
+
+TEST_F(ScriptDriverTest, AnEmptyTextEmptiesTheField)
+{
+    ASSERT_TRUE(RunScript("action OpenTestForm\nset Wert.text alt\nset Wert.text \"\"\npress OKbtn\n"));
+    EXPECT_EQ(Result, QDialog::Accepted);
+    EXPECT_EQ(Text, QString());
+}
+
+TEST_F(ScriptDriverTest, DumpListsCheckMarksAndTheEntriesOfAMenu)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(RunScript("action OpenTestForm\ndump Liste\npress OKbtn\ndump Probe\n"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* line : { "Liste.checked=1,0\n", "Probe.count=3\n", "Probe.items=Kopieren/Ausschneiden...\n",
+             "Probe.entries=Eintrag3\n", "Eintrag2.caption=Doppelt\n", "Eintrag2.enabled=1\n" })
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
+TEST_F(ScriptDriverTest, ACarefulRunClosesWhatItDoesNotExpectAndAnswersCarefully)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(RunScript("action OpenTestForm\nstate\n", true));
+    EXPECT_EQ(Result, QDialog::Rejected);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("message\tdialog\tTestForm\n"), std::string::npos);
+    window.reset();
+    ASSERT_TRUE(RunScript("action OpenTestForm\nexpect TestForm\npress Fragebtn\npress OKbtn\n", true));
+    EXPECT_EQ(BoxAnswer, QMessageBox::No);
+    EXPECT_EQ(Result, QDialog::Accepted);
+}
+
+TEST_F(ScriptDriverTest, AnInternalErrorFailsTheStepWithItsTextInsteadOfEndingTheRun)
+{
+    auto& hook = DialogHooks().Transposition;
+    const auto kept = hook;
+    BeforeRun = [&hook] {
+        hook = [](TTransformJob&) -> int { throw std::out_of_range("Listenindex \xC3\xBC" "berschreitet das Maximum (-1)"); };
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = RunScript("state\ndialog Transposition\nstate\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    hook = kept;
+    EXPECT_FALSE(ok);
+    EXPECT_NE(out.find("message\terror\tListenindex \xC3\xBC" "berschreitet das Maximum (-1)"), std::string::npos) << out;
+    EXPECT_NE(err.find("line 2: Listenindex \xC3\xBC" "berschreitet das Maximum (-1)"), std::string::npos) << err;
 }
 
 struct TFailureCase {

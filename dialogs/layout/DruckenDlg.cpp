@@ -4,6 +4,7 @@
 #include "Hooks.h"
 #include "Layout.h"
 #include "LayoutItem.h"
+#include "OutputChoosers.h"
 #include "PageBreaking.h"
 #include "PageOutput.h"
 #include "PrinterService.h"
@@ -406,6 +407,10 @@ bool TDruckenDlg::StoreValues()
     r.ShiftY = NumberOf(EVerschiebVertik, 0);
     r.Layouts = SelectedLayouts();
     Request = r;
+    // The queue shown is the queue that prints, also the one the dialog
+    // chose itself (no printer chosen before, or none by default).
+    if (CDruckername->currentIndex() >= 0)
+        SelectedPrinter() = CDruckername->currentText();
     return true;
 }
 
@@ -415,7 +420,8 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
         TFileChoice choice;
         choice.Mode = TFileChoice::SaveFile;
         choice.Title = "Ausdruck in Datei";
-        choice.Folder = Settings.Folders[4];
+        choice.Folder = OutputFolder(Settings.Folders[4]);
+        choice.ProposedName = OutputFileName(".prn");
         choice.DefaultSuffix = "prn";
         request.FileName = MainWindowHooks().ChooseFile(choice);
         if (request.FileName.empty())
@@ -430,7 +436,8 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
     choice.Mode = TFileChoice::SaveFile;
     choice.Title = "Speichern als PDF";
     choice.Filter = "PDF-Datei (*.pdf)";
-    choice.Folder = Settings.Folders[4];
+    choice.Folder = OutputFolder(Settings.Folders[4]);
+    choice.ProposedName = OutputFileName(".pdf");
     choice.DefaultSuffix = "pdf";
     const std::string path = MainWindowHooks().ChooseFile(choice);
     if (path.empty())

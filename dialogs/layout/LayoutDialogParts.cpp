@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 
@@ -58,7 +57,8 @@ QString DateTimeText(double stored)
 {
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
     const qint64 seconds = static_cast<qint64>(stored * 86400.0 + (stored >= 0 ? 0.5 : -0.5));
-    return QLocale::system().toString(epoch.addSecs(seconds), QLocale::ShortFormat);
+    // German, as every dialog writes dates, whatever the system's locale.
+    return epoch.addSecs(seconds).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
 std::string TemplateFileFailure(const std::string& path)

@@ -19,8 +19,7 @@ int ListSymbol(const QComboBox* picker);
 // The picture of list symbol tag (1 to 8); another tag shows the picture of 3.
 QIcon ListSymbolIcon(int tag);
 
-// A stored date-time (days since 30 December 1899) in the system's short
-// date and time format.
+// A stored date-time (days since 30 December 1899) as "dd.MM.yyyy hh:mm".
 QString DateTimeText(double stored);
 
 // The message a failed write of the sheet-template file gives.

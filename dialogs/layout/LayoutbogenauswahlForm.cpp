@@ -69,7 +69,7 @@ TLayoutbogenauswahlform::TLayoutbogenauswahlform(
     , m_templates(templates)
     , m_voiceCount(voiceCount)
 {
-    setObjectName(QStringLiteral("LayoutbogenauswahlForm"));
+    setObjectName(QStringLiteral("Layoutbogenauswahlform"));
     setWindowTitle(QStringLiteral("Layoutbogen ausw\u00e4hlen"));
     auto* row = new QHBoxLayout;
     TreeView1 = new QTreeWidget(this);

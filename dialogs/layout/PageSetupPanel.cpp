@@ -123,7 +123,9 @@ TPageSetupPanel::TPageSetupPanel(QWidget* parent)
 void TPageSetupPanel::ShowPage(const TPageSetup& page)
 {
     m_filling = true;
-    CSeitenformat->setCurrentIndex(std::clamp<int>(page.FormatIndex, 0, static_cast<int>(PageFormats().size()) - 1));
+    // A block whose format index names another size than it holds (older
+    // parameter sets stored "A3 hoch" with an A4 page) shows its size.
+    CSeitenformat->setCurrentIndex(PageFormatOfSize(page.FormatIndex, page.PageWidth, page.PageHeight));
     const int sizeUnit = std::clamp<int>(page.SizeUnit, 0, 3);
     einheit_formatbox->setCurrentIndex(sizeUnit);
     ShowPoints(ELaenge, page.PageHeight, sizeUnit);

@@ -156,7 +156,8 @@ void TTransformFormBase::AddSource()
     LStimme = Named(new QLabel(QStringLiteral("Stimme 1"), group), "LStimme");
     Rganzestimme = Named(new QRadioButton(QStringLiteral("ganze Stimme"), group), "Rganzestimme");
     RTakte = Named(new QRadioButton(QStringLiteral("Takte"), group), "RTakte");
-    quelltakte = Named(new Ttberframe(group), "quelltakte");
+    quelltakte = new Ttberframe(group);
+    quelltakte->SetNames(QStringLiteral("quelltakte"));
     Rganzestimme->setChecked(true);
     g->addWidget(new QLabel(QStringLiteral("Stimme:"), group), 0, 0);
     g->addWidget(LStimme, 0, 1);
@@ -211,7 +212,8 @@ void TTransformFormBase::AddTarget()
         = Named(new QRadioButton(QStringLiteral("vorhandene Noten \u00e4ndern"), group), "RVorhandeneNoten");
     RInStimme = Named(new QRadioButton(QStringLiteral("in Stimme"), group), "RInStimme");
     CZielStimme = Named(new QComboBox(group), "CZielStimme");
-    ZielTakt = Named(new Ttndframe(group), "ZielTakt");
+    ZielTakt = new Ttndframe(group);
+    ZielTakt->SetNames(QStringLiteral("ZielTakt"));
     // The target start bar follows from the target; an entry here would be
     // ignored, so the frame is not offered.
     ZielTakt->setVisible(false);

@@ -190,7 +190,8 @@ TTranspositionForm::TTranspositionForm(TTransformJob& job, QWidget* parent)
     RMarkiert = Radio(source, "RMarkiert", QStringLiteral("markierten Bereich"));
     RGanzeStimme = Radio(source, "RGanzeStimme", QStringLiteral("ganze Stimme"));
     RTakte = Radio(source, "RTakte", QStringLiteral("Taktbereich:"));
-    Quelltakte = Named(new Ttberframe(source), "Quelltakte");
+    Quelltakte = new Ttberframe(source);
+    Quelltakte->SetNames(QStringLiteral("Quelltakte"));
     s->addWidget(Lquellstimmenname, 0, 0, 1, 2);
     s->addWidget(RMarkiert, 1, 0, 1, 2);
     s->addWidget(RGanzeStimme, 2, 0, 1, 2);
@@ -206,7 +207,8 @@ TTranspositionForm::TTranspositionForm(TTransformJob& job, QWidget* parent)
     CZielStimme = Named(new QComboBox(target), "CZielStimme");
     RAnStimme = Radio(target, "RAnStimme", QStringLiteral("an Stimme"));
     CAnStimme = Named(new QComboBox(target), "CAnStimme");
-    ZielTakt = Named(new Ttndframe(target), "ZielTakt");
+    ZielTakt = new Ttndframe(target);
+    ZielTakt->SetNames(QStringLiteral("ZielTakt"));
     // The target start bar follows from the target; an entry here would be
     // ignored, so the frame is not offered.
     ZielTakt->setVisible(false);

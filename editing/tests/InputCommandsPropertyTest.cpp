@@ -113,9 +113,11 @@ protected:
             const int kind = static_cast<int>(rng() % 4);
             int code = 0;
             if (kind == 0) {
-                MidiKeysHeld = static_cast<int>(rng() % 3);
+                // A key struck while others are held joins their chord.
+                Entry.MidiKeyJoinsChord = rng() % 3 == 2;
                 code = 50 + static_cast<int>(rng() % 30);
                 ApplyInputCommand(code, -1, 3, -1);
+                Entry.MidiKeyJoinsChord = false;
             } else {
                 code = kind == 1 ? static_cast<int>(rng() % 50) + 1
                                  : Codes[rng() % (sizeof(Codes) / sizeof(Codes[0]))];

@@ -181,19 +181,24 @@ TEST_F(EntryTest, AMidiKeyPressedWhileAnotherIsHeldJoinsTheChord)
         step = (key - 60) / 12 * 7;
         accidental = 0;
     };
-    MidiKeysHeld = 1;
-    Key(60, 3);
-    MidiKeysHeld = 2;
-    Key(72, 3);
+    const auto midiKey = [this](int key, bool joinsChord) {
+        Entry.MidiKeyJoinsChord = joinsChord;
+        Key(key, 3);
+        Entry.MidiKeyJoinsChord = false;
+    };
+    midiKey(60, false);
+    midiKey(72, true);
     EXPECT_EQ(Placement(bar), (Placements { { 1, 0 }, { 1, 0 } }));
     EXPECT_EQ(GetPitchStep(bar->Elements[1]), 21);
-    MidiKeysHeld = 1;
-    Key(72, 3);
-    EXPECT_EQ(Placement(bar).back(), std::make_pair(1.0, 0));
+    // The chord's keys are up: the next key starts a note of its own, and
+    // the one pressed while it is held joins that.
+    midiKey(72, false);
+    midiKey(60, true);
+    EXPECT_EQ(Placement(bar), (Placements { { 1, 0 }, { 1, 0 }, { 33, 0 }, { 33, 0 } }));
     EXPECT_EQ(Params().EntryLayerCount(), 1);
     EXPECT_FALSE(Entry.ChordToggle);
-    Key(60, 3);
-    EXPECT_EQ(Placement(bar).back(), std::make_pair(33.0, 0));
+    midiKey(67, false);
+    EXPECT_EQ(Placement(bar).back(), std::make_pair(65.0, 0));
 }
 
 TEST_F(EntryTest, PitchKeysFollowTheOctaveRangeAndTheLayouts)

@@ -335,11 +335,15 @@ TEST_F(DialogCommandsTest, ParametersOnLayoutItems)
     Cursor.aktzeile = 4;
     w.Symbol_Parameter_ActnExecute();
     EXPECT_TRUE(Shown(QStringLiteral("Typ hier (noch) nicht zugeordnet")));
-    // Guards: no cursor element, a busy command, an item index out of range.
-    const int entries = UndoList().Count();
+    // A page item is edited also where the cursor names no element, as it
+    // does on a page item.
     Cursor.aktzeile = 2;
     Cursor.Elak = -1;
+    shown.clear();
     w.Symbol_Parameter_ActnExecute();
+    EXPECT_EQ(shown, "12,5");
+    // Guards: a busy command, an item index out of range.
+    const int entries = UndoList().Count();
     Cursor.Elak = 0;
     Modes.CommandBusy = true;
     w.Symbol_Parameter_ActnExecute();

@@ -38,15 +38,25 @@
 namespace mvd {
 namespace {
 
-TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsWithSaturation)
+TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsFrom20To700)
 {
     const struct {
         const char* Text;
         bool Parsed;
         int Percent;
     } cases[] = {
-        { "135 %", true, 135 }, { "1000%", true, 700 }, { "5", true, 20 }, { "abc", false, 0 }, { "", false, 0 },
-        { "99999999999999999999", true, 700 }, { "75x", true, 75 },
+        { "135 %", true, 135 },
+        { "1000%", false, 0 },
+        { "5", false, 0 },
+        { "0", false, 0 },
+        { "abc", false, 0 },
+        { "", false, 0 },
+        { "99999999999999999999", false, 0 },
+        { "75x", true, 75 },
+        { "20", true, 20 },
+        { "700%", true, 700 },
+        { "19", false, 0 },
+        { "701", false, 0 },
     };
     for (const auto& c : cases) {
         int percent = 0;

@@ -20,7 +20,7 @@ namespace mvd {
 TcapImportDlg::TcapImportDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TcapImportDlg"));
+    setObjectName(QStringLiteral("capImportDlg"));
     setWindowTitle(QStringLiteral("Capella-Datei-Import"));
 
     auto* info = new QGroupBox(QStringLiteral("Fileinformation"), this);

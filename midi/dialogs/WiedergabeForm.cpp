@@ -3,6 +3,7 @@
 #include "Hooks.h"
 #include "MidiEinrichtenForm.h"
 #include "MidiSystem.h"
+#include "OutputChoosers.h"
 #include "PlaybackBuild.h"
 #include "PlaybackVoices.h"
 #include "ProcessState.h"
@@ -12,6 +13,7 @@
 #include "Voice.h"
 #include "Work.h"
 #include "WorkHeader.h"
+#include "WorkSaving.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -344,10 +346,16 @@ void TWiedergabeForm::Button1Click()
     choice.Title = "Midi-Datei speichern unter";
     choice.Filter = "Midi (*.mid)";
     choice.DefaultSuffix = "mid";
-    const std::string proposal = ProposedMidiFileName(WorkHeader().FilePath, Settings.Folders[5]);
-    const size_t slash = proposal.find_last_of('/');
-    choice.Folder = slash == std::string::npos ? std::string() : proposal.substr(0, slash + 1);
-    choice.ProposedName = slash == std::string::npos ? proposal : proposal.substr(slash + 1);
+    if (IsReservedWorkPath(WorkHeader().FilePath)) {
+        // A work without a file of its own: its title, where such files go.
+        choice.Folder = OutputFolder(Settings.Folders[5]);
+        choice.ProposedName = OutputFileName(".mid");
+    } else {
+        const std::string proposal = ProposedMidiFileName(WorkHeader().FilePath, Settings.Folders[5]);
+        const size_t slash = proposal.find_last_of('/');
+        choice.Folder = slash == std::string::npos ? std::string() : proposal.substr(0, slash + 1);
+        choice.ProposedName = slash == std::string::npos ? proposal : proposal.substr(slash + 1);
+    }
     const std::string path = MainWindowHooks().ChooseFile(choice);
     if (path.empty())
         return;

@@ -91,8 +91,12 @@ namespace {
         TRecordingDevices devices;
         TMidiSystem midi;
         std::vector<int> keys;
+        std::vector<bool> chords;
         std::vector<std::string> recorded;
-        midi.StepEntryKey = [&](int key) { keys.push_back(key); };
+        midi.StepEntryKey = [&](int key, bool joinsChord) {
+            keys.push_back(key);
+            chords.push_back(joinsChord);
+        };
         midi.RecordInputEvent = [&](uint8_t s, uint8_t d1, uint8_t d2) { recorded.push_back(Hex({ s, d1, d2 })); };
         TMemorySettingsStore store;
         store.WriteString("MIDI", "INDevice", "injector");
@@ -114,6 +118,7 @@ namespace {
             highest = std::max(highest, MidiKeysHeld.load());
         }
         EXPECT_EQ(keys, (std::vector<int> { 60, 64 }));
+        EXPECT_EQ(chords, (std::vector<bool> { false, true }));
         EXPECT_EQ(highest, 2);
         EXPECT_EQ(MidiKeysHeld, 0);
         EXPECT_TRUE(recorded.empty());
@@ -128,6 +133,64 @@ namespace {
         devices.In0->Inject({ 0x90, 69, 80 });
         EXPECT_EQ(recorded, (Lines { "90 43 50", "90 45 50" }));
         EXPECT_EQ(keys.size(), 2u);
+    }
+
+    // A key joins a chord exactly when other keys are down as it goes down.
+    TEST(MidiInputHandling, AKeyJoinsTheChordOfTheKeysHeldWhenItGoesDown)
+    {
+        constexpr int Clear = -1; // the count cleared by the main window
+        const auto on = [](int key) { return key; };
+        const auto off = [](int key) { return 1000 + key; };
+        const auto silent = [](int key) { return 2000 + key; }; // note-on, velocity 0
+        std::vector<int> twenty;
+        for (int key = 40; key < 60; ++key)
+            twenty.push_back(on(key));
+        for (int key = 40; key < 60; ++key)
+            twenty.push_back(off(key));
+        twenty.push_back(on(60));
+        std::vector<bool> twentyChords(20, true);
+        twentyChords.front() = false;
+        twentyChords.push_back(false);
+        const struct {
+            const char* Name;
+            std::vector<int> Steps;
+            std::vector<bool> Joins;
+            int HeldAfter;
+        } cases[] = {
+            { "three chords with their keys up between",
+                { on(60), on(64), on(67), off(60), off(64), off(67), on(62), on(65), on(69), off(69), off(65),
+                    off(62), on(64), on(67), on(71) },
+                { false, true, true, false, true, true, false, true, true }, 3 },
+            { "a key let go early leaves the others' chord open",
+                { on(60), on(64), off(60), on(67), off(64), off(67), on(72) }, { false, true, true, false },
+                1 },
+            { "keys never pressed and note-ons of velocity 0",
+                { off(50), on(60), silent(60), off(60), on(62), silent(70), on(64) }, { false, false, true },
+                2 },
+            { "twenty keys held at once", twenty, twentyChords, 1 },
+            { "a key struck again while held", { on(60), on(60), off(60), on(62) }, { false, false, false },
+                1 },
+            { "keys forgotten when the count is cleared", { on(60), Clear, on(64) }, { false, false }, 1 },
+        };
+        for (const auto& c : cases) {
+            TMidiSystem midi;
+            std::vector<bool> joins;
+            midi.StepEntryKey = [&](int, bool joinsChord) { joins.push_back(joinsChord); };
+            MidiKeysHeld = 0;
+            for (const int step : c.Steps) {
+                if (step == Clear)
+                    MidiKeysHeld = 0;
+                else if (step >= 2000)
+                    midi.HandleMidiInputEvent(0x90, uint8_t(step - 2000), 0);
+                else if (step >= 1000)
+                    midi.HandleMidiInputEvent(0x80, uint8_t(step - 1000), 0);
+                else
+                    midi.HandleMidiInputEvent(0x90, uint8_t(step), 100);
+            }
+            EXPECT_EQ(joins, c.Joins) << c.Name;
+            EXPECT_EQ(MidiKeysHeld, c.HeldAfter) << c.Name;
+        }
+        MidiKeysHeld = 0;
     }
 
 } // namespace

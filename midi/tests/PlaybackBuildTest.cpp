@@ -135,6 +135,19 @@ namespace {
         EXPECT_TRUE(file.Notes(0).empty());
     }
 
+    TEST_F(PlaybackTest, TheFirstTrackIsNamedByTheWorksTitle)
+    {
+        MVD_NEEDS_MIDO();
+        CurrentWork().Header.Title = "St\xE4ndchen";
+        Note(PlayedVoice("Tenor", 1)->Bars[0], MiddleC, 1);
+        const TMidoFile file = Export();
+        ASSERT_EQ(file.Tracks.size(), 2u);
+        const auto names = file.OfType(0, "track_name");
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names.front().Fields.at("name"), "St\u00e4ndchen");
+        EXPECT_EQ(file.OfType(1, "track_name").front().Fields.at("name"), "Tenor");
+    }
+
     TEST_F(PlaybackTest, TimingOfNotesBarsAndTempo)
     {
         MVD_NEEDS_MIDO();
@@ -372,7 +385,9 @@ namespace {
     TEST_F(PlaybackTest, AFailedSaveKeepsTheFormerFileAndSaysSo)
     {
         std::vector<std::string> messages;
+        std::vector<std::string> status;
         MainWindowHooks().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+        MainWindowHooks().warnung = [&](const std::string& text) { status.push_back(text); };
         const auto dir = ScratchDir("playback-save");
         const auto target = dir / "alt.mid";
         WriteBytes(target, { 'a', 'l', 't' });
@@ -385,12 +400,15 @@ namespace {
         EXPECT_FALSE(SaveMidiFile(System.MidiData2, (dir / "fehlt" / "neu.mid").string()));
         EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t> { 'a', 'l', 't' }));
         EXPECT_EQ(messages, (std::vector<std::string>(2, MidiFileNotSavedMessage)));
+        EXPECT_TRUE(status.empty());
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             EXPECT_EQ(entry.path().filename(), "alt.mid");
 
         ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
         EXPECT_TRUE(SaveMidiFile(System.MidiData2, target.string()));
         EXPECT_EQ(Hex(ReadBytes(target)).substr(0, 11), "4D 54 68 64");
+        // The status bar names the file written.
+        EXPECT_EQ(status, (std::vector<std::string> { "MIDI-Datei gespeichert: " + target.string() }));
     }
 
     TEST_F(PlaybackTest, AFailedStartLeavesTheWorkAndThePlayerAsTheyWere)

@@ -1,5 +1,7 @@
 #include "PageUnits.h"
 
+#include "PageFormats.h"
+
 #include "ProcessState.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,27 @@ TEST_F(PageUnitsTest, UnitTextToPointsReadsEitherMark)
     EXPECT_NEAR(UnitTextToPoints("12.5", "pt"), 12.5, 1e-12);
     EXPECT_NEAR(UnitTextToPoints("25,4", "inch"), 72.0, 1e-9); // every other unit text is millimetres
     EXPECT_DOUBLE_EQ(UnitTextToPoints("x", "pt"), 0.0);
+}
+
+TEST(PageFormatsTest, AStoredSizeNamesItsFormatWhenTheIndexDisagrees)
+{
+    const struct {
+        int Index, Width, Height, Format;
+    } cases[] = {
+        { 1, 595, 842, 3 }, // "A3 hoch" stored with an A4 page: A4
+        { 3, 595, 841, 3 }, // agreeing
+        { 1, 841, 1190, 1 }, // agreeing A3
+        { 4, 842, 595, 4 }, // A4 quer, a point off
+        { 5, 842, 595, 4 }, // A5's index, A4 quer's size
+        { 0, 595, 842, 0 }, // "frei" keeps its typed size
+        { 3, 600, 800, 0 }, // no format of that size
+        { 200, 420, 595, 5 }, // an index outside the table
+        { 2, 0, 0, 2 }, // no size to disagree with
+        { 200, 0, 0, 0 }, // neither
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageFormatOfSize(c.Index, c.Width, c.Height), c.Format)
+            << c.Index << " " << c.Width << "x" << c.Height;
 }
 
 } // namespace

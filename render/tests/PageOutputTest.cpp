@@ -65,6 +65,7 @@ protected:
         Modes = TModeState {};
         ViewState = TViewState {};
         MainWindowHooks().ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+        MainWindowHooks().ShowWarning = [this](const std::string& text) { warnings.push_back(text); };
         scope = std::make_unique<TActiveWorkScope>(work);
         work.Header.Title = "Kleine Suite f\xFCr \x84"
                             "Bl\xE4ser\x93 \x80";
@@ -102,6 +103,7 @@ protected:
     TScoreViewContext view;
     QTemporaryDir dir;
     std::vector<std::string> messages;
+    std::vector<std::string> warnings; // a failed print job's
 };
 
 // Runs the page loop of a request on one recording target, as a job would.
@@ -311,8 +313,9 @@ TEST_F(PageOutputTest, AFailureOnPageTwoRestoresTheViewAndReportsTheJob)
     MainWindowHooks().ProgressEnd = [&] { progressOpen = false; };
     EXPECT_FALSE(PrintPages(view, PrintDialogDefaults(), 0));
     EXPECT_EQ(starts, 1);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Der Druck konnte nicht ausgef\xFChrt werden. ", 0), 0u) << messages[0];
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(warnings[0].rfind("Der Druck konnte nicht ausgef\xFChrt werden. ", 0), 0u) << warnings[0];
     EXPECT_FALSE(progressOpen);
     EXPECT_FALSE(Modes.NoUpdate);
     EXPECT_EQ(ViewState.CurrentPrintRequest, nullptr);
@@ -328,8 +331,9 @@ TEST_F(PageOutputTest, AFailureOnPageTwoRestoresTheViewAndReportsTheJob)
 TEST_F(PageOutputTest, WithoutPrinterTheJobIsRefusedAndNothingChanges)
 {
     EXPECT_FALSE(PrintPages(view, PrintDialogDefaults(), 0));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Der Druck konnte nicht ausgef\xFChrt werden. Kein Drucker verf\xFCgbar.");
+    EXPECT_EQ(warnings,
+        std::vector<std::string> {
+            "Der Druck konnte nicht ausgef\xFChrt werden. Kein Drucker verf\xFCgbar." });
     EXPECT_FALSE(Modes.NoUpdate);
 }
 
@@ -343,8 +347,8 @@ TEST_F(PageOutputTest, ALayoutWithoutPageSizeGivesAMessageAndNoPage)
     };
     EXPECT_FALSE(PrintPages(view, PrintDialogDefaults(), 0));
     EXPECT_TRUE(run.Pages.empty());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0],
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
         "Der Druck konnte nicht ausgef\xFChrt werden. Das Layout \"Partitur\" hat eine Seite ohne Gr\xF6\xDF"
         "e.");
     // Of every layout, the others are still put out.

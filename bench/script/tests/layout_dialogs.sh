@@ -16,7 +16,7 @@ png $OUT/create-show-sheet.png
 press cancelbtn
 expect LayoutErstellenForm
 press BitBtn3
-expect LayoutbogenauswahlForm
+expect Layoutbogenauswahlform
 dump OKbtn
 png $OUT/chooser-empty.png
 press cancelbtn
@@ -59,7 +59,7 @@ action Layout_Erstellen_Actn
 expect LayoutErstellenForm
 set PageControl1.currentIndex 1
 press BitBtn3
-expect LayoutbogenauswahlForm
+expect Layoutbogenauswahlform
 set TreeView1.currentText "Werk>Layout: Partitur"
 dump Lkommentar
 png $OUT/chooser.png

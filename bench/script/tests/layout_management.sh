@@ -87,12 +87,13 @@ grep -q "^PrintActn.enabled=1$" "$out"
 grep -q "layout=1	.*undo=Rückgängig: Layout anlegen	.*layouts=Liederheft|Chor/Orchester	" "$out"
 # The page the page button shows is the page exported.
 grep -q "^state	.*	layout=0	page=2	" "$out"
-grep -q "^message	file	Seite als EMF speichern	.*/wmf/	Liederheft$" "$out"
+grep -q "^message	file	Seite als EMF speichern	$OUT/Dokumente/	Liederheft$" "$out"
 "$(dirname "$MVD_SCRIPT")/mvd_render" "$FIXTURES/../../fixtures/layout-work.mvd" --layout 0 --page 2 --emf "$OUT/rendered2.emf" > /dev/null
 cmp "$OUT/page2.emf" "$OUT/rendered2.emf"
 # The switch follows the layout shown last through the deletion of another.
 grep -q "undo=Rückgängig: Layout löschen	.*layouts=Chor/Orchester|Dritte	" "$out"
 grep -q "^state	.*	layout=1	.*undo=Rückgängig: Layout löschen	.*layouts=Chor/Orchester|Dritte	" "$out"
-# The proposal is the layout's name made safe, in the metafile folder.
-grep -q "^message	file	Seite als EMF speichern	.*/wmf/	Chor_Orchester$" "$out"
+# The proposal is the layout's name made safe, in the folder for works:
+# the metafile folder of a first start does not exist.
+grep -q "^message	file	Seite als EMF speichern	$OUT/Dokumente/	Chor_Orchester$" "$out"
 grep -q "^clipboard	application/x-openoffice-emf;windows_formatname=\"Image EMF\",image/emf,image/x-emf,image/svg+xml,image/png$" "$out"

@@ -181,6 +181,35 @@ TEST_F(DruckenDlgTest, TheQueueStateOfTheChosenPrinter)
     EXPECT_TRUE(down.BEigenschaften->isEnabled());
 }
 
+TEST_F(DruckenDlgTest, TheQueueShownIsTheQueueThatPrints)
+{
+    Cursor.CurrentLayout = Cursor.LastLayout = 0;
+    const struct {
+        const char* Case;
+        std::string Default;
+        int Chosen; // row chosen in the box, -1 none
+        const char* Printer;
+    } cases[] = {
+        { "no default: the first queue", "", -1, "Buero" },
+        { "the default", "Keller", -1, "Keller" },
+        { "another one chosen", "Keller", 0, "Buero" },
+    };
+    for (const auto& c : cases) {
+        SelectedPrinter().clear();
+        service->Default = c.Default;
+        TDruckenDlg dlg;
+        dlg.Request = PrintDialogDefaults();
+        dlg.FormShow();
+        if (c.Chosen >= 0)
+            dlg.CDruckername->setCurrentIndex(c.Chosen);
+        EXPECT_EQ(dlg.CDruckername->currentText(), QString::fromLatin1(c.Printer)) << c.Case;
+        ASSERT_TRUE(PressAndClose(dlg, dlg.OKbtn)) << c.Case;
+        EXPECT_TRUE(PrintChosenOutput(view, dlg.Request)) << c.Case;
+        ASSERT_FALSE(jobs.empty()) << c.Case;
+        EXPECT_EQ(jobs.back().PrinterName, QString::fromLatin1(c.Printer)) << c.Case;
+    }
+}
+
 TEST_F(DruckenDlgTest, WithoutPrintersOnlyThePropertiesAreOff)
 {
     service->Queues.clear();
@@ -327,7 +356,9 @@ TEST_F(DruckenDlgTest, TheChosenLayoutsArePrinted)
         EXPECT_EQ(Cursor.LastLayout, 0) << c.Case;
         EXPECT_EQ(Cursor.CurrentLayout, 0) << c.Case;
     }
-    // A print file: the chooser's name goes to the printer target.
+    // A print file: the chooser proposes the work's title and its name
+    // goes to the printer target.
+    WorkHeader().Title = "St\xE4ndchen";
     TPrintRequest request = PrintDialogDefaults();
     request.ToFile = 1;
     Settings.Folders[4] = dir.path().toStdString();
@@ -336,7 +367,8 @@ TEST_F(DruckenDlgTest, TheChosenLayoutsArePrinted)
     ASSERT_EQ(choices.size(), 1u);
     EXPECT_EQ(choices[0].Title, "Ausdruck in Datei");
     EXPECT_EQ(choices[0].DefaultSuffix, "prn");
-    EXPECT_EQ(choices[0].Folder, dir.path().toStdString());
+    EXPECT_EQ(choices[0].ProposedName, "St\u00e4ndchen.prn");
+    EXPECT_EQ(choices[0].Folder, dir.path().toStdString() + "/");
     EXPECT_EQ(jobs.back().OutputFile.toStdString(), chosen);
     Settings.Folders[4].clear();
 }

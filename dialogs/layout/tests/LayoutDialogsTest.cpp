@@ -5,6 +5,7 @@
 #include "../../kit/tests/DialogTestSupport.h"
 
 #include "BufferList.h"
+#include "DefaultParameterSet.h"
 #include "EditZahl.h"
 #include "EntryUndo.h"
 #include "GeheZuLayoutForm.h"
@@ -18,6 +19,7 @@
 #include "LayoutbogenForm.h"
 #include "LayoutparameterForm.h"
 #include "LineBreaking.h"
+#include "PageBreaking.h"
 #include "Settings.h"
 #include "SideFiles.h"
 #include "SystemDefLookups.h"
@@ -321,6 +323,42 @@ TEST_F(LayoutDialogsTest, CreatingALayoutAndCancellingIt)
     EXPECT_NEAR(page->PageWidth, 595, 1);
     EXPECT_NEAR(page->PageHeight, 841, 1);
     EXPECT_EQ(page->FormatIndex, 3);
+}
+
+TEST_F(LayoutDialogsTest, ANewLayoutIsA4UprightAlsoFromASetThatStoredA3sIndex)
+{
+    Settings.LobVorlage = templates;
+    auto staff = std::make_unique<TStaffEntry>();
+    InitStaffEntryDefaults(*staff, 0);
+    ConceptSystemDef().Staves.Add(std::move(staff));
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    EXPECT_EQ(DefaultPageSetup().FormatIndex, 3) << "the built-in set names its own page size";
+    // Parameter sets of earlier versions stored "A3 hoch" with an A4 page.
+    TPageSetup older = DefaultPageSetup();
+    older.FormatIndex = 1;
+    older.PageHeight = 842;
+    for (const bool fromOlderSet : { false, true }) {
+        if (fromOlderSet)
+            SetDefaultPageSetup(older);
+        QString shown;
+        OnNextDialog([&shown](QDialog* d) {
+            shown = d->findChild<QComboBox*>(QStringLiteral("CSeitenformat"))->currentText();
+            Press(d, "OKbtn");
+        });
+        Layout_Erstellen_ActnExecute(nullptr);
+        ASSERT_GT(CurrentWork().LayoutList.Count(), 0);
+        const TLayout& made = *CurrentWork().LayoutList[CurrentWork().LayoutList.Count() - 1];
+        const TPageSetup* page = nullptr;
+        for (const auto& item : made.Items)
+            if (item->Kind == ItemPageSetup)
+                page = item->As<TPageSetup>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(shown, QStringLiteral("A4 hoch")) << fromOlderSet;
+        EXPECT_EQ(page->FormatIndex, 3) << fromOlderSet;
+        // Read back from whole millimetres (210 x 297).
+        EXPECT_EQ(page->PageWidth, 595) << fromOlderSet;
+        EXPECT_EQ(page->PageHeight, 842) << fromOlderSet;
+    }
 }
 
 TEST_F(LayoutDialogsTest, CancellingACreationKeepsTheRedoHistory)

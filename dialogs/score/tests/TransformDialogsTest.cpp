@@ -9,6 +9,7 @@
 #include "DefaultParameterSet.h"
 #include "FontTable.h"
 #include "InstrumentForms.h"
+#include "ObjectNames.h"
 #include "ScoreElement.h"
 #include "Settings.h"
 #include "SingleBarFrame.h"
@@ -31,8 +32,11 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace mvd::test {
 namespace {
@@ -312,6 +316,26 @@ protected:
         job.TargetMode = 0;
     }
 };
+
+// A script reaches every control by a name of its own, the edits and
+// buttons of the two bar frames of each dialog too (the group boxes, which
+// a script never sets, stay unnamed).
+TEST_F(TranspositionFormTest, EveryControlHasANameOfItsOwn)
+{
+    std::vector<std::unique_ptr<QDialog>> forms;
+    forms.push_back(std::make_unique<TTranspositionForm>(job));
+    forms.push_back(std::make_unique<TTranskriptionSteirischeForm>(job));
+    forms.push_back(std::make_unique<TTranskriptionClubmodellForm>(job));
+    forms.push_back(std::make_unique<TTranskriptionSchwyzeroergeliForm>(job));
+    for (const auto& form : forms) {
+        QStringList problems = ObjectNameProblems(form.get());
+        problems.removeIf([](const QString& p) { return p.startsWith(QLatin1String("unnamed QGroupBox")); });
+        EXPECT_EQ(problems.join(QStringLiteral("; ")).toStdString(), "") << form->objectName().toStdString();
+    }
+    auto* transposition = static_cast<TTranspositionForm*>(forms[0].get());
+    EXPECT_EQ(transposition->Quelltakte->ETaktbereich->objectName(), QStringLiteral("QuelltakteETaktbereich"));
+    EXPECT_EQ(transposition->ZielTakt->Auswaehlen->objectName(), QStringLiteral("ZielTaktAuswaehlen"));
+}
 
 TEST_F(TranspositionFormTest, KeyLabelsInstrumentKeyAndKeptKey)
 {
