@@ -1085,7 +1085,7 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
             // The file starts it again before it stopped.
             ImportLosses().Add(TImportLoss::HairpinWithoutEnd);
             ReleaseSpan(old->second.Staff, KindHairpinStart, old->second.Span);
-            DropElement(old->second.Start);
+            DropHairpin(old->second.Start);
             m_wedges.erase(old);
         }
         TScoreElement* e = Attach(KindHairpinStart, bar, note, position, 0);
@@ -1105,7 +1105,7 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
     ReleaseSpan(wedge.Staff, KindHairpinStart, wedge.Span);
     TScoreElement* e = Attach(KindHairpinEnd, bar, note, position, 0);
     if (!e) {
-        DropElement(wedge.Start);
+        DropHairpin(wedge.Start);
         return;
     }
     SetElementByte(e, 11, static_cast<uint8_t>(wedge.Span));
@@ -1144,6 +1144,13 @@ static double OctaveLineHeight(TScoreElement* start, TScoreElement* end, bool up
             height = up ? std::max(height, step + 4.0) : std::min(height, step - 4.0);
         }
     return std::clamp(height, -20.0, 40.0);
+}
+
+// A hairpin start taken out again leaves the measure's list with it.
+void TMusicXmlMarks::DropHairpin(TScoreElement* start)
+{
+    std::erase(m_measureHairpins, start);
+    DropElement(start);
 }
 
 void TMusicXmlMarks::PlaceOctave(TMark& mark, TBar* bar, TScoreElement* note)
@@ -1405,7 +1412,7 @@ void TMusicXmlMarks::EndPart()
     EndMeasure();
     for (auto& [key, wedge] : m_wedges) {
         ImportLosses().Add(TImportLoss::HairpinWithoutEnd);
-        DropElement(wedge.Start);
+        DropHairpin(wedge.Start);
     }
     m_wedges.clear();
     // An octave line the part leaves open ends at the staff's last note,

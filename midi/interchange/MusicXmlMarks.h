@@ -112,6 +112,7 @@ private:
     void PlaceTempo(TMark& mark, TBar* bar, TScoreElement* note);
     void PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note);
     void PlaceOctave(TMark& mark, TBar* bar, TScoreElement* note);
+    void DropHairpin(TScoreElement* start);
     void PlaceChord(TMark& mark, TBar* bar, TScoreElement* note);
     void AddDirective(TScoreElement* symbol, TBar* bar, double position, int kind, std::array<uint8_t, 5> params);
     void AddTempo(double bpm, TScoreElement* symbol, TBar* bar, double position);

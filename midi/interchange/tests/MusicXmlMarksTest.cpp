@@ -354,6 +354,15 @@ TEST_F(MusicXmlMarksTest, FaultsAreCountedAndTheRestIsImported)
             } },
         { "a hairpin never stopped", Direction("<wedge type=\"crescendo\"/>") + FourQuarters(),
             TImportLoss::HairpinWithoutEnd, 1, [] { EXPECT_TRUE(OfKind(0, KindHairpinStart).empty()); } },
+        { "a hairpin started again before it stopped", Direction("<wedge type=\"crescendo\"/>") + Quarter("C")
+                + Direction("<wedge type=\"diminuendo\"/>") + Quarter("D") + Direction("<wedge type=\"stop\"/>")
+                + Quarter("E") + Quarter("F"),
+            TImportLoss::HairpinWithoutEnd, 1,
+            [] {
+                ASSERT_EQ(OfKind(0, KindHairpinStart).size(), 1u);
+                EXPECT_EQ(OfKind(0, KindHairpinStart)[0]->PartnerId, Notes(0)[1]->Id);
+                EXPECT_EQ(OfKind(0, KindHairpinEnd).size(), 1u);
+            } },
         { "a wedge stop without a start", Direction("<wedge type=\"stop\"/>") + FourQuarters(),
             TImportLoss::HairpinEndWithoutStart, 1, [] { EXPECT_TRUE(OfKind(0, KindHairpinEnd).empty()); } },
         { "harmony of an unknown kind", "<harmony><root><root-step>D</root-step></root><kind>Tristan</kind></harmony>"
