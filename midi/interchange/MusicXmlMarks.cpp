@@ -730,20 +730,23 @@ void TMusicXmlMarks::ReadHarmony(const pugi::xml_node& node, int staff, double p
 // its place, else the nearest, a later one where two are as near; an octave
 // line ends at the last note before its end. Grace notes carry no signs of
 // their own. The measure's elements are not in time order yet.
-TScoreElement* TMusicXmlMarks::NoteFor(const TMark& mark, TBar*& bar) const
+TScoreElement* TMusicXmlMarks::NoteFor(const TMark& mark, TBar*& bar)
 {
     bar = StaffBar(mark.Staff);
     if (!bar)
         return nullptr;
+    // The notes and rests of the bar, taken once for every sign of the
+    // measure in the staff.
+    std::vector<std::pair<double, TScoreElement*>>& notes = m_staffNotes[mark.Staff];
+    if (notes.empty())
+        for (const TElementPtr& owned : bar->Elements)
+            if (IsRestOrNoteElement(owned.get()) && !GetCueSize(owned.get()))
+                notes.emplace_back(GetElementPosition(owned.get()), owned.get());
     TScoreElement* best = nullptr;
     double bestPosition = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
     const bool before = mark.Type == TMark::EType::OctaveStop;
-    for (const TElementPtr& owned : bar->Elements) {
-        TScoreElement* e = owned.get();
-        if (!IsRestOrNoteElement(e) || GetCueSize(e))
-            continue;
-        const double p = GetElementPosition(e);
+    for (const auto& [p, e] : notes) {
         if (before) {
             if (p < mark.Position - Near && (!best || p > bestPosition + Near)) {
                 best = e;
@@ -913,6 +916,7 @@ void TMusicXmlMarks::EndMeasure()
     for (auto& mark : m_waiting)
         Place(*mark);
     m_waiting.clear();
+    m_staffNotes.clear();
     m_arpeggio = nullptr;
     // A hairpin starts after a dynamic at its note and ends before one.
     for (TScoreElement* hairpin : m_measureHairpins) {

@@ -101,7 +101,7 @@ private:
     double Time(double position) const;
     TBar* StaffBar(int staff) const;
     void Place(TMark& mark);
-    TScoreElement* NoteFor(const TMark& mark, TBar*& bar) const;
+    TScoreElement* NoteFor(const TMark& mark, TBar*& bar);
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
     void PlaceVertically(TScoreElement* e, int placement, double above, double below);
@@ -133,6 +133,7 @@ private:
     std::map<std::pair<int, int>, std::set<int>> m_spans; // open span numbers by staff and kind
     std::vector<TPendingDirective> m_directives;
     std::vector<TScoreElement*> m_measureHairpins; // placed in the measure being ended
+    std::map<int, std::vector<std::pair<double, TScoreElement*>>> m_staffNotes; // of the measure being ended
     // The arpeggio of the chord being read: its symbol, staff and onset.
     TScoreElement* m_arpeggio = nullptr;
     int m_arpeggioStaff = 0;
