@@ -4,6 +4,7 @@
 #include "CapellaImport.h"
 #include "Cp1252.h"
 #include "FontRec.h"
+#include "ImportLosses.h"
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -144,6 +145,7 @@ bool ChooseForTool(Tmidifileinfostruk& info, std::vector<std::pair<int, int>>& p
 
 bool OpenMidi(const std::string& path)
 {
+    ImportLosses().Clear();
     Tmidifileinfostruk info;
     info.FileName = path;
     std::vector<TMidiMetreRecord> metres;
@@ -296,9 +298,14 @@ bool OpenToolInput(const std::string& path)
     StartSilentWork();
     if (UpperExtension(path) == "CAP")
         return OpenCapella(path);
-    if (UpperExtension(path) == "MID")
-        return OpenMidi(path);
-    return OpenWorkWhole(path, false);
+    ImportLosses().Clear();
+    const bool opened = UpperExtension(path) == "MID" ? OpenMidi(path) : OpenWorkWhole(path, false);
+    // What the file held that the work could not take is named, as the
+    // program names it after the import.
+    if (opened && !ImportLosses().Empty())
+        PrintMessage(ImportLosses().Text());
+    ImportLosses().Clear();
+    return opened;
 }
 
 void CloseToolWork()

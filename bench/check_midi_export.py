@@ -2,8 +2,9 @@
 """Exports every MusicXML sample without repeats through mvd_midi and
 compares, per staff and track, the keys in onset order with an independent
 reading of the MusicXML file (ties joined, grace and cue notes and hidden
-notes left out). Files with repeats, jumps, transposing parts or unpitched
-notes are skipped: their playback order or pitch is not the written one.
+notes left out). Files with repeats, jumps, transposing parts, unpitched
+notes or arpeggios are skipped: their playback order or pitch is not the
+written one.
 Usage: check_midi_export.py MVD_MIDI TESTDATA_DIR SCRATCH_DIR; exit status 0
 when every compared file matches (or the data are absent)."""
 import os
@@ -15,7 +16,8 @@ from fractions import Fraction
 import mido
 
 STEPS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
-SKIP_TAGS = {"repeat", "ending", "segno", "coda", "transpose", "unpitched", "measure-repeat", "multiple-rest"}
+SKIP_TAGS = {"repeat", "ending", "segno", "coda", "transpose", "unpitched", "measure-repeat", "multiple-rest",
+             "arpeggiate"}
 
 
 def carries_accidentals(root):

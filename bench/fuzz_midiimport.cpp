@@ -2,9 +2,12 @@
 // refused with a text or give its record and lists, never crash, hang or
 // read outside the bytes; its analysis lists what it can; and every track
 // (or every channel of a format-0 file) is imported into a small work,
-// with and without polyphony and split, and its first bars formatted.
+// with and without polyphony and split, the first part or every part
+// showing the tempo changes, and its first bars formatted; the import's
+// report is worded.
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
+#include "ImportLosses.h"
 #include "InstallEditingHooks.h"
 #include "MidiFileAnalysis.h"
 #include "MidiFileImport.h"
@@ -39,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The last byte picks the choices a user could make.
     const uint8_t pick = size > 0 ? data[size - 1] : 0;
     info.SmallestValue = pick % 6;
+    // Chosen parts: none recorded (every part shows the tempo changes) or
+    // the first one with notes.
+    if (pick & 4)
+        info.Selected[info.Format == 1 ? 1 : 0] = 1;
     info.LeadInMode = (pick >> 3) % 3;
     if (info.Key > 9)
         info.Key = 0;
@@ -64,5 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 mvd::EditingHooks().FormatBar(voice->Bars[b], work.ParameterSet.FormatSetBytes(0));
         }
     }
+    (void)mvd::ImportLosses().Text();
+    mvd::ImportLosses().Clear();
     return 0;
 }

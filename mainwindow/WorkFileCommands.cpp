@@ -6,6 +6,8 @@
 #include "ChangeDetection.h"
 #include "Cp1252.h"
 #include "EmergencySave.h"
+#include "ImportLosses.h"
+#include "MessageService.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
 #include "Settings.h"
@@ -37,6 +39,17 @@ bool FileExists(const std::string& path)
 QString FileNameOf(const std::string& path)
 {
     return QString::fromStdString(path).section(QLatin1Char('/'), -1);
+}
+
+// What an imported score could not bring into the work is named once the
+// work is open, counted by kind.
+void ShowImportLosses(const std::string& path)
+{
+    if (ImportLosses().Empty())
+        return;
+    const std::string text = ImportLosses().Text();
+    ImportLosses().Clear();
+    TMessageService::Instance().ShowTaskDialog(ToQString(text), 1, QString::fromStdString(path), 0);
 }
 
 } // namespace
@@ -73,6 +86,8 @@ bool Tgrundwindow::OpenWorkFile(const std::string& path)
     m_recoveredWork = false;
     // An imported score has no work file yet: saving it proposes its name.
     m_importedFrom = IsMusicXmlPath(path) ? path : std::string();
+    if (!m_importedFrom.empty())
+        ShowImportLosses(path);
     return true;
 }
 
@@ -257,6 +272,8 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
     RebuildPercussionActions();
     aktualisiere_filelist(path);
     screen_invalidate();
+    if (opened && !m_importedFrom.empty())
+        ShowImportLosses(path);
     return opened;
 }
 

@@ -90,7 +90,9 @@ bool TMidiPosition::ApplyNextMapEvent(int64_t limit)
         return false;
     while (MapCursor < track->Count()) {
         const TMidiEventRecord* e = track->GetEvent(MapCursor);
-        if (e->Tick > limit)
+        // Events that playback appends while the player runs go in before
+        // the end of the track: the map stops at it, or it would pass them.
+        if (e->Tick > limit || e->IsMeta(0x2F))
             return false;
         ++MapCursor;
         if (e->IsMeta(0x58) && e->DataLength >= 3 && e->Data.size() >= 3) {

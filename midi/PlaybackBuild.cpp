@@ -8,6 +8,7 @@
 #include "MidiSystem.h"
 #include "PlaybackDirectives.h"
 #include "PlaybackKeys.h"
+#include "PlaybackOctaveLines.h"
 #include "PlaybackOrder.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
@@ -76,6 +77,7 @@ namespace {
         bool Percussion = false;
         int Program = 0;
         TVoicePlayState State;
+        TOctaveLines OctaveLines;
     };
 
     struct TPendingNoteOff {
@@ -234,6 +236,8 @@ namespace {
         for (TPlayedVoice& pv : Voices) {
             const int count = std::min(Request.FromBar, pv.Voice->Bars.Count());
             for (int v = 0; v < count; ++v)
+                pv.OctaveLines.Pass(pv.Voice->Bars[v]);
+            for (int v = 0; v < count; ++v)
                 for (const TPlaybackDirective& d : pv.Voice->Bars[v]->Directives)
                     if (d.Kind == 5) { // a new volume
                         pv.State.Volume = std::min<int>(d.Params[0], 127);
@@ -332,6 +336,8 @@ namespace {
     {
         TBar* bar = CopyOf(pv);
         THeldAccidentals held {};
+        // Notes under an octave line sound where the line says.
+        const std::vector<int>* octaves = pv.Percussion ? nullptr : pv.OctaveLines.Shifts(bar);
         for (int i = 0; i < bar->Elements.Count(); ++i) {
             TScoreElement* e = bar->Elements[i];
             if (!IsNoteKind(GetElementKind(e)) || GetCueSize(e) || IsInvisible(e))
@@ -351,7 +357,7 @@ namespace {
                 if (!IsMidiDataByte(note.Key))
                     continue;
             } else {
-                note.Key = FoldMidiKey(pitch);
+                note.Key = FoldMidiKey(octaves ? pitch + (*octaves)[size_t(i)] : pitch);
             }
             const auto tie = Ties.find({ pv.Index, v, e->Id });
             note.Sounded = tie == Ties.end();

@@ -151,7 +151,14 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
         DrawNoteBracket(c, x1, y1, x2, y1, (start8 >> 2) * 8, (end8 >> 2) * 8, (start6 & 0x20) != 0,
             (end6 & 0x20) != 0, place, start8 & 3, text, fontId, colour, size);
     } else {
-        DrawLineSymbol(c, x1, y1, x2, y2, size, HeadShift, StaffStep, GetElementByte(e, 8) * 256, 0, 0, colour);
+        // The start brings the start sign (byte 7) and each end what it ends
+        // in (byte 9: an arrowhead or a hook).
+        const bool partnerBytes = partner && partner->Kind < KindCatch;
+        const uint8_t sign = start || !partnerBytes ? GetElementByte(e, 7) : partner->OffsetXHigh;
+        const uint8_t own9 = GetElementByte(e, 9);
+        const uint8_t other9 = partnerBytes ? partner->OffsetYHigh : 0;
+        DrawLineSymbol(c, x1, y1, x2, y2, size, HeadShift, StaffStep, GetElementByte(e, 8) * 256 + sign,
+            start ? own9 : other9, start ? other9 : own9, colour);
     }
 }
 

@@ -71,6 +71,10 @@ for target in "${targets[@]}"; do
         cp -n "${MVD_TESTDATA_DIR:-$root/../shared/testdata}"/midi/*.mid "$dir"/ 2>/dev/null || true ;;
     *) seeds="" ;;
     esac
+    # The signs a score holds around its notes, in one small score.
+    if [ "$target" = fuzz_musicxml ]; then
+        cp -n "$root"/bench/fixtures/*.xml "$dir"/ 2>/dev/null || true
+    fi
     if [ -d "$seeds" ]; then
         cp -n "$seeds"/* "$dir"/ 2>/dev/null || true
     elif [ -f "$seeds" ]; then

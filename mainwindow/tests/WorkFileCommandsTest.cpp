@@ -4,6 +4,7 @@
 #include "Bar.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "ImportLosses.h"
 #include "MemoryStream.h"
 #include "ScoreArea.h"
 #include "WorkFile.h"
@@ -280,6 +281,45 @@ TEST_F(WorkFileCommandsTest, MusicXmlOpensUnderEitherName)
     EXPECT_TRUE(filter.contains(QStringLiteral("music XML (*.xml *.musicxml)"))) << filter.toStdString();
     ASSERT_EQ(imported.size(), 2u);
     EXPECT_EQ(imported[1], (root / "docs" / "Lied.MusicXML").string());
+}
+
+// What an import could not take is named in one task dialog once the
+// score is open, from the command line and from "Öffnen...", with the file
+// as its footer; a work file says nothing of the kind.
+TEST_F(WorkFileCommandsTest, WhatAnImportLeftOutIsNamedOnceTheScoreIsOpen)
+{
+    beforeStart = [&] {
+        MainWindowHooks().ImportMusicXml = [&](const std::string&) {
+            ImportLosses().Clear();
+            ImportLosses().Add(TImportLoss::ChordWithoutRoot, 2);
+            InsertNewVoice(0);
+            ClearBar(VoiceList()[0]->Bars.Add(CreateBar()));
+            return true;
+        };
+    };
+    fs::create_directories(root / "docs");
+    const std::string score = (root / "docs" / "lied.xml").string();
+    test::WriteText(score, "<score-partwise/>");
+    const QString text = QString::fromUtf8("Nicht alles aus der Datei wurde \u00fcbernommen:\n"
+                                           "2 Akkordsymbole ohne Grundton ausgelassen");
+    const auto named = [&] {
+        int count = 0;
+        for (const TMessageRecord& r : TMessageService::Instance().Shown())
+            if (r.Text == text && r.Footer == QString::fromStdString(score))
+                ++count;
+        return count;
+    };
+    options.Arguments = { score };
+    Start();
+    EXPECT_EQ(named(), 1);
+    window->ChooseOpenFile = [&](const QString&, const QString&) { return score; };
+    window->Laden1Click();
+    EXPECT_EQ(named(), 2);
+    EXPECT_TRUE(ImportLosses().Empty());
+    const std::string work = SaveSampleWork("werk.mvd");
+    TMessageService::Instance().ClearShown();
+    window->CMWerkladen(work);
+    EXPECT_EQ(named(), 0);
 }
 
 TEST_F(WorkFileCommandsTest, TheScoreAreaShowsTheConceptLineOfTheOpenedWork)

@@ -5,6 +5,7 @@
 #include "ParameterSet.h"
 #include "PitchArithmetic.h"
 #include "ScoreElement.h"
+#include "Voice.h"
 
 #include <algorithm>
 #include <array>
@@ -105,6 +106,50 @@ TScoreElement* AddEndOfBarChange(TBar* bar, int kind, int layer, const TParamete
     SetStaffShift(e, 0);
     bar->Elements.Add(std::move(owned));
     return e;
+}
+
+namespace {
+
+bool SoundingNote(const TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    return kind >= KindFirstNote && kind <= KindLastNote && !GetCueSize(e) && !IsInvisible(e);
+}
+
+} // namespace
+
+void AddImportDirective(TScoreElement* sign, TVoice* voice, int bar, double position, int kind,
+    const std::array<uint8_t, 5>& params)
+{
+    TPlaybackDirective directive;
+    directive.Kind = static_cast<uint8_t>(kind);
+    directive.Params = params;
+    if (sign && sign->Place.Bar) {
+        TBar* own = sign->Place.Bar;
+        for (const TElementPtr& e : own->Elements)
+            if (e->Id == sign->PartnerId && SoundingNote(e.get())) {
+                directive.Element = sign;
+                directive.ElementId = sign->Id;
+                own->Directives.push_back(directive);
+                return;
+            }
+    }
+    if (!voice)
+        return;
+    for (int b = std::max(bar, 0); b < voice->Bars.Count(); ++b) {
+        TBar* at = voice->Bars[b];
+        TScoreElement* first = nullptr;
+        for (const TElementPtr& e : at->Elements)
+            if (SoundingNote(e.get()) && (b > bar || GetElementPosition(e.get()) > position - 0.05)
+                && (!first || GetElementPosition(e.get()) < GetElementPosition(first)))
+                first = e.get();
+        if (first) {
+            directive.Element = first;
+            directive.ElementId = first->Id;
+            at->Directives.push_back(directive);
+            return;
+        }
+    }
 }
 
 double LyricDefaultHeight(const TParameterSet& params)

@@ -2,6 +2,8 @@
 // once a bar's notes are read, clef changes, the lyric height.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace mvd {
@@ -9,6 +11,7 @@ namespace mvd {
 struct TBar;
 struct TScoreElement;
 struct TParameterSet;
+struct TVoice;
 
 // A note whose accidental is settled once its bar is complete, with the
 // alteration the file gives it.
@@ -32,6 +35,16 @@ void AddClefChange(TBar* bar, double position, int code, int layer, const TParam
 // Appends a change of the kind (key or metre) at the bar's end, where the
 // program draws changes that take effect in the next bar.
 TScoreElement* AddEndOfBarChange(TBar* bar, int kind, int layer, const TParameterSet& params);
+// Quarters per minute an imported tempo is kept within.
+constexpr int LowestImportTempo = 10;
+constexpr int HighestImportTempo = 400;
+
+// Adds a playback directive of the kind: to the sign when it stands at a
+// note that sounds (its partner), else to the first such note of the voice
+// from the position of the bar on, in that note's bar. Nothing when no note
+// follows. The voice's bars must all be there.
+void AddImportDirective(TScoreElement* sign, TVoice* voice, int bar, double position, int kind,
+    const std::array<uint8_t, 5>& params);
 // The height of a first-verse lyric: the word defaults' byte 9 in eighths
 // plus the real number stored behind them.
 double LyricDefaultHeight(const TParameterSet& params);

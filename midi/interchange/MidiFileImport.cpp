@@ -7,16 +7,19 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "ImportCommon.h"
+#include "ImportLosses.h"
 #include "ParameterSet.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
+#include "SymbolEntry.h"
 #include "TextElementUpkeep.h"
 #include "Voice.h"
 #include "Work.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -34,6 +37,8 @@ const char* const TextSmpte = "SMPTE-Formate werden nicht unterst\xFCtzt!";
 const char* const TextMissingTracks = "Es fehlen Tracks im File!";
 const char* const TextTooManyTracks = "Zu viele Tracks im MIDI-File (h\xF6" "chstens 41)!";
 const char* const TextCannotOpen = "Kann Datei nicht \xF6" "ffnen! Zuviele Dateien offen?";
+
+constexpr int DirectiveNewTempo = 3;
 
 constexpr size_t MaxMetaText = 40;
 constexpr int Strands = 4;
@@ -191,11 +196,7 @@ private:
         } else if (type == 4) {
             m_info.InstrumentNames[i] = MetaText(data, length);
         } else if (type == 88 && TimeSignature(data, length, n, d)) {
-            const int64_t bar = BarOf(tick);
-            m_metres.push_back({ n, d, bar });
-            m_t0 = tick;
-            m_l0 = 128 / d * n;
-            m_b0 = bar;
+            m_timeSignatures.push_back({ tick, n, d });
             if (tick == 0) {
                 m_info.MetreNumerator = n;
                 m_info.MetreDenominator = d;
@@ -204,19 +205,68 @@ private:
             if (tick == 0)
                 m_info.Key = key;
             else
-                m_keys.push_back({ key, BarOf(tick) });
+                m_keyEvents.push_back({ tick, key });
+        } else if (type == 81 && length >= 3) {
+            const int64_t microseconds = (int64_t { data[0] } << 16) | (int64_t { data[1] } << 8) | data[2];
+            if (microseconds == 0)
+                ImportLosses().Add(TImportLoss::MidiTempoZero);
+            else
+                m_info.Tempos.push_back({ tick, microseconds });
         }
     }
 
-    int64_t BarOf(int64_t tick) const { return (tick - m_t0) * 32 / m_info.Division / m_l0 + m_b0; }
+public:
+    // Once every track is read: bars of the time signatures and key changes
+    // under the metre in force at their ticks, whichever tracks hold them.
+    void Finish()
+    {
+        const auto byTick = [](const auto& a, const auto& b) { return a.Tick < b.Tick; };
+        std::stable_sort(m_timeSignatures.begin(), m_timeSignatures.end(), byTick);
+        std::stable_sort(m_keyEvents.begin(), m_keyEvents.end(), byTick);
+        std::stable_sort(m_info.Tempos.begin(), m_info.Tempos.end(), byTick);
+        std::vector<int64_t> bars;
+        int64_t t0 = 0;
+        // Before any time signature bars are 4/4, as the import builds them.
+        int64_t l0 = 128;
+        int64_t b0 = 0;
+        for (const TTimeSignature& t : m_timeSignatures) {
+            const int64_t bar = (t.Tick - t0) * 32 / m_info.Division / l0 + b0;
+            m_metres.push_back({ t.Numerator, t.Denominator, bar });
+            bars.push_back(bar);
+            t0 = t.Tick;
+            l0 = 128 / t.Denominator * t.Numerator;
+            b0 = bar;
+        }
+        t0 = 0;
+        l0 = 128;
+        b0 = 0;
+        size_t next = 0;
+        for (const TKeyEvent& k : m_keyEvents) {
+            for (; next < m_timeSignatures.size() && m_timeSignatures[next].Tick <= k.Tick; ++next) {
+                t0 = m_timeSignatures[next].Tick;
+                l0 = 128 / m_timeSignatures[next].Denominator * m_timeSignatures[next].Numerator;
+                b0 = bars[next];
+            }
+            m_keys.push_back({ k.Key, (k.Tick - t0) * 32 / m_info.Division / l0 + b0 });
+        }
+    }
+
+private:
+    struct TTimeSignature {
+        int64_t Tick;
+        int Numerator;
+        int Denominator;
+    };
+    struct TKeyEvent {
+        int64_t Tick;
+        int Key;
+    };
 
     Tmidifileinfostruk& m_info;
     std::vector<TMidiMetreRecord>& m_metres;
     std::vector<TMidiKeyRecord>& m_keys;
-    int64_t m_t0 = 0;
-    // Before any time signature bars are 4/4, as the import builds them.
-    int64_t m_l0 = 128;
-    int64_t m_b0 = 0;
+    std::vector<TTimeSignature> m_timeSignatures;
+    std::vector<TKeyEvent> m_keyEvents;
 };
 
 // One note of the track being read; positions are model units counted from
@@ -261,6 +311,10 @@ public:
             SetMetre(m_info.MetreNumerator, m_info.MetreDenominator);
     }
 
+    // Whether the voice shows the file's changes of tempo (the first part
+    // chosen does); every voice starts in the file's first tempo.
+    void CarryTempo(bool marks) { m_tempoMarks = marks; }
+
     // The conductor track: key signatures (when the record states no key),
     // names and programs; its notes belong to no imported voice.
     void ReadConductor(TByteCursor t)
@@ -282,6 +336,8 @@ public:
     bool ReadTrack(TByteCursor t)
     {
         int64_t tick = LeadInTicks();
+        m_leadIn = tick;
+        StartTempo();
         if (m_info.MetreDenominator == 0)
             for (; m_metreNext < m_metres.size() && m_metres[m_metreNext].Bar <= 0; ++m_metreNext)
                 if (m_metres[m_metreNext].Bar == 0) {
@@ -321,6 +377,9 @@ public:
         TBar* last = m_voice->Bars[m_voice->Bars.Count() - 1];
         last->Header.EndBarline = 4;
         last->Header.EndBarlineSpacing = EndBarlineSpacing(m_params, 4);
+        for (const TPlacedTempo& t : m_placedTempi)
+            AddImportDirective(t.Mark, m_voice, t.Bar, t.Position, DirectiveNewTempo,
+                { static_cast<uint8_t>(t.Tempo >> 8), static_cast<uint8_t>(t.Tempo & 0xFF), 0, 0, 0 });
         return true;
     }
 
@@ -528,6 +587,8 @@ private:
     {
         if (m_voice->Bars.Count() >= MidiImportMaxBars)
             return false;
+        const int64_t barTicks = BarTicks();
+        const int64_t barLength = m_l;
         BuildImportVoice();
         m_first = false;
         const int64_t count = m_voice->Bars.Count();
@@ -536,6 +597,9 @@ private:
             if (m_keys[m_keyNext].Bar < count)
                 continue;
             const int key = m_keys[m_keyNext].Key;
+            // A key the file states again is no change.
+            if (key == m_map.Key)
+                continue;
             TScoreElement* e = AddEndOfBarChange(bar, KindKeyChange, 0, m_params);
             SetElementByte(e, 6, bar->Header.Key);
             SetElementByte(e, 7, static_cast<uint8_t>(key + 8));
@@ -569,7 +633,74 @@ private:
                 }
             RecalcBarEndSpace(bar);
         }
+        PlaceTempi(bar, barTicks, barLength);
+        m_barStart += barTicks;
         return true;
+    }
+
+    int TempoOf(const TMidiTempoRecord& r) const
+    {
+        const double bpm = 60e6 / double(r.MicrosecondsPerQuarter);
+        const double limited = std::clamp(bpm, double(LowestImportTempo), double(HighestImportTempo));
+        if (limited != bpm && m_tempoMarks)
+            ImportLosses().Add(TImportLoss::TempoLimited);
+        return static_cast<int>(std::lround(limited));
+    }
+
+    // The tempo at the file's start is the voice's first tempo; a file that
+    // sets none there plays at the standard's 120.
+    void StartTempo()
+    {
+        m_tempo = MidiDefaultTempo;
+        m_tempoNext = 0;
+        const std::vector<TMidiTempoRecord>& tempi = m_info.Tempos;
+        for (; m_tempoNext < tempi.size() && tempi[m_tempoNext].Tick <= 0; ++m_tempoNext)
+            m_tempo = TempoOf(tempi[m_tempoNext]);
+    }
+
+    // Changes of tempo inside the bar just built become tempo marks at their
+    // place, at the note there or the next one, and play from that note.
+    void PlaceTempi(TBar* bar, int64_t barTicks, int64_t barLength)
+    {
+        const std::vector<TMidiTempoRecord>& tempi = m_info.Tempos;
+        for (; m_tempoNext < tempi.size() && tempi[m_tempoNext].Tick + m_leadIn < m_barStart + barTicks; ++m_tempoNext) {
+            const int tempo = TempoOf(tempi[m_tempoNext]);
+            if (tempo == m_tempo)
+                continue;
+            m_tempo = tempo;
+            if (!m_tempoMarks)
+                continue;
+            const int64_t dt = std::max<int64_t>(0, tempi[m_tempoNext].Tick + m_leadIn - m_barStart);
+            const double position
+                = static_cast<double>(std::min(barLength, m_q * ((dt + m_q / 2) / m_q) * 32 / m_division + 1));
+            int at = -1;
+            for (int i = 0; i < bar->Elements.Count(); ++i) {
+                TScoreElement* e = bar->Elements[i];
+                const int kind = GetElementKind(e);
+                if (kind >= KindFirstNote && kind <= KindLastNote && GetElementPosition(e) > position - 0.05
+                    && (at < 0 || GetElementPosition(e) < GetElementPosition(bar->Elements[at])))
+                    at = i;
+            }
+            TScoreElement* mark = nullptr;
+            if (at >= 0) {
+                int q = at;
+                AttachSymbolToElement(KindTempo, bar, at, -1, q);
+                mark = bar->Elements[at];
+            } else {
+                TElementPtr owned = NewElement();
+                mark = owned.get();
+                SetElementKind(mark, KindTempo);
+                SetElementPosition(mark, position);
+                SetSymbolVerticalPosition(mark, 30);
+                bar->Elements.Add(std::move(owned));
+            }
+            SetElementByte(mark, 6, 2); // a quarter
+            SetElementByte(mark, 7, static_cast<uint8_t>(std::clamp(tempo, 2, 255)));
+            if (GetElementByte(mark, 8) == 0)
+                SetElementByte(mark, 8, 80);
+            SetElementByte(mark, 10, 0);
+            m_placedTempi.push_back({ mark, bar->BarIndex, GetElementPosition(mark), tempo });
+        }
     }
 
     void BuildImportVoice()
@@ -596,6 +727,8 @@ private:
         h.MetreDisplay = static_cast<uint8_t>(m_first ? std::clamp(m_info.MetreSymbol, 0, 2) : 0x80);
         h.DenominatorDisplay = 0;
         h.SectionFlags = m_first ? 1 : 0;
+        if (m_first)
+            h.Tempo = m_tempo;
         h.NominalLength = static_cast<uint16_t>(m_l + 1);
         TBar* bar = m_voice->Bars.Add(std::move(owned));
 
@@ -802,6 +935,20 @@ private:
     int m_d = 4;
     int64_t m_l = 128;
     TKeyPitchMap m_map;
+    // Tempo: the one in force, the next record of the file, the lead-in and
+    // the tick at which the next bar starts, counted as the track's ticks.
+    bool m_tempoMarks = true;
+    int m_tempo = MidiDefaultTempo;
+    size_t m_tempoNext = 0;
+    int64_t m_leadIn = 0;
+    int64_t m_barStart = 0;
+    struct TPlacedTempo {
+        TScoreElement* Mark;
+        int Bar;
+        double Position;
+        int Tempo;
+    };
+    std::vector<TPlacedTempo> m_placedTempi;
     std::vector<TImportNote> m_notes;
     std::vector<TPendingAccidental> m_pending;
 };
@@ -908,6 +1055,7 @@ bool ReadMidiInfoBytes(const uint8_t* data, size_t size, Tmidifileinfostruk& inf
         info.ErrorText = TextMissingTracks;
         return false;
     }
+    reader.Finish();
     return true;
 }
 
@@ -986,6 +1134,11 @@ bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track
         clef = part == 0 ? 0 : 1;
     TTrackImporter importer(voices[voice], info, h, keys, metres);
     importer.Configure(h.Format == 1 ? -1 : channel, sign * split, clef, polyphony);
+    // The first part chosen (its upper voice) shows the changes of tempo;
+    // with nothing recorded as chosen, every part does.
+    const int own = h.Format == 1 ? track : channel;
+    const int first = static_cast<int>(std::find(info.Selected.begin(), info.Selected.end(), 1) - info.Selected.begin());
+    importer.CarryTempo(part == 0 && (first >= MidiImportMaxTracks || first == own));
     try {
         int i = 0;
         while (!c.AtEnd()) {

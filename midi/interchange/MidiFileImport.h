@@ -24,6 +24,16 @@ constexpr int MidiNoKey = 10;
 // A voice grows to at most this many bars; a track needing more is not read.
 constexpr int MidiImportMaxBars = 9999;
 
+// A tempo event of the file: its tick and microseconds per quarter.
+struct TMidiTempoRecord {
+    int64_t Tick = 0;
+    int64_t MicrosecondsPerQuarter = 500000;
+    bool operator==(const TMidiTempoRecord&) const = default;
+};
+
+// Quarters per minute of a file without a tempo event at its start.
+constexpr int MidiDefaultTempo = 120;
+
 struct Tmidifileinfostruk {
     std::string FileName;
     int TrackCount = 0;
@@ -47,6 +57,8 @@ struct Tmidifileinfostruk {
     std::array<uint8_t, MidiImportMaxTracks> Clef{};
     std::array<std::array<int32_t, 16>, MidiImportMaxTracks> LowestNote{};
     int FormatSet = 0; // 0 "Set 1" .. 4 "Transkription"; -1 none
+    // Every tempo event of every track, in tick order.
+    std::vector<TMidiTempoRecord> Tempos;
 
     Tmidifileinfostruk() { ClearTracks(); }
     // Empties every field but the file name (see ReadMidiFileInfo).

@@ -5,6 +5,8 @@
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "ImportCommon.h"
+#include "ImportLosses.h"
+#include "MusicXmlMarks.h"
 #include "MusicXmlScoreInfo.h"
 #include "ParameterSet.h"
 #include "PendingTies.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace mvd {
@@ -41,11 +44,9 @@ constexpr int MusicXmlSlurKeys = 4096;
 // The span number of a slur start whose end has not been found.
 constexpr int UnpairedSlur = 254;
 constexpr int MaxBars = 65535;
-constexpr int MaxElementsPerBar = 60000;
-// Positions from EndOfBarPosition on belong to end-of-bar signs.
-constexpr double LastNotePosition = EndOfBarPosition - 1;
-// Text lines are addressed by one byte, 255 meaning none.
-constexpr size_t MaxTextLines = 255;
+constexpr int MaxElementsPerBar = MusicXmlMaxElementsPerBar;
+constexpr double LastNotePosition = MusicXmlLastNotePosition;
+constexpr size_t MaxTextLines = MusicXmlMaxTextLines;
 constexpr size_t MaxTextLength = 255;
 // Layers 1 to 4, the ones note entry and formatting work on.
 constexpr int ImportLayers = 4;
@@ -177,13 +178,7 @@ bool FindXmlChildValue(const pugi::xml_node& node, const char* name, std::string
     return false;
 }
 
-std::string ModelText(const char* utf8, size_t maxLength)
-{
-    std::string text = Utf8ToCp1252(utf8 ? utf8 : "");
-    if (text.size() > maxLength)
-        text.resize(maxLength);
-    return text;
-}
+std::string ModelText(const char* utf8, size_t maxLength) { return ImportedText(utf8, maxLength); }
 
 // The beats of "3+2" are their sum.
 int ReadBeats(const char* text)
@@ -315,6 +310,7 @@ class TMusicXmlReader {
 public:
     TMusicXmlReader()
         : m_params(ParameterSet())
+        , m_marks(m_params)
     {
     }
 
@@ -340,6 +336,10 @@ public:
         for (int i = 0; i < staves.Count(); ++i)
             staves[i]->Voice = i;
         MakeRoomForVerses(ActiveWork().ConceptSystemDef);
+        std::vector<TVoice*> voices;
+        for (const auto& voice : VoiceList())
+            voices.push_back(voice.get());
+        m_marks.EndDocument(voices);
         ApplyMusicXmlScoreInfo(root, m_partVoices);
     }
 
@@ -365,9 +365,12 @@ private:
         m_pendingClefs.assign(part.Staves.size(), -1);
         m_staffVoices.assign(part.Staves.size(), {});
         m_accidentals.assign(part.Staves.size(), {});
+        m_marks.BeginPart(part.Staves);
+        m_measureIndex = -1;
         for (pugi::xml_node measure : node.children("measure")) {
             if (part.Staves[0]->Bars.Count() >= MaxBars)
                 Fail();
+            m_marks.BeginMeasure(++m_measureIndex);
             for (size_t staff = 0; staff < part.Staves.size(); ++staff) {
                 TBar* bar = AppendMeasureBar(part.Staves[staff]);
                 if (m_pendingClefs[staff] >= 0)
@@ -389,13 +392,37 @@ private:
                     m_position = std::min(m_position + Duration(child), LastNotePosition);
                 else if (Named(child, "barline"))
                     ReadBarline(child, part);
+                else if (Named(child, "direction"))
+                    m_marks.ReadDirection(child, StaffOf(child, part), m_position, Divisions());
+                else if (Named(child, "harmony"))
+                    m_marks.ReadHarmony(child, StaffOf(child, part), m_position, Divisions());
+                else if (Named(child, "sound"))
+                    m_marks.ReadSound(child, 1, m_position);
                 end = std::max(end, m_position);
             }
+            m_marks.EndMeasure();
             MarkShortMeasure(part, std::strcmp(measure.attribute("implicit").as_string(), "yes") == 0, end);
             for (size_t staff = 0; staff < part.Staves.size(); ++staff)
                 FinishBar(LastBar(part.Staves[staff]), m_accidentals[staff]);
         }
         FinishPart();
+    }
+
+    // A barline every part repeats is counted once.
+    void CountOnce(TImportLoss loss)
+    {
+        if (m_countedBarlines.insert({ m_measureIndex, static_cast<int>(loss) }).second)
+            ImportLosses().Add(loss);
+    }
+
+    // The staff a direction or harmony names, made when the part had none.
+    int StaffOf(const pugi::xml_node& node, TPart& part)
+    {
+        int staff = 1;
+        if (pugi::xml_node number = node.child("staff"))
+            staff = ReadInt(number.child_value());
+        EnsureStaff(part, staff);
+        return staff;
     }
 
     // The voices of a staff become its layers in the order the part first
@@ -671,12 +698,17 @@ private:
                 style = c.child_value();
             } else if (Named(c, "repeat")) {
                 repeat = true;
+                // The work repeats a section once: more passes are told.
+                if (c.attribute("times").as_int(2) > 2)
+                    CountOnce(TImportLoss::RepeatPasses);
             } else if (Named(c, "ending")) {
                 if (pugi::xml_attribute number = c.attribute("number")) {
                     label = number.value();
                     hasLabel = true;
                 }
                 const std::string type = c.attribute("type").value();
+                if (type == "start" && label != "1" && label != "2")
+                    CountOnce(TImportLoss::EndingPasses);
                 voltaStart = voltaStart || type == "start";
                 // A discontinued ending stays open: it ends without a hook.
                 voltaStop = voltaStop || type == "stop";
@@ -823,6 +855,8 @@ private:
                 break;
             case ENoteChild::Pitch:
                 step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
+                // Under an octave line a note stands where it is written.
+                step -= m_marks.OctaveSteps(staff, GetElementPosition(e));
                 pitched = true;
                 break;
             case ENoteChild::Chord:
@@ -959,6 +993,7 @@ private:
             SetElementByte(s, 6, static_cast<uint8_t>(m.Form));
             return;
         }
+        m_marks.ReadArticulation(node, note);
     }
 
     // A mark stands as far from its note as note entry puts it (the extent
@@ -1027,6 +1062,8 @@ private:
                 const bool start = SameName(type, "start");
                 if (n >= 0 && n <= 255 && (start || SameName(type, "stop")))
                     slurs.emplace_back(n, start);
+            } else if (!Named(c, "tuplet")) {
+                m_marks.ReadNotation(c, note, staff);
             }
         }
         // A note that ends one slur and starts the next of the same number
@@ -1311,6 +1348,7 @@ private:
     // note, tuplet groups at theirs.
     void FinishPart()
     {
+        m_marks.EndPart();
         while (!m_extenders.empty())
             CloseExtender(m_extenders.begin()->first);
         for (auto& [key, open] : m_tuplets)
@@ -1328,6 +1366,9 @@ private:
     }
 
     TParameterSet& m_params;
+    TMusicXmlMarks m_marks;
+    int m_measureIndex = 0;
+    std::set<std::pair<int, int>> m_countedBarlines;
     std::map<std::string, std::vector<TPart>> m_parts;
     // The first voice of every score-part, in the order of the part list.
     std::vector<TVoice*> m_partVoices;
@@ -1360,6 +1401,7 @@ private:
 
 bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)
 {
+    ImportLosses().Clear();
     if (!result)
         return false;
     try {

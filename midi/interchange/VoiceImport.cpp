@@ -8,6 +8,7 @@
 #include "Hooks.h"
 #include "Layout.h"
 #include "MemoryStream.h"
+#include "ImportLosses.h"
 #include "MidiFileImportHooks.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
@@ -150,6 +151,7 @@ void ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
     std::vector<int>& imported)
 {
     const TMidiFileImportHooks& hooks = MidiFileImportHooks();
+    ImportLosses().Clear();
     const TMidiImportChoice choice = hooks.Choose(path);
     if (choice.Result == TMidiImportChoice::TResult::Rejected) {
         taskDialog(choice.Text, 4, choice.Footer.empty() ? std::string(MidiImportErrorFooter) : choice.Footer);
@@ -180,6 +182,10 @@ void ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
             imported.push_back(voice->Place.Index);
         }
     }
+    // What the file held that the voices could not take is named once.
+    if (!imported.empty() && !ImportLosses().Empty())
+        taskDialog(ImportLosses().Text(), 1, path);
+    ImportLosses().Clear();
 }
 
 // ---- around every branch ----------------------------------------------------

@@ -302,6 +302,39 @@ namespace {
         EXPECT_TRUE(before.Data == after.Data);
     }
 
+    // Notes under an "8va" line sound an octave above where they stand, from
+    // the note its start stands at to the note its end stands at; playback
+    // that starts inside the line finds it in the bars before.
+    TEST_F(PlaybackTest, OctaveLinesMoveTheNotesUnderThem)
+    {
+        TVoice* v = PlayedVoice("Piccolo", 2);
+        TScoreElement* first = Note(v->Bars[0], MiddleC, 1);
+        Note(v->Bars[0], MiddleC + 1, 33);
+        TScoreElement* last = Note(v->Bars[1], MiddleC + 2, 1);
+        Note(v->Bars[1], MiddleC + 3, 33);
+        TScoreElement* start = AddElement(v->Bars[0], KindLineStart, 1);
+        start->PartnerId = first->Id;
+        SetElementByte(start, 7, 2); // "8va"
+        TScoreElement* end = AddElement(v->Bars[1], KindLineEnd, 1);
+        end->PartnerId = last->Id;
+        struct TCase {
+            int FromBar;
+            std::vector<int> Keys;
+        };
+        for (const TCase& c : { TCase { 0, { 72, 74, 76, 65 } }, TCase { 1, { 76, 65 } } }) {
+            SCOPED_TRACE(c.FromBar);
+            TPlaybackRequest request = MidiExportRequest();
+            request.FromBar = c.FromBar;
+            ASSERT_TRUE(BuildPlaybackMidiData(System, request));
+            std::vector<int> keys;
+            const TMidiTrackStream* track = System.MidiData2.GetTrack(1);
+            for (int i = 0; i < track->Count(); ++i)
+                if (track->GetEvent(i)->IsNoteOn())
+                    keys.push_back(track->GetEvent(i)->Data1);
+            EXPECT_EQ(keys, c.Keys);
+        }
+    }
+
     TEST_F(PlaybackTest, ABarWithoutStoredLengthGetsItsContentLength)
     {
         MVD_NEEDS_MIDO();

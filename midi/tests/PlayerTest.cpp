@@ -123,6 +123,24 @@ namespace {
         r.SetTicks(100);
     }
 
+    // Playback builds bar after bar while the player runs: a tempo change
+    // that goes into track 0 after the map has been read to the track's end
+    // still counts.
+    TEST(MidiPosition, TempoChangeAppendedWhilePlayingCounts)
+    {
+        TMidiData data;
+        data.SetPPQN(1000);
+        data.AddTrack(0);
+        InsertTempo(*data.GetTrack(0), 0, 500000);
+        TMidiPosition p;
+        p.SetMidiData(&data);
+        p.SetTime(1000);
+        EXPECT_EQ(p.Ticks(), 2000);
+        InsertTempo(*data.GetTrack(0), 4000, 1000000);
+        p.SetTime(3000);
+        EXPECT_EQ(p.Ticks(), 5000);
+    }
+
     TEST(MidiPlayer, TempoPercentAndItsRemainder)
     {
         TPlayerRig rig;

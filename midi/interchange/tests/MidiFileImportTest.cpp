@@ -8,6 +8,7 @@
 #include "Bar.h"
 #include "ChangeDetection.h"
 #include "DefaultParameterSet.h"
+#include "ImportLosses.h"
 #include "InstallEditingHooks.h"
 #include "MidiFileAnalysis.h"
 #include "MidiFileImport.h"
@@ -435,6 +436,88 @@ TEST_F(MidiTrackImportTest, VoiceHeaderKeyAndMetreChanges)
     // The first F sharp shows a sharp; in D major the others need none.
     EXPECT_EQ(Sounding(voice), (std::vector<TSounding>{ { 0, 66, 32 }, { 96, 66, 32 }, { 192, 66, 32 } }));
     EXPECT_NE(GetAccidental(voice->Bars[0]->Elements[0]), 0);
+}
+
+// Key changes stand in the bar the file puts them in, whichever track holds
+// them and however the metre changes later; a key the file states again
+// gives no sign.
+TEST_F(MidiTrackImportTest, KeyChangesStandWhereTheFilePutsThem)
+{
+    const int bar = 1920; // a 4/4 bar at 480 ticks to the quarter
+    struct TCase {
+        const char* Name;
+        TSmfTrack Conductor;
+        std::vector<std::pair<int, int>> Keys; // (tick, key) of the instrument track
+        std::vector<int> KeyBytes;
+        std::vector<size_t> Changes; // key-change signs per bar
+    };
+    const std::vector<TCase> cases = {
+        { "G, F from bar 2, 3/4 from bar 3", TSmfTrack().Metre(0, 4, 2).Key(0, 1).Metre(2 * bar, 3, 2).End(),
+            { { bar, -1 } }, { 9, 7, 7, 7 }, { 1, 0, 0, 0 } },
+        { "C, D from bar 2, 2/4 from bar 4", TSmfTrack().Metre(0, 4, 2).Key(0, 0).Metre(3 * bar, 2, 2).End(),
+            { { bar, 2 } }, { 8, 10, 10, 10 }, { 1, 0, 0, 0 } },
+        { "D stated again in bar 2, A from bar 3", TSmfTrack().Metre(0, 4, 2).Key(0, 2).End(),
+            { { bar, 2 }, { 2 * bar, 3 } }, { 10, 10, 11, 11 }, { 0, 1, 0, 0 } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSmfTrack melody;
+        melody.Note(0, 0, 60, 480);
+        int tick = 480;
+        for (const auto& [at, key] : c.Keys) {
+            melody.Key(uint32_t(at - tick), key);
+            tick = at;
+        }
+        melody.Note(uint32_t(3 * bar - tick), 0, 62, 480).End(480);
+        TVoice* voice = Import(SmfFile(1, 480, { c.Conductor, melody }), 1, -1);
+        ASSERT_NE(voice, nullptr);
+        ASSERT_GE(voice->Bars.Count(), 4);
+        for (int b = 0; b < 4; ++b) {
+            EXPECT_EQ(voice->Bars[b]->Header.Key, c.KeyBytes[size_t(b)]) << "bar " << b;
+            EXPECT_EQ(test::ElementsOfKind(voice->Bars[b], KindKeyChange).size(), c.Changes[size_t(b)]) << "bar " << b;
+        }
+    }
+}
+
+// The file's first tempo is the voice's; a later change is a tempo mark
+// that plays from its note; a tempo stated again is none, and a tempo of
+// no length is left out and counted.
+TEST_F(MidiTrackImportTest, TempiOfTheFile)
+{
+    const auto tempo = [](int microseconds) {
+        return std::string { char(microseconds >> 16), char((microseconds >> 8) & 0xFF), char(microseconds & 0xFF) };
+    };
+    TSmfTrack conductor;
+    conductor.Metre(0, 4, 2).Meta(0, 0x51, tempo(500000)).Meta(2 * 1920, 0x51, tempo(666667))
+        .Meta(1920, 0x51, tempo(666667)).Meta(0, 0x51, tempo(0)).End();
+    TSmfTrack melody;
+    for (int i = 0; i < 4; ++i)
+        melody.Note(0, 0, 60 + i, 1920);
+    melody.End();
+    ImportLosses().Clear();
+    TVoice* voice = Import(SmfFile(1, 480, { conductor, melody }), 1, -1);
+    ASSERT_NE(voice, nullptr);
+    ASSERT_GE(voice->Bars.Count(), 4);
+    EXPECT_EQ(voice->Bars[0]->Header.Tempo, 120);
+    EXPECT_EQ(voice->Bars[0]->Header.SectionFlags & 1, 1);
+    std::vector<size_t> marks;
+    for (int b = 0; b < 4; ++b)
+        marks.push_back(test::ElementsOfKind(voice->Bars[b], KindTempo).size());
+    EXPECT_EQ(marks, (std::vector<size_t> { 0, 0, 1, 0 }));
+    TScoreElement* mark = test::ElementsOfKind(voice->Bars[2], KindTempo).at(0);
+    EXPECT_EQ(GetElementByte(mark, 6), 2);
+    EXPECT_EQ(GetElementByte(mark, 7), 90);
+    ASSERT_EQ(voice->Bars[2]->Directives.size(), 1u);
+    const TPlaybackDirective& d = voice->Bars[2]->Directives[0];
+    EXPECT_EQ(d.Kind, 3);
+    EXPECT_EQ(d.Params[0] * 256 + d.Params[1], 90);
+    EXPECT_EQ(d.ElementId, mark->Id);
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiTempoZero), 1);
+
+    // Without a tempo event the file plays at the standard's 120.
+    TVoice* plain = Import(Format0(480, TSmfTrack().Note(0, 0, 60, 480).End()), 0, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->Bars[0]->Header.Tempo, 120);
 }
 
 TEST_F(MidiTrackImportTest, MendedFaults)
