@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -171,7 +172,15 @@ TEST_F(ScoreWindowTest, TypingIntoTheZoomSelectorLeavesTheScoreAlone)
     WorkHeader().ViewSettings.Zoom = 100;
     const uint32_t digest = ComputeWorkChecksum(CurrentWork());
     QLineEdit* field = w.ZoomBox->lineEdit();
+    // The field takes the keyboard from the key actions when it gets the
+    // focus, which needs the window active: on a busy machine that comes late.
+    w.activateWindow();
     field->setFocus();
+    QElapsedTimer clock;
+    clock.start();
+    while (!field->hasFocus() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(field->hasFocus()) << "the zoom field has the keyboard";
     field->clear();
     unsigned long time = 1000;
     for (const auto& [key, text, evdev] : std::vector<std::tuple<int, QString, quint32>> {
