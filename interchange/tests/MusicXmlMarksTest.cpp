@@ -2,7 +2,7 @@
 // one small score per kind of sign, the faults such scores have (each a
 // clear choice, counted in the import's report), and what playback makes
 // of the signs.
-#include "../../../model/tests/ModelTestSupport.h"
+#include "../../model/tests/ModelTestSupport.h"
 #include "ImportTestSupport.h"
 
 #include "DefaultParameterSet.h"

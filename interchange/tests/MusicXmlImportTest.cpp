@@ -1,7 +1,7 @@
 // MusicXML files read into works: small documents that pin down one rule
 // each, the third-party test suite opened as the program opens it, and
 // refusals that must leave the open work alone.
-#include "../../../model/tests/ModelTestSupport.h"
+#include "../../model/tests/ModelTestSupport.h"
 #include "ImportTestSupport.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -741,7 +741,7 @@ std::vector<std::string> ModelLines()
 
 std::vector<std::string> OracleLines(const fs::path& file)
 {
-    const std::string command = "python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/musicxml_oracle.py' '" + file.string() + "'";
+    const std::string command = "python3 '" MVD_SOURCE_DIR "/interchange/tests/musicxml_oracle.py' '" + file.string() + "'";
     std::vector<std::string> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

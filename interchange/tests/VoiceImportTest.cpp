@@ -3,7 +3,7 @@
 // empty work's first voice, and the loop around the MIDI import's hooks.
 #include "VoiceImport.h"
 
-#include "../../../model/tests/ModelTestSupport.h"
+#include "../../model/tests/ModelTestSupport.h"
 #include "PageLayouts.h"
 
 #include "ChangeDetection.h"

@@ -1,7 +1,7 @@
 // capella staves imported as voices: the pitch arithmetic, files built byte
 // by byte for each import rule, refusals that leave the work alone, and the
 // voice-import command around the import.
-#include "../../../model/tests/ModelTestSupport.h"
+#include "../../model/tests/ModelTestSupport.h"
 #include "ImportTestSupport.h"
 #include "CapellaWriter.h"
 
@@ -569,7 +569,7 @@ TEST_F(CapellaImportTest, TheShowFileImportsAndSeedsTheFuzzTarget)
 TEST_F(CapellaImportTest, RandomFilesGiveWhatAnIndependentWriterExpects)
 {
     const fs::path folder = m_dir / "random";
-    const std::string command = "python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/capella_random.py' '" + folder.string() + "' 200 18";
+    const std::string command = "python3 '" MVD_SOURCE_DIR "/interchange/tests/capella_random.py' '" + folder.string() + "' 200 18";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const fs::path seeds = MVD_BINARY_DIR "/fuzz-seeds-capella";
     fs::create_directories(seeds);

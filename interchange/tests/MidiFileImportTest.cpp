@@ -596,7 +596,7 @@ TEST_F(MidiTrackImportTest, RandomFilesSoundAsAnIndependentWriterWroteThem)
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "midi-oracle";
     std::filesystem::remove_all(folder);
     const std::string command
-        = "/usr/bin/python3 '" MVD_SOURCE_DIR "/midi/interchange/tests/midi_oracle.py' '" + folder.string() + "' 40 11";
+        = "/usr/bin/python3 '" MVD_SOURCE_DIR "/interchange/tests/midi_oracle.py' '" + folder.string() + "' 40 11";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "mido missing";
     const std::filesystem::path seeds = MVD_BINARY_DIR "/fuzz-seeds-midi";

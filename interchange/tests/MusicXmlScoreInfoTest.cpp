@@ -1,7 +1,7 @@
 // What a MusicXML file says about the whole score reaches the work: its
 // title and composer, its part names, and the grouping a musician sees at
 // the start of every system (braces, brackets, bar lines drawn through).
-#include "../../../model/tests/ModelTestSupport.h"
+#include "../../model/tests/ModelTestSupport.h"
 #include "TestData.h"
 
 #include "DefaultParameterSet.h"
