@@ -1,6 +1,6 @@
 // Commands of the voice menu, and the parameter files of the input menu.
 // What changes the work without a window lives below: the import
-// (midi/interchange/VoiceImport.h), the metre (editing/VoiceMetre.h), the
+// (interchange/VoiceImport.h), the metre (editing/VoiceMetre.h), the
 // deletion (editing/VoiceDeletion.h). Commands that take a file have a
 // handler that asks for it and one that takes the path, which tools and
 // tests call.
