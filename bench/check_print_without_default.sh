@@ -42,10 +42,20 @@ stamp() {
     sleep 0.01
 }
 # one_pdf_of_the_layout NAME: exactly one new PDF, of the layout's pages.
+# cups-pdf may still be writing the file when the queue is empty: wait until
+# it reads whole (30 s at most).
 one_pdf_of_the_layout() {
     wait_for_empty_queue
-    new="$(new_pdfs)"
-    [ "$(echo "$new" | grep -c '\.pdf$')" -eq 1 ] || fail "$1: not one job of PDF: $new ($(tail -3 "$dir/log/error_log"))"
+    i=0
+    while :; do
+        new="$(new_pdfs)"
+        if [ "$(echo "$new" | grep -c '\.pdf$')" -eq 1 ] && pdfinfo "$pdf_out/$new" > /dev/null 2>&1; then
+            break
+        fi
+        [ "$i" -lt 300 ] || fail "$1: not one whole job of PDF: $new ($(tail -3 "$dir/log/error_log" 2> /dev/null))"
+        sleep 0.1
+        i=$((i + 1))
+    done
     pages="$(pdfinfo "$pdf_out/$new" | sed -n 's/^Pages: *//p')"
     rm -f "$pdf_out/$new"
     [ "$pages" = "$pages_of_layout" ] || fail "$1: the job has $pages pages, not $pages_of_layout"

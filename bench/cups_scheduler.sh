@@ -53,10 +53,11 @@ CONF
     mkdir -p "$pdf_out"
 }
 
-# wait_for_empty_queue: until the queue has printed everything (30 s at most).
+# wait_for_empty_queue: until every queue has printed everything (30 s at
+# most).
 wait_for_empty_queue() {
     i=0
-    while [ "$(lpstat -o MelvardTest 2> /dev/null | wc -l)" -gt 0 ] && [ "$i" -lt 300 ]; do
+    while [ "$(lpstat -o 2> /dev/null | wc -l)" -gt 0 ] && [ "$i" -lt 300 ]; do
         sleep 0.1
         i=$((i + 1))
     done

@@ -1,7 +1,7 @@
 # Run as a script after a test program is linked: lists its GoogleTest suites
 # and writes one add_test per suite to SUITES_FILE, which the build folder's
 # CTest file includes. Properties come from `mvd_suite_properties`, set by
-# the including file.
+# the including file; the time limit from cmake/TestTimeouts.cmake.
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${TEST_EXECUTABLE}" --gtest_list_tests
     OUTPUT_VARIABLE listing
@@ -20,7 +20,8 @@ foreach(line IN LISTS lines)
         set(suite "${CMAKE_MATCH_1}")
         string(APPEND script
             "add_test([=[${suite}]=] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-            "set_tests_properties([=[${suite}]=] PROPERTIES \${mvd_suite_properties})\n")
+            "mvd_test_timeout([=[${suite}]=] mvd_suite_timeout)\n"
+            "set_tests_properties([=[${suite}]=] PROPERTIES \${mvd_suite_properties} TIMEOUT \${mvd_suite_timeout})\n")
     endif()
 endforeach()
 file(WRITE "${SUITES_FILE}" "${script}")

@@ -19,7 +19,14 @@ function(mvd_add_tests prefix library)
         MVD_BINARY_DIR="${CMAKE_BINARY_DIR}"
         MVD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         MVD_ORVILLO_FONT_FILE="${CMAKE_BINARY_DIR}/fonts/Orvillo.otf")
-    mvd_add_test_suites(${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(prefix MATCHES "^(mainwindow|app|bench|controls|dialogs_.*)$")
+        # Suites that drive windows and dialogs: run once more in a release
+        # build, where freed memory is handed straight back.
+        mvd_add_test_suites(${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS windows)
+        set_property(GLOBAL APPEND PROPERTY MVD_WINDOW_TEST_PROGRAMS ${target})
+    else()
+        mvd_add_test_suites(${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
 endfunction()
 
 # mvd_add_test_suites(<target> [<property> <value>]...): registers one CTest
@@ -42,10 +49,26 @@ function(mvd_add_test_suites target)
     string(REPLACE ";" " " properties "${ARGN}")
     file(WRITE ${include_file}
         "set(mvd_suite_properties ${properties})\n"
+        "include(\"${CMAKE_SOURCE_DIR}/cmake/TestTimeouts.cmake\")\n"
         "if(EXISTS \"${suites_file}\")\n"
         "  include(\"${suites_file}\")\n"
         "else()\n"
         "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# mvd_apply_test_timeouts(): gives every test of the calling folder that has
+# none its time limit from cmake/TestTimeouts.cmake, so that a hang fails the
+# run with the test's name. Call it at the end of a folder that adds tests.
+function(mvd_apply_test_timeouts)
+    include(${CMAKE_SOURCE_DIR}/cmake/TestTimeouts.cmake)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+        get_test_property(${test} TIMEOUT timeout)
+        if(NOT timeout)
+            mvd_test_timeout(${test} timeout)
+            set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+        endif()
+    endforeach()
 endfunction()

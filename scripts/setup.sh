@@ -8,6 +8,7 @@ packages=(
     build-essential
     cmake
     ninja-build
+    lld
     ccache
     pkg-config
     python3

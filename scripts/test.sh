@@ -13,6 +13,10 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# LLVM's linker links the large sanitizer test programs several times faster.
+if command -v ld.lld >/dev/null 2>&1; then
+    launcher+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+fi
 
 # Line tables are all a sanitizer report needs; full debug info would make
 # the two build trees several times larger and slower to link.
@@ -22,6 +26,7 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DMVD_SANITIZE=ON \
     -DMVD_BUILD_TESTS=ON \
     -DMVD_BUILD_BENCH=ON \
+    -DMVD_BENCHMARKS_IN_ALL=OFF \
     "${launcher[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 
@@ -48,3 +53,36 @@ cmake -S "$root" -B "$tsan" -G Ninja \
 cmake --build "$tsan" --parallel "$(nproc)" --target mvd_midi_tests model_tests
 OMP_NUM_THREADS=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
     ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Midi|TrackOutputs|FluidSynth|Playback|SingleNotes|StreamRelay|StoredBars|WorkSavingTest)'
+
+# The suites that drive windows and dialogs once more in a release build:
+# there the allocator hands freed memory straight back, so a test helper
+# that tells a dialog from the last one by its address would hang, which
+# the sanitizer build cannot show. The whole run must stay within
+# MVD_TEST_BUDGET seconds (20 minutes less a margin): a release build that
+# cannot finish in the time left stops, keeps what it compiled in the
+# compiler cache for the next run, and says so; its tests then run next time.
+budget="${MVD_TEST_BUDGET:-1080}"
+release="${MVD_RELEASE_BUILD_DIR:-$root/build-release}"
+suite_room=240
+left=$((budget - SECONDS - suite_room))
+if [ "$left" -lt 60 ]; then
+    echo "test.sh: no time left for the release pass (${SECONDS} s of ${budget} s used)"
+else
+    cmake -S "$root" -B "$release" -G Ninja \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DMVD_BUILD_TESTS=ON \
+        -DMVD_BUILD_BENCH=ON \
+        -DMVD_BENCHMARKS_IN_ALL=OFF \
+        "${launcher[@]}"
+    status=0
+    timeout "$left" ninja -C "$release" -j "$(nproc)" mvd_window_tests || status=$?
+    if [ "$status" -eq 124 ]; then
+        echo "test.sh: the release build did not finish within ${left} s; what it compiled is cached for the next run"
+    elif [ "$status" -ne 0 ]; then
+        exit "$status"
+    else
+        unset ASAN_OPTIONS UBSAN_OPTIONS
+        ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L windows
+    fi
+fi
+echo "test.sh: done in ${SECONDS} s"

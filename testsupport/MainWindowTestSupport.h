@@ -15,6 +15,7 @@
 #include "TestFiles.h"
 #include "TraceLog.h"
 #include "WorkSaving.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 
@@ -35,6 +36,7 @@ inline QApplication& WidgetApp()
     static char name[] = "melvard-test";
     static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 

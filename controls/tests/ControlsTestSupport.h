@@ -5,6 +5,7 @@
 
 #include "ControlsHooks.h"
 #include "Hooks.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -21,6 +22,7 @@ inline QApplication& App()
     static char name[] = "melvard-test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 

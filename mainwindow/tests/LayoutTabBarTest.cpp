@@ -7,6 +7,7 @@
 #include "LayoutDialogParts.h"
 #include "ProcessState.h"
 #include "Work.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,6 +26,7 @@ QApplication& App()
     static char name[] = "melvard-test";
     static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 

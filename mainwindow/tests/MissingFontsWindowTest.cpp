@@ -5,6 +5,7 @@
 #include "Hooks.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ QApplication& App()
     static char name[] = "melvard-test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 

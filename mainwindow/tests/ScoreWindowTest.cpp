@@ -171,6 +171,9 @@ TEST_F(ScoreWindowTest, TypingIntoTheZoomSelectorLeavesTheScoreAlone)
     w.SelectSymbol();
     WorkHeader().ViewSettings.Zoom = 100;
     const uint32_t digest = ComputeWorkChecksum(CurrentWork());
+    // The view's own state (zoom, scroll position) may follow the window,
+    // which a busy machine lays out late; the music must not change.
+    const auto view = WorkHeader().ViewSettings;
     QLineEdit* field = w.ZoomBox->lineEdit();
     // The field takes the keyboard from the key actions when it gets the
     // focus, which needs the window active: on a busy machine that comes late.
@@ -193,8 +196,8 @@ TEST_F(ScoreWindowTest, TypingIntoTheZoomSelectorLeavesTheScoreAlone)
     QCoreApplication::processEvents();
     EXPECT_EQ(WorkHeader().ViewSettings.Zoom, 150);
     EXPECT_EQ(w.ZoomBox->currentText(), QStringLiteral("150%"));
-    WorkHeader().ViewSettings.Zoom = 100;
-    EXPECT_EQ(ComputeWorkChecksum(CurrentWork()), digest) << "apart from the zoom, the work is unchanged";
+    WorkHeader().ViewSettings = view;
+    EXPECT_EQ(ComputeWorkChecksum(CurrentWork()), digest) << "apart from the view, the work is unchanged";
 }
 
 TEST_F(ScoreWindowTest, AZoomFillsTheWindowAtOnceAndTabsShowTheirViewsZoom)

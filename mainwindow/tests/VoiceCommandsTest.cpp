@@ -97,40 +97,7 @@ TEST_F(VoiceCommandsTest, DeletingAVoiceShowsTheRemainingStavesWithTheCursorOnIt
         w.grab().save(QString::fromLocal8Bit(out));
 }
 
-// Answers the modal dialogs the command opens, in order: each handler sees
-// the dialog and closes it.
-class DialogQueue : public QObject {
-public:
-    explicit DialogQueue(std::deque<std::function<void(TMvdDialog&)>> handlers)
-        : m_handlers(std::move(handlers))
-    {
-        Poll();
-    }
-    bool Done() const { return m_handlers.empty(); }
-    std::vector<QString> Titles;
-
-private:
-    void Poll()
-    {
-        // The queue is the timer's context: nothing runs once it is gone.
-        QTimer::singleShot(0, this, [this] {
-            if (m_handlers.empty())
-                return;
-            if (auto* dialog = qobject_cast<TMvdDialog*>(QApplication::activeModalWidget())) {
-                if (dialog != m_last) {
-                    m_last = dialog;
-                    Titles.push_back(dialog->windowTitle());
-                    auto handler = std::move(m_handlers.front());
-                    m_handlers.pop_front();
-                    handler(*dialog);
-                }
-            }
-            Poll();
-        });
-    }
-    std::deque<std::function<void(TMvdDialog&)>> m_handlers;
-    QWidget* m_last = nullptr;
-};
+using DialogQueue = test::TModalQueue<TMvdDialog>;
 
 TEST_F(VoiceCommandsTest, TheNewVoiceWizardAddsAVoiceAndItsStaffAndCancelTakesItBack)
 {

@@ -8,6 +8,7 @@
 #include "DialogKit.h"
 #include "DialogPages.h"
 #include "FontRec.h"
+#include "ModalWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,7 @@ inline QApplication& App()
     static char name[] = "melvard-test";
     static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 

@@ -2,6 +2,7 @@
 // buttons, and the hook that asks with it.
 #include "CapImportDlg.h"
 #include "CapellaImport.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,6 +21,7 @@ QApplication& App()
     static char name[] = "melvard-test";
     static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 

@@ -1,6 +1,7 @@
 // The recording dialog through its hook: the settings shown and taken
 // back, the tempo kept to 10..250, and "Abbrechen" leaving them alone.
 #include "MIDIForm.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,7 @@ QApplication& App()
     static char name[] = "melvard-test";
     static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 

@@ -7,6 +7,7 @@
 #include "KeySignaturePreview.h"
 #include "MidiImportForms.h"
 #include "SmfWriter.h"
+#include "ModalWatch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +33,7 @@ QApplication& App()
     static char name[] = "melvard-test";
     static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
+    mvd::test::WatchModalWindows();
     return *app;
 }
 
