@@ -59,6 +59,20 @@ int32_t EndBarlineX(const TBarColumn& column)
     return std::max(EndColumnX(column), SafeCoord(int64_t { right } - column.ChangeRoom));
 }
 
+int32_t BarEndSignX(TDrawContext c, TScoreElement* e, int32_t ex, int32_t barlineX)
+{
+    if (IsBarEndKeyOrMetreChange(e))
+        return SafeCoord(int64_t { barlineX } + HeadShift);
+    if (GetElementKind(e) != KindClefChange || GetElementPosition(e) < EndOfBarPosition)
+        return ex;
+    const TClefGlyph glyph = ClefGlyph(GetElementByte(e, 6));
+    if (glyph.Glyph == 0)
+        return ex;
+    const int64_t width = int64_t { ContextTextWidth(c, GlyphText(glyph.Glyph)) } * (GetCueSize(e) ? 80 : 100) / 100;
+    const int64_t offset2 = 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) };
+    return SafeCoord(std::min<int64_t>(ex, int64_t { barlineX } - width - HeadShift / 4 - offset2));
+}
+
 namespace {
 
 constexpr int NoClef = 11;
@@ -403,21 +417,6 @@ void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t
         tick(to);
 }
 
-// The x handed to the drawing of an element at the bar's end: key and metre
-// changes stand after the end barline, a clef change ends before it.
-int32_t BarEndSignX(TDrawContext c, TScoreElement* e, int32_t ex, int32_t barlineX)
-{
-    if (IsBarEndKeyOrMetreChange(e))
-        return SafeCoord(int64_t { barlineX } + HeadShift);
-    if (GetElementKind(e) != KindClefChange || GetElementPosition(e) < EndOfBarPosition)
-        return ex;
-    const TClefGlyph glyph = ClefGlyph(GetElementByte(e, 6));
-    if (glyph.Glyph == 0)
-        return ex;
-    const int64_t width = int64_t { ContextTextWidth(c, GlyphText(glyph.Glyph)) } * (GetCueSize(e) ? 80 : 100) / 100;
-    const int64_t offset2 = 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) };
-    return SafeCoord(std::min<int64_t>(ex, int64_t { barlineX } - width - HeadShift / 4 - offset2));
-}
 
 void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar,
     const TStaffBarArgs& a)
