@@ -152,11 +152,11 @@ void StandardSpaces(TBar* bar)
         h.EndBarlineSpacing = EndBarlineSpacing(p, h.EndBarline);
     if (36 + h.StartBarline < 56)
         h.StartBarlineSpacing = StartBarlineSpacing(p, h.StartBarline);
-    // A key or time change at the bar end stands in the room after the end
-    // barline; the plain table value would let it run into the next bar.
+    // A key, time or clef change at the bar end stands in the room after the
+    // end barline; the plain table value would let it run into the next bar.
     const bool endChange = std::any_of(bar->Elements.begin(), bar->Elements.end(), [](const TElementPtr& e) {
         const int kind = GetElementKind(e.get());
-        return (kind == KindKeyChange || kind == KindTimeSignatureChange)
+        return (kind == KindKeyChange || kind == KindTimeSignatureChange || kind == KindClefChange)
             && GetElementPosition(e.get()) >= EndOfBarPosition;
     });
     if (endChange)

@@ -64,12 +64,15 @@ void RecalcBarEndSpace(TBar* bar)
     const TParameterSet& p = ParameterSet();
     TScoreElement* keyChange = nullptr;
     bool endTimeChange = false;
+    bool endClefChange = false;
     for (const TElementPtr& ptr : bar->Elements) {
         const int kind = GetElementKind(ptr.get());
         if (kind == KindKeyChange && Pos(ptr.get()) >= EndOfBarPosition)
             keyChange = ptr.get();
         if (kind == KindTimeSignatureChange && Pos(ptr.get()) >= EndOfBarPosition)
             endTimeChange = true;
+        if (kind == KindClefChange && Pos(ptr.get()) >= EndOfBarPosition)
+            endClefChange = true;
     }
     const int type = bar->Header.EndBarline;
     int space = 16 + type < 56 ? p.SpaceTable(2, 16 + type) : 0;
@@ -95,6 +98,9 @@ void RecalcBarEndSpace(TBar* bar)
     }
     if (endTimeChange)
         space += 12;
+    // A clef for the next bar stands before the barline, in the same room.
+    if (endClefChange)
+        space += 10;
     bar->Header.EndBarlineSpacing[1] = static_cast<uint8_t>(std::min(space, 255));
 }
 

@@ -13,6 +13,7 @@
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
+#include "TextElementUpkeep.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkSaving.h"
@@ -595,8 +596,53 @@ private:
         const int fifths = ReadInt(text.c_str());
         if (fifths < -7 || fifths > 7)
             return;
-        for (TVoice* voice : part.Staves)
-            LastBar(voice)->Header.Key = static_cast<uint8_t>(fifths + 8);
+        const uint8_t key = static_cast<uint8_t>(fifths + 8);
+        for (TVoice* voice : part.Staves) {
+            LastBar(voice)->Header.Key = key;
+            if (voice->Bars.Count() > 1)
+                MarkKeyForNextBar(voice->Bars[voice->Bars.Count() - 2], key);
+        }
+    }
+
+    // A key other than the bar before's is drawn as a key change standing at
+    // that bar's end (after its barline, with the naturals that cancel the
+    // old key); a key stated again makes none, a later one in the same
+    // measure replaces it.
+    void MarkKeyForNextBar(TBar* before, uint8_t key)
+    {
+        RemoveBarEndChanges(before, KindKeyChange);
+        if (before->Header.Key != key) {
+            if (before->Elements.Count() >= MaxElementsPerBar)
+                Fail();
+            TScoreElement* e = AddEndOfBarChange(before, KindKeyChange, 0, m_params);
+            SetElementByte(e, 6, before->Header.Key);
+            SetElementByte(e, 7, key);
+            for (int b = 8; b <= 10; ++b)
+                SetElementByte(e, b, 0);
+            AdjustSpaceForVerticalSymbol(before, before->Elements.Count() - 1, KeyChangeAtBarEnd, true);
+        }
+        RecalcBarEndSpace(before);
+    }
+
+    // A clef at the start of a measure for a staff whose clef was another at
+    // the end of the bar before is drawn as a cue-sized clef change at that
+    // bar's end, so that a line need not start with the bar to show it.
+    void MarkClefForNextBar(TBar* before, int code)
+    {
+        RemoveBarEndChanges(before, KindClefChange);
+        int clef = before->Header.Clef;
+        double at = -1;
+        for (const TElementPtr& e : before->Elements)
+            if (GetElementKind(e.get()) == KindClefChange && GetElementPosition(e.get()) >= at) {
+                at = GetElementPosition(e.get());
+                clef = GetElementByte(e.get(), 6);
+            }
+        if (clef != code) {
+            if (before->Elements.Count() >= MaxElementsPerBar)
+                Fail();
+            AddClefChange(before, EndOfBarPosition, code, 0, m_params);
+        }
+        RecalcBarEndSpace(before);
     }
 
     void ReadTime(const pugi::xml_node& node, TPart& part)
@@ -626,14 +672,14 @@ private:
                 continue;
             }
             TBar* before = voice->Bars[count - 2];
-            RemoveEndOfBarMetreChange(before);
+            RemoveBarEndChanges(before, KindTimeSignatureChange);
             const TBarHeader& p = before->Header;
             if (p.Numerator == beats && p.Denominator == beatType && (p.MetreDisplay & 0x7F) == form)
                 continue;
-            // A change of metre is drawn where the program draws one: at the
-            // end of the bar before, which is also the warning at the end of
-            // a line. A line that starts with the bar shows the new metre in
-            // its line start as well.
+            // A change of metre stands at the end of the bar before and is
+            // drawn after its barline: at a line's end the courtesy sign after
+            // the last barline. A line that starts with the bar shows the new
+            // metre in its line start as well.
             h.MetreDisplay &= 0x7F;
             if (before->Elements.Count() >= MaxElementsPerBar)
                 Fail();
@@ -647,13 +693,13 @@ private:
         }
     }
 
-    // A later time signature in the same measure replaces the change an
-    // earlier one made.
-    static void RemoveEndOfBarMetreChange(TBar* bar)
+    // A later key, time signature or clef in the same measure replaces the
+    // change an earlier one made.
+    static void RemoveBarEndChanges(TBar* bar, int kind)
     {
         for (int i = bar->Elements.Count() - 1; i >= 0; --i) {
             TScoreElement* e = bar->Elements[i];
-            if (GetElementKind(e) == KindTimeSignatureChange && GetElementPosition(e) >= EndOfBarPosition) {
+            if (GetElementKind(e) == kind && GetElementPosition(e) >= EndOfBarPosition) {
                 bar->Elements.Extract(i);
                 RecalcBarEndSpace(bar);
             }
@@ -666,9 +712,12 @@ private:
     void ReadClef(const pugi::xml_node& node, TPart& part, int staff)
     {
         const int code = ClefCode(node);
-        TBar* bar = LastBar(part.Staves[staff - 1]);
+        TVoice* voice = part.Staves[staff - 1];
+        TBar* bar = LastBar(voice);
         if (!m_staffStarted[staff - 1]) {
             bar->Header.Clef = static_cast<uint8_t>(code);
+            if (voice->Bars.Count() > 1)
+                MarkClefForNextBar(voice->Bars[voice->Bars.Count() - 2], code);
             return;
         }
         m_pendingClefs[staff - 1] = code;

@@ -41,6 +41,9 @@ struct TBarColumn {
     TSystemDef* Sheet = nullptr; // not owned
     uint8_t SectionStart = 0;
     uint8_t LastEntry = 0;
+    // Room after the end barline for the key and metre changes its bars end
+    // with (the largest over the staves); 0 when there are none.
+    int32_t ChangeRoom = 0;
     // By staff index, taken when the column is laid out.
     std::vector<TStaffReach> Reach;
 };
@@ -85,5 +88,10 @@ TColumnWidthProducts ColumnWidthProducts(const TBarColumn& column);
 // Both products summed and rounded to a whole model unit, as columns of one
 // line stand edge to edge.
 int32_t ColumnWidth(const TBarColumn& column);
+// Where the events at the bar's end stand (the spacing's end column).
+int32_t EndColumnX(const TBarColumn& column);
+// Where the column's end barline stands: its right end, or before the room
+// of the key and metre changes for the next bar, which stand after it.
+int32_t EndBarlineX(const TBarColumn& column);
 
 } // namespace mvd

@@ -40,6 +40,39 @@ int32_t ColumnWidth(const TBarColumn& column)
     return RoundTo32(w.Fixed + w.Flexible);
 }
 
+int32_t EndColumnX(const TBarColumn& column)
+{
+    const TSpacingResult& sp = column.Spacing;
+    double x = column.X;
+    for (int j = 0; j < sp.EventCount; ++j) {
+        const TSpacingSlot slot = sp.Column(j);
+        x += slot.Before * FixedSpaceUnit + slot.Width * ViewState.SystemStretch + slot.After * FixedSpaceUnit;
+    }
+    return RoundTo32(x + sp.Column(sp.EventCount).Before * FixedSpaceUnit);
+}
+
+int32_t EndBarlineX(const TBarColumn& column)
+{
+    const int32_t right = SafeCoord(int64_t { column.X } + ColumnWidth(column));
+    if (column.ChangeRoom <= 0 || std::abs(column.BarsCovered) > 1)
+        return right;
+    return std::max(EndColumnX(column), SafeCoord(int64_t { right } - column.ChangeRoom));
+}
+
+int32_t BarEndSignX(TDrawContext c, TScoreElement* e, int32_t ex, int32_t barlineX)
+{
+    if (IsBarEndKeyOrMetreChange(e))
+        return SafeCoord(int64_t { barlineX } + HeadShift);
+    if (GetElementKind(e) != KindClefChange || GetElementPosition(e) < EndOfBarPosition)
+        return ex;
+    const TClefGlyph glyph = ClefGlyph(GetElementByte(e, 6));
+    if (glyph.Glyph == 0)
+        return ex;
+    const int64_t width = int64_t { ContextTextWidth(c, GlyphText(glyph.Glyph)) } * (GetCueSize(e) ? 80 : 100) / 100;
+    const int64_t offset2 = 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) };
+    return SafeCoord(std::min<int64_t>(ex, int64_t { barlineX } - width - HeadShift / 4 - offset2));
+}
+
 namespace {
 
 constexpr int NoClef = 11;
@@ -384,6 +417,7 @@ void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t
         tick(to);
 }
 
+
 void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar,
     const TStaffBarArgs& a)
 {
@@ -418,6 +452,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
 
     const int32_t right = SafeCoord(int64_t { column.X } + ColumnWidth(column));
     DrawStaffLines(c, column.X, a.Y, bar->Header.StaffLines, right);
+    const int32_t barlineX = EndBarlineX(column);
 
     const int covered = std::abs(column.BarsCovered);
     const int endCode = EndBarlineOf(column, staff);
@@ -490,6 +525,8 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
                 unbeamed.Clear();
             TVoiceBarArgs args;
             args.X = j == 1 && IsBarRestInLayout(bar, k) ? BarRestX(column) : ex;
+            if (j == sp.EventCount && covered <= 1)
+                args.X = BarEndSignX(c, e, ex, barlineX);
             args.Colour = NotationColour;
             args.ColumnIndex = a.ColumnIndex;
             args.ColumnX = column.X;
@@ -507,7 +544,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     }
 
     const int endGlyph = combined ? combined : endCode;
-    DrawStaffBarline(c, sheet, staff, bar, endGlyph == 0 && !combined ? 0 : endGlyph, right, a,
+    DrawStaffBarline(c, sheet, staff, bar, endGlyph == 0 && !combined ? 0 : endGlyph, barlineX, a,
         a.IsLast && a.ThroughBarline);
 
     if (bar->Header.VoltaHeight != 0 && StaffBarlineJoin(staff) != 2 && !StaffVoltasLeftOut(staff)) {
@@ -618,6 +655,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     column.SectionStart = 0;
     column.HasTimeSignature = 0;
     column.HasClef = 0;
+    column.ChangeRoom = 0;
     int64_t height = 0;
     if (sheet && sheet->Staves.Count() > 0)
         height += 8 * int64_t { StaffSize(*sheet->Staves[0]) } + Tenths(sheet->DistanceAbove);
@@ -646,6 +684,8 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         if (b != EmptyBar && (b->BarIndex == 0 || (b->Header.SectionFlags & 1)))
             column.SectionStart = 1;
         AddBarToSpacing(*table, b, *sheet, i);
+        if (!IsStaffHidden(lineStaffEntries, i))
+            column.ChangeRoom = std::max(column.ChangeRoom, BarEndChangeExtent(b, static_cast<int32_t>(size)));
         column.Reach.push_back(StaffBarReach(b));
         height += Tenths(staff.Distance);
     }

@@ -12,6 +12,7 @@
 namespace mvd {
 
 struct TBar;
+struct TScoreElement;
 struct TBarEntry;
 struct TLineStaffEntry;
 struct TStaffEntry;
@@ -52,6 +53,10 @@ int32_t GetConnectedStaffSize(const TSystemDef& sheet, int index, const TLineSta
 void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
     bool isLast, const TModelClip& clip, TBarColumnList& list, int columnIndex, int itemIndex);
 int FindTrailingSymbolIndex(TBar* bar);
+// The x handed to the drawing of an element at the bar's end, ex being the
+// end column's x: key and metre changes stand after the end barline, a clef
+// change ends before it; other elements stay at ex.
+int32_t BarEndSignX(TDrawContext c, TScoreElement* e, int32_t ex, int32_t barlineX);
 
 // A staff of a system line is hidden when the line's entry for it says so.
 bool IsStaffHidden(const TLineStaffEntries* lineStaffEntries, int staffIndex);

@@ -179,6 +179,8 @@ int KeySignatureStartStep(int clefCode)
 
 std::string DynamicsGlyphs(std::string_view letters)
 {
+    if (letters.find_first_not_of("pmfrsz") != std::string_view::npos)
+        return {};
     std::string text(letters);
     for (const TLetterGroup& g : LetterGroups)
         ReplaceAll(text, g.Letters, g.Glyph);

@@ -35,7 +35,8 @@ TAccidentalGlyphs AccidentalGlyphs(int accidentalCode, bool smallHead);
 // outside 0..11 take the table's spare entry.
 int KeySignatureStartStep(int clefCode);
 
-// Dynamics letters with every letter group replaced by its single glyph.
+// Dynamics letters with every letter group replaced by its single glyph;
+// empty when a letter is none of "pmfrsz", which the font has no sign for.
 std::string DynamicsGlyphs(std::string_view letters);
 
 enum class TBarlineAlign : uint8_t { Start, Right, Centred };

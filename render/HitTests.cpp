@@ -9,6 +9,7 @@
 #include "SignSupport.h"
 #include "SystemDef.h"
 #include "ViewState.h"
+#include "VoiceBar.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -218,7 +219,11 @@ void WalkColumnElements(const TBarColumn& column, const std::vector<TLineStaffEn
                 if (covered > 1 && kind != KindJumpSign && kind != KindWord && kind != KindTempo)
                     continue;
                 const int32_t shift = GetHorizontalOffset(e, layout);
-                if (!visit(TPlacedElement { e, kind, b, k, i, staff.Voice, shift, ex + 2 * int64_t { shift }, sy, s }))
+                int64_t x = ex;
+                // Key and metre changes for the next bar stand after the barline.
+                if (j == sp.EventCount && covered <= 1 && IsBarEndKeyOrMetreChange(e))
+                    x = int64_t { EndBarlineX(column) } + std::max<int64_t>(1, int64_t { GlyphWidthBlack } * Round(s) * 8 / 1000);
+                if (!visit(TPlacedElement { e, kind, b, k, i, staff.Voice, shift, x + 2 * int64_t { shift }, sy, s }))
                     return;
             }
             rx += slot.Width * ViewState.SystemStretch + slot.After * FixedSpaceUnit;

@@ -912,6 +912,8 @@ int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, 
         args.X = x;
         if (IsBarRestInLayout(bar, elementIndex) && EventOfElement(sp, e) == 1)
             args.X = BarRestX(column);
+        if (EventOfElement(sp, e) == sp.EventCount && std::abs(column.BarsCovered) <= 1)
+            args.X = BarEndSignX(c, e, x, EndBarlineX(column));
         args.Colour = colour;
         args.Mode = 1;
         args.ColumnIndex = index;

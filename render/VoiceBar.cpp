@@ -241,20 +241,52 @@ void DrawTempo(TDrawContext c, TScoreElement* e, int32_t x, int32_t y)
 }
 
 // Keys are stored + 8: below 8 flats, above sharps.
+struct TKeyChangeSigns {
+    int OldKey = 0;
+    int NewKey = 0;
+    // Naturals cancel the old key's signs beyond what the new key keeps;
+    // Limit is the key whose signs are left out of them.
+    bool Naturals = false;
+    int Limit = 8;
+};
+
+TKeyChangeSigns KeyChangeSigns(TScoreElement* e)
+{
+    TKeyChangeSigns k;
+    k.OldKey = std::clamp<int>(GetElementByte(e, 6), 1, 15) - 8;
+    k.NewKey = std::clamp<int>(GetElementByte(e, 7), 1, 15) - 8;
+    const bool sameSide = (k.OldKey >= 0 && k.NewKey >= 0) || (k.OldKey <= 0 && k.NewKey <= 0);
+    k.Naturals = k.OldKey != 0 && (!sameSide || std::abs(k.NewKey) < std::abs(k.OldKey));
+    k.Limit = sameSide ? k.NewKey + 8 : 8;
+    return k;
+}
+
+// The clef a change stands in: the bar's, or the last clef change at or
+// before it (a clef and a key for the next bar both stand at the bar end).
+int ClefAtElement(TBar* bar, TScoreElement* e)
+{
+    int clef = bar->Header.Clef;
+    double at = -1;
+    for (const TElementPtr& other : bar->Elements) {
+        const double p = GetElementPosition(other.get());
+        if (GetElementKind(other.get()) == KindClefChange && p <= GetElementPosition(e) && p >= at) {
+            clef = GetElementByte(other.get(), 6);
+            at = p;
+        }
+    }
+    return clef & 0x1F;
+}
+
 void DrawKeyChange(TDrawContext c, TBar* bar, TScoreElement* e, int32_t x, int32_t y)
 {
-    const int oldKey = std::clamp<int>(GetElementByte(e, 6), 1, 15) - 8;
-    const int newKey = std::clamp<int>(GetElementByte(e, 7), 1, 15) - 8;
-    const int clef = bar->Header.Clef & 0x1F;
-    const bool sameSide = (oldKey >= 0 && newKey >= 0) || (oldKey <= 0 && newKey <= 0);
+    const TKeyChangeSigns k = KeyChangeSigns(e);
+    const int clef = ClefAtElement(bar, e);
     int32_t px = x;
-    if (oldKey != 0 && (!sameSide || std::abs(newKey) < std::abs(oldKey))) {
-        // Naturals cancel the old key's signs beyond what the new key keeps.
-        const int limit = sameSide ? newKey + 8 : 8;
-        px = DrawKeySignature(c, px, y, limit, oldKey + 8, clef, true, StaffStep, KeySignatureUnit());
+    if (k.Naturals) {
+        px = DrawKeySignature(c, px, y, k.Limit, k.OldKey + 8, clef, true, StaffStep, KeySignatureUnit());
         px -= HeadShift;
     }
-    DrawKeySignature(c, px + HeadShift / 4, y, 8, newKey + 8, clef, false, StaffStep, KeySignatureUnit());
+    DrawKeySignature(c, px + HeadShift / 4, y, 8, k.NewKey + 8, clef, false, StaffStep, KeySignatureUnit());
 }
 
 void RegisterCatch(TScoreElement* e, int elementIndex, int32_t x, int32_t y)
@@ -390,8 +422,11 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
                 break;
             letters += ch;
         }
+        const std::string glyphs = DynamicsGlyphs(letters);
+        if (glyphs.empty())
+            break;
         c.Align = 1;
-        DrawTextAligned(c, x, y, DynamicsGlyphs(letters));
+        DrawTextAligned(c, x, y, glyphs);
         break;
     }
     case KindOrnament: {
@@ -624,6 +659,46 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
 int32_t KeySignatureUnit()
 {
     return StaffStep * 9 / 4;
+}
+
+bool IsBarEndKeyOrMetreChange(TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    return (kind == KindKeyChange || kind == KindTimeSignatureChange) && GetElementPosition(e) >= EndOfBarPosition;
+}
+
+int32_t BarEndChangeExtent(TBar* bar, int32_t staffSize)
+{
+    const int64_t unit = int64_t { staffSize } * 9 / 4;
+    const int64_t sign = unit * 4 / 5;
+    const int64_t head = std::max<int64_t>(1, int64_t { GlyphWidthBlack } * staffSize * 8 / 1000);
+    int64_t extent = 0;
+    for (const TElementPtr& owned : bar->Elements) {
+        TScoreElement* e = owned.get();
+        if (!IsBarEndKeyOrMetreChange(e) || (IsLayoutSpecific(e) && e->LayoutIndex != Cursor.CurrentLayout))
+            continue;
+        int64_t width = 0;
+        if (GetElementKind(e) == KindKeyChange) {
+            // As DrawKeyChange walks: naturals, one unit, back a head, a
+            // quarter head, the new key's signs.
+            const TKeyChangeSigns k = KeyChangeSigns(e);
+            const int naturals = !k.Naturals ? 0
+                : k.Limit == 8 ? std::abs(k.OldKey)
+                               : std::abs(k.OldKey) - std::abs(k.NewKey);
+            width = head / 4 + std::abs(k.NewKey) * sign;
+            if (k.Naturals)
+                width += naturals * sign + unit - head;
+        } else {
+            if (GetElementByte(e, 10) != 0 && ViewState.RenderingOutput)
+                continue;
+            // Digits are centred half a head (two digits a head) on and
+            // are wider than a head.
+            const bool twoDigits = GetElementByte(e, 6) > 9 || GetElementByte(e, 7) > 9;
+            width = GetElementByte(e, 8) != 0 ? head * 5 / 4 : twoDigits ? head * 11 / 4 : head * 3 / 2;
+        }
+        extent = std::max(extent, 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) } + width);
+    }
+    return extent > 0 ? SafeCoord(head + extent + head) : 0;
 }
 
 int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor, int nearColumn)

@@ -12,6 +12,7 @@
 namespace mvd {
 
 struct TBar;
+struct TScoreElement;
 struct TBarColumnList;
 struct TSpanAnchor;
 struct TSpacingResult;
@@ -54,6 +55,14 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
 // The spacing unit of key signatures: each sign takes 4/5 of it, the
 // 9/5 staff steps a column reserves per sign (KeyWidth).
 int32_t KeySignatureUnit();
+
+// A key or metre change standing at the bar's end: it is drawn after the
+// bar's end barline, as the first sign of the next bar or, at a line's end,
+// as the courtesy sign after its last barline.
+bool IsBarEndKeyOrMetreChange(TScoreElement* e);
+// The room the bar's end key and metre changes take after the barline on a
+// staff of that size (a note head before them and after them); 0 for none.
+int32_t BarEndChangeExtent(TBar* bar, int32_t staffSize);
 
 // The index of the column whose span lists hold anchor; -1 for none.
 int ColumnOfAnchor(const TBarColumnList& columns, const TSpanAnchor* anchor, int nearColumn = 0);

@@ -100,6 +100,14 @@ TEST_F(BarSpacesTest, ATimeSignatureChangeStandsBesideTheKeyChange)
     RecalcBarEndSpace(bar);
     EXPECT_EQ(GetHorizontalOffset(time, -1), 5 + 115);
     EXPECT_EQ(bar->Header.EndBarlineSpacing[1], 10 + 25 + 12);
+    // A clef for the next bar takes its room beside them; one inside the
+    // bar takes none.
+    AddElement(bar, KindClefChange, 40);
+    RecalcBarEndSpace(bar);
+    EXPECT_EQ(bar->Header.EndBarlineSpacing[1], 10 + 25 + 12);
+    AddElement(bar, KindClefChange, 2047);
+    RecalcBarEndSpace(bar);
+    EXPECT_EQ(bar->Header.EndBarlineSpacing[1], 10 + 25 + 12 + 10);
 }
 
 TEST_F(BarSpacesTest, AnEmptyBarInsertedFirstIsNumberedOne)

@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,16 +148,18 @@ struct TDrawnText {
     int Y = 0;
     QString Family;
     QString Text;
+    int Px = 0;
 };
 
 std::vector<TDrawnText> Texts(const QStringList& lines)
 {
-    static const QRegularExpression pattern(QStringLiteral("^text (-?\\d+),(-?\\d+) px \\d+ ([^:]+): (.*) #[0-9a-f]{6}$"));
+    static const QRegularExpression pattern(QStringLiteral("^text (-?\\d+),(-?\\d+) px (\\d+) ([^:]+): (.*) #[0-9a-f]{6}$"));
     std::vector<TDrawnText> out;
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = pattern.match(line);
         if (m.hasMatch())
-            out.push_back({ m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3), m.captured(4).trimmed() });
+            out.push_back({ m.captured(1).toInt(), m.captured(2).toInt(), m.captured(4), m.captured(5).trimmed(),
+                m.captured(3).toInt() });
     }
     return out;
 }
@@ -166,6 +169,25 @@ std::vector<TDrawnText> WithText(const std::vector<TDrawnText>& texts, const QSt
     std::vector<TDrawnText> out;
     std::copy_if(texts.begin(), texts.end(), std::back_inserter(out), [&](const TDrawnText& t) { return t.Text == text; });
     return out;
+}
+
+std::vector<TScoreElement*> ElementsOfKind(TBar* bar, int kind)
+{
+    std::vector<TScoreElement*> out;
+    for (const TElementPtr& e : bar->Elements)
+        if (GetElementKind(e.get()) == kind)
+            out.push_back(e.get());
+    return out;
+}
+
+// The x of the first barline after x: a plain barline is one glyph.
+int BarlineAfter(const std::vector<TDrawnText>& texts, int x)
+{
+    int found = INT_MAX;
+    for (const TDrawnText& t : WithText(texts, "#92"))
+        if (t.X > x)
+            found = std::min(found, t.X);
+    return found;
 }
 
 TEST_F(ImportedNotationTest, MetreChangesAreDrawnAtTheirBarWithTheSignsTheFileNames)
@@ -184,14 +206,108 @@ TEST_F(ImportedNotationTest, MetreChangesAreDrawnAtTheirBarWithTheSignsTheFileNa
         // 4/4 first, so only the change can draw the sign.
         ASSERT_TRUE(Open(Score({ Note("C", 5, 8, "whole"), std::string("<attributes>") + k.Time + "</attributes>"
                 + Note("D", 5, 4, "half") + Note("E", 5, 2, "quarter"), Note("F", 5, 4, "half") })));
-        const std::vector<TDrawnText> texts = Texts(ConceptLine());
-        const auto signs = WithText(texts, k.Glyph);
-        ASSERT_FALSE(signs.empty());
-        // Behind the first bar's notes, before the second bar's.
-        const auto heads = WithText(texts, "#119");
-        ASSERT_FALSE(heads.empty());
-        EXPECT_GT(signs.front().X, heads.front().X);
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            const std::vector<TDrawnText> texts = Texts(lines);
+            const auto signs = WithText(texts, k.Glyph);
+            ASSERT_FALSE(signs.empty());
+            // After the barline that ends the first bar, before the second
+            // bar's first note.
+            const auto heads = WithText(texts, "#119");
+            const auto halves = WithText(texts, "#250");
+            ASSERT_FALSE(heads.empty());
+            ASSERT_FALSE(halves.empty());
+            EXPECT_GT(signs.back().X, BarlineAfter(texts, heads.front().X));
+            EXPECT_LT(signs.back().X, halves.front().X);
+        }
         EXPECT_EQ(GetBar(0, 1)->Header.Numerator == 4, std::string(k.Glyph) == "#99");
+    }
+}
+
+// A clef at the start of a measure is drawn cue-sized at the end of the bar
+// before, ahead of its barline, also where that bar does not end a line.
+TEST_F(ImportedNotationTest, ClefChangeAtABarStartIsDrawnBeforeTheBarlineOfTheBarBefore)
+{
+    const std::string bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const std::string treble = "<attributes><clef><sign>G</sign><line>2</line></clef></attributes>";
+    struct TCase {
+        const char* Name;
+        std::string Start; // what the second measure begins with
+        bool Change;
+    };
+    const TCase cases[] = {
+        { "clef", bass, true },
+        { "after a forward", "<forward><duration>2</duration></forward>" + bass + "<backup><duration>2</duration></backup>", true },
+        { "the same clef again", treble, false },
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ Note("A", 4, 8, "whole"), k.Start + Note("C", 3, 8, "whole"), Note("D", 3, 8, "whole") })));
+        const int clef = k.Change ? 1 : 0;
+        EXPECT_EQ(GetBar(0, 1)->Header.Clef, clef);
+        const std::vector<TScoreElement*> changes = ElementsOfKind(GetBar(0, 0), KindClefChange);
+        ASSERT_EQ(changes.size(), k.Change ? 1u : 0u);
+        for (TScoreElement* e : changes) {
+            EXPECT_GE(GetElementPosition(e), EndOfBarPosition);
+            EXPECT_EQ(GetElementByte(e, 6), 1);
+            EXPECT_TRUE(GetCueSize(e));
+        }
+        if (!k.Change)
+            continue;
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            const std::vector<TDrawnText> texts = Texts(lines);
+            const auto bassClefs = WithText(texts, "#63");
+            const auto trebleClefs = WithText(texts, "#38");
+            const auto heads = WithText(texts, "#119");
+            // One bass clef: the second bar does not start a line.
+            ASSERT_EQ(bassClefs.size(), 1u);
+            ASSERT_FALSE(trebleClefs.empty());
+            ASSERT_EQ(heads.size(), 3u);
+            EXPECT_GT(bassClefs[0].X, heads[0].X);
+            EXPECT_LT(bassClefs[0].X, BarlineAfter(texts, heads[0].X));
+            EXPECT_LT(BarlineAfter(texts, heads[0].X), heads[1].X);
+            EXPECT_LT(bassClefs[0].Px, trebleClefs[0].Px);
+        }
+    }
+}
+
+// A key change within a line stands after the barline, the naturals of the
+// signs the new key drops first.
+TEST_F(ImportedNotationTest, KeyChangeWithinALineShowsItsNaturalsAfterTheBarline)
+{
+    struct TCase {
+        int From, To;
+        int Naturals, Sharps, Flats;
+    };
+    for (const TCase& k : { TCase { 3, 1, 2, 1, 0 }, TCase { -2, 2, 2, 2, 0 }, TCase { 0, -3, 0, 0, 3 } }) {
+        SCOPED_TRACE(std::to_string(k.From) + " to " + std::to_string(k.To));
+        // D takes no sign in any of these keys.
+        std::string xml = Score({ Note("D", 5, 8, "whole"),
+            "<attributes><key><fifths>" + std::to_string(k.To) + "</fifths></key></attributes>" + Note("D", 5, 8, "whole"),
+            Note("D", 5, 8, "whole") });
+        const std::string first = "<fifths>0</fifths>";
+        xml.replace(xml.find(first), first.size(), "<fifths>" + std::to_string(k.From) + "</fifths>");
+        ASSERT_TRUE(Open(xml));
+        EXPECT_EQ(GetBar(0, 1)->Header.Key, k.To + 8);
+        const std::vector<TScoreElement*> changes = ElementsOfKind(GetBar(0, 0), KindKeyChange);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_GE(GetElementPosition(changes[0]), EndOfBarPosition);
+        EXPECT_EQ(GetElementByte(changes[0], 6), k.From + 8);
+        EXPECT_EQ(GetElementByte(changes[0], 7), k.To + 8);
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            const std::vector<TDrawnText> texts = Texts(lines);
+            const auto heads = WithText(texts, "#119");
+            ASSERT_EQ(heads.size(), 3u);
+            const int barline = BarlineAfter(texts, heads[0].X);
+            ASSERT_LT(barline, heads[1].X);
+            const auto between = [&](const char* glyph) {
+                return std::count_if(texts.begin(), texts.end(), [&](const TDrawnText& t) {
+                    return t.Text == glyph && t.X > barline && t.X < heads[1].X;
+                });
+            };
+            EXPECT_EQ(between("#110"), k.Naturals);
+            EXPECT_EQ(between("#35"), k.Sharps);
+            EXPECT_EQ(between("#98"), k.Flats);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace mvd::test {
 namespace {
 
@@ -76,6 +78,22 @@ TEST_F(VoiceBarTest, SizesAndDynamics)
     Draw(dynamic);
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].Codes.count(u'#'), 1); // one glyph for "mf"
+
+    // Letters the font has no sign for draw nothing, not its empty box.
+    struct Case {
+        const char* Letters;
+        bool Drawn;
+    };
+    for (const Case& k : { Case { "sfz", true }, Case { "p", true }, Case { "x", false }, Case { "mfn", false },
+             Case { "P", false } }) {
+        for (int n = 6; n <= 9; ++n)
+            SetElementByte(dynamic, n, static_cast<uint8_t>(n - 6 < static_cast<int>(std::strlen(k.Letters)) ? k.Letters[n - 6] : ' '));
+        Draw(dynamic);
+        EXPECT_EQ(!device.Lines().isEmpty(), k.Drawn) << k.Letters;
+    }
+    SetElementByte(dynamic, 6, 'm');
+    SetElementByte(dynamic, 7, 'f');
+    SetElementByte(dynamic, 8, ' ');
 
     // Nothing at size 0; a cue clef at 80 % whatever the sheet says.
     Draw(dynamic, 0);
