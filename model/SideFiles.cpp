@@ -212,10 +212,9 @@ bool ReadParameterFile(const std::string& path, TParameterSet& target)
     } catch (const EReadError&) {
         return false;
     }
-    // The file holds the set and nothing after it, and fields with few
-    // meanings hold one of them.
-    if (stream.Position != stream.Size() || scratch.Stored[TParameterSet::NoteValueDefaultByte] > 2
-        || scratch.Stored[VerticalShiftExponentByte] > 3)
+    // The file holds the set and nothing after it, and a field of few
+    // meanings holds one of them.
+    if (stream.Position != stream.Size() || scratch.Stored[VerticalShiftExponentByte] > 3)
         return false;
     scratch.Stored[ClearedOnLoadOffset] = 0;
     target = scratch;

@@ -82,8 +82,7 @@ void FillParameterSet(TParameterSet& set)
     set.Stored[1374] = 0; // places the stored form fills with repeats; never read back
     set.Stored[1472] = 0;
     set.Stored[2729] = 3;
-    set.Stored[TParameterSet::NoteValueDefaultByte] = 2; // fields of few meanings hold one of them
-    set.Stored[1433] = 3;
+    set.Stored[1433] = 3; // a field of few meanings holds one of them
     const uint8_t codes[] = { 1, 5, 9, 0 };
     std::copy(std::begin(codes), std::end(codes), set.Stored.begin() + 2185);
 }
