@@ -1,7 +1,9 @@
 // Standard MIDI File import: the examination and the import of every track
-// of a 20-track file (items are notes; 1000 to 50 000 notes), and the
-// analysis rows of a file of up to a million events (items are events).
+// of a 20-track file (items are notes; 1000 to 50 000 notes), a bar of up
+// to 4000 notes imported and formatted, and the analysis rows of a file of
+// up to a million events (items are events).
 #include "DefaultParameterSet.h"
+#include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "MidiFileAnalysis.h"
 #include "MidiFileImport.h"
@@ -10,6 +12,8 @@
 #include "Work.h"
 
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 namespace {
 
@@ -51,27 +55,64 @@ void BM_ExamineMidiFile(benchmark::State& state)
 }
 BENCHMARK(BM_ExamineMidiFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// A file examined as the import dialogs see it.
+struct TExaminedFile {
+    explicit TExaminedFile(TSmfBytes file)
+        : Bytes(std::move(file))
+    {
+        ReadMidiInfoBytes(Bytes.data(), Bytes.size(), Info, Metres, Keys);
+    }
+    TSmfBytes Bytes;
+    Tmidifileinfostruk Info;
+    std::vector<TMidiMetreRecord> Metres;
+    std::vector<TMidiKeyRecord> Keys;
+};
+
+// Tracks 1 to tracks - 1 into voices of a new work, their bars formatted
+// with the format set (-1: none) as the import command does.
+void ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
+{
+    TWork work;
+    work.ParameterSet = DefaultParameterSet();
+    TActiveWorkScope scope(work);
+    for (int t = 1; t < tracks; ++t) {
+        TVoice* voice = work.VoiceList.Add(CreateVoice());
+        ResetVoice(voice);
+        benchmark::DoNotOptimize(ImportMidiTrackBytes(
+            t - 1, file.Bytes.data(), file.Bytes.size(), t, -1, 0, file.Keys, file.Metres, file.Info));
+        if (formatSet >= 0)
+            for (const auto& bar : voice->Bars)
+                EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(formatSet));
+    }
+}
+
 void BM_ImportEveryTrack(benchmark::State& state)
 {
     InstallEditingHooks();
-    const TSmfBytes bytes = GeneratedFile(static_cast<int>(state.range(0)));
-    Tmidifileinfostruk info;
-    std::vector<TMidiMetreRecord> metres;
-    std::vector<TMidiKeyRecord> keys;
-    ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys);
-    for (auto _ : state) {
-        TWork work;
-        work.ParameterSet = DefaultParameterSet();
-        TActiveWorkScope scope(work);
-        for (int t = 1; t < Tracks; ++t) {
-            ResetVoice(work.VoiceList.Add(CreateVoice()));
-            benchmark::DoNotOptimize(
-                ImportMidiTrackBytes(t - 1, bytes.data(), bytes.size(), t, -1, 0, keys, metres, info));
-        }
-    }
+    const TExaminedFile file(GeneratedFile(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+        ImportTracks(file, Tracks, -1);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ImportEveryTrack)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Every note in one bar (notes one tick apart at 32767 ticks to the
+// quarter), imported and formatted with "Eingabe" (items are notes).
+void BM_ImportOneBar(benchmark::State& state)
+{
+    InstallEditingHooks();
+    TSmfTrack conductor;
+    conductor.Metre(0, 4, 2).End();
+    TSmfTrack track;
+    for (int64_t n = 0; n < state.range(0); ++n)
+        track.Note(1, 0, 36 + static_cast<int>(n % 48), 1);
+    track.End();
+    const TExaminedFile file(SmfFile(1, 32767, { conductor, track }));
+    for (auto _ : state)
+        ImportTracks(file, 2, 2);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ImportOneBar)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyseMidiFile(benchmark::State& state)
 {

@@ -15,7 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace mvd {
 
@@ -70,8 +74,48 @@ void StandardStemLengths(TBar* bar, const TFormatSet& set)
     }
 }
 
+// The pitch steps of the full-size notes sounding with a note: those of its
+// layer at the same position (within the tolerance), sorted. Notes at one
+// position share the list, so that a chord of any size is looked at once
+// and not once per note.
+class TChordSteps {
+public:
+    explicit TChordSteps(TBar* bar)
+    {
+        for (const TElementPtr& ptr : bar->Elements)
+            if (IsNote(ptr.get()) && !GetCueSize(ptr.get()))
+                m_notes.push_back({ GetElementLayer(ptr.get()), Pos(ptr.get()), GetPitchStep(ptr.get()) });
+        std::sort(m_notes.begin(), m_notes.end(),
+            [](const TNote& a, const TNote& b) { return a.Layer != b.Layer ? a.Layer < b.Layer : a.Position < b.Position; });
+    }
+
+    const std::vector<int>& Of(int layer, double position)
+    {
+        std::vector<int>& steps = m_chords[{ layer, position }];
+        if (steps.empty()) {
+            auto it = std::lower_bound(m_notes.begin(), m_notes.end(), TNote { layer, position - PositionTolerance, 0 },
+                [](const TNote& a, const TNote& b) { return a.Layer != b.Layer ? a.Layer < b.Layer : a.Position < b.Position; });
+            for (; it != m_notes.end() && it->Layer == layer && it->Position < position + PositionTolerance; ++it)
+                if (SamePos(it->Position, position))
+                    steps.push_back(it->Step);
+            std::sort(steps.begin(), steps.end());
+        }
+        return steps;
+    }
+
+private:
+    struct TNote {
+        int Layer;
+        double Position;
+        int Step;
+    };
+    std::vector<TNote> m_notes;
+    std::map<std::pair<int, double>, std::vector<int>> m_chords;
+};
+
 void StemLengthCorrection(TBar* bar, const TFormatSet& set)
 {
+    TChordSteps chords(bar);
     for (const TElementPtr& ptr : bar->Elements) {
         TScoreElement* n = ptr.get();
         if (!IsNote(n) || GetCueSize(n) || IsStemLengthLocked(n) || LayerFiltered(set, n))
@@ -82,14 +126,18 @@ void StemLengthCorrection(TBar* bar, const TFormatSet& set)
             SetStemLength(n, step - StaffMiddle);
         const double stem = Stem(n);
         const double tip = step - stem;
+        // The stem reaches the nearest chord note beyond its tip (the note
+        // itself never lies there).
+        const std::vector<int>& steps = chords.Of(GetElementLayer(n), Pos(n));
         int shortest = 99;
-        for (const TElementPtr& other : bar->Elements) {
-            TScoreElement* o = other.get();
-            if (o == n || !IsNote(o) || GetCueSize(o) || !SamePos(o, n) || GetElementLayer(o) != GetElementLayer(n))
-                continue;
-            const int so = GetPitchStep(o);
-            if ((stem > 0 && so < tip) || (stem < 0 && so > tip))
-                shortest = std::min(shortest, std::abs(step - so) + 2);
+        if (stem > 0) {
+            const auto below = std::lower_bound(steps.begin(), steps.end(), tip);
+            if (below != steps.begin())
+                shortest = std::abs(step - *std::prev(below)) + 2;
+        } else if (stem < 0) {
+            const auto above = std::upper_bound(steps.begin(), steps.end(), tip);
+            if (above != steps.end())
+                shortest = std::abs(step - *above) + 2;
         }
         if (shortest < 99)
             SetStemLength(n, StemSign(stem) * shortest);

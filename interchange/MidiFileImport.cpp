@@ -16,12 +16,12 @@
 #include "TextElementUpkeep.h"
 #include "Voice.h"
 #include "Work.h"
+#include "WorkSaving.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 
 namespace mvd {
@@ -968,13 +968,22 @@ void Tmidifileinfostruk::Clear()
     *this = fresh;
 }
 
-bool ReadMidiFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
+bool ReadMidiFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* problem)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.clear();
+    TMemoryStream stream;
+    std::string why;
+    bool ok = false;
+    try {
+        ok = LoadNamedFile(path, stream, why, nullptr, MaxMidiFileSize);
+    } catch (...) {
+        ok = false;
+    }
+    if (problem)
+        *problem = why;
+    if (ok)
+        bytes = std::move(stream.Data);
+    return ok;
 }
 
 bool CheckMidiBytes(const uint8_t* data, size_t size, Tmidifileinfostruk& info)
@@ -1000,8 +1009,12 @@ bool CheckMidiFile(const std::string& path, Tmidifileinfostruk& info)
 {
     std::vector<uint8_t> bytes;
     if (!ReadMidiFileBytes(path, bytes)) {
-        info.ErrorText = TextFileError;
-        MainWindowHooks().ShowMessage(TextCannotOpen);
+        // A folder, pipe or device is named in the error text alone.
+        info.ErrorText = NonFileRefusalText(path);
+        if (info.ErrorText.empty()) {
+            info.ErrorText = TextFileError;
+            MainWindowHooks().ShowMessage(TextCannotOpen);
+        }
         return false;
     }
     return CheckMidiBytes(bytes.data(), bytes.size(), info);
@@ -1065,7 +1078,9 @@ bool ReadMidiFileInfo(const std::string& path, Tmidifileinfostruk& info, std::ve
     std::vector<uint8_t> bytes;
     if (!ReadMidiFileBytes(path, bytes)) {
         info.Clear();
-        info.ErrorText = TextCannotOpen;
+        info.ErrorText = NonFileRefusalText(path);
+        if (info.ErrorText.empty())
+            info.ErrorText = TextCannotOpen;
         return false;
     }
     return ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys);

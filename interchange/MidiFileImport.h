@@ -79,11 +79,16 @@ struct TMidiKeyRecord {
     bool operator==(const TMidiKeyRecord&) const = default;
 };
 
-// The file's bytes; false when it cannot be read.
-bool ReadMidiFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+// Larger than any MIDI file the import takes.
+constexpr size_t MaxMidiFileSize = size_t(64) << 20;
+// The file's bytes; false when it cannot be read, with the reason naming
+// the file in problem when given (a folder, pipe or device is refused
+// before anything is read; Windows-1252). Never throws.
+bool ReadMidiFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* problem = nullptr);
 
 // True for a header of format 0 or 1 (stored in the record). The error text
-// says why not; a file that cannot be opened says so at once.
+// says why not; a file that cannot be opened says so at once, a folder,
+// pipe or device in the error text.
 bool CheckMidiFile(const std::string& path, Tmidifileinfostruk& info);
 bool CheckMidiBytes(const uint8_t* data, size_t size, Tmidifileinfostruk& info);
 

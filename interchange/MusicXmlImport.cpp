@@ -6,6 +6,7 @@
 #include "Delphi.h"
 #include "ImportCommon.h"
 #include "ImportLosses.h"
+#include "MemoryStream.h"
 #include "MusicXmlMarks.h"
 #include "MusicXmlScoreInfo.h"
 #include "ParameterSet.h"
@@ -1448,16 +1449,18 @@ private:
     std::vector<std::pair<int, bool>> m_noteSlurs; // number, and whether it starts
 };
 
+// Only a part-wise score whose parts became voices is a score.
 bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& result)
 {
     ImportLosses().Clear();
-    if (!result)
+    const pugi::xml_node root = doc.document_element();
+    if (!result || std::strcmp(root.name(), "score-partwise") != 0 || !root.child("part"))
         return false;
     try {
         ResetPendingTies();
         TMusicXmlReader reader;
-        reader.ReadDocument(doc.document_element());
-        return true;
+        reader.ReadDocument(root);
+        return !VoiceList().Empty();
     } catch (const EMusicXmlError&) {
         return false;
     }
@@ -1467,9 +1470,10 @@ bool ImportDocument(const pugi::xml_document& doc, const pugi::xml_parse_result&
 
 bool ImportMusicXml(const std::string& path)
 {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
-    return ImportDocument(doc, result);
+    TMemoryStream stream;
+    if (!LoadFileToStream(path, stream, MaxMusicXmlFileSize))
+        return false;
+    return ImportMusicXmlBytes(stream.Data.data(), stream.Data.size());
 }
 
 bool ImportMusicXmlBytes(const void* data, size_t size)

@@ -3,12 +3,17 @@
 // lyrics. No Qt.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace mvd {
 
+// Larger than any score the import takes.
+constexpr size_t MaxMusicXmlFileSize = size_t(512) << 20;
+
 // Reads the file into the active work, which must be empty. False when the
-// file cannot be read or holds values the model cannot take; the active
+// file cannot be read, is no part-wise score whose parts give voices, or
+// holds values the model cannot take; the active
 // work may then hold a part of the file, so callers import into a scratch
 // work. The caller formats the bars.
 bool ImportMusicXml(const std::string& path);

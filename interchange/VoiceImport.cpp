@@ -311,6 +311,12 @@ std::string VoiceImportFilter()
 TVoiceImportResult ImportVoiceFile(const std::string& path, const TImportTaskDialog& taskDialog)
 {
     const TImportTaskDialog quiet = [](const std::string&, int, const std::string&) {};
+    // A folder, pipe or device is refused before anything is opened or
+    // recorded, whatever its name says.
+    if (const std::string refusal = NonFileRefusalText(path); !refusal.empty()) {
+        (taskDialog ? taskDialog : quiet)(refusal, 4, "Importieren");
+        return TVoiceImportResult::Failed;
+    }
     return ImportVoices(path, KindOfPath(path), taskDialog ? taskDialog : quiet);
 }
 

@@ -84,6 +84,10 @@ void CopyPath(char* target, const std::string& path)
 
 void InstallEmergencyHandlers(std::function<void()> onTermination)
 {
+    // A write beyond the file-size limit then fails with EFBIG, which the
+    // save reports, instead of ending the program.
+    ::signal(SIGXFSZ, SIG_IGN);
+
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());

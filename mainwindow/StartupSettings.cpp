@@ -76,6 +76,22 @@ bool Tgrundwindow::LocateSettingsFile()
     TMessageService& messages = TMessageService::Instance();
     bool freshCopy = false;
     std::error_code ec;
+    // A folder that cannot be entered (its rights taken, or copied from
+    // another account): as for an unreadable file, the defaults, and
+    // nothing is written there.
+    fs::status(FsPath(paths.SettingsFilePath), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        m_settingsFromDefaults = true;
+        m_settingsWriteBack = false;
+        const std::string folder = FsPath(paths.SettingsFilePath).parent_path().string();
+        ShowTaskDialog(QStringLiteral("Die Einstellungsdatei konnte nicht gelesen werden!"), 1,
+            QStringLiteral("Der Ordner \u201E") + Q(folder)
+                + QStringLiteral("\u201C der Einstellungen kann nicht ge\u00f6ffnet werden. MELVARD startet mit den "
+                                 "Standardeinstellungen und speichert sie in diesem Lauf nicht."),
+            0);
+        return true;
+    }
+    ec.clear();
     if (fs::exists(FsPath(paths.SettingsFilePath), ec)) {
         const TMemIniFile user(paths.SettingsFilePath);
         if (!FileExists(paths.SettingsFilePath) || user.ReadFailed()) {

@@ -43,6 +43,7 @@ constexpr int DuplicateImage = 73;
 constexpr int PasteAsNewVoice = 40;
 constexpr char SaveFailedText[] = "Die Stimme konnte nicht gespeichert werden!";
 constexpr char ParameterLoadFailedText[] = "Es konnte kein Parametersatz geladen werden!";
+constexpr char ParameterLoadCaption[] = "Eingabeparameter laden";
 
 TVoice* CursorVoice()
 {
@@ -311,12 +312,18 @@ void Tgrundwindow::EingabeparamLadenActnExecute()
 
 bool Tgrundwindow::EingabeparamLadenActnAccept(const std::string& path)
 {
-    if (LoadParameterFile(path)) {
-        UpdateActionStates();
-        return true;
+    // Tried on a copy first: a file that is refused records no step.
+    TParameterSet probe = ParameterSet();
+    if (!ReadParameterFile(path, probe)) {
+        ShowTaskDialog(ToQString(ParameterLoadFailedText), 1, ToQString(ParameterFileRefusalText(path)), 0);
+        return false;
     }
-    ShowTaskDialog(ToQString(ParameterLoadFailedText), 1, QString::fromStdString(path), 0);
-    return false;
+    RecordBufferEntry(ParameterLoadCaption, BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+        TBufferSource {}, UndoList(), 0);
+    LoadParameterFile(path);
+    UpdateUndoRedoActions();
+    UpdateActionStates();
+    return true;
 }
 
 void Tgrundwindow::EingabeparamSpeicherAlsActnExecute()

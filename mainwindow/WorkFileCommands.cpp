@@ -284,6 +284,13 @@ void Tgrundwindow::OpenRecentFile(int number)
     const std::string path = Settings.RecentFiles[number - 1];
     if (path.empty())
         return;
+    // An entry whose file is gone is said and keeps its place in the list.
+    std::error_code ec;
+    if (!std::filesystem::exists(FsPath(path), ec)) {
+        TMessageService::Instance().Show(
+            ToQString("Die Datei \x84" + Utf8ToCp1252(path) + "\x93 gibt es nicht."), TMessageKind::Information);
+        return;
+    }
     CMWerkladen(path);
     m_panels[0]->setText(FileNameOf(path));
     statusBar()->setToolTip(QString::fromStdString(path));

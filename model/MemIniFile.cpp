@@ -89,8 +89,11 @@ TMemIniFile::TMemIniFile(std::string path)
     std::error_code ec;
     if (!std::filesystem::exists(FsPath(m_path), ec))
         return;
+    // A settings file is small: a larger file, a pipe or a device is no
+    // settings file and is not read.
+    constexpr size_t MaxSettingsFileSize = size_t(16) << 20;
     TMemoryStream stream;
-    if (!LoadFileToStream(m_path, stream)) {
+    if (!LoadFileToStream(m_path, stream, MaxSettingsFileSize)) {
         m_readFailed = true;
         return;
     }

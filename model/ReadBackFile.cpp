@@ -3,7 +3,10 @@
 #include "MemoryStream.h"
 #include "SlotPool.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <stdexcept>
 #include <new>
 #include <vector>
 
@@ -16,18 +19,21 @@ namespace mvd {
 namespace {
 
 // The whole file in one read where its size is known; a file that grows
-// meanwhile or has no size (a pipe) is read on to its end. A folder opens
-// but refuses the read.
-bool ReadToEnd(int fd, const struct stat& info, bool sized, std::vector<uint8_t>& data)
+// meanwhile is read on to its end, but never beyond limit bytes.
+bool ReadToEnd(int fd, const struct stat& info, size_t limit, std::vector<uint8_t>& data)
 {
     size_t filled = 0;
-    const size_t expected = sized && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 65536;
+    // One byte beyond the limit tells a file that grew past it.
+    const size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
+    const size_t expected = std::min(static_cast<size_t>(info.st_size) + 1, cap);
     data.reserve(expected);
     AdviseHugePages(data.data(), expected);
     data.resize(expected);
     for (;;) {
+        if (filled > limit)
+            return false;
         if (filled == data.size())
-            data.resize(data.size() * 2);
+            data.resize(std::min(data.size() * 2, cap));
         const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
         if (n < 0 && errno == EINTR)
             continue;
@@ -58,19 +64,25 @@ void TReadBackFile::Close()
     m_fd = -1;
 }
 
-bool TReadBackFile::Read(const std::filesystem::path& path, TMemoryStream& stream, bool keepOpen)
+bool TReadBackFile::Read(const std::filesystem::path& path, TMemoryStream& stream, bool keepOpen, size_t limit)
 {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Asked first, so that a pipe without a writer never blocks the open.
+    struct stat named { };
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info { };
-    const bool sized = ::fstat(fd, &info) == 0;
     std::vector<uint8_t> data;
-    bool ok = sized;
+    // Swapped for something else since it was asked: refused all the same.
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= limit;
     try {
-        ok = ok && ReadToEnd(fd, info, sized, data);
+        ok = ok && ReadToEnd(fd, info, limit, data);
     } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
         ok = false;
     }
     // Only a regular file that kept its size while it was read can be

@@ -21,8 +21,10 @@ public:
     TReadBackFile& operator=(const TReadBackFile&) = delete;
 
     // Reads the file whole into the stream from its start; false when it
-    // cannot be opened or read. keepOpen: the file stays open for ReadBack.
-    bool Read(const std::filesystem::path& path, TMemoryStream& stream, bool keepOpen);
+    // cannot be opened or read, is no regular file (a folder, a pipe, a
+    // device: nothing is read from it) or holds more than limit bytes.
+    // keepOpen: the file stays open for ReadBack.
+    bool Read(const std::filesystem::path& path, TMemoryStream& stream, bool keepOpen, size_t limit = SIZE_MAX);
     // size bytes from offset as they were read: false when the file was
     // closed, has been written to since (its size or modification time
     // differs) or is shorter now.

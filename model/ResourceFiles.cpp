@@ -44,7 +44,9 @@ std::string WordOfRecord(const std::vector<uint8_t>& record)
 {
     if (record.size() < WordRecordSize)
         return {};
-    return ZeroText(record, WordTextOffset, WordRecordSize - WordTextOffset);
+    // The writer keeps a terminating zero in the field: a field without one
+    // gives no more than the writer would keep.
+    return ZeroText(record, WordTextOffset, WordRecordSize - WordTextOffset - 1);
 }
 
 TFontRec FontOfWordRecord(const std::vector<uint8_t>& record)
@@ -83,7 +85,7 @@ bool ReadFixedRecords(const std::string& path, size_t recordSize, TRecordList& r
 {
     records.clear();
     TMemoryStream stream;
-    if (recordSize == 0 || !LoadFileToStream(path, stream))
+    if (recordSize == 0 || !LoadFileToStream(path, stream, recordSize * MaxRecordsPerFile))
         return false;
     const size_t count = stream.Data.size() / recordSize;
     records.reserve(count);
@@ -105,7 +107,7 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines)
 {
     lines.clear();
     TMemoryStream stream;
-    if (!LoadFileToStream(path, stream))
+    if (!LoadFileToStream(path, stream, MaxTextListFileSize))
         return false;
     std::string text(stream.Data.begin(), stream.Data.end());
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)

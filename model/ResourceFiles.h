@@ -3,6 +3,7 @@
 // 2315) and text lists (sound, instrument and percussion names, categories).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +18,14 @@ constexpr size_t AccordionRecordSize = 2315;
 
 using TRecordList = std::vector<std::vector<uint8_t>>;
 
+// More records than any resource file holds, and more bytes than any text
+// list: a larger file is not read.
+constexpr size_t MaxRecordsPerFile = 65536;
+constexpr size_t MaxTextListFileSize = size_t(16) << 20;
+
 // Every whole record of the file, in order; a partial record at the end is
-// dropped. False (list empty) when the file cannot be read.
+// dropped. False (list empty) when the file cannot be read, is no regular
+// file or holds more than MaxRecordsPerFile records.
 bool ReadFixedRecords(const std::string& path, size_t recordSize, TRecordList& records);
 // The records one after the other, written through a temporary file that
 // replaces the old one only when complete; false on failure.
@@ -33,7 +40,8 @@ TFontRec FontOfWordRecord(const std::vector<uint8_t>& record);
 std::vector<uint8_t> MakeWordRecord(const std::string& word, const TFontRec& font);
 
 // The lines of a text file as Windows-1252 (UTF-8 files are converted, any
-// other bytes taken as they are); CR LF or LF. False when unreadable.
+// other bytes taken as they are); CR LF or LF. False when unreadable, no
+// regular file or larger than MaxTextListFileSize.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
 
 } // namespace mvd

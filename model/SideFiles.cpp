@@ -34,6 +34,13 @@ constexpr int FormatSetOneOffset = 2185;
 constexpr size_t FormatSetCopiedBytes = 52 + 21;
 constexpr size_t FormatCodesSize = 52;
 constexpr uint8_t RecordingExtraCode = 4;
+// Where a parameter file keeps the format of its set, and the newest format
+// the reader knows.
+constexpr size_t ParameterFileFormatAt = 2729;
+constexpr uint8_t NewestParameterFileFormat = 8;
+constexpr size_t VerticalShiftExponentByte = 1433;
+// Larger than a parameter set of any format.
+constexpr size_t MaxParameterFileSize = 4096;
 constexpr char VoiceSyncText[] = "OV3Stimme";
 bool FileExists(const std::string& path)
 {
@@ -167,6 +174,16 @@ std::string FreeTemplatePath(const std::string& folder)
 
 // ---- parameter files --------------------------------------------------------
 
+std::string ParameterFileRefusalText(const std::string& path)
+{
+    if (std::string refusal = NonFileRefusalText(path); !refusal.empty())
+        return refusal;
+    const std::string named = "Die Datei \x84" + Utf8ToCp1252(path) + "\x93";
+    if (!FileExists(path))
+        return named + " gibt es nicht.";
+    return named + " ist keine Parameterdatei.";
+}
+
 void RebuildRecordingFormatSet()
 {
     const uint8_t* set = ParameterSet().Stored.data() + FormatSetOneOffset;
@@ -182,7 +199,12 @@ void RebuildRecordingFormatSet()
 bool ReadParameterFile(const std::string& path, TParameterSet& target)
 {
     TMemoryStream stream;
-    if (!FileExists(path) || !LoadFileToStream(path, stream))
+    if (!FileExists(path) || !LoadFileToStream(path, stream, MaxParameterFileSize))
+        return false;
+    // A work file is no parameter file, whatever its size.
+    if (stream.Size() >= 3 && std::memcmp(stream.Data.data(), "MVD", 3) == 0)
+        return false;
+    if (stream.Size() > ParameterFileFormatAt && stream.Data[ParameterFileFormatAt] > NewestParameterFileFormat)
         return false;
     TParameterSet scratch = target;
     try {
@@ -190,6 +212,10 @@ bool ReadParameterFile(const std::string& path, TParameterSet& target)
     } catch (const EReadError&) {
         return false;
     }
+    // The file holds the set and nothing after it, and a field of few
+    // meanings holds one of them.
+    if (stream.Position != stream.Size() || scratch.Stored[VerticalShiftExponentByte] > 3)
+        return false;
     scratch.Stored[ClearedOnLoadOffset] = 0;
     target = scratch;
     return true;

@@ -31,11 +31,15 @@ void RebuildRecordingFormatSet();
 
 // Reads the file into the parameter set of the current work, which changes
 // only when the whole set could be read. False when the file is missing or
-// damaged. In every case the recording format set is rebuilt.
+// is no parameter file: a work file, a size that is no parameter set's, a
+// format the reader does not know. In every case the recording format set
+// is rebuilt.
 bool LoadParameterFile(const std::string& path);
 // The file's parameter set into target, which changes only when the whole
 // set could be read; false when the file is missing or damaged.
 bool ReadParameterFile(const std::string& path, TParameterSet& target);
+// Why ReadParameterFile refused the path, naming it (Windows-1252).
+std::string ParameterFileRefusalText(const std::string& path);
 inline constexpr const char* StandardParameterFileName = "standard.ovp";
 // The standard set: "standard.ovp" of the parameter folder as it would be
 // loaded, or the built-in set when that file cannot be read.

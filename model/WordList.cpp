@@ -15,10 +15,12 @@ uint8_t At(const std::vector<uint8_t>& r, size_t i)
     return i < r.size() ? r[i] : 0;
 }
 
+// A field of width bytes keeps width - 1 characters and its terminating
+// zero; a field without the zero gives no more than that.
 std::string Text(const std::vector<uint8_t>& r, size_t offset, size_t width)
 {
     std::string text;
-    for (size_t i = 0; i < width; ++i) {
+    for (size_t i = 0; i + 1 < width; ++i) {
         const uint8_t c = At(r, offset + i);
         if (c == 0)
             break;

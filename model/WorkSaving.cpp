@@ -9,6 +9,7 @@
 #include "MemoryStream.h"
 #include "StreamRelay.h"
 #include "ProcessState.h"
+#include "RecordCodecs.h"
 #include "ScoreElement.h"
 #include "SideFiles.h"
 #include "SlotPool.h"
@@ -66,6 +67,10 @@ std::string ExtensionKey(const std::string& path)
     return UpperAscii(ext);
 }
 
+// Why the last write of a save failed (errno), 0 while none has; the
+// pieces of a work are written on a thread of their own.
+std::atomic<int> LastWriteError { 0 };
+
 bool WriteAll(int fd, const uint8_t* data, size_t size)
 {
     while (size > 0) {
@@ -73,6 +78,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            LastWriteError = errno;
             return false;
         }
         data += n;
@@ -120,6 +126,7 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
 {
     const std::filesystem::path target = FsPath(path);
     std::filesystem::path temporary;
+    LastWriteError = 0;
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
         return false;
@@ -205,6 +212,20 @@ std::string MessagePath(const std::string& path)
 std::string Quoted(const std::string& path)
 {
     return "\x84" + MessagePath(path) + "\x93";
+}
+
+// The reason the system gave for the failed write, where it is one the user
+// can act on; empty otherwise.
+std::string WriteErrorReason(const std::string& path)
+{
+    switch (LastWriteError.load()) {
+    case EFBIG:
+        return " Die Datei " + Quoted(path) + " w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.";
+    case ENOSPC:
+        return " Auf dem Datentr\xE4ger von " + Quoted(path) + " ist kein Platz mehr.";
+    default:
+        return {};
+    }
 }
 
 // Step 5 of saving: where the work shall reopen.
@@ -510,21 +531,25 @@ std::filesystem::path FsPath(const std::string& path)
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
-bool LoadFileToStream(const std::string& path, TMemoryStream& stream)
+bool LoadFileToStream(const std::string& path, TMemoryStream& stream, size_t limit)
 {
     TReadBackFile file;
-    return file.Read(FsPath(path), stream, false);
+    return file.Read(FsPath(path), stream, false, limit);
 }
 
-bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep)
+bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep,
+    size_t limit)
 {
     TReadBackFile once;
     std::error_code ec;
-    if (IsFolderPath(path))
-        problem = FolderRefusalText(path);
-    else if (!std::filesystem::exists(FsPath(path), ec))
+    problem = NonFileRefusalText(path);
+    if (!problem.empty())
+        return false;
+    if (!std::filesystem::exists(FsPath(path), ec))
         problem = "Die Datei " + Quoted(path) + " gibt es nicht.";
-    else if (!(keep ? *keep : once).Read(FsPath(path), stream, keep != nullptr))
+    else if (std::filesystem::file_size(FsPath(path), ec) > limit && !ec)
+        problem = "Die Datei " + Quoted(path) + " ist zu gro\xDF, um gelesen zu werden.";
+    else if (!(keep ? *keep : once).Read(FsPath(path), stream, keep != nullptr, limit))
         problem = "Die Datei " + Quoted(path) + " kann nicht gelesen werden.";
     else
         return true;
@@ -635,8 +660,8 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
         unstamped->Restore(work);
     if (result == TSaveResult::Failed) {
         work.Header.SaveCounter = saveCounter;
-        ui.ShowMessage(preparationFailed ? "Aufbereitung der Daten zur Speicherung nicht erfolgreich!"
-                                         : "Fehler beim Speichern aufgetreten!");
+        ui.ShowMessage(preparationFailed ? std::string("Aufbereitung der Daten zur Speicherung nicht erfolgreich!")
+                                         : "Fehler beim Speichern aufgetreten!" + WriteErrorReason(target));
         return result;
     }
     if (!autosave) {
@@ -716,6 +741,67 @@ namespace {
 void ReportOpenFailure(const std::string& lead, const std::string& reason)
 {
     MainWindowHooks().ShowMessage(lead + " " + reason);
+}
+
+// What a work file may hold beyond its bars (head, layouts with their
+// pictures, memory slots), what one bar may take at the most, and the size
+// up to which a file is read whole without looking at its head first.
+constexpr uint64_t WorkHeadAllowance = uint64_t(256) << 20;
+constexpr uint64_t BarAllowance = uint64_t(1) << 20;
+// Files of older versions were far smaller.
+constexpr uint64_t OlderWorkAllowance = uint64_t(512) << 20;
+// The head and the voice headers lie within this many bytes.
+constexpr size_t WorkHeadPrefix = size_t(64) << 20;
+
+// A large work file is read whole only when its head allows its size: the
+// head and the voice headers are read first, and a file that is no work
+// file, or far larger than the bars they declare could fill, is refused
+// before the rest is read. The reason naming the file; empty to read on.
+std::string WorkFileSizeRefusal(const std::string& path)
+{
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(FsPath(path), ec);
+    if (ec || size <= WorkHeadAllowance)
+        return {};
+    TMemoryStream head;
+    const int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    head.Data.resize(static_cast<size_t>(std::min<uint64_t>(size, WorkHeadPrefix)));
+    size_t filled = 0;
+    while (filled < head.Data.size()) {
+        const ssize_t n = ::pread(fd, head.Data.data() + filled, head.Data.size() - filled, static_cast<off_t>(filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    head.Data.resize(filled);
+    const std::string named = "Die Datei " + Quoted(path);
+    const int version = ProbeFileVersion(head);
+    if (version == 0)
+        return named + " ist keine Melvard-Werkdatei.";
+    uint64_t allowed = OlderWorkAllowance;
+    if (version >= FirstCurrentWorkFileVersion && version <= CurrentWorkFileVersion) {
+        uint64_t bars = 0;
+        try {
+            TWorkHeader header;
+            ReadWorkHeader(head, header);
+            for (int n = header.VoiceCount; n > 0; --n) {
+                TVoice voice;
+                ReadVoiceHeader(head, voice);
+                bars += static_cast<uint64_t>(std::max<int32_t>(0, voice.Header.RecordedBarCount));
+            }
+        } catch (const EReadError&) {
+            return named + " ist ab Byte " + std::to_string(head.Position) + " besch\xE4" "digt.";
+        }
+        allowed = WorkHeadAllowance + bars * BarAllowance;
+    }
+    if (size <= allowed)
+        return {};
+    return named + " ist mit " + std::to_string(size >> 20) + " MB weit gr\xF6\xDF" "er, als ihr Kopf angibt, und wird nicht gelesen.";
 }
 
 bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& scratch, TStoredBars& storedBars)
@@ -806,6 +892,17 @@ std::string FolderRefusalText(const std::string& path)
     return Quoted(path) + " ist ein Ordner, keine Datei.";
 }
 
+std::string NonFileRefusalText(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(FsPath(path), ec);
+    if (path.empty() || ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+        return {};
+    if (std::filesystem::is_directory(status))
+        return FolderRefusalText(path);
+    return Quoted(path) + " ist keine gew\xF6hnliche Datei.";
+}
+
 bool IsOpenableWorkPath(const std::string& path)
 {
     const std::string ext = ExtensionKey(path);
@@ -814,8 +911,8 @@ bool IsOpenableWorkPath(const std::string& path)
 
 std::string OpenRefusalText(const std::string& path)
 {
-    if (IsFolderPath(path))
-        return FolderRefusalText(path);
+    if (std::string refusal = NonFileRefusalText(path); !refusal.empty())
+        return refusal;
     if (!IsOpenableWorkPath(path))
         return "Die Datei " + Quoted(path)
             + " ist kein Werk: \x84\xD6" "ffnen\x93 liest Melvard-Werke (*.mvd, *.~mvd) und MusicXML-Dateien "
@@ -845,6 +942,10 @@ bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow
         return false;
     }
     THourglass hourglass(withMainWindow);
+    if (const std::string refusal = workFile ? WorkFileSizeRefusal(path) : std::string(); !refusal.empty()) {
+        ReportOpenFailure(lead, refusal);
+        return false;
+    }
     TMemoryStream stream;
     if (std::string problem; !LoadNamedFile(path, stream, problem, &read.File)) {
         ReportOpenFailure(lead, problem);

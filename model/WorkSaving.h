@@ -32,12 +32,15 @@ inline constexpr const char* AutosaveFileName = "autosave.mvd";
 // The path texts of the model are UTF-8.
 std::filesystem::path FsPath(const std::string& path);
 
-// The whole file; false when it cannot be read.
-bool LoadFileToStream(const std::string& path, TMemoryStream& stream);
+// The whole file; false when it cannot be read, is no regular file (nothing
+// is read from a folder, pipe or device) or holds more than limit bytes.
+bool LoadFileToStream(const std::string& path, TMemoryStream& stream, size_t limit = SIZE_MAX);
 // The same for a file a user named: false with the reason that names the
-// file in problem (a folder, missing, unreadable; Windows-1252).
-// keep, given, holds the file open for reading parts of it back.
-bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep = nullptr);
+// file in problem (a folder, a pipe or device, missing, unreadable, too
+// large; Windows-1252). keep, given, holds the file open for reading parts
+// of it back.
+bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep = nullptr,
+    size_t limit = SIZE_MAX);
 // Writes the stream to a temporary file beside the target, flushes it to the
 // disk and renames it over the target; false (target untouched) on failure.
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path);
@@ -81,6 +84,11 @@ bool OpenWork(const std::string& path, bool withMainWindow = true);
 bool IsFolderPath(const std::string& path);
 // "... ist ein Ordner, keine Datei." naming the path (Windows-1252).
 std::string FolderRefusalText(const std::string& path);
+// Why a path is not read as a file before anything is opened: the folder
+// text, or for a pipe, socket or device "... ist keine gew\xF6hnliche
+// Datei." (Windows-1252). Empty for a regular file and for a path that
+// names nothing.
+std::string NonFileRefusalText(const std::string& path);
 // What the open command reads: work files, their backups and MusicXML.
 bool IsOpenableWorkPath(const std::string& path);
 // Why the open command refuses the path before reading anything: a folder,

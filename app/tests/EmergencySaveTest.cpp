@@ -2,15 +2,18 @@
 // runs the program as its entry does: nothing of the work may be lost.
 #include "MainWindowTestSupport.h"
 
+#include "ChangeDetection.h"
 #include "MemoryStream.h"
 #include "ProgramRun.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <QTimer>
 
 #include <csignal>
 #include <stdexcept>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +168,48 @@ TEST_F(EmergencySaveTest, SigtermDuringTheStartUpQuestionEndsTheProgram)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists(root / "shown.txt"));
     EXPECT_EQ(TMemIniFile(settings).ReadString("DIRECTORIES", "source", ""), "/opt/alt/");
+}
+
+// A save beyond the file-size limit fails with its reason instead of
+// ending the program: the old file keeps its bytes, no temporary file
+// stays beside it, and the work stays open and changed.
+TEST_F(EmergencySaveTest, ASaveBeyondTheFileSizeLimitIsReported)
+{
+    const fs::path folder = root / "werke";
+    fs::create_directories(folder);
+    const std::string path = (folder / "werk.mvd").string();
+    const int status = RunChild(
+        [this, &path](Tgrundwindow& w) {
+            Change();
+            if (SaveWork(path, true, false) != TSaveResult::Saved)
+                return;
+            test::WriteFileBytes(Note(), test::ReadFileBytes(path));
+            for (int i = 0; i < 50; ++i)
+                Change();
+            rlimit small {};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 512;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            w.Speichern1Click();
+            small.rlim_cur = small.rlim_max;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            test::WriteText(root / "changed.txt", IsWorkUnchanged(CurrentWork()) ? "nein" : "ja");
+            QTimer::singleShot(0, &w, [&w] { w.close(); });
+        },
+        [this](const TMessageRecord& r) {
+            if (r.Text.startsWith(QStringLiteral("Fehler beim Speichern")))
+                test::WriteText(root / "said.txt", r.Text.toStdString());
+            return TAnswer::No; // the changed work is not saved on the way out
+        });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::ReadText(root / "said.txt"),
+        "Fehler beim Speichern aufgetreten! Die Datei \u201E" + path
+            + "\u201C w\u00E4re gr\u00F6\u00DFer, als das System f\u00FCr eine Datei erlaubt.");
+    EXPECT_EQ(test::ReadText(root / "changed.txt"), "ja");
+    EXPECT_EQ(test::ReadFileBytes(path), test::ReadFileBytes(Note()));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)

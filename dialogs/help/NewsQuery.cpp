@@ -58,6 +58,11 @@ QString NewsConfigurationProblem(const TNewsConnection& c)
         return QStringLiteral("Server und Datenbank fehlen im Abschnitt [Web] der Einstellungen.");
     if (c.Socket.isEmpty() && (c.Port < 1 || c.Port > 65535))
         return QStringLiteral("Port %1 ist ung\u00fcltig.").arg(c.Port);
+    // The socket goes into the connection options, where ";" and "=" would
+    // set further options.
+    if (c.Socket.contains(QLatin1Char(';')) || c.Socket.contains(QLatin1Char('=')))
+        return QStringLiteral("Die Einstellung \u201ESocket\u201C im Abschnitt [Web] enth\u00e4lt \u201E;\u201C oder \u201E=\u201C "
+                              "und wird nicht verwendet.");
     return {};
 }
 

@@ -10,8 +10,13 @@
 #include "FontRec.h"
 #include "FontTable.h"
 #include "InstallEditingHooks.h"
+#include "CapellaImport.h"
 #include "Layout.h"
+#include "MemIniFile.h"
+#include "MidiFileImport.h"
 #include "MidiFileImportHooks.h"
+#include "MusicXmlImport.h"
+#include "ResourceFiles.h"
 #include "SideFiles.h"
 #include "SystemDef.h"
 #include "WorkSaving.h"
@@ -21,6 +26,9 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mvd::test {
 namespace {
@@ -217,6 +225,94 @@ TEST_F(VoiceImportTest, AVoiceFileArrivesWholeInAWorkWithOtherFontsAndLayouts)
         EXPECT_EQ(UndoList().Count(), 1);
         EXPECT_FALSE(Modes.NoUpdate);
     }
+}
+
+// Folders, pipes and devices given to every reader of files: each refuses
+// before it reads a byte (a pipe without a writer would block the first
+// read, a device never end), none throws, and the work stays as it was.
+TEST_F(VoiceImportTest, EveryReaderRefusesFoldersPipesAndDevices)
+{
+    // A reader that blocks ends the test by the alarm rather than hanging.
+    ::alarm(300);
+    WorkWithMusic();
+    const uint64_t before = ComputeWorkDigest(CurrentWork());
+    std::vector<std::pair<std::string, std::string>> inputs; // path, refusal
+    for (const char* name : { "ordner.mid", "ordner.mvs", "ordner.cap", "ordner.xml", "ordner.ovp" }) {
+        fs::create_directories(PathOf(name));
+        inputs.emplace_back(PathOf(name), "\x84" + PathOf(name) + "\x93 ist ein Ordner, keine Datei.");
+    }
+    for (const char* name : { "pipe.mid", "pipe.mvs", "pipe.cap", "pipe.xml", "pipe.ovp" }) {
+        ASSERT_EQ(::mkfifo(PathOf(name).c_str(), 0600), 0);
+        inputs.emplace_back(PathOf(name), "\x84" + PathOf(name) + "\x93 ist keine gew\xF6hnliche Datei.");
+    }
+    inputs.emplace_back("/dev/zero", "\x84/dev/zero\x93 ist keine gew\xF6hnliche Datei.");
+
+    const std::vector<std::pair<const char*, std::function<bool(const std::string&, std::string&)>>> readers = {
+        { "Importieren",
+            [this](const std::string& path, std::string& said) {
+                messages.clear();
+                const bool read = ImportVoiceFile(path, dialog) != TVoiceImportResult::Failed;
+                said = messages.empty() ? std::string() : messages[0].substr(0, messages[0].find('|'));
+                return read;
+            } },
+        { "CheckMidiFile",
+            [](const std::string& path, std::string& said) {
+                Tmidifileinfostruk info;
+                const bool read = CheckMidiFile(path, info);
+                said = info.ErrorText;
+                return read;
+            } },
+        { "ReadMidiFileInfo",
+            [](const std::string& path, std::string& said) {
+                Tmidifileinfostruk info;
+                std::vector<TMidiMetreRecord> metres;
+                std::vector<TMidiKeyRecord> keys;
+                const bool read = ReadMidiFileInfo(path, info, metres, keys);
+                said = info.ErrorText;
+                return read;
+            } },
+        { "ImportMidiTrack",
+            [](const std::string& path, std::string& said) {
+                said.clear();
+                return ImportMidiTrack(0, path, 1, -1, 0, {}, {}, Tmidifileinfostruk());
+            } },
+        { "LoadNamedFile",
+            [](const std::string& path, std::string& said) {
+                TMemoryStream stream;
+                return LoadNamedFile(path, stream, said);
+            } },
+        { "ParameterFileRefusalText",
+            [](const std::string& path, std::string& said) {
+                TParameterSet set;
+                said = ParameterFileRefusalText(path);
+                return ReadParameterFile(path, set);
+            } },
+        { "other readers",
+            [](const std::string& path, std::string& said) {
+                said.clear();
+                TMemoryStream stream;
+                std::vector<int> voices;
+                TLayoutItemList items;
+                TRecordList records;
+                std::vector<std::string> lines;
+                return LoadFileToStream(path, stream) || ImportCapellaFile(path, voices) || ImportMusicXml(path)
+                    || LoadLayoutTemplate(path, items) || ReadFixedRecords(path, WordRecordSize, records)
+                    || ReadTextLines(path, lines) || !TMemIniFile(path).ReadFailed();
+            } },
+    };
+    for (const auto& [path, refusal] : inputs)
+        for (const auto& [reader, read] : readers) {
+            SCOPED_TRACE(path + " given to " + reader);
+            std::string said;
+            bool accepted = true;
+            EXPECT_NO_THROW(accepted = read(path, said));
+            EXPECT_FALSE(accepted);
+            // The readers below the commands answer false alone.
+            const bool silent = reader == std::string("ImportMidiTrack") || reader == std::string("other readers");
+            EXPECT_EQ(said, silent ? std::string() : refusal);
+        }
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
+    ::alarm(0);
 }
 
 TEST_F(VoiceImportTest, DamagedVoiceFilesLeaveTheWorkAsItWas)

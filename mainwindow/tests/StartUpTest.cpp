@@ -10,6 +10,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mvd {
 namespace {
 
@@ -103,6 +106,52 @@ TEST_F(StartUpTest, ASettingsFileThatIsAFolderStartsOnTheDefaults)
     ASSERT_TRUE(Close());
     EXPECT_TRUE(fs::is_directory(SettingsFile()));
     EXPECT_TRUE(fs::is_empty(SettingsFile()));
+}
+
+// A settings folder that cannot be entered (mode 000, as when copied from
+// another account) starts the program on the defaults with a notice naming
+// the folder, and nothing is written there.
+TEST_F(StartUpTest, ASettingsFolderThatCannotBeEnteredStartsOnTheDefaults)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "run as root, which enters a folder of mode 000 all the same";
+    const fs::path folder = fs::path(SettingsFile()).parent_path();
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::none);
+    Tgrundwindow& w = Start();
+    const bool halted = w.Halted();
+    const TMessageRecord* found = Notice(QStringLiteral("Die Einstellungsdatei konnte nicht gelesen werden!"));
+    const QString footer = found ? found->Footer : QString();
+    const bool closed = halted || Close();
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_FALSE(halted);
+    EXPECT_TRUE(footer.contains(QStringLiteral("„") + QString::fromStdString(folder.string()) + QStringLiteral("“")))
+        << footer.toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Settings that name what is no file: the settings file a pipe, an
+// instrument file a device. Nothing is read from them (a pipe without a
+// writer would block the start, a device never end); the start goes on.
+TEST_F(StartUpTest, SettingsNamingPipesAndDevicesAreNotRead)
+{
+    // A reader that blocks ends the test by the alarm rather than hanging.
+    ::alarm(300);
+    {
+        const std::string instruments = (root / "docs" / "pipe.dat").string();
+        fs::create_directories(root / "docs");
+        ASSERT_EQ(::mkfifo(instruments.c_str(), 0600), 0);
+        WriteText(SettingsFile(), "[FILE]\nZIEHHARMDATEI=/dev/zero\nCLUBHARMDATEI=" + instruments
+                + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+        Tgrundwindow& w = Start();
+        ASSERT_FALSE(w.Halted());
+        EXPECT_TRUE(Shown(QStringLiteral("Auf die Instrumentendefinition \"Steirische Harmonika\" (/dev/zero) konnte nicht zugegriffen werden!")));
+        EXPECT_TRUE(Shown(QStringLiteral("Auf die Instrumentendefinition \"Clubmodell\" (") + QString::fromStdString(instruments)
+            + QStringLiteral(") konnte nicht zugegriffen werden!")));
+        ASSERT_TRUE(Close());
+    }
+    ::alarm(0);
 }
 
 // Damaged settings files: the notice says so and where, a copy of the file

@@ -17,6 +17,7 @@
 #include "SideFiles.h"
 #include "StimmenparamForm.h"
 #include "TextCodec.h"
+#include "WorkSaving.h"
 #include "VoiceMetre.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -184,12 +186,13 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
     struct TCase {
         std::function<bool()> Run;
         QString Text;
-        std::string Footer;
+        QString Footer;
     };
     const TCase cases[] = {
-        { [&] { return w.Stimme_exportieren_ActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), nowhere },
-        { [&] { return w.EingabeparamSpeicherAlsActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), nowhere },
-        { [&] { return w.EingabeparamLadenActnAccept(noFile); }, QStringLiteral("Es konnte kein Parametersatz geladen werden!"), noFile },
+        { [&] { return w.Stimme_exportieren_ActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), QString::fromStdString(nowhere) },
+        { [&] { return w.EingabeparamSpeicherAlsActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), QString::fromStdString(nowhere) },
+        { [&] { return w.EingabeparamLadenActnAccept(noFile); }, QStringLiteral("Es konnte kein Parametersatz geladen werden!"),
+            QStringLiteral("Die Datei \u201E") + QString::fromStdString(noFile) + QStringLiteral("\u201C gibt es nicht.") },
     };
     for (const TCase& c : cases) {
         TMessageService::Instance().ClearShown();
@@ -201,7 +204,7 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
         }
         ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
         EXPECT_EQ(TMessageService::Instance().Shown()[0].Text, c.Text);
-        EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer, QString::fromStdString(c.Footer));
+        EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer, c.Footer);
     }
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 
@@ -219,6 +222,46 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
     w.StmImportOpenAccept(exported);
     EXPECT_EQ(VoiceList().Count(), 1); // the empty first voice gave way
     EXPECT_FALSE(Modes.NoUpdate);
+}
+
+// "Eingabe/Laden..." takes parameter files only: random bytes and a work
+// file are refused with the reason and leave the set and the undo list;
+// a parameter file replaces the set as one step that undo takes back.
+TEST_F(VoiceCommandsTest, LoadingParametersTakesParameterFilesAsOneStep)
+{
+    Tgrundwindow& w = Start();
+    std::vector<uint8_t> noise(4096);
+    uint32_t seed = 99;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    const std::string random = (root / "zufall.ovp").string();
+    test::WriteFileBytes(random, noise);
+    const std::string work = (root / "werk.ovp").string();
+    ASSERT_TRUE(SaveWorkToFile(CurrentWork(), work));
+    const std::string saved = (root / "satz.ovp").string();
+    ASSERT_TRUE(w.EingabeparamSpeicherAlsActnAccept(saved));
+    const TParameterSet before = CurrentWork().ParameterSet;
+    for (const std::string& path : { random, work }) {
+        TMessageService::Instance().ClearShown();
+        EXPECT_FALSE(w.EingabeparamLadenActnAccept(path));
+        ASSERT_EQ(TMessageService::Instance().Shown().size(), 1u);
+        EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer,
+            QStringLiteral("Die Datei \u201E") + QString::fromStdString(path) + QStringLiteral("\u201C ist keine Parameterdatei."));
+        EXPECT_EQ(CurrentWork().ParameterSet.Stored, before.Stored);
+        EXPECT_EQ(UndoList().Count(), 0);
+    }
+
+    CurrentWork().ParameterSet.Stored[1432] = 8; // a step the file does not have
+    const TParameterSet changed = CurrentWork().ParameterSet;
+    ASSERT_TRUE(w.EingabeparamLadenActnAccept(saved));
+    EXPECT_EQ(CurrentWork().ParameterSet.Stored[1432], before.Stored[1432]);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Eingabeparameter laden");
+    w.undoActionExecute();
+    EXPECT_EQ(CurrentWork().ParameterSet.Stored[1432], 8);
+    EXPECT_TRUE(std::equal(changed.Stored.begin(), changed.Stored.begin() + 2729, CurrentWork().ParameterSet.Stored.begin()));
 }
 
 TEST_F(VoiceCommandsTest, TheMetreCommandsAskAndRefuseWhatDoesNotFit)

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <sys/stat.h>
+
 namespace mvd {
 namespace {
 
@@ -82,6 +84,7 @@ TEST_F(WorkFileCommandsTest, BadInputNeverTouchesTheOpenWork)
         std::vector<uint8_t> Bytes;
         bool Folder = false;
         const char* Why; // a word of the reason
+        bool Pipe = false;
     };
     std::vector<TCase> cases;
     for (const char* ext : { ".mvd", ".~mvd", ".xml", ".mid", ".cap", ".mvs", ".txt", "", ".MID" }) {
@@ -91,8 +94,21 @@ TEST_F(WorkFileCommandsTest, BadInputNeverTouchesTheOpenWork)
         cases.push_back({ "zufall" + e, noise, false,
             e == ".xml" ? "keine lesbare MusicXML" : read ? "keine Melvard-Werkdatei" : "ist kein Werk" });
     }
-    for (const char* ext : { ".mvd", ".xml", ".cap", ".mid" })
+    for (const char* ext : { ".mvd", ".xml", ".cap", ".mid" }) {
         cases.push_back({ std::string("ordner") + ext, {}, true, "ist ein Ordner, keine Datei." });
+        cases.push_back({ std::string("pipe") + ext, {}, false, "ist keine gewöhnliche Datei.", true });
+    }
+    // XML that is no part-wise score whose parts give voices.
+    const auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    const std::string partList = "<part-list><score-part id=\"P1\"><part-name>A</part-name></score-part></part-list>";
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>> {
+             { "seite.xml", "<!DOCTYPE html><html><head><title>Noten</title></head><body><p>Hallo</p></body></html>" },
+             { "zeitweise.xml", "<?xml version=\"1.0\"?><score-timewise version=\"3.1\">" + partList
+                     + "<measure number=\"1\"><part id=\"P1\"><note><pitch><step>C</step><octave>4</octave></pitch>"
+                       "<duration>4</duration></note></part></measure></score-timewise>" },
+             { "ohne-stimmen.xml", "<?xml version=\"1.0\"?><score-partwise version=\"3.1\">" + partList + "</score-partwise>" },
+         })
+        cases.push_back({ name, bytesOf(text), false, "keine lesbare MusicXML" });
     cases.push_back({ "halb.mvd", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), false,
         "beschädigt" });
     cases.push_back({ "kopf.~mvd", std::vector<uint8_t>(good.begin(), good.begin() + 40), false, "beschädigt" });
@@ -107,9 +123,12 @@ TEST_F(WorkFileCommandsTest, BadInputNeverTouchesTheOpenWork)
     cases.push_back({ "lied.mid", smf, false, "ist kein Werk" });
     const std::string cap = "cap3-v:a";
     cases.push_back({ "lied.cap", std::vector<uint8_t>(cap.begin(), cap.end()), false, "Stimme/Importieren" });
+    fs::create_directories(docs);
     for (const TCase& c : cases) {
         if (c.Folder)
             fs::create_directories(docs / c.Name);
+        else if (c.Pipe)
+            ASSERT_EQ(::mkfifo((docs / c.Name).c_str(), 0600), 0);
         else
             test::WriteFileBytes(docs / c.Name, c.Bytes);
     }
@@ -384,9 +403,14 @@ TEST_F(WorkFileCommandsTest, ADeletedRecentFileKeepsTheOpenWork)
     const std::string other = "/n/anderes.mvd";
     window->aktualisiere_filelist(other);
     const uint64_t digest = ComputeWorkDigest(CurrentWork());
+    TMessageService::Instance().ClearShown();
     window->OpenRecentFile(2);
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
-    EXPECT_EQ(Settings.RecentFiles[0], path);
+    // Said, and the list keeps its order.
+    EXPECT_EQ(Messages(), std::vector<QString> { QStringLiteral("Die Datei \u201E") + QString::fromStdString(path)
+                              + QStringLiteral("\u201C gibt es nicht.") });
+    EXPECT_EQ(Settings.RecentFiles[0], other);
+    EXPECT_EQ(Settings.RecentFiles[1], path);
 }
 
 TEST_F(WorkFileCommandsTest, SaveAsCancelledChangesNothing)

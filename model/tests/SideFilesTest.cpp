@@ -82,6 +82,7 @@ void FillParameterSet(TParameterSet& set)
     set.Stored[1374] = 0; // places the stored form fills with repeats; never read back
     set.Stored[1472] = 0;
     set.Stored[2729] = 3;
+    set.Stored[1433] = 3; // a field of few meanings holds one of them
     const uint8_t codes[] = { 1, 5, 9, 0 };
     std::copy(std::begin(codes), std::end(codes), set.Stored.begin() + 2185);
 }
@@ -130,6 +131,61 @@ TEST_F(SideFilesTest, UnreadableParameterFileLeavesTheSet)
         EXPECT_EQ(ParameterSet().Stored, before.Stored) << file;
         EXPECT_EQ(RecordingFormatSet[3], 4) << file; // rebuilt all the same
     }
+}
+
+// Bytes that are no parameter set are refused whole: the set stays as it
+// was and nothing after a set is taken for a part of it.
+TEST_F(SideFilesTest, FilesThatAreNoParameterSetAreRefused)
+{
+    FillParameterSet(ParameterSet());
+    const std::string good = Path("eigen.ovp");
+    ASSERT_TRUE(SaveParameterFile(good));
+    const std::vector<uint8_t> set = Bytes(good);
+    std::vector<uint8_t> noise(4096);
+    uint32_t seed = 7;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    TWork work;
+    TMemoryStream workImage;
+    WriteWork(work, workImage, false);
+    std::vector<uint8_t> workOfSetSize = workImage.Data;
+    workOfSetSize.resize(set.size());
+    std::vector<uint8_t> longer = set;
+    longer.push_back(0);
+    // Random bytes of a set's size and format.
+    std::vector<uint8_t> randomSet(noise.begin(), noise.begin() + long(set.size()));
+    randomSet[2729] = 3;
+    std::vector<uint8_t> unknownFormat = set;
+    unknownFormat[2729] = 9;
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    } cases[] = {
+        { "zufall.ovp", noise },
+        { "zufall-kurz.ovp", randomSet },
+        { "werk.ovp", workImage.Data },
+        { "werk-gleich-lang.ovp", workOfSetSize },
+        { "laenger.ovp", longer },
+        { "format.ovp", unknownFormat },
+    };
+    ParameterSet().Stored[10] = 0xEE;
+    const TParameterSet before = ParameterSet();
+    for (const auto& c : cases) {
+        WriteBytes(Path(c.Name), c.Bytes);
+        TParameterSet read = before;
+        EXPECT_FALSE(ReadParameterFile(Path(c.Name), read)) << c.Name;
+        EXPECT_EQ(read.Stored, before.Stored) << c.Name;
+        EXPECT_EQ(ParameterFileRefusalText(Path(c.Name)),
+            "Die Datei \x84" + Path(c.Name) + "\x93 ist keine Parameterdatei.") << c.Name;
+    }
+    TParameterSet read = before;
+    EXPECT_TRUE(ReadParameterFile(good, read));
+    fs::create_directories(Path("ordner.ovp"));
+    EXPECT_FALSE(ReadParameterFile(Path("ordner.ovp"), read));
+    EXPECT_EQ(ParameterFileRefusalText(Path("ordner.ovp")), "\x84" + Path("ordner.ovp") + "\x93 ist ein Ordner, keine Datei.");
+    EXPECT_EQ(ParameterFileRefusalText(Path("fehlt.ovp")), "Die Datei \x84" + Path("fehlt.ovp") + "\x93 gibt es nicht.");
 }
 
 TEST_F(SideFilesTest, ParameterSetOfAWork)

@@ -55,15 +55,18 @@ TEST(WordListTest, UnusedBytesAreKeptFromTheBase)
     EXPECT_EQ(DecodeWordRecord(record).Word, "dolce");
 }
 
-// Records from a file: texts without terminators end at their field, a
-// short record reads as zeros beyond its end, overlong texts are cut so
-// that the terminator fits.
+// Records from a file: texts without terminators give no more than the
+// writer keeps in their field (the word field of 121 bytes 120 characters),
+// so that a record written back reads the same; a short record reads as
+// zeros beyond its end, overlong texts are cut so that the terminator fits.
 TEST(WordListTest, BadRecordsReadWithinTheirFields)
 {
     std::vector<uint8_t> full(WordRecordSize, 'x');
     const TWordListEntry filled = DecodeWordRecord(full);
-    EXPECT_EQ(filled.Font.Name, std::string(97, 'x'));
-    EXPECT_EQ(filled.Word, std::string(121, 'x'));
+    EXPECT_EQ(filled.Font.Name, std::string(96, 'x'));
+    EXPECT_EQ(filled.Word, std::string(120, 'x'));
+    EXPECT_EQ(WordOfRecord(full), filled.Word);
+    EXPECT_EQ(DecodeWordRecord(EncodeWordRecord(filled, &full)).Word, filled.Word);
 
     const std::vector<uint8_t> shortRecord(130, 'y');
     const TWordListEntry cut = DecodeWordRecord(shortRecord);

@@ -254,7 +254,8 @@ TEST_F(WorkSavingTest, FailedWriteLeavesTheOriginalIntact)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(result, TSaveResult::Failed);
-    EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten!" });
+    EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten! Die Datei \x84" + path
+                            + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt." });
     EXPECT_EQ(Bytes(path), original);
     EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
     EXPECT_EQ(FilesIn(m_folder), 3u); // no temporary file stays behind
@@ -368,6 +369,39 @@ TEST_F(WorkSavingTest, OpeningByExtension)
     EXPECT_FALSE(IsMusicXmlPath("lied.mxl"));
     EXPECT_TRUE(IsMusicXmlPath("/noten.xml/lied.MUSICXML"));
     EXPECT_FALSE(IsMusicXmlPath("/noten.xml/lied"));
+}
+
+// A huge file named as a work is judged by its head before it is read:
+// a work head whose voices declare a few bars cannot fill hundreds of
+// megabytes, and bytes that are no work head are no work. (The files are
+// sparse: they take no room on the disk.)
+TEST_F(WorkSavingTest, AHugeFileIsRefusedByItsHeadBeforeItIsRead)
+{
+    const std::string work = Path("werk.mvd");
+    ASSERT_EQ(SaveWork(work, true, false), TSaveResult::Saved);
+    const std::vector<uint8_t> head = Bytes(work);
+    const uint64_t huge = uint64_t(1536) << 20;
+    const auto sparse = [&](const std::string& name, const std::vector<uint8_t>& start) {
+        const std::string path = Path(name);
+        test::WriteFileBytes(path, start);
+        fs::resize_file(path, huge);
+        return path;
+    };
+    const struct {
+        std::string Path;
+        std::string Reason;
+    } cases[] = {
+        { sparse("riesig.mvd", head), " ist mit 1536 MB weit gr\xF6\xDF" "er, als ihr Kopf angibt, und wird nicht gelesen." },
+        { sparse("leer.mvd", {}), " ist keine Melvard-Werkdatei." },
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        TReadWork read;
+        EXPECT_FALSE(ReadWorkWhole(c.Path, read, false));
+        EXPECT_EQ(messages, std::vector<std::string> { "Daten\xFC" "bernahme von Werkdatei nicht erfolgreich! Die Datei \x84"
+                                + c.Path + "\x93" + c.Reason });
+        EXPECT_EQ(read.Work, nullptr);
+    }
 }
 
 TEST_F(WorkSavingTest, TruncatedFileFailsAndCannotBeOverwrittenByAPlainSave)

@@ -225,6 +225,9 @@ TEST(NewsSettings, TheTimeLimitStaysWithinItsRangeAndAPortOutsideIsRefused)
         { "news.example", 70000, "", true },
         { "", 70000, "/run/news.sock", false }, // the socket replaces server and port
         { "", 3306, "", true },
+        // Option separators would set further connection options.
+        { "", 3306, "/run/news.sock;MYSQL_OPT_SSL_MODE=0", true },
+        { "news.example", 3306, "/run/news=sock", true },
     };
     for (const auto& c : places) {
         TSettings settings;
