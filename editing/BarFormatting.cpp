@@ -155,7 +155,8 @@ void ChordStemConflicts(TBar* bar)
         // Grace notes beside a main note are a chord of their own.
         std::vector<TScoreElement*> chord;
         for (TScoreElement* e : pending)
-            if (GetElementLayer(e) == GetElementLayer(f) && SamePos(e, f) && GetCueSize(e) == GetCueSize(f))
+            if (GetElementLayer(e) == GetElementLayer(f) && SamePos(e, f) && GetCueSize(e) == GetCueSize(f)
+                && !OtherGraceColumn(e, f))
                 chord.push_back(e);
         if (chord.size() >= 2) {
             int beamed = 0;

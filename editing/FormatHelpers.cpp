@@ -1,5 +1,6 @@
 #include "FormatHelpers.h"
 
+#include "ProcessState.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -92,6 +93,16 @@ TSlurEnd FindShapeSlurEnd(TBar* bar, int startIndex)
             return 0;
         return GetElementKind(e) == KindSlurEnd ? 1 : -1;
     });
+}
+
+} // namespace mvd::fmt
+
+namespace mvd::fmt {
+
+bool OtherGraceColumn(TScoreElement* a, TScoreElement* b)
+{
+    return GetCueSize(a) && GetCueSize(b)
+        && GetHorizontalOffset(a, Cursor.CurrentLayout) != GetHorizontalOffset(b, Cursor.CurrentLayout);
 }
 
 } // namespace mvd::fmt

@@ -32,6 +32,9 @@ inline int StemSign(double stem) { return stem >= 0 ? 1 : -1; }
 inline int Height(TScoreElement* e) { return GetPitchStep(e) - 20 * GetStaffShift(e); }
 inline bool IsDotted(TScoreElement* e) { return GetDots(e) % 4 > 0; }
 inline bool IsOdd(int v) { return v % 2 != 0; }
+// Grace notes at one position stand side by side, one column per
+// horizontal offset: only those of one column are a chord.
+bool OtherGraceColumn(TScoreElement* a, TScoreElement* b);
 
 // The voice that holds the bar in the active work, found through the
 // indices the model keeps; nullptr for a bar outside every voice.

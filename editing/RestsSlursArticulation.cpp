@@ -44,6 +44,37 @@ TScoreElement* OwnerOf(TBar* bar, TScoreElement* symbol, bool notesAndRestsOnly,
     return found;
 }
 
+// A mark of a chord stands at the head end of the chord, outside it: over
+// the highest head when the stem points down, under the lowest when it
+// points up. The chord's stem is the longest one among its notes (the note
+// at the stem end carries it).
+struct THeadEnd {
+    TScoreElement* Note;
+    double Stem;
+};
+
+THeadEnd ChordHeadEnd(TBar* bar, TScoreElement* owner)
+{
+    if (!IsNote(owner))
+        return { owner, Stem(owner) };
+    TScoreElement* highest = owner;
+    TScoreElement* lowest = owner;
+    double stem = Stem(owner);
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* e = ptr.get();
+        if (e == owner || !IsNote(e) || !SamePos(e, owner) || GetElementLayer(e) != GetElementLayer(owner)
+            || GetCueSize(e) != GetCueSize(owner) || GetStaffShift(e) != GetStaffShift(owner))
+            continue;
+        if (std::fabs(Stem(e)) > std::fabs(stem))
+            stem = Stem(e);
+        if (GetPitchStep(e) > GetPitchStep(highest))
+            highest = e;
+        if (GetPitchStep(e) < GetPitchStep(lowest))
+            lowest = e;
+    }
+    return { stem >= 0 ? highest : lowest, stem };
+}
+
 bool OnStaffLine(double step, double tolerance)
 {
     for (int line = 16; line <= 24; line += 2)
@@ -93,6 +124,52 @@ void FormatRestHeights(TBar* bar, int index, int height)
     }
 }
 
+namespace {
+
+// The start of a slur end: the first slur sign of its layer, pairing and
+// span number before it, in its bar or up to a few bars back; nullptr when that is an
+// end or there is none.
+TScoreElement* StartOfSlurEnd(TBar* bar, TScoreElement* end)
+{
+    constexpr int BarsBack = 16;
+    TVoice* voice = VoiceOfBar(bar);
+    for (int back = 0; back <= BarsBack; ++back) {
+        TBar* in = back == 0 ? bar : (voice && bar->BarIndex - back >= 0 ? voice->Bars[bar->BarIndex - back] : nullptr);
+        if (!in)
+            return nullptr;
+        for (int i = in->Elements.Count() - 1; i >= 0; --i) {
+            TScoreElement* x = in->Elements[i];
+            if (x == end || (in == bar && Pos(x) > Pos(end)) || !SlurPairsWith(end, x)
+                || GetElementByte(x, 11) != GetElementByte(end, 11))
+                continue;
+            if (in == bar && SamePos(x, end) && GetElementKind(x) == KindSlurStart)
+                continue; // a slur starting where this one ends
+            return GetElementKind(x) == KindSlurStart ? x : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// A slur's end bows to the side its start took, so that no slur turns over
+// between its ends.
+void FollowSlurStartSides(TBar* bar)
+{
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* end = ptr.get();
+        if (GetElementKind(end) != KindSlurEnd || IsSlurLocked(end))
+            continue;
+        TScoreElement* start = StartOfSlurEnd(bar, end);
+        if (!start)
+            continue;
+        const double side = SideSign(GetSymbolExtent(start));
+        SetSymbolExtent(end, side * std::fabs(GetSymbolExtent(end)));
+        const int shape = std::abs(GetSymbolWordB(end));
+        SetSymbolWordB(end, side < 0 ? -shape : shape);
+    }
+}
+
+} // namespace
+
 void FormatSlurSides(TBar* bar)
 {
     if (!bar || bar == EmptyBar)
@@ -114,10 +191,16 @@ void FormatSlurSides(TBar* bar)
             const int shape = std::abs(GetSymbolWordB(s));
             SetSymbolWordB(s, stem >= 0 ? -shape : shape);
         } else {
+            // Several voices: each slur on its stems' side, so that the upper
+            // voice's slurs stand above and the lower voice's below and
+            // neither crosses the other voice. The curve bows to that side.
             const double extent = std::fabs(GetSymbolExtent(s));
-            SetSymbolExtent(s, stem >= 0 ? -extent : extent);
+            SetSymbolExtent(s, stem >= 0 ? extent : -extent);
+            const int shape = std::abs(GetSymbolWordB(s));
+            SetSymbolWordB(s, stem >= 0 ? shape : -shape);
         }
     }
+    FollowSlurStartSides(bar);
 }
 
 void FormatSlurShape(TBar* bar)
@@ -171,14 +254,19 @@ void FormatArticulationCollision(TBar* bar, int index)
         if (!IsMark(kind))
             continue;
         if (TScoreElement* owner = OwnerOf(bar, s, false, false)) {
+            // Never between the heads of a chord, where a dot vanishes.
+            const THeadEnd end = ChordHeadEnd(bar, owner);
+            if (end.Note != owner)
+                SetSymbolVerticalPosition(s, GetPitchStep(end.Note));
+            const double stem = end.Stem;
             const double before = GetSymbolExtent(s);
             const double magnitude = std::fabs(before);
-            SetSymbolExtent(s, Stem(owner) >= 0 ? -magnitude : magnitude);
+            SetSymbolExtent(s, stem >= 0 ? -magnitude : magnitude);
             // The glyph's orientation follows the side, so it flips only
-            // when the mark actually changed side.
+            // when the mark actually changed side (the marcato's two forms
+            // as the staccato's and the stroke's).
             const int variant = GetElementByte(s, 6);
-            if (kind != KindAccent && SignOf(before) * SignOf(GetSymbolExtent(s)) < 0
-                && (variant == 1 || variant == 2))
+            if (SignOf(before) * SignOf(GetSymbolExtent(s)) < 0 && (variant == 1 || variant == 2))
                 SetElementByte(s, 6, static_cast<uint8_t>(3 - variant));
         }
         const double extent = GetSymbolExtent(s);

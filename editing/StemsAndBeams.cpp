@@ -114,7 +114,7 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
     for (int k = 0; k < count; ++k) {
         TScoreElement* e = elements[k];
         if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetCueSize(e) != cue
-            || GetElementLayer(e) != layer)
+            || GetElementLayer(e) != layer || OtherGraceColumn(e, t))
             continue;
         hi = std::max(hi, GetPitchStep(e));
         lo = std::min(lo, GetPitchStep(e));
@@ -153,7 +153,7 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
     for (int k = 0; k < count; ++k) {
         TScoreElement* e = elements[k];
         if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetElementLayer(e) != layer
-            || GetCueSize(e) != cue)
+            || GetCueSize(e) != cue || OtherGraceColumn(e, t))
             continue;
         SetStemLength(e, std::abs(direction) >= 2 ? d : std::fabs(Stem(e)) * d);
         if (hi == lo && StemSign(Stem(e)) != s0)
@@ -170,7 +170,8 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
         // Only the note at the stem's end carries the beam.
         for (int k = 0; k < count; ++k) {
             TScoreElement* e = elements[k];
-            if (!SamePos(times.Pos(k), position) || !IsNote(e) || GetCueSize(e) != cue || GetElementLayer(e) != layer)
+            if (!SamePos(times.Pos(k), position) || !IsNote(e) || GetCueSize(e) != cue || GetElementLayer(e) != layer
+                || OtherGraceColumn(e, t))
                 continue;
             const int step = GetPitchStep(e);
             SetBeamState(e, (d > 0 && step <= lo) || (d < 0 && step >= hi) ? beam : 0);
@@ -287,6 +288,78 @@ int MetreBeamState(const TParameterSet& p, const TMeterGrouping& grouping, int n
         return 3;
     }
     return -1;
+}
+
+// A tuplet group is a beam group of its own: the metre's groups are cut
+// where a group begins or ends, so that two triplets under one beat group
+// get two beams and no beam runs from plain notes into a tuplet. A group
+// runs over the notes and rests of one tuplet number and base until they
+// fill the base count of the longest value among them (three triplet
+// eighths fill two eighths).
+void EndBeamsAtTupletGroups(TBar* bar, const TFormatSet& set, int layer)
+{
+    struct TEvent {
+        double Position;
+        std::vector<TScoreElement*> Notes; // those whose beam state the metre set
+        bool Boundary = false; // a group begins or ends before this event
+    };
+    std::vector<TEvent> events;
+    int number = 1, base = 0;
+    double sum = 0, largest = 0;
+    bool open = false;
+    bool closedBefore = false;
+    for (const TElementPtr& ptr : bar->Elements) {
+        TScoreElement* e = ptr.get();
+        if (!IsRestOrNote(e) || GetElementLayer(e) != layer || GetCueSize(e) || Pos(e) >= 2046)
+            continue;
+        const bool beamable = IsNote(e) && !LayerFiltered(set, e) && GetNoteValue(e) >= 5 && GetBeamState(e) >= 1
+            && GetBeamState(e) <= 18 && !GetAbbreviation(e) && !IsBeamLocked(e);
+        if (!events.empty() && SamePos(events.back().Position, Pos(e))) {
+            if (beamable)
+                events.back().Notes.push_back(e);
+            continue;
+        }
+        const int n = GetAbbreviation(e) ? 1 : GetTupletNumber(e);
+        const bool tuplet = n > 1;
+        TEvent event { Pos(e), {}, closedBefore };
+        closedBefore = false;
+        if (tuplet && (!open || n != number || GetTupletBase(e) != base)) {
+            event.Boundary = event.Boundary || open || !events.empty();
+            open = true;
+            number = n;
+            base = GetTupletBase(e);
+            sum = 0;
+            largest = 0;
+        } else if (!tuplet && open) {
+            event.Boundary = true;
+            open = false;
+        }
+        if (beamable)
+            event.Notes.push_back(e);
+        events.push_back(std::move(event));
+        if (open) {
+            sum += GetElementDuration(e);
+            largest = std::max(largest, static_cast<double>(NoteValueDuration(GetNoteValue(e))));
+            if (sum >= base * largest - 0.01) {
+                open = false;
+                closedBefore = true;
+            }
+        }
+    }
+    for (size_t i = 1; i < events.size(); ++i) {
+        if (!events[i].Boundary)
+            continue;
+        for (TScoreElement* e : events[i - 1].Notes) {
+            const int state = GetBeamState(e);
+            if (state == 2 || state == 3)
+                SetBeamState(e, state == 2 ? 1 : 4);
+        }
+        for (TScoreElement* e : events[i].Notes) {
+            const int state = GetBeamState(e);
+            if (state == 3 || state == 4)
+                SetBeamState(e, state == 4 ? 1 : 2);
+        }
+    }
 }
 
 } // namespace
@@ -557,6 +630,7 @@ void FormatBeaming(TBar* bar, const TFormatSet& set)
     for (int layer = 0; layer <= 11; ++layer) {
         if (layer >= 4 && !set.UpperLayers())
             break;
+        EndBeamsAtTupletGroups(bar, set, layer);
         BeamPass(bar, +1, layer, restsBreak);
         BeamPass(bar, -1, layer, restsBreak);
         BeamPass(bar, +1, layer, restsBreak);

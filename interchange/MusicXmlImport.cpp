@@ -4,6 +4,7 @@
 #include "BarSpaces.h"
 #include "Cp1252.h"
 #include "Delphi.h"
+#include "ElementRemoval.h"
 #include "ImportCommon.h"
 #include "ImportLosses.h"
 #include "MemoryStream.h"
@@ -53,6 +54,14 @@ constexpr size_t MaxTextLength = 255;
 // Layers 1 to 4, the ones note entry and formatting work on.
 constexpr int ImportLayers = 4;
 constexpr int MaxVerses = 20;
+// Grace notes of one run stand this far apart (horizontal offset units);
+// none is moved beyond the last offset entry allows.
+constexpr int GraceNoteSpacing = 20;
+// A tuplet number on the beam's side stands this many steps from the
+// outermost head: past a stem's seven steps, the beam and the number's own
+// half height.
+constexpr int TupletClearBeamSteps = 10;
+constexpr int MostGraceNoteOffset = -249;
 // Bracket bytes: text in a gap of the line, hooks of 5 x 8 units, and the
 // line style that draws the text alone.
 constexpr int BracketTextInGap = 3;
@@ -986,6 +995,8 @@ private:
             else if (pitched)
                 m_accidentals[static_cast<size_t>(staff - 1)].push_back({ e, alter });
         }
+        if (grace && !chord)
+            MakeRoomForGraceNote(bar, e);
         if (!chord) {
             m_lastOnset = GetElementPosition(e);
             m_position = std::min(m_position + advance, LastNotePosition);
@@ -1039,8 +1050,12 @@ private:
                 continue;
             TScoreElement* s = AddSymbol(bar, note, m.Kind);
             SetSymbolVerticalPosition(s, GetPitchStep(note));
-            SetSymbolExtent(s, MarkExtent(m.Kind));
-            SetElementByte(s, 6, static_cast<uint8_t>(m.Form));
+            const double extent = MarkExtent(m.Kind);
+            SetSymbolExtent(s, extent);
+            // Forms 1 and 2 are a sign's shapes over and under the note
+            // (formatting turns them when it moves the mark): the one for
+            // the side the mark starts on.
+            SetElementByte(s, 6, static_cast<uint8_t>(m.Form == 1 && extent > 0 ? 2 : m.Form));
             return;
         }
         m_marks.ReadArticulation(node, note);
@@ -1084,7 +1099,7 @@ private:
     {
         const int step = GetPitchStep(note);
         const int layer = GetElementLayer(note);
-        std::vector<std::pair<int, bool>>& slurs = m_noteSlurs;
+        std::vector<TSlurMark>& slurs = m_noteSlurs;
         slurs.clear();
         for (TXmlChild c : node.children()) {
             if (Named(c, "articulations")) {
@@ -1110,8 +1125,10 @@ private:
                 const int n = number ? ReadInt(number.value()) : 1;
                 const char* type = c.attribute("type").value();
                 const bool start = SameName(type, "start");
+                const char* placement = c.attribute("placement").value();
+                const int side = SameName(placement, "above") ? 1 : SameName(placement, "below") ? -1 : 0;
                 if (n >= 0 && n <= 255 && (start || SameName(type, "stop")))
-                    slurs.emplace_back(n, start);
+                    slurs.push_back({ n, start, side });
             } else if (!Named(c, "tuplet")) {
                 m_marks.ReadNotation(c, note, staff);
             }
@@ -1119,12 +1136,12 @@ private:
         // A note that ends one slur and starts the next of the same number
         // closes the first before it opens the second.
         if (slurs.size() > 1)
-            std::stable_sort(slurs.begin(), slurs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        for (const auto& [n, start] : slurs) {
-            if (start)
-                OpenSlur(bar, note, staff, n);
+            std::stable_sort(slurs.begin(), slurs.end(), [](const auto& a, const auto& b) { return a.Start < b.Start; });
+        for (const TSlurMark& m : slurs) {
+            if (m.Start)
+                OpenSlur(bar, note, staff, m.Number, m.Side);
             else
-                CloseSlur(bar, note, staff, n);
+                CloseSlur(bar, note, staff, m.Number, m.Side);
         }
     }
 
@@ -1132,7 +1149,7 @@ private:
     // arrives in the same staff; one that never closes there (the model has
     // no slurs between staves, and files list such stops before their
     // starts) is taken out again, as it would draw to the end of its line.
-    void OpenSlur(TBar* bar, TScoreElement* note, int staff, int number)
+    void OpenSlur(TBar* bar, TScoreElement* note, int staff, int number, int side)
     {
         DropSlur(number);
         const int slot = RegisterPendingTie(SlurKey(number), GetElementLayer(note), false);
@@ -1140,10 +1157,24 @@ private:
             return;
         TScoreElement* s = AddArc(bar, note, KindSlurStart, UnpairedSlur, KindSlurStart);
         SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
+        PlaceSlur(s, side);
         m_openSlurs[number] = { s, staff, slot };
     }
 
-    void CloseSlur(TBar* bar, TScoreElement* note, int staff, int number)
+    // A slur the file places above or below stays there: formatting leaves
+    // a locked slur as it is. Its curve bows to the same side.
+    static void PlaceSlur(TScoreElement* s, int side)
+    {
+        if (side == 0)
+            return;
+        const double extent = std::fabs(GetSymbolExtent(s));
+        SetSymbolExtent(s, side > 0 ? -extent : extent);
+        const int shape = std::abs(GetSymbolWordB(s));
+        SetSymbolWordB(s, side > 0 ? -shape : shape);
+        SetSlurLocked(s, true);
+    }
+
+    void CloseSlur(TBar* bar, TScoreElement* note, int staff, int number, int side)
     {
         const auto it = m_openSlurs.find(number);
         if (it == m_openSlurs.end())
@@ -1158,6 +1189,12 @@ private:
         SetElementByte(open.Start, 11, static_cast<uint8_t>(open.Slot));
         TScoreElement* s = AddArc(bar, note, KindSlurEnd, open.Slot, KindSlurStart);
         SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
+        // The end takes the side the file gives either end.
+        if (side == 0 && IsSlurLocked(open.Start))
+            side = GetSymbolExtent(open.Start) < 0 ? 1 : -1;
+        PlaceSlur(s, side);
+        if (side != 0 && !IsSlurLocked(open.Start))
+            PlaceSlur(open.Start, side);
     }
 
     void DropSlur(int number)
@@ -1367,7 +1404,12 @@ private:
             DropElement(g.Start);
             return;
         }
-        const double height = g.Below ? std::min(g.Lowest - 9, 11) : std::max(g.Highest + (g.Highest >= 20 ? 4 : 9), 27);
+        // On the stems' side the number clears the stems and the beam
+        // (seven steps from the heads); on the heads' side the heads.
+        const bool stemsUp = g.Stems != 0 ? g.Stems > 0 : g.Highest + g.Lowest < 40;
+        const double height = g.Below
+            ? (stemsUp ? std::min(g.Lowest - 9, 11) : std::min(g.Lowest - TupletClearBeamSteps - 2, 10))
+            : (stemsUp ? std::max(g.Highest + TupletClearBeamSteps, 29) : std::max(g.Highest + (g.Highest >= 20 ? 4 : 9), 27));
         TScoreElement* end = AddSymbol(g.Last->Place.Bar, g.Last, KindBracketEnd);
         // The line ends over the last head's right half.
         SetHorizontalOffset(end, 12);
@@ -1408,11 +1450,69 @@ private:
         m_verseNames.clear();
     }
 
+    // Grace notes take no time: a run of them stands at its main note's
+    // position, each new one nearest the note and the earlier ones moved on
+    // to the left, as grace-note entry places them. A chord tone of a grace
+    // note keeps the offset of the tone before it.
+    static void MakeRoomForGraceNote(TBar* bar, TScoreElement* grace)
+    {
+        for (const TElementPtr& p : bar->Elements) {
+            TScoreElement* x = p.get();
+            if (x == grace || !GetCueSize(x) || !IsNoteKind(GetElementKind(x))
+                || GetElementLayer(x) != GetElementLayer(grace)
+                || std::fabs(GetElementPosition(x) - GetElementPosition(grace)) >= 0.1)
+                continue;
+            const int offset = GetHorizontalOffset(x, -1) - GraceNoteSpacing;
+            if (offset < MostGraceNoteOffset)
+                continue;
+            SetHorizontalOffset(x, offset);
+            SetAccidentalOffset(x, offset);
+            // Its slurs go along.
+            for (const TElementPtr& q : bar->Elements)
+                if (q->PartnerId == x->Id && x->Id != 0 && IsSymbolKind(GetElementKind(q.get())))
+                    SetHorizontalOffset(q.get(), offset);
+        }
+        SetAccidentalOffset(grace, GetHorizontalOffset(grace, -1));
+        SetStemLength(grace, -std::fabs(GetStemLength(grace)));
+    }
+
+    // The grace notes before a note share one small beam when they are
+    // shorter than quarters, and the note makes room for them.
+    void SettleGraceNotes(TBar* bar)
+    {
+        std::set<std::pair<double, int>> runs;
+        for (const TElementPtr& p : bar->Elements)
+            if (GetCueSize(p.get()) && IsNoteKind(GetElementKind(p.get())))
+                runs.insert({ GetElementPosition(p.get()), GetElementLayer(p.get()) });
+        for (const auto& [position, layer] : runs) {
+            std::set<int> columns;
+            bool beamable = true;
+            for (const TElementPtr& p : bar->Elements) {
+                TScoreElement* x = p.get();
+                if (IsNoteKind(GetElementKind(x)) && GetElementLayer(x) == layer
+                    && std::fabs(GetElementPosition(x) - position) < 0.1 && GetCueSize(x)) {
+                    columns.insert(GetHorizontalOffset(x, -1));
+                    beamable = beamable && GetNoteValue(x) > 4;
+                }
+            }
+            if (beamable)
+                RebeamGraceNotes(bar, static_cast<int>(Round(position)), layer);
+            const int room = static_cast<int>(columns.size()) * m_params.SpaceTable(2, 35);
+            for (const TElementPtr& p : bar->Elements) {
+                TScoreElement* x = p.get();
+                if (IsNoteKind(GetElementKind(x)) && !GetCueSize(x) && GetElementLayer(x) == layer
+                    && std::fabs(GetElementPosition(x) - position) < 0.1)
+                    SetSpaceBefore(x, std::min(15, GetSpaceBefore(x) + room));
+            }
+        }
+    }
+
     // Notes with a written accidental keep it; the others are settled.
     void FinishBar(TBar* bar, std::vector<TPendingAccidental>& pending)
     {
         SettleBarAccidentalsInPlace(bar, pending);
         pending.clear();
+        SettleGraceNotes(bar);
     }
 
     TParameterSet& m_params;
@@ -1446,7 +1546,12 @@ private:
     std::vector<pugi::xml_node> m_noteNotations;
     std::vector<pugi::xml_node> m_noteAttached; // its notations and lyrics
     std::vector<int> m_noteVerses;
-    std::vector<std::pair<int, bool>> m_noteSlurs; // number, and whether it starts
+    struct TSlurMark {
+        int Number;
+        bool Start;
+        int Side; // the file's placement: 1 above, -1 below, 0 none
+    };
+    std::vector<TSlurMark> m_noteSlurs;
 };
 
 // Only a part-wise score whose parts became voices is a score.

@@ -1,4 +1,5 @@
 #include "SystemDef.h"
+#include "VerseRoom.h"
 
 #include "Bar.h"
 #include "ScoreElement.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mvd {
 
@@ -136,15 +138,95 @@ void SystemLineListPut(TSystemZeilenListe& list, int index, const TStaffEntry& e
 namespace {
 
 // Steps between a staff's lowest syllable baseline and the bottom line of
-// the staff below: the syllables' descent, the lower staff's height and
-// room for its high notes.
+// the staff below at the least: the syllables' descent, the lower staff's
+// height and room for its high notes.
 constexpr int VerseClearanceSteps = 13;
+// A syllable's ink in steps: its capitals and accents above the baseline,
+// its descenders below; and the least room between a syllable and a note.
+constexpr double SyllableAscentSteps = 4;
+constexpr double SyllableDescentSteps = 1;
+constexpr double SyllableGapSteps = 1;
+// Notes this close in time to a syllable (a sixteenth) stand under it.
+constexpr double UnderSyllable = 8;
+
+bool IsVerseSyllable(TScoreElement* e) { return GetElementKind(e) == KindWord && GetElementByte(e, 9) != 0; }
+
+bool HasStem(TScoreElement* e)
+{
+    const int value = GetNoteValue(e);
+    return value >= 3 || value == 0;
+}
+
+bool HoldsVerses(const TBar& bar)
+{
+    return std::any_of(bar.Elements.begin(), bar.Elements.end(), [](const auto& e) { return IsVerseSyllable(e.get()); });
+}
+
+// The lowest and highest ink of a staff's notes, rests and articulation in
+// steps (16 the bottom line, 24 the top line): heads, stems with their
+// beams, rests of the lower layers. Elements drawn on a neighbouring staff
+// are left out. Only the bars under syllables count: those whose bar of
+// `sung` (the same voice or the staff above) holds verses.
+struct TInkRange {
+    double Lowest = 1e9;
+    double Highest = -1e9;
+};
+
+TInkRange StaffInk(const TVoice& voice, const TVoice& sung)
+{
+    TInkRange r;
+    for (int b = 0; b < voice.Bars.Count(); ++b) {
+        const TBar* bar = voice.Bars[b];
+        if (b >= sung.Bars.Count() || !HoldsVerses(*sung.Bars[b]))
+            continue;
+        // Syllables stand at their notes' places; what stands a sixteenth
+        // or more away from every one of them lies beside the words.
+        std::vector<double> sungAt;
+        for (const auto& w : sung.Bars[b]->Elements)
+            if (IsVerseSyllable(w.get()))
+                sungAt.push_back(GetElementPosition(w.get()));
+        for (const auto& owned : bar->Elements) {
+            TScoreElement* e = owned.get();
+            const int kind = GetElementKind(e);
+            if (GetStaffShift(e) != 0
+                || std::none_of(sungAt.begin(), sungAt.end(), [e](double p) { return std::fabs(GetElementPosition(e) - p) < UnderSyllable; }))
+                continue;
+            if (IsNoteKind(kind)) {
+                const double step = GetPitchStep(e);
+                const double stem = HasStem(e) ? GetStemLength(e) : 0;
+                // A stem's end carries its flag or beam, one step thick.
+                r.Lowest = std::min({ r.Lowest, step - 1, stem > 0 ? step - stem - 1 : step });
+                r.Highest = std::max({ r.Highest, step + 1, stem < 0 ? step - stem + 1 : step });
+            } else if (kind == KindRest && GetElementLayer(e) > 0) {
+                const double place = 20 + GetStemLength(e);
+                r.Lowest = std::min(r.Lowest, place - 3);
+                r.Highest = std::max(r.Highest, place + 3);
+            } else if (kind >= KindStaccato && kind <= KindPortato) {
+                const double at = GetSymbolVerticalPosition(e, -1) - GetSymbolExtent(e);
+                r.Lowest = std::min(r.Lowest, at - 1);
+                r.Highest = std::max(r.Highest, at + 1);
+            }
+        }
+    }
+    return r;
+}
+
+double LowestVerse(const TVoice& voice)
+{
+    double lowest = 1e9;
+    for (const auto& bar : voice.Bars)
+        for (const auto& e : bar->Elements)
+            if (IsVerseSyllable(e.get()))
+                lowest = std::min(lowest, GetSymbolVerticalPosition(e.get(), -1));
+    return lowest;
+}
 
 } // namespace
 
 // A syllable at vertical position p stands 16 - p steps below its staff's
 // bottom line, and a staff's distance is counted from the bottom line above
-// in tenths of a point (4/5 of a model unit).
+// in tenths of a point (4/5 of a model unit). The staff below stands so low
+// that its highest note, stem or mark clears the lowest verse.
 void MakeRoomForVerses(TSystemDef& sheet)
 {
     TSystemZeilenListe& staves = sheet.Staves;
@@ -152,18 +234,42 @@ void MakeRoomForVerses(TSystemDef& sheet)
         const int voice = staves[i]->Voice;
         if (voice < 0 || voice >= VoiceList().Count())
             continue;
-        double lowest = 1e9;
-        for (const auto& bar : VoiceList()[voice]->Bars)
-            for (const auto& e : bar->Elements)
-                if (GetElementKind(e.get()) == KindWord && GetElementByte(e.get(), 9) != 0)
-                    lowest = std::min(lowest, GetSymbolVerticalPosition(e.get(), -1));
+        const double lowest = LowestVerse(*VoiceList()[voice]);
         if (lowest > 1e8)
             continue;
-        const double steps = 16 - lowest + VerseClearanceSteps;
+        double below = VerseClearanceSteps;
+        const int lower = staves[i + 1]->Voice;
+        if (lower >= 0 && lower < VoiceList().Count()) {
+            const double highest = StaffInk(*VoiceList()[lower], *VoiceList()[voice]).Highest;
+            if (highest > -1e8)
+                below = std::max(below, SyllableDescentSteps + SyllableGapSteps + highest - 16);
+        }
+        const double steps = 16 - lowest + below;
         const int32_t step = std::max(1, staves[i + 1]->LineHeight);
         const int32_t needed = static_cast<int32_t>(std::ceil(steps * step * 5 / 4));
         staves[i + 1]->Distance = std::max(staves[i + 1]->Distance, needed);
     }
+}
+
+// Every verse of the voice moves down as one, until its syllables clear the
+// lowest head, stem, beam, rest and mark of the bars that carry them.
+void KeepVersesClearOfNotes(TVoice& voice)
+{
+    double top = -1e9;
+    for (const auto& bar : voice.Bars)
+        for (const auto& e : bar->Elements)
+            if (IsVerseSyllable(e.get()))
+                top = std::max(top, GetSymbolVerticalPosition(e.get(), -1) + SyllableAscentSteps);
+    if (top < -1e8)
+        return;
+    const double lowestInk = StaffInk(voice, voice).Lowest;
+    if (lowestInk > 1e8 || top + SyllableGapSteps <= lowestInk)
+        return;
+    const double drop = std::ceil(top + SyllableGapSteps - lowestInk);
+    for (const auto& bar : voice.Bars)
+        for (const auto& e : bar->Elements)
+            if (IsVerseSyllable(e.get()))
+                SetSymbolVerticalPosition(e.get(), GetSymbolVerticalPosition(e.get(), -1) - drop);
 }
 
 } // namespace mvd

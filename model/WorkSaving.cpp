@@ -14,6 +14,7 @@
 #include "SideFiles.h"
 #include "SlotPool.h"
 #include "Voice.h"
+#include "VerseRoom.h"
 #include "Work.h"
 #include "WorkFile.h"
 
@@ -406,6 +407,11 @@ void FormatImportedWork(TWork& work)
     for (const auto& voice : work.VoiceList)
         for (const auto& bar : voice->Bars)
             EditingHooks().FormatBar(bar.get(), formatSet);
+    // With stems and beams set, the verses find their line clear of them
+    // and the staves below make room for them.
+    for (const auto& voice : work.VoiceList)
+        KeepVersesClearOfNotes(*voice);
+    MakeRoomForVerses(work.ConceptSystemDef);
     TSystemZeilenListe& staves = work.ConceptSystemDef.Staves;
     Cursor.Stiak = staves.Empty() ? 0 : staves[0]->Voice;
     Cursor.Syzeizeiger = 0;

@@ -806,8 +806,14 @@ bool IsBarRestInLayout(TBar* bar, int elementIndex)
     if (GetElementKind(rest) != KindRest || GetNoteValue(rest) > 3 || GetElementPosition(rest) != 1.0)
         return false;
     static constexpr double dotFactors[] = { 1.0, 1.5, 1.75, 1.875 };
-    const int dots = std::clamp(GetDots(rest), 0, 3);
+    // The dot count is the field's low two bits.
+    const int dots = std::clamp(GetDots(rest) % 4, 0, 3);
     const double end = Round(NoteValueDuration(GetNoteValue(rest)) * GetTupletFactor(rest) * dotFactors[dots] + 1.0);
+    // Only a rest that fills the bar stands in its middle: the whole rest,
+    // which stands for any full bar, or one whose value reaches the bar's end.
+    // A dotted half rest of a 4/4 bar keeps its place at the bar's start.
+    if (GetNoteValue(rest) != 2 && end < bar->Header.NominalLength + 1.0)
+        return false;
     for (const auto& owned : bar->Elements)
         if (TScoreElement* e = owned.get(); e != rest && IsRestOrNoteKind(GetElementKind(e)) && GetElementLayer(e) == GetElementLayer(rest)
             && GetElementPosition(e) == end)

@@ -106,9 +106,40 @@ TSlurCurve SlurControlPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, con
     return k;
 }
 
+int32_t SlurLift(const TSlurCurve& k, std::span<const TSlurObstacle> obstacles, int32_t clearance)
+{
+    const double dx = double(k.X2) - k.X1;
+    if (dx <= 0)
+        return 0;
+    // The side the curve bows to: its control points against its chord; a
+    // curve without bow lies on the side of the notes its ends stand on.
+    const double bow = (double(k.Cy1) + k.Cy2 - k.Y1 - k.Y2) / 2;
+    bool above = bow < 0;
+    if (std::fabs(bow) < 1) {
+        double middles = 0;
+        for (const TSlurObstacle& o : obstacles)
+            middles += (double(o.Top) + o.Bottom) / 2;
+        above = obstacles.empty() || (double(k.Y1) + k.Y2) / 2 < middles / static_cast<double>(obstacles.size());
+    }
+    const TCubic oy(k.Y1, k.Cy1, k.Cy2, k.Y2);
+    double lift = 0;
+    for (const TSlurObstacle& o : obstacles) {
+        const double t = (o.X - k.X1) / dx;
+        if (t <= 0.05 || t >= 0.95)
+            continue;
+        // Both control points moved by d move the curve at t by 3t(1-t)d.
+        const double share = 3 * t * (1 - t);
+        const double y = oy.At(t);
+        const double deficit = above ? y - (double(o.Top) - clearance) : (double(o.Bottom) + clearance) - y;
+        if (deficit > 0)
+            lift = std::max(lift, deficit / share);
+    }
+    return RoundTo32(above ? -lift : lift);
+}
+
 void DrawSlur(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sizePercent,
     const TSlurOffsets& offsets, int32_t headShift, int32_t step, bool dashed, bool metafile, bool output,
-    TColour colour, bool automatic)
+    TColour colour, bool automatic, int32_t lift)
 {
     x1 = SafeCoord(x1);
     y1 = SafeCoord(y1);
@@ -120,7 +151,9 @@ void DrawSlur(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
     std::optional<TPenGuard> pen;
     if (!dashed)
         pen.emplace(c, step / 7, colour, Qt::SolidLine);
-    const TSlurCurve k = SlurControlPoints(x1, y1, x2, y2, offsets, headShift, step, automatic);
+    TSlurCurve k = SlurControlPoints(x1, y1, x2, y2, offsets, headShift, step, automatic);
+    k.Cy1 = SafeCoord(int64_t { k.Cy1 } + lift);
+    k.Cy2 = SafeCoord(int64_t { k.Cy2 } + lift);
     const auto [sdx, sdy, edx, edy] = offsets;
     if (WorkHeader().ViewSettings.Switches[0] && !output && !ViewState.RenderingOutput && !automatic) {
         const int mode = Both0(sdx, sdy) ? 2 : (Both0(edx, edy) ? 1 : 0);

@@ -30,12 +30,24 @@ struct TSlurCurve {
 TSlurCurve SlurControlPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TSlurOffsets& offsets,
     int32_t headShift, int32_t step, bool automatic);
 
+// A head with its stem between a slur's ends: its middle x and the y of
+// its highest and lowest ink.
+struct TSlurObstacle {
+    int32_t X = 0;
+    int32_t Top = 0;
+    int32_t Bottom = 0;
+};
+// How far both control points of the curve must move, to the side the
+// curve bows to (negative: up), so that the curve passes every obstacle
+// strictly between its ends at least `clearance` away; 0 when it does.
+int32_t SlurLift(const TSlurCurve& k, std::span<const TSlurObstacle> obstacles, int32_t clearance);
+
 // Support points are drawn when the work shows them, the slur is not
 // automatic and output is clear (set for printing and for slurs not being
-// edited).
+// edited). `lift` moves both control points (see SlurLift).
 void DrawSlur(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sizePercent,
     const TSlurOffsets& offsets, int32_t headShift, int32_t step, bool dashed, bool metafile, bool output,
-    TColour colour, bool automatic);
+    TColour colour, bool automatic, int32_t lift = 0);
 // The first count points as a polyline dashed along its length.
 void DrawCurvePolyline(TDrawContext c, std::span<const QPoint> points, int count);
 // flags bit 1 leaves out the first circle, bit 0 the second.

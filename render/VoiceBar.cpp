@@ -37,6 +37,65 @@ constexpr int CatchToEnd = 109;
 // Catch points of the current drawing pass, by catch number.
 std::vector<std::vector<TCatchPoint>> CatchLists;
 
+// No slur bows further than this many staff steps to clear a note.
+constexpr int MostSlurLiftSteps = 16;
+
+// The heads and stems of the layer in the columns first..last of the line,
+// placed as the staff drawing places them, from the bars and the columns'
+// spacing (so that a partial paint finds the same notes as the full one).
+std::vector<TSlurObstacle> NotesOfLayer(const TBarColumnList& columns, int first, int last, const TBar* own, int layer,
+    int32_t staffY)
+{
+    std::vector<TSlurObstacle> out;
+    const int voice = own ? static_cast<int>(own->VoiceIndex) : -1;
+    if (voice < 0 || voice >= VoiceList().Count())
+        return out;
+    const TVoice* v = VoiceList()[voice];
+    const double stretch = ViewState.SystemStretch;
+    for (int i = std::max(0, first); i <= last && i < columns.Count(); ++i) {
+        const TBarColumn* column = columns.At(i);
+        if (column->Bar < 0 || column->Bar >= v->Bars.Count())
+            continue;
+        const TBar* bar = v->Bars[column->Bar];
+        const TSpacingResult& sp = column->Spacing;
+        double x = column->X;
+        for (int j = 0; j <= sp.EventCount; ++j) {
+            const TSpacingSlot slot = sp.Column(j);
+            x += slot.Before * FixedSpaceUnit;
+            for (const auto& owned : bar->Elements) {
+                TScoreElement* e = owned.get();
+                if (!IsNoteKind(GetElementKind(e)) || GetElementLayer(e) != layer || GetStaffShift(e) != 0
+                    || IsInvisible(e) || std::abs(GetElementPosition(e) - sp.EventTime(j)) > SpacingTimeTolerance)
+                    continue;
+                const int64_t headY = int64_t { staffY } - int64_t { GetPitchStep(e) - 16 } * StaffStep;
+                const int64_t headX = Round(ClampReal(x, 1e12)) + Trunc(2.0 * GetHorizontalOffset(e, Cursor.CurrentLayout));
+                int64_t top = headY - StaffStep;
+                int64_t bottom = headY + StaffStep;
+                const int value = GetNoteValue(e);
+                if (value >= 3 || value == 0) {
+                    const int64_t stemEnd = headY + Round(ClampReal(GetStemLength(e) * StaffStep, 1e12));
+                    top = std::min(top, stemEnd);
+                    bottom = std::max(bottom, stemEnd);
+                }
+                out.push_back({ SafeCoord(headX + HeadShift / 2), SafeCoord(top), SafeCoord(bottom) });
+            }
+            x += slot.Width * stretch + slot.After * FixedSpaceUnit;
+        }
+    }
+    return out;
+}
+
+int32_t SlurLiftOverNotes(const TSlurCurve& k, const TBarColumnList* columns, int first, int last, const TBar* own,
+    int layer, int32_t staffY)
+{
+    if (!columns)
+        return 0;
+    const std::vector<TSlurObstacle> obstacles = NotesOfLayer(*columns, first, last, own, layer, staffY);
+    const int32_t lift = SlurLift(k, obstacles, StaffStep + GlyphStep / 2);
+    const int32_t most = MostSlurLiftSteps * StaffStep;
+    return std::clamp(lift, -most, most);
+}
+
 TScoreElement* ElementOf(TBar* bar, int index)
 {
     return index >= 0 && index < bar->Elements.Count() ? bar->Elements[index] : nullptr;
@@ -75,7 +134,7 @@ int64_t ColumnRightEnd(const TBarColumn* column)
 // Span symbols: drawn once both ends are placed, by whichever end comes
 // second; an end whose partner lies outside the line runs to the line's edge.
 void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& search, TScoreElement* e, int kind,
-    int32_t x, int32_t y, TColour colour, int32_t size, bool highlight)
+    int32_t x, int32_t y, TColour colour, int32_t size, bool highlight, int32_t staffY)
 {
     const int layer = GetElementLayer(e);
     const int span = GetElementByte(e, 11);
@@ -124,8 +183,18 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
                         : TSlurOffsets { other[0], other[1], own[0], own[1] };
         // Support points belong to the slur being worked on: the one drawn
         // highlighted, as the selection or the cursor element.
+        // A slur clears every head and stem of its layer between its ends,
+        // however its curve is given.
+        const bool automatic = (b6 & 0x40) != 0;
+        int32_t lift = 0;
+        if (x1 < x2 && columns) {
+            const int here = search.ColumnIndex;
+            const int there = partner ? partnerColumn : (start ? columns->Count() - 1 : 0);
+            lift = SlurLiftOverNotes(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic),
+                columns, std::min(here, there), std::max(here, there), search.Bar, layer, staffY);
+        }
         DrawSlur(c, x1, y1, x2, y2, size, offsets, HeadShift, StaffStep, (b6 & 0x80) != 0,
-            ViewState.RenderingMetafile, ViewState.RenderingOutput || !highlight, colour, (b6 & 0x40) != 0);
+            ViewState.RenderingMetafile, ViewState.RenderingOutput || !highlight, colour, automatic, lift);
     } else if (kind == KindHairpinStart || kind == KindHairpinEnd) {
         // Each end carries the opening at its own place; a wedge broken by the
         // line end closes to half and reopens at three quarters.
@@ -360,7 +429,7 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
     const double scale = StaffStep * 8.0 * size / 2000.0;
 
     if (IsSpanKind(kind)) {
-        DrawSpan(c, columns, search, e, kind, x, y, colour, size, args.Mode == 1);
+        DrawSpan(c, columns, search, e, kind, x, y, colour, size, args.Mode == 1, staffBottomY);
         return;
     }
     switch (kind) {

@@ -62,8 +62,9 @@ TEST_F(RestsSlursArticulationTest, SlursGoToTheSideAwayFromTheStem)
         { 0, false, 5, 2, -12 },   // one layer, stem of length 0
         { -7, false, -5, 2, 12 },
         { 7, false, 5, -2, -12 },
-        { 7, true, 3, -3, 12 },    // two layers: only the side changes
-        { -7, true, -3, 3, 12 },
+        // Two layers: the stems' side, the curve bowing that way.
+        { 7, true, -3, 3, 12 },
+        { -7, true, 3, -3, -12 },
     };
     for (const TCase& c : cases) {
         bar->Elements.Clear();
@@ -130,6 +131,40 @@ TEST_F(RestsSlursArticulationTest, MarksGoToTheHeadAndOffTheStaffLines)
         // The glyph turned once, when the stroke changed side.
         EXPECT_EQ(GetElementByte(stroke, 6), 2) << run;
         EXPECT_EQ(GetSymbolExtent(far), -2) << run;
+    }
+}
+
+// A mark given to any note of a chord goes to the chord's head end, past
+// its outermost head; a marcato turns with its side.
+TEST_F(RestsSlursArticulationTest, MarksOfAChordStandAtItsHeadEnd)
+{
+    struct TCase {
+        double Stem; // of the note at the stem end; the others carry none
+        int Carrier; // the step whose note the file gave the mark
+        double Anchor;
+        double Extent;
+    };
+    const TCase cases[] = {
+        { 7, 13, 17, -2 },  // stem down: over the highest head
+        { 7, 17, 17, -2 },
+        { -7, 17, 13, 2 },  // stem up: under the lowest head
+        { -7, 15, 13, 2 },
+    };
+    for (const TCase& c : cases) {
+        bar->Elements.Clear();
+        Note(13, 1, 4, c.Stem > 0 ? 0 : c.Stem);
+        Note(15, 1, 4, 0);
+        Note(17, 1, 4, c.Stem > 0 ? c.Stem : 0);
+        TScoreElement* dot = Symbol(KindStaccato, 1, c.Carrier, 2);
+        TScoreElement* marcato = Symbol(KindAccent, 1, c.Carrier, -2);
+        SetElementByte(marcato, 6, 1);
+        FormatArticulationCollision(bar, 0);
+        for (TScoreElement* mark : { dot, marcato }) {
+            EXPECT_EQ(GetSymbolVerticalPosition(mark, -1), c.Anchor) << c.Stem << " " << c.Carrier;
+            // Off the staff lines by 0.8 where the distance would put it on one.
+            EXPECT_EQ(GetSymbolExtent(mark) > 0, c.Extent > 0) << c.Stem << " " << c.Carrier;
+        }
+        EXPECT_EQ(GetElementByte(marcato, 6), c.Stem > 0 ? 1 : 2);
     }
 }
 

@@ -28,12 +28,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPolygonF>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,69 @@ int BarlineAfter(const std::vector<TDrawnText>& texts, int x)
         if (t.X > x)
             found = std::min(found, t.X);
     return found;
+}
+
+// What a sign covers on the device: a glyph or text by its font's ink, a
+// polygon (beams, slurs) by its points.
+struct TInk {
+    QRectF Box;
+    QString Text; // music glyphs as "#code", "polygon" for a polygon
+    int Px = 0;
+    std::vector<QPointF> Points;
+};
+
+std::vector<TInk> Inks(const QStringList& lines)
+{
+    static const QRegularExpression text(QStringLiteral("^text (-?\\d+),(-?\\d+) px (\\d+) ([^:]+): (.*) #[0-9a-f]{6}$"));
+    static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
+    std::vector<TInk> out;
+    for (const QString& line : lines) {
+        if (const QRegularExpressionMatch m = text.match(line); m.hasMatch()) {
+            QFont font(m.captured(4));
+            font.setPixelSize(m.captured(3).toInt());
+            QString chars;
+            const QString raw = m.captured(5);
+            static const QRegularExpression code(QStringLiteral("#(\\d+)|([^#])"));
+            for (auto it = code.globalMatch(raw); it.hasNext();) {
+                const QRegularExpressionMatch c = it.next();
+                chars += c.captured(1).isEmpty() ? c.captured(2) : QString(QChar(0xF000 + c.captured(1).toInt()));
+            }
+            const QRectF box = QFontMetricsF(font).tightBoundingRect(chars).translated(m.captured(1).toInt(), m.captured(2).toInt());
+            out.push_back({ box, raw.trimmed(), m.captured(3).toInt(), {} });
+        } else if (line.startsWith(QStringLiteral("polygon "))) {
+            TInk ink { {}, QStringLiteral("polygon"), 0, {} };
+            const QString points = line.section(QStringLiteral(" pen"), 0, 0);
+            for (auto it = point.globalMatch(points); it.hasNext();) {
+                const QRegularExpressionMatch c = it.next();
+                ink.Points.emplace_back(c.captured(1).toInt(), c.captured(2).toInt());
+            }
+            QPolygonF polygon;
+            for (const QPointF& q : ink.Points)
+                polygon << q;
+            ink.Box = polygon.boundingRect();
+            out.push_back(std::move(ink));
+        }
+    }
+    return out;
+}
+
+std::vector<TInk> InksOf(const std::vector<TInk>& inks, const QString& text)
+{
+    std::vector<TInk> out;
+    std::copy_if(inks.begin(), inks.end(), std::back_inserter(out), [&](const TInk& i) { return i.Text == text; });
+    return out;
+}
+
+// The lowest and highest y of a slur's outline over [left, right].
+std::pair<double, double> SlurSpanY(const TInk& slur, double left, double right)
+{
+    double top = 1e9, bottom = -1e9;
+    for (const QPointF& p : slur.Points)
+        if (p.x() >= left && p.x() <= right) {
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+    return { top, bottom };
 }
 
 TEST_F(ImportedNotationTest, MetreChangesAreDrawnAtTheirBarWithTheSignsTheFileNames)
@@ -517,6 +582,222 @@ TEST_F(ImportedNotationTest, ManyVersesPushTheStaffBelowDown)
     ASSERT_GT(step, 0);
     // The lowest verse with its descent stays above the lower staff's top line.
     EXPECT_LT(lowest.front().Y + 2 * step, bottoms[1] - 8 * step);
+}
+
+// A second voice beamed low under the first voice's verse, and a staff
+// below with high notes: the syllables keep clear of every sign, the lower
+// staff's included.
+TEST_F(ImportedNotationTest, VersesStayClearOfTheOtherVoiceAndTheStaffBelow)
+{
+    const auto sung = [](const char* text) {
+        return std::string("<lyric number=\"1\"><syllabic>single</syllabic><text>") + text + "</text></lyric>";
+    };
+    std::string upper, lower, below;
+    const char* words[] = { "Pick", "the", "rose", "now" };
+    for (const char* w : words)
+        upper += Note("C", 5, 2, "quarter", sung(w));
+    for (int i = 0; i < 8; ++i)
+        lower += Note(i % 2 ? "C" : "D", 4, 1, "eighth", std::string("<beam number=\"1\">") + (i % 2 ? "end" : "begin") + "</beam>", "2");
+    for (int i = 0; i < 4; ++i)
+        below += Note("C", 6, 2, "quarter");
+    const std::string attributes = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                                   "</time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>"
+                            "<score-part id=\"P1\"><part-name>Lied</part-name></score-part>"
+                            "<score-part id=\"P2\"><part-name>Klavier</part-name></score-part></part-list>"
+                            "<part id=\"P1\"><measure number=\"1\">"
+        + attributes + upper + "<backup><duration>8</duration></backup>" + lower
+        + "</measure></part><part id=\"P2\"><measure number=\"1\">" + attributes + below
+        + "</measure></part></score-partwise>";
+    ASSERT_TRUE(Open(xml));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        const std::vector<TInk> inks = Inks(lines);
+        int syllables = 0;
+        for (const TInk& s : inks) {
+            if (std::find(std::begin(words), std::end(words), s.Text.toStdString()) == std::end(words))
+                continue;
+            ++syllables;
+            for (const TInk& other : inks)
+                if (other.Text == QStringLiteral("polygon") || other.Text.startsWith(u'#'))
+                    EXPECT_FALSE(s.Box.intersects(other.Box)) << s.Text.toStdString() << " | " << other.Text.toStdString();
+        }
+        EXPECT_EQ(syllables, 4);
+    }
+}
+
+// A slur over higher notes bows over them; of two voices the upper one's
+// slur stands above and the lower one's below; a side the file gives holds.
+TEST_F(ImportedNotationTest, SlursClearTheNotesBetweenTheirEnds)
+{
+    const std::string start = "<notations><slur type=\"start\" number=\"1\"/></notations>";
+    const std::string stop = "<notations><slur type=\"stop\" number=\"1\"/></notations>";
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", start) + Note("A", 5, 2, "quarter") + Note("G", 5, 2, "quarter")
+        + Note("C", 5, 2, "quarter", stop) })));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        const std::vector<TInk> inks = Inks(lines);
+        const auto slurs = InksOf(inks, QStringLiteral("polygon"));
+        std::vector<TInk> heads = InksOf(inks, QStringLiteral("#207"));
+        ASSERT_EQ(slurs.size(), 1u);
+        ASSERT_EQ(heads.size(), 4u);
+        std::sort(heads.begin(), heads.end(), [](const TInk& a, const TInk& b) { return a.Box.left() < b.Box.left(); });
+        for (size_t i = 1; i + 1 < heads.size(); ++i) {
+            const auto [top, bottom] = SlurSpanY(slurs.front(), heads[i].Box.left(), heads[i].Box.right());
+            EXPECT_LT(bottom, heads[i].Box.top()) << "head " << i;
+        }
+    }
+
+    // Two voices: the slurs on the stems' sides, clear of their own voice.
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", start) + Note("D", 5, 2, "quarter") + Note("E", 5, 2, "quarter", stop)
+        + Note("F", 5, 2, "quarter") + "<backup><duration>8</duration></backup>"
+        + Note("A", 4, 2, "quarter", start, "2") + Note("G", 4, 2, "quarter", "", "2")
+        + Note("F", 4, 2, "quarter", stop, "2") + Note("E", 4, 2, "quarter", "", "2") })));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        const std::vector<TInk> inks = Inks(lines);
+        std::vector<TInk> slurs = InksOf(inks, QStringLiteral("polygon"));
+        std::vector<TInk> heads = InksOf(inks, QStringLiteral("#207"));
+        ASSERT_EQ(slurs.size(), 2u);
+        ASSERT_EQ(heads.size(), 8u);
+        std::sort(slurs.begin(), slurs.end(), [](const TInk& a, const TInk& b) { return a.Box.top() < b.Box.top(); });
+        // The first voice's heads stand above the second's.
+        std::sort(heads.begin(), heads.end(), [](const TInk& a, const TInk& b) { return a.Box.top() < b.Box.top(); });
+        for (size_t i = 0; i < heads.size(); ++i) {
+            const bool upper = i < 4;
+            const TInk& slur = slurs[upper ? 0 : 1];
+            if (heads[i].Box.right() < slur.Box.left() || heads[i].Box.left() > slur.Box.right())
+                continue;
+            const auto [top, bottom] = SlurSpanY(slur, heads[i].Box.left(), heads[i].Box.right());
+            if (upper)
+                EXPECT_LT(bottom, heads[i].Box.top()) << "upper head " << i;
+            else
+                EXPECT_GT(top, heads[i].Box.bottom()) << "lower head " << i;
+        }
+    }
+
+    // Placed below by the file, where formatting would put it above.
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", "<notations><slur type=\"start\" number=\"1\" placement=\"below\"/></notations>")
+        + Note("D", 5, 2, "quarter") + Note("C", 5, 4, "half", stop) })));
+    const std::vector<TInk> inks = Inks(FirstPage());
+    const auto slurs = InksOf(inks, QStringLiteral("polygon"));
+    const auto heads = InksOf(inks, QStringLiteral("#207"));
+    ASSERT_EQ(slurs.size(), 1u);
+    ASSERT_FALSE(heads.empty());
+    EXPECT_GT(slurs.front().Box.center().y(), heads.front().Box.bottom());
+}
+
+// A staccato or marcato the file gives one note of a chord stands outside
+// the chord at its heads' end, whichever note carries it.
+TEST_F(ImportedNotationTest, ChordArticulationStandsOutsideTheChord)
+{
+    const auto chord = [](int octave, const char* mark) {
+        const std::string marks = std::string("<notations><articulations><") + mark + "/></articulations></notations>";
+        return Note("C", octave, 2, "quarter", marks) + Note("E", octave, 2, "quarter", "<chord/>")
+            + Note("G", octave, 2, "quarter", "<chord/>");
+    };
+    struct TCase {
+        int Octave; // 4: stems up, the mark under the chord; 5: stems down, over it
+        const char* Mark;
+        const char* Glyph;
+    };
+    for (const TCase& k : { TCase { 4, "staccato", "#47" }, TCase { 5, "staccato", "#47" },
+             TCase { 4, "strong-accent", "#136" }, TCase { 5, "strong-accent", "#135" } }) {
+        SCOPED_TRACE(std::string(k.Mark) + " " + std::to_string(k.Octave));
+        ASSERT_TRUE(Open(Score({ chord(k.Octave, k.Mark) + Note("C", 5, 6, "half", "<dot/>") })));
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            const std::vector<TInk> inks = Inks(lines);
+            const auto marks = InksOf(inks, QString::fromLatin1(k.Glyph));
+            ASSERT_EQ(marks.size(), 1u);
+            double top = 1e9, bottom = -1e9;
+            for (const TInk& h : InksOf(inks, QStringLiteral("#207")))
+                if (h.Box.right() < marks.front().Box.left() + 3 * h.Box.width()) {
+                    top = std::min(top, h.Box.top());
+                    bottom = std::max(bottom, h.Box.bottom());
+                }
+            ASSERT_LT(top, bottom);
+            if (k.Octave == 4)
+                EXPECT_GT(marks.front().Box.top(), bottom);
+            else
+                EXPECT_LT(marks.front().Box.bottom(), top);
+        }
+    }
+}
+
+// A tuplet number on the beam's side stands clear of the beam.
+TEST_F(ImportedNotationTest, TupletNumberStandsClearOfTheBeam)
+{
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                                "</time-modification>";
+    const auto group = [&triplet](const char* stem, const char* a, int octave) {
+        const std::string s = std::string("<stem>") + stem + "</stem>";
+        return Note(a, octave, 2, "eighth", triplet + s + "<beam number=\"1\">begin</beam><notations><tuplet type=\"start\"/></notations>")
+            + Note(a, octave, 2, "eighth", triplet + s + "<beam number=\"1\">continue</beam>")
+            + Note(a, octave, 2, "eighth", triplet + s + "<beam number=\"1\">end</beam><notations><tuplet type=\"stop\"/></notations>");
+    };
+    // Stems up from the middle line, stems down from it.
+    ASSERT_TRUE(Open(Score({ group("up", "B", 4) + group("down", "B", 4) + "<forward><duration>12</duration></forward>" }, 6)));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        const std::vector<TInk> inks = Inks(lines);
+        const auto threes = InksOf(inks, QStringLiteral("3"));
+        const auto beams = InksOf(inks, QStringLiteral("polygon"));
+        ASSERT_EQ(threes.size(), 2u);
+        ASSERT_EQ(beams.size(), 2u);
+        for (const TInk& n : threes)
+            for (const TInk& b : beams)
+                EXPECT_FALSE(n.Box.intersects(b.Box));
+    }
+}
+
+// Grace notes before a note: three small notes side by side under one
+// small beam, not one chord; and two triplets under two beams.
+TEST_F(ImportedNotationTest, GraceNotesStandInARowAndTripletsTakeABeamEach)
+{
+    const auto grace = [](const char* step) {
+        return std::string("<note><grace/><pitch><step>") + step + "</step><octave>5</octave></pitch><voice>1</voice><type>16th</type></note>";
+    };
+    ASSERT_TRUE(Open(Score({ grace("E") + grace("F") + grace("G") + Note("A", 5, 8, "whole") })));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        const std::vector<TInk> inks = Inks(lines);
+        const auto main = InksOf(inks, QStringLiteral("#119"));
+        ASSERT_EQ(main.size(), 1u);
+        std::set<int> columns;
+        for (const TInk& h : InksOf(inks, QStringLiteral("#207"))) {
+            EXPECT_LT(h.Px, main.front().Px);
+            EXPECT_LT(h.Box.right(), main.front().Box.left());
+            columns.insert(static_cast<int>(h.Box.left()));
+        }
+        EXPECT_EQ(columns.size(), 3u);
+        const auto beams = InksOf(inks, QStringLiteral("polygon"));
+        ASSERT_FALSE(beams.empty());
+        EXPECT_LT(beams.front().Box.right(), main.front().Box.left());
+    }
+
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                                "</time-modification>";
+    std::string triplets;
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < 3; ++i)
+            triplets += Note("C", 5, 2, "eighth", triplet + "<beam number=\"1\">" + (i == 0 ? "begin" : i == 1 ? "continue" : "end")
+                    + "</beam>" + (i == 0 ? "<notations><tuplet type=\"start\"/></notations>" : i == 2 ? "<notations><tuplet type=\"stop\"/></notations>" : ""));
+    ASSERT_TRUE(Open(Score({ triplets + Note("C", 5, 12, "half") }, 6)));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() })
+        EXPECT_EQ(InksOf(Inks(lines), QStringLiteral("polygon")).size(), 2u);
+}
+
+// A rest that does not fill its bar stands at its place, a whole-bar rest
+// in the middle.
+TEST_F(ImportedNotationTest, OnlyAWholeBarRestIsCentred)
+{
+    const std::string rest = "<note><rest/><duration>6</duration><voice>2</voice><type>half</type><dot/></note>";
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter") + Note("D", 5, 2, "quarter") + Note("E", 5, 2, "quarter")
+        + Note("F", 5, 2, "quarter") + "<backup><duration>8</duration></backup>" + rest })));
+    const std::vector<TInk> inks = Inks(FirstPage());
+    const auto rests = InksOf(inks, QStringLiteral("#238"));
+    std::vector<TInk> heads = InksOf(inks, QStringLiteral("#207"));
+    ASSERT_EQ(rests.size(), 1u);
+    ASSERT_EQ(heads.size(), 4u);
+    std::sort(heads.begin(), heads.end(), [](const TInk& a, const TInk& b) { return a.Box.left() < b.Box.left(); });
+    // Under the first note, well before the second.
+    EXPECT_LT(std::abs(rests.front().Box.center().x() - heads[0].Box.center().x()),
+        (heads[1].Box.center().x() - heads[0].Box.center().x()) / 2);
 }
 
 TEST_F(ImportedNotationTest, WholeBarRestStandsInTheMiddleOfItsBar)

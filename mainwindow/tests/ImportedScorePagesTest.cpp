@@ -214,9 +214,11 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         const char* Name;
         std::vector<int> Systems;
     } songs[] = {
-        { "Dichterliebe01.musicxml", { 3, 3, 3, 3, 1 } },
+        // The piano's right hand reaches up under the voice's words: its
+        // staff stands lower, and two systems fit a page.
+        { "Dichterliebe01.musicxml", { 2, 2, 2, 2, 2, 2, 1 } },
         { "BeetAnGeSample.musicxml", { 3, 3, 1 } },
-        { "Telemann.musicxml", { 3, 3, 3 } },
+        { "Telemann.musicxml", { 2, 2, 2, 2, 1 } },
         { "Chant.musicxml", { 1 } },
     };
     for (const auto& song : songs) {
