@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -735,6 +736,45 @@ TEST_F(ConceptViewTest, ATablatureStaffsBarlinesAndBellowsLineStayInItsSystem)
     EXPECT_GT(barlines, 0);
     EXPECT_EQ(DarkPixels(image, line.At(1)->X + ColumnWidth(*line.At(1)) / 2, bassLine - 8, bassLine + 8) > 0, true);
     FreeBarColumns(view, line);
+}
+
+TEST_F(ConceptViewTest, MensuralBarlinesStandOnlyBetweenTheStaves)
+{
+    BuildQuarterBars(work, 2, 2);
+    for (int v = 0; v < 2; ++v)
+        for (int b = 0; b < 2; ++b)
+            GetBar(v, b)->Elements.Clear(); // nothing but barlines crosses the staves
+    view.ZoomNum = view.ZoomDen = 1;
+    Cursor.CurrentLayout = 0;
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 1, 0, {} } };
+    // Barlines by their x: dark between the staves' lines (y 540 and
+    // 1100) and in the gap between the staves (y 840).
+    const auto barlines = [&](int form) {
+        work.ConceptSystemDef.BarLineForm = static_cast<uint8_t>(form);
+        QImage image(3000, 1400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            DrawPageLine(view, work, entries, painter);
+        }
+        std::vector<std::array<bool, 3>> found;
+        for (int x = view.LineStartX + 5; x < image.width(); ++x) {
+            const std::array<bool, 3> dark { qGray(image.pixel(x, 540)) < 128, qGray(image.pixel(x, 840)) < 128,
+                qGray(image.pixel(x, 1100)) < 128 };
+            if (dark[0] || dark[1] || dark[2])
+                found.push_back(dark);
+        }
+        return found;
+    };
+    for (const auto& dark : barlines(1)) {
+        EXPECT_FALSE(dark[0]);
+        EXPECT_TRUE(dark[1]);
+        EXPECT_FALSE(dark[2]);
+    }
+    EXPECT_FALSE(barlines(1).empty());
+    // The classic form draws them on the staves, not between them.
+    for (const auto& dark : barlines(0))
+        EXPECT_FALSE(dark[1]);
 }
 
 TEST_F(ConceptViewTest, APartsBraceStandsLeftOfItsGroupsBracket)
