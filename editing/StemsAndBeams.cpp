@@ -91,6 +91,19 @@ void TurnMarksOfNote(TBar* bar, TScoreElement* note, std::vector<char>& turnedSl
     }
 }
 
+// The entry of the stem tables a layer's stems follow: that of the highest
+// layer sounding, or, where no other of the ordinary layers sounds, that of
+// a single voice.
+struct TStemRule {
+    int Sounding = 0;
+    int Layer = 0;
+};
+
+TStemRule StemRule(int sounding, int layer, bool otherLayerSounds)
+{
+    return otherLayerSounds || layer > 3 ? TStemRule { sounding, layer } : TStemRule { 0, 0 };
+}
+
 void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBeams, int index,
                 std::vector<char>& turnedSlurs)
 {
@@ -126,20 +139,26 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
         d = p.StemReferenceSteps(layer) != 0 ? -1 : 1;
     } else if (layer <= 3) {
         int sounding = 0;
+        bool otherLayer = false;
         for (int k = 0; k < count; ++k) {
             TScoreElement* e = elements[k];
             if (!IsRestOrNote(e) || IsInvisible(e) || GetCueSize(e) || GetElementLayer(e) > 3)
                 continue;
             // The end is read afresh: an abbreviation's length follows its
             // beam state, which this step changes.
-            if (times.Pos(k) <= position && position <= times.Pos(k) + GetElementDuration(e) - 1)
+            if (times.Pos(k) <= position && position <= times.Pos(k) + GetElementDuration(e) - 1) {
                 sounding = std::max(sounding, GetElementLayer(e));
+                otherLayer = otherLayer || GetElementLayer(e) != layer;
+            }
         }
         if (beam == 0)
             beam = firstState;
         if (direction == 0) {
-            const int reference = p.StemReferenceSteps(sounding);
-            const bool up = (p.StemUpMasks(sounding) >> layer) & 1;
+            // A layer that sounds alone takes the stems of a single voice,
+            // whichever layer it is.
+            const TStemRule rule = StemRule(sounding, layer, otherLayer);
+            const int reference = p.StemReferenceSteps(rule.Sounding);
+            const bool up = (p.StemUpMasks(rule.Sounding) >> rule.Layer) & 1;
             if (reference == 0 || hi - reference > reference - lo)
                 d = up ? -1 : 1;
             else
@@ -422,10 +441,13 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
                 g.LastNote = j;
             if (GetStaffShift(o) != 0)
                 shifted = true;
-            for (int k = 0; k < count && g.SoundingLayers < 3; ++k) {
+            for (int k = 0; k < count; ++k) {
                 const int sounding = soundingLayer[static_cast<size_t>(k)];
-                if (sounding > g.SoundingLayers && SoundsWith(times, k, j))
-                    g.SoundingLayers = sounding;
+                if (sounding < 0 || (sounding <= g.SoundingLayers && (g.OtherLayerSounds || sounding == std::min(layer, 3)))
+                    || !SoundsWith(times, k, j))
+                    continue;
+                g.SoundingLayers = std::max(g.SoundingLayers, sounding);
+                g.OtherLayerSounds = g.OtherLayerSounds || sounding != std::min(layer, 3);
             }
         }
         // Beams across staves are left as the user set them.
@@ -646,9 +668,9 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
         TScoreElement* opener = bar->Elements[g.FirstNote];
         if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
             continue;
-        const int layer = std::min(4, GetElementLayer(opener));
-        const int sounding = g.SoundingLayers;
-        const bool bit = (p.StemUpMasks(sounding) >> layer) & 1;
+        const TStemRule rule = StemRule(g.SoundingLayers, std::min(4, GetElementLayer(opener)), g.OtherLayerSounds);
+        const int sounding = rule.Sounding;
+        const bool bit = (p.StemUpMasks(sounding) >> rule.Layer) & 1;
         bool up;
         if (sounding > 0 || p.StemReferenceSteps(sounding) == 0) {
             up = bit;

@@ -27,6 +27,8 @@ struct TBeamGroup {
     int StemSign = 1;
     int ShortestValue = 0;
     int SoundingLayers = 0;
+    // A visible note or rest of another layer sounds with a member.
+    bool OtherLayerSounds = false;
 };
 
 // The groups the bar's current beam states describe. A group with a member

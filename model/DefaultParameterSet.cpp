@@ -247,6 +247,9 @@ TParameterSet DefaultParameterSet()
         p.SetSymbolDefaultByte(kind, 11, 0x7F);
         p.SetSymbolDefaultByte(kind, 7, 1);
     }
+    // The Steirische bellows line two spaces under the staff's bottom line
+    // (step 16), clear of the heads and stems a tablature staff holds.
+    p.SetBellowsLineHeight(12);
 
     p.Stored[2729] = 3;
     // The on-screen piano: five octaves from great C, c1 in light blue.

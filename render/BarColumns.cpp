@@ -107,6 +107,19 @@ TVoice* StaffVoice(const TStaffEntry& staff)
     return staff.Voice >= 0 && staff.Voice < VoiceList().Count() ? VoiceList().Get(staff.Voice) : nullptr;
 }
 
+// The bar whose header a line start shows for a staff: past the end of the
+// staff's voice its last bar, so that the empty staff keeps its clef, key
+// and kind of staff lines.
+TBar* StaffHeaderBar(const TStaffEntry& staff, int bar)
+{
+    TBar* b = StaffBar(staff, bar);
+    if (b != EmptyBar)
+        return b;
+    const TVoice* voice = StaffVoice(staff);
+    const int count = voice ? voice->Bars.Count() : 0;
+    return count > 0 && bar >= count ? StaffBar(staff, count - 1) : b;
+}
+
 bool IsCursorBar(const TBar* bar)
 {
     return bar && bar != EmptyBar && bar->VoiceIndex == Cursor.Stiak && bar->BarIndex == Cursor.Taak;
@@ -201,9 +214,11 @@ void DrawStaffBarline(TDrawContext c, const TSystemDef& sheet, const TStaffEntry
         return;
     const int32_t size = StaffSize(staff);
     const int style = bar->Header.StaffLines;
+    // A tablature staff's barline runs from its top line down to its
+    // bellows line; a column running down starts one staff below its y.
     if (style == 8 || style == 9)
-        DrawGlyphColumn(c, code, x, SafeCoord(int64_t { a.Y } - 8 * int64_t { size } + size * (style == 8 ? 20 : 24)),
-            -size * (style == 8 ? 20 : 24), size, false);
+        DrawGlyphColumn(c, code, x, SafeCoord(int64_t { a.Y } - 16 * int64_t { size }),
+            SafeCoord(-int64_t { size } * (style == 8 ? 20 : 24)), size, false);
     const bool otherY = !a.FirstVisible && a.YAbove != a.Y;
     if (sheet.BarLineForm == 1) {
         if (otherY)
@@ -674,7 +689,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         const TStaffEntry& staff = *sheet->Staves[i];
         TBar* b = staffBars[static_cast<size_t>(i)];
         const int64_t size = StaffSize(staff);
-        const int key = b->Header.Key;
+        const int key = (b == EmptyBar ? StaffHeaderBar(staff, bar) : b)->Header.Key;
         column.KeyWidth = SafeCoord(std::max<int64_t>(column.KeyWidth, std::abs(key - 8) * size * 9 / 5 + size * 2));
         if ((b->Header.Clef & 0x3F) != NoClef && b != EmptyBar)
             column.HasClef = 1;
@@ -894,48 +909,65 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
 
     // Brackets, braces and the joining start line. A group whose first or
     // last staff the line hides spans its shown staves: it opens at the
-    // first shown one and closes at the last shown one.
+    // first shown one and closes at the last shown one. Brackets come
+    // first: a brace whose staves a bracket also joins stands left of it,
+    // as a part inside a bracketed group does in print.
     struct TGroup {
         bool Open = false; // a start was met, shown or hidden
         bool Seen = false; // a shown staff of the group was met
+        int First = 0; // the staves drawn, by index
+        int Last = 0;
         int32_t Top = 0;
         int32_t Bottom = 0;
         int32_t Size = 0;
     };
-    TGroup bracketGroup;
-    TGroup braceGroup;
-    for (int i = 0; i < staves; ++i) {
-        const TStaffEntry& staff = *sheet->Staves[i];
-        const bool hidden = IsStaffHidden(lineStaffEntries, i);
-        const int32_t sy = ys[static_cast<size_t>(i)];
-        const int32_t size = StaffSize(staff);
-        const int32_t staffTop = SafeCoord(int64_t { sy } - 8 * int64_t { size });
-        const int style = StaffBar(staff, firstColumn.Bar)->Header.StaffLines;
-        const int32_t bottom = SafeCoord(int64_t { sy } + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
-        for (const auto& [code, kind, group] : { std::tuple { StaffBracketCode(staff), int(JoinSquareBracket), &bracketGroup },
-                 std::tuple { StaffBraceCode(staff), int(JoinBrace), &braceGroup } }) {
+    std::vector<char> bracketed(static_cast<size_t>(staves), SystemBracketByte(*sheet) > 2 ? 1 : 0);
+    const int32_t braceX = SafeCoord(int64_t { bracketX } - 5 * int64_t { HeadShift } / 6);
+    for (const int kind : { int(JoinSquareBracket), int(JoinBrace) }) {
+        TGroup group;
+        const auto draw = [&](const TGroup& g) {
+            bool inside = false;
+            for (int k = g.First; k <= g.Last; ++k)
+                inside = inside || bracketed[static_cast<size_t>(k)];
+            if (kind == JoinSquareBracket)
+                std::fill(bracketed.begin() + g.First, bracketed.begin() + g.Last + 1, 1);
+            DrawSystemBracket(c, &firstColumn, 0, kind, g.Size, g.Bottom, g.Top,
+                kind == JoinBrace && inside ? braceX : bracketX);
+        };
+        for (int i = 0; i < staves; ++i) {
+            const TStaffEntry& staff = *sheet->Staves[i];
+            const bool hidden = IsStaffHidden(lineStaffEntries, i);
+            const int32_t sy = ys[static_cast<size_t>(i)];
+            const int32_t size = StaffSize(staff);
+            const int32_t staffTop = SafeCoord(int64_t { sy } - 8 * int64_t { size });
+            const int style = StaffHeaderBar(staff, firstColumn.Bar)->Header.StaffLines;
+            const int32_t bottom = SafeCoord(int64_t { sy } + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
+            const int code = kind == JoinSquareBracket ? StaffBracketCode(staff) : StaffBraceCode(staff);
             if (code == 1)
-                *group = TGroup { true, false, 0, 0, 0 };
-            if (!hidden && group->Open) {
-                if (!group->Seen)
-                    group->Top = staffTop;
-                group->Seen = true;
-                group->Bottom = bottom;
-                group->Size = size;
+                group = TGroup { true, false, i, i, 0, 0, 0 };
+            if (!hidden && group.Open) {
+                if (!group.Seen) {
+                    group.Top = staffTop;
+                    group.First = i;
+                }
+                group.Seen = true;
+                group.Last = i;
+                group.Bottom = bottom;
+                group.Size = size;
             }
-            if (code == 2 && group->Open) {
-                if (group->Seen)
-                    DrawSystemBracket(c, &firstColumn, 0, kind, group->Size, group->Bottom, group->Top, bracketX);
-                group->Open = false;
+            if (code == 2 && group.Open) {
+                if (group.Seen)
+                    draw(group);
+                group.Open = false;
             } else if (code == 3 && !hidden) {
-                DrawSystemBracket(c, &firstColumn, 0, kind, size, bottom, staffTop, bracketX);
+                draw(TGroup { true, true, i, i, staffTop, bottom, size });
             }
         }
-        if (hidden)
-            continue;
-        if (StaffStartLineCode(staff) == 1 && i != firstVisible)
-            DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, size, sy, firstTop, x);
     }
+    for (int i = 0; i < staves; ++i)
+        if (!IsStaffHidden(lineStaffEntries, i) && StaffStartLineCode(*sheet->Staves[i]) == 1 && i != firstVisible)
+            DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, StaffSize(*sheet->Staves[i]),
+                ys[static_cast<size_t>(i)], firstTop, x);
 
     // Names, clefs and signatures of staves off the clip are left out.
     const auto meetsClip = [&](int i) {
@@ -985,7 +1017,7 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
             music.emplace(c, size * 8);
         StaffStep = size;
         const int32_t sy = ys[static_cast<size_t>(i)];
-        TBar* bar = StaffBar(staff, firstColumn.Bar);
+        TBar* bar = StaffHeaderBar(staff, firstColumn.Bar);
         DrawStaffLines(c, x, sy, bar->Header.StaffLines, SafeCoord(int64_t { x } + startWidth));
         int64_t rx = int64_t { x } + firstColumn.MaxStaffSize;
         const bool clefShown = sheet->ClefAtLineStart != 2 && firstColumn.HasClef

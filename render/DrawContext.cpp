@@ -172,6 +172,9 @@ struct TShapedText {
     // The first glyph's outline for rows of stretched pieces: every staff
     // bar draws one, and FreeType decodes the outline anew on each request.
     mutable std::optional<QPainterPath> Outline;
+    // Its strokes, each one contour's box, when every contour spans the
+    // glyph's width; empty when one does not.
+    mutable std::optional<std::vector<QRectF>> Strokes;
     // A text of one run repeated at a few points (the pieces of a stem) is
     // drawn as one run of that many copies; each count's run is kept, so
     // that only the positions change from one drawing to the next.
@@ -833,13 +836,14 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
     }
 }
 
-void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::string_view code)
+void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::string_view code, bool strokesAsLines)
 {
     QPainter& p = PainterOf(c);
     const TCanvasFont& f = c.Canvas->Font();
-    const bool raster = f.Escapement == 0 && !f.Underline && code.size() == 1 && points.size() > 1
-        && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
-    if (!raster)
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    const bool joined = f.Escapement == 0 && !f.Underline && code.size() == 1 && !points.empty()
+        && (raster ? points.size() > 1 : strokesAsLines);
+    if (!joined)
         return DrawTextAtPoints(c, points, code);
     TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
     const TShapedText& shaped = ShapedText(cached, *c.Canvas, code, p.device());
@@ -861,12 +865,31 @@ void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::strin
     }
     if (box.width() <= 0)
         return DrawTextAtPoints(c, points, code);
+    if (!raster && !shaped.Strokes) {
+        std::vector<QRectF> strokes;
+        for (const QPolygonF& contour : outline.toSubpathPolygons()) {
+            const QRectF r = contour.boundingRect();
+            if (r.width() < box.width() * 0.9) {
+                strokes.clear();
+                break;
+            }
+            strokes.push_back(r);
+        }
+        shaped.Strokes = std::move(strokes);
+    }
     std::sort(xs.begin(), xs.end());
     const QColor colour = ToQColor(f.Colour);
     const qreal y = ScaleToDevice(c, rowY) + offset.y();
     // Each group of pieces that overlap or touch becomes one stretched
-    // glyph: x maps the glyph's own extent onto the group's, y stays.
+    // glyph: x maps the glyph's own extent onto the group's, y stays. A
+    // vector device gets each stroke as one box from the group's start to
+    // its end, so that no seam between pieces shows at any resolution.
     const auto fill = [&](qreal left, qreal right) {
+        if (!raster && !shaped.Strokes->empty()) {
+            for (const QRectF& stroke : *shaped.Strokes)
+                p.fillRect(QRectF(left, y + stroke.top(), right - left, stroke.height()), colour);
+            return;
+        }
         const qreal scale = (right - left) / box.width();
         p.fillPath(QTransform(scale, 0, 0, 1, left - box.left() * scale, y).map(outline), colour);
     };

@@ -84,9 +84,12 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
 // Pieces of one glyph made of full-width horizontal strokes (staff lines),
 // at points on one row. An image gets the glyph stretched over each group
 // of pieces that overlap or touch: anti-aliased strokes drawn twice where
-// pieces overlap would show as darker dashes. Other devices get
-// DrawTextAtPoints.
-void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::string_view code);
+// pieces overlap would show as darker dashes. With strokesAsLines a vector
+// device (PDF, metafile, printer) gets each stroke of the glyph as one
+// filled box over each group, as thick as the glyph draws it; otherwise
+// other devices get DrawTextAtPoints.
+void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::string_view code,
+    bool strokesAsLines = false);
 int32_t ContextTextWidth(TDrawContext c, std::string_view text);
 int32_t ContextTextHeight(TDrawContext c, std::string_view text);
 int32_t TextWidthWithFont(TDrawContext c, const TFontRec& font, std::string_view text);

@@ -34,17 +34,27 @@ std::string SyllableText(const TBarColumn& column, int voice, int textIndex)
         : std::string();
 }
 
+// Half the width of a syllable without the connector it ends with.
+int64_t HalfWidthWithoutConnector(const TDrawContext& c, std::string_view s)
+{
+    const size_t ownLength = s.size() > 1 && s.ends_with("--") ? s.size() - 2 : (s.empty() ? 0 : s.size() - 1);
+    return ContextTextWidth(c, s.substr(0, ownLength)) / 2;
+}
+
 } // namespace
 
 void DrawLyricConnector(TDrawContext& c, int32_t x0, std::string_view s, int kind, int32_t y, std::string_view t,
     int32_t x1)
 {
-    const size_t ownLength = s.size() > 1 && s.ends_with("--") ? s.size() - 2 : (s.empty() ? 0 : s.size() - 1);
-    const int64_t hs = ContextTextWidth(c, s.substr(0, ownLength)) / 2;
+    const int64_t hs = HalfWidthWithoutConnector(c, s);
     const size_t nextLength = !t.empty() && (t.ends_with('-') || t.ends_with('_')) ? t.size() - 1 : t.size();
     const int64_t ht = ContextTextWidth(c, t.substr(0, nextLength)) / 2;
     const int64_t a = x0 + hs;
     const int64_t b = x1 - ht;
+    // A hyphen over a long melisma repeats as spaced hyphens do, each
+    // centred in its share of the gap, rather than standing alone.
+    if (kind == 0 && HeadShift != 0 && ((b - a) / 5) / HeadShift >= 2)
+        kind = 2;
     if (kind == 0) {
         c.Align = 1;
         DrawTextAligned(c, SafeCoord((x0 + hs + x1 - ht) / 2), y, "-");
@@ -85,6 +95,7 @@ bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar,
     int32_t rememberedX = 0;
     std::string rememberedText;
     bool ownMet = false;
+    int32_t ownY = 0;
     for (int ci = 0; ci < columns.Count(); ++ci) {
         const TBarColumn* column = columns.At(ci);
         const auto& lists = column->Spacing.LyricLists;
@@ -105,6 +116,7 @@ bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar,
                 rememberedX = x;
                 rememberedText = own;
                 ownMet = true;
+                ownY = a.Y;
                 continue;
             }
             if (a.Verse != verse)
@@ -127,7 +139,18 @@ bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar,
             }
         }
     }
-    return false;
+    // The verse goes on in the next line: hyphens run from the syllable to
+    // the line's end instead of standing hard against it.
+    // A syllable that leaves no room for them keeps its own.
+    const int kind = ownMet ? ConnectorKind(rememberedText, "") : -1;
+    if (kind != 0 && kind != 2)
+        return false;
+    const TBarColumn* last = columns.At(columns.Count() - 1);
+    const int64_t lineEnd = int64_t { last->X } + ColumnWidth(*last);
+    if (lineEnd - rememberedX - HalfWidthWithoutConnector(c, rememberedText) < 2 * int64_t { ContextTextWidth(c, "-") })
+        return false;
+    DrawLyricConnector(c, rememberedX, rememberedText, kind, ownY, "", SafeCoord(lineEnd));
+    return true;
 }
 
 } // namespace mvd

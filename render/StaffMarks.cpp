@@ -83,7 +83,8 @@ void DrawStaffLines(TDrawContext c, int32_t x1, int32_t y, int style, int32_t x2
             pieces.emplace_back(SafeCoord(x2 - w / 4 - gw), y);
         }
     }
-    DrawJoinedPieces(c, pieces, GlyphText(glyph));
+    // Pages rendered for output on a vector device get whole lines.
+    DrawJoinedPieces(c, pieces, GlyphText(glyph), ViewState.RenderingOutput);
     if (style == 8 || style == 9) {
         const TPenGuard pen(c, StaffStep / 5, NotationColour, Qt::SolidLine);
         const int32_t ly = SafeCoord(y + int64_t { style == 8 ? 12 : 16 } * StaffStep);

@@ -317,6 +317,47 @@ TEST_F(StemsAndBeamsTest, TheBuiltInSetTurnsStemsAtTheMiddleLine)
     EXPECT_GT(GetStemLength(lower), 0);
 }
 
+// A layer sounding alone, while the others are silent or hidden, takes the
+// stems of a single voice: a low second voice stems up, not down through
+// the ledger lines below it. A visible rest of the first layer keeps the
+// two-voice rule.
+TEST_F(StemsAndBeamsTest, ALayerSoundingAloneStemsAsASingleVoice)
+{
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    const TFormatSet entry = FormatSetByNumber(Params(), 2);
+    enum class TFirst { Silent, HiddenRest, Rest };
+    struct TCase {
+        const char* Name;
+        std::vector<int> Steps; // of the second layer; two are beamed eighths
+        TFirst First;
+        bool Up;
+    };
+    const std::vector<TCase> cases = {
+        { "low half, first layer silent", { 8 }, TFirst::Silent, true },
+        { "high half, first layer silent", { 25 }, TFirst::Silent, false },
+        { "low half under a hidden rest", { 8 }, TFirst::HiddenRest, true },
+        { "low half under a rest", { 8 }, TFirst::Rest, false },
+        { "low eighths, first layer silent", { 10, 12 }, TFirst::Silent, true },
+        { "low eighths under a rest", { 10, 12 }, TFirst::Rest, false },
+    };
+    for (const TCase& k : cases) {
+        bar->Elements.Clear();
+        if (k.First != TFirst::Silent) {
+            TScoreElement* rest = AddElement(bar, KindRest, 1, 3);
+            SetInvisible(rest, k.First == TFirst::HiddenRest);
+        }
+        std::vector<TScoreElement*> notes;
+        for (size_t i = 0; i < k.Steps.size(); ++i) {
+            const bool beamed = k.Steps.size() > 1;
+            notes.push_back(Note(k.Steps[i], 1 + 16.0 * static_cast<double>(i), beamed ? 5 : 3, 0, 1));
+            SetBeamState(notes.back(), 1);
+        }
+        FormatBar(bar, entry);
+        for (TScoreElement* n : notes)
+            EXPECT_EQ(GetStemLength(n) < 0, k.Up) << k.Name;
+    }
+}
+
 // A grace note at the position of the first note of a beamed group forms
 // a chord of its own: the main notes keep their beams and stems however
 // the grace note is formatted.

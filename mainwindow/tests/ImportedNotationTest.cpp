@@ -255,6 +255,31 @@ std::pair<double, double> SlurSpanY(const TInk& slur, double left, double right)
     return { top, bottom };
 }
 
+// The y of each five-line staff's bottom line on an output page, where a
+// staff line is drawn as a thin box: the middles of the boxes, rows of one
+// line merged, taken five at a time.
+std::vector<int> StaffBottoms(const QStringList& lines)
+{
+    static const QRegularExpression pattern(QStringLiteral("^rect (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) "));
+    std::vector<int> middles;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = pattern.match(line);
+        const int w = m.hasMatch() ? m.captured(3).toInt() - m.captured(1).toInt() : 0;
+        const int h = m.hasMatch() ? m.captured(4).toInt() - m.captured(2).toInt() : 0;
+        if (h >= 0 && w > 20 * std::max(h, 1))
+            middles.push_back((m.captured(2).toInt() + m.captured(4).toInt()) / 2);
+    }
+    std::sort(middles.begin(), middles.end());
+    std::vector<int> rows;
+    for (const int y : middles)
+        if (rows.empty() || y - rows.back() > 2)
+            rows.push_back(y);
+    std::vector<int> bottoms;
+    for (size_t i = 4; i < rows.size(); i += 5)
+        bottoms.push_back(rows[i]);
+    return bottoms;
+}
+
 TEST_F(ImportedNotationTest, MetreChangesAreDrawnAtTheirBarWithTheSignsTheFileNames)
 {
     struct TCase {
@@ -420,8 +445,13 @@ TEST_F(ImportedNotationTest, ArticulationStandsAtItsNote)
             const auto heads = WithText(texts, "#207");
             ASSERT_EQ(marks.size(), 1u);
             ASSERT_FALSE(heads.empty());
-            // Within a few staff steps of the head, over or under it.
-            const int step = std::abs(heads.front().Y - WithText(texts, "#61").front().Y) / 4 + 1;
+            // Within a few staff steps of the head, over or under it. The
+            // screen draws staff lines as glyphs, output pages as boxes.
+            const auto glyphLines = WithText(texts, "#61");
+            const std::vector<int> boxBottoms = StaffBottoms(lines);
+            ASSERT_TRUE(!glyphLines.empty() || !boxBottoms.empty());
+            const int bottom = glyphLines.empty() ? boxBottoms.front() : glyphLines.front().Y;
+            const int step = std::abs(heads.front().Y - bottom) / 4 + 1;
             EXPECT_LT(std::abs(marks.front().X - heads.front().X), 3 * step);
             EXPECT_LT(std::abs(marks.front().Y - heads.front().Y), 8 * step);
             EXPECT_NE(marks.front().Y, heads.front().Y);
@@ -491,10 +521,13 @@ TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
         ASSERT_EQ(la.size(), 1u);
         EXPECT_GT(la.front().Y, veil.front().Y); // the second verse below the first
         EXPECT_EQ(chen.front().Y, veil.front().Y);
+        // One hyphen, or on a wide page line several, between the syllables.
         const auto hyphens = WithText(texts, "-");
-        ASSERT_EQ(hyphens.size(), 1u);
-        EXPECT_GT(hyphens.front().X, veil.front().X);
-        EXPECT_LT(hyphens.front().X, chen.front().X);
+        ASSERT_FALSE(hyphens.empty());
+        for (const TDrawnText& hyphen : hyphens) {
+            EXPECT_GT(hyphen.X, veil.front().X);
+            EXPECT_LT(hyphen.X, chen.front().X);
+        }
         const auto longs = WithText(texts, "long");
         ASSERT_EQ(longs.size(), 1u);
         const auto line = WithText(texts, "_");
@@ -565,16 +598,13 @@ TEST_F(ImportedNotationTest, ManyVersesPushTheStaffBelowDown)
         + attributes + Note("C", 4, 4, "whole", lyrics) + "</measure></part><part id=\"P2\"><measure number=\"1\">"
         + attributes + Note("A", 5, 4, "whole") + "</measure></part></score-partwise>";
     ASSERT_TRUE(Open(xml));
-    const std::vector<TDrawnText> texts = Texts(FirstPage());
+    const QStringList page = FirstPage();
+    const std::vector<TDrawnText> texts = Texts(page);
     const auto lowest = WithText(texts, "Vers6");
     ASSERT_EQ(lowest.size(), 1u);
-    // Staff lines are drawn on each staff's bottom line; the metre's two
-    // digits stand four steps apart.
-    std::vector<int> bottoms;
-    for (const TDrawnText& t : WithText(texts, "#61"))
-        bottoms.push_back(t.Y);
-    std::sort(bottoms.begin(), bottoms.end());
-    bottoms.erase(std::unique(bottoms.begin(), bottoms.end()), bottoms.end());
+    // The staves' bottom lines; the metre's two digits stand four steps
+    // apart.
+    const std::vector<int> bottoms = StaffBottoms(page);
     ASSERT_EQ(bottoms.size(), 2u);
     const auto digits = WithText(texts, "#52");
     ASSERT_GE(digits.size(), 2u);

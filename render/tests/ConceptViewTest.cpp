@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -486,20 +488,29 @@ TEST_F(ConceptViewTest, BellowsLinesMarkWhereTheyStartAndEndWithTicks)
     }
 }
 
-// The records of a page line of the given bar entries on the concept sheet.
-QStringList RecordedPageLine(TScoreViewContext& view, TWork& work, const std::vector<TBarEntry>& entries)
+// A page line of the given bar entries on the concept sheet, drawn on a
+// painter's device.
+void DrawPageLine(TScoreViewContext& view, TWork& work, const std::vector<TBarEntry>& entries, QPainter& painter)
 {
     TBarColumnList line;
     BuildBarColumns(view, 0, 0, INT64_MAX, static_cast<int32_t>(entries.size()) - 1, &entries,
         &work.ConceptSystemDef, line, nullptr);
-    TRecordingDevice device(8000, 2000);
-    TCanvas canvas(device);
+    TCanvas canvas(painter);
     TDrawContext c;
     InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
     BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
     DrawBarColumnLine(view, c, 0, nullptr, line, TModelClip { 0, 0, 1 << 28, 1 << 28 }, 0, 0);
     EndScoreDraw(c);
     FreeBarColumns(view, line);
+}
+
+// The records of such a line.
+QStringList RecordedPageLine(TScoreViewContext& view, TWork& work, const std::vector<TBarEntry>& entries)
+{
+    TRecordingDevice device(8000, 2000);
+    QPainter painter(&device);
+    DrawPageLine(view, work, entries, painter);
+    painter.end();
     return device.Lines();
 }
 
@@ -664,6 +675,170 @@ TEST_F(ConceptViewTest, PageColumnsCentreALoneNoteAndShowTheEndOfTheLastBarTheyC
     clef = AddViewSymbol(GetBar(0, 2), EndOfBarPosition, KindClefChange, 0);
     SetElementByte(clef, 6, 2);
     EXPECT_TRUE(Differing(RecordedPageLine(view, work, entries), plain).isEmpty());
+}
+
+// The music glyphs of records, as (code, x, y).
+struct TRecordedGlyph {
+    QString Code;
+    int X = 0;
+    int Y = 0;
+    bool operator==(const TRecordedGlyph&) const = default;
+    friend void PrintTo(const TRecordedGlyph& g, std::ostream* out)
+    {
+        *out << g.Code.toStdString() << '@' << g.X << ',' << g.Y;
+    }
+};
+
+std::vector<TRecordedGlyph> RecordedGlyphs(const QStringList& lines)
+{
+    std::vector<TRecordedGlyph> glyphs;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("text ")))
+            continue;
+        const QString at = line.section(u' ', 1, 1);
+        glyphs.push_back({ line.section(QStringLiteral(": "), 1).section(u' ', 0, 0), at.section(u',', 0, 0).toInt(),
+            at.section(u',', 1, 1).toInt() });
+    }
+    return glyphs;
+}
+
+TEST_F(ConceptViewTest, ATablatureStaffsBarlinesAndBellowsLineStayInItsSystem)
+{
+    // A Club-model staff: its bass line 12 steps under the bottom line, a
+    // bellows line on it under the second bar's first note.
+    BuildQuarterBars(work, 3);
+    view.ZoomNum = view.ZoomDen = 1;
+    Cursor.CurrentLayout = 0;
+    for (int b = 0; b < 3; ++b)
+        GetBar(0, b)->Header.StaffLines = 8;
+    AddViewSymbol(GetBar(0, 1), 1, KindBellowsLine, 4);
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 1, 0, {} }, { 0, 2, 0, 1, 0, {} } };
+    QImage image(4000, 1800, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        DrawPageLine(view, work, entries, painter);
+    }
+    TBarColumnList line;
+    BuildBarColumns(view, 0, 0, INT64_MAX, 2, &entries, &work.ConceptSystemDef, line, nullptr);
+    const int staffY = 560; // staff distance 700 tenths
+    const int bassLine = staffY + 12 * 20;
+    // Between the staff and its bass line only the barlines stand; none
+    // reaches on below the bass line.
+    int barlines = 0;
+    for (int x = line.At(0)->X; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, staffY + 120)) >= 128)
+            continue;
+        ++barlines;
+        EXPECT_GT(DarkPixels(image, x, staffY - 160, staffY), 150) << x;
+        EXPECT_EQ(DarkPixels(image, x, bassLine + 10, image.height()), 0) << x;
+    }
+    EXPECT_GT(barlines, 0);
+    EXPECT_EQ(DarkPixels(image, line.At(1)->X + ColumnWidth(*line.At(1)) / 2, bassLine - 8, bassLine + 8) > 0, true);
+    FreeBarColumns(view, line);
+}
+
+TEST_F(ConceptViewTest, MensuralBarlinesStandOnlyBetweenTheStaves)
+{
+    BuildQuarterBars(work, 2, 2);
+    for (int v = 0; v < 2; ++v)
+        for (int b = 0; b < 2; ++b)
+            GetBar(v, b)->Elements.Clear(); // nothing but barlines crosses the staves
+    view.ZoomNum = view.ZoomDen = 1;
+    Cursor.CurrentLayout = 0;
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} }, { 0, 1, 0, 1, 0, {} } };
+    // Barlines by their x: dark between the staves' lines (y 540 and
+    // 1100) and in the gap between the staves (y 840).
+    const auto barlines = [&](int form) {
+        work.ConceptSystemDef.BarLineForm = static_cast<uint8_t>(form);
+        QImage image(3000, 1400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            DrawPageLine(view, work, entries, painter);
+        }
+        std::vector<std::array<bool, 3>> found;
+        for (int x = view.LineStartX + 5; x < image.width(); ++x) {
+            const std::array<bool, 3> dark { qGray(image.pixel(x, 540)) < 128, qGray(image.pixel(x, 840)) < 128,
+                qGray(image.pixel(x, 1100)) < 128 };
+            if (dark[0] || dark[1] || dark[2])
+                found.push_back(dark);
+        }
+        return found;
+    };
+    for (const auto& dark : barlines(1)) {
+        EXPECT_FALSE(dark[0]);
+        EXPECT_TRUE(dark[1]);
+        EXPECT_FALSE(dark[2]);
+    }
+    EXPECT_FALSE(barlines(1).empty());
+    // The classic form draws them on the staves, not between them.
+    for (const auto& dark : barlines(0))
+        EXPECT_FALSE(dark[1]);
+}
+
+TEST_F(ConceptViewTest, APartsBraceStandsLeftOfItsGroupsBracket)
+{
+    BuildQuarterBars(work, 1, 3);
+    view.ZoomNum = view.ZoomDen = 1;
+    Cursor.CurrentLayout = 0;
+    const std::vector<TBarEntry> entries = { { 0, 0, 0, 1, 0, {} } };
+    constexpr int NoBracket = INT_MIN;
+    TSystemZeilenListe& staves = work.ConceptSystemDef.Staves;
+    // A brace over the lower two staves, alone and inside a bracket over
+    // all three, and inside the sheet's bracket over the whole system.
+    staves[1]->Flags[1] = 1;
+    staves[2]->Flags[1] = 2;
+    const auto braceRight = [&] { return PolygonXRange(RecordedPageLine(view, work, entries)).second; };
+    const auto bracketX = [&] {
+        const auto glyphs = RecordedGlyphs(RecordedPageLine(view, work, entries));
+        const auto top = std::find_if(glyphs.begin(), glyphs.end(), [](const TRecordedGlyph& g) { return g.Code == "#194"; });
+        return top == glyphs.end() ? NoBracket : top->X;
+    };
+    const double alone = braceRight();
+    EXPECT_EQ(bracketX(), NoBracket);
+    staves[0]->Flags[0] = 1;
+    staves[2]->Flags[0] = 2;
+    ASSERT_NE(bracketX(), NoBracket);
+    EXPECT_LT(braceRight(), bracketX());
+    EXPECT_LT(braceRight(), alone);
+    staves[0]->Flags[0] = staves[2]->Flags[0] = 0;
+    work.ConceptSystemDef.SettingBytesA[1] = 3;
+    ASSERT_NE(bracketX(), NoBracket);
+    EXPECT_LT(braceRight(), bracketX());
+    // A bracket over other staves leaves the brace where it was.
+    work.ConceptSystemDef.SettingBytesA[1] = 0;
+    staves[0]->Flags[0] = 3;
+    EXPECT_EQ(braceRight(), alone);
+}
+
+TEST_F(ConceptViewTest, AStaffPastTheEndOfItsVoiceKeepsItsClefAndKey)
+{
+    BuildQuarterBars(work, 4, 2);
+    view.ZoomNum = view.ZoomDen = 1;
+    Cursor.CurrentLayout = 0;
+    // The lower voice ends after its second bar, in the bass clef with
+    // three sharps.
+    TVoice* lower = work.VoiceList[1];
+    while (lower->Bars.Count() > 2)
+        lower->Bars.Extract(lower->Bars.Count() - 1).reset();
+    for (int b = 0; b < 2; ++b) {
+        GetBar(1, b)->Header.Clef = 1;
+        GetBar(1, b)->Header.Key = 11;
+    }
+    work.ConceptSystemDef.ClefAtLineStart = 1;
+    work.ConceptSystemDef.KeyAtLineStart = 1;
+    // The lower staff's signs at its line start, below the upper staff.
+    const auto lowerStart = [&](int bar) {
+        const std::vector<TBarEntry> entries = { { 0, static_cast<int16_t>(bar), 0, 1, 0, {} } };
+        std::vector<TRecordedGlyph> glyphs = RecordedGlyphs(RecordedPageLine(view, work, entries));
+        std::erase_if(glyphs, [&](const TRecordedGlyph& g) { return g.Y < 840 || g.X >= view.LineStartX; });
+        return glyphs;
+    };
+    const std::vector<TRecordedGlyph> last = lowerStart(1);
+    ASSERT_FALSE(last.empty());
+    EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const TRecordedGlyph& g) { return g.Code == "#63"; }));
+    EXPECT_EQ(lowerStart(3), last);
 }
 
 TEST_F(ConceptViewTest, PageMarksStandOnlyOnASystemLine)

@@ -82,13 +82,13 @@ TEST_F(LyricConnectorsTest, ConnectorsByTheSyllablesEnding)
         bool inLine;
     };
     const std::vector<Case> cases = {
-        { "hyphen", { { "Al-", 0 }, { "le", 40 * h } }, 1, QStringLiteral("-"), false },
-        { "hyphen from the first", { { "Al-", 0 }, { "le", 40 * h, 1, false } }, 0, QString(), true },
+        { "hyphen", { { "Al-", 0 }, { "le", 8 * h } }, 1, QStringLiteral("-"), false },
+        { "hyphen from the first", { { "Al-", 0 }, { "le", 8 * h, 1, false } }, 0, QString(), true },
         { "spaced, narrow gap", { { "mei--", 0 }, { "ne", gap(4) } }, 1, QString(), false },
         { "spaced, wide gap", { { "mei--", 0 }, { "ne", gap(12) } }, 1, QStringLiteral("--"), false },
         { "extender", { { "Ent_", 0 }, { "_", 30 * h } }, 1, QStringLiteral("_"), false },
         { "letter after underscore", { { "Ent_", 0 }, { "x", 30 * h } }, 0, QString(), true },
-        { "verses 1, 2, 1", { { "a-", 0 }, { "b", 20 * h, 2 }, { "c", 40 * h } }, 2, QStringLiteral("-"), false },
+        { "verses 1, 2, 1", { { "a-", 0 }, { "b", 4 * h, 2 }, { "c", 8 * h } }, 2, QStringLiteral("-"), false },
     };
     for (const Case& k : cases) {
         bar->Elements.Clear();
@@ -101,11 +101,52 @@ TEST_F(LyricConnectorsTest, ConnectorsByTheSyllablesEnding)
             EXPECT_EQ(drawn, k.expected) << k.name;
         EXPECT_EQ(inLine, k.inLine) << k.name;
     }
-    // A syllable whose next one lies in the next line has none to join.
+    // A syllable whose next one lies in the next line, with no room before
+    // the line's end, keeps its own hyphen.
     bar->Elements.Clear();
     bar->TextLines.clear();
     Lay({ { "Ende-", 0 } });
     EXPECT_FALSE(Connect(0).second);
+}
+
+// Over a long melisma hyphens repeat, each in the middle of its equal share
+// of the gap between the syllables; into the next line they run on to the
+// line's end.
+TEST_F(LyricConnectorsTest, HyphensOverALongMelismaRepeatCentredInTheGap)
+{
+    const int32_t h = HeadShift;
+    canvas->SetFontName(QStringLiteral("Arial"));
+    canvas->SetFontHeight(-80);
+    const int32_t dash = ContextTextWidth(c, "-");
+    // The x each hyphen is centred on, and where the gap runs.
+    const auto centres = [&](const std::vector<TGlyphAt>& texts) {
+        std::vector<double> xs;
+        for (const TGlyphAt& t : texts)
+            if (t.Codes == QStringLiteral("-"))
+                xs.push_back(t.X + dash / 2.0);
+        return xs;
+    };
+    const auto checkEven = [&](const std::vector<double>& xs, double a, double b, const char* name) {
+        ASSERT_GE(xs.size(), 2u) << name;
+        const double share = (b - a) / static_cast<double>(xs.size());
+        EXPECT_NEAR(share, 5.0 * h, 2.5 * h) << name;
+        for (size_t i = 0; i < xs.size(); ++i)
+            EXPECT_NEAR(xs[i], a + share * (static_cast<double>(i) + 0.5), 2 + dash / 2.0) << name << " " << i;
+    };
+    const int32_t centreShift = h / 2; // anchors stand at the head's middle
+    Lay({ { "Al-", 0 }, { "le", 40 * h } });
+    const auto [drawn, inLine] = Connect(1);
+    EXPECT_TRUE(!inLine);
+    checkEven(centres(Texts()), centreShift + ContextTextWidth(c, "Al") / 2,
+        centreShift + 40 * h - ContextTextWidth(c, "le") / 2, "in the line");
+
+    bar->Elements.Clear();
+    bar->TextLines.clear();
+    Lay({ { "Ne-", 0 } });
+    columns.At(0)->Spacing.FixedSum = 30 * h / static_cast<int32_t>(FixedSpaceUnit);
+    const int32_t lineEnd = ColumnWidth(*columns.At(0));
+    EXPECT_TRUE(Connect(0).second);
+    checkEven(centres(Texts()), centreShift + ContextTextWidth(c, "Ne") / 2, lineEnd, "to the line's end");
 }
 
 TEST_F(LyricConnectorsTest, DegenerateWidthsDrawNothing)

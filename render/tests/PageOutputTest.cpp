@@ -15,6 +15,7 @@
 
 #include "PageLayouts.h"
 #include "QtTestApp.h"
+#include "ViewWorks.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,11 +27,13 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <sstream>
@@ -410,6 +413,92 @@ TEST_F(PageOutputTest, PdfPagesFontsAndTextsReadByPoppler)
 
 // Two breaks in a row leave a blank page with its own number; the page
 // after it keeps its content instead of moving up into the gap.
+// A layout "Eine Zeile" of one page with one system line of a staff of
+// two bars, made the layout to print.
+void AddOneStaffLayout(TWork& work)
+{
+    TVoice* voice = AddViewVoice(work, "Fl\xF6te");
+    for (int b = 0; b < 2; ++b)
+        AddViewNote(AddViewBar(voice), 1, 2, 18);
+    AddPageLayout(work, "Eine Zeile", 1);
+    TLayout& layout = *work.LayoutList.Get(work.LayoutList.Count() - 1);
+    auto sheet = CreateItemSystemDef();
+    AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
+    sheet->Id = 1;
+    AddLayoutItem(layout, ItemSheetUse, std::move(sheet));
+    TSystemLine line;
+    line.LineEnd = 10;
+    for (int16_t b = 0; b < 2; ++b)
+        line.BarEntries.push_back({ 1, b, 40, 0, 0, {} });
+    line.BarEntryCount = 2;
+    AddLayoutItem(layout, ItemSystemLine, std::move(line));
+    Cursor.CurrentLayout = Cursor.LastLayout = work.LayoutList.Count() - 1;
+    Cursor.aktzeile = 0;
+}
+
+// Staff lines stand as glyph pieces on the screen; on a page for output
+// each line of a bar is one filled box, and a PDF holds it as one path.
+TEST_F(PageOutputTest, StaffLinesLeaveAsWholeLinesOnVectorPages)
+{
+    AddOneStaffLayout(work);
+    TRecordingPageTarget target(1);
+    TCanvas canvas(target.Painter());
+    TDrawContext c;
+    InitDrawContext(c, &canvas, 1000, 1000);
+    view.ZoomDen = view.ZoomNum = 1000;
+    target.BeginDocument();
+    RenderPages(view, c, QRect(0, 0, 30000, 30000), 1, 1, target);
+    target.EndDocument();
+    ASSERT_EQ(target.Pages.size(), 1u);
+    const QStringList& lines = target.Pages[0].Lines;
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral(": #61 ")));
+    int thinBoxes = 0;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("rect ")))
+            continue;
+        const QString a = line.section(u' ', 1, 1), b = line.section(u' ', 2, 2);
+        const int w = b.section(u',', 0, 0).toInt() - a.section(u',', 0, 0).toInt();
+        const int h = b.section(u',', 1, 1).toInt() - a.section(u',', 1, 1).toInt();
+        thinBoxes += w > 100 && h > 0 && h * 20 < w;
+    }
+    EXPECT_GE(thinBoxes, 10) << lines.join(u'\n').toStdString(); // five lines, two bars
+
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QString pdf = PrintPdf(PrintDialogDefaults());
+    const QString svg = dir.filePath(QStringLiteral("page.svg"));
+    RunTool(QStringLiteral("pdftocairo"), { QStringLiteral("-svg"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), pdf, svg });
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    // The page's own paths, after the glyph definitions: a staff line is a
+    // long thin box, where glyph pieces would be uses of a glyph.
+    text = text.mid(text.lastIndexOf(QStringLiteral("</defs>")));
+    int pdfLines = 0;
+    const QRegularExpression path(QStringLiteral("<path[^>]* d=\"([^\"]*)\""));
+    const QRegularExpression point(QStringLiteral("[ML] ([-0-9.]+) ([-0-9.]+)"));
+    for (auto m = path.globalMatch(text); m.hasNext();) {
+        const QString d = m.next().captured(1);
+        if (d.contains(u'C'))
+            continue;
+        QList<double> xs, ys;
+        for (auto p = point.globalMatch(d); p.hasNext();) {
+            const auto at = p.next();
+            xs.append(at.captured(1).toDouble());
+            ys.append(at.captured(2).toDouble());
+        }
+        if (xs.size() < 4)
+            continue;
+        const auto [left, right] = std::minmax_element(xs.begin(), xs.end());
+        const auto [top, bottom] = std::minmax_element(ys.begin(), ys.end());
+        const bool box = std::all_of(xs.begin(), xs.end(), [&](double x) { return x == *left || x == *right; })
+            && std::all_of(ys.begin(), ys.end(), [&](double y) { return y == *top || y == *bottom; });
+        pdfLines += box && *bottom > *top && *right - *left > 10 * (*bottom - *top);
+    }
+    EXPECT_GE(pdfLines, 10);
+}
+
 TEST_F(PageOutputTest, ABlankPageStaysBlankAndTheNextKeepsItsContent)
 {
     if (!HavePoppler())
