@@ -259,6 +259,15 @@ bool MovedKeyFits(int keyByte, TStepShift shift)
     return !failed && std::abs(key) <= MostAccidentalsOfAKey;
 }
 
+// The same move in semitones over one letter more (letters +1) or less
+// (-1): the enharmonic spelling of its target.
+TStepShift RespeltShift(TStepShift shift, int letters)
+{
+    const int semitones = (shift.Steps < 0 ? -1 : 1) * (2 * std::abs(shift.Steps) - shift.HalfSteps);
+    const int steps = shift.Steps + letters;
+    return { steps, 2 * std::abs(steps) - (steps < 0 ? -1 : 1) * semitones };
+}
+
 // A source bar made ready for writing: its copy and what the writing needs.
 struct TPreparedBar {
     std::unique_ptr<TBar> Copy;
@@ -688,11 +697,26 @@ void TransposeBar(TBar* bar, int key, int direction, int clef, int mask)
     } else if (s < 0) {
         s += 7;
     }
-    const TStepShift shift = ShiftBetweenTonics(key, transpositionKey, s);
+    TStepShift shift = ShiftBetweenTonics(key, transpositionKey, s);
 
     const int oldKey = bar->Header.Key - 8;
     bool failed = false;
-    const int newKey = KeyForInterval(oldKey, shift.Steps, shift.HalfSteps, failed) - 8;
+    int newKey = KeyForInterval(oldKey, shift.Steps, shift.HalfSteps, failed) - 8;
+    // A key beyond seven sharps or flats has no key signature: the bar
+    // sounds in the key of the same tones spelt the other way (G sharp
+    // major as A flat major), its notes one letter further on for every
+    // twelve fifths.
+    const int moved = oldKey + transpositionKey - key;
+    if (std::abs(moved) > MostAccidentalsOfAKey) {
+        const int twelves = moved > 0 ? (moved + 5) / 12 : -((5 - moved) / 12);
+        const TStepShift respelt = RespeltShift(shift, twelves);
+        bool respeltFailed = false;
+        const int other = KeyForInterval(oldKey, respelt.Steps, respelt.HalfSteps, respeltFailed) - 8;
+        if (!respeltFailed && other == moved - 12 * twelves) {
+            shift = respelt;
+            newKey = other;
+        }
+    }
     if (mask & ContentNotes)
         bar->Header.Key = static_cast<uint8_t>(newKey + 8);
 

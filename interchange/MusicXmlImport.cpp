@@ -378,6 +378,7 @@ private:
         m_accidentals.assign(part.Staves.size(), {});
         m_marks.BeginPart(part.Staves);
         m_measureIndex = -1;
+        m_endingStart = -1;
         for (pugi::xml_node measure : node.children("measure")) {
             if (part.Staves[0]->Bars.Count() >= MaxBars)
                 Fail();
@@ -750,6 +751,7 @@ private:
         bool repeat = false;
         bool voltaStart = false;
         bool voltaStop = false;
+        bool discontinued = false;
         std::string label;
         bool hasLabel = false;
         for (pugi::xml_node c : node.children()) {
@@ -771,8 +773,16 @@ private:
                 voltaStart = voltaStart || type == "start";
                 // A discontinued ending stays open: it ends without a hook.
                 voltaStop = voltaStop || type == "stop";
+                discontinued = discontinued || type == "discontinue";
             }
         }
+        // The bars between an ending's first and last bar carry its line.
+        if ((voltaStop || discontinued) && m_endingStart >= 0)
+            CarryEnding(part, discontinued && !voltaStop);
+        if (voltaStart)
+            m_endingStart = part.Staves[0]->Bars.Count() - 1;
+        else if (voltaStop || discontinued)
+            m_endingStart = -1;
         int code;
         if (atEnd) {
             code = style == "none"                ? 0
@@ -812,6 +822,24 @@ private:
             if (voltaStop)
                 h.Volta |= 4;
             h.VoltaHookHeight = 10;
+        }
+    }
+
+    // Every bar after the ending's first one and before the measure read
+    // now takes the ending's line without label or hook; a discontinued
+    // ending's last bar takes it too.
+    void CarryEnding(const TPart& part, bool throughThisBar)
+    {
+        for (TVoice* voice : part.Staves) {
+            const int last = voice->Bars.Count() - (throughThisBar ? 1 : 2);
+            for (int b = m_endingStart + 1; b <= last; ++b) {
+                TBarHeader& h = voice->Bars[b]->Header;
+                if (h.Volta != 0)
+                    continue;
+                h.Volta = 2;
+                h.VoltaHeight = m_params.VoltaHeight();
+                h.VoltaHookHeight = 10;
+            }
         }
     }
 
@@ -1518,6 +1546,8 @@ private:
     TParameterSet& m_params;
     TMusicXmlMarks m_marks;
     int m_measureIndex = 0;
+    // The bar index where the part's open ending starts; -1 when none is open.
+    int m_endingStart = -1;
     std::set<std::pair<int, int>> m_countedBarlines;
     std::map<std::string, std::vector<TPart>> m_parts;
     // The first voice of every score-part, in the order of the part list.

@@ -114,6 +114,7 @@ void Tgrundwindow::Neu2Click()
         Tstimmenparamform form(header, verses, work, v, CategoryList, this);
         form.LoadDefaultColours = true;
         form.WizardStep = 2;
+        form.HideShownVoices = work.Header.ReservedByte == 1;
         form.FormShow();
         if (form.exec() != mrOk) {
             Undo();
@@ -127,6 +128,7 @@ void Tgrundwindow::Neu2Click()
         voice->Header = header;
         voice->Verses = verses;
         hideOthers = form.Crestausblenden->isChecked();
+        work.Header.ReservedByte = hideOthers ? 1 : 0;
     }
     Cursor.Stiak = previous;
     Modes.NoUpdate = false;

@@ -60,6 +60,7 @@ void Tgrundwindow::Schriften_ActnExecute()
 void Tgrundwindow::einstellungenactnExecute()
 {
     TEinstellungenForm form(Settings, CurrentWork().Header, this);
+    form.ToolbarsReset = [this] { RestoreToolbarPositions(); };
     form.FormShow();
     if (form.exec() == mrOk) {
         RestoreToolbarPositions();
@@ -112,8 +113,12 @@ TPageResult Tgrundwindow::ShowNewWorkPage(int page, TNewWorkPageData& data)
         std::vector<std::string> scratch;
         Tstimmenparamform form(*data.VoiceHeader, voice ? voice->Verses : scratch, work, Cursor.Stiak, CategoryList, this);
         form.WizardStep = 1;
+        form.HideShownVoices = work.Header.ReservedByte == 1;
         form.FormShow();
-        return PageResult(form.exec());
+        const TPageResult result = PageResult(form.exec());
+        if (result == TPageResult::Ok)
+            work.Header.ReservedByte = form.Crestausblenden->isChecked() ? 1 : 0;
+        return result;
     }
     case 4: {
         if (!data.BarHeader)

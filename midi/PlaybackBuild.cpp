@@ -119,7 +119,8 @@ namespace {
         void BuildBar(int v, bool tieIntoNext);
         void CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd);
         bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v, const THeldAccidentals* held,
-            int soundingKey);
+            TPlaybackNote& note);
+        void ReleaseTie(const TPlaybackNote& note);
         void ApplyBeatPosition(int v);
         void WriteNotes(TBar* referenceBar);
         void WriteNote(TPlaybackNote& note, TPlayedVoice& pv, TBar* bar);
@@ -265,8 +266,9 @@ namespace {
     // A continuation in the same bar sounds under the accidentals held at
     // its start, so a tied note after a written sharp is no new note.
     bool TPlaybackBuilder::FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v,
-        const THeldAccidentals* held, int soundingKey)
+        const THeldAccidentals* held, TPlaybackNote& tied)
     {
+        const int soundingKey = tied.SoundingKey;
         TScoreElement* note = bar->Elements[index];
         const double position = GetElementPosition(note);
         const double end = position + GetElementDuration(note);
@@ -291,6 +293,8 @@ namespace {
                         || GetElementPosition(target) > end + 0.005)
                         return false;
                     Ties.insert({ { voice, v, target->Id }, soundingKey });
+                    tied.TieBar = v;
+                    tied.TieElementId = target->Id;
                     return true;
                 }
                 return false;
@@ -323,6 +327,8 @@ namespace {
                     if (GetNoteMidiKey(next, voice, j, nullptr) != modelKey)
                         return false;
                     Ties.insert({ { voice, v + 1, target->Id }, soundingKey });
+                    tied.TieBar = v + 1;
+                    tied.TieElementId = target->Id;
                     return true;
                 }
                 return false;
@@ -362,8 +368,7 @@ namespace {
             const auto tie = Ties.find({ pv.Index, v, e->Id });
             note.Sounded = tie == Ties.end();
             note.SoundingKey = note.Sounded ? note.Key : tie->second;
-            note.TiedOn
-                = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v, KeepAccidentals ? &held : nullptr, note.SoundingKey);
+            note.TiedOn = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v, KeepAccidentals ? &held : nullptr, note);
             const double duration = GetElementDuration(e);
             note.Length = int(Round(std::min<double>(double(barEnd), note.Position + duration) - note.Position));
             // A note at or behind the bar's stored end sounds as written
@@ -422,8 +427,11 @@ namespace {
             if (DirectiveAppliesTo(d, bar, note.ElementId))
                 ApplyPlaybackDirective(d, target);
         Tick = target.Tick;
-        if (target.NoteTaken)
+        if (target.NoteTaken) {
+            if (note.TiedOn)
+                ReleaseTie(note);
             return;
+        }
         pv.State.ApplyRamp(Tick);
         if (Tick == 0)
             Tick = 1;
@@ -445,6 +453,18 @@ namespace {
         }
         if (!note.TiedOn)
             QueueNoteOff(pv.Track, status, uint8_t(note.SoundingKey), std::min(off, MaxPlaybackTick));
+    }
+
+    // An ornament played in place of a tied note ends its own tones: the
+    // note it was tied to sounds anew instead of only ending a held key.
+    void TPlaybackBuilder::ReleaseTie(const TPlaybackNote& note)
+    {
+        Ties.erase({ note.Voice, note.TieBar, note.TieElementId });
+        for (TPlaybackNote& n : Notes)
+            if (!n.Sounded && n.Voice == note.Voice && n.Bar == note.TieBar && n.ElementId == note.TieElementId) {
+                n.Sounded = true;
+                n.SoundingKey = n.Key;
+            }
     }
 
     void TPlaybackBuilder::WriteNotes(TBar* referenceBar)

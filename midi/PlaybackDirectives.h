@@ -26,6 +26,9 @@ struct TPlaybackNote {
     uint8_t Channel = 0;
     // Continues into a tied note: no note-off.
     bool TiedOn = false;
+    // The note it is tied to: its bar and element id.
+    int TieBar = -1;
+    int32_t TieElementId = 0;
     // False for the tied continuation of an earlier note: no note-on.
     bool Sounded = true;
     // The key that sounds for the note: its own, or the one a tie holds

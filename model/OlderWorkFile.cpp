@@ -610,6 +610,11 @@ void PrepareConceptSheet(TSystemDef& sheet)
         std::fill(first->Sizes.begin(), first->Sizes.begin() + FirstTwelveSizes, uint16_t(100));
         first->CueSize = 60;
         first->Flags[5] = 0;
+        // The concept view starts its first staff at that staff's distance;
+        // the older sheet kept the room above its first staff as the
+        // distance above the system. Without it the converted staff (ten
+        // line heights) stands so high that its top is cut off.
+        first->Distance = std::max(first->Distance, sheet.DistanceAbove);
     }
     ClearSheetOptionBit(sheet);
 }
@@ -893,8 +898,7 @@ bool LoadOlderWork(TWork& work, TMemoryStream& s, int version, bool quiet, const
             ReadFontTableEntry(s, entry);
             header.FontTable.push_back(entry);
         }
-        if (!header.FontTable.empty() && header.FontTable.size() < 13)
-            header.FontTable.push_back(header.FontTable.front());
+        AppendFirstFontEntryCopy(header.FontTable);
         if (!quiet)
             MainWindowHooks().FontTableRead(header);
 

@@ -508,6 +508,22 @@ void ReadFontTableEntry(TMemoryStream& s, TFontTableEntry& entry)
     entry.UseCount = 0; // counted afresh for the loaded work
 }
 
+void AppendFirstFontEntryCopy(std::vector<TFontTableEntry>& table)
+{
+    if (table.empty() || table.size() >= 13)
+        return;
+    // A table that was saved with its copy already ends in it: another one
+    // on every open would grow the table with each save.
+    if (table.size() >= 2) {
+        TMemoryStream first, last;
+        WriteFontTableEntry(first, table.front());
+        WriteFontTableEntry(last, table.back());
+        if (first.Data == last.Data)
+            return;
+    }
+    table.push_back(table.front());
+}
+
 namespace {
 
 // Stored offsets of the parameter set.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace mvd {
 
@@ -53,6 +54,9 @@ void ReadLayoutRecordFront(TMemoryStream& s, TLayout& layout);
 void ReadLayoutRecordMiddle(TMemoryStream& s, TLayout& layout);
 void WriteFontTableEntry(TMemoryStream& s, const TFontTableEntry& entry); // 55 bytes
 void ReadFontTableEntry(TMemoryStream& s, TFontTableEntry& entry);
+// A loaded table of 1 to 12 entries gets a copy of its first entry at its
+// end, unless it ends in one already.
+void AppendFirstFontEntryCopy(std::vector<TFontTableEntry>& table);
 void WriteParameterSet(TMemoryStream& s, const TParameterSet& set, uint8_t conceptDensity,
                        const uint8_t* conceptSheetOptions18); // 2756 bytes
 void ReadParameterSet(TMemoryStream& s, TParameterSet& set);

@@ -882,8 +882,7 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
             entry.UseCount = 0;
             header.FontTable.push_back(entry);
         }
-        if (!header.FontTable.empty() && header.FontTable.size() < 13)
-            header.FontTable.push_back(header.FontTable.front());
+        AppendFirstFontEntryCopy(header.FontTable);
         if (!quiet)
             MainWindowHooks().FontTableRead(header);
 

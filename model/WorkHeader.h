@@ -50,7 +50,7 @@ struct TWorkHeader {
     std::array<uint16_t, 2> HeaderValuesA{};
     std::array<uint8_t, 3> HeaderBytesB{};
     uint8_t RememberDialogPages = 0; // the program setting as stored with the work
-    uint8_t ReservedByte = 0;
+    uint8_t ReservedByte = 0; // 1: a new voice hides the voices shown so far in the concept view
     std::array<uint8_t, 100> Reserved100{};
     uint8_t AccidentalsRestOfBar = 0;
     int32_t ReservedLong1 = 0;

@@ -440,7 +440,7 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
     case KindChordSymbol: {
         const TSystemDef* sheet = ViewState.CursorSystemDef;
         const TSheetOptions options = sheet ? sheet->SheetOptions : TSheetOptions {};
-        if (!(options[11] & 0x10)) {
+        if (!(options[12] & 0x10)) {
             TChordSymbolFields fields;
             UnpackChordSymbol(e, fields);
             DrawChordSymbol(c, x + HeadShift / 2, y, colour, RoundTo32(scale), options, fields);

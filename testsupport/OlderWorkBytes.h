@@ -228,6 +228,7 @@ struct TOldSheet {
     std::string Name = "Bogen";
     int StaffCountOverride = -1; // the stored count; -1: the staves given
     std::vector<TOldStaff> Staves;
+    int DistanceAbove = 550;
     int RestStaves = 0;
     int BarNumberValue1 = 100;
     int BarNumberValue2 = 200;
@@ -246,7 +247,7 @@ inline void AppendOldSheet(TOldBytes& b, const TOldSheet& s)
     const size_t start = b.Size();
     b.Byte(s.Id);                           // 0 sheet id
     b.ShortString(s.Name, 41);              // 1 name
-    b.SmallInt(550);                        // 42 distance above
+    b.SmallInt(s.DistanceAbove);            // 42 distance above
     b.Byte(s.StaffCountOverride >= 0 ? s.StaffCountOverride : static_cast<int>(s.Staves.size())); // 44 staff count
     b.Byte(s.RestStaves);                   // 45 rest staves
     b.Byte(0);                              // 46 multi-bar rests

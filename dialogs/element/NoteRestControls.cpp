@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -208,12 +209,25 @@ QWidget* TReferencePage::Build(QWidget* parent)
     inner->addWidget(referenzview);
     inner->addWidget(referenzsuchebtn, 0, Qt::AlignLeft);
     layout->addWidget(GReferenz);
+    ShowListFilled(false);
     return page;
+}
+
+// An empty list stands in the button face; one with rows in the colour of
+// a field.
+void TReferencePage::ShowListFilled(bool filled)
+{
+    QPalette palette = referenzview->palette();
+    const QPalette standard = referenzview->style()->standardPalette();
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+        palette.setColor(group, QPalette::Base, standard.color(group, filled ? QPalette::Base : QPalette::Button));
+    referenzview->setPalette(palette);
 }
 
 void TReferencePage::Fill(const TActiveBuffer* selection)
 {
     referenzview->clear();
+    ShowListFilled(false);
     if (!selection || selection->Entries.empty() || !selection->Entries.front().Element)
         return;
     std::vector<TReferenceRecord> found;
@@ -227,6 +241,7 @@ void TReferencePage::Fill(const TActiveBuffer* selection)
         item->setText(2, QString::fromStdString(Cp1252ToUtf8(FormatBeatPosition(r.Element, r.Bar))));
         item->setText(3, QString::number(GetElementLayer(r.Element)));
     }
+    ShowListFilled(referenzview->topLevelItemCount() > 0);
 }
 
 void BindCommonFields(const TCommonFieldControls& c, TActiveBuffer* selection, const TVoice* voice,

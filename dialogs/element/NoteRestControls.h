@@ -93,6 +93,7 @@ struct TReferencePage {
     QTreeWidget* referenzview = nullptr;
     QWidget* Build(QWidget* parent);
     void Fill(const TActiveBuffer* selection);
+    void ShowListFilled(bool filled);
 };
 
 

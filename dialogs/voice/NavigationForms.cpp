@@ -344,6 +344,7 @@ void InstallNavigationDialogHooks()
         TGeheZuStimmeForm form(QApplication::activeWindow());
         form.Mode = deletion ? 1 : 0;
         form.Result = preselected;
+        form.HideShownOption = WorkHeader().ReservedByte;
         form.FormShow();
         if (form.exec() != mrOk || form.Result < 0)
             return TVoiceChoice();

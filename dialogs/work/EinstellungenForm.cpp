@@ -276,6 +276,8 @@ void TEinstellungenForm::BitBtn2Click()
         placement.Left = 0;
         placement.Top = std::min(placement.Top, limit);
     }
+    if (ToolbarsReset)
+        ToolbarsReset();
 }
 
 bool TEinstellungenForm::StoreValues()

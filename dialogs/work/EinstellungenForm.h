@@ -6,6 +6,7 @@
 #include "MvdDialog.h"
 
 #include <array>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -50,6 +51,9 @@ public:
     std::array<QPushButton*, 4> Sbtnebene {};
     QCheckBox* XWebinfo = nullptr;
     QComboBox* CWebinfo = nullptr;
+    // Places the tool bars anew after "Position der Toolbars jetzt
+    // zurücksetzen" changed their stored places, while the dialog is open.
+    std::function<void()> ToolbarsReset;
 
 protected:
     bool StoreValues() override;

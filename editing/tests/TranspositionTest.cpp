@@ -451,6 +451,53 @@ TEST_F(TranspositionTest, EveryNoteMovesByTheIntervalOrTheJobIsRefused)
     EXPECT_GT(refused, 0);
 }
 
+// Sounding a bar for another instrument never lands on a key of eight to
+// ten sharps or flats, which no key signature holds: every bar key with
+// every instrument key and way sounds each note by the same interval, the
+// one between the two instruments, in a key of at most seven signs.
+TEST_F(TranspositionTest, SoundingABarKeepsEveryKeyWithinSevenSigns)
+{
+    // Every letter, with signs against the key on some of them.
+    const std::pair<int, int> written[] = { { 28, 0 }, { 29, 1 }, { 30, 0 }, { 31, -1 }, { 32, 0 }, { 33, 0 },
+        { 34, 1 }, { 35, 0 } };
+    int spelt = 0;
+    for (int key = -7; key <= 7; ++key)
+        for (int instrument = -7; instrument <= 7; ++instrument)
+            for (const int direction : { -1, 0, 8 })
+                for (const int target : { 0, -2, 3 }) {
+                    bar->Elements.Clear();
+                    bar->Header.Clef = 0;
+                    bar->Header.Key = static_cast<uint8_t>(key + 8);
+                    bar->Header.TranspositionKey = static_cast<int8_t>(instrument);
+                    double at = 1;
+                    for (const auto& [pitch, deviation] : written) {
+                        TScoreElement* n = AddElement(bar, pitch - 14 + 5, at);
+                        const int alteration = KeyAlteration(pitch, key) + deviation;
+                        if (deviation != 0 && std::abs(alteration) <= 1)
+                            SetAccidental(n, 3 - alteration);
+                        at += 16;
+                    }
+                    const std::vector<TSounding> before = Sounding(bar);
+                    const int fifths = instrument - target;
+                    TransposeBar(bar, target, direction, 0, 224);
+                    std::ostringstream label;
+                    label << "key " << key << ", instrument " << instrument << ", target " << target << ", direction "
+                          << direction;
+                    const int newKey = bar->Header.Key - 8;
+                    EXPECT_LE(std::abs(newKey), 7) << label.str();
+                    EXPECT_EQ(((newKey - key - fifths) % 12 + 12) % 12, 0) << label.str() << ", new key " << newKey;
+                    spelt += std::abs(key + fifths) > 7;
+                    const std::vector<TSounding> after = Sounding(bar);
+                    ASSERT_EQ(after.size(), before.size()) << label.str();
+                    const int moved = after[0].Semitone - before[0].Semitone;
+                    EXPECT_EQ(((moved - 7 * fifths) % 12 + 12) % 12, 0) << label.str() << ", moved " << moved;
+                    EXPECT_LE(std::abs(moved), direction < 0 ? 8 : 12) << label.str();
+                    for (size_t i = 1; i < before.size(); ++i)
+                        EXPECT_EQ(after[i].Semitone - before[i].Semitone, moved) << label.str() << ", note " << i;
+                }
+    EXPECT_GT(spelt, 0);
+}
+
 TEST_F(TranspositionTest, DoubleAccidentalsAskBeforeRespelling)
 {
     TScoreElement* n = AddElement(bar, C + 5, 1);

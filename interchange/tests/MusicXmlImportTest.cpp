@@ -384,6 +384,40 @@ TEST_F(MusicXmlImportTest, OnlyAStoppedEndingGetsItsClosingHook)
     EXPECT_GT(DefaultParameterSet().VoltaHeight(), 0);
 }
 
+// An ending over several bars carries its line through every bar between
+// its first and last one, on every staff of the part; the label and the
+// hooks stay where the file puts them, and the bars after it stay clear.
+TEST_F(MusicXmlImportTest, AnEndingOverSeveralBarsCarriesItsLineThroughEveryBar)
+{
+    const auto ending = [](const char* location, const char* number, const char* type) {
+        return std::string("<barline location=\"") + location + "\"><ending number=\"" + number + "\" type=\"" + type
+            + "\"/></barline>";
+    };
+    // Bars 1-3 the first ending, 4-5 a discontinued second, 6 none, 7-8 a
+    // third that the file never closes.
+    const std::string measures[] = {
+        "<attributes><divisions>1</divisions><staves>2</staves><clef number=\"2\"><sign>F</sign><line>4</line></clef>"
+        "</attributes>" + ending("left", "1", "start"), "",
+        ending("right", "1", "stop"), ending("left", "2", "start"), ending("right", "2", "discontinue"), "",
+        ending("left", "3", "start"), "" };
+    std::string m;
+    for (const std::string& measure : measures)
+        m += "<measure>" + measure + "</measure>";
+    ASSERT_TRUE(Import(Part(m)));
+    ASSERT_EQ(VoiceList().Count(), 2);
+    const uint32_t expected[] = { 1 | 2 | 8, 2, 2 | 4 | 8, 1 | 2 | 16, 2, 0, 1 | 2 | 24, 0 };
+    for (int staff = 0; staff < 2; ++staff) {
+        ASSERT_EQ(VoiceList()[staff]->Bars.Count(), 8);
+        for (int b = 0; b < 8; ++b) {
+            const TBarHeader& h = Bar(staff, b)->Header;
+            EXPECT_EQ(h.Volta, expected[b]) << "staff " << staff << ", bar " << b;
+            EXPECT_EQ(h.VoltaHeight, expected[b] != 0 ? DefaultParameterSet().VoltaHeight() : 0)
+                << "staff " << staff << ", bar " << b;
+            EXPECT_EQ(h.VoltaHookHeight, expected[b] != 0 ? 10 : 0) << "staff " << staff << ", bar " << b;
+        }
+    }
+}
+
 TEST_F(MusicXmlImportTest, TiesPairAcrossBarsAndTheSeventhStillCloses)
 {
     std::string first = "<measure><attributes><divisions>1</divisions></attributes>";

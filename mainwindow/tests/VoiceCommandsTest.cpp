@@ -12,6 +12,7 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "MemoryStream.h"
 #include "MidiFileImportHooks.h"
 #include "MvdDialog.h"
 #include "SideFiles.h"
@@ -19,6 +20,7 @@
 #include "TextCodec.h"
 #include "WorkSaving.h"
 #include "VoiceMetre.h"
+#include "WorkFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,6 +154,42 @@ TEST_F(VoiceCommandsTest, TheNewVoiceWizardAddsAVoiceAndItsStaffAndCancelTakesIt
     EXPECT_EQ(UndoList().Count(), 1);
     EXPECT_TRUE(RedoList().Empty());
     EXPECT_FALSE(Modes.NoUpdate);
+}
+
+// "Bisher dargestellte Stimmen im Konzeptmodus ausblenden" is kept with the
+// work: the next new voice's dialog shows the box as it was left, and the
+// work file carries it.
+TEST_F(VoiceCommandsTest, TheNewVoiceKeepsTheChoiceToHideTheVoicesShownSoFar)
+{
+    Tgrundwindow& w = Start();
+    std::vector<bool> shownChecked;
+    const auto newVoice = [&](bool check) {
+        DialogQueue queue({
+            [&](TMvdDialog& d) {
+                auto* box = d.findChild<QCheckBox*>(QStringLiteral("Crestausblenden"));
+                shownChecked.push_back(box->isChecked());
+                box->setChecked(check);
+                d.OKbtn->click();
+            },
+            [](TMvdDialog& d) { d.OKbtn->click(); },
+        });
+        w.FindAction(QStringLiteral("Stimme_Neu_Actn"))->trigger();
+        EXPECT_TRUE(queue.Done());
+    };
+    newVoice(true);
+    EXPECT_EQ(CurrentWork().Header.ReservedByte, 1);
+    EXPECT_EQ(ConceptSystemDef().Staves.Count(), 1) << "the voices shown so far are hidden";
+    newVoice(false);
+    EXPECT_EQ(CurrentWork().Header.ReservedByte, 0);
+    newVoice(true);
+    EXPECT_EQ(shownChecked, (std::vector<bool> { false, true, false }));
+
+    TMemoryStream stream;
+    WriteWork(CurrentWork(), stream, false);
+    stream.Position = 0;
+    TWork copy;
+    ASSERT_TRUE(LoadWork(copy, stream, true));
+    EXPECT_EQ(copy.Header.ReservedByte, 1);
 }
 
 TEST_F(VoiceCommandsTest, DuplicatingIsOneUndoStep)

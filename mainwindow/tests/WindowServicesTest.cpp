@@ -1,6 +1,12 @@
 // Status panel, tool-bar placement and the manual.
 #include "MainWindowTestSupport.h"
 
+#include "EinstellungenForm.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 namespace mvd {
@@ -42,6 +48,45 @@ TEST_F(WindowServicesTest, AToolBarBelowTheDockLandsInside)
     EXPECT_EQ(ini.ReadString("Start", "Toolbar1", ""), "30," + std::to_string(row));
     EXPECT_EQ(ini.ReadString("Start", "Toolbar2", ""), "0,0");
     EXPECT_EQ(ini.ReadString("Start", "Toolbar3", ""), "7,5");
+}
+
+// "Position der Toolbars jetzt zurücksetzen" moves the bars while the
+// settings dialog is still open, and "Abbrechen" keeps them there.
+TEST_F(WindowServicesTest, TheToolBarResetMovesTheBarsAtOnce)
+{
+    test::WriteText(SettingsFile(),
+        "[Start]\nToolzeilen=2\nToolbar1=30,0\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    Tgrundwindow& w = Start();
+    for (QToolBar* bar : w.Toolbars)
+        bar->hide();
+    w.Toolbars[0]->show();
+    w.RestoreToolbarPositions();
+    ASSERT_EQ(w.Toolbars[0]->pos(), QPoint(30, 0));
+    QPoint whileOpen(-1, -1);
+    QString unexpected;
+    const QDeadlineTimer deadline(20000);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* form = qobject_cast<TEinstellungenForm*>(modal)) {
+            poll.stop();
+            form->BitBtn2->click();
+            whileOpen = w.Toolbars[0]->pos();
+            form->reject();
+        } else if (deadline.hasExpired()) {
+            poll.stop();
+            unexpected = modal ? modal->windowTitle() : QStringLiteral("(kein Dialog)");
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    });
+    poll.start();
+    w.einstellungenactnExecute();
+    ASSERT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+    EXPECT_EQ(whileOpen, QPoint(0, 0));
+    EXPECT_EQ(w.Toolbars[0]->pos(), QPoint(0, 0));
+    EXPECT_EQ(Settings.ToolbarPlacements[0].Left, 0);
 }
 
 TEST_F(WindowServicesTest, TheManual)

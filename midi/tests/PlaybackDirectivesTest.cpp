@@ -177,6 +177,74 @@ namespace {
         }
     }
 
+    // Three b' joined by ties, the middle one trilled: the trill ends the
+    // held first note, and the note after the trill sounds anew (a note-on
+    // of its own) rather than only ending a key the trill let go; no key
+    // ends that is not sounding. Within a bar and over either barline.
+    TEST_F(PlaybackDirectivesTest, ANoteTiedFromATrilledNoteSoundsAnew)
+    {
+        MVD_NEEDS_MIDO();
+        constexpr int HalfNote = 3;
+        constexpr int QuarterNote = 4;
+        constexpr int B4 = MiddleC + 6; // b', key 71
+        struct TPlace {
+            int Bar;
+            double Position;
+        };
+        struct TCase {
+            const char* What;
+            int Value;
+            TPlace Places[3];
+            int AfterTick; // where the note after the trill starts
+        };
+        const TCase cases[] = {
+            { "three quarters in one bar", QuarterNote, { { 0, 1 }, { 0, 33 }, { 0, 65 } }, 2001 },
+            { "the trilled note after the barline", HalfNote, { { 0, 65 }, { 1, 1 }, { 1, 65 } }, 6000 },
+            { "the last note after the barline", HalfNote, { { 0, 1 }, { 0, 65 }, { 1, 1 } }, 4001 },
+        };
+        for (const TCase& c : cases) {
+            for (TBar* bar : { Voice->Bars[0], Voice->Bars[1] }) {
+                bar->Elements.Clear();
+                bar->Directives.clear();
+            }
+            TScoreElement* notes[3];
+            for (int k = 0; k < 3; ++k)
+                notes[k] = Note(Voice->Bars[c.Places[k].Bar], B4, c.Places[k].Position, c.Value);
+            for (int k = 0; k < 2; ++k) {
+                TBar* from = Voice->Bars[c.Places[k].Bar];
+                TBar* to = Voice->Bars[c.Places[k + 1].Bar];
+                TScoreElement* start = AddElement(from, KindSlurStart, c.Places[k].Position);
+                start->PartnerId = notes[k]->Id;
+                SetElementByte(start, 11, uint8_t(k + 1));
+                TScoreElement* end = AddElement(to, KindSlurEnd, c.Places[k + 1].Position);
+                end->PartnerId = notes[k + 1]->Id;
+                SetElementByte(end, 11, uint8_t(k + 1));
+            }
+            TPlaybackDirective trill;
+            trill.ElementId = notes[1]->Id;
+            trill.Kind = 0;
+            trill.Params = { 2 * 32 + 1, 0, 2, uint8_t(1 + 32), 0 };
+            Voice->Bars[c.Places[1].Bar]->Directives.push_back(trill);
+
+            const TNotes played = Export().Notes(1);
+            std::map<int, int> open;
+            for (const auto& [tick, key, velocity] : played) {
+                if (velocity > 0) {
+                    ++open[key];
+                } else {
+                    EXPECT_GT(open[key], 0) << c.What << ": key " << key << " ends at " << tick << " unsounded";
+                    --open[key];
+                }
+            }
+            for (const auto& [key, count] : open)
+                EXPECT_EQ(count, 0) << c.What << ": key " << key << " never ends";
+            const auto after = std::find(played.begin(), played.end(), std::array<int, 3> { c.AfterTick, 71, 100 });
+            EXPECT_NE(after, played.end()) << c.What << ": the note after the trill does not sound";
+            EXPECT_EQ(played.back()[1], 71) << c.What;
+            EXPECT_EQ(played.back()[2], 0) << c.What;
+        }
+    }
+
     // Each case: kind and parameters on a quarter at the bar start, and
     // whether the plain note is still written as it stands.
     TEST_F(PlaybackDirectivesTest, DegenerateParametersGiveValidFiles)

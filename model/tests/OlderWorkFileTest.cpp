@@ -457,6 +457,34 @@ TEST_F(OlderWorkFile, TheConceptSheetGetsTheConceptViewsSettings)
     EXPECT_EQ(sheet.Staves[0]->Voice, 0);
 }
 
+// The concept view puts its first staff at that staff's distance: the
+// converted one takes the room the older sheet kept above the system, so
+// that its top is not cut off; a larger converted distance stays, and the
+// staves below keep theirs. Layout sheets keep the converted distances.
+TEST_F(OlderWorkFile, TheConceptViewsFirstStaffKeepsTheRoomAboveTheSystem)
+{
+    struct Case {
+        int above, lineHeight;
+        std::vector<int> want;
+    };
+    const Case cases[] = { { 550, 20, { 550, 600 } }, { 100, 20, { 200, 600 } }, { 550, 70, { 700, 600 } } };
+    for (const Case& c : cases) {
+        TOldWork old;
+        old.Concept.DistanceAbove = c.above;
+        old.Concept.Staves = { TOldStaff { .LineHeight = c.lineHeight }, TOldStaff { .VoicePlusOne = 1 } };
+        TWork work;
+        ASSERT_TRUE(Load(old.Bytes(), work)) << c.above;
+        std::vector<int> got;
+        for (const auto& staff : work.ConceptSystemDef.Staves)
+            got.push_back(staff->Distance);
+        EXPECT_EQ(got, c.want) << c.above << ", line height " << c.lineHeight;
+    }
+    TOldSheet sheet;
+    sheet.Staves = { TOldStaff {} };
+    TOlderSheetSizeTable table;
+    EXPECT_EQ(ReadSheet(sheet, 0, table).Staves[0]->Distance, 200);
+}
+
 // ---- layout items --------------------------------------------------------------
 
 std::string DocumentText(const TLayoutItem& item)

@@ -275,6 +275,24 @@ TEST_F(WorkFile, AnEmptyWorkReadsBackEmpty)
     ASSERT_TRUE(Load(WrittenWork(CurrentWork()), fonts));
     ASSERT_EQ(fonts.Header.FontTable.size(), 2u);
     EXPECT_EQ(fonts.Header.FontTable[1].Id, 4);
+
+    // Opened and saved again and again, the small table stays as the first
+    // save left it: the copy it ends in is not added once more.
+    CurrentWork().Header.FontTable.push_back({7, 0, {"Times", 0, -12, 0, 0, 0, 0}, 0});
+    Cursor.CurrentLayout = 0; // the save counter stays
+    const std::vector<uint8_t> once = WrittenWork(fonts);
+    std::vector<uint8_t> again = once;
+    for (int round = 0; round < 3; ++round) {
+        TWork reopened;
+        ASSERT_TRUE(Load(again, reopened));
+        EXPECT_EQ(reopened.Header.FontTable.size(), 2u) << round;
+        again = WrittenWork(reopened);
+        EXPECT_EQ(FirstDifference(again, once), -1) << round;
+    }
+    TWork two;
+    ASSERT_TRUE(Load(WrittenWork(CurrentWork()), two));
+    ASSERT_EQ(two.Header.FontTable.size(), 3u) << "a table of two different entries gets its copy";
+    EXPECT_EQ(two.Header.FontTable[2].Id, 4);
 }
 
 TEST_F(WorkFile, ValuesOutOfRangeAreClampedOnReading)

@@ -108,5 +108,28 @@ TEST_F(VoiceBarTest, SizesAndDynamics)
     EXPECT_NEAR(Texts()[0].Px, normal * 80 / 100, 1);
 }
 
+// The sheet's chord-symbol options hide the chord symbols with bit 4 of
+// the diagram byte (12); the same bit of the byte before it, which says
+// where "add" goes, hides nothing.
+TEST_F(VoiceBarTest, ChordSymbolsHideByTheDiagramByteOfTheSheet)
+{
+    TSystemDef sheet;
+    ViewState.CursorSystemDef = &sheet;
+    TScoreElement* chord = Symbol(KindChordSymbol, 24);
+    SetElementByte(chord, 6, 2); // C
+    const struct {
+        size_t Byte;
+        uint8_t Value;
+        bool Drawn;
+    } cases[] = { { 12, 0, true }, { 12, 0x10, false }, { 12, 0x16, false }, { 11, 0x10, true }, { 11, 1, true } };
+    for (const auto& c : cases) {
+        sheet.SheetOptions = {};
+        sheet.SheetOptions[c.Byte] = c.Value;
+        Draw(chord);
+        EXPECT_EQ(!Texts().empty(), c.Drawn) << "byte " << c.Byte << " = " << int(c.Value);
+    }
+    ViewState.CursorSystemDef = nullptr;
+}
+
 } // namespace
 } // namespace mvd::test

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -239,7 +240,12 @@ TEST_F(NoteRestDialogsTest, ReferencesFromTwoVoicesListTwoRows)
     }
     auto form = OpenNotes();
     EXPECT_FALSE(form->Reference.GReferenz->isHidden());
+    // The list stands in the button face until it holds rows.
+    QTreeWidget* list = form->Reference.referenzview;
+    const QPalette standard = list->style()->standardPalette();
+    EXPECT_EQ(list->palette().color(QPalette::Base), standard.color(QPalette::Button));
     form->Reference.referenzsuchebtn->click();
+    EXPECT_EQ(list->palette().color(QPalette::Base), standard.color(QPalette::Base));
     ASSERT_EQ(form->Reference.referenzview->topLevelItemCount(), 2);
     EXPECT_TRUE(form->Reference.referenzview->topLevelItem(0)->text(1).startsWith(QStringLiteral("\u00a71 (#")));
     EXPECT_TRUE(form->Reference.referenzview->topLevelItem(1)->text(1).startsWith(QStringLiteral("\u00a73 (#")));

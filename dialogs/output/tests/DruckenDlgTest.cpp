@@ -18,14 +18,19 @@
 #include "ScoreView.h"
 #include "ViewState.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -179,6 +184,43 @@ TEST_F(DruckenDlgTest, TheQueueStateOfTheChosenPrinter)
     EXPECT_EQ(down.CDruckername->currentText(), QStringLiteral("Buero"));
     EXPECT_EQ(down.LStatusText->text(), QStringLiteral("Druckerstatus nicht verf\u00fcgbar: Zeit\u00fcberschreitung"));
     EXPECT_TRUE(down.BEigenschaften->isEnabled());
+}
+
+// "Eigenschaften" opens the properties of the printer chosen in the box,
+// the one the page output then prints on; copies and range remain the
+// page output's.
+TEST_F(DruckenDlgTest, PropertiesEditThePrinterOfTheChosenQueue)
+{
+    TDruckenDlg dlg;
+    dlg.FormShow();
+    dlg.CDruckername->setCurrentIndex(0);
+    ASSERT_EQ(dlg.CDruckername->currentText(), QStringLiteral("Buero"));
+    QPrinter* edited = nullptr;
+    QString unexpected;
+    const QDeadlineTimer deadline(20000);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* properties = qobject_cast<QPrintDialog*>(modal)) {
+            poll.stop();
+            edited = properties->printer();
+            properties->accept();
+        } else if (deadline.hasExpired()) {
+            poll.stop();
+            unexpected = modal ? modal->windowTitle() : QStringLiteral("(kein Dialog)");
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->reject();
+        }
+    });
+    poll.start();
+    dlg.BEigenschaften->click();
+    ASSERT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+    QPrinter& buero = PrinterForQueue(QStringLiteral("Buero"));
+    EXPECT_EQ(edited, &buero);
+    EXPECT_NE(edited, &PrinterForQueue(QStringLiteral("Keller")));
+    EXPECT_EQ(buero.copyCount(), 1);
+    EXPECT_EQ(buero.printRange(), QPrinter::AllPages);
 }
 
 TEST_F(DruckenDlgTest, TheQueueShownIsTheQueueThatPrints)

@@ -451,6 +451,13 @@ TEST_F(TextBlockEditorTest, FilesOpenAndSaveByTheirExtension)
     WriteFile("f.txt", "gr\xFC\xDF\n");
     WriteFile("g.doc", rtf);
     WriteFile("h", rtf);
+    // Files of the largest size the editor opens, and one byte more.
+    constexpr uintmax_t Largest = 16u * 1024 * 1024;
+    for (const auto& [name, size] : { std::pair { "grenze.rtf", Largest }, std::pair { "gross.rtf", Largest + 1 },
+             std::pair { "gross.txt", Largest + 1 } }) {
+        WriteFile(name, "");
+        fs::resize_file(folder / name, size);
+    }
     const QString rich = QString::fromUtf8("Titel\näöüß€ Ω {}\\");
     struct Case {
         const char* Name;
@@ -467,6 +474,9 @@ TEST_F(TextBlockEditorTest, FilesOpenAndSaveByTheirExtension)
         { "f.txt", true, QString::fromUtf8("grüß"), nullptr },
         { "g.doc", false, QStringLiteral("vorher"), "Dateiformat kann nicht importiert werden!" },
         { "h", false, QStringLiteral("vorher"), "Dateiformat kann nicht importiert werden!" },
+        { "grenze.rtf", false, QStringLiteral("vorher"), "Dateiformat kann nicht importiert werden!" },
+        { "gross.rtf", false, QStringLiteral("vorher"), "Datei ist zu gro\xDF." },
+        { "gross.txt", false, QStringLiteral("vorher"), "Datei ist zu gro\xDF." },
     };
     for (const Case& k : cases) {
         Tricheditform form;
