@@ -6,8 +6,11 @@
 #include "MusicChar.h"
 #include "PercussionActions.h"
 #include "SpeicherPropForm.h"
+#include "StaffSigns.h"
 #include "SymbolCatalogue.h"
+#include "SymbolPictures.h"
 
+#include <QFontMetricsF>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,15 +27,26 @@ namespace {
 constexpr int BottomLineStep = 16;
 constexpr int TopLineStep = BottomLineStep + 8;
 
-// Undo entries' pictures: what the step did, in a few letters.
+// Undo entries' pictures: what the step changed. A drawing of the part of
+// the work (the whole work a page, bars a staff with bar lines, a voice its
+// staff, with + or - when it was made or removed), the picture of the
+// command that records it, or the sign it set (a chord name, a figure).
+enum class TEntryKind { Work, Bars, Voice, NewVoice, VoiceGone, Command, Sign, FilledSlot, Symbol };
 struct TEntryPicture {
     int Index;
-    const char* Text;
+    TEntryKind Kind;
+    const char* What; // the command (Command) or the sign's text (Sign)
 };
 constexpr std::array<TEntryPicture, 20> EntryPictures = { {
-    { 30, "Wrk" }, { 37, "Tkt" }, { 64, "Tkt" }, { 73, "+" }, { 101, "alt" }, { 104, "Tr" }, { 105, "Wrk" },
-    { 108, "St+" }, { 145, "6-" }, { 146, "-|" }, { 171, "C7" }, { 174, "6" }, { 305, "Sym" }, { 490, "St" },
-    { 491, "St-" }, { 528, "Rtr" }, { 632, "Tab" }, { 639, "Eig" }, { 640, "Zw" }, { 652, "Tkt" },
+    { 30, TEntryKind::Work, nullptr }, { 37, TEntryKind::Bars, nullptr }, { 64, TEntryKind::Bars, nullptr },
+    { 73, TEntryKind::Command, "EditPaste1" }, { 101, TEntryKind::Command, "trans_alternative_actn" },
+    { 104, TEntryKind::Command, "Trans_takt_neu_actn" }, { 105, TEntryKind::Work, nullptr },
+    { 108, TEntryKind::NewVoice, nullptr }, { 145, TEntryKind::Sign, "6-" }, { 146, TEntryKind::Sign, "-|" },
+    { 171, TEntryKind::Sign, "C7" }, { 174, TEntryKind::Sign, "6" }, { 305, TEntryKind::Symbol, nullptr },
+    { 490, TEntryKind::Voice, nullptr }, { 491, TEntryKind::VoiceGone, nullptr },
+    { 528, TEntryKind::Command, "tast_tabulatur_actn" }, { 632, TEntryKind::Command, "tast_tabulatur_actn" },
+    { 639, TEntryKind::FilledSlot, nullptr }, { 640, TEntryKind::Command, "EditCopy1" },
+    { 652, TEntryKind::Bars, nullptr },
 } };
 
 // A note of value d drawn with pen strokes, so it needs no font: head,
@@ -79,9 +93,39 @@ void DrawRest(QPainter& p, int size)
     p.drawPath(path);
 }
 
+// The treble clef over the staff whose bottom line is at y bottom, its curl
+// round the second line, squeezed into the left third of the picture.
+void DrawTrebleClef(QPainter& p, double bottom, double gap, int size)
+{
+    static const QString family = MusicFontFamily();
+    const TClefGlyph clef = ClefGlyph(0);
+    if (!clef.Glyph)
+        return;
+    QFont font(family);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    font.setPixelSize(std::max(4, static_cast<int>(std::lround(4 * gap))));
+    const QString text(MusicChar(clef.Glyph));
+    const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
+    if (ink.isEmpty())
+        return;
+    const double width = size * 0.3;
+    const double squeeze = std::min(1.0, width / ink.width());
+    p.save();
+    p.setFont(font);
+    p.setPen(Qt::black);
+    // The glyph's origin stands on the line the clef names.
+    p.translate(0.5 - ink.left() * squeeze, bottom + clef.Steps * gap / 2);
+    p.scale(squeeze, 1.0);
+    p.drawText(QPointF(0, 0), text);
+    p.restore();
+}
+
 // A black head on a five-line staff at the step; a step beyond the picture
 // moves the staff, so the head and the ledger lines between stay in view.
-void DrawStaffNote(QPainter& p, int step, int size)
+// The clef layout's run shows a treble clef at the left: its keys mean
+// pitches in the clef, while the key-position layout's keys mean places on
+// the staff, whatever the clef.
+void DrawStaffNote(QPainter& p, int step, int size, bool clef)
 {
     const double s = size;
     const double gap = std::floor(s / 5.0); // 3 at 16, 4 at 22: lines fall on whole pixels
@@ -101,6 +145,8 @@ void DrawStaffNote(QPainter& p, int step, int size)
     p.setPen(QPen(QColor(90, 90, 90), 1));
     for (int line = 0; line < 5; ++line)
         p.drawLine(QPointF(left, bottom - line * gap), QPointF(right, bottom - line * gap));
+    if (clef)
+        DrawTrebleClef(p, bottom, gap, size);
     // Ledger lines from the staff to the head.
     for (int ledger = BottomLineStep - 2; ledger >= step; ledger -= 2) {
         const double ly = bottom - (ledger - BottomLineStep) * half;
@@ -126,6 +172,24 @@ void DrawStaffNote(QPainter& p, int step, int size)
         p.drawLine(QPointF(x - headW / 2 + 0.5, y), QPointF(x - headW / 2 + 0.5, y + stemLength));
 }
 
+// A filled memory slot without a picture of its own: a frame holding a note.
+void DrawFilledSlot(QPainter& p, int size)
+{
+    const double s = size;
+    p.setPen(QPen(QColor(70, 70, 70), 1));
+    p.setBrush(QColor(236, 236, 236));
+    p.drawRoundedRect(QRectF(s * 0.15 + 0.5, s * 0.15 + 0.5, s * 0.7, s * 0.7), s / 10, s / 10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.save();
+    p.translate(s * 0.45, s * 0.62);
+    p.rotate(-20);
+    p.drawEllipse(QRectF(-s * 0.12, -s * 0.08, s * 0.24, s * 0.16));
+    p.restore();
+    p.setPen(QPen(Qt::black, std::max(1.0, s / 16)));
+    p.drawLine(QPointF(s * 0.56, s * 0.6), QPointF(s * 0.56, s * 0.27));
+}
+
 // The empty memory slot: a dashed frame with nothing in it.
 void DrawEmptySlot(QPainter& p, int size)
 {
@@ -134,6 +198,64 @@ void DrawEmptySlot(QPainter& p, int size)
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(s * 0.15 + 0.5, s * 0.15 + 0.5, s * 0.7, s * 0.7), s / 10, s / 10);
+}
+
+void DrawText(QPainter& p, const QString& text, int size, bool tile);
+
+// A few staff lines across the picture, from top to bottom of the square.
+void DrawStaffLines(QPainter& p, double top, double bottom, double left, double right)
+{
+    p.setPen(QPen(QColor(70, 70, 70), 1));
+    for (int line = 0; line < 5; ++line) {
+        const double y = std::round(top + (bottom - top) * line / 4) + 0.5;
+        p.drawLine(QPointF(left, y), QPointF(right, y));
+    }
+}
+
+void DrawEntry(QPainter& p, const TEntryPicture& entry, int size)
+{
+    const double s = size;
+    switch (entry.Kind) {
+    case TEntryKind::Work:
+        p.setPen(QPen(QColor(70, 70, 70), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(s * 0.2 + 0.5, 0.5, s * 0.6, s - 1));
+        DrawStaffLines(p, s * 0.15, s * 0.4, s * 0.28, s * 0.72);
+        DrawStaffLines(p, s * 0.55, s * 0.8, s * 0.28, s * 0.72);
+        break;
+    case TEntryKind::Bars:
+        DrawStaffLines(p, s * 0.25, s * 0.75, 0.5, s - 0.5);
+        p.setPen(QPen(Qt::black, std::max(1.0, s / 16)));
+        for (const double x : { s * 0.1, s * 0.5, s * 0.9 })
+            p.drawLine(QPointF(std::round(x) + 0.5, s * 0.25), QPointF(std::round(x) + 0.5, s * 0.75 + 1));
+        break;
+    case TEntryKind::Voice:
+    case TEntryKind::NewVoice:
+    case TEntryKind::VoiceGone: {
+        const bool mark = entry.Kind != TEntryKind::Voice;
+        DrawStaffLines(p, s * 0.3, s * 0.8, 0.5, mark ? s * 0.62 : s - 0.5);
+        if (mark) {
+            const QColor colour = entry.Kind == TEntryKind::NewVoice ? QColor(20, 130, 40) : QColor(200, 30, 30);
+            p.setPen(QPen(colour, std::max(1.5, s / 9), Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(s * 0.66, s * 0.2), QPointF(s * 0.96, s * 0.2));
+            if (entry.Kind == TEntryKind::NewVoice)
+                p.drawLine(QPointF(s * 0.81, s * 0.05), QPointF(s * 0.81, s * 0.35));
+        }
+        break;
+    }
+    case TEntryKind::Command:
+        p.drawPixmap(QRect(0, 0, size, size), CommandIcon(QString::fromLatin1(entry.What)).pixmap(size, size));
+        break;
+    case TEntryKind::Sign:
+        DrawText(p, QString::fromLatin1(entry.What), size, false);
+        break;
+    case TEntryKind::FilledSlot:
+        DrawFilledSlot(p, size);
+        break;
+    case TEntryKind::Symbol:
+        p.drawPixmap(0, 0, SymbolKindPicture(77, size));
+        break;
+    }
 }
 
 void DrawText(QPainter& p, const QString& text, int size, bool tile)
@@ -159,32 +281,23 @@ void DrawText(QPainter& p, const QString& text, int size, bool tile)
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
 }
 
-// The first music-font glyph of the symbol kind a symbol command inserts.
-uint8_t SymbolGlyphOf(int32_t tag)
+// The symbol kind a symbol command inserts; 0 for none.
+int SymbolKindOf(int32_t tag)
 {
     for (int kind = 70; kind < 70 + SymbolKindCount; ++kind)
         if (const TSymbolKindInfo* info = SymbolKindInfo(kind); info && info->ActionTag == tag)
-            return info->GlyphCodes.empty() ? 0 : info->GlyphCodes.front();
+            return kind;
     return 0;
 }
 
-void DrawGlyph(QPainter& p, uint8_t glyph, int size)
+// Whether the command has a picture of its own (CommandPictures.h).
+bool HasCommandPicture(const QString& name)
 {
-    static const QString family = MusicFontFamily();
-    QFont font(family);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    font.setPixelSize(size);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    const QString text(MusicChar(glyph));
-    const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
-    // Scaled into the square when the glyph is larger than it.
-    const double scale = ink.isEmpty() ? 1.0 : std::min(1.0, (size - 2) / std::max(ink.width(), ink.height()));
-    p.save();
-    p.translate(size / 2.0, size / 2.0);
-    p.scale(scale, scale);
-    p.drawText(QPointF(-ink.center().x(), -ink.center().y()), text);
-    p.restore();
+    if (name.isEmpty())
+        return false;
+    const auto& pictures = CommandPictures();
+    return std::any_of(pictures.begin(), pictures.end(),
+        [&name](const TCommandPicture& picture) { return name == QLatin1String(picture.Action); });
 }
 
 QPixmap Blank(int size)
@@ -219,9 +332,8 @@ bool HasPicture(int index)
 // An icon whose pictures are drawn when a size is first asked for.
 class TCommandIconEngine : public QIconEngine {
 public:
-    TCommandIconEngine(QString name, QString caption)
+    explicit TCommandIconEngine(QString name)
         : m_name(std::move(name))
-        , m_caption(std::move(caption))
     {
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -231,7 +343,7 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
         const int side = std::clamp(std::min(size.width(), size.height()), 4, 256);
-        const QPixmap picture = img_win().CommandPicture(m_name, m_caption, side);
+        const QPixmap picture = img_win().CommandPicture(m_name, side);
         if (mode != QIcon::Disabled)
             return picture;
         QImage faded = picture.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -252,12 +364,11 @@ public:
     {
         return { QSize(SmallPictureSize, SmallPictureSize), QSize(LargePictureSize, LargePictureSize) };
     }
-    QIconEngine* clone() const override { return new TCommandIconEngine(m_name, m_caption); }
+    QIconEngine* clone() const override { return new TCommandIconEngine(m_name); }
     QString key() const override { return QStringLiteral("mvdCommand"); }
 
 private:
     QString m_name;
-    QString m_caption;
 };
 
 } // namespace
@@ -306,7 +417,7 @@ QPixmap TActionImages::DrawIndex(int index, int size) const
         p.setRenderHint(QPainter::TextAntialiasing);
         int step = 0;
         if (NoteRunStep(index, step)) {
-            DrawStaffNote(p, step, size);
+            DrawStaffNote(p, step, size, index - step == ClefNoteRun);
         } else if (index == EmptyMemorySlotImage) {
             DrawEmptySlot(p, size);
         } else {
@@ -314,7 +425,7 @@ QPixmap TActionImages::DrawIndex(int index, int size) const
                 [index](const TEntryPicture& e) { return e.Index == index; });
             if (entry == EntryPictures.end())
                 return QPixmap();
-            DrawText(p, QString::fromUtf8(entry->Text), size, true);
+            DrawEntry(p, *entry, size);
         }
     }
     return pixmap;
@@ -379,39 +490,47 @@ QString ActionTileText(const QString& caption)
     return plain.left(3);
 }
 
-QPixmap TActionImages::CommandPicture(const QString& name, const QString& caption, int size)
+QPixmap TActionImages::CommandPicture(const QString& name, int size)
 {
     size = std::clamp(size, 4, 255);
-    const QString key = QStringLiteral("#cmd|%1|%2|%3").arg(name, caption).arg(size);
+    const QString key = QStringLiteral("#cmd|%1|%2").arg(name).arg(size);
     if (auto it = m_byKey.constFind(key); it != m_byKey.constEnd())
         return *it;
     QPixmap pixmap;
     if (const QIcon own = name.isEmpty() ? QIcon() : CommandIcon(name); !own.isNull())
         pixmap = Scaled(own.pixmap(size, size), size);
-    if (pixmap.isNull()) {
-        pixmap = Blank(size);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        DrawText(p, ActionTileText(caption), size, true);
-    }
     m_byKey.insert(key, pixmap);
     return pixmap;
 }
 
-QIcon TActionImages::ForCommand(const QString& name, const QString& caption)
+QIcon TActionImages::ForCommand(const QString& name)
 {
-    return QIcon(new TCommandIconEngine(name, caption));
+    if (!HasCommandPicture(name))
+        return QIcon();
+    return QIcon(new TCommandIconEngine(name));
 }
 
-QIcon TActionImages::ForEntry(int index, const QString& caption)
+QIcon TActionImages::ForEntry(int index)
 {
-    const QIcon own = Icon(index);
-    if (!own.isNull())
-        return own;
+    return Icon(index);
+}
+
+QIcon TActionImages::FilledSlot()
+{
     QIcon icon;
-    for (const int size : { SmallPictureSize, LargePictureSize })
-        icon.addPixmap(CommandPicture(QString(), caption, size));
+    for (const int size : { SmallPictureSize, LargePictureSize }) {
+        const QString key = QStringLiteral("#slot|%1").arg(size);
+        auto it = m_byKey.constFind(key);
+        if (it == m_byKey.constEnd()) {
+            QPixmap pixmap = Blank(size);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            DrawFilledSlot(p, size);
+            p.end();
+            it = m_byKey.insert(key, pixmap);
+        }
+        icon.addPixmap(*it);
+    }
     return icon;
 }
 
@@ -429,8 +548,8 @@ QPixmap TActionImages::ForAction(const TAction& action, int size)
         return *it;
     QPixmap pixmap;
     // A command with a picture file, or an index with a meaning, shows that.
-    if (!name.isEmpty() && !CommandIcon(name).isNull())
-        pixmap = CommandPicture(name, caption, size);
+    if (HasCommandPicture(name))
+        pixmap = CommandPicture(name, size);
     else
         pixmap = Picture(action.ImageIndex, size);
     if (pixmap.isNull()) {
@@ -439,15 +558,15 @@ QPixmap TActionImages::ForAction(const TAction& action, int size)
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         const bool engine = action.Handler == "key_Execute";
-        const uint8_t glyph = action.Tag >= 201 && action.Tag <= 290 ? SymbolGlyphOf(action.Tag) : 0;
+        const int kind = action.Tag >= 201 && action.Tag <= 290 ? SymbolKindOf(action.Tag) : 0;
         if (engine && action.Tag >= 51 && action.Tag <= 56)
             DrawNote(p, action.Tag - 51, size);
         else if (engine && action.Tag == 50)
             DrawRest(p, size);
         else if (engine && action.Tag >= 68 && action.Tag <= 70)
             DrawText(p, QString(QChar(action.Tag == 68 ? 0x266D : action.Tag == 69 ? 0x266E : 0x266F)), size, false);
-        else if (glyph > 32)
-            DrawGlyph(p, glyph, size);
+        else if (kind)
+            p.drawPixmap(0, 0, SymbolKindPicture(kind, size));
         else
             DrawText(p, ActionTileText(caption), size, true);
     }

@@ -1,10 +1,11 @@
 // The pictures of the window's commands and key actions: the one place that
 // draws them. An image index names a picture where it has a meaning (a note
 // run of the letter keys, the locks, the empty memory slot, the memory-slot
-// and percussion pictures, the undo entries); a command with a picture file
-// of its own shows that; any other command gets a picture from what it does
-// (note values, rests and accidentals their signs, a symbol command its
-// kind's first glyph) or up to three letters of its caption on a tile.
+// and percussion pictures, the undo entries); a menu or tool-bar command
+// with a picture file of its own shows that and any other none; a key
+// action gets a picture from what it does (note values, rests and
+// accidentals their signs, a symbol command its kind's picture) or, on the
+// key overlay only, up to three letters of its caption on a tile.
 // Everything is drawn once per picture and size and kept.
 #pragma once
 
@@ -49,13 +50,16 @@ public:
 
     // The picture of a key action; never null.
     QPixmap ForAction(const TAction& action, int size);
-    // A menu or tool-bar command by object name and caption: its own
-    // picture, else a tile of its caption; both sizes, drawn when first shown.
-    QIcon ForCommand(const QString& name, const QString& caption);
-    QPixmap CommandPicture(const QString& name, const QString& caption, int size);
-    // An entry of a list (an undo step) by its image index, else a tile of
-    // its caption.
-    QIcon ForEntry(int index, const QString& caption);
+    // A menu or tool-bar command by object name: its own picture at both
+    // sizes, drawn when first shown; a null icon for a command without one,
+    // which then shows no picture.
+    QIcon ForCommand(const QString& name);
+    QPixmap CommandPicture(const QString& name, int size);
+    // An entry of a list (an undo step) by its image index; null when the
+    // index has no picture.
+    QIcon ForEntry(int index);
+    // A filled memory slot whose content brought no picture.
+    QIcon FilledSlot();
 
     // notenwerte_img: note value d, 0 whole to 5 32nd.
     QIcon NoteValue(int d);

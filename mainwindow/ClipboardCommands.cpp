@@ -32,7 +32,7 @@ void FillStepMenu(QMenu* menu, const TBufferList& list, const std::function<void
     const int count = list.Count();
     for (int i = count - 1, tag = 0; i >= std::max(0, count - DropDownEntries); --i, ++tag) {
         const QString caption = ToQString(list[i]->Caption);
-        QAction* item = menu->addAction(img_win().ForEntry(list[i]->CallerValue, caption), caption);
+        QAction* item = menu->addAction(img_win().ForEntry(list[i]->CallerValue), caption);
         item->setObjectName(QStringLiteral("StepItem%1").arg(tag));
         item->setData(tag);
         item->setProperty("ImageIndex", list[i]->CallerValue);

@@ -419,12 +419,12 @@ void Tgrundwindow::BuildModeControls()
     // The menu bar places its corner only when it is laid out: the buttons
     // take the room of their longest caption from the start, and again in
     // the menu bar's font.
-    modes->setIcon(img_win().ForCommand(QStringLiteral("Modus_Schreiben_Actn"), QString()));
+    modes->setIcon(img_win().ForCommand(QStringLiteral("Modus_Schreiben_Actn")));
     modes->Captions = { QStringLiteral("Noteneingabe"), QStringLiteral("Noten einfügen") };
     for (const TModeRow& mode : ModeRows)
         if (mode.Caption)
             modes->Captions << QString::fromUtf8(mode.Caption);
-    layouts->setIcon(img_win().ForCommand(QStringLiteral("tast_posrichtig_actn"), QString()));
+    layouts->setIcon(img_win().ForCommand(QStringLiteral("tast_posrichtig_actn")));
     layouts->Captions = { QStringLiteral("Akkordsymbole"), QStringLiteral("Generalbass") };
     for (int layout : { 1, 2, 3, 4, 5, 6, 7, 8, 10, 12 })
         layouts->Captions << ToQString(KeyLayoutButton(layout).Caption);

@@ -490,7 +490,7 @@ void Tgrundwindow::BuildToolButtons()
             auto* mirror = new QAction(QString::fromStdString(keyAction->Caption), Toolbars[g.Toolbar]);
             mirror->setObjectName(QString::fromLatin1(g.Prefix)
                 + (g.Toolbar == 7 ? QString::fromLatin1(fingeringNames[i]) : QString::number(i + 1)));
-            mirror->setIcon(img_win().ForCommand(mirror->objectName(), mirror->text()));
+            mirror->setIcon(img_win().ForCommand(mirror->objectName()));
             mirror->setToolTip(CommandToolTip(
                 QString::fromStdString(keyAction->Caption), QString(), keyAction->OnExecute == nullptr));
             mirror->setEnabled(keyAction->Enabled && keyAction->OnExecute != nullptr);

@@ -356,9 +356,13 @@ void TTonlinetastform::Relabel(bool force, int inputMode, int keyLayout, int mod
             l->raise();
         TAction* a = OverlayKeyAction(m_table, m_owner.KeyActions, k, m_codes[i], keyLayout, modifiers);
         QToolButton* b = m_buttons[i];
-        if (a == m_actions[i] && g.PictureSize == m_lastPictureSize && names == m_lastNames)
+        // A letter key keeps its action when the keyboard layout or the
+        // octave changes; its picture (the image index) changes with them.
+        const int32_t image = a ? a->ImageIndex : -1;
+        if (a == m_actions[i] && image == m_images[i] && g.PictureSize == m_lastPictureSize && names == m_lastNames)
             continue;
         m_actions[i] = a;
+        m_images[i] = image;
         if (!a) {
             b->setIcon(QIcon());
             b->setToolTip(QString());

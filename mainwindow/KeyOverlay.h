@@ -128,6 +128,7 @@ private:
     std::array<QToolButton*, OverlayKeyCount> m_buttons {};
     std::array<QLabel*, OverlayKeyCount> m_labels {};
     std::array<TAction*, OverlayKeyCount> m_actions {};
+    std::array<int32_t, OverlayKeyCount> m_images {}; // the image index each key's picture shows
     int m_lastPictureSize = 0;
     bool m_lastNames = false;
 };

@@ -258,7 +258,7 @@ void Tgrundwindow::BuildMenus()
         const TMenuActionDef& def = *row;
         auto* action = new QAction(QString::fromUtf8(def.Caption), this);
         action->setObjectName(QString::fromLatin1(def.Name));
-        action->setIcon(img_win().ForCommand(action->objectName(), action->text()));
+        action->setIcon(img_win().ForCommand(action->objectName()));
         const QString hint = QString::fromUtf8(def.Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
         action->setToolTip(CommandToolTip(action->text(), hint.section(QLatin1Char('|'), 0, 0), !def.Handler));

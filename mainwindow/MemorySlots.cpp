@@ -220,10 +220,11 @@ void Tgrundwindow::UpdateMemorySlotButtons()
         const QString hint = empty ? QStringLiteral("Keine Elemente im Speicher") : ToQString(slot.Caption);
         action->setProperty("ImageIndex", empty ? EmptySlotImage : slot.ImageIndex);
         action->setToolTip(hint);
-        // A filled slot without a picture of its own shows the command's.
+        // A filled slot without a picture of its own shows a frame that
+        // holds a note.
         QIcon icon = img_win().Icon(empty ? EmptySlotImage : slot.ImageIndex);
         if (icon.isNull())
-            icon = img_win().ForCommand(action->objectName(), action->text());
+            icon = img_win().FilledSlot();
         action->setIcon(icon);
         if (QToolButton* button = MemorySlotButtons[static_cast<size_t>(n - 1)]) {
             button->setToolTip(hint);

@@ -4,7 +4,8 @@
 # when needed (no tests, no benchmarks) and runs the program, opening FILE
 # when one is given. The first build takes minutes: it says so, shows
 # ninja's progress and, when it fails, the last lines of its log. Later
-# starts build only what changed and say nothing unless something is built.
+# starts check the packages in one query, build only what changed and say
+# nothing unless something is built.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -52,37 +53,10 @@ elif [ "$first" = 1 ]; then
     say "Melvard wird gebaut (das dauert einige Minuten) …"
 fi
 
-# Everything goes to the log; the terminal sees ninja's status line only,
-# rewritten in place on a terminal, every tenth of the way otherwise. The
-# lines are read one by one as ninja writes them (awk may hold them back
-# until its buffer fills).
-progress() {
-    local tty=0 width shown=0 step=0 line built total
-    [ -t 2 ] && tty=1
-    width=$( (tput cols 2>/dev/null || echo 80) | tail -n 1)
-    while IFS= read -r line; do
-        printf '%s\n' "$line" >>"$log"
-        [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
-        built=${BASH_REMATCH[1]}
-        total=${BASH_REMATCH[2]}
-        if [ "$shown" = 0 ] && [ "$first" = 0 ]; then
-            say "Melvard wird neu gebaut …"
-        fi
-        shown=1
-        if [ "$tty" = 1 ]; then
-            printf '\r\033[K%s' "${line:0:width-1}" >&2
-        elif [ "$total" -gt 0 ] && [ $((10 * built / total)) -gt "$step" ]; then
-            step=$((10 * built / total))
-            printf '[%d/%d] %d %%\n' "$built" "$total" $((100 * built / total)) >&2
-        fi
-    done
-    if [ "$shown" = 1 ] && [ "$tty" = 1 ]; then
-        printf '\n' >&2
-    fi
-}
+. "$root/scripts/build-progress.sh"
 
 set +e
-cmake --build "$build" --parallel "$(nproc)" --target melvard melvard_share 2>&1 | progress
+cmake --build "$build" --parallel "$(nproc)" --target melvard melvard_share 2>&1 | melvard_build_progress "$log" "$first"
 status=${PIPESTATUS[0]}
 set -e
 [ "$status" -eq 0 ] || fail "Der Bau von Melvard ist fehlgeschlagen." "$log"

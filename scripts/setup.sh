@@ -43,11 +43,16 @@ packages=(
     libqt6sql6-mysql
 )
 
+# One query for every package (dpkg-query answers each on a line; one that
+# dpkg does not know at all is left out of the answer, so it counts as
+# missing too).
+declare -A installed=()
+while read -r name status; do
+    [ "$status" = ii ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -126,8 +126,10 @@ public:
             keys << QString(QChar::fromLatin1(c));
         for (int r = 0; r < Rows; ++r) {
             const QByteArray n = QByteArray::number(r + 1);
+            // The heads as the note dialog draws them: on a staff line, at
+            // the size of their pictures.
             auto* head = WithName(new QComboBox(this), ("CKopf" + n).constData());
-            head->setIconSize(QSize(24, 24));
+            head->setIconSize(images.isEmpty() ? QSize(24, 24) : images.front().size());
             for (int image : Heads)
                 head->addItem(image < images.size() ? QIcon(images[image]) : QIcon(), QString(), image);
             CKopf[r] = head;

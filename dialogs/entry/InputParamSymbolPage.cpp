@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 
 #include <cmath>
@@ -42,6 +44,42 @@ bool FromCurrentNote(float height) { return std::isfinite(height) && height > 49
 // Kinds whose offset to the owning note is kept in eighths.
 bool OffsetInEighths(int kind) { return kind == 72 || kind == 73 || (kind >= 76 && kind <= 78); }
 
+// The pictures of the two buttons: a note with a slur whose formatting is
+// struck out in red ("clear"), or the same note on a key cap, formatted as
+// entry formats it.
+QIcon FormattingPicture(bool clear)
+{
+    constexpr int Size = 20;
+    QPixmap picture(Size, Size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!clear) {
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.setBrush(QColor(238, 238, 238));
+        p.drawRoundedRect(QRectF(0.5, 0.5, Size - 1, Size - 1), 3, 3);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.save();
+    p.translate(8, 14);
+    p.rotate(-20);
+    p.drawEllipse(QRectF(-3, -2, 6, 4));
+    p.restore();
+    p.setPen(QPen(Qt::black, 1.2));
+    p.drawLine(QPointF(10.6, 13.5), QPointF(10.6, 3.5));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath slur(QPointF(4, 9));
+    slur.quadTo(QPointF(10, 1), QPointF(17, 7));
+    p.drawPath(slur);
+    if (clear) {
+        p.setPen(QPen(QColor(200, 30, 30), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(2.5, 17.5), QPointF(17.5, 2.5));
+    }
+    p.end();
+    return QIcon(picture);
+}
+
 class TSUB_symbolvorgaben : public TInputParamPage {
 public:
     explicit TSUB_symbolvorgaben(QWidget* parent)
@@ -53,10 +91,12 @@ public:
         auto* top = new QHBoxLayout;
         top->addWidget(Label(this, QStringLiteral("Vorbelegung beim Erzeugen von Symbolen")), 1);
         SNixformatieren = WithName(new QToolButton(this), "SNixformatieren");
-        SNixformatieren->setText(QStringLiteral("Ø"));
+        SNixformatieren->setIcon(FormattingPicture(true));
+        SNixformatieren->setIconSize(QSize(20, 20));
         SNixformatieren->setToolTip(QStringLiteral("Alle Formatierungsinformationen löschen"));
         SFormatierenEIngabe = WithName(new QToolButton(this), "SFormatierenEIngabe");
-        SFormatierenEIngabe->setText(QStringLiteral("F"));
+        SFormatierenEIngabe->setIcon(FormattingPicture(false));
+        SFormatierenEIngabe->setIconSize(QSize(20, 20));
         SFormatierenEIngabe->setToolTip(QStringLiteral("Formatierung für alle Elemente auf \"Eingabe\""));
         top->addWidget(SNixformatieren);
         top->addWidget(SFormatierenEIngabe);

@@ -6,6 +6,7 @@
 #include "MusicChar.h"
 #include "ObjectNames.h"
 #include "SymbolCatalogue.h"
+#include "SymbolPictures.h"
 #include "TextCodec.h"
 
 #include <QBoxLayout>
@@ -70,26 +71,15 @@ private:
     const int& m_kind;
 };
 
-// The picture of the kind's key command; a kind whose command has none shows
-// its first glyph, or an empty picture of the same size so that every row
-// keeps one height.
-QIcon KindPicture(const TSymbolKindInfo& info)
+// The picture of the kind's key command, else a drawing of the sign.
+QIcon KindPicture(const TSymbolKindInfo& info, int kind)
 {
     QIcon icon = MainWindowImage(info.ImageIndex);
     if (!icon.isNull())
         return icon;
-    QPixmap picture(20, 20);
-    picture.fill(Qt::transparent);
-    if (info.GlyphCodes.empty())
-        return QIcon(picture);
-    QPainter painter(&picture);
-    QFont font(MusicFontFamily());
-    font.setPixelSize(18);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QString(MusicChar(info.GlyphCodes.front())));
-    painter.end();
-    return QIcon(picture);
+    for (const int size : { 16, 20 })
+        icon.addPixmap(SymbolKindPicture(kind, size));
+    return icon;
 }
 
 } // namespace
@@ -153,7 +143,7 @@ void TSymboleinfuegenform2::FormShow()
         if (!info)
             continue;
         auto* item = new QTreeWidgetItem(symbolview);
-        item->setIcon(0, KindPicture(*info));
+        item->setIcon(0, KindPicture(*info, kind));
         item->setText(1, ToQString(info->Name));
         item->setText(2, m_shortcutText && info->Shortcut ? QString::fromStdString(m_shortcutText(info->Shortcut)) : QString());
         item->setData(0, Qt::UserRole, kind);

@@ -87,8 +87,8 @@ TEST(ActionImages, IndicesWithAMeaningHaveAPictureAtBothSizes)
     }
     // The locks tell closed from open.
     EXPECT_NE(images.Picture(LockedImage, 22).toImage(), images.Picture(UnlockedImage, 22).toImage());
-    // An entry without a picture of its own shows its caption on a tile.
-    EXPECT_FALSE(images.ForEntry(-1, QStringLiteral("Symbol")).isNull());
+    // An entry without a picture of its own shows none, not its caption.
+    EXPECT_TRUE(images.ForEntry(-1).isNull());
 }
 
 TEST(ActionImages, NoteRunsDrawTheHeadAtTheStepsHeight)
@@ -105,8 +105,14 @@ TEST(ActionImages, NoteRunsDrawTheHeadAtTheStepsHeight)
             const int bottom = LowestLineRow(image);
             ASSERT_GE(bottom, 0) << step;
             EXPECT_NEAR(bottom - HeadRow(image), (step - 16) * gap / 2, 1.0) << step;
-            // The clef layout's run shows the same step in the treble clef.
-            EXPECT_EQ(images.Picture(ClefNoteRun + step, size).toImage(), image) << step;
+            // The clef layout's run shows the same step with a treble clef
+            // at the left, so the two layouts differ in the treble clef too:
+            // the left third differs, the head and the staff right of it not.
+            const QImage clef = images.Picture(ClefNoteRun + step, size).toImage();
+            EXPECT_NE(clef.copy(0, 0, size / 3, size), image.copy(0, 0, size / 3, size)) << step;
+            EXPECT_EQ(clef.copy(size * 2 / 5, 0, size - size * 2 / 5, size),
+                image.copy(size * 2 / 5, 0, size - size * 2 / 5, size))
+                << step;
         }
         // Steps far off the staff still show their head inside the picture.
         for (const int step : { LowestNoteRunStep, HighestNoteRunStep }) {

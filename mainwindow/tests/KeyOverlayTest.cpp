@@ -312,6 +312,30 @@ TEST_F(KeyOverlayWindowTest, RelabelsOnlyWhenModeOrModifiersChange)
     EXPECT_EQ(o.StatusBar1->currentMessage(), o.Button(0)->toolTip());
 }
 
+// The letter keys keep their actions when the keyboard layout or the octave
+// changes, but not their pictures: the overlay shows the new ones at the
+// size it has, and the two layouts look different in the treble clef.
+TEST_F(KeyOverlayWindowTest, LetterKeysFollowTheLayoutAndTheOctave)
+{
+    Tgrundwindow& w = StartShown();
+    TTonlinetastform& o = *w.Tonlinetastform;
+    w.HeldModifiers = 0;
+    const int keyA = 42;
+    const auto shown = [&] { return o.Button(keyA)->icon().pixmap(o.Button(keyA)->iconSize()).toImage(); };
+    w.FindAction(QStringLiteral("tast_posrichtig_actn"))->trigger();
+    TAction* letter = o.KeyActionOf(keyA);
+    ASSERT_NE(letter, nullptr);
+    const QImage position = shown();
+    w.FindAction(QStringLiteral("tast_schluesselrichtig_actn"))->trigger();
+    EXPECT_EQ(o.KeyActionOf(keyA), letter);
+    const QImage clef = shown();
+    EXPECT_NE(clef, position);
+    w.FindAction(QStringLiteral("TastaturHochActn"))->trigger();
+    EXPECT_NE(shown(), clef);
+    w.FindAction(QStringLiteral("TastaturNormalActn"))->trigger();
+    EXPECT_EQ(shown(), clef);
+}
+
 TEST_F(KeyOverlayWindowTest, MenuCommandsShowOverTheKeyTablesInEveryLayout)
 {
     Tgrundwindow& w = StartShown();

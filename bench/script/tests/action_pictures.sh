@@ -1,6 +1,7 @@
-# The window's pictures as a user meets them: a menu with a picture on every
-# entry, the tool bars, the undo drop-down with each step's picture, the key
-# overlay at both sizes with the menu commands on Escape, F2, Enter and
+# The window's pictures as a user meets them: a menu whose entries show
+# their own pictures or none (never letters on a tile), the tool bars, the
+# undo drop-down with each step's picture, the key overlay at both sizes
+# with the menu commands on Escape, F2, Enter and
 # (Ctrl held) V and B. Pictures go to PICTURES (default: OUT).
 PIC="${PICTURES:-$OUT}"
 cat > "$OUT/pictures.mvs" <<SCRIPT
@@ -35,7 +36,7 @@ grep -q "^TastenBtn60.hint=Enharmonisch verwechseln" "$OUT/out.txt"
 # The drop-down undid up to its third entry.
 grep "^state" "$OUT/out.txt" | tail -1 | grep -q "redo=Wiederherstellen"
 test -s "$PIC/pictures-undo.png"
-# A menu as it opens, each entry with its picture.
+# A menu as it opens, the entries with a picture of their own showing it.
 printf 'menu "Bearbeiten/Auswahl Takt"\n' > "$OUT/menu.mvs"
 MVD_SCRIPT_POPUP_PNG="$PIC/pictures-menu.png" "$MVD_SCRIPT" new "$OUT/menu.mvs" > /dev/null
 test -s "$PIC/pictures-menu.png"

@@ -456,8 +456,16 @@ TEST_F(SymbolPageTest, AutomaticFormattingAndItsButtons)
     });
 
     Visit(30, set, [&](TInputParamPage& page) {
-        Get<QToolButton>(page, "SNixformatieren")->click();
-        Get<QToolButton>(page, "SFormatierenEIngabe")->click();
+        // Both buttons show pictures, two different ones, and no letters.
+        QToolButton* clear = Get<QToolButton>(page, "SNixformatieren");
+        QToolButton* entry = Get<QToolButton>(page, "SFormatierenEIngabe");
+        for (QToolButton* button : { clear, entry }) {
+            EXPECT_TRUE(button->text().isEmpty());
+            EXPECT_FALSE(button->icon().isNull());
+        }
+        EXPECT_NE(clear->icon().pixmap(20, 20).toImage(), entry->icon().pixmap(20, 20).toImage());
+        clear->click();
+        entry->click();
     });
     for (int kind = 70; kind < 131; ++kind)
         EXPECT_EQ(set.SymbolAutoFormat(kind), 3) << kind;

@@ -78,16 +78,24 @@ TEST_F(SymboleinfuegenTest, RowsShowTheirKindsPictures)
         EXPECT_EQ(shown.pixel(8, 8) & 0xffffffu, static_cast<QRgb>(1000 + kind)) << kind;
     }
 
-    // Without a picture in the list a kind with glyphs shows its first glyph.
+    // Without a picture in the list every kind shows a drawing of its own:
+    // a kind with glyphs its first glyph, the others (slurs, hairpins,
+    // lines, the changes ...) the sign; no row stays empty, no two alike.
     MainWindowImageList() = [](int) { return QIcon(); };
     auto bare = Form();
     MainWindowImageList() = provider;
-    const QImage fermata = Row(*bare, 85)->icon(0).pixmap(20, 20).toImage();
-    bool inked = false;
-    for (int y = 0; y < fermata.height(); ++y)
-        for (int x = 0; x < fermata.width(); ++x)
-            inked = inked || qAlpha(fermata.pixel(x, y)) > 0;
-    EXPECT_TRUE(inked);
+    std::vector<QImage> pictures;
+    for (int kind = 70; kind <= 107; ++kind) {
+        const QImage picture = Row(*bare, kind)->icon(0).pixmap(20, 20).toImage();
+        bool inked = false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked = inked || qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_TRUE(inked) << kind;
+        for (size_t other = 0; other < pictures.size(); ++other)
+            EXPECT_NE(picture, pictures[other]) << kind << " looks like " << 70 + other;
+        pictures.push_back(picture);
+    }
 }
 
 // Choosing a row, maybe a cell, then OK: the kind and glyph position.
