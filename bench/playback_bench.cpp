@@ -1,7 +1,10 @@
 // The playback build from the score: the whole build of a large real-sized
 // work (20 voices x 200 bars) per 1000 notes, with and without playback
 // directives, and the time until the player starts after the first bar of a
-// very large work (200 voices x 500 bars; target below 20 ms).
+// very large work (200 voices x 500 bars; target below 20 ms), and on the
+// same work the time until the first note-on reaches the device while the
+// rest is still being built, with the player on its own thread (target
+// below 200 ms).
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -109,6 +113,37 @@ void BM_TimeToFirstNote(benchmark::State& state)
     CurrentWork().VoiceList.Clear();
 }
 BENCHMARK(BM_TimeToFirstNote)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+using Clock = std::chrono::steady_clock;
+
+// The player on its timer thread while the build goes on: the first note
+// must not wait for the whole work. Also reports the whole build.
+void BM_FirstNoteSent(benchmark::State& state)
+{
+    MakeWork(200, 500, false);
+    TMidiDeviceTable table;
+    table.Outputs.push_back({ "Erste Note", [] { return std::unique_ptr<TMidiOutDevice>(new TFirstNoteDevice); } });
+    MidiDevices() = std::move(table);
+    TMidiSystem system;
+    TPlaybackRequest request;
+    request.Play = true;
+    double built = 0;
+    for (auto _ : state) {
+        FirstNoteOn = 0;
+        const Clock::time_point begin = Clock::now();
+        BuildPlaybackMidiData(system, request);
+        built += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        while (FirstNoteOn == 0)
+            std::this_thread::yield();
+        state.SetIterationTime(
+            std::chrono::duration<double>(Clock::duration(FirstNoteOn.load()) - begin.time_since_epoch()).count());
+        system.MidiPlayer1.Stop();
+    }
+    state.counters["whole_build_ms"] = built / double(state.iterations());
+    MidiDevices() = TMidiDeviceTable();
+    CurrentWork().VoiceList.Clear();
+}
+BENCHMARK(BM_FirstNoteSent)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "MidiDevices.h"
+#include "NullMidiDevice.h"
 #include "ProcessState.h"
 #include "Selection.h"
 #include "Voice.h"
@@ -32,22 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Voices = 200;
 constexpr int Bars = 500;
-
-// Notes the moment the first note-on arrives.
-std::atomic<int64_t> FirstNoteOn { 0 };
-
-class TFirstNoteDevice : public TMidiOutDevice {
-public:
-    bool Open() override { return true; }
-    void Close() override { }
-    void SendShort(uint8_t status, uint8_t, uint8_t data2) override
-    {
-        int64_t none = 0;
-        if ((status & 0xF0) == 0x90 && data2 > 0)
-            FirstNoteOn.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-    }
-    void Reset() override { }
-};
 
 TStartOptions Options(const fs::path& root)
 {

@@ -1,8 +1,13 @@
 // The score view at scale: a work of 200 voices x 500 bars built in code,
 // all voices on the concept sheet, zoom 100 %, a visible area of 1600 x 900
-// pixels and the cursor in voice 100, bar 250.
+// pixels and the cursor in voice 100, bar 250. The key benchmarks report
+// the median and the 99th percentile of one key (goal: p99 below 2 ms),
+// in the concept view and on a page of a layout of the same work.
 #include "BarColumns.h"
 #include "ConceptRender.h"
+#include "Layout.h"
+#include "LineBreaking.h"
+#include "PageComposition.h"
 #include "MusicFont.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
@@ -22,8 +27,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +87,18 @@ TViewBench& Bench()
     return *bench;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The median and the 99th percentile of the iterations' times.
+void ReportPercentiles(benchmark::State& state, std::vector<double>& ms)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
 // A key as the window handles it: the marks are put back, the element
 // changes (pitch and width, so that later columns move), the bar is laid out
 // again and the part of the window it invalidates is repainted with its
@@ -93,15 +112,19 @@ void KeyToRepaint(benchmark::State& state, bool whole)
     MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { invalidated = left; };
     b.Paint();
     int flip = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        const Clock::time_point begin = Clock::now();
         flip ^= 1;
         b.Paint(-1);
         SetPitchStep(note, 18 + flip);
         SetRelativeWidth(note, 13 + 20 * flip);
         RelayoutBar(b.view, Cursor.Taak);
         b.Paint(whole ? 0 : std::clamp(invalidated, 0, Width));
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
     }
     state.counters["repainted_width_px"] = whole ? Width : Width - std::clamp(invalidated, 0, Width);
+    ReportPercentiles(state, times);
     MainWindowHooks().InvalidateScoreWindowFrom = [](int32_t) {};
 }
 
@@ -117,6 +140,145 @@ void BM_KeyToFullRepaint(benchmark::State& state)
     KeyToRepaint(state, true);
 }
 BENCHMARK(BM_KeyToFullRepaint)->Unit(benchmark::kMillisecond);
+
+// A page of a layout of the same work as "Layout erstellen..." makes one
+// (A4, a copy of the concept sheet, every bar): one system of 200 staves a
+// page, cut at the paper's edge. The page of the line in the middle of the
+// layout, scrolled to its top; the cursor in the line's second bar, on the
+// first staff.
+struct TPageViewBench {
+    TScoreViewContext view;
+    QImage window { Width, Height, QImage::Format_RGB32 };
+    int layout = 0;
+    int item = 0;
+    int bar = 0;
+
+    explicit TPageViewBench(TWork& work)
+    {
+        auto made = std::make_unique<TLayout>();
+        TPageSetup setup;
+        setup.PageHeight = 842;
+        setup.PageWidth = 595;
+        setup.TopMargin = setup.BottomMargin = setup.LeftMargin = setup.RightMargin = 57;
+        setup.FirstPage = 1;
+        made->Items.Add(std::make_unique<TLayoutItem>())->Kind = ItemPageSetup;
+        made->Items[0]->Payload = setup;
+        auto sheet = CreateItemSystemDef();
+        AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
+        sheet->Id = 1;
+        TLayoutItem* use = made->Items.Add(std::make_unique<TLayoutItem>());
+        use->Kind = ItemSheetUse;
+        use->Payload = std::move(sheet);
+        layout = work.LayoutList.Count();
+        TLayout& added = *work.LayoutList.Add(std::move(made));
+        TSheetAssignment request;
+        request.FromBar = 1;
+        request.ToBar = Bars;
+        request.SheetId = 1;
+        request.Density = 120;
+        request.Placement = 4;
+        Cursor.aktzeile = 0;
+        AssignLayoutSheet(request, added.Items);
+        std::vector<int> lines;
+        for (int i = 0; i < added.Items.Count(); ++i)
+            if (added.Items[i]->Kind == ItemSystemLine)
+                lines.push_back(i);
+        item = lines[lines.size() / 2];
+        const TSystemLine& line = *added.Items[item]->As<TSystemLine>();
+        bar = line.BarEntries[std::min<size_t>(1, line.BarEntries.size() - 1)].Bar;
+        InitScoreView(view, nullptr);
+        Show();
+        Compose();
+        Paint(window.rect());
+        SelectPageItem(view, true, item, false);
+        Cursor.Taak = bar;
+        Cursor.Elak = 0;
+    }
+    ~TPageViewBench() { DoneScoreView(view); }
+
+    void Show()
+    {
+        Cursor.CurrentLayout = layout;
+        Cursor.aktzeile = item;
+    }
+    void Compose()
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        LayoutPageView(view, Width, width, height);
+    }
+    void Paint(const QRect& clip)
+    {
+        QPainter painter(&window);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        if (clip.isEmpty()) {
+            DrawSelectionMarks(view, target, false);
+            return;
+        }
+        PaintScoreWindow(view, target, clip);
+    }
+};
+TPageViewBench& PageBench()
+{
+    static TPageViewBench* bench = new TPageViewBench(Bench().work);
+    return *bench;
+}
+
+// A key on the page as the window handles it (see KeyToRepaint): the bar's
+// column laid out again on its line and the band it invalidates repainted;
+// with `whole` as the window did before, the page composed afresh and the
+// visible part of it repainted.
+void PageKeyToRepaint(benchmark::State& state, bool whole)
+{
+    TPageViewBench& b = PageBench();
+    const TCursorState kept = Cursor;
+    b.Show();
+    b.Compose();
+    b.Paint(b.window.rect());
+    TBar* bar = GetBar(Cursor.Stiak, b.bar);
+    TScoreElement* note = bar->Elements[4];
+    QRect band;
+    b.view.InvalidateBand = [&](int32_t left, int32_t top, int32_t bottom) { band = QRect(QPoint(left, top), QPoint(Width, bottom)); };
+    int flip = 0;
+    int64_t repainted = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const Clock::time_point begin = Clock::now();
+        flip ^= 1;
+        b.Paint(QRect());
+        SetPitchStep(note, 18 + flip);
+        SetRelativeWidth(note, 13 + 20 * flip);
+        QRect clip = b.window.rect();
+        if (whole || !RelayoutBar(b.view, b.bar)) {
+            ResetBarColumns(b.view, false);
+            b.Compose();
+        } else {
+            clip &= band;
+        }
+        b.Paint(clip);
+        repainted += int64_t { clip.width() } * clip.height();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    }
+    state.counters["repainted_px"] = double(repainted) / double(std::max<int64_t>(1, state.iterations()));
+    ReportPercentiles(state, times);
+    b.view.InvalidateBand = nullptr;
+    Cursor = kept;
+}
+
+void BM_PageKeyToRepaint(benchmark::State& state)
+{
+    PageKeyToRepaint(state, false);
+}
+BENCHMARK(BM_PageKeyToRepaint)->Unit(benchmark::kMillisecond);
+
+// The same as the window did before: the page composed afresh.
+void BM_PageKeyToComposedPage(benchmark::State& state)
+{
+    PageKeyToRepaint(state, true);
+}
+BENCHMARK(BM_PageKeyToComposedPage)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutBarColumn(benchmark::State& state)
 {

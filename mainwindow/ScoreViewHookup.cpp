@@ -44,6 +44,17 @@ void Tgrundwindow::CreateScoreView()
         right.setLeft(std::clamp(left - notenscroll->ScrollOffset().x(), 0, viewport.width()));
         viewport.update(right);
     };
+    ScoreView->InvalidateBand = [this](int32_t left, int32_t top, int32_t bottom) {
+        m_contentDirty = true;
+        QWidget& viewport = *notenscroll->viewport();
+        const QPoint offset = notenscroll->ScrollOffset();
+        QRect band = viewport.rect();
+        band.setLeft(std::clamp(left - offset.x(), 0, viewport.width()));
+        band.setTop(std::clamp(top - offset.y(), 0, viewport.height()));
+        band.setBottom(std::clamp(bottom - offset.y(), -1, viewport.height()));
+        if (!band.isEmpty())
+            viewport.update(band);
+    };
     hooks.screen_refresh_infobleibt = [this] { screen_refresh_infobleibt(); };
     hooks.screen_invalidate = [this] { screen_invalidate(); };
     hooks.anzeige_aktualisieren = [this] { anzeige_aktualisieren(); };

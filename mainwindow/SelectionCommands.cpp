@@ -232,12 +232,12 @@ bool Tgrundwindow::event(QEvent* event)
 
 void Tgrundwindow::RelayoutBar(int bar)
 {
-    if (ScoreView && Cursor.CurrentLayout < 0) {
-        mvd::RelayoutBar(*ScoreView, bar);
+    // A page is composed afresh only when the bar's column cannot be laid
+    // out again in place.
+    if (ScoreView && mvd::RelayoutBar(*ScoreView, bar))
         m_contentDirty = true;
-    } else {
+    else
         invalid_noten(0);
-    }
 }
 
 void Tgrundwindow::CursorCommand(const std::string& handler)

@@ -625,18 +625,23 @@ namespace {
     }
 
     // Once the first note is on its way: room for the rest of the build, so
-    // that long tracks are not moved again and again as they grow. About
-    // three records a note (on, off, the marker of its element).
+    // that long tracks are not moved again and again as they grow. A note
+    // writes its note-on and note-off, when played the marker of its
+    // element, and on the shared channel or the track with a program per
+    // note a program change: a track moved once near its end costs a large
+    // part of the build.
     void TPlaybackBuilder::ReserveTracks(size_t barsToBuild)
     {
         for (const TPlayedVoice& pv : Voices) {
+            const int64_t perNote = 2 + (Request.Play ? 1 : 0)
+                + (pv.Channel == SharedChannel || pv.TrackIndex == ProgramPerNoteTrack ? 1 : 0);
             const int bars = pv.Voice->Bars.Count();
             int64_t elements = 0;
             for (int b = 0; b < bars; ++b)
                 elements += pv.Voice->Bars[b]->Elements.Count();
             // Repeats play bars again; an average bar stands for each.
             const int64_t perBar = bars > 0 ? elements / bars + 1 : 0;
-            const int64_t records = pv.Track->Count() + 3 * perBar * int64_t(barsToBuild);
+            const int64_t records = pv.Track->Count() + perNote * perBar * int64_t(barsToBuild);
             pv.Track->Reserve(int(std::min<int64_t>(records, std::numeric_limits<int>::max())));
         }
     }

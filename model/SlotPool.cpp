@@ -117,26 +117,54 @@ TSlotPool::TSlotPool(std::size_t slotSize)
         throw std::invalid_argument("slot larger than a slab");
 }
 
-TSlotPool::~TSlotPool()
+// A pool starts with small slabs, each twice the one before, and takes
+// slabs of one huge page only once it is large: the ten pools a small score
+// touches then cost a few hundred kilobytes, not a huge page each. The size
+// of the i-th slab follows from i, so only the slabs' addresses are kept.
+namespace {
+
+constexpr std::size_t FirstSlabSize = std::size_t(64) << 10;
+
+std::size_t SlabSizeAt(std::size_t index, std::size_t slotSize)
 {
-    for (void* slab : m_slabs)
-        ::munmap(slab, SlabSize);
+    std::size_t size = index >= 6 ? TSlotPool::SlabSize : std::min(FirstSlabSize << index, TSlotPool::SlabSize);
+    // A slot larger than the early slabs starts with a slab that holds one.
+    while (size < slotSize)
+        size *= 2;
+    return size;
 }
 
-// A slab on a huge-page boundary, so that the kernel can back it with one
-// huge page: a large work then takes a few hundred page faults, not tens of
-// thousands. Slots are cut from it one after the other.
+} // namespace
+
+TSlotPool::~TSlotPool()
+{
+    for (std::size_t i = 0; i < m_slabs.size(); ++i)
+        ::munmap(m_slabs[i], SlabSizeAt(i, m_slotSize));
+}
+
+// A full-sized slab lies on a huge-page boundary, so that the kernel can
+// back it with one huge page: a large work then takes a few hundred page
+// faults, not tens of thousands. Slots are cut from a slab one after the
+// other.
 void TSlotPool::AddSlab()
 {
-    void* slab = MapHugePages(SlabSize);
+    const std::size_t size = SlabSizeAt(m_slabs.size(), m_slotSize);
+    void* slab = nullptr;
+    if (size >= SlabSize) {
+        slab = MapHugePages(size);
+    } else {
+        slab = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (slab == MAP_FAILED)
+            throw std::bad_alloc();
+    }
     try {
         m_slabs.push_back(slab);
     } catch (...) {
-        ::munmap(slab, SlabSize);
+        ::munmap(slab, size);
         throw;
     }
     m_next = static_cast<char*>(slab);
-    m_end = m_next + SlabSize / m_slotSize * m_slotSize;
+    m_end = m_next + size / m_slotSize * m_slotSize;
 }
 
 void* TSlotPool::Allocate()

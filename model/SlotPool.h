@@ -2,9 +2,11 @@
 // lists of bars): slots of one size cut from large slabs. A work of a million
 // elements so costs a few hundred allocations instead of a million, its
 // objects lie in memory in the order they were made (a work read from a file
-// in file order, which writing it walks again), and the slabs' pages are
-// faulted in as huge pages where the system allows: the first touch of fresh
-// memory, page by page, costs more than reading or writing the work itself.
+// in file order, which writing it walks again), and once a pool is large its
+// slabs' pages are faulted in as huge pages where the system allows: the
+// first touch of fresh memory, page by page, costs more than reading or
+// writing the work itself. A pool's first slabs are small and double up to
+// SlabSize, so that a small score's pools take little memory.
 // Freed slots are reused first; slabs stay for the life of the process. Like
 // the model, a pool serves one thread.
 //

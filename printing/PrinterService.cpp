@@ -7,6 +7,8 @@
 
 #include <cups/cups.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,68 @@
 namespace mvd {
 
 namespace {
+
+// The scheduler's library is loaded the first time a queue is asked about,
+// not with the program: a run that never prints (the render tool making a
+// PDF) maps none of it and its chain of network and crypto libraries.
+struct TCupsLibrary {
+#define MVD_CUPS_FUNCTIONS(X)                                                                                           \
+    X(cupsAddOption)                                                                                                   \
+    X(cupsDoRequest)                                                                                                   \
+    X(cupsEncryption)                                                                                                  \
+    X(cupsFreeDests)                                                                                                   \
+    X(cupsFreeOptions)                                                                                                 \
+    X(cupsGetNamedDest)                                                                                                \
+    X(cupsGetOption)                                                                                                   \
+    X(cupsLastError)                                                                                                   \
+    X(cupsLastErrorString)                                                                                             \
+    X(cupsPrintFile2)                                                                                                  \
+    X(cupsServer)                                                                                                      \
+    X(cupsUser)                                                                                                        \
+    X(httpAssembleURIf)                                                                                                \
+    X(httpClose)                                                                                                       \
+    X(httpConnect2)                                                                                                    \
+    X(httpSetTimeout)                                                                                                  \
+    X(ippAddInteger)                                                                                                   \
+    X(ippAddString)                                                                                                    \
+    X(ippAddStrings)                                                                                                   \
+    X(ippDelete)                                                                                                       \
+    X(ippFindAttribute)                                                                                                \
+    X(ippFirstAttribute)                                                                                               \
+    X(ippGetBoolean)                                                                                                   \
+    X(ippGetGroupTag)                                                                                                  \
+    X(ippGetInteger)                                                                                                   \
+    X(ippGetName)                                                                                                      \
+    X(ippGetString)                                                                                                    \
+    X(ippNewRequest)                                                                                                   \
+    X(ippNextAttribute)                                                                                                \
+    X(ippPort)
+#define MVD_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
+    MVD_CUPS_FUNCTIONS(MVD_CUPS_MEMBER)
+#undef MVD_CUPS_MEMBER
+};
+
+// Null when the library or one of its functions is missing: every request
+// then fails as one without a scheduler.
+const TCupsLibrary* Cups()
+{
+    static const TCupsLibrary* const library = []() -> const TCupsLibrary* {
+        void* handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        static TCupsLibrary loaded;
+        bool complete = true;
+#define MVD_CUPS_RESOLVE(name)                                                                                         \
+    loaded.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                                         \
+    complete = complete && loaded.name;
+        MVD_CUPS_FUNCTIONS(MVD_CUPS_RESOLVE)
+#undef MVD_CUPS_RESOLVE
+        return complete ? &loaded : nullptr;
+    }();
+    return library;
+}
+
+#undef MVD_CUPS_FUNCTIONS
 
 // How long a scheduler may take to connect and to answer; a job's file
 // may take longer to pass.
@@ -33,28 +97,34 @@ std::string CleanUtf8(const char* text)
 class THttp {
 public:
     explicit THttp(int timeoutMs = SchedulerTimeoutMs)
-        : http_(httpConnect2(
-            cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr))
+        : cups_(Cups())
+        , http_(cups_ ? cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC,
+                            cups_->cupsEncryption(), 1, timeoutMs, nullptr)
+                      : nullptr)
     {
         if (http_)
-            httpSetTimeout(http_, timeoutMs / 1000.0, nullptr, nullptr);
+            cups_->httpSetTimeout(http_, timeoutMs / 1000.0, nullptr, nullptr);
     }
     ~THttp()
     {
         if (http_)
-            httpClose(http_);
+            cups_->httpClose(http_);
     }
     THttp(const THttp&) = delete;
     THttp& operator=(const THttp&) = delete;
     http_t* Get() const { return http_; }
+    // Only while Get() is set.
+    const TCupsLibrary& Library() const { return *cups_; }
 
 private:
+    const TCupsLibrary* cups_;
     http_t* http_;
 };
 
 std::string ConnectionProblem()
 {
-    const char* reason = cupsLastErrorString();
+    const TCupsLibrary* cups = Cups();
+    const char* reason = cups ? cups->cupsLastErrorString() : nullptr;
     return reason && *reason ? CleanUtf8(reason) : std::string("Keine Verbindung zum Druckdienst");
 }
 
@@ -66,14 +136,14 @@ std::string QueueOf(const std::string& name)
 }
 
 // A request about the queue, asked as the current user.
-ipp_t* QueueRequest(ipp_op_t operation, const std::string& queue)
+ipp_t* QueueRequest(const TCupsLibrary& cups, ipp_op_t operation, const std::string& queue)
 {
-    ipp_t* request = ippNewRequest(operation);
+    ipp_t* request = cups.ippNewRequest(operation);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
         "/printers/%s", QueueOf(queue).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
     return request;
 }
 
@@ -95,17 +165,18 @@ public:
         const THttp http;
         if (!http.Get())
             return details;
-        cups_dest_t* dest = cupsGetNamedDest(http.Get(), queue.c_str(), nullptr);
+        const TCupsLibrary& cups = http.Library();
+        cups_dest_t* dest = cups.cupsGetNamedDest(http.Get(), queue.c_str(), nullptr);
         if (!dest)
             return details;
-        const auto option = [dest](const char* name) {
-            return CleanUtf8(cupsGetOption(name, dest->num_options, dest->options));
+        const auto option = [&cups, dest](const char* name) {
+            return CleanUtf8(cups.cupsGetOption(name, dest->num_options, dest->options));
         };
         details.MakeAndModel = option("printer-make-and-model");
         details.Location = option("printer-location");
         if (details.Location.empty())
             details.Location = UriWithoutCredentials(option("device-uri"));
-        cupsFreeDests(1, dest);
+        cups.cupsFreeDests(1, dest);
         return details;
     }
 
@@ -118,42 +189,43 @@ public:
             listing.Problem = ConnectionProblem();
             return listing;
         }
-        ipp_t* request = QueueRequest(IPP_OP_GET_JOBS, queue);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", MaxListedJobs);
+        const TCupsLibrary& cups = http.Library();
+        ipp_t* request = QueueRequest(cups, IPP_OP_GET_JOBS, queue);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+        cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", MaxListedJobs);
         static const char* const wanted[] = { "job-name", "job-state", "job-printer-state-message" };
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t* response = cupsDoRequest(http.Get(), request, "/");
-        if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t* response = cups.cupsDoRequest(http.Get(), request, "/");
+        if (!response || cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
             listing.Available = false;
             listing.Problem = ConnectionProblem();
-            ippDelete(response);
+            cups.ippDelete(response);
             return listing;
         }
-        ipp_attribute_t* attr = ippFirstAttribute(response);
+        ipp_attribute_t* attr = cups.ippFirstAttribute(response);
         while (attr) {
-            while (attr && ippGetGroupTag(attr) != IPP_TAG_JOB)
-                attr = ippNextAttribute(response);
+            while (attr && cups.ippGetGroupTag(attr) != IPP_TAG_JOB)
+                attr = cups.ippNextAttribute(response);
             if (!attr)
                 break;
             TPrintJobInfo job;
-            for (; attr && ippGetGroupTag(attr) == IPP_TAG_JOB; attr = ippNextAttribute(response)) {
-                const char* name = ippGetName(attr);
+            for (; attr && cups.ippGetGroupTag(attr) == IPP_TAG_JOB; attr = cups.ippNextAttribute(response)) {
+                const char* name = cups.ippGetName(attr);
                 if (!name)
                     break;
                 const std::string key = name;
                 if (key == "job-name")
-                    job.Name = CleanUtf8(ippGetString(attr, 0, nullptr));
+                    job.Name = CleanUtf8(cups.ippGetString(attr, 0, nullptr));
                 else if (key == "job-state")
-                    job.State = ippGetInteger(attr, 0);
+                    job.State = cups.ippGetInteger(attr, 0);
                 else if (key == "job-printer-state-message")
-                    job.StateMessage = CleanUtf8(ippGetString(attr, 0, nullptr));
+                    job.StateMessage = CleanUtf8(cups.ippGetString(attr, 0, nullptr));
             }
             // A scheduler that ignores the limit is cut off here.
             if (listing.Jobs.size() < static_cast<size_t>(MaxListedJobs))
                 listing.Jobs.push_back(std::move(job));
         }
-        ippDelete(response);
+        cups.ippDelete(response);
         return listing;
     }
 
@@ -166,30 +238,31 @@ public:
             problem.Reason = ConnectionProblem();
             return problem;
         }
-        ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+        const TCupsLibrary& cups = http.Library();
+        ipp_t* request = QueueRequest(cups, IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
         static const char* const wanted[] = { "printer-state", "printer-is-accepting-jobs",
             "printer-state-message", "printer-state-reasons" };
-        ippAddStrings(
+        cups.ippAddStrings(
             request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
-        ipp_t* response = cupsDoRequest(http.Get(), request, "/");
-        if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        ipp_t* response = cups.cupsDoRequest(http.Get(), request, "/");
+        if (!response || cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
             // A queue that was deleted: "The printer or class does not exist."
             problem.Kind = TQueueProblem::Unavailable;
             problem.Reason = ConnectionProblem();
-            ippDelete(response);
+            cups.ippDelete(response);
             return problem;
         }
-        ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-        ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        if (accepting && !ippGetBoolean(accepting, 0))
+        ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+        ipp_attribute_t* accepting = cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        if (accepting && !cups.ippGetBoolean(accepting, 0))
             problem.Kind = TQueueProblem::Rejecting;
-        else if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
+        else if (state && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
             problem.Kind = TQueueProblem::Stopped;
         if (problem.Kind != TQueueProblem::None) {
-            ipp_attribute_t* message = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
-            problem.Reason = CleanUtf8(message ? ippGetString(message, 0, nullptr) : nullptr);
+            ipp_attribute_t* message = cups.ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+            problem.Reason = CleanUtf8(message ? cups.ippGetString(message, 0, nullptr) : nullptr);
         }
-        ippDelete(response);
+        cups.ippDelete(response);
         return problem;
     }
 
@@ -199,13 +272,14 @@ public:
         const THttp http(SubmitTimeoutMs);
         if (!http.Get())
             return ConnectionProblem();
+        const TCupsLibrary& cups = http.Library();
         cups_option_t* list = nullptr;
         int count = 0;
         for (const auto& [name, value] : options)
-            count = cupsAddOption(name.c_str(), value.c_str(), count, &list);
+            count = cups.cupsAddOption(name.c_str(), value.c_str(), count, &list);
         const int job
-            = cupsPrintFile2(http.Get(), QueueOf(queue).c_str(), path.c_str(), title.c_str(), count, list);
-        cupsFreeOptions(count, list);
+            = cups.cupsPrintFile2(http.Get(), QueueOf(queue).c_str(), path.c_str(), title.c_str(), count, list);
+        cups.cupsFreeOptions(count, list);
         return job > 0 ? std::string() : ConnectionProblem();
     }
 };

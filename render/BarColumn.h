@@ -73,6 +73,11 @@ struct TBarColumnList {
 struct TPageSystem {
     double Stretch = 12.0;
     TBarColumnList Columns;
+    // What the stretch was computed from besides the columns: the line's
+    // start from the paper's edge and the right indent, so that one column
+    // laid out again can be fitted without composing the page.
+    int32_t StretchLineStart = 0;
+    int64_t StretchRightIndent = 0;
 };
 
 using TPageSystemList = std::vector<std::unique_ptr<TPageSystem>>;

@@ -611,7 +611,7 @@ int32_t GetSystemHeight(const TSystemDef* sheet, const std::vector<TLineStaffEnt
     return SafeCoord(h);
 }
 
-double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFrame& frame)
+double FitSystemColumns(TBarColumnList& columns, int32_t lineStartX, int64_t rightIndent)
 {
     double stretch = DefaultSystemStretch;
     if (TBarColumn* first = columns.First()) {
@@ -622,7 +622,7 @@ double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFr
             flexible += column->Spacing.FlexibleSum;
         }
         const TPaper paper = CurrentPaper();
-        const int64_t available = paper.Width - paper.Right - RightIndent(frame.CurrentIndent) - lineStartX
+        const int64_t available = paper.Width - paper.Right - rightIndent - lineStartX
             - GetBarContentOffset(first, first->Sheet) - Round(fixed * FixedSpaceUnit);
         // A line wider than the page keeps its fixed widths; a negative
         // stretch would fold its bars over each other.
@@ -633,8 +633,38 @@ double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFr
                 + RoundTo32(before.Spacing.FixedSum * FixedSpaceUnit + before.Spacing.FlexibleSum * stretch));
         }
     }
+    return stretch;
+}
+
+double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFrame& frame)
+{
+    const double stretch = FitSystemColumns(columns, lineStartX, RightIndent(frame.CurrentIndent));
     frame.CurrentIndent = frame.PermanentIndent;
     return stretch;
+}
+
+std::optional<TCurrentPageSystem> CurrentPageSystem(TScoreViewContext& view)
+{
+    if (view.BorrowedSystem < 0 || static_cast<size_t>(view.BorrowedSystem) >= view.PageSystems.size())
+        return std::nullopt;
+    const int count = ItemCount();
+    int system = -1;
+    for (int i = view.PageFrame.PageStart + 1, n = 0; i < count && n < view.LastSystem; ++i, ++n) {
+        TLayoutItem& item = *ItemAt(i);
+        if (item.Kind == ItemPageBreak)
+            break;
+        if (item.Kind != ItemSystemLine)
+            continue;
+        ++system;
+        if (i != Cursor.aktzeile)
+            continue;
+        TSystemLine& line = *item.As<TSystemLine>();
+        TSystemDef* sheet = SheetOfLine(line);
+        if (system != view.BorrowedSystem || !sheet || static_cast<size_t>(n) + 1 >= view.SystemTops.size())
+            return std::nullopt;
+        return TCurrentPageSystem { view.PageSystems[static_cast<size_t>(system)].get(), &line, sheet, n };
+    }
+    return std::nullopt;
 }
 
 void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
@@ -697,8 +727,9 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
                 BuildBarColumns(view, SafeCoord(lineStart), 0, LineWidthLimit,
                     static_cast<int32_t>(line.BarEntries.size()) - 1, &line.BarEntries, sheet, system->Columns,
                     &line.StaffEntries);
-            system->Stretch = ComputeSystemStretch(system->Columns, SafeCoord(lineStart - ViewState.PageViewMarginX),
-                frame);
+            system->StretchLineStart = SafeCoord(lineStart - ViewState.PageViewMarginX);
+            system->StretchRightIndent = RightIndent(frame.CurrentIndent);
+            system->Stretch = ComputeSystemStretch(system->Columns, system->StretchLineStart, frame);
             if (const TBarColumn* first = system->Columns.First()) {
                 ViewState.CursorSystemDef = first->Sheet;
                 ViewState.CursorLineStaffEntries = &line.StaffEntries;

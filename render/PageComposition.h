@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mvd {
@@ -17,6 +18,8 @@ struct TPageSetup;
 struct TSystemDef;
 struct TLineStaffEntry;
 struct TBarColumnList;
+struct TPageSystem;
+struct TSystemLine;
 struct TModelClip;
 
 // Composes the page of aktzeile; returns its extent in model units (paper
@@ -39,6 +42,19 @@ bool ClassifyPageItem(int index, TPageFrame& frame);
 // (never negative); places the columns and lets the frame's current indent
 // fall back to the permanent one. lineStartX counts from the paper's edge.
 double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFrame& frame);
+// The same for a system composed before, from what its stretch was computed
+// from; the first column stays where it is.
+double FitSystemColumns(TBarColumnList& columns, int32_t lineStartX, int64_t rightIndent);
+// The system line that is the current item, when its columns are the
+// view's (as the last drawing of the page left them): its page system, its
+// line and sheet, and the index of its entry in SystemTops.
+struct TCurrentPageSystem {
+    TPageSystem* System = nullptr;
+    TSystemLine* Line = nullptr;
+    TSystemDef* Sheet = nullptr;
+    int Item = 0;
+};
+std::optional<TCurrentPageSystem> CurrentPageSystem(TScoreViewContext& view);
 // The vertical room of a system line in model units; 0 without a sheet.
 int32_t GetSystemHeight(const TSystemDef* sheet, const std::vector<TLineStaffEntry>* lineStaffEntries);
 // Draws one flow item at y and advances y; system is the index of the page

@@ -574,17 +574,64 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
         ScrollLineBackward(view, w, show);
 }
 
-void RelayoutBar(TScoreViewContext& view, int bar)
+namespace {
+
+int32_t ToDevice(int64_t model, const TScoreViewContext& view)
+{
+    return model <= 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(0, model * view.ZoomNum / view.ZoomDen - 1));
+}
+
+// The page view's part: the current system line's column laid out again
+// and the line fitted anew. Its band reaches over the neighbouring items,
+// where the bar's signs may stand out.
+bool RelayoutPageBar(TScoreViewContext& view, int bar)
+{
+    const std::optional<TCurrentPageSystem> current = CurrentPageSystem(view);
+    const int index = ColumnIndexOfBar(view, bar);
+    if (!current || index < 0 || ViewState.PageOverflows || current->System->Stretch <= 0)
+        return false;
+    TBarColumnList& list = view.BarColumns;
+    TBarColumn& column = *list.At(index);
+    const int32_t offsetBefore = GetBarContentOffset(list.First(), list.First()->Sheet);
+    const int32_t leftBefore = ColumnLeftReach(column);
+    LayoutBarColumn(view, bar, column, &current->Line->StaffEntries, current->Sheet);
+    // A new clef or key at the line's start moves the whole line.
+    if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
+        return false;
+    TPageSystem& system = *current->System;
+    const double stretch = FitSystemColumns(list, system.StretchLineStart, system.StretchRightIndent);
+    if (stretch <= 0)
+        return false;
+    // Another stretch moves and widens every column of the line.
+    const int first = stretch != system.Stretch ? 0 : index;
+    system.Stretch = stretch;
+    ViewState.SystemStretch = stretch;
+    view.CursorX = column.X;
+    const int64_t left = std::min<int64_t>(RelayoutReach(list, first), int64_t { column.X } + leftBefore);
+    const std::vector<int32_t>& tops = view.SystemTops;
+    const size_t item = static_cast<size_t>(current->Item);
+    const int64_t top = item > 0 ? tops[item - 1] : 0;
+    const int64_t bottom = item + 2 < tops.size() ? tops[item + 2] : std::numeric_limits<int32_t>::max();
+    if (!view.InvalidateBand) {
+        MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
+        return true;
+    }
+    view.InvalidateBand(ToDevice(left, view), ToDevice(top, view),
+        static_cast<int32_t>(std::min<int64_t>(std::numeric_limits<int32_t>::max(), bottom * view.ZoomNum / view.ZoomDen + 1)));
+    return true;
+}
+
+} // namespace
+
+bool RelayoutBar(TScoreViewContext& view, int bar)
 {
     TBarColumnList& list = view.BarColumns;
+    if (!ConceptView())
+        return !list.Empty() && RelayoutPageBar(view, bar);
     if (list.Empty())
-        return;
+        return true;
     const int index = ColumnIndexOfBar(view, bar);
     if (index < 0) {
-        if (!ConceptView()) {
-            MainWindowHooks().InvalidateScoreWindow();
-            return;
-        }
         TBarColumn& last = *list.Last();
         if (bar == last.Bar + 1 && bar <= GetMaxBarIndex(&ConceptSystemDef())) {
             auto column = std::make_unique<TBarColumn>();
@@ -602,7 +649,7 @@ void RelayoutBar(TScoreViewContext& view, int bar)
             ResetBarColumns(view, true);
         }
         MainWindowHooks().InvalidateScoreWindow();
-        return;
+        return true;
     }
     TBarColumn& column = *list.At(index);
     const int32_t leftBefore = ColumnLeftReach(column);
@@ -615,8 +662,8 @@ void RelayoutBar(TScoreViewContext& view, int bar)
                 list.At(i)->X = SafeCoord(list.At(i)->X + delta);
     }
     const int64_t left = std::min<int64_t>(RelayoutReach(list, index), int64_t { column.X } + leftBefore);
-    MainWindowHooks().InvalidateScoreWindowFrom(
-        left <= 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(0, left * view.ZoomNum / view.ZoomDen - 1)));
+    MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
+    return true;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -135,6 +136,10 @@ struct TScoreViewContext {
     // Width of the paint box in device pixels, for centring the paper; 0
     // leaves the paper where the view margins put it.
     int32_t PaintBoxWidth = 0;
+    // Repaints later what lies right of left between top and bottom (device
+    // pixels of the paint box): the band of a page an edit changed. Unset,
+    // everything right of left is repainted.
+    std::function<void(int32_t left, int32_t top, int32_t bottom)> InvalidateBand;
 };
 
 void InitScoreView(TScoreViewContext& view, TCanvas* canvas);
@@ -151,7 +156,12 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
 // they set (empty: no marks). None when they can lie anywhere (page view,
 // no line, cursor staff not placed yet).
 std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin);
-void RelayoutBar(TScoreViewContext& view, int bar);
+// Lays the bar's column out again after an edit and invalidates what it
+// changed: in the concept view the line from that column on, in a page the
+// band of the current system line, whose columns are fitted to the line
+// anew. False when a page must be composed afresh instead (the bar is not
+// on the current system line, or the line does not fit the paper).
+bool RelayoutBar(TScoreViewContext& view, int bar);
 void FreeListItems(std::vector<std::unique_ptr<TDragHandle>>& list);
 void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point);
 

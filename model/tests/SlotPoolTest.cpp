@@ -1,5 +1,6 @@
 // The slot pool under the model's elements and bars: distinct aligned
-// slots, freed slots reused, new slabs only when the free ones run out.
+// slots, freed slots reused, new slabs only when the free ones run out,
+// slabs doubling from a small first one to a huge page.
 #include "SlotPool.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,25 @@ namespace {
 TEST(SlotPool, SlotsAreDistinctAlignedAndReusedBeforeNewSlabs)
 {
     TSlotPool pool(88);
-    const size_t perSlab = TSlotPool::SlabSize / 88;
+    // The growing slabs (64 KiB to 2 MiB), then one more of 2 MiB.
+    constexpr size_t FirstSlab = size_t(64) << 10;
+    size_t capacity = 0;
+    size_t slabs = 0;
+    for (size_t size = FirstSlab; size <= TSlotPool::SlabSize; size *= 2, ++slabs)
+        capacity += size / 88;
+    capacity += TSlotPool::SlabSize / 88;
+    ++slabs;
+    ASSERT_EQ(slabs, 7u);
     std::vector<void*> slots;
-    for (size_t i = 0; i < perSlab + 10; ++i) {
+    for (size_t i = 0; i < FirstSlab / 88; ++i)
+        slots.push_back(pool.Allocate());
+    EXPECT_EQ(pool.SlabCount(), 1u);
+    while (slots.size() < capacity + 10) {
         slots.push_back(pool.Allocate());
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots.back()) % 8, 0u);
     }
     EXPECT_EQ(std::set<void*>(slots.begin(), slots.end()).size(), slots.size());
-    EXPECT_EQ(pool.SlabCount(), 2u);
+    EXPECT_EQ(pool.SlabCount(), slabs + 1);
     for (void* slot : slots)
         static_cast<char*>(slot)[87] = 1; // every byte of every slot is ours
 
@@ -34,7 +46,7 @@ TEST(SlotPool, SlotsAreDistinctAlignedAndReusedBeforeNewSlabs)
         pool.Free(slot);
     for (size_t i = 0; i < slots.size(); ++i)
         pool.Allocate();
-    EXPECT_EQ(pool.SlabCount(), 2u);
+    EXPECT_EQ(pool.SlabCount(), slabs + 1);
 }
 
 TEST(SlotPool, BlocksOfEverySizeHoldTheirBytes)

@@ -1,6 +1,7 @@
 // Layout pages composed and drawn: vertical balance, indents, double-sided
 // margins, page texts bound to pages, blank pages, guides with typed
-// handles, and moving the current item within a page.
+// handles, moving the current item within a page, and a bar edited on the
+// current system line laid out again in place.
 #include "BarColumns.h"
 #include "Hooks.h"
 #include "Layout.h"
@@ -460,6 +461,51 @@ TEST_F(PageCompositionTest, SteppingSkipsNonSelectableItemsStaysOnThePageAndRepa
     EXPECT_EQ(bands, 2);
     EXPECT_EQ(Cursor.Taak, 3);
     EXPECT_EQ(view.CursorSystemTop, view.SystemTops[6]);
+}
+
+// An edit on the current system line fits that line anew without composing
+// the page: the page then draws as one composed afresh, and only the
+// line's band and its neighbours' are repainted. A bar of another line asks
+// for a fresh composition.
+TEST_F(PageCompositionTest, AnEditedBarOfTheCurrentLineIsLaidOutInPlace)
+{
+    Start();
+    Line(0); // 3
+    Line(3); // 4
+    Line(6); // 5
+    Line(9); // 6
+    struct TCase {
+        int bar;
+        bool inPlace;
+    };
+    const TCase cases[] = { { 4, true }, { 5, true }, { 3, true }, { 7, false } };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.bar);
+        Compose(4);
+        Draw();
+        TBar* bar = work.VoiceList[0]->Bars[k.bar];
+        SetRelativeWidth(bar->Elements[1], 60);
+        SetPitchStep(bar->Elements[1], 25);
+        QRect band;
+        view.InvalidateBand = [&](int32_t left, int32_t top, int32_t bottom) {
+            band = QRect(QPoint(left, top), QPoint(20000, bottom));
+        };
+        const std::vector<int32_t> tops = view.SystemTops;
+        ASSERT_EQ(RelayoutBar(view, k.bar), k.inPlace);
+        if (k.inPlace) {
+            const QStringList edited = Draw();
+            Compose(4);
+            EXPECT_EQ(edited, Draw());
+            // Items 3 to 5 (the page starts with the layout), not item 6.
+            EXPECT_LE(band.top(), tops[3] * view.ZoomNum / view.ZoomDen);
+            EXPECT_GE(band.bottom(), tops[6] * view.ZoomNum / view.ZoomDen);
+            EXPECT_LT(band.bottom(), tops[7] * view.ZoomNum / view.ZoomDen);
+        } else {
+            EXPECT_TRUE(band.isNull());
+        }
+        SetRelativeWidth(bar->Elements[1], EntryWidth(4));
+        SetPitchStep(bar->Elements[1], 19);
+    }
 }
 
 TEST_F(PageCompositionTest, TheLayoutViewComposesOnceAndPaintsABlankPageOnItsPaper)
