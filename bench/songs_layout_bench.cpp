@@ -1,7 +1,7 @@
 // New layouts of the real scores of the test data (the files named
 // .musicxml among the samples), opened as the program opens them: the time
 // to make the layout with the built-in note widths, and its pages and
-// systems as counters.
+// systems as counters, the systems of each page in the label.
 #include "Layout.h"
 #include "LayoutRender.h"
 #include "PageBreaking.h"
@@ -28,18 +28,32 @@ void BM_NewLayoutOfScore(benchmark::State& state, const std::string& path)
     }
     int pages = 0;
     int systems = 0;
+    std::string perPage;
     for (auto _ : state) {
         const int index = AppendNewLayout();
         const TLayoutItemList& items = LayoutList()[index]->Items;
-        pages = CountPages(items);
-        systems = static_cast<int>(std::count_if(
-            items.begin(), items.end(), [](const auto& item) { return item->template As<TSystemLine>() != nullptr; }));
         state.PauseTiming();
+        pages = CountPages(items);
+        // Systems page by page, as "3 2 2".
+        std::vector<int> counts(1, 0);
+        for (const auto& item : items) {
+            if (item->As<TPageBreakItem>())
+                counts.push_back(0);
+            else if (item->As<TSystemLine>())
+                ++counts.back();
+        }
+        systems = 0;
+        perPage.clear();
+        for (int n : counts) {
+            systems += n;
+            perPage += (perPage.empty() ? "" : " ") + std::to_string(n);
+        }
         LayoutList().Delete(index);
         state.ResumeTiming();
     }
     state.counters["pages"] = pages;
     state.counters["systems"] = systems;
+    state.SetLabel("systems per page " + perPage);
     CloseToolWork();
 }
 

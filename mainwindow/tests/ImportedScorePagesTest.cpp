@@ -214,9 +214,10 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         const char* Name;
         std::vector<int> Systems;
     } songs[] = {
-        { "Dichterliebe01.musicxml", { 3, 3, 3, 3, 1 } },
-        { "BeetAnGeSample.musicxml", { 3, 3, 1 } },
-        { "Telemann.musicxml", { 3, 3, 3 } },
+        // Under the title block, four to six bars a system.
+        { "Dichterliebe01.musicxml", { 2, 3, 2 } },
+        { "BeetAnGeSample.musicxml", { 2, 2 } },
+        { "Telemann.musicxml", { 2, 3, 1 } },
         { "Chant.musicxml", { 1 } },
     };
     for (const auto& song : songs) {
