@@ -450,3 +450,21 @@ TEST_F(PageFitTest, AStoredSystemTallerThanItsPageIsFittedWhenShown)
 
 } // namespace
 } // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+// A system scaled to the page leaves room for the title above it: the
+// first page holds title and system, not the title alone.
+TEST_F(PageFitTest, AFittedSystemStaysBelowTheTitleOnTheFirstPage)
+{
+    work.Header.Title = "Sinfonie";
+    AddStaves(15, 6);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<int> pages = SystemsPerPage();
+    EXPECT_EQ(pages, std::vector<int>(pages.size(), 1));
+    EXPECT_TRUE(told.empty());
+}
+
+} // namespace
+} // namespace mvd::test
