@@ -23,6 +23,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,7 @@ enum class ENoteChild : uint8_t {
     Stem,
     TimeModification,
     Type,
+    Unpitched,
     Voice,
 };
 
@@ -134,6 +136,7 @@ ENoteChild NoteChildKind(const char* name)
     case 'r': return is("rest", ENoteChild::Rest);
     case 's': return name[1] == 't' && name[2] == 'a' ? is("staff", ENoteChild::Staff) : is("stem", ENoteChild::Stem);
     case 't': return name[1] == 'y' ? is("type", ENoteChild::Type) : is("time-modification", ENoteChild::TimeModification);
+    case 'u': return is("unpitched", ENoteChild::Unpitched);
     case 'v': return is("voice", ENoteChild::Voice);
     default: return ENoteChild::Other;
     }
@@ -246,6 +249,10 @@ void ValueForDuration(double duration, int& code, int& dots)
         }
 }
 
+constexpr int TablatureClef = 10;
+constexpr int NoClefCode = 11;
+constexpr int PercussionClef = 12;
+
 int ClefCode(const pugi::xml_node& node)
 {
     std::string sign = "G";
@@ -272,7 +279,91 @@ int ClefCode(const pugi::xml_node& node)
     for (const TRow& r : rows)
         if (sign == r.Sign && line == r.Line)
             return r.Code | octave;
-    return 11 | octave;
+    // The percussion clef is drawn as such; a tablature sign is replaced by
+    // the clef its notes ask for (TablatureClefs).
+    if (sign == "percussion")
+        return PercussionClef;
+    if (sign == "TAB")
+        return TablatureClef;
+    return NoClefCode | octave;
+}
+
+// Where notes are read under no clef of their own (none, percussion,
+// tablature), they stand as under the treble clef, as unpitched notes
+// are written.
+int ReadingClef(int clef)
+{
+    return (clef & 0x3F) >= TablatureClef ? 0 : clef;
+}
+
+// The clef an ordinary staff gives the notes of a tablature staff: the one
+// under which the middle of their range sits in the staff (guitars read an
+// octave up, bass guitars in the bass clef). Diatonic steps from C0.
+int ClefForRange(int lowest, int highest)
+{
+    const int middle = (lowest + highest) / 2;
+    constexpr int C4 = 28;
+    constexpr int C3 = 21;
+    constexpr int C2 = 14;
+    constexpr int Treble = 0;
+    constexpr int Bass = 1;
+    constexpr int OctaveDown = 0x80;
+    if (middle >= C4)
+        return Treble;
+    if (middle >= C3)
+        return Treble | OctaveDown;
+    if (middle >= C2)
+        return Bass;
+    return Bass | OctaveDown;
+}
+
+// The diatonic step from C0 of a pitch element; false without a step.
+bool PitchStepFromC0(const pugi::xml_node& pitch, int& step)
+{
+    static const char letters[] = "CDEFGAB";
+    const char* s = pitch.child_value("step");
+    const char* at = s[0] && !s[1] ? std::strchr(letters, s[0]) : nullptr;
+    if (!at)
+        return false;
+    const char* octave = pitch.child_value("octave");
+    step = static_cast<int>(at - letters) + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
+    return true;
+}
+
+// Per staff of a part (index from 0), the clef that replaces its tablature
+// sign, or -1 for a staff without one: the MusicXML tablature keeps the
+// pitches, which an ordinary staff shows under a clef of their range.
+std::vector<int> TablatureClefs(const pugi::xml_node& part)
+{
+    std::vector<bool> tablature;
+    for (pugi::xml_node measure : part.children("measure"))
+        for (pugi::xml_node attributes : measure.children("attributes"))
+            for (pugi::xml_node clef : attributes.children("clef"))
+                if (std::strcmp(clef.child_value("sign"), "TAB") == 0) {
+                    const int staff = std::clamp(clef.attribute("number").as_int(1), 1, 64);
+                    if (tablature.size() < static_cast<size_t>(staff))
+                        tablature.resize(static_cast<size_t>(staff), false);
+                    tablature[static_cast<size_t>(staff - 1)] = true;
+                }
+    std::vector<int> clefs(tablature.size(), -1);
+    if (tablature.empty())
+        return clefs;
+    std::vector<int> lowest(tablature.size(), INT_MAX);
+    std::vector<int> highest(tablature.size(), INT_MIN);
+    for (pugi::xml_node measure : part.children("measure"))
+        for (pugi::xml_node note : measure.children("note")) {
+            const char* staffText = note.child_value("staff");
+            const size_t staff = static_cast<size_t>(std::clamp(staffText[0] ? std::atoi(staffText) : 1, 1, 64) - 1);
+            int step = 0;
+            if (staff < tablature.size() && tablature[staff] && PitchStepFromC0(note.child("pitch"), step)) {
+                lowest[staff] = std::min(lowest[staff], step);
+                highest[staff] = std::max(highest[staff], step);
+            }
+        }
+    for (size_t s = 0; s < tablature.size(); ++s)
+        if (tablature[s])
+            clefs[s] = lowest[s] <= highest[s] ? ClefForRange(lowest[s], highest[s]) : 0;
+    return clefs;
 }
 
 // One note as the tuplet groups see it.
@@ -374,6 +465,7 @@ private:
         while (!m_openSlurs.empty())
             DropSlur(m_openSlurs.begin()->first);
         m_pendingClefs.assign(part.Staves.size(), -1);
+        m_tablatureClefs = TablatureClefs(node);
         m_staffVoices.assign(part.Staves.size(), {});
         m_accidentals.assign(part.Staves.size(), {});
         m_marks.BeginPart(part.Staves);
@@ -717,12 +809,23 @@ private:
         }
     }
 
+    // The clef of the node for the staff (from 1), a tablature sign
+    // replaced by the clef of its notes' range.
+    int StaffClefCode(const pugi::xml_node& node, int staff) const
+    {
+        const int code = ClefCode(node);
+        if (code == TablatureClef && staff >= 1 && static_cast<size_t>(staff) <= m_tablatureClefs.size()
+            && m_tablatureClefs[static_cast<size_t>(staff - 1)] >= 0)
+            return m_tablatureClefs[static_cast<size_t>(staff - 1)];
+        return code;
+    }
+
     // A clef after the staff's first note of the measure becomes a clef
     // change there and the clef of the following bars; the bar's own clef,
     // under which the earlier notes were read, stays.
     void ReadClef(const pugi::xml_node& node, TPart& part, int staff)
     {
-        const int code = ClefCode(node);
+        const int code = StaffClefCode(node, staff);
         TVoice* voice = part.Staves[staff - 1];
         TBar* bar = LastBar(voice);
         if (!m_staffStarted[staff - 1]) {
@@ -866,7 +969,7 @@ private:
             }
         }
         // Not RemoveClefOffset, which folds low pitches into the staff.
-        return letter + 7 * octave - ApplyClefOffset(0, clef);
+        return letter + 7 * octave - ApplyClefOffset(0, ReadingClef(clef));
     }
 
     void ReadNote(const pugi::xml_node& node, TPart& part)
@@ -946,6 +1049,21 @@ private:
                 step -= m_marks.OctaveSteps(staff, GetElementPosition(e));
                 pitched = true;
                 break;
+            case ENoteChild::Unpitched: {
+                // The written place on the staff, as under the treble clef.
+                int at = 0;
+                const char* display = c.child_value("display-step");
+                static const char letters[] = "CDEFGAB";
+                const char* letter = display[0] && !display[1] ? std::strchr(letters, display[0]) : nullptr;
+                if (letter) {
+                    const char* octave = c.child_value("display-octave");
+                    at = static_cast<int>(letter - letters) + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
+                    step = at - ApplyClefOffset(0, 0);
+                } else {
+                    step = 20;
+                }
+                break;
+            }
             case ENoteChild::Chord:
                 // A chord tone sounds with the note read before it, on
                 // whichever staff it stands; the running position already
@@ -1558,6 +1676,7 @@ private:
     // before the first.
     double m_lastOnset = -1;
     std::vector<int> m_pendingClefs;
+    std::vector<int> m_tablatureClefs; // per staff of the part, -1 without a tablature sign
     std::vector<bool> m_staffStarted;
     // Per staff, the MusicXML voices met so far, by layer.
     std::vector<std::vector<std::string>> m_staffVoices;

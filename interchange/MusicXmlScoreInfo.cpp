@@ -37,6 +37,10 @@ std::string OneLine(const char* utf8)
     return line;
 }
 
+// Capacities of the voice header's instrument name and short name.
+constexpr size_t MaxInstrumentName = 37;
+constexpr size_t MaxShortName = 13;
+
 std::string Cut(std::string text, size_t length)
 {
     if (text.size() > length)
@@ -226,7 +230,16 @@ void ApplyMusicXmlScoreInfo(const pugi::xml_node& root, const std::vector<TVoice
     for (pugi::xml_node scorePart : partList.children("score-part")) {
         if (k >= parts.size())
             break;
-        NameVoices(parts[k++], OneLine(scorePart.child_value("part-name")));
+        const TPartRange& range = parts[k++];
+        const std::string name = OneLine(scorePart.child_value("part-name"));
+        NameVoices(range, name);
+        // The staff names of a layout: the part's name and abbreviation
+        // stand once, at its first staff.
+        if (range.First >= 0 && range.Count > 0) {
+            TVoiceHeader& first = VoiceList()[range.First]->Header;
+            first.InstrumentName = Cut(name, MaxInstrumentName);
+            first.ShortName = Cut(OneLine(scorePart.child_value("part-abbreviation")), MaxShortName);
+        }
     }
     GroupStaves(partList, parts);
 }

@@ -49,11 +49,11 @@ TParameterSet DefaultParameterSet()
     // adds about half of what the next shorter value takes. Each halving of
     // the value takes 1/sqrt(2) of the room of the one above, as engravers
     // space: a bar of eighths is about 1.4 times as wide as a bar of
-    // quarters, not twice. The spacing leaves lyrics out, so the quarter's
-    // width is the narrowest at which the syllables of songs set on eighths
-    // and sixteenths stand apart on a new A4 layout at density 120; at the
-    // default note's 15 they run into each other.
-    const uint8_t widths[11] = { 170, 120, 85, 60, 42, 30, 21, 15, 11, 8, 5 };
+    // quarters, not twice. The quarter takes the default note's 15: lyric
+    // syllables and accidentals make their own room in the spacing, so the
+    // narrow widths keep every sign clear and give lines as full as printed
+    // editions have them.
+    const uint8_t widths[11] = { 85, 60, 42, 30, 21, 15, 11, 8, 5, 4, 3 };
     for (int column = 0; column < 11; ++column) {
         const int w = widths[column];
         p.SetSpaceTable(0, 1 + column, static_cast<uint8_t>(w));

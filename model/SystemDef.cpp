@@ -130,6 +130,14 @@ void InitSystemDefDefaults(TSystemDef* sheet)
         InitStaffEntryDefaults(*sheet->Staves[0], 0);
 }
 
+void SetNewLayoutDistances(TSystemDef& sheet)
+{
+    const bool part = sheet.Staves.Count() == 1;
+    sheet.DistanceAbove = part ? OneStaffSystemDistance : DefaultSystemDistance;
+    for (auto& staff : sheet.Staves)
+        staff->Distance = part ? OneStaffDistance : DefaultStaffDistance;
+}
+
 void SystemLineListPut(TSystemZeilenListe& list, int index, const TStaffEntry& entry)
 {
     *list.Get(index) = entry;
@@ -223,10 +231,33 @@ double LowestVerse(const TVoice& voice)
 
 } // namespace
 
+double LowestVersePosition(int voice, int firstBar, int lastBar)
+{
+    double lowest = NoVerse;
+    if (voice < 0 || voice >= VoiceList().Count())
+        return lowest;
+    const TTakteListe& bars = VoiceList()[voice]->Bars;
+    for (int b = std::max(firstBar, 0); b <= lastBar && b < bars.Count(); ++b)
+        for (const auto& e : bars[b]->Elements)
+            if (GetElementKind(e.get()) == KindWord && GetElementByte(e.get(), 9) != 0)
+                lowest = std::min(lowest, GetSymbolVerticalPosition(e.get(), -1));
+    return lowest;
+}
+
 // A syllable at vertical position p stands 16 - p steps below its staff's
 // bottom line, and a staff's distance is counted from the bottom line above
-// in tenths of a point (4/5 of a model unit). The staff below stands so low
-// that its highest note, stem or mark clears the lowest verse.
+// in tenths of a point (4/5 of a model unit).
+int32_t VerseRoomDistance(double lowest, int32_t staffSize)
+{
+    if (lowest >= NoVerse)
+        return 0;
+    const double steps = 16 - lowest + VerseClearanceSteps;
+    const int32_t step = std::max(1, staffSize);
+    return static_cast<int32_t>(std::ceil(steps * step * 5 / 4));
+}
+
+// The staff below stands so low that its highest note, stem or mark clears
+// the lowest verse.
 void MakeRoomForVerses(TSystemDef& sheet)
 {
     TSystemZeilenListe& staves = sheet.Staves;

@@ -78,6 +78,10 @@ constexpr int StoredStaffEntrySize = 59;
 // (tenths of a point); the concept view spaces its staves wider.
 constexpr int32_t DefaultSystemDistance = 550;
 constexpr int32_t DefaultStaffDistance = 600;
+// A part of one staff needs no room between staves of a system: its
+// systems stand as close as printed parts have them, ten to an A4 page.
+constexpr int32_t OneStaffSystemDistance = 300;
+constexpr int32_t OneStaffDistance = 400;
 constexpr int StoredSystemDefBaseSize = 165;
 
 std::unique_ptr<TSystemDef> CreateSystemDef();
@@ -89,6 +93,17 @@ void InitSystemDefDefaults(TSystemDef* sheet);
 // Raises the distance of each staff below one with lyrics so that its
 // lowest verse stays clear of it.
 void MakeRoomForVerses(TSystemDef& sheet);
+// The lowest vertical position (staff steps) of a verse syllable in the bars
+// firstBar..lastBar (indices) of the voice; NoVerse when they hold none.
+constexpr double NoVerse = 1e9;
+double LowestVersePosition(int voice, int firstBar, int lastBar);
+// The distance (tenths of a point) from a staff's bottom line to the bottom
+// line of a staff of the size below it that keeps a verse at lowest clear;
+// 0 for NoVerse.
+int32_t VerseRoomDistance(double lowest, int32_t staffSize);
+// The distances of a new layout's sheet: the defaults above, those of a
+// one-staff part for a sheet of one staff.
+void SetNewLayoutDistances(TSystemDef& sheet);
 // A staff entry with the defaults of the first staff of a new sheet.
 void InitStaffEntryDefaults(TStaffEntry& staff, int voice);
 

@@ -901,9 +901,14 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     if (ViewState.RenderingOutput && ViewState.CurrentPrintRequest && ViewState.CurrentPrintRequest->RunningCount)
         DrawSectionLabel(c, x - 3 * HeadShift, firstTop, firstColumn.Bar);
     if (BarNumberMode(*sheet) == 1 && firstBar->Header.BarNumber != 0
-        && (!firstColumn.SectionStart || BarNumbersAtSectionStarts(*sheet)))
-        DrawSheetBarNumber(c, *sheet, x, ys[static_cast<size_t>(firstVisible)], firstBar->Header.BarNumber,
-            StaffSize(firstStaff));
+        && (!firstColumn.SectionStart || BarNumbersAtSectionStarts(*sheet))) {
+        // The number stands over the clef, never on it: an offset that would
+        // put it inside the staff puts it a space above the top line.
+        const int64_t clear = int64_t { firstTop } - 2 * int64_t { StaffSize(firstStaff) }
+            + int64_t { sheet->BarNumberValue2 } * 8;
+        DrawSheetBarNumber(c, *sheet, x, SafeCoord(std::min<int64_t>(ys[static_cast<size_t>(firstVisible)], clear)),
+            firstBar->Header.BarNumber, StaffSize(firstStaff));
+    }
     if (SystemBracketByte(*sheet) > 2)
         bracketX -= HeadShift / 2;
 

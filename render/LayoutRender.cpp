@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Delphi.h"
 #include "DrawContext.h"
+#include "FontTable.h"
 #include "Hooks.h"
 #include "Layout.h"
 #include "LineBreaking.h"
@@ -42,9 +43,92 @@ std::unique_ptr<TLayoutItem> NewItem(uint8_t kind, TLayoutItemPayload payload)
     return item;
 }
 
+// Between a staff name and the staff's brace or bracket (points).
+constexpr int32_t StaffNameGap = 6;
+
+// The widest of the staff names, long or short, of the sheet's staves in
+// the font and size they are drawn in (model units).
+int32_t WidestStaffName(const TSystemDef& sheet, bool longNames)
+{
+    int32_t widest = 0;
+    for (const auto& staff : sheet.Staves) {
+        if (staff->Voice < 0 || staff->Voice >= VoiceList().Count())
+            continue;
+        const TVoiceHeader& voice = VoiceList()[staff->Voice]->Header;
+        const std::string& name = longNames ? voice.InstrumentName : voice.ShortName;
+        if (name.empty())
+            continue;
+        const TFontRec font = ScaledTextFont(
+            FindFontEntryById(WorkHeader(), longNames ? sheet.Margin2 : sheet.Margin1), 100, StaffSize(*staff), 0);
+        // Each line of a name of two lines stands on its own.
+        size_t from = 0;
+        while (from <= name.size()) {
+            const size_t end = std::min(name.find('\r', from), name.size());
+            widest = std::max(widest, TextWidthUnpainted(font, std::string_view(name).substr(from, end - from)));
+            from = end + 2;
+        }
+    }
+    return widest;
+}
+
+// Room before the staves for names of the width (model units), in the
+// tenths of a point of an indent.
+int16_t NameIndent(int32_t width)
+{
+    return width > 0 ? static_cast<int16_t>(std::min<int64_t>(INT16_MAX, (int64_t { width } * 10 + 7) / 8 + StaffNameGap * 20)) : 0;
+}
+
+std::string TitleBlockDocument(const TWorkHeader& header)
+{
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0";
+    if (!header.Title.empty())
+        rtf += "\\qc\\fs40\\b <WERK>\\b0\\par";
+    if (!header.Composer.empty())
+        rtf += "\\qr\\fs24 <KOMPONIST>\\par";
+    return rtf + "}";
+}
+
 } // namespace
 
-int AppendNewLayout()
+void LabelNewLayout(TLayoutItemList& items, TSystemDef& sheet, const TNewLayoutLabels& labels)
+{
+    const TWorkHeader& header = WorkHeader();
+    if (labels.TitleBlock && (!header.Title.empty() || !header.Composer.empty())) {
+        TTextBlockPlacement title;
+        title.SpaceAfter = 12;
+        const std::string document = TitleBlockDocument(header);
+        title.Document.assign(document.begin(), document.end());
+        items.Add(NewItem(ItemRichText, std::move(title)));
+    }
+    if (labels.StaffNames) {
+        sheet.InstrumentLabels = 1;
+        for (auto& staff : sheet.Staves) {
+            staff->Joins[0] = 1; // short names after the first system
+            staff->Joins[2] = 1; // the full name on the first
+        }
+        // Right-aligned, a gap before the staff.
+        sheet.SettingByte1 = 0x22;
+        sheet.SettingLong1 = StaffNameGap;
+        sheet.SettingLong2 = StaffNameGap;
+        const int16_t shortRoom = NameIndent(WidestStaffName(sheet, false));
+        const int16_t longRoom = NameIndent(WidestStaffName(sheet, true));
+        for (const auto& item : items)
+            if (TIndentItem* indent = item->As<TIndentItem>(); indent && indent->Permanent) {
+                indent->Left = std::max(indent->Left, shortRoom);
+                break;
+            }
+        if (longRoom > shortRoom) {
+            TIndentItem first;
+            first.Left = longRoom;
+            items.Add(NewItem(ItemIndent, first));
+        }
+    }
+    if (labels.BarNumbers)
+        sheet.BarNumberWhere = 1;
+    Cursor.aktzeile = items.Count() - 1;
+}
+
+int AppendNewLayout(const TNewLayoutLabels& labels)
 {
     auto layout = std::make_unique<TLayout>();
     layout->LayoutName = "Layout " + std::to_string(LayoutList().Count() + 1);
@@ -64,13 +148,12 @@ int AppendNewLayout()
     AssignSystemDef(sheet.get(), &ConceptSystemDef());
     sheet->Id = NewLayoutSheetId;
     // The staves and groups are the concept's, the distances those of a new
-    // layout sheet: the concept view spaces its staves for editing.
-    sheet->DistanceAbove = DefaultSystemDistance;
-    for (auto& staff : sheet->Staves)
-        staff->Distance = DefaultStaffDistance;
-    MakeRoomForVerses(*sheet);
+    // layout sheet: the concept view spaces its staves for editing. Lines
+    // with words get room for them of their own.
+    SetNewLayoutDistances(*sheet);
+    TSystemDef& shown = *sheet;
     items.Add(NewItem(ItemSheetUse, std::move(sheet)));
-    Cursor.aktzeile = items.Count() - 1;
+    LabelNewLayout(items, shown, labels);
     TSheetAssignment request;
     request.AllBars = 1;
     request.SheetId = NewLayoutSheetId;

@@ -645,6 +645,48 @@ void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
 
 namespace {
 
+// Room for verses where a line has words: below a staff whose bars in the
+// line hold syllables, the next staff (or, below the last staff, the next
+// system) moves down by the line's correction as far as the syllables
+// need; lines without words keep the sheet's distances. True when a
+// correction grew.
+bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
+{
+    const TSystemDef* sheet = FindSheetInItems(items, sheetId);
+    if (!sheet || sheet->Staves.Empty())
+        return false;
+    const int staves = sheet->Staves.Count();
+    bool changed = false;
+    for (const auto& item : items) {
+        TSystemLine* line = item->As<TSystemLine>();
+        if (!line || line->BarEntries.empty() || line->BarEntries.front().SheetId != sheetId)
+            continue;
+        const TBarEntry& last = line->BarEntries.back();
+        const int firstBar = line->BarEntries.front().Bar;
+        const int lastBar = last.Bar + std::max<int>(last.BarsCovered, 1) - 1;
+        for (int s = 0; s < staves; ++s) {
+            const double lowest = LowestVersePosition(sheet->Staves[s]->Voice, firstBar, lastBar);
+            if (lowest >= NoVerse)
+                continue;
+            const bool lastStaff = s + 1 == staves;
+            const TStaffEntry& below = *sheet->Staves[lastStaff ? 0 : s + 1];
+            const int64_t kept = lastStaff ? int64_t { sheet->DistanceAbove } + below.Distance : below.Distance;
+            const int64_t needed = VerseRoomDistance(lowest, below.LineHeight) - kept;
+            if (needed <= 0)
+                continue;
+            const size_t at = static_cast<size_t>(s + 1);
+            if (line->StaffEntries.size() <= at)
+                line->StaffEntries.resize(static_cast<size_t>(staves) + 1);
+            int32_t& correction = line->StaffEntries[at].DistanceCorrection;
+            if (correction < needed) {
+                correction = static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX));
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
 struct TEntryKey {
     uint8_t SheetId;
     int16_t Bar;
@@ -733,8 +775,33 @@ void UpdateSystemLinesAfterMove(TLayout& layout, int item)
     RefreshSystemLines(layout, &measure);
 }
 
+namespace {
+
+// A stored layout whose systems are taller than their page gets the fit a
+// new layout gets (its sheets scaled down, or its systems split into staff
+// groups), and the user is told; nothing is cut off at the page's foot.
+void FitStoredSystems(TLayoutItemList& items)
+{
+    bool changed = FitSystemsToPage(items);
+    std::vector<int> sheetIds;
+    for (const auto& item : items)
+        if (const TSystemDef* sheet = item->Sheet())
+            sheetIds.push_back(sheet->Id);
+    int32_t kept = 0;
+    for (int id : sheetIds)
+        changed = SplitTallSystems(items, id, kept) > 0 || changed;
+    if (!changed)
+        return;
+    ComputePageBreaks(items, kept);
+    MainWindowHooks().warnung(
+        "Systeme h\xF6her als die Seite wurden verkleinert oder in Systemgruppen geteilt.");
+}
+
+} // namespace
+
 int UpdateSystemLinesForShowing(TLayout& layout)
 {
+    FitStoredSystems(layout.Items);
     TWork& work = ActiveWork();
     TLineMeasureStamp now = TakeLineMeasureStamp(work, layout, work.LayoutList.IndexOf(&layout));
     auto& stamps = ShownStamps();
@@ -856,10 +923,14 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     // A system taller than the page is made to fit before the pages are
     // counted: scaled down, and split into staff groups where even the
     // smallest scale does not fit, rather than cut off at the page's foot.
+    MakeRoomForVersesInLines(items, request.SheetId);
     FitSystemsToPage(items);
     SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
+    // Balancing may have moved bars with words into other lines.
+    if (MakeRoomForVersesInLines(items, request.SheetId))
+        ComputePageBreaks(items, current);
     --current;
 }
 

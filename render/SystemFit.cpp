@@ -1,6 +1,7 @@
 #include "SystemFit.h"
 
 #include "PageBreaking.h"
+#include "PageItems.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
 
@@ -36,7 +37,9 @@ TSheetMap MapSheets(const TLayoutItemList& items)
 }
 
 // The usable height of the page each item stands on, as the page breaking
-// measures it: items before the first set-up go by the last one.
+// measures it: items before the first set-up go by the last one. The first
+// system after text blocks at a page's head (a title) has the room below
+// them, so that it stays on the title's page.
 std::vector<int64_t> UsableHeights(const TLayoutItemList& items)
 {
     const TPageSetup fallback = DefaultPageSetup();
@@ -46,10 +49,20 @@ std::vector<int64_t> UsableHeights(const TLayoutItemList& items)
             setup = s;
     std::vector<int64_t> heights;
     heights.reserve(static_cast<size_t>(items.Count()));
+    int64_t textAbove = 0;
     for (const auto& item : items) {
         if (const TPageSetup* s = item->As<TPageSetup>())
             setup = s;
-        heights.push_back(UsablePageHeight(*setup));
+        int64_t usable = UsablePageHeight(*setup);
+        if (const TTextBlockPlacement* block = item->As<TTextBlockPlacement>(); block && !(block->Flags & 1)) {
+            textAbove += int64_t { GetRichTextHeight(*block, *setup) } * 5 / 4;
+        } else if (item->As<TSystemLine>()) {
+            usable = std::max<int64_t>(0, usable - textAbove);
+            textAbove = 0;
+        } else if (item->As<TPageBreakItem>()) {
+            textAbove = 0;
+        }
+        heights.push_back(usable);
     }
     return heights;
 }

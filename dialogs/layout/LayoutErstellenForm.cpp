@@ -168,6 +168,16 @@ void TLayoutErstellenForm::BuildGeneralPage()
     Cautomatisch_nachtragen->setObjectName(QStringLiteral("Cautomatisch_nachtragen"));
     Cautomatisch_nachtragen->setChecked(true);
     form->addRow(Cautomatisch_nachtragen);
+    const auto labelBox = [&](const char* name, const QString& text) {
+        auto* box = new QCheckBox(text, page);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(true);
+        form->addRow(box);
+        return box;
+    };
+    XTitelblock = labelBox("XTitelblock", QStringLiteral("Titel und Komponist aus dem Werkkopf"));
+    XInstrumentennamen = labelBox("XInstrumentennamen", QStringLiteral("Instrumentennamen (erste Zeile lang, dann kurz)"));
+    XTaktzahlen = labelBox("XTaktzahlen", QStringLiteral("Taktzahlen am Zeilenanfang"));
     ImagePicker1 = MakeListSymbolPicker(page);
     form->addRow(QStringLiteral("Symbol in Liste"), ImagePicker1);
     auto* sources = new QGroupBox(QStringLiteral(" Vorlage "), page);
@@ -454,10 +464,10 @@ void TLayoutErstellenForm::ReadSheetTemplates()
             // sheet, so a fresh installation can lay a work out.
             AssignSystemDef(entry->Owned.get(), &ConceptSystemDef());
             entry->Owned->Name = "Standard";
-            for (auto& staff : entry->Owned->Staves)
-                staff->Distance = DefaultStaffDistance;
         }
         InitSystemDefDefaults(entry->Owned.get());
+        if (sheets.Empty())
+            SetNewLayoutDistances(*entry->Owned);
         entry->Origin = "Standard fix";
     }
     entry->Owned->SheetOptions = ConceptSystemDef().SheetOptions;

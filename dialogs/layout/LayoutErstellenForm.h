@@ -64,6 +64,10 @@ public:
     QTabWidget* Pages = nullptr;
     QLineEdit* EName = nullptr;
     QCheckBox* Cautomatisch_nachtragen = nullptr;
+    // What a layout made without a source shows besides its music.
+    QCheckBox* XTitelblock = nullptr;
+    QCheckBox* XInstrumentennamen = nullptr;
+    QCheckBox* XTaktzahlen = nullptr;
     QComboBox* ImagePicker1 = nullptr;
     QRadioButton* Rohnevorlage = nullptr;
     QRadioButton* Rschablone = nullptr;

@@ -10,6 +10,7 @@
 #include "LayoutErstellenForm.h"
 #include "LayoutDialogParts.h"
 #include "LayoutItems.h"
+#include "LayoutRender.h"
 #include "LayoutManagement.h"
 #include "LayoutTemplate.h"
 #include "LayoutparameterForm.h"
@@ -249,6 +250,8 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
                 const int source = form.Source();
                 const bool keepBreaks = form.Clayoutumbruch->isChecked();
                 const TSheetAssignment assignment = form.Assignment;
+                const TNewLayoutLabels labels { form.XTitelblock->isChecked(), form.XInstrumentennamen->isChecked(),
+                    form.XTaktzahlen->isChecked() };
                 TPageSetup page = form.PageSetup;
                 TLayout* added = LayoutList().Add(std::move(layout));
                 toShow = LayoutList().Count() - 1;
@@ -263,9 +266,11 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
                     AppendItem(items, ItemIndent, indent);
                 }
                 Cursor.aktzeile = items.Count() - 1;
-                if (source == 0)
+                if (source == 0) {
+                    if (TSystemDef* sheet = FindSheetInItems(items, assignment.SheetId))
+                        LabelNewLayout(items, *sheet, labels);
                     AssignLayoutSheet(assignment, items);
-                else if (source == 1 || !keepBreaks)
+                } else if (source == 1 || !keepBreaks)
                     InstantiateLayoutTemplate(*added, source == 2);
                 else
                     UpdateSystemLines(*added);

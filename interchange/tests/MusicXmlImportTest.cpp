@@ -818,3 +818,60 @@ TEST_F(MusicXmlImportTest, RealScoresSoundAsAnIndependentReadingSays)
 
 } // namespace
 } // namespace mvd
+
+namespace mvd {
+namespace {
+
+// Tablature and percussion staves: a tablature sign becomes the clef of the
+// notes' range on an ordinary staff, the percussion clef stays one, and
+// notes under either stand on their staff as written, never far outside.
+TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaff)
+{
+    const std::string tab = "<clef><sign>TAB</sign><line>5</line></clef>"
+                            "<staff-details><staff-lines>6</staff-lines></staff-details>";
+    const auto fretted = [](const std::string& step, int octave, int string, int fret) {
+        return Note(step, octave, 1,
+            "<stem>none</stem><notations><technical><string>" + std::to_string(string) + "</string><fret>"
+                + std::to_string(fret) + "</fret></technical></notations>");
+    };
+    const auto unpitched = [](const std::string& step, int octave) {
+        return "<note><unpitched><display-step>" + step + "</display-step><display-octave>" + std::to_string(octave)
+            + "</display-octave></unpitched><duration>1</duration></note>";
+    };
+    const struct {
+        const char* Name;
+        std::string Clef;
+        std::string Notes;
+        int ExpectedClef;
+        std::vector<int> Steps;
+    } cases[] = {
+        // Guitars sound an octave below their notes: treble or bass clef,
+        // octave down.
+        { "guitar", tab, fretted("E", 2, 6, 0) + fretted("B", 3, 2, 0) + fretted("E", 4, 1, 0) + fretted("G", 3, 3, 0),
+            0x80, { 9, 20, 23, 18 } },
+        { "bass guitar", tab, fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
+            0x81, { 14, 17, 20, 23 } },
+        // Unpitched notes stand where they are written, as under the treble clef.
+        { "drums", "<clef><sign>percussion</sign></clef>",
+            unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12, { 23, 21, 17, 15 } },
+        { "percussion with pitches", "<clef><sign>percussion</sign></clef>",
+            Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1), 12, { 16, 19, 24, 21 } },
+        { "no clef", "<clef><sign>none</sign></clef>", Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1),
+            11, { 16, 19, 24, 21 } },
+    };
+    for (const auto& c : cases) {
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                                + c.Clef + "</attributes>" + c.Notes + "</measure>")))
+            << c.Name;
+        EXPECT_EQ(Bar(0, 0)->Header.Clef, c.ExpectedClef) << c.Name;
+        std::vector<int> steps;
+        for (const auto& [position, step] : Notes(Bar(0, 0)))
+            steps.push_back(step);
+        EXPECT_EQ(steps, c.Steps) << c.Name;
+    }
+}
+
+} // namespace
+} // namespace mvd

@@ -214,11 +214,10 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         const char* Name;
         std::vector<int> Systems;
     } songs[] = {
-        // The piano's right hand reaches up under the voice's words: its
-        // staff stands lower, and two systems fit a page.
-        { "Dichterliebe01.musicxml", { 2, 2, 2, 2, 2, 2, 1 } },
-        { "BeetAnGeSample.musicxml", { 3, 3, 1 } },
-        { "Telemann.musicxml", { 2, 2, 2, 2, 1 } },
+        // Under the title block, four to six bars a system.
+        { "Dichterliebe01.musicxml", { 2, 3, 2 } },
+        { "BeetAnGeSample.musicxml", { 2, 2 } },
+        { "Telemann.musicxml", { 2, 3, 1 } },
         { "Chant.musicxml", { 1 } },
     };
     for (const auto& song : songs) {

@@ -21,6 +21,7 @@
 #include "ViewState.h"
 
 #include "PageDrawing.h"
+#include "PageLayouts.h"
 #include "QtTestApp.h"
 #include "ViewWorks.h"
 
@@ -157,17 +158,18 @@ protected:
 // default widths.
 TEST_F(PageFitTest, ANewLayoutFillsLinesByTheDefaultWidths)
 {
-    AddStaves(1, 24);
+    AddStaves(1, 60);
     ASSERT_EQ(AppendNewLayout(), 0);
     const std::vector<const TSystemLine*> melody = Lines();
     ASSERT_FALSE(melody.empty());
-    // At density 120 a line holds 0.6 x 481 points of natural width; a bar
-    // of quarters is four times 30.
+    // At density 120 a line holds 0.6 x 481 points of natural width less
+    // the staff name's room; a bar of quarters is four times 15.
     for (const TSystemLine* line : melody)
-        EXPECT_EQ(line->BarEntries.size(), 2u);
-    EXPECT_EQ(SheetOf(*melody[0])->Staves[0]->Distance, 600);
-    EXPECT_EQ(SheetOf(*melody[0])->DistanceAbove, 550);
-    EXPECT_EQ(SystemsPerPage()[0], 6);
+        EXPECT_EQ(line->BarEntries.size(), 4u);
+    // A one-staff part stands as close as printed parts do.
+    EXPECT_EQ(SheetOf(*melody[0])->Staves[0]->Distance, OneStaffDistance);
+    EXPECT_EQ(SheetOf(*melody[0])->DistanceAbove, OneStaffSystemDistance);
+    EXPECT_EQ(SystemsPerPage()[0], 10);
 }
 
 // A song with piano on a new A4 layout: the staves take the layout sheet's
@@ -267,6 +269,201 @@ TEST_F(PageFitTest, WhatCannotFitEvenSoIsCutAtThePaperAndTheUserIsTold)
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told[0], "Seite 1: Die Zeile ab Takt 1 ist zu breit f\xFCr die Seite und wird rechts abgeschnitten!");
     EXPECT_FALSE(drawn.filter(QStringLiteral("clip 20,20")).isEmpty());
+}
+
+} // namespace
+} // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+class NewLayoutLabelsTest : public PageFitTest {
+protected:
+    // Recorded texts of a page, each as its baseline (device pixels) and
+    // its text.
+    std::vector<std::pair<double, QString>> TextsOf(const QStringList& drawn, const QString& family)
+    {
+        static const QRegularExpression text(QStringLiteral("^text (-?[0-9.]+),(-?[0-9.]+) px -?[0-9]+ ([^:]*): (.*) #"));
+        std::vector<std::pair<double, QString>> texts;
+        for (const QString& line : drawn)
+            if (const auto m = text.match(line); m.hasMatch() && (family.isEmpty() || m.captured(3) == family))
+                texts.push_back({ m.captured(2).toDouble(), m.captured(4) });
+        return texts;
+    }
+    bool Drawn(const QStringList& drawn, const QString& what)
+    {
+        for (const auto& [y, text] : TextsOf(drawn, QString()))
+            if (text.contains(what))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(NewLayoutLabelsTest, ATitledWorkGetsTitleComposerStaffNamesAndBarNumbers)
+{
+    work.Header.Title = "Abendlied";
+    work.Header.Composer = "Clara Muster";
+    AddStaves(2, 24);
+    work.VoiceList[0]->Header.InstrumentName = "Sopran";
+    work.VoiceList[0]->Header.ShortName = "S.";
+    work.VoiceList[1]->Header.InstrumentName = "Violoncello";
+    work.VoiceList[1]->Header.ShortName = "Vc.";
+    ASSERT_EQ(AppendNewLayout(), 0);
+
+    // The title block holds the header's fields, so it follows the header.
+    const TTextBlockPlacement* title = nullptr;
+    for (const auto& item : Items())
+        if (const TTextBlockPlacement* block = item->As<TTextBlockPlacement>())
+            title = block;
+    ASSERT_NE(title, nullptr);
+    const std::string document(title->Document.begin(), title->Document.end());
+    EXPECT_NE(document.find("\\qc"), std::string::npos);
+    EXPECT_NE(document.find("<WERK>"), std::string::npos);
+    EXPECT_NE(document.find("\\qr"), std::string::npos);
+    EXPECT_NE(document.find("<KOMPONIST>"), std::string::npos);
+
+    const QStringList page = DrawPageOf(1);
+    for (const char* shown : { "Abendlied", "Clara Muster", "Sopran", "Violoncello", "S.", "Vc." })
+        EXPECT_TRUE(Drawn(page, QString::fromLatin1(shown))) << shown;
+    // The full names stand once, on the first system, short names after.
+    int fullNames = 0;
+    for (const auto& [y, text] : TextsOf(page, QString()))
+        fullNames += text == QStringLiteral("Sopran");
+    EXPECT_EQ(fullNames, 1);
+
+    // Bar numbers at the system starts after the first, each above its
+    // staff's top line (the recorded staff lines stand at their bottom line,
+    // 8 steps of 20 units below the top line), never on the clef.
+    const double staffHeight = 8 * 20 * double(view.ZoomNum) / view.ZoomDen;
+    std::vector<double> staffBottoms;
+    for (const auto& [y, text] : TextsOf(page, QStringLiteral("Orvillo")))
+        if (text.startsWith(QStringLiteral("#61")))
+            staffBottoms.push_back(y);
+    ASSERT_FALSE(staffBottoms.empty());
+    const std::vector<const TSystemLine*> lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    const QString secondLineBar = QString::number(lines[1]->BarEntries.front().Bar + 1);
+    bool numberSeen = false;
+    for (const auto& [y, text] : TextsOf(page, QStringLiteral("Arial"))) {
+        if (text != secondLineBar)
+            continue;
+        numberSeen = true;
+        for (double bottom : staffBottoms)
+            EXPECT_FALSE(y > bottom - staffHeight && y <= bottom + 1) << "bar number on the staff at " << y;
+    }
+    EXPECT_TRUE(numberSeen);
+    // The rich text of the title block is recorded in its document's own
+    // coordinates; everything else stands on the paper.
+    QStringList notation = page;
+    notation.removeIf([](const QString& line) { return line.contains(QStringLiteral("Times New Roman")); });
+    EXPECT_TRUE(BeyondThePaper(notation).isEmpty()) << BeyondThePaper(notation).join(u'\n').toStdString();
+}
+
+TEST_F(NewLayoutLabelsTest, EachLabelCanBeLeftOut)
+{
+    work.Header.Title = "Abendlied";
+    AddStaves(2, 8);
+    ASSERT_EQ(AppendNewLayout(TNewLayoutLabels { false, false, false }), 0);
+    for (const auto& item : Items())
+        EXPECT_EQ(item->As<TTextBlockPlacement>(), nullptr);
+    const TSystemDef& sheet = *FindSheetInItems(Items(), 1);
+    EXPECT_EQ(sheet.InstrumentLabels, 0);
+    EXPECT_EQ(BarNumberMode(sheet), 0);
+    EXPECT_FALSE(Drawn(DrawPageOf(1), QStringLiteral("Stimme")));
+}
+
+// Room for verses is kept in the systems that have words, not in all.
+TEST_F(NewLayoutLabelsTest, VersesGetRoomOnlyInTheSystemsThatHaveWords)
+{
+    AddStaves(2, 24);
+    for (int b = 0; b < 2; ++b)
+        for (int q = 0; q < 4; ++q)
+            SetSymbolVerticalPosition(AddViewSyllable(work.VoiceList[0]->Bars[b], 1 + 32 * q, "la"), -2);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<const TSystemLine*> lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines[0]->BarEntries.front().Bar, 0);
+    ASSERT_GE(lines[0]->StaffEntries.size(), 2u);
+    // 16 + 2 steps down to the syllables and 13 to the lower staff's bottom
+    // line, at 25 tenths of a point a step, less the sheet's 600.
+    EXPECT_EQ(lines[0]->StaffEntries[1].DistanceCorrection, 31 * 25 - 600);
+    for (size_t l = 1; l < lines.size(); ++l)
+        for (const TLineStaffEntry& entry : lines[l]->StaffEntries)
+            EXPECT_EQ(entry.DistanceCorrection, 0) << "line " << l;
+    EXPECT_EQ(FindSheetInItems(Items(), 1)->Staves[1]->Distance, 600);
+}
+
+} // namespace
+} // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+// A layout stored with a system of 20 staves at full size, 1255 points on a
+// page of 728: shown, it gets the fit of a new layout, and the user learns.
+TEST_F(PageFitTest, AStoredSystemTallerThanItsPageIsFittedWhenShown)
+{
+    AddStaves(20, 6);
+    auto layout = std::make_unique<TLayout>();
+    layout->LayoutName = "Partitur";
+    TPageSetup setup = LayoutPageSetup();
+    setup.FirstPage = 1;
+    AddLayoutItem(*layout, ItemPageSetup, setup);
+    auto sheet = CreateItemSystemDef();
+    AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
+    sheet->Id = 1;
+    sheet->DistanceAbove = 550;
+    for (auto& staff : sheet->Staves)
+        staff->Distance = 600;
+    AddLayoutItem(*layout, ItemSheetUse, std::move(sheet));
+    for (int first = 0; first < 6; first += 3) {
+        TSystemLine line;
+        for (int b = first; b < first + 3; ++b)
+            line.BarEntries.push_back(TBarEntry { 1, static_cast<int16_t>(b), 0, 0, 0, std::nullopt });
+        line.BarEntryCount = 3;
+        AddLayoutItem(*layout, ItemSystemLine, std::move(line));
+        AddLayoutItem(*layout, ItemPageBreak, TPageBreakItem { 1, 0, 0 });
+    }
+    work.LayoutList.Add(std::move(layout));
+
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("verkleinert"), std::string::npos) << told[0];
+    int staves = 0;
+    for (const TSystemLine* line : Lines()) {
+        const TSystemDef& fitted = *SheetOf(*line);
+        EXPECT_LE(GetSystemBudgetHeight(*line, &fitted), UsableA4);
+        if (line->BarEntries.front().Bar == 0)
+            staves += fitted.Staves.Count();
+    }
+    EXPECT_EQ(staves, 20) << "every staff of the first bars stays";
+    told.clear();
+    for (int page = pages.First; page <= pages.Last; ++page)
+        EXPECT_TRUE(BeyondThePaper(DrawPageOf(page)).isEmpty()) << page;
+    EXPECT_TRUE(told.empty()) << told.front();
+    // Shown again, the fitted layout stays as it is.
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    EXPECT_TRUE(told.empty());
+}
+
+} // namespace
+} // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+// A system scaled to the page leaves room for the title above it: the
+// first page holds title and system, not the title alone.
+TEST_F(PageFitTest, AFittedSystemStaysBelowTheTitleOnTheFirstPage)
+{
+    work.Header.Title = "Sinfonie";
+    AddStaves(15, 6);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<int> pages = SystemsPerPage();
+    EXPECT_EQ(pages, std::vector<int>(pages.size(), 1));
+    EXPECT_TRUE(told.empty());
 }
 
 } // namespace
