@@ -180,10 +180,10 @@ struct TInkRange {
     double Highest = -1e9;
 };
 
-TInkRange StaffInk(const TVoice& voice, const TVoice& sung)
+TInkRange StaffInk(const TVoice& voice, const TVoice& sung, int firstBar = 0, int lastBar = INT32_MAX)
 {
     TInkRange r;
-    for (int b = 0; b < voice.Bars.Count(); ++b) {
+    for (int b = std::max(firstBar, 0); b < voice.Bars.Count() && b <= lastBar; ++b) {
         const TBar* bar = voice.Bars[b];
         if (b >= sung.Bars.Count() || !HoldsVerses(*sung.Bars[b]))
             continue;
@@ -244,14 +244,28 @@ double LowestVersePosition(int voice, int firstBar, int lastBar)
     return lowest;
 }
 
+double HighestInkUnderVerses(int lowerVoice, int sungVoice, int firstBar, int lastBar)
+{
+    if (lowerVoice < 0 || lowerVoice >= VoiceList().Count() || sungVoice < 0 || sungVoice >= VoiceList().Count())
+        return NoInkBelow;
+    const double highest = StaffInk(*VoiceList()[lowerVoice], *VoiceList()[sungVoice], firstBar, lastBar).Highest;
+    return highest > -1e8 ? highest : NoInkBelow;
+}
+
 // A syllable at vertical position p stands 16 - p steps below its staff's
 // bottom line, and a staff's distance is counted from the bottom line above
 // in tenths of a point (4/5 of a model unit).
 int32_t VerseRoomDistance(double lowest, int32_t staffSize)
 {
+    return VerseRoomDistance(lowest, staffSize, NoInkBelow);
+}
+
+int32_t VerseRoomDistance(double lowest, int32_t staffSize, double highestBelow)
+{
     if (lowest >= NoVerse)
         return 0;
-    const double steps = 16 - lowest + VerseClearanceSteps;
+    const double below = std::max<double>(VerseClearanceSteps, SyllableDescentSteps + SyllableGapSteps + highestBelow - 16);
+    const double steps = 16 - lowest + below;
     const int32_t step = std::max(1, staffSize);
     return static_cast<int32_t>(std::ceil(steps * step * 5 / 4));
 }

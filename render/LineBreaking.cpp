@@ -11,6 +11,7 @@
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
 #include "SystemFit.h"
+#include "VerseRoom.h"
 #include "ViewState.h"
 #include "Voice.h"
 #include "Work.h"
@@ -671,7 +672,10 @@ bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
             const bool lastStaff = s + 1 == staves;
             const TStaffEntry& below = *sheet->Staves[lastStaff ? 0 : s + 1];
             const int64_t kept = lastStaff ? int64_t { sheet->DistanceAbove } + below.Distance : below.Distance;
-            const int64_t needed = VerseRoomDistance(lowest, below.LineHeight) - kept;
+            const double ink = lastStaff
+                ? NoInkBelow
+                : HighestInkUnderVerses(below.Voice, sheet->Staves[s]->Voice, firstBar, lastBar);
+            const int64_t needed = VerseRoomDistance(lowest, below.LineHeight, ink) - kept;
             if (needed <= 0)
                 continue;
             const size_t at = static_cast<size_t>(s + 1);

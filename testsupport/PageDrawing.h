@@ -12,6 +12,11 @@
 #include "ViewState.h"
 
 #include <QPainter>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 namespace mvd::test {
 
@@ -31,6 +36,31 @@ inline void DrawOutputPage(TScoreViewContext& view, QPaintDevice& device, int pa
     DrawPage(view, c, QRect(0, 0, 20000, 20000), ViewState.CurrentPage, progress, 1);
     ViewState.RenderingOutput = false;
     EndScoreDraw(c);
+}
+
+// The y of each five-line staff's bottom line on an output page, where a
+// staff line is drawn as a thin box: the middles of the boxes, rows of one
+// line merged, taken five at a time.
+inline std::vector<int> StaffBottoms(const QStringList& lines)
+{
+    static const QRegularExpression pattern(QStringLiteral("^rect (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) "));
+    std::vector<int> middles;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = pattern.match(line);
+        const int w = m.hasMatch() ? m.captured(3).toInt() - m.captured(1).toInt() : 0;
+        const int h = m.hasMatch() ? m.captured(4).toInt() - m.captured(2).toInt() : 0;
+        if (h >= 0 && w > 20 * std::max(h, 1))
+            middles.push_back((m.captured(2).toInt() + m.captured(4).toInt()) / 2);
+    }
+    std::sort(middles.begin(), middles.end());
+    std::vector<int> rows;
+    for (const int y : middles)
+        if (rows.empty() || y - rows.back() > 2)
+            rows.push_back(y);
+    std::vector<int> bottoms;
+    for (size_t i = 4; i < rows.size(); i += 5)
+        bottoms.push_back(rows[i]);
+    return bottoms;
 }
 
 } // namespace mvd::test

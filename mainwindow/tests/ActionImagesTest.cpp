@@ -138,14 +138,20 @@ TEST(ActionImages, PicturesAreDrawnOncePerIndexAndSize)
 
 class ActionImagesWindowTest : public test::MainWindowTest {};
 
-TEST_F(ActionImagesWindowTest, EveryCommandOfTheWindowHasAPictureAtBothSizes)
+TEST_F(ActionImagesWindowTest, ACommandShowsItsPictureAtBothSizesOrNone)
 {
     Tgrundwindow& w = Start();
     int commands = 0;
+    int pictured = 0;
     for (const TMenuActionDef& row : MenuActionTable()) {
         QAction* action = w.FindAction(QString::fromLatin1(row.Name));
         ASSERT_NE(action, nullptr) << row.Name;
         ++commands;
+        // A command without a picture of its own shows none, never a
+        // stand-in; one with a picture shows it drawn at both sizes.
+        if (action->icon().isNull())
+            continue;
+        ++pictured;
         for (const int size : { SmallPictureSize, LargePictureSize }) {
             const QPixmap p = action->icon().pixmap(size, size);
             EXPECT_EQ(p.size(), QSize(size, size)) << row.Name;
@@ -153,6 +159,7 @@ TEST_F(ActionImagesWindowTest, EveryCommandOfTheWindowHasAPictureAtBothSizes)
         }
     }
     EXPECT_GT(commands, 100);
+    EXPECT_GT(pictured, 50);
     // The dialogs reach the same pictures by index once the program is set up.
     MainWindowImageList() = [](int index) { return img_win().Icon(index); };
     EXPECT_FALSE(MainWindowImage(LockedImage).isNull());

@@ -255,31 +255,6 @@ std::pair<double, double> SlurSpanY(const TInk& slur, double left, double right)
     return { top, bottom };
 }
 
-// The y of each five-line staff's bottom line on an output page, where a
-// staff line is drawn as a thin box: the middles of the boxes, rows of one
-// line merged, taken five at a time.
-std::vector<int> StaffBottoms(const QStringList& lines)
-{
-    static const QRegularExpression pattern(QStringLiteral("^rect (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) "));
-    std::vector<int> middles;
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch m = pattern.match(line);
-        const int w = m.hasMatch() ? m.captured(3).toInt() - m.captured(1).toInt() : 0;
-        const int h = m.hasMatch() ? m.captured(4).toInt() - m.captured(2).toInt() : 0;
-        if (h >= 0 && w > 20 * std::max(h, 1))
-            middles.push_back((m.captured(2).toInt() + m.captured(4).toInt()) / 2);
-    }
-    std::sort(middles.begin(), middles.end());
-    std::vector<int> rows;
-    for (const int y : middles)
-        if (rows.empty() || y - rows.back() > 2)
-            rows.push_back(y);
-    std::vector<int> bottoms;
-    for (size_t i = 4; i < rows.size(); i += 5)
-        bottoms.push_back(rows[i]);
-    return bottoms;
-}
-
 TEST_F(ImportedNotationTest, MetreChangesAreDrawnAtTheirBarWithTheSignsTheFileNames)
 {
     struct TCase {
@@ -448,7 +423,7 @@ TEST_F(ImportedNotationTest, ArticulationStandsAtItsNote)
             // Within a few staff steps of the head, over or under it. The
             // screen draws staff lines as glyphs, output pages as boxes.
             const auto glyphLines = WithText(texts, "#61");
-            const std::vector<int> boxBottoms = StaffBottoms(lines);
+            const std::vector<int> boxBottoms = test::StaffBottoms(lines);
             ASSERT_TRUE(!glyphLines.empty() || !boxBottoms.empty());
             const int bottom = glyphLines.empty() ? boxBottoms.front() : glyphLines.front().Y;
             const int step = std::abs(heads.front().Y - bottom) / 4 + 1;
@@ -604,7 +579,7 @@ TEST_F(ImportedNotationTest, ManyVersesPushTheStaffBelowDown)
     ASSERT_EQ(lowest.size(), 1u);
     // The staves' bottom lines; the metre's two digits stand four steps
     // apart.
-    const std::vector<int> bottoms = StaffBottoms(page);
+    const std::vector<int> bottoms = test::StaffBottoms(page);
     ASSERT_EQ(bottoms.size(), 2u);
     const auto digits = WithText(texts, "#52");
     ASSERT_GE(digits.size(), 2u);

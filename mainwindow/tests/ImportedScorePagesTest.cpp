@@ -217,7 +217,7 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         // Under the title block, four to six bars a system.
         { "Dichterliebe01.musicxml", { 2, 3, 2 } },
         { "BeetAnGeSample.musicxml", { 2, 2 } },
-        { "Telemann.musicxml", { 2, 3, 1 } },
+        { "Telemann.musicxml", { 2, 2, 2 } },
         { "Chant.musicxml", { 1 } },
     };
     for (const auto& song : songs) {

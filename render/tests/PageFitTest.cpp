@@ -332,13 +332,10 @@ TEST_F(NewLayoutLabelsTest, ATitledWorkGetsTitleComposerStaffNamesAndBarNumbers)
     EXPECT_EQ(fullNames, 1);
 
     // Bar numbers at the system starts after the first, each above its
-    // staff's top line (the recorded staff lines stand at their bottom line,
-    // 8 steps of 20 units below the top line), never on the clef.
+    // staff's top line (a staff's bottom line is 8 steps of 20 units below
+    // its top line), never on the clef.
     const double staffHeight = 8 * 20 * double(view.ZoomNum) / view.ZoomDen;
-    std::vector<double> staffBottoms;
-    for (const auto& [y, text] : TextsOf(page, QStringLiteral("Orvillo")))
-        if (text.startsWith(QStringLiteral("#61")))
-            staffBottoms.push_back(y);
+    const std::vector<int> staffBottoms = StaffBottoms(page);
     ASSERT_FALSE(staffBottoms.empty());
     const std::vector<const TSystemLine*> lines = Lines();
     ASSERT_GE(lines.size(), 3u);
@@ -348,7 +345,7 @@ TEST_F(NewLayoutLabelsTest, ATitledWorkGetsTitleComposerStaffNamesAndBarNumbers)
         if (text != secondLineBar)
             continue;
         numberSeen = true;
-        for (double bottom : staffBottoms)
+        for (const int bottom : staffBottoms)
             EXPECT_FALSE(y > bottom - staffHeight && y <= bottom + 1) << "bar number on the staff at " << y;
     }
     EXPECT_TRUE(numberSeen);
