@@ -63,3 +63,17 @@ state 7 | grep -q "	mode=3	.*	undo=Rückgängig: Symbol	"
 # Ctrl+O opened the saved work.
 grep -q "^message	file	Öffnen	" "$OUT/out.txt"
 state 8 | grep -q "	changed=0	undo=	redo=	"
+# Ctrl+P opens the print dialog of a work with a layout, Ctrl+N the new-work
+# sequence; cancelled, both leave the work as it was.
+cp "$FIXTURES/../../fixtures/layout-work.mvd" "$OUT/layout-work.mvd"
+cat > "$OUT/dialogs.mvs" <<SCRIPT
+key ctrl+p
+expect DruckenDlg
+press cancelbtn
+key ctrl+n
+expect WerkNeuForm
+press cancelbtn
+state
+SCRIPT
+"$MVD_SCRIPT" "$OUT/layout-work.mvd" "$OUT/dialogs.mvs" --frozen-clock > "$OUT/dialogs.txt"
+grep "^state" "$OUT/dialogs.txt" | grep -q "	changed=0	undo=	redo=	.*	layouts=Liederheft	"
