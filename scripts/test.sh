@@ -30,6 +30,30 @@ cmake -S "$root" -B "$build" -G Ninja \
     "${launcher[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 
+# The suites that drive windows and dialogs run once more in a release build:
+# there the allocator hands freed memory straight back, so a test helper
+# that tells a dialog from the last one by its address would hang, which
+# the sanitizer build cannot show. The release tree is built at the lowest
+# priority while the sanitizer tests run, from the cycles they leave idle.
+# The whole run must stay within MVD_TEST_BUDGET seconds (20 minutes less a
+# margin): a release build not done when its time is up is stopped, keeps
+# what it compiled in the compiler cache for the next run, and says so; its
+# tests then run next time.
+budget="${MVD_TEST_BUDGET:-1080}"
+release="${MVD_RELEASE_BUILD_DIR:-$root/build-release}"
+release_log="$release.log"
+suite_room=240
+setsid bash -c '
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=ON -DMVD_BUILD_BENCH=ON \
+        -DMVD_BENCHMARKS_IN_ALL=OFF "${@:3}" &&
+    nice -n 19 ninja -C "$2" -j "$(nproc)" mvd_window_tests' release-build "$root" "$release" "${launcher[@]}" \
+    >"$release_log" 2>&1 &
+release_pid=$!
+stop_release_build() {
+    kill -TERM -- "-$release_pid" 2>/dev/null || true
+}
+trap stop_release_build EXIT
+
 export QT_QPA_PLATFORM=offscreen
 # GCC 12's leak checker misreads the dynamic thread-local blocks of
 # libraries Qt loads at run time (a bogus range like 0x1025-0x800002127) and
@@ -54,35 +78,22 @@ cmake --build "$tsan" --parallel "$(nproc)" --target mvd_midi_tests model_tests
 OMP_NUM_THREADS=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
     ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Midi|TrackOutputs|FluidSynth|Playback|SingleNotes|StreamRelay|StoredBars|WorkSavingTest)'
 
-# The suites that drive windows and dialogs once more in a release build:
-# there the allocator hands freed memory straight back, so a test helper
-# that tells a dialog from the last one by its address would hang, which
-# the sanitizer build cannot show. The whole run must stay within
-# MVD_TEST_BUDGET seconds (20 minutes less a margin): a release build that
-# cannot finish in the time left stops, keeps what it compiled in the
-# compiler cache for the next run, and says so; its tests then run next time.
-budget="${MVD_TEST_BUDGET:-1080}"
-release="${MVD_RELEASE_BUILD_DIR:-$root/build-release}"
-suite_room=240
-left=$((budget - SECONDS - suite_room))
-if [ "$left" -lt 60 ]; then
-    echo "test.sh: no time left for the release pass (${SECONDS} s of ${budget} s used)"
+# The release build has until the budget, less the time its suites take.
+release_status=0
+while kill -0 "$release_pid" 2>/dev/null && [ "$SECONDS" -lt $((budget - suite_room)) ]; do
+    sleep 2
+done
+if kill -0 "$release_pid" 2>/dev/null; then
+    stop_release_build
+    wait "$release_pid" || true
+    echo "test.sh: the release build did not finish within the budget (${SECONDS} s of ${budget} s used); what it compiled is cached for the next run"
 else
-    cmake -S "$root" -B "$release" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DMVD_BUILD_TESTS=ON \
-        -DMVD_BUILD_BENCH=ON \
-        -DMVD_BENCHMARKS_IN_ALL=OFF \
-        "${launcher[@]}"
-    status=0
-    timeout "$left" ninja -C "$release" -j "$(nproc)" mvd_window_tests || status=$?
-    if [ "$status" -eq 124 ]; then
-        echo "test.sh: the release build did not finish within ${left} s; what it compiled is cached for the next run"
-    elif [ "$status" -ne 0 ]; then
-        exit "$status"
-    else
-        unset ASAN_OPTIONS UBSAN_OPTIONS
-        ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L windows
+    wait "$release_pid" || release_status=$?
+    if [ "$release_status" -ne 0 ]; then
+        tail -n 60 "$release_log"
+        exit "$release_status"
     fi
+    unset ASAN_OPTIONS UBSAN_OPTIONS
+    ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L windows
 fi
 echo "test.sh: done in ${SECONDS} s"

@@ -28,6 +28,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <chrono>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -170,6 +172,11 @@ TEST_F(ScoreWindowTest, TypingIntoTheZoomSelectorLeavesTheScoreAlone)
     Tgrundwindow& w = StartWith(1, 2);
     w.SelectSymbol();
     WorkHeader().ViewSettings.Zoom = 100;
+    // The working time stands still: on a busy machine a second may pass
+    // between two commands, and the voice would count it.
+    const auto now = std::chrono::steady_clock::now();
+    w.Clock = [now] { return now; };
+    w.LastCommandTime = now;
     const uint32_t digest = ComputeWorkChecksum(CurrentWork());
     // The view's own state (zoom, scroll position) may follow the window,
     // which a busy machine lays out late; the music must not change.
