@@ -121,6 +121,23 @@ void BM_SwitchScoreView(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchScoreView)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 
+// For comparison, the switch as it was when every showing measured every
+// line of the layout: the lines brought up to date in full first.
+void BM_SwitchScoreViewMeasuringEveryLine(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    TLayout& layout = large.Layout(static_cast<int>(state.range(0)));
+    const int index = large.layoutOfBars[static_cast<int>(state.range(0))];
+    for (auto _ : state) {
+        UpdateSystemLines(layout);
+        SwitchScoreView(index);
+        SwitchScoreView(-1);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SwitchScoreViewMeasuringEveryLine)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
 // The same after one edit each time: a note's width in the middle bar of
 // the first voice changed back and forth, so that the lines of that bar
 // are measured again at every showing.

@@ -927,13 +927,16 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     // A system taller than the page is made to fit before the pages are
     // counted: scaled down, and split into staff groups where even the
     // smallest scale does not fit, rather than cut off at the page's foot.
+    // The lines are balanced while they are whole: the group lines of a
+    // split end fixed, so no bar could move between them afterwards.
     MakeRoomForVersesInLines(items, request.SheetId);
     FitSystemsToPage(items);
-    SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
     // Balancing may have moved bars with words into other lines.
-    if (MakeRoomForVersesInLines(items, request.SheetId))
+    bool changed = MakeRoomForVersesInLines(items, request.SheetId);
+    changed = SplitTallSystems(items, request.SheetId, current) > 0 || changed;
+    if (changed)
         ComputePageBreaks(items, current);
     --current;
 }

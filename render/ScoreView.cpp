@@ -325,30 +325,39 @@ void DrawDragHandle(TScoreViewContext& view, TDrawContext c, QPoint point)
     ContextRectangle(c, point.x() - half, point.y() - half, point.x() + half, point.y() + half);
 }
 
-void ValidateCursorStaffSet(TScoreViewContext& view)
+bool ValidateCursorStaffSet()
 {
     if (ConceptView())
         ViewState.CursorSystemDef = &ConceptSystemDef();
+    // A layout cursor without a voice stands on a page item; the sheet of
+    // the line it stood on before may be gone with an undo.
+    else if (Cursor.Stiak < 0)
+        return false;
     TSystemDef* sheet = ViewState.CursorSystemDef;
     if (!sheet || sheet->Staves.Count() == 0) {
         Cursor.Elak = 0;
         Cursor.Taak = 0;
         Cursor.Syzeizeiger = 0;
-        ResetBarColumns(view, true);
-        return;
+        return true;
     }
     for (int i = 0; i < sheet->Staves.Count(); ++i)
         if (sheet->Staves[i]->Voice == Cursor.Stiak) {
             Cursor.Syzeizeiger = i;
-            return;
+            return false;
         }
     if (!ConceptView())
-        return;
+        return false;
     Cursor.Stiak = std::max(0, sheet->Staves[0]->Voice);
     Cursor.Elak = 0;
     Cursor.Taak = 0;
     Cursor.Syzeizeiger = 0;
-    ResetBarColumns(view, true);
+    return true;
+}
+
+void ValidateCursorStaffSet(TScoreViewContext& view)
+{
+    if (ValidateCursorStaffSet())
+        ResetBarColumns(view, true);
 }
 
 int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t visibleHeight)

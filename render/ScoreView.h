@@ -185,7 +185,9 @@ int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, 
 bool IsBarRestInLayout(TBar* bar, int elementIndex);
 // Where such a rest stands: the middle of its bar, less half a head.
 int32_t BarRestX(const TBarColumn& column);
-// Keeps the cursor's staff inside the staff set shown.
+// Keeps the cursor's staff inside the staff set shown. The form without a
+// view answers whether the view's line must start afresh at the cursor.
 void ValidateCursorStaffSet(TScoreViewContext& view);
+bool ValidateCursorStaffSet();
 
 } // namespace mvd

@@ -20,6 +20,7 @@
 #include "Placeholders.h"
 #include "ProcessState.h"
 #include "Settings.h"
+#include "ScoreView.h"
 #include "SystemDefLookups.h"
 #include "TextCodec.h"
 #include "ViewSwitching.h"
@@ -57,6 +58,12 @@ void ShowView(int layout)
     RefreshLayoutTabs();
     MainWindowHooks().notenscrollResize();
     MainWindowHooks().screen_invalidate();
+}
+
+void KeepCursorOnShownStaves()
+{
+    if (ValidateCursorStaffSet())
+        MainWindowHooks().invalid_noten(1);
 }
 
 TLayout* CurrentLayoutRecord()
@@ -285,7 +292,11 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
         toShow = Cursor.CurrentLayout;
     }
     ShowView(toShow);
+    // The cursor may have stood on a staff the view now shown lacks.
+    KeepCursorOnShownStaves();
     MainWindowHooks().UpdateActionStates();
+    MainWindowHooks().notenscrollResize();
+    KeepCursorOnShownStaves();
 }
 
 void Takte_Einfuegen_ActnExecute(QWidget* parent)

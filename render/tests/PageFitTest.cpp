@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,32 @@ TEST_F(PageFitTest, AtTheSmallestScaleASystemIsSplitOverPagesInStaffOrder)
         EXPECT_TRUE(BeyondThePaper(drawn).isEmpty()) << page << ": " << BeyondThePaper(drawn).first().toStdString();
     }
     EXPECT_TRUE(told.empty());
+}
+
+// Nine bars fill lines of 4, 4 and 1 bars, which balancing evens out. The
+// groups of a split system are balanced as a whole system is: their lines
+// end fixed, so balanced after the split they kept 4, 4 and 1.
+TEST_F(PageFitTest, TheLinesOfASplitSystemAreBalancedAsTheWholeSystemIs)
+{
+    AddStaves(30, 9);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    // The same bars on a sheet of ten staves, which fits the page whole.
+    while (work.ConceptSystemDef.Staves.Count() > 10)
+        work.ConceptSystemDef.Staves.Delete(10);
+    ASSERT_EQ(AppendNewLayout(), 1);
+    const auto barsPerLine = [&](int layout, int every) {
+        std::vector<size_t> bars;
+        int k = 0;
+        for (const auto& item : work.LayoutList[layout]->Items)
+            if (const TSystemLine* line = item->As<TSystemLine>(); line && k++ % every == 0)
+                bars.push_back(line->BarEntries.size());
+        return bars;
+    };
+    const std::vector<size_t> whole = barsPerLine(1, 1);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_LE(*std::max_element(whole.begin(), whole.end()) - *std::min_element(whole.begin(), whole.end()), 2u);
+    ASSERT_EQ(SheetOf(*Lines()[0])->Staves.Count(), 15) << "split in two";
+    EXPECT_EQ(barsPerLine(0, 2), whole);
 }
 
 TEST_F(PageFitTest, WhatCannotFitEvenSoIsCutAtThePaperAndTheUserIsTold)

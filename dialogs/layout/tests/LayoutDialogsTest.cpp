@@ -377,6 +377,46 @@ TEST_F(LayoutDialogsTest, CancellingACreationKeepsTheRedoHistory)
     EXPECT_EQ(RedoList()[0]->Caption, "Layout kopieren");
 }
 
+// Whatever the dialog's answer, the cursor ends on a staff of the view then
+// shown: a voice the concept sheet does not show gives way to its first
+// staff, with the line started afresh there.
+TEST_F(LayoutDialogsTest, ACreationLeavesTheCursorOnAStaffOfTheViewShown)
+{
+    struct Case {
+        const char* name;
+        int voice, staff, bar, element; // the cursor before
+        int wantVoice, wantStaff, wantBar, wantElement;
+        bool restarted;
+    };
+    const Case cases[] = {
+        { "a voice the sheet does not show", 5, 1, 3, 2, 0, 0, 0, 0, true },
+        { "a shown voice on the wrong staff", 1, 0, 3, 2, 1, 1, 3, 2, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int voice : { 0, 1 }) {
+            auto staff = std::make_unique<TStaffEntry>();
+            InitStaffEntryDefaults(*staff, voice);
+            ConceptSystemDef().Staves.Add(std::move(staff));
+        }
+        std::vector<int> restarts;
+        MainWindowHooks().invalid_noten = [&](int depth) { restarts.push_back(depth); };
+        Cursor.CurrentLayout = -1;
+        Cursor.Stiak = c.voice;
+        Cursor.Syzeizeiger = c.staff;
+        Cursor.Taak = c.bar;
+        Cursor.Elak = c.element;
+        OnNextDialog([](QDialog* d) { Press(d, "cancelbtn"); });
+        Layout_Erstellen_ActnExecute(nullptr);
+        EXPECT_EQ(Cursor.Stiak, c.wantVoice);
+        EXPECT_EQ(Cursor.Syzeizeiger, c.wantStaff);
+        EXPECT_EQ(Cursor.Taak, c.wantBar);
+        EXPECT_EQ(Cursor.Elak, c.wantElement);
+        EXPECT_EQ(std::count(restarts.begin(), restarts.end(), 1) > 0, c.restarted);
+        ConceptSystemDef().Staves.Clear();
+    }
+}
+
 TEST_F(LayoutDialogsTest, EditingTheSheetOfALineIsOneUndoStepOnlyWhenItChangedSomething)
 {
     struct Case {
