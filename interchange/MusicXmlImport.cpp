@@ -879,6 +879,10 @@ private:
                 discontinued = discontinued || type == "discontinue";
             }
         }
+        // An ending that began in an earlier bar closes here under the
+        // label its first bar shows.
+        const bool closesEarlierEnding = voltaStop && !voltaStart && m_endingStart >= 0
+            && m_endingStart < part.Staves[0]->Bars.Count() - 1;
         // The bars between an ending's first and last bar carry its line.
         if ((voltaStop || discontinued) && m_endingStart >= 0)
             CarryEnding(part, discontinued && !voltaStop);
@@ -912,7 +916,9 @@ private:
             if (!voltaStart && !voltaStop)
                 continue;
             h.VoltaHeight = m_params.VoltaHeight();
-            if (h.Volta == 0) {
+            if (h.Volta == 0 && closesEarlierEnding) {
+                h.Volta = 2;
+            } else if (h.Volta == 0) {
                 const int kind = hasLabel && label == "1" ? 1 : hasLabel && label == "2" ? 2 : 3;
                 h.Volta = 2 + 8 * kind;
                 if (kind == 3 && bar->TextLines.size() < MaxTextLines) {

@@ -821,6 +821,13 @@ void TMusicXmlMarks::PlaceMark(TScoreElement* e, const TMark& mark, TScoreElemen
         return;
     }
     PlaceVertically(e, mark.Placement, above, below);
+    KeepClearOfNotes(e, note);
+}
+
+// A sign above its note stands over the highest note sounding there, one
+// below it under the lowest.
+void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
+{
     if (!note)
         return;
     int low = 1000;
@@ -1244,6 +1251,7 @@ void TMusicXmlMarks::ReadFermata(const pugi::xml_node& node, TScoreElement* note
     const bool angled = shape == "angled" || shape == "double-angled";
     SetElementByte(e, 6, static_cast<uint8_t>((angled ? 2 : 0) + (inverted ? 1 : 0)));
     PlaceVertically(e, inverted ? -1 : 1, AboveStaff - 2, BelowStaff + 2);
+    KeepClearOfNotes(e, note);
 }
 
 // One arpeggio for the notes of a chord that carry it: it stands left of

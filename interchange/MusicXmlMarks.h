@@ -105,6 +105,7 @@ private:
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
     void PlaceVertically(TScoreElement* e, int placement, double above, double below);
+    void KeepClearOfNotes(TScoreElement* e, TScoreElement* note);
     void PlaceMark(TScoreElement* e, const TMark& mark, TScoreElement* note, double above, double below);
     static void ReadPlace(const pugi::xml_node& node, TMark& mark);
     void PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note);

@@ -125,6 +125,9 @@ namespace {
     void ApplyVolumeRamp(const TPlaybackDirective& d, TDirectiveTarget& t)
     {
         TVoicePlayState& s = *t.State;
+        // A ramp that has run by now hands over the volume it reached: a
+        // diminuendo where a crescendo ends starts from the loud end.
+        s.ApplyRamp(t.Tick);
         int target = s.Volume;
         switch (d.Params[1]) {
         case 0:

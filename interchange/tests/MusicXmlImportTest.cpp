@@ -353,7 +353,8 @@ TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
     ASSERT_TRUE(Import(Part(m)));
     EXPECT_EQ(Bar(0, 0)->Header.StartBarline, 1);
     EXPECT_EQ(Bar(0, 1)->Header.Volta, 11u);
-    EXPECT_EQ(Bar(0, 2)->Header.Volta, 14u);
+    // The ending's number stands once, over its first bar.
+    EXPECT_EQ(Bar(0, 2)->Header.Volta, 6u);
     EXPECT_EQ(Bar(0, 2)->Header.EndBarline, 3);
     EXPECT_EQ(Bar(0, 3)->Header.Volta, 27u);
     ASSERT_EQ(Bar(0, 3)->TextLines.size(), 1u);
@@ -385,8 +386,9 @@ TEST_F(MusicXmlImportTest, OnlyAStoppedEndingGetsItsClosingHook)
 }
 
 // An ending over several bars carries its line through every bar between
-// its first and last one, on every staff of the part; the label and the
-// hooks stay where the file puts them, and the bars after it stay clear.
+// its first and last one, on every staff of the part; the hooks stay where
+// the file puts them, the label over the first bar only, and the bars after
+// it stay clear.
 TEST_F(MusicXmlImportTest, AnEndingOverSeveralBarsCarriesItsLineThroughEveryBar)
 {
     const auto ending = [](const char* location, const char* number, const char* type) {
@@ -405,7 +407,7 @@ TEST_F(MusicXmlImportTest, AnEndingOverSeveralBarsCarriesItsLineThroughEveryBar)
         m += "<measure>" + measure + "</measure>";
     ASSERT_TRUE(Import(Part(m)));
     ASSERT_EQ(VoiceList().Count(), 2);
-    const uint32_t expected[] = { 1 | 2 | 8, 2, 2 | 4 | 8, 1 | 2 | 16, 2, 0, 1 | 2 | 24, 0 };
+    const uint32_t expected[] = { 1 | 2 | 8, 2, 2 | 4, 1 | 2 | 16, 2, 0, 1 | 2 | 24, 0 };
     for (int staff = 0; staff < 2; ++staff) {
         ASSERT_EQ(VoiceList()[staff]->Bars.Count(), 8);
         for (int b = 0; b < 8; ++b) {

@@ -219,6 +219,15 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
                 EXPECT_EQ(GetElementByte(fermatas[1], 6), 3);
                 EXPECT_LT(Height(fermatas[1]), 16);
             } },
+        // c''' (step 28) and a (step 12) lie beyond the staff's lines.
+        { "fermatas over and under notes beyond the staff", Quarter("C", 6, "<notations><fermata type=\"upright\"/></notations>")
+                + Quarter("A", 3, "<notations><fermata type=\"inverted\"/></notations>") + Quarter("E") + Quarter("F"),
+            [] {
+                const auto fermatas = OfKind(0, KindFermata);
+                ASSERT_EQ(fermatas.size(), 2u);
+                EXPECT_GE(Height(fermatas[0]), 28 + 4);
+                EXPECT_LE(Height(fermatas[1]), 12 - 4);
+            } },
         { "one arpeggio for the chord", Quarter("C", 4, "<notations><arpeggiate/></notations>")
                 + "<note><chord/><pitch><step>E</step><octave>4</octave></pitch><duration>1</duration>"
                   "<notations><arpeggiate/></notations></note>"

@@ -33,6 +33,16 @@ namespace {
             d.Params = params;
             Bar->Directives.push_back(d);
         }
+
+        // The velocities of the exported note-ons of the voice's track.
+        std::vector<int> Velocities()
+        {
+            std::vector<int> velocities;
+            for (const auto& [tick, key, velocity] : Export().Notes(1))
+                if (velocity > 0)
+                    velocities.push_back(velocity);
+            return velocities;
+        }
     };
 
     TEST_F(PlaybackDirectivesTest, PralltrillerOnAQuarter)
@@ -79,11 +89,22 @@ namespace {
             if (i == 0)
                 Direct(note, 4, { 1, 1, 0, 40, 0 });
         }
-        std::vector<int> velocities;
-        for (const auto& [tick, key, velocity] : Export().Notes(1))
-            if (velocity > 0)
-                velocities.push_back(velocity);
-        EXPECT_EQ(velocities, (std::vector<int> { 20, 1, 1, 1 }));
+        EXPECT_EQ(Velocities(), (std::vector<int> { 20, 1, 1, 1 }));
+    }
+
+    // A crescendo over one quarter, then a diminuendo from the note where it
+    // ends: the diminuendo starts at the crescendo's loud end and comes back.
+    TEST_F(PlaybackDirectivesTest, AVolumeRampStartsWhereTheOneBeforeArrived)
+    {
+        MVD_NEEDS_MIDO();
+        for (int i = 0; i < 4; ++i) {
+            TScoreElement* note = Note(Bar, MiddleC, 1 + 32 * i);
+            if (i == 0)
+                Direct(note, 4, { 1, 0, 20, 0, 0 });
+            if (i == 1)
+                Direct(note, 4, { 1, 1, 0, 20, 0 });
+        }
+        EXPECT_EQ(Velocities(), (std::vector<int> { 100, 120, 100, 100 }));
     }
 
     TEST_F(PlaybackDirectivesTest, ArpeggioFromBelowSpreadsTheChord)
