@@ -176,7 +176,7 @@ TScoreElement* StartOfSlurEnd(TBar* bar, TScoreElement* end)
             return nullptr;
         for (int i = in->Elements.Count() - 1; i >= 0; --i) {
             TScoreElement* x = in->Elements[i];
-            if (x == end || (in == bar && Pos(x) > Pos(end)) || !SlurPairsWith(end, x)
+            if (x == end || !SlurPairsWith(end, x) || (in == bar && Pos(x) > Pos(end))
                 || GetElementByte(x, 11) != GetElementByte(end, 11))
                 continue;
             if (in == bar && SamePos(x, end) && GetElementKind(x) == KindSlurStart)
