@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace mvd {
@@ -45,6 +46,49 @@ bool FormsSecond(TScoreElement* a, TScoreElement* b)
         && Stem(a) * Stem(b) >= 0;
 }
 
+// The notes that may stand a second beside a note: main notes of a layer on
+// one step, with stems up (or of length 0) or with stems down (or of length
+// 0), sorted by position. Asked for the notes at a note's position, they
+// name the first or the last of them in the bar's order.
+class TSecondPartners {
+public:
+    TSecondPartners(const TElementList& elements, int stemSign)
+    {
+        for (int i = 0; i < elements.Count(); ++i) {
+            TScoreElement* e = elements[i];
+            if (IsNote(e) && !GetCueSize(e) && Stem(e) * stemSign >= 0)
+                m_steps[{ GetElementLayer(e), GetPitchStep(e) }].push_back({ Pos(e), i });
+        }
+        for (auto& [key, entries] : m_steps)
+            std::stable_sort(entries.begin(), entries.end(),
+                [](const TEntry& a, const TEntry& b) { return a.Position < b.Position; });
+    }
+
+    // The first (or last) such note at the position, on the step in the
+    // layer; -1 when there is none.
+    int Find(int layer, int step, double position, bool last) const
+    {
+        const auto bucket = m_steps.find({ layer, step });
+        if (bucket == m_steps.end())
+            return -1;
+        const std::vector<TEntry>& entries = bucket->second;
+        auto it = std::lower_bound(entries.begin(), entries.end(), position - PositionTolerance,
+            [](const TEntry& e, double x) { return e.Position < x; });
+        int found = -1;
+        for (; it != entries.end() && it->Position <= position + PositionTolerance; ++it)
+            if (SamePos(it->Position, position) && (found < 0 || (last ? it->Index > found : it->Index < found)))
+                found = it->Index;
+        return found;
+    }
+
+private:
+    struct TEntry {
+        double Position;
+        int Index;
+    };
+    std::map<std::pair<int, int>, std::vector<TEntry>> m_steps;
+};
+
 } // namespace
 
 void FormatSecondsControl(TBar* bar)
@@ -57,6 +101,7 @@ void FormatSecondsControl(TBar* bar)
     for (const TElementPtr& o : elements)
         if (IsNote(o.get()) && GetCueSize(o.get()))
             cuePositions.push_back(Pos(o.get()));
+    std::sort(cuePositions.begin(), cuePositions.end());
     for (int i = 0; i < count; ++i) {
         TScoreElement* e = elements[i];
         if (!IsNote(e) || GetCueSize(e))
@@ -64,39 +109,38 @@ void FormatSecondsControl(TBar* bar)
         SetHeadMirrored(e, false);
         const double position = Pos(e);
         // A cue note beside it keeps the space it was given.
-        if (std::none_of(cuePositions.begin(), cuePositions.end(), [&](double p) { return SamePos(p, position); }))
+        bool cueBeside = false;
+        for (auto it = std::lower_bound(cuePositions.begin(), cuePositions.end(), position - PositionTolerance);
+             it != cuePositions.end() && *it <= position + PositionTolerance && !cueBeside; ++it)
+            cueBeside = SamePos(*it, position);
+        if (!cueBeside)
             SetDefaultSpaceBefore(e);
     }
-    // Stems up: the upper note of a second goes to the right of the stem.
+    // Two main notes of a layer a step apart at one position, stems to the
+    // same side, form a second; with stems up the upper note goes to the
+    // right of the stem, with stems down the lower one to the left. A note
+    // looks at the first such partner in the bar's order (stems up) or the
+    // last (stems down), and leaves the pair alone when either is turned.
+    const TSecondPartners below(elements, -1);
     for (int i = 0; i < count; ++i) {
         TScoreElement* a = elements[i];
-        if (!IsNote(a) || Stem(a) >= 0)
+        if (!IsNote(a) || Stem(a) >= 0 || GetCueSize(a))
             continue;
-        for (int j = 0; j < count; ++j) {
-            TScoreElement* b = elements[j];
-            if (!FormsSecond(a, b) || GetPitchStep(b) >= GetPitchStep(a))
-                continue;
-            if (!IsHeadMirrored(a) && !IsHeadMirrored(b)) {
-                SetHeadMirrored(a, true);
-                SetDefaultSpaceBefore(a);
-            }
-            break;
+        const int j = below.Find(GetElementLayer(a), GetPitchStep(a) - 1, Pos(a), false);
+        if (j >= 0 && !IsHeadMirrored(a) && !IsHeadMirrored(elements[j])) {
+            SetHeadMirrored(a, true);
+            SetDefaultSpaceBefore(a);
         }
     }
-    // Stems down: the lower note goes to the left.
+    const TSecondPartners above(elements, +1);
     for (int i = count - 1; i >= 0; --i) {
         TScoreElement* a = elements[i];
-        if (!IsNote(a) || Stem(a) <= 0)
+        if (!IsNote(a) || Stem(a) <= 0 || GetCueSize(a))
             continue;
-        for (int j = count - 1; j >= 0; --j) {
-            TScoreElement* b = elements[j];
-            if (!FormsSecond(a, b) || GetPitchStep(b) <= GetPitchStep(a))
-                continue;
-            if (!IsHeadMirrored(a) && !IsHeadMirrored(b)) {
-                SetHeadMirrored(a, true);
-                SetDefaultSpaceBefore(a);
-            }
-            break;
+        const int j = above.Find(GetElementLayer(a), GetPitchStep(a) + 1, Pos(a), true);
+        if (j >= 0 && !IsHeadMirrored(a) && !IsHeadMirrored(elements[j])) {
+            SetHeadMirrored(a, true);
+            SetDefaultSpaceBefore(a);
         }
     }
 }

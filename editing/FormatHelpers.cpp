@@ -87,9 +87,11 @@ TSlurEnd FindShapeSlurEnd(TBar* bar, int startIndex)
     TScoreElement* start = bar->Elements[startIndex];
     const double position = Pos(start);
     return WalkForSlurEnd(bar, 0, false, [&](TBar* in, TScoreElement* e) {
-        if (in == bar && (Pos(e) <= position || SamePos(Pos(e), position)))
-            return 0;
+        // The kind first: most elements are no slur, and reading a
+        // position costs more.
         if (!SlurPairsWith(start, e))
+            return 0;
+        if (in == bar && (Pos(e) <= position || SamePos(Pos(e), position)))
             return 0;
         return GetElementKind(e) == KindSlurEnd ? 1 : -1;
     });

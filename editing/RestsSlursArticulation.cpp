@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace mvd {
 
@@ -43,6 +44,42 @@ TScoreElement* OwnerOf(TBar* bar, TScoreElement* symbol, bool notesAndRestsOnly,
     }
     return found;
 }
+
+// The last note or rest OwnerOf(bar, symbol, true, false) finds, for a pass
+// that asks for many symbols of one bar: the notes and rests sorted by
+// position, so that a symbol looks only at those near its own.
+class TRestsAndNotesByPosition {
+public:
+    explicit TRestsAndNotesByPosition(TBar* bar)
+    {
+        for (int i = 0; i < bar->Elements.Count(); ++i)
+            if (IsRestOrNoteKind(GetElementKind(bar->Elements[i])))
+                m_entries.push_back({ Pos(bar->Elements[i]), i, bar->Elements[i] });
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+            [](const TEntry& a, const TEntry& b) { return a.Position < b.Position; });
+    }
+
+    TScoreElement* LastOwner(TScoreElement* symbol) const
+    {
+        const double at = Pos(symbol);
+        const double anchor = GetSymbolVerticalPosition(symbol, -1);
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), at - PositionTolerance,
+            [](const TEntry& e, double x) { return e.Position < x; });
+        const TEntry* found = nullptr;
+        for (; it != m_entries.end() && it->Position <= at + PositionTolerance; ++it)
+            if (SamePos(it->Position, at) && GetPitchStep(it->Element) == anchor && (!found || it->Index > found->Index))
+                found = &*it;
+        return found ? found->Element : nullptr;
+    }
+
+private:
+    struct TEntry {
+        double Position;
+        int Index;
+        TScoreElement* Element;
+    };
+    std::vector<TEntry> m_entries;
+};
 
 // A mark of a chord stands at the head end of the chord, outside it: over
 // the highest head when the stem points down, under the lowest when it
@@ -139,7 +176,7 @@ TScoreElement* StartOfSlurEnd(TBar* bar, TScoreElement* end)
             return nullptr;
         for (int i = in->Elements.Count() - 1; i >= 0; --i) {
             TScoreElement* x = in->Elements[i];
-            if (x == end || (in == bar && Pos(x) > Pos(end)) || !SlurPairsWith(end, x)
+            if (x == end || !SlurPairsWith(end, x) || (in == bar && Pos(x) > Pos(end))
                 || GetElementByte(x, 11) != GetElementByte(end, 11))
                 continue;
             if (in == bar && SamePos(x, end) && GetElementKind(x) == KindSlurStart)
@@ -178,11 +215,12 @@ void FormatSlurSides(TBar* bar)
     for (const TElementPtr& ptr : bar->Elements)
         if (IsRestOrNote(ptr.get()))
             layers |= 1u << GetElementLayer(ptr.get());
+    const TRestsAndNotesByPosition owners(bar);
     for (const TElementPtr& ptr : bar->Elements) {
         TScoreElement* s = ptr.get();
         if (!IsSlur(GetElementKind(s)) || IsSlurLocked(s))
             continue;
-        TScoreElement* owner = OwnerOf(bar, s, true, false);
+        TScoreElement* owner = owners.LastOwner(s);
         if (!owner)
             continue;
         const double stem = Stem(owner);

@@ -7,8 +7,11 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <optional>
 
 namespace mvd {
 
@@ -40,6 +43,51 @@ struct TTimes {
     }
     double Pos(int i) const { return Start[static_cast<size_t>(i)]; }
     double EndOf(int i) const { return End[static_cast<size_t>(i)]; }
+};
+
+// The chords a pass over a bar has set the stems of, so that the pass sets
+// each chord once and not once for each of its notes. It holds only where
+// chords are clear-cut: the elements at a position lie closer together than
+// the position tolerance and farther from all others, so every note of a
+// chord finds the same chord. A chord is remembered with the direction it
+// was set in only where setting it again from another of its notes would
+// change nothing (see StemTarget); setting it in another way forgets it.
+class TChordsSet {
+public:
+    TChordsSet(const TBar* bar, const TTimes& times)
+        : m_clearCut(static_cast<size_t>(bar->Elements.Count()), 0)
+        , m_direction(static_cast<size_t>(bar->Elements.Count()), None)
+    {
+        const int count = bar->Elements.Count();
+        std::vector<int> order(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return times.Pos(a) < times.Pos(b); });
+        for (size_t first = 0; first < order.size();) {
+            size_t last = first;
+            while (last + 1 < order.size() && SamePos(times.Pos(order[last]), times.Pos(order[last + 1])))
+                ++last;
+            const bool clearCut = SamePos(times.Pos(order[first]), times.Pos(order[last]));
+            for (size_t k = first; k <= last; ++k)
+                m_clearCut[static_cast<size_t>(order[k])] = clearCut;
+            first = last + 1;
+        }
+        for (int i = 0; i < count; ++i)
+            m_abbreviations = m_abbreviations || GetAbbreviation(bar->Elements[i]);
+    }
+
+    bool IsSet(int i, int direction) const { return m_direction[static_cast<size_t>(i)] == direction; }
+    bool ClearCut(int i) const { return m_clearCut[static_cast<size_t>(i)]; }
+    // Lengths of abbreviations follow their beam state, so where there are
+    // any, the layers sounding at a position may change as stems are set.
+    bool HasAbbreviations() const { return m_abbreviations; }
+    void Mark(int i, int direction) { m_direction[static_cast<size_t>(i)] = direction; }
+    static constexpr int None = -100;
+
+private:
+    std::vector<char> m_clearCut;
+    std::vector<int> m_direction;
+    bool m_abbreviations = false;
 };
 
 bool LayerFiltered(const TFormatSet& set, const TScoreElement* e)
@@ -105,8 +153,10 @@ TStemRule StemRule(int sounding, int layer, bool otherLayerSounds)
 }
 
 void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBeams, int index,
-                std::vector<char>& turnedSlurs)
+                std::vector<char>& turnedSlurs, TChordsSet* chords)
 {
+    if (chords && chords->IsSet(i, direction))
+        return;
     const TParameterSet& p = ParameterSet();
     const TElementList& elements = bar->Elements;
     const int count = elements.Count();
@@ -140,7 +190,8 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
     } else if (layer <= 3) {
         int sounding = 0;
         bool otherLayer = false;
-        for (int k = 0; k < count; ++k) {
+        // Only an automatic direction asks which layers sound.
+        for (int k = 0; k < count && direction == 0; ++k) {
             TScoreElement* e = elements[k];
             if (!IsRestOrNote(e) || IsInvisible(e) || GetCueSize(e) || GetElementLayer(e) > 3)
                 continue;
@@ -169,6 +220,15 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
         return;
     }
 
+    // Setting the chord again from another of its notes changes nothing
+    // when that note finds the same chord, the same highest and lowest step
+    // (this note is one of the chord) and the same beam (a layer up to 3
+    // takes the chord's beam when its own is 0, and the beam goes to the
+    // notes at the stem's end), and turns no marks again (a stem of length
+    // 0 counts as down whatever the direction).
+    bool again = chords && chords->ClearCut(i) && !IsInvisible(t) && layer <= 3 && !noBeams
+        && std::abs(direction) < 2 && (direction != 0 || !chords->HasAbbreviations());
+    std::vector<int> chord;
     for (int k = 0; k < count; ++k) {
         TScoreElement* e = elements[k];
         if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetElementLayer(e) != layer
@@ -177,7 +237,13 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
         SetStemLength(e, std::abs(direction) >= 2 ? d : std::fabs(Stem(e)) * d);
         if (hi == lo && StemSign(Stem(e)) != s0)
             TurnMarksOfNote(bar, e, turnedSlurs);
+        if (chords) {
+            chord.push_back(k);
+            again = again && (hi != lo || Stem(e) != 0);
+        }
     }
+    for (int k : chord)
+        chords->Mark(k, again ? direction : TChordsSet::None);
 
     if (noBeams) {
         const int first = index > 0 ? index - 1 : 0;
@@ -196,15 +262,6 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
             SetBeamState(e, (d > 0 && step <= lo) || (d < 0 && step >= hi) ? beam : 0);
         }
     }
-}
-
-bool SoundsWith(const TTimes& times, int e, int o)
-{
-    const double pe = times.Pos(e);
-    const double ee = times.EndOf(e);
-    const double po = times.Pos(o);
-    const double eo = times.EndOf(o);
-    return (pe <= po && po <= ee) || (pe <= eo && eo <= ee);
 }
 
 // One pass over a layer that repairs beam states: openers without a closer
@@ -381,6 +438,61 @@ void EndBeamsAtTupletGroups(TBar* bar, const TFormatSet& set, int layer)
     }
 }
 
+// Which layers (0 to 3) have a visible note or rest sounding with an
+// element, that is one whose time span holds the element's start or its
+// last unit. The spans of each layer are kept by start with the latest end
+// so far, so one element is answered by a search per layer; the answers are
+// kept, as a note is asked about once for every group it belongs to.
+class TLayersSounding {
+public:
+    TLayersSounding(const TBar* bar, const TTimes& times)
+        : m_times(times)
+        , m_masks(static_cast<size_t>(bar->Elements.Count()), Unknown)
+    {
+        for (int k = 0; k < bar->Elements.Count(); ++k) {
+            TScoreElement* e = bar->Elements[k];
+            if (IsRestOrNote(e) && !IsInvisible(e))
+                m_spans[static_cast<size_t>(std::min(GetElementLayer(e), 3))].push_back(
+                    { times.Pos(k), times.EndOf(k) });
+        }
+        for (std::vector<TSpan>& spans : m_spans) {
+            std::sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) { return a.Start < b.Start; });
+            for (size_t i = 1; i < spans.size(); ++i)
+                spans[i].End = std::max(spans[i].End, spans[i - 1].End);
+        }
+    }
+
+    unsigned With(int j)
+    {
+        unsigned& mask = m_masks[static_cast<size_t>(j)];
+        if (mask == Unknown) {
+            mask = 0;
+            for (size_t layer = 0; layer < m_spans.size(); ++layer)
+                if (Holds(m_spans[layer], m_times.Pos(j)) || Holds(m_spans[layer], m_times.EndOf(j)))
+                    mask |= 1u << layer;
+        }
+        return mask;
+    }
+
+private:
+    struct TSpan {
+        double Start;
+        double End; // the latest end among this span and those before it
+    };
+    static constexpr unsigned Unknown = ~0u;
+
+    static bool Holds(const std::vector<TSpan>& spans, double at)
+    {
+        const auto after = std::upper_bound(
+            spans.begin(), spans.end(), at, [](double x, const TSpan& s) { return x < s.Start; });
+        return after != spans.begin() && at <= std::prev(after)->End;
+    }
+
+    const TTimes& m_times;
+    std::array<std::vector<TSpan>, 4> m_spans;
+    std::vector<unsigned> m_masks;
+};
+
 } // namespace
 
 std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
@@ -391,11 +503,7 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
     const TElementList& elements = bar->Elements;
     const int count = elements.Count();
     const TTimes times(bar);
-    // Layer (at most 3) of every visible note or rest; -1 for the others.
-    std::vector<int> soundingLayer(static_cast<size_t>(count), -1);
-    for (int k = 0; k < count; ++k)
-        if (IsRestOrNote(elements[k]) && !IsInvisible(elements[k]))
-            soundingLayer[static_cast<size_t>(k)] = std::min(GetElementLayer(elements[k]), 3);
+    TLayersSounding layersSounding(bar, times);
     for (int i = 0; i < count; ++i) {
         TScoreElement* opener = elements[i];
         if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
@@ -441,10 +549,9 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
                 g.LastNote = j;
             if (GetStaffShift(o) != 0)
                 shifted = true;
-            for (int k = 0; k < count; ++k) {
-                const int sounding = soundingLayer[static_cast<size_t>(k)];
-                if (sounding < 0 || (sounding <= g.SoundingLayers && (g.OtherLayerSounds || sounding == std::min(layer, 3)))
-                    || !SoundsWith(times, k, j))
+            const unsigned mask = layersSounding.With(j);
+            for (int sounding = 0; sounding <= 3; ++sounding) {
+                if (!(mask >> sounding & 1))
                     continue;
                 g.SoundingLayers = std::max(g.SoundingLayers, sounding);
                 g.OtherLayerSounds = g.OtherLayerSounds || sounding != std::min(layer, 3);
@@ -477,7 +584,7 @@ namespace {
 
 // FormatStemDirections over times read by the caller, who may run it for
 // many notes of a bar: stem steps move no element.
-void StemDirections(TBar* bar, const TTimes& times, int index, int direction)
+void StemDirections(TBar* bar, const TTimes& times, int index, int direction, TChordsSet* chords = nullptr)
 {
     if (!bar || bar == EmptyBar || index >= bar->Elements.Count())
         return;
@@ -490,7 +597,7 @@ void StemDirections(TBar* bar, const TTimes& times, int index, int direction)
         // Rests and symbols have no stem to set: as targets they would only
         // reset the stems of the notes at their position.
         if (IsNote(bar->Elements[i]))
-            StemTarget(bar, times, i, direction, noBeams, index, turnedSlurs);
+            StemTarget(bar, times, i, direction, noBeams, index, turnedSlurs, chords);
     }
 }
 
@@ -506,15 +613,86 @@ void FormatStemDirections(TBar* bar, int index, int direction)
 void FormatUnbeamedStemDirections(TBar* bar)
 {
     const TTimes times(bar);
+    TChordsSet chords(bar, times);
     for (int i = 0; i < bar->Elements.Count(); ++i) {
         TScoreElement* e = bar->Elements[i];
         if (!IsNote(e))
             continue;
         const bool unbeamed = GetNoteValue(e) < 5 || GetBeamState(e) == 1;
         if (unbeamed && !GetCueSize(e) && !IsStemDirectionLocked(e))
-            StemDirections(bar, times, i, 0);
+            StemDirections(bar, times, i, 0, &chords);
     }
 }
+
+namespace {
+
+// What the element at i (of the layer, a note or rest) says about the
+// neighbour of start's beam group in direction d: an index or a code, or
+// NeighbourNone when the search goes on past it.
+int NeighbourAt(TScoreElement* e, int i, int start, int d)
+{
+    const int state = GetBeamState(e);
+    if (state == 0)
+        return GetNoteValue(e) < 5 ? (d < 0 ? NeighbourBoundaryB : NeighbourBoundaryA) : NeighbourNone;
+    if (state == 1)
+        return d < 0 ? NeighbourBoundaryB : NeighbourBoundaryA;
+    if (OpensGroup(state)) {
+        if (d < 0)
+            return i < start ? i : (i == start ? NeighbourOpensGroup : NeighbourNone);
+        return i != start ? NeighbourBoundaryB : NeighbourNone;
+    }
+    if (ClosesGroup(state)) {
+        if (d < 0)
+            return i != start ? NeighbourBoundaryA : NeighbourNone;
+        return i > start ? i : (i == start ? NeighbourClosesGroup : NeighbourNone);
+    }
+    return i != start ? i : NeighbourNone;
+}
+
+bool InSearchedLayer(TScoreElement* e, int layer)
+{
+    return GetElementLayer(e) == layer && GetElementKind(e) < KindLastNote;
+}
+
+// Past the start, the search stops at the first element of the layer that
+// is not an unbeamed note of a beamable value. Beam grouping changes only
+// beam states that are not 0 into others that are not, so these places
+// stay while it runs: they are found once per layer.
+class TNeighbourStops {
+public:
+    explicit TNeighbourStops(TBar* bar)
+    {
+        for (int i = 0; i < bar->Elements.Count(); ++i) {
+            TScoreElement* e = bar->Elements[i];
+            if (GetElementKind(e) < KindLastNote && (GetBeamState(e) != 0 || GetNoteValue(e) < 5))
+                m_stops[GetElementLayer(e)].push_back(i);
+        }
+    }
+
+    int Neighbour(TBar* bar, int start, int layer, int direction) const
+    {
+        const int d = direction < 0 ? -1 : 1;
+        TScoreElement* e = bar->Elements[start];
+        if (InSearchedLayer(e, layer))
+            if (const int r = NeighbourAt(e, start, start, d); r != NeighbourNone)
+                return r;
+        const auto stops = m_stops.find(layer);
+        if (stops == m_stops.end())
+            return NeighbourNone;
+        const std::vector<int>& at = stops->second;
+        if (d > 0) {
+            const auto next = std::upper_bound(at.begin(), at.end(), start);
+            return next == at.end() ? NeighbourNone : NeighbourAt(bar->Elements[*next], *next, start, d);
+        }
+        const auto next = std::lower_bound(at.begin(), at.end(), start);
+        return next == at.begin() ? NeighbourNone : NeighbourAt(bar->Elements[*std::prev(next)], *std::prev(next), start, d);
+    }
+
+private:
+    std::map<int, std::vector<int>> m_stops;
+};
+
+} // namespace
 
 int NeighbourNoteInLayer(TBar* bar, int start, int layer, int direction)
 {
@@ -524,29 +702,8 @@ int NeighbourNoteInLayer(TBar* bar, int start, int layer, int direction)
         return r;
     for (int i = start; i >= 0 && i < bar->Elements.Count() && r <= -5; i += d) {
         TScoreElement* e = bar->Elements[i];
-        if (GetElementLayer(e) != layer || GetElementKind(e) >= KindLastNote)
-            continue;
-        const int state = GetBeamState(e);
-        if (state == 0) {
-            if (GetNoteValue(e) < 5)
-                r = d < 0 ? NeighbourBoundaryB : NeighbourBoundaryA;
-        } else if (state == 1) {
-            r = d < 0 ? NeighbourBoundaryB : NeighbourBoundaryA;
-        } else if (OpensGroup(state)) {
-            if (d < 0)
-                r = i < start ? i : (i == start ? NeighbourOpensGroup : r);
-            else if (i != start)
-                r = NeighbourBoundaryB;
-        } else if (ClosesGroup(state)) {
-            if (d < 0) {
-                if (i != start)
-                    r = NeighbourBoundaryA;
-            } else {
-                r = i > start ? i : (i == start ? NeighbourClosesGroup : r);
-            }
-        } else if (i != start) {
-            r = i;
-        }
+        if (InSearchedLayer(e, layer))
+            r = NeighbourAt(e, i, start, d);
     }
     return r;
 }
@@ -557,14 +714,22 @@ void ApplyBeamGrouping(TBar* bar, int from, int to)
         return;
     from = std::max(from, 0);
     to = std::min(to, bar->Elements.Count() - 1);
+    // A few notes look around themselves; a longer stretch finds the stops
+    // of the bar once.
+    std::optional<TNeighbourStops> stops;
+    if (to - from >= 8)
+        stops.emplace(bar);
+    const auto neighbour = [&](int i, int layer, int direction) {
+        return stops ? stops->Neighbour(bar, i, layer, direction) : NeighbourNoteInLayer(bar, i, layer, direction);
+    };
     for (int i = from; i <= to; ++i) {
         TScoreElement* e = bar->Elements[i];
         const int value = GetNoteValue(e);
         if (!IsNote(e) || value < 5 || value > 16 || GetAbbreviation(e) || GetCueSize(e))
             continue;
         const int layer = GetElementLayer(e);
-        const int p = NeighbourNoteInLayer(bar, i, layer, -1);
-        const int n = NeighbourNoteInLayer(bar, i, layer, +1);
+        const int p = neighbour(i, layer, -1);
+        const int n = neighbour(i, layer, +1);
         auto note = [&](int k) { return k >= 0 && IsNote(bar->Elements[k]) ? bar->Elements[k] : nullptr; };
         auto longer = [&](int k) { return note(k) && GetNoteValue(note(k)) < value; };
         const bool treated = (p == NeighbourOpensGroup && longer(n))
@@ -664,6 +829,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
 {
     const TParameterSet& p = ParameterSet();
     const TTimes times(bar);
+    TChordsSet chords(bar, times);
     for (const TBeamGroup& g : groups) {
         TScoreElement* opener = bar->Elements[g.FirstNote];
         if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
@@ -677,7 +843,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
         } else {
             const int reference = p.StemReferenceSteps(0);
             if (g.HighestAny == g.LowestBeamed) {
-                StemDirections(bar, times, g.FirstNote, 0);
+                StemDirections(bar, times, g.FirstNote, 0, &chords);
                 up = Stem(opener) < 0;
             } else {
                 const int a = std::abs(reference - g.HighestAny);
@@ -691,7 +857,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
             }
         }
         for (int member : g.Members)
-            StemDirections(bar, times, member, up ? -1 : 1);
+            StemDirections(bar, times, member, up ? -1 : 1, &chords);
     }
 }
 

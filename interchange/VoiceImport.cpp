@@ -147,26 +147,43 @@ bool ImportSingleVoiceFile(TWork& work, const std::string& path, std::vector<int
 
 // ---- MIDI files -------------------------------------------------------------
 
-void ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDialog& taskDialog,
-    std::vector<int>& imported)
+// Steps a MIDI part counts for the progress: its reading in and then its
+// bars' formatting.
+constexpr int ProgressPerPart = 1000;
+constexpr int ProgressOfReading = 100;
+
+// False when the import was stopped.
+bool ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDialog& taskDialog,
+    const TImportProgress& progress, std::vector<int>& imported)
 {
     const TMidiFileImportHooks& hooks = MidiFileImportHooks();
     ImportLosses().Clear();
     const TMidiImportChoice choice = hooks.Choose(path);
     if (choice.Result == TMidiImportChoice::TResult::Rejected) {
         taskDialog(choice.Text, 4, choice.Footer.empty() ? std::string(MidiImportErrorFooter) : choice.Footer);
-        return;
+        return true;
     }
     if (choice.Result != TMidiImportChoice::TResult::Chosen)
-        return;
+        return true;
     if (choice.Format != 0 && choice.Format != 1) {
         taskDialog(MidiTypeText, 4, MidiImportErrorFooter);
-        return;
+        return true;
     }
     const bool formatted = choice.FormatSetChoice >= 0 && choice.FormatSetChoice <= 4;
+    int total = 0;
+    for (const TMidiImportPart& part : choice.Parts)
+        total += std::clamp(part.Parts, 1, 2) * ProgressPerPart;
+    int told = -1;
+    const auto goOn = [&](int done) {
+        told = done;
+        return !progress || progress(done, total);
+    };
+    int started = 0;
     for (const TMidiImportPart& part : choice.Parts) {
         const int parts = std::clamp(part.Parts, 1, 2);
-        for (int p = 1; p <= parts; ++p) {
+        for (int p = 1; p <= parts; ++p, started += ProgressPerPart) {
+            if (!goOn(started))
+                return false;
             TVoice* voice = AppendImportVoice(work);
             const bool ok = hooks.ImportTrack(voice->Place.Index, path, part.Track, part.Channel, p)
                 && !voice->Bars.Empty();
@@ -175,17 +192,28 @@ void ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
                 DropVoice(work, voice);
                 continue;
             }
-            if (formatted)
-                for (const auto& bar : voice->Bars)
-                    EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(choice.FormatSetChoice));
+            if (!goOn(started + ProgressOfReading))
+                return false;
+            if (formatted) {
+                const int bars = voice->Bars.Count();
+                for (int b = 0; b < bars; ++b) {
+                    EditingHooks().FormatBar(voice->Bars[b], work.ParameterSet.FormatSetBytes(choice.FormatSetChoice));
+                    const int formattedPart = (ProgressPerPart - ProgressOfReading) * (b + 1) / bars;
+                    if (!goOn(started + ProgressOfReading + formattedPart))
+                        return false;
+                }
+            }
             voice->Header.Name = MidiVoiceName(part.Name, choice.Format, part.Channel);
             imported.push_back(voice->Place.Index);
         }
     }
+    if (progress && total > 0 && told != total)
+        progress(total, total);
     // What the file held that the voices could not take is named once.
     if (!imported.empty() && !ImportLosses().Empty())
         taskDialog(ImportLosses().Text(), 1, path);
     ImportLosses().Clear();
+    return true;
 }
 
 // ---- around every branch ----------------------------------------------------
@@ -245,7 +273,8 @@ TFileKind KindOfPath(const std::string& path)
     return TFileKind::Unknown;
 }
 
-TVoiceImportResult ImportVoices(const std::string& path, TFileKind kind, const TImportTaskDialog& taskDialog)
+TVoiceImportResult ImportVoices(
+    const std::string& path, TFileKind kind, const TImportTaskDialog& taskDialog, const TImportProgress& progress)
 {
     TWork& work = ActiveWork();
     const bool wasEmpty = WorkIsEmpty(work);
@@ -278,7 +307,12 @@ TVoiceImportResult ImportVoices(const std::string& path, TFileKind kind, const T
         }
         break;
     case TFileKind::Midi:
-        ImportMidiParts(work, path, taskDialog, imported);
+        if (!ImportMidiParts(work, path, taskDialog, progress, imported)) {
+            ImportLosses().Clear();
+            RevertNewestUndoEntry();
+            MainWindowHooks().screen_invalidate();
+            return TVoiceImportResult::Cancelled;
+        }
         break;
     case TFileKind::Unknown:
         taskDialog(UnknownExtensionText, 4, MidiImportErrorFooter);
@@ -308,7 +342,8 @@ std::string VoiceImportFilter()
     return filter + ";;CAPELLA-Datei (*.cap);;Alle Dateien (*)";
 }
 
-TVoiceImportResult ImportVoiceFile(const std::string& path, const TImportTaskDialog& taskDialog)
+TVoiceImportResult ImportVoiceFile(
+    const std::string& path, const TImportTaskDialog& taskDialog, const TImportProgress& progress)
 {
     const TImportTaskDialog quiet = [](const std::string&, int, const std::string&) {};
     // A folder, pipe or device is refused before anything is opened or
@@ -317,7 +352,7 @@ TVoiceImportResult ImportVoiceFile(const std::string& path, const TImportTaskDia
         (taskDialog ? taskDialog : quiet)(refusal, 4, "Importieren");
         return TVoiceImportResult::Failed;
     }
-    return ImportVoices(path, KindOfPath(path), taskDialog ? taskDialog : quiet);
+    return ImportVoices(path, KindOfPath(path), taskDialog ? taskDialog : quiet, progress);
 }
 
 std::string MidiVoiceName(const std::string& trackName, int format, int channel)
@@ -329,7 +364,7 @@ std::string MidiVoiceName(const std::string& trackName, int format, int channel)
 
 bool ImportCapellaVoices(const std::string& path)
 {
-    return ImportVoices(path, TFileKind::Capella, [](const std::string&, int, const std::string&) {})
+    return ImportVoices(path, TFileKind::Capella, [](const std::string&, int, const std::string&) {}, {})
         != TVoiceImportResult::Failed;
 }
 

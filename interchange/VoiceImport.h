@@ -15,10 +15,15 @@ namespace mvd {
 using TImportTaskDialog = std::function<void(const std::string& instruction, int icon, const std::string& footer)>;
 
 enum class TVoiceImportResult {
-    Imported, // at least one voice came in
-    Nothing,  // a cancelled choice, or every part rejected
-    Failed,   // the file could not be read; the work is as it was
+    Imported,  // at least one voice came in
+    Nothing,   // a cancelled choice, or every part rejected
+    Failed,    // the file could not be read; the work is as it was
+    Cancelled, // stopped while reading in; the work is as it was
 };
+
+// Told how far an import has come, as done parts of total; answers false to
+// stop it. The import tells it done == total once before it asks anything.
+using TImportProgress = std::function<bool(int done, int total)>;
 
 inline constexpr char VoiceFileUnreadableText[] = "MELVARD-Stimmen-Datei kann nicht gelesen werden!";
 inline constexpr char VoiceFileUnreadableFooter[]
@@ -33,7 +38,10 @@ inline constexpr char MidiTrackFooter[] = "MIDI-Import!";
 // import is there, ".cap", every file.
 std::string VoiceImportFilter();
 
-TVoiceImportResult ImportVoiceFile(const std::string& path, const TImportTaskDialog& taskDialog);
+// A MIDI file's parts are read in and formatted with progress told, and
+// stopping takes the work back to where it was (the undo step goes too).
+TVoiceImportResult ImportVoiceFile(
+    const std::string& path, const TImportTaskDialog& taskDialog, const TImportProgress& progress = {});
 
 // The name a MIDI part's voice gets: the track's name cut so that the
 // suffix (" Kanal " and the channel 0..15 in format 0, " IMPORT" in format

@@ -31,6 +31,7 @@
 #include "WorkSaving.h"
 
 #include <QCheckBox>
+#include <QProgressDialog>
 
 #include <algorithm>
 
@@ -265,9 +266,31 @@ void Tgrundwindow::StmImportOpenExecute()
 void Tgrundwindow::StmImportOpenAccept(const std::string& path)
 {
     TClearNoUpdate clearNoUpdate;
-    const TVoiceImportResult result = ImportVoiceFile(path, [this](const std::string& text, int icon, const std::string& footer) {
-        ShowTaskDialog(ToQString(text), icon, ToQString(footer), 0);
-    });
+    // Shown only when reading in takes longer than half a second; while it
+    // is shown, it alone takes input.
+    QProgressDialog progress(QStringLiteral("Stimmen werden importiert..."), QStringLiteral("Abbrechen"), 0, 1, this);
+    progress.setObjectName(QStringLiteral("ImportProgress"));
+    progress.setWindowTitle(QStringLiteral("Stimme importieren"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    int shown = -1;
+    const TVoiceImportResult result = ImportVoiceFile(
+        path,
+        [this](const std::string& text, int icon, const std::string& footer) {
+            ShowTaskDialog(ToQString(text), icon, ToQString(footer), 0);
+        },
+        [&progress, &shown](int done, int total) {
+            if (progress.wasCanceled())
+                return false;
+            // Only a new step is passed on: each one lets the window's events in.
+            if (done != shown) {
+                shown = done;
+                progress.setMaximum(total);
+                progress.setValue(done);
+            }
+            return !progress.wasCanceled();
+        });
+    progress.reset();
     Modes.NoUpdate = false;
     // The cursor goes to the staff the import left current: the last
     // adopted one, or the one that took the removed voice's place.

@@ -344,6 +344,10 @@ void LoadWholeWork(TMemoryStream& s)
     FreeAllVoices(work);
     s.Position = 0;
     LoadWork(work, s, false);
+    // Opening a file completes a short font table with a copy of its first
+    // entry; a step taken back must leave the table exactly as it was.
+    if (work.Header.FontTable.size() > work.Header.FontCount)
+        work.Header.FontTable.resize(work.Header.FontCount);
     ApplyIdTable(work, table);
 
     work.MemorySlots = std::move(slots);

@@ -18,7 +18,9 @@
 #include "MusicXmlImport.h"
 #include "ResourceFiles.h"
 #include "SideFiles.h"
+#include "SmfWriter.h"
 #include "SystemDef.h"
+#include "WorkFile.h"
 #include "WorkSaving.h"
 
 #include <gtest/gtest.h>
@@ -487,6 +489,80 @@ TEST_F(VoiceImportTest, MidiPartsBecomeVoicesWhileTheImportIsThere)
     EXPECT_EQ(ImportVoiceFile(mid, dialog), TVoiceImportResult::Nothing);
     EXPECT_EQ(messages, std::vector<std::string> { "Keine MIDI-Datei!|4|MIDI-Importfehler!" });
     EXPECT_EQ(VoiceList().Count(), 5);
+}
+
+// A MIDI file of two tracks of four bars read in through the real reader:
+// the progress goes up to its end once, and stopping it at any step takes
+// the work back byte for byte, undo step and all.
+TEST_F(VoiceImportTest, AStoppedMidiImportLeavesTheWorkAsItWas)
+{
+    TSmfTrack conductor;
+    conductor.Metre(0, 4, 2).End();
+    std::vector<TSmfTrack> tracks { conductor, TSmfTrack(), TSmfTrack() };
+    for (int t = 1; t <= 2; ++t) {
+        for (int n = 0; n < 16; ++n)
+            tracks[static_cast<size_t>(t)].Note(0, 0, 55 + 2 * t + n % 7, 480);
+        tracks[static_cast<size_t>(t)].End();
+    }
+    const std::string mid = WriteBytes(SmfFile(1, 480, tracks), "zwei.mid");
+    Tmidifileinfostruk info;
+    std::vector<TMidiMetreRecord> metres;
+    std::vector<TMidiKeyRecord> keys;
+    ASSERT_TRUE(ReadMidiFileInfo(mid, info, metres, keys));
+    TMidiImportChoice choice;
+    choice.Result = TMidiImportChoice::TResult::Chosen;
+    choice.Format = 1;
+    choice.FormatSetChoice = 2;
+    choice.Parts = { { 1, -1, 1, "Eins" }, { 2, -1, 1, "Zwei" } };
+    TMidiFileImportHooks& hooks = MidiFileImportHooks();
+    hooks.Choose = [&](const std::string&) { return choice; };
+    hooks.ImportTrack = [&](int voice, const std::string& path, int track, int channel, int part) {
+        return ImportMidiTrack(voice, path, track, channel, part <= 1 ? 0 : 1, keys, metres, info);
+    };
+
+    WorkWithMusic();
+    Settle();
+    RecordBufferEntry("vorher", BufferBars, 1, 0, 0, 0, { nullptr, VoiceList()[0]->Bars[0] }, UndoList(), 0);
+    // What a save writes of the work, without dates and view positions.
+    const auto savedBytes = [] {
+        TMemoryStream stream;
+        WriteWork(CurrentWork(), stream, true);
+        return stream.Data;
+    };
+    const std::vector<uint8_t> before = savedBytes();
+
+    std::vector<std::pair<int, int>> told;
+    EXPECT_EQ(ImportVoiceFile(mid, dialog,
+                  [&](int done, int total) {
+                      told.emplace_back(done, total);
+                      return true;
+                  }),
+        TVoiceImportResult::Imported);
+    ASSERT_EQ(VoiceList().Count(), 3);
+    ASSERT_GE(told.size(), 6u);
+    EXPECT_EQ(told.back(), std::make_pair(2000, 2000));
+    for (size_t i = 1; i < told.size(); ++i) {
+        EXPECT_LE(told[i - 1].first, told[i].first);
+        EXPECT_EQ(told[i].second, 2000);
+    }
+    EXPECT_EQ(std::count(told.begin(), told.end(), std::make_pair(2000, 2000)), 1);
+    Undo();
+    RedoList().Clear();
+    ASSERT_EQ(savedBytes(), before);
+
+    // Stopped at every step but the last, which only says it is done.
+    for (size_t stop = 0; stop + 1 < told.size(); ++stop) {
+        SCOPED_TRACE(stop);
+        questions.clear();
+        size_t calls = 0;
+        EXPECT_EQ(ImportVoiceFile(mid, dialog, [&](int, int) { return calls++ < stop; }),
+            TVoiceImportResult::Cancelled);
+        EXPECT_EQ(calls, stop + 1);
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(UndoList().Count(), 1);
+        EXPECT_EQ(UndoList()[0]->Caption, "vorher");
+        EXPECT_EQ(savedBytes(), before);
+    }
 }
 
 TEST(MidiVoiceName, TheSuffixAlwaysFits)

@@ -8,11 +8,14 @@
 
 #include "AccordionInstrument.h"
 #include "BufferList.h"
+#include "ClipboardCopy.h"
 #include "Hooks.h"
 #include "MemIniFile.h"
 #include "MusicFont.h"
 #include "Selection.h"
 #include "TablatureEdits.h"
+#include "Work.h"
+#include "WorkFile.h"
 #include "TransformJob.h"
 
 #include <QCoreApplication>
@@ -167,6 +170,69 @@ TEST_F(TransformCommandsTest, TablatureEditWithoutTemplateVoiceSaysSoAndRecordsN
     EXPECT_EQ(w.StatusPanel(4), QString::fromLatin1(NoTemplateVoiceText));
     EXPECT_EQ(UndoList().Count(), 0);
     EXPECT_EQ(Cursor.Elak, 0);
+}
+
+
+// A work whose font table holds fewer than the thirteen role fonts: the
+// steps that are taken back through a whole-work copy must not complete
+// the table as opening a file does, so the work saves as before.
+TEST_F(TransformCommandsTest, UndoLeavesAShortFontTableAsItWas)
+{
+    // What a save writes of the work, without dates and view positions.
+    const auto savedBytes = [] {
+        TMemoryStream stream;
+        WriteWork(CurrentWork(), stream, true);
+        return stream.Data;
+    };
+    const struct {
+        const char* Caption;
+        void (*Run)(Tgrundwindow&);
+    } commands[] = {
+        { "Transposition",
+            [](Tgrundwindow& w) {
+                DialogHooks().Transposition = [](TTransformJob& job) {
+                    job.TargetVoice = 0;
+                    job.TargetMode = 1;
+                    job.SourceKey = 8;
+                    job.TargetKey = 10;
+                    job.Direction = 1;
+                    return 1;
+                };
+                w.Transposition_ActnExecute();
+            } },
+        { "Takte einf\xFCgen",
+            [](Tgrundwindow& w) {
+                TCopyChoice copy;
+                copy.Choice = 2;
+                copy.FirstBar = 1;
+                copy.LastBar = 2;
+                ASSERT_TRUE(CopyOrCut(copy, false));
+                w.PasteBuffer(ClipboardList(), 31);
+            } },
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.Caption);
+        Tgrundwindow& w = StartWithMelody();
+        std::vector<TFontTableEntry>& fonts = CurrentWork().Header.FontTable;
+        fonts.clear();
+        for (const char* name : { "Arial", "Times New Roman" }) {
+            TFontTableEntry entry;
+            entry.Id = static_cast<uint8_t>(fonts.size() + 1);
+            entry.Font.Name = name;
+            entry.Font.Size = -12;
+            fonts.push_back(entry);
+        }
+        ClearBufferList(UndoList(), true);
+        const auto before = savedBytes();
+        c.Run(w);
+        ASSERT_EQ(UndoList().Count(), 1);
+        EXPECT_EQ(UndoList()[0]->Caption, c.Caption);
+        EXPECT_NE(savedBytes(), before);
+        Undo();
+        EXPECT_EQ(CurrentWork().Header.FontTable.size(), 2u);
+        EXPECT_EQ(savedBytes(), before);
+        ResetHooks();
+    }
 }
 
 } // namespace

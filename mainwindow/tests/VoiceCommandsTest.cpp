@@ -28,12 +28,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <cstdlib>
@@ -260,6 +262,61 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
     w.StmImportOpenAccept(exported);
     EXPECT_EQ(VoiceList().Count(), 1); // the empty first voice gave way
     EXPECT_FALSE(Modes.NoUpdate);
+}
+
+// The MIDI import's progress window: its "Abbrechen" stops the import and
+// leaves the work and its undo steps as they were; left alone, the voice
+// comes in.
+TEST_F(VoiceCommandsTest, CancellingTheMidiImportLeavesTheWorkAsItWas)
+{
+    Tgrundwindow& w = Start();
+    test::AddViewNote(test::AddViewBar(VoiceList()[0], 4, 4, 0), 1, 4, 20);
+    ClearBufferList(UndoList(), true);
+    const std::string mid = (root / "lied.mid").string();
+    std::ofstream(mid) << "MThd";
+    bool cancel = true;
+    QString button;
+    TMidiFileImportHooks& hooks = MidiFileImportHooks();
+    hooks.Choose = [&](const std::string&) {
+        QProgressDialog* progress = w.findChild<QProgressDialog*>(QStringLiteral("ImportProgress"));
+        EXPECT_NE(progress, nullptr);
+        if (progress) {
+            EXPECT_FALSE(progress->isVisible());
+            for (QPushButton* b : progress->findChildren<QPushButton*>())
+                button = b->text();
+            if (cancel)
+                progress->cancel();
+        }
+        TMidiImportChoice choice;
+        choice.Result = TMidiImportChoice::TResult::Chosen;
+        choice.Format = 1;
+        choice.FormatSetChoice = 2;
+        choice.Parts = { { 1, -1, 1, "Lied" } };
+        return choice;
+    };
+    hooks.ImportTrack = [](int voice, const std::string&, int, int, int) {
+        test::AddViewNote(test::AddViewBar(VoiceList()[voice], 4, 4, 0), 1, 4, 22);
+        return true;
+    };
+    // What a save writes of the work, without dates and view positions.
+    const auto savedBytes = [] {
+        TMemoryStream stream;
+        WriteWork(CurrentWork(), stream, true);
+        return stream.Data;
+    };
+    const std::vector<uint8_t> before = savedBytes();
+    w.StmImportOpenAccept(mid);
+    EXPECT_EQ(button, QStringLiteral("Abbrechen"));
+    EXPECT_EQ(VoiceList().Count(), 1);
+    EXPECT_EQ(UndoList().Count(), 0);
+    EXPECT_EQ(savedBytes(), before);
+    EXPECT_FALSE(Modes.NoUpdate);
+
+    cancel = false;
+    answers = { TAnswer::Yes };
+    w.StmImportOpenAccept(mid);
+    EXPECT_EQ(VoiceList().Count(), 2);
+    EXPECT_EQ(UndoList().Count(), 1);
 }
 
 // "Eingabe/Laden..." takes parameter files only: random bytes and a work
