@@ -36,10 +36,10 @@ cmake --build "$build" --parallel "$(nproc)"
 # the sanitizer build cannot show. The release tree is built at the lowest
 # priority while the sanitizer tests run, from the cycles they leave idle.
 # The whole run must stay within MVD_TEST_BUDGET seconds (20 minutes less a
-# margin): a release build not done when its time is up is stopped, keeps
-# what it compiled in the compiler cache for the next run, and says so; its
-# tests then run next time.
-budget="${MVD_TEST_BUDGET:-1080}"
+# minute): the release suites get the last 240 s of it; a release build not
+# done by then is stopped, keeps what it compiled in the compiler cache for
+# the next run, and says so, and its suites run next time.
+budget="${MVD_TEST_BUDGET:-1140}"
 release="${MVD_RELEASE_BUILD_DIR:-$root/build-release}"
 release_log="$release.log"
 suite_room=240
@@ -87,6 +87,8 @@ if kill -0 "$release_pid" 2>/dev/null; then
     stop_release_build
     wait "$release_pid" || true
     echo "test.sh: the release build did not finish within the budget (${SECONDS} s of ${budget} s used); what it compiled is cached for the next run"
+elif [ "$SECONDS" -gt $((budget - suite_room)) ]; then
+    echo "test.sh: no time left for the release suites (${SECONDS} s of ${budget} s used); the release build is kept for the next run"
 else
     wait "$release_pid" || release_status=$?
     if [ "$release_status" -ne 0 ]; then
