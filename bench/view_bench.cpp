@@ -30,6 +30,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -75,7 +76,7 @@ struct TViewBench {
         TDrawContext target;
         InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
         if (left < 0) {
-            DrawSelectionMarks(view, target, false);
+            DrawSelectionMarks(view, target, left == -2);
             return;
         }
         PaintScoreWindow(view, target, QRect(left, top, Width - left, Height));
@@ -141,6 +142,39 @@ void BM_KeyToFullRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_KeyToFullRepaint)->Unit(benchmark::kMillisecond);
 
+// A cursor step as the window handles it: the marks put back where they
+// were, the cursor on the next element of its bar, where the marks go
+// measured for the repaint, and the marks drawn (measured again, as the
+// paint does).
+template <typename Bench, typename Marks>
+void CursorStep(benchmark::State& state, Bench& b, Marks marks)
+{
+    TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    marks(true);
+    std::vector<double> times;
+    double area = 0;
+    for (auto _ : state) {
+        const Clock::time_point begin = Clock::now();
+        marks(false);
+        Cursor.Elak = (Cursor.Elak + 1) % bar->Elements.Count();
+        const std::optional<QRect> bounds = MarkBounds(b.view, b.window, QPoint());
+        marks(true);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        area += bounds ? double(bounds->width()) * bounds->height() : double(Width) * Height;
+    }
+    state.counters["marked_px"] = area / double(std::max<int64_t>(1, state.iterations()));
+    ReportPercentiles(state, times);
+}
+
+void BM_CursorStep(benchmark::State& state)
+{
+    TViewBench& b = Bench();
+    b.Paint();
+    CursorStep(state, b, [&](bool show) { b.Paint(show ? -2 : -1); });
+    Cursor.Elak = 0;
+}
+BENCHMARK(BM_CursorStep)->Unit(benchmark::kMillisecond);
+
 // A page of a layout of the same work as "Layout erstellen..." makes one
 // (A4, a copy of the concept sheet, every bar): one system of 200 staves a
 // page, cut at the paper's edge. The page of the line in the middle of the
@@ -152,6 +186,7 @@ struct TPageViewBench {
     int layout = 0;
     int item = 0;
     int bar = 0;
+    int voice = 0; // of the line's first staff
 
     explicit TPageViewBench(TWork& work)
     {
@@ -191,6 +226,7 @@ struct TPageViewBench {
         Compose();
         Paint(window.rect());
         SelectPageItem(view, true, item, false);
+        voice = Cursor.Stiak;
         Cursor.Taak = bar;
         Cursor.Elak = 0;
     }
@@ -219,6 +255,14 @@ struct TPageViewBench {
         }
         PaintScoreWindow(view, target, clip);
     }
+    void Marks(bool show)
+    {
+        QPainter painter(&window);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        DrawSelectionMarks(view, target, show);
+    }
 };
 TPageViewBench& PageBench()
 {
@@ -226,21 +270,34 @@ TPageViewBench& PageBench()
     return *bench;
 }
 
+enum class TPageEdit { Wider, Higher, Composed };
+
 // A key on the page as the window handles it (see KeyToRepaint): the bar's
-// column laid out again on its line and the band it invalidates repainted;
-// with `whole` as the window did before, the page composed afresh and the
-// visible part of it repainted.
-void PageKeyToRepaint(benchmark::State& state, bool whole)
+// column laid out again on its line and the part it invalidates repainted
+// (a wider note moves the whole line, a higher one only its bar); Composed
+// as the window did before, the page composed afresh and the visible part
+// of it repainted.
+void PageKeyToRepaint(benchmark::State& state, TPageEdit edit)
 {
+    const bool whole = edit == TPageEdit::Composed;
     TPageViewBench& b = PageBench();
     const TCursorState kept = Cursor;
     b.Show();
     b.Compose();
     b.Paint(b.window.rect());
+    // The cursor's staff, at the window's top, on the bar's fourth note.
+    Cursor.Stiak = b.voice;
     TBar* bar = GetBar(Cursor.Stiak, b.bar);
-    TScoreElement* note = bar->Elements[4];
+    TScoreElement* note = nullptr;
+    for (int i = 0, notes = 0; i < bar->Elements.Count() && !note; ++i)
+        if (IsNoteKind(GetElementKind(bar->Elements[i])) && ++notes == 4)
+            note = bar->Elements[i];
+    const int step = GetPitchStep(note);
+    const int width = GetRelativeWidth(note);
     QRect band;
-    b.view.InvalidateBand = [&](int32_t left, int32_t top, int32_t bottom) { band = QRect(QPoint(left, top), QPoint(Width, bottom)); };
+    b.view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        band = QRect(QPoint(left, top), QPoint(right, bottom));
+    };
     int flip = 0;
     int64_t repainted = 0;
     std::vector<double> times;
@@ -249,7 +306,8 @@ void PageKeyToRepaint(benchmark::State& state, bool whole)
         flip ^= 1;
         b.Paint(QRect());
         SetPitchStep(note, 18 + flip);
-        SetRelativeWidth(note, 13 + 20 * flip);
+        if (edit != TPageEdit::Higher)
+            SetRelativeWidth(note, 13 + 20 * flip);
         QRect clip = b.window.rect();
         if (whole || !RelayoutBar(b.view, b.bar)) {
             ResetBarColumns(b.view, false);
@@ -264,21 +322,45 @@ void PageKeyToRepaint(benchmark::State& state, bool whole)
     state.counters["repainted_px"] = double(repainted) / double(std::max<int64_t>(1, state.iterations()));
     ReportPercentiles(state, times);
     b.view.InvalidateBand = nullptr;
+    SetPitchStep(note, step);
+    SetRelativeWidth(note, width);
     Cursor = kept;
 }
 
 void BM_PageKeyToRepaint(benchmark::State& state)
 {
-    PageKeyToRepaint(state, false);
+    PageKeyToRepaint(state, TPageEdit::Wider);
 }
 BENCHMARK(BM_PageKeyToRepaint)->Unit(benchmark::kMillisecond);
+
+// A pitch alone: the bar keeps its width.
+void BM_PageKeyToBarRepaint(benchmark::State& state)
+{
+    PageKeyToRepaint(state, TPageEdit::Higher);
+}
+BENCHMARK(BM_PageKeyToBarRepaint)->Unit(benchmark::kMillisecond);
 
 // The same as the window did before: the page composed afresh.
 void BM_PageKeyToComposedPage(benchmark::State& state)
 {
-    PageKeyToRepaint(state, true);
+    PageKeyToRepaint(state, TPageEdit::Composed);
 }
 BENCHMARK(BM_PageKeyToComposedPage)->Unit(benchmark::kMillisecond);
+
+void BM_PageCursorStep(benchmark::State& state)
+{
+    TPageViewBench& b = PageBench();
+    const TCursorState kept = Cursor;
+    b.Show();
+    b.Compose();
+    b.Paint(b.window.rect());
+    SelectPageItem(b.view, true, b.item, false);
+    Cursor.Taak = b.bar;
+    Cursor.Elak = 0;
+    CursorStep(state, b, [&](bool show) { b.Marks(show); });
+    Cursor = kept;
+}
+BENCHMARK(BM_PageCursorStep)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutBarColumn(benchmark::State& state)
 {

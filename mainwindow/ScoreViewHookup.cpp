@@ -44,13 +44,14 @@ void Tgrundwindow::CreateScoreView()
         right.setLeft(std::clamp(left - notenscroll->ScrollOffset().x(), 0, viewport.width()));
         viewport.update(right);
     };
-    ScoreView->InvalidateBand = [this](int32_t left, int32_t top, int32_t bottom) {
+    ScoreView->InvalidateBand = [this](int32_t left, int32_t top, int32_t right, int32_t bottom) {
         m_contentDirty = true;
         QWidget& viewport = *notenscroll->viewport();
         const QPoint offset = notenscroll->ScrollOffset();
         QRect band = viewport.rect();
         band.setLeft(std::clamp(left - offset.x(), 0, viewport.width()));
         band.setTop(std::clamp(top - offset.y(), 0, viewport.height()));
+        band.setRight(static_cast<int>(std::clamp<int64_t>(int64_t { right } - offset.x(), -1, viewport.width())));
         band.setBottom(std::clamp(bottom - offset.y(), -1, viewport.height()));
         if (!band.isEmpty())
             viewport.update(band);

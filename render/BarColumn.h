@@ -20,8 +20,12 @@ struct TStaffReach {
     int32_t High = 24;
     bool Shifted = false;
     // How far (model units, 0 or less) horizontal offsets move elements
-    // left of their place.
+    // left of their place, and (0 or more) right of it.
     int32_t Left = 0;
+    int32_t Right = 0;
+    // A sign whose width the spacing does not bound (a text, a dynamic; a
+    // syllable has its room) may reach over the bar's end.
+    bool Wide = false;
 };
 
 struct TBarColumn {

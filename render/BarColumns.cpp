@@ -148,7 +148,11 @@ TStaffReach StaffBarReach(TBar* bar)
         reach.Low = std::min(reach.Low, static_cast<int32_t>(step) - bow);
         reach.High = std::max(reach.High, static_cast<int32_t>(step) + bow);
         reach.Shifted = reach.Shifted || GetStaffShift(e) != 0;
-        reach.Left = SafeCoord(std::min<int64_t>(reach.Left, 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) }));
+        const int64_t offset = 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) };
+        reach.Left = SafeCoord(std::min<int64_t>(reach.Left, offset));
+        reach.Right = SafeCoord(std::max<int64_t>(reach.Right, offset));
+        const bool syllable = kind == KindWord && GetElementByte(e, 9) != 0;
+        reach.Wide = reach.Wide || (IsSymbolKind(kind) && !IsSpanKind(kind) && !syllable);
     }
     return reach;
 }
@@ -1241,6 +1245,22 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
 
 } // namespace
 
+int32_t ColumnLeftReach(const TBarColumn& column)
+{
+    int32_t left = 0;
+    for (const TStaffReach& reach : column.Reach)
+        left = std::min(left, reach.Left);
+    return left;
+}
+
+int32_t ColumnRightReach(const TBarColumn& column)
+{
+    int32_t right = 0;
+    for (const TStaffReach& reach : column.Reach)
+        right = std::max(right, reach.Right);
+    return right;
+}
+
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top)
 {
@@ -1257,9 +1277,11 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         if (itemIndex < 0)
             lineClip.emplace(c, view.LineStartX, clip.Top, clip.Right, clip.Bottom);
         const int n = list.Count();
+        // A column whose signs offsets move into the clip is drawn too.
         const auto visible = [&](int i) {
             const TBarColumn& column = *list.At(i);
-            return i == n - 1 ? column.X < clip.Right : (list.At(i + 1)->X > clip.Left && column.X < clip.Right);
+            const bool beforeRight = int64_t { column.X } + ColumnLeftReach(column) < clip.Right;
+            return i == n - 1 ? beforeRight : (int64_t { list.At(i + 1)->X } + ColumnRightReach(column) > clip.Left && beforeRight);
         };
         list.DrawnFirst = n;
         list.DrawnLast = -1;

@@ -43,6 +43,11 @@ void FreeBarColumns(TScoreViewContext& view, TBarColumnList& list);
 // BarColumns too) and empties the list.
 void FreeSystemColumns(TScoreViewContext& view, TPageSystemList& list);
 
+// How far (model units) offsets move the column's signs, over every staff:
+// left of it (0 or less) and right of its end (0 or more).
+int32_t ColumnLeftReach(const TBarColumn& column);
+int32_t ColumnRightReach(const TBarColumn& column);
+
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top);
 void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,

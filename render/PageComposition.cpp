@@ -494,13 +494,6 @@ struct TOverflow {
     int Wide = 0;
 };
 
-int64_t LineRightEnd(const TBarColumnList& columns, double stretch)
-{
-    const TBarColumn* last = columns.At(columns.Count() - 1);
-    return int64_t { last->X }
-        + RoundTo32(last->Spacing.FixedSum * FixedSpaceUnit + last->Spacing.FlexibleSum * stretch);
-}
-
 // The user learns where a page cannot hold what stands on it; its drawing
 // then stops at the paper's edges.
 void ReportOverflow(const TOverflow& overflow)
@@ -538,6 +531,13 @@ TPageSetup LayoutPageSetup()
     const TPageSetup setup = read(ParameterSet());
     // Sets stored without a page size would give pages without paper.
     return setup.PageWidth > 0 && setup.PageHeight > 0 ? setup : read(DefaultParameterSet());
+}
+
+int64_t LineRightEnd(const TBarColumnList& columns, double stretch)
+{
+    const TBarColumn* last = columns.At(columns.Count() - 1);
+    return int64_t { last->X }
+        + RoundTo32(last->Spacing.FixedSum * FixedSpaceUnit + last->Spacing.FlexibleSum * stretch);
 }
 
 bool IsSystemLineItem(int index)

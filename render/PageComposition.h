@@ -45,6 +45,8 @@ double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFr
 // The same for a system composed before, from what its stretch was computed
 // from; the first column stays where it is.
 double FitSystemColumns(TBarColumnList& columns, int32_t lineStartX, int64_t rightIndent);
+// The model x where a fitted line of columns ends.
+int64_t LineRightEnd(const TBarColumnList& columns, double stretch);
 // The system line that is the current item, when its columns are the
 // view's (as the last drawing of the page left them): its page system, its
 // line and sheet, and the index of its entry in SystemTops.

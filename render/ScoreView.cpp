@@ -58,14 +58,6 @@ TModelClip ModelClip(const TScoreViewContext& view, const QRect& clip)
     return m;
 }
 
-int32_t ColumnLeftReach(const TBarColumn& column)
-{
-    int32_t left = 0;
-    for (const TStaffReach& reach : column.Reach)
-        left = std::min(left, reach.Left);
-    return left;
-}
-
 bool IsSpanStartKind(int kind)
 {
     return kind == KindSlurStart || kind == KindBracketStart || kind == KindHairpinStart || kind == KindLineStart;
@@ -161,6 +153,88 @@ int64_t RelayoutReach(const TBarColumnList& list, int index)
         }
     }
     return left;
+}
+
+// The model x up to which a column re-laid at its width may change the
+// picture: the end of the column after it (whose signs reach back over the
+// barline) and how far offsets move signs right, the end of the column
+// where a span or lyric connector that leaves the column lands; the last
+// column ends at lineEnd. None: anywhere right of the column (a sign of
+// unbounded width, a span or connector running on past the line, catch
+// elements).
+std::optional<int64_t> RelayoutRightReach(const TBarColumnList& list, int index, int64_t lineEnd)
+{
+    const auto end = [&](int i) {
+        const TBarColumn* next = list.At(i + 1);
+        return next ? int64_t { next->X } : lineEnd;
+    };
+    const TBarColumn& column = *list.At(index);
+    if (std::any_of(column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; }))
+        return std::nullopt;
+    int64_t right = end(index + 1) + ColumnRightReach(column);
+    const auto sameSpan = [](const TSpanAnchor& x, const TSpanAnchor& y) {
+        return x.SpanNumber == y.SpanNumber && x.Voice == y.Voice;
+    };
+    const auto take = [&](std::vector<const TSpanAnchor*>& starts, const TSpanAnchor& a) {
+        const auto start = std::find_if(starts.rbegin(), starts.rend(), [&](const TSpanAnchor* o) { return sameSpan(*o, a); });
+        if (start == starts.rend())
+            return false;
+        starts.erase(std::next(start).base());
+        return true;
+    };
+    // Spans open over the column's end run to where they end.
+    std::vector<const TSpanAnchor*> open;
+    for (int i = 0; i <= index; ++i)
+        for (const auto& spans : list.At(i)->Spacing.SpanLists)
+            for (const TSpanAnchor& a : spans) {
+                if (IsSpanStartKind(a.Kind))
+                    open.push_back(&a);
+                else if (!IsSpanEndKind(a.Kind))
+                    return std::nullopt;
+                else
+                    take(open, a);
+            }
+    std::vector<const TSpanAnchor*> later;
+    for (int j = index + 1; j < list.Count(); ++j)
+        for (const auto& spans : list.At(j)->Spacing.SpanLists)
+            for (const TSpanAnchor& a : spans) {
+                if (IsSpanStartKind(a.Kind)) {
+                    later.push_back(&a);
+                    continue;
+                }
+                if (!IsSpanEndKind(a.Kind))
+                    return std::nullopt;
+                // An end whose start lies at the column or before it, or
+                // none at all.
+                if (!take(later, a)) {
+                    right = std::max(right, end(j));
+                    take(open, a);
+                }
+            }
+    if (!open.empty())
+        return std::nullopt;
+    // A staff's syllables at the column or before it join the next one
+    // behind it; with none behind it, they may run on to the line's end.
+    size_t staves = 0;
+    for (const auto& c : list.Items)
+        staves = std::max(staves, c->Spacing.LyricLists.size());
+    for (size_t staff = 0; staff < staves; ++staff) {
+        const auto holds = [&](int i) {
+            const auto& lyrics = list.At(i)->Spacing.LyricLists;
+            return staff < lyrics.size() && !lyrics[staff].empty();
+        };
+        int next = index + 1;
+        while (next < list.Count() && !holds(next))
+            ++next;
+        if (next < list.Count()) {
+            right = std::max(right, end(next));
+            continue;
+        }
+        for (int i = 0; i <= index; ++i)
+            if (holds(i))
+                return std::nullopt;
+    }
+    return right;
 }
 
 int ColumnIndexOfBar(const TScoreViewContext& view, int bar)
@@ -509,9 +583,13 @@ int32_t DrawMarks(TScoreViewContext& view, TDrawContext c, int k, bool clipCurso
 
 std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin)
 {
-    // A page holds several lines; its marks are put back over the picture.
-    if (!ConceptView() || Modes.CommandBusy || Modes.NoUpdate || view.BarColumns.Empty()
-        || view.CursorY == UnsetCursorY || view.ZoomNum <= 0)
+    if (Modes.CommandBusy || Modes.NoUpdate)
+        return std::nullopt;
+    // A page marks only an element of its current system line: with another
+    // item current it draws no marks.
+    if (!ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
+        return QRect();
+    if (view.BarColumns.Empty() || view.CursorY == UnsetCursorY || view.ZoomNum <= 0)
         return std::nullopt;
     TBoundsDevice device(like);
     // Measuring shows nothing: the bar scroll bar keeps its place.
@@ -537,21 +615,22 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
 {
     if (Modes.CommandBusy || !target.Canvas)
         return;
-    if (show && !ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
-        return;
 
     // Erasing puts the unmarked picture back where marks can lie; the walk
     // still runs for the cursor's x and the scroll it may trigger.
     const QRect picture(view.BitmapOrigin, view.Bitmap.size());
     if (!show && !view.Bitmap.isNull()) {
         const QRect area = view.MarkArea ? *view.MarkArea & picture : picture;
-        target.Canvas->Painter().drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
+        if (!area.isEmpty())
+            target.Canvas->Painter().drawImage(area.topLeft(), view.Bitmap, area.translated(-view.BitmapOrigin));
     }
     if (show) {
         const QTransform& shift = target.Canvas->Painter().transform();
         view.MarkArea = MarkBounds(view, *target.Canvas->Painter().device(),
             QPoint(static_cast<int>(-shift.dx()), static_cast<int>(-shift.dy())));
     }
+    if (show && !ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
+        return;
 
     QImage scratch;
     std::optional<QPainter> scratchPainter;
@@ -603,6 +682,9 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     TBarColumn& column = *list.At(index);
     const int32_t offsetBefore = GetBarContentOffset(list.First(), list.First()->Sheet);
     const int32_t leftBefore = ColumnLeftReach(column);
+    const TBarColumn* next = list.At(index + 1);
+    const int32_t nextBefore = next ? next->X : 0;
+    const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, LineRightEnd(list, current->System->Stretch));
     LayoutBarColumn(view, bar, column, &current->Line->StaffEntries, current->Sheet);
     // A new clef or key at the line's start moves the whole line.
     if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
@@ -611,12 +693,18 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     const double stretch = FitSystemColumns(list, system.StretchLineStart, system.StretchRightIndent);
     if (stretch <= 0)
         return false;
-    // Another stretch moves and widens every column of the line.
-    const int first = stretch != system.Stretch ? 0 : index;
+    // Another stretch moves and widens every column of the line; a column
+    // that kept its width changes only up to what its signs reach.
+    const bool moved = stretch != system.Stretch || (next && next->X != nextBefore);
+    const int first = moved ? 0 : index;
     system.Stretch = stretch;
     ViewState.SystemStretch = stretch;
     view.CursorX = column.X;
     const int64_t left = std::min<int64_t>(RelayoutReach(list, first), int64_t { column.X } + leftBefore);
+    std::optional<int64_t> right;
+    if (!moved && rightBefore)
+        if (const std::optional<int64_t> after = RelayoutRightReach(list, index, LineRightEnd(list, stretch)))
+            right = std::max(*rightBefore, *after);
     const std::vector<int32_t>& tops = view.SystemTops;
     const size_t item = static_cast<size_t>(current->Item);
     const int64_t top = item > 0 ? tops[item - 1] : 0;
@@ -625,8 +713,11 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
         MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
         return true;
     }
+    const auto past = [&](int64_t model) {
+        return static_cast<int32_t>(std::min<int64_t>(std::numeric_limits<int32_t>::max(), model * view.ZoomNum / view.ZoomDen + 1));
+    };
     view.InvalidateBand(ToDevice(left, view), ToDevice(top, view),
-        static_cast<int32_t>(std::min<int64_t>(std::numeric_limits<int32_t>::max(), bottom * view.ZoomNum / view.ZoomDen + 1)));
+        right ? past(*right) : std::numeric_limits<int32_t>::max(), past(bottom));
     return true;
 }
 

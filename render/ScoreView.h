@@ -136,10 +136,11 @@ struct TScoreViewContext {
     // Width of the paint box in device pixels, for centring the paper; 0
     // leaves the paper where the view margins put it.
     int32_t PaintBoxWidth = 0;
-    // Repaints later what lies right of left between top and bottom (device
-    // pixels of the paint box): the band of a page an edit changed. Unset,
-    // everything right of left is repainted.
-    std::function<void(int32_t left, int32_t top, int32_t bottom)> InvalidateBand;
+    // Repaints later what lies between left and right, top and bottom
+    // (device pixels of the paint box, right and bottom inclusive): the
+    // part of a page an edit changed. Unset, everything right of left is
+    // repainted.
+    std::function<void(int32_t left, int32_t top, int32_t right, int32_t bottom)> InvalidateBand;
 };
 
 void InitScoreView(TScoreViewContext& view, TCanvas* canvas);
@@ -153,8 +154,8 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
 void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show);
 // Where the marks would be drawn now on a device like `like` whose top left
 // shows the paint-box pixel origin: paint-box pixels, a superset of what
-// they set (empty: no marks). None when they can lie anywhere (page view,
-// no line, cursor staff not placed yet).
+// they set (empty: no marks). None when they can lie anywhere (no line,
+// cursor staff not placed yet).
 std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin);
 // Lays the bar's column out again after an edit and invalidates what it
 // changed: in the concept view the line from that column on, in a page the

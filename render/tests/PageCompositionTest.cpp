@@ -13,6 +13,7 @@
 #include "RecordingDevice.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
+#include "Selection.h"
 #include "StaffSigns.h"
 #include "ViewState.h"
 #include "WorkFile.h"
@@ -487,7 +488,7 @@ TEST_F(PageCompositionTest, AnEditedBarOfTheCurrentLineIsLaidOutInPlace)
         SetRelativeWidth(bar->Elements[1], 60);
         SetPitchStep(bar->Elements[1], 25);
         QRect band;
-        view.InvalidateBand = [&](int32_t left, int32_t top, int32_t bottom) {
+        view.InvalidateBand = [&](int32_t left, int32_t top, int32_t, int32_t bottom) {
             band = QRect(QPoint(left, top), QPoint(20000, bottom));
         };
         const std::vector<int32_t> tops = view.SystemTops;
@@ -506,6 +507,129 @@ TEST_F(PageCompositionTest, AnEditedBarOfTheCurrentLineIsLaidOutInPlace)
         SetRelativeWidth(bar->Elements[1], EntryWidth(4));
         SetPitchStep(bar->Elements[1], 19);
     }
+}
+
+// The window repaints only the part an edit invalidates, over the picture
+// it showed: that must give the picture of a page composed afresh. A bar
+// that keeps its width invalidates only up to the end of the bar after it
+// (the line's end for its last two bars); a wider one moves the whole line.
+TEST_F(PageCompositionTest, RepaintingWhatAnEditInvalidatesGivesTheFreshPage)
+{
+    Start();
+    Line(0);
+    Line(3, 5); // item 4: bars 3 to 7
+    Line(8);
+    // A slur from bar 5's first note into bar 6: a new pitch there changes
+    // the bar after too.
+    SetSpan(AddViewSymbol(work.VoiceList[0]->Bars[5], 1, KindSlurStart, 26), 1);
+    SetSpan(AddViewSymbol(work.VoiceList[0]->Bars[6], 97, KindSlurEnd, 26), 1);
+    Compose(4);
+    const QSize size(1100, 1450);
+    const auto paint = [&](QImage& image, const QRect& clip) {
+        QPainter painter(&image);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, clip);
+    };
+    struct TCase {
+        const char* name;
+        int bar;
+        int width; // relative width, 0 kept
+        bool bounded;
+    };
+    const TCase cases[] = {
+        { "the line's first bar, higher", 3, 0, true },
+        { "a middle bar, higher", 5, 0, true },
+        { "a middle bar, wider", 5, 60, false },
+        { "the bar before the line's last", 6, 0, true },
+        { "the line's last bar", 7, 0, true },
+    };
+    Modes.CommandBusy = true; // no marks
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        Compose(4);
+        QImage shown(size, QImage::Format_RGB32);
+        paint(shown, shown.rect());
+        TBar* bar = work.VoiceList[0]->Bars[k.bar];
+        TScoreElement* note = std::find_if(bar->Elements.begin(), bar->Elements.end(), [](const auto& e) {
+            return IsNoteKind(GetElementKind(e.get()));
+        })->get();
+        const int step = GetPitchStep(note);
+        SetPitchStep(note, 24);
+        if (k.width)
+            SetRelativeWidth(note, k.width);
+        QRect band;
+        view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+            band = QRect(QPoint(left, top), QPoint(right, bottom));
+        };
+        ASSERT_TRUE(RelayoutBar(view, k.bar));
+        ASSERT_FALSE(band.isEmpty());
+        EXPECT_EQ(band.right() < size.width(), k.bounded) << band.right();
+        paint(shown, band & shown.rect());
+        Compose(4);
+        QImage fresh(size, QImage::Format_RGB32);
+        paint(fresh, fresh.rect());
+        EXPECT_TRUE(shown == fresh);
+        SetPitchStep(note, step);
+        SetRelativeWidth(note, EntryWidth(4));
+        view.InvalidateBand = nullptr;
+    }
+}
+
+// The marks of a page are measured like the concept line's: the window puts
+// back only where they were and paints only where they go, so the measure
+// must hold every pixel they change, and taking them off must give back
+// the unmarked picture. An item other than a system line draws no marks.
+TEST_F(PageCompositionTest, PageMarksAreMeasuredAndTakenOffWhereTheyLie)
+{
+    Start();
+    Line(0);
+    Line(3);
+    Space(300);
+    Compose(4);
+    QImage image(1100, 1450, QImage::Format_RGB32);
+    const auto draw = [&](bool whole, bool marks) {
+        QPainter painter(&image);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        if (whole)
+            PaintScoreWindow(view, target, image.rect());
+        else
+            DrawSelectionMarks(view, target, marks);
+    };
+    Modes.CommandBusy = true;
+    draw(true, false);
+    Modes.CommandBusy = false;
+    SelectPageItem(view, true, 4, false); // places the cursor on the line
+    const QImage clean = image.copy();
+    for (int b = 3; b < 6; ++b)
+        for (int i = 0; i < GetBar(0, b)->Elements.Count(); ++i) {
+            SCOPED_TRACE(std::to_string(b) + "/" + std::to_string(i));
+            Cursor.Stiak = 0;
+            Cursor.Taak = b;
+            Cursor.Elak = i;
+            FreeListWithItems(&ActiveBuffer());
+            AddToSelection(&ActiveBuffer(), 0, b, 0, i);
+            draw(false, true);
+            ASSERT_TRUE(view.MarkArea);
+            EXPECT_FALSE(view.MarkArea->isEmpty());
+            EXPECT_LT(view.MarkArea->width(), 100);
+            QRect changed;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != clean.pixel(x, y))
+                        changed |= QRect(x, y, 1, 1);
+            EXPECT_FALSE(changed.isEmpty());
+            EXPECT_TRUE(view.MarkArea->contains(changed)) << changed.x() << "," << changed.y();
+            EXPECT_EQ(MarkBounds(view, clean, QPoint()), view.MarkArea);
+            draw(false, false);
+            EXPECT_TRUE(image == clean);
+        }
+    FreeListWithItems(&ActiveBuffer());
+    Cursor.aktzeile = 5; // the space
+    EXPECT_EQ(MarkBounds(view, clean, QPoint()), QRect());
 }
 
 TEST_F(PageCompositionTest, TheLayoutViewComposesOnceAndPaintsABlankPageOnItsPaper)
