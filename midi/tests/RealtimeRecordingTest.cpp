@@ -1,11 +1,13 @@
 // Real-time recording: tempo from the count-in, the rhythm patterns, the
 // values a beat writes, whole takes played on a manual clock into a voice
-// (compared with the same notes entered from the keys), the metronome's
-// clicks, and notes injected from another thread while the recognition
-// steps run.
+// (compared with the same notes entered from the keys, and taken back by
+// undo), the metronome's clicks, and notes injected from another thread
+// while the recognition steps run.
 #include "../../model/tests/ModelTestSupport.h"
+#include "BufferList.h"
 #include "ChangeSymbol.h"
 #include "DefaultParameterSet.h"
+#include "DialogCommandEdits.h"
 #include "InputCommands.h"
 #include "PitchArithmetic.h"
 #include "RealtimeRecording.h"
@@ -396,6 +398,44 @@ namespace {
             EXPECT_EQ(GetSpaceBefore(recorded[i]), GetSpaceBefore(copies[i]));
             EXPECT_EQ(GetAccidentalOffset(recorded[i]), GetAccidentalOffset(copies[i]));
             EXPECT_EQ(GetHorizontalOffset(recorded[i], -1), GetHorizontalOffset(copies[i], -1));
+        }
+    }
+
+    // One undo takes the whole take back; the cursor, which followed the
+    // take into bars that are gone now, stands inside the voice again.
+    TEST_F(MidiRealtimeRecording, UndoingATakeLeavesTheCursorInsideTheVoice)
+    {
+        struct TCase {
+            const char* Name;
+            bool RestBefore; // the voice's bar holds a rest, the cursor on it
+        };
+        for (const TCase& c : { TCase { "empty voice", false }, TCase { "cursor on a rest", true } }) {
+            SCOPED_TRACE(c.Name);
+            ResetModelForTest();
+            InstallMidiHooks();
+            TVoice* voice = AddVoice(1);
+            if (c.RestBefore)
+                AddElement(voice->Bars[0], KindRest, 1, 1);
+            Cursor.Stiak = 0;
+            Cursor.Taak = 0;
+            Cursor.Elak = c.RestBefore ? 0 : -1;
+            RecordVoiceUndo("In Echtzeit einspielen", 0, 0);
+            Clock.Now = 0;
+            Start(60, true);
+            // Nine beats of quarters: the take runs into a further bar.
+            std::vector<TPlayed> take = CountIn();
+            for (int beat = 0; beat < 9; ++beat)
+                take.push_back({ 60 + beat, 2000 + 500 * beat, 480 });
+            Play(take, 6490);
+            Rec.StopMidiTimer();
+            Rec.FinishPendingBeat();
+            ASSERT_GE(Cursor.Taak, 1);
+            Undo();
+            voice = VoiceList()[0];
+            ASSERT_EQ(voice->Bars.Count(), 1);
+            EXPECT_EQ(Cursor.Stiak, 0);
+            EXPECT_EQ(Cursor.Taak, 0);
+            EXPECT_EQ(Cursor.Elak, c.RestBefore ? 0 : -1);
         }
     }
 
