@@ -11,6 +11,7 @@
 #include "PlaybackCommands.h"
 #include "ProcessState.h"
 #include "RealtimeRecording.h"
+#include "VoiceDeletion.h"
 #include "Selection.h"
 #include "SpinEditEx.h"
 
@@ -460,6 +461,19 @@ TEST_F(RecordingWindowTest, UndoingATakeLeavesTheCursorInsideTheVoice)
     EXPECT_EQ(Cursor.Taak, 3);
     EXPECT_GE(Cursor.Elak, -1);
     EXPECT_LT(Cursor.Elak, voice->Bars[3]->Elements.Count());
+}
+
+TEST_F(RecordingWindowTest, ATakeWhoseVoiceIsRemovedEnds)
+{
+    Tgrundwindow& w = StartWithWork();
+    Cursor.Stiak = 2;
+    StartTake(w);
+    RemoveVoiceFromWork(2);
+    Cursor.Stiak = 0;
+    const TStimmenListe& voices = CurrentWork().VoiceList;
+    EXPECT_NO_THROW(w.RealtimeRecognitionStep());
+    EXPECT_FALSE(w.Midi->RecordingActive);
+    EXPECT_EQ(voices.Count(), 2);
 }
 
 } // namespace
