@@ -384,10 +384,7 @@ void AttachEnds(int32_t tag, const std::vector<TNewEnd>& ends, TActiveBuffer& se
             if (tag != 70019)
                 AddToSelection(&selection, end.Bar->VoiceIndex, end.Bar->BarIndex, Cursor.Syzeizeiger, p);
         } else {
-            SetElementByte(e, 11, B(start, 11));
-            const int line = AppendTextLine(end.Start.Bar, std::to_string(tag - 72020));
-            if (line >= 0)
-                SetElementByte(start, 9, static_cast<uint8_t>(line));
+            LabelBracketEnd(end.Start.Bar, start, e, tag - 72020);
         }
     }
 }
@@ -719,6 +716,14 @@ void AddPartners(TActiveBuffer& list, const std::vector<TTarget>& targets, int o
 }
 
 } // namespace
+
+void LabelBracketEnd(TBar* startBar, TScoreElement* start, TScoreElement* end, int tupletNumber)
+{
+    SetElementByte(end, 11, B(start, 11));
+    const int line = AppendTextLine(startBar, std::to_string(tupletNumber));
+    if (line >= 0)
+        SetElementByte(start, 9, static_cast<uint8_t>(line));
+}
 
 TInputCommandResult ChangeSymbol(int32_t tag)
 {

@@ -11,6 +11,9 @@
 
 namespace mvd {
 
+struct TBar;
+struct TScoreElement;
+
 // Carries out the change named by tag on the selected elements it is made
 // for: 1000..1023 rests and notes, 2001/2002 notes of the tablature, a Tag
 // whose thousands name a symbol kind that kind and its span partner kind,
@@ -21,6 +24,12 @@ namespace mvd {
 // (span partners, ends it creates, bars a metre, clef or key reaches); a
 // change that finds nothing to change records nothing.
 TInputCommandResult ChangeSymbol(int32_t tag);
+
+// Pairs the bracket end with the start (span number) and labels the
+// bracket with the tuplet number: a text line of the start's bar that the
+// start names (byte 9). A bar whose text lines are full keeps the bracket
+// unlabelled, with the warning.
+void LabelBracketEnd(TBar* startBar, TScoreElement* start, TScoreElement* end, int tupletNumber);
 
 // The picture of the undo entry.
 constexpr int32_t ChangeSymbolImage = 305;

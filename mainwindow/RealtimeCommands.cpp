@@ -31,8 +31,10 @@ namespace {
     // next beat is written; false when the voice is gone.
     bool CursorToRecordingVoice()
     {
-        const TVoice* voice = VoiceList().Get(RecordingVoice);
-        if (!voice || voice->Bars.Count() == 0)
+        if (RecordingVoice < 0 || RecordingVoice >= VoiceList().Count())
+            return false;
+        const TVoice* voice = VoiceList()[RecordingVoice];
+        if (voice->Bars.Count() == 0)
             return false;
         if (Cursor.Stiak != RecordingVoice || Cursor.Taak != voice->Bars.Count() - 1) {
             Cursor.Stiak = RecordingVoice;

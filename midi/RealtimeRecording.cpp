@@ -2,12 +2,14 @@
 
 #include "Bar.h"
 #include "BarFormatting.h"
+#include "ChangeSymbol.h"
 #include "FormatSet.h"
 #include "Hooks.h"
 #include "NoteEntry.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "SingleNotes.h"
+#include "SymbolEntry.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -213,7 +215,10 @@ namespace {
         return bar;
     }
 
-    void WriteValue(TBar* bar, int voiceIndex, const TWrittenValue& v)
+    // The symbol code of the key that starts a bracket at a note.
+    constexpr int BracketStartCode = 202;
+
+    TScoreElement* WriteValue(TBar* bar, int voiceIndex, const TWrittenValue& v)
     {
         TElementPtr e = NewElement();
         TScoreElement* raw = e.get();
@@ -233,15 +238,19 @@ namespace {
             SetTupletNumber(raw, v.TupletNumber);
             SetTupletBase(raw, v.TupletBase);
         }
-        // A new element has no stem length, vertical or accidental offset.
+        // The accidental offset and the stem length are stored with a bias:
+        // a new element's zero bytes would read -128 and a long stem.
+        SetAccidentalOffset(raw, 0);
+        if (v.Key < 0)
+            SetStemLength(raw, 0);
         if (v.Key >= 0 && v.Value > 4)
             SetBeamState(raw, 1);
         if (!bar->Elements.Add(std::move(e)))
-            return;
+            return nullptr;
         const int index = bar->Elements.IndexOf(raw);
         Cursor.Elak = index;
         if (v.Key < 0)
-            return;
+            return raw;
         // The accidental where the key played differs from what the key
         // signature and the bar's earlier accidentals give the step.
         int middleStep = 0;
@@ -257,6 +266,24 @@ namespace {
             SetAccidental(raw, AccidentalCode(wanted));
             SetSpaceBefore(raw, DefaultSpaceBefore(raw));
         }
+        return raw;
+    }
+
+    // A tuplet gets the bracket and number the keys give it: a bracket
+    // started at its first note, ended at its last and labelled with the
+    // tuplet number.
+    void LabelTuplet(TBar* bar, TScoreElement* first, TScoreElement* last)
+    {
+        if (!first || !last || first == last)
+            return;
+        int p = bar->Elements.IndexOf(first);
+        int q = p;
+        if (!EnterSymbol(bar, BracketStartCode, p, -1, q))
+            return;
+        TScoreElement* start = bar->Elements[p];
+        int end = bar->Elements.IndexOf(last);
+        AttachSymbolToElement(KindBracketEnd, bar, end, -1, q);
+        LabelBracketEnd(bar, start, bar->Elements[end], GetTupletNumber(first));
     }
 
     void RefreshBar(TBar* bar)
@@ -307,8 +334,14 @@ int TranscribeBeat(const TBeatTake& beat, int accuracy)
     std::vector<uint8_t> keys;
     for (const TRecordedNote& n : beat.Notes)
         keys.push_back(n.Key);
-    for (const TWrittenValue& v : BeatValues(pattern, place, keys))
-        WriteValue(bar, voiceIndex, v);
+    std::vector<TScoreElement*> tuplet;
+    for (const TWrittenValue& v : BeatValues(pattern, place, keys)) {
+        TScoreElement* e = WriteValue(bar, voiceIndex, v);
+        if (e && v.TupletNumber > 1)
+            tuplet.push_back(e);
+    }
+    if (!tuplet.empty())
+        LabelTuplet(bar, tuplet.front(), tuplet.back());
     RefreshBar(bar);
     return pattern;
 }

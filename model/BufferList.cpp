@@ -454,7 +454,17 @@ void RestoreSelectionAndCursor(const TBufferEntry& entry)
         Cursor.Stiak = cursor->Voice;
         Cursor.Taak = cursor->Bar;
         Cursor.Elak = cursor->Index;
+        return;
     }
+    // A cursor on no element stays where it was, inside its voice: the
+    // restored voice may hold fewer bars, the bar fewer elements.
+    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count())
+        return;
+    const TVoice* voice = VoiceList()[Cursor.Stiak];
+    if (voice->Bars.Count() == 0)
+        return;
+    Cursor.Taak = std::clamp(Cursor.Taak, 0, voice->Bars.Count() - 1);
+    Cursor.Elak = std::clamp(Cursor.Elak, -1, voice->Bars[Cursor.Taak]->Elements.Count() - 1);
 }
 
 

@@ -247,6 +247,14 @@ TParameterSet DefaultParameterSet()
         p.SetSymbolDefaultByte(kind, 11, 0x7F);
         p.SetSymbolDefaultByte(kind, 7, 1);
     }
+    // Brackets over their notes at the height above (no extent: word 32768
+    // in bytes 4 and 11), hooks turned down towards the notes, the label
+    // inside the line, hooks of length 2.
+    for (int kind : { KindBracketStart, KindBracketEnd }) {
+        p.SetSymbolDefaultByte(kind, 3, 0xE0);
+        p.SetSymbolDefaultByte(kind, 5, 16);
+        p.SetSymbolDefaultByte(kind, 11, 0x80);
+    }
     // The Steirische bellows line two spaces under the staff's bottom line
     // (step 16), clear of the heads and stems a tablature staff holds.
     p.SetBellowsLineHeight(12);

@@ -515,6 +515,24 @@ TEST_F(SymbolEntryTest, TheBuiltInSetPutsChordsAboveAndLyricsBelowTheStaff)
     EXPECT_LT(GetSymbolVerticalPosition(syllable, -1) + 3, 12 - 1);
 }
 
+// A bracket entered with the built-in set stands just above the staff, its
+// hooks towards the notes and its label inside the line, so that a tuplet
+// number given to it shows.
+TEST_F(SymbolEntryTest, TheBuiltInSetPutsABracketAboveTheStaffWithItsLabelInside)
+{
+    Params() = DefaultParameterSet();
+    const auto n = Notes(bar, { 1 });
+    TScoreElement* bracket = Enter(bar, n[0], 202);
+    ASSERT_NE(bracket, nullptr);
+    ASSERT_EQ(GetElementKind(bracket), KindBracketStart);
+    const double height = GetSymbolVerticalPosition(bracket, -1) + GetSymbolExtent(bracket);
+    EXPECT_GE(height, 24 + 2);
+    EXPECT_LE(height, 24 + 8);
+    EXPECT_EQ(GetElementByte(bracket, 6) >> 6, 3) << "label inside the line";
+    EXPECT_NE(GetElementByte(bracket, 6) & 0x20, 0) << "hooks down";
+    EXPECT_GT(GetElementByte(bracket, 8) >> 2, 0) << "hooks drawn";
+}
+
 TEST_F(SymbolEntryTest, SymbolsCopyCueSizeOffsetStaffShiftAndLayout)
 {
     TScoreElement* grace = Notes(bar, { 1 })[0];

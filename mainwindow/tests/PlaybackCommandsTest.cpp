@@ -7,8 +7,11 @@
 
 #include "KeyCodes.h"
 #include "MidiDevices.h"
+#include "BufferList.h"
 #include "PlaybackCommands.h"
 #include "ProcessState.h"
+#include "RealtimeRecording.h"
+#include "VoiceDeletion.h"
 #include "Selection.h"
 #include "SpinEditEx.h"
 
@@ -383,6 +386,94 @@ TEST_F(PlaybackWindowTest, PauseTwicePlaysOnFromWhereItPaused)
     // Four bars of four notes in three voices: none repeated, none skipped.
     EXPECT_EQ(NoteOns(), 48);
     EXPECT_TRUE(Sounding().empty());
+}
+
+// Takes played into the window with the recording command: the settings
+// dialog answered by OK, the recording's clock run by hand and each
+// recognition step the timer hands over run from the event queue.
+class RecordingWindowTest : public PlaybackWindowTest {
+protected:
+    void SetUp() override
+    {
+        PlaybackWindowTest::SetUp();
+        savedHooks = RecordingHooks();
+        RecordingHooks().ShowRecordingDialog = [](TRecordingSettings& settings) {
+            settings.Tempo = 120;
+            settings.DetectTempo = true;
+            settings.Metronome = false;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        if (window && window->Midi && window->Midi->RecordingActive)
+            window->MidiStop_ActnExecute();
+        RecordingHooks() = savedHooks;
+        PlaybackWindowTest::TearDown();
+    }
+    void StartTake(Tgrundwindow& w)
+    {
+        w.Midi->Recording.SetClock(&recordingClock, true);
+        w.Stimme_Echtzeit_ActnExecute();
+        ASSERT_TRUE(w.Midi->RecordingActive);
+    }
+    // A count-in at 120 a minute, then quarters from 2000 ms.
+    void PlayQuarters(int count)
+    {
+        std::vector<std::pair<int, bool>> events; // ms, on
+        for (int i = 0; i < 4 + count; ++i) {
+            const int at = i < 4 ? 500 * i : 2000 + 500 * (i - 4);
+            events.push_back({ at, true });
+            events.push_back({ at + 400, false });
+        }
+        size_t next = 0;
+        const int end = 2000 + 500 * count;
+        for (; recordingClock.Now <= end; recordingClock.Advance(1)) {
+            while (next < events.size() && events[next].first <= recordingClock.Now) {
+                window->Midi->Recording.RecordInput(events[next].second ? 0x90 : 0x80, 60, 80);
+                ++next;
+            }
+            window->Midi->Recording.TimerProcedure();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    TRecordingHooks savedHooks;
+    TManualMidiClock recordingClock;
+};
+
+TEST_F(RecordingWindowTest, UndoingATakeLeavesTheCursorInsideTheVoice)
+{
+    Tgrundwindow& w = StartWithWork();
+    TVoice* voice = CurrentWork().VoiceList[0];
+    // The cursor behind the last bar's notes, on no element.
+    Cursor.Taak = 3;
+    Cursor.Elak = -1;
+    StartTake(w);
+    PlayQuarters(6);
+    w.MidiStop_ActnExecute();
+    ASSERT_EQ(voice->Bars.Count(), 6);
+    ASSERT_EQ(Cursor.Taak, 5);
+    w.undoActionExecute();
+    voice = CurrentWork().VoiceList[0];
+    EXPECT_EQ(voice->Bars.Count(), 4);
+    EXPECT_EQ(Cursor.Stiak, 0);
+    EXPECT_EQ(Cursor.Taak, 3);
+    EXPECT_GE(Cursor.Elak, -1);
+    EXPECT_LT(Cursor.Elak, voice->Bars[3]->Elements.Count());
+}
+
+TEST_F(RecordingWindowTest, ATakeWhoseVoiceIsRemovedEnds)
+{
+    Tgrundwindow& w = StartWithWork();
+    Cursor.Stiak = 2;
+    StartTake(w);
+    RemoveVoiceFromWork(2);
+    Cursor.Stiak = 0;
+    const TStimmenListe& voices = CurrentWork().VoiceList;
+    EXPECT_NO_THROW(w.RealtimeRecognitionStep());
+    EXPECT_FALSE(w.Midi->RecordingActive);
+    EXPECT_EQ(voices.Count(), 2);
 }
 
 } // namespace

@@ -1,11 +1,19 @@
 // Real-time recording: tempo from the count-in, the rhythm patterns, the
-// values a beat writes, whole takes played on a manual clock into a voice,
-// the metronome's clicks, and notes injected from another thread while the
-// recognition steps run.
+// values a beat writes, whole takes played on a manual clock into a voice
+// (compared with the same notes entered from the keys, and taken back by
+// undo), the metronome's clicks, and notes injected from another thread
+// while the recognition steps run.
 #include "../../model/tests/ModelTestSupport.h"
+#include "BufferList.h"
+#include "ChangeSymbol.h"
+#include "DefaultParameterSet.h"
+#include "DialogCommandEdits.h"
+#include "InputCommands.h"
 #include "PitchArithmetic.h"
 #include "RealtimeRecording.h"
+#include "Selection.h"
 #include "SingleNotes.h"
+#include "SymbolEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -225,11 +233,210 @@ namespace {
         EXPECT_EQ(Content(voice->Bars[1]),
             (std::vector<std::string> { "1.00 21 v4 d0 t1 a0 l0", "33.00 14 v5 d0 t3 a0 l0", "43.67 15 v5 d0 t3 a0 l0",
                 "54.33 16 v5 d0 t3 a0 l0" }));
+        // Written as the rule has it: no accidental offset, rests without
+        // a stem.
+        for (int b = 0; b < 2; ++b)
+            for (const TElementPtr& element : voice->Bars[b]->Elements) {
+                TScoreElement* e = element.get();
+                if (!IsRestOrNoteKind(GetElementKind(e)))
+                    continue;
+                EXPECT_EQ(GetAccidentalOffset(e), 0) << b << " " << GetElementPosition(e);
+                if (GetElementKind(e) == KindRest)
+                    EXPECT_EQ(GetStemLength(e), 0) << b << " " << GetElementPosition(e);
+            }
         EXPECT_EQ(voice->Bars[1]->Header.Numerator, 4);
         EXPECT_EQ(voice->Bars[1]->Header.NominalLength, 129);
         EXPECT_EQ(voice->Bars[1]->Header.BarNumber, 2);
         EXPECT_EQ(Cursor.Taak, 1);
         EXPECT_EQ(Panels[0], "N6");
+    }
+
+    // The elements of a bar of the kinds, in list order.
+    std::vector<TScoreElement*> ElementsOfKind(TBar* bar, bool (*is)(int kind))
+    {
+        std::vector<TScoreElement*> out;
+        for (const TElementPtr& e : bar->Elements)
+            if (is(GetElementKind(e.get())))
+                out.push_back(e.get());
+        return out;
+    }
+    bool IsNoteOfBar(int kind) { return IsRestOrNoteKind(kind) && kind != KindRest; }
+    bool IsBracketStart(int kind) { return kind == KindBracketStart; }
+    bool IsBracketEnd(int kind) { return kind == KindBracketEnd; }
+
+    // The notes again in another bar as note entry makes them: from the
+    // plain quarter its template starts from, with their pitch and rhythm
+    // and no accidental.
+    std::vector<TScoreElement*> PlainCopies(const std::vector<TScoreElement*>& notes, TBar* into)
+    {
+        std::vector<TScoreElement*> out;
+        for (TScoreElement* n : notes) {
+            TElementPtr e = NewElement();
+            TScoreElement* c = e.get();
+            c->Packed = DefaultNote.Packed;
+            SetPitchStep(c, GetPitchStep(n));
+            SetElementPosition(c, GetElementPosition(n));
+            SetNoteValue(c, GetNoteValue(n));
+            SetDots(c, GetDots(n));
+            SetTupletNumber(c, GetTupletNumber(n));
+            SetTupletBase(c, GetTupletBase(n));
+            SetBeamState(c, GetBeamState(n));
+            SetStemLength(c, GetStemLength(n));
+            SetSpaceBefore(c, 0);
+            out.push_back(c);
+            into->Elements.Add(std::move(e));
+        }
+        return out;
+    }
+
+    void PutCursorOn(TScoreElement* e)
+    {
+        TBar* bar = e->Place.Bar;
+        Cursor.Stiak = bar->VoiceIndex;
+        Cursor.Taak = bar->BarIndex;
+        Cursor.Elak = bar->Elements.IndexOf(e);
+        FreeListWithItems(&ActiveBuffer());
+        AddToSelection(&ActiveBuffer(), Cursor.Stiak, Cursor.Taak, 0, Cursor.Elak);
+    }
+
+    // A triplet played shows its "3" as the keys make it: a bracket from the
+    // first note to the third, started with the bracket key and ended with
+    // the key for a bracket over three notes labelled as a triplet.
+    TEST_F(MidiRealtimeRecording, ARecordedTripletIsBracketedAndLabelledAsTheKeysDoIt)
+    {
+        TVoice* voice = AddVoice(1);
+        TVoice* typed = AddVoice(1);
+        Cursor.Stiak = 0;
+        Cursor.Taak = 0;
+        Start(60, true);
+        // Beat 1: a quarter; beat 2: a triplet; beat 3: a quarter, struck
+        // harder than the triplet's last note just before it.
+        std::vector<TPlayed> take = CountIn();
+        take.insert(take.end(), { { 60, 2000, 480 }, { 62, 2500, 160 }, { 64, 2667, 160 }, { 65, 2833, 160 },
+                                    { 67, 3000, 480, 100 } });
+        Play(take, 3490);
+        Rec.StopMidiTimer();
+        Rec.FinishPendingBeat();
+        TBar* bar = voice->Bars[0];
+        std::vector<TScoreElement*> triplet;
+        for (TScoreElement* n : ElementsOfKind(bar, IsNoteOfBar))
+            if (GetTupletNumber(n) == 3)
+                triplet.push_back(n);
+        ASSERT_EQ(triplet.size(), 3u);
+        const auto starts = ElementsOfKind(bar, IsBracketStart);
+        const auto ends = ElementsOfKind(bar, IsBracketEnd);
+        ASSERT_EQ(starts.size(), 1u);
+        ASSERT_EQ(ends.size(), 1u);
+        TScoreElement* start = starts[0];
+        TScoreElement* end = ends[0];
+        EXPECT_EQ(start->PartnerId, triplet[0]->Id);
+        EXPECT_EQ(end->PartnerId, triplet[2]->Id);
+        EXPECT_EQ(GetElementPosition(start), GetElementPosition(triplet[0]));
+        EXPECT_EQ(GetElementPosition(end), GetElementPosition(triplet[2]));
+        EXPECT_EQ(GetElementByte(end, 11), GetElementByte(start, 11));
+        const size_t line = GetElementByte(start, 9);
+        ASSERT_LT(line, bar->TextLines.size());
+        EXPECT_EQ(bar->TextLines[line], "3");
+
+        // The same three notes with the bracket made from the keys.
+        TBar* other = typed->Bars[0];
+        const auto copies = PlainCopies(triplet, other);
+        int p = other->Elements.IndexOf(copies[0]);
+        int q = p;
+        ASSERT_TRUE(EnterSymbol(other, 202, p, -1, q));
+        PutCursorOn(other->Elements[p]);
+        ChangeSymbol(72023);
+        const auto typedStarts = ElementsOfKind(other, IsBracketStart);
+        const auto typedEnds = ElementsOfKind(other, IsBracketEnd);
+        ASSERT_EQ(typedStarts.size(), 1u);
+        ASSERT_EQ(typedEnds.size(), 1u);
+        EXPECT_EQ(typedEnds[0]->PartnerId, copies[2]->Id);
+        for (int n = 6; n <= 14; ++n) {
+            EXPECT_EQ(GetElementByte(start, n), GetElementByte(typedStarts[0], n)) << "start byte " << n;
+            EXPECT_EQ(GetElementByte(end, n), GetElementByte(typedEnds[0], n)) << "end byte " << n;
+        }
+        EXPECT_EQ(GetSymbolExtent(start), GetSymbolExtent(typedStarts[0]));
+        EXPECT_EQ(other->TextLines, bar->TextLines);
+    }
+
+    // Accidentals of the take stand where the accidental keys put them on
+    // the same notes: a sharp, a flat and a natural after it.
+    TEST_F(MidiRealtimeRecording, RecordedAccidentalsStandWhereTheKeysPutThem)
+    {
+        TVoice* voice = AddVoice(1);
+        TVoice* typed = AddVoice(1);
+        // The spacing and format sets of a new work, whose accidentals hold
+        // for the rest of the bar.
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        WorkHeader().AccidentalsRestOfBar = 1;
+        Cursor.Stiak = 0;
+        Cursor.Taak = 0;
+        Start(60, true);
+        std::vector<TPlayed> take = CountIn();
+        take.insert(take.end(), { { 66, 2000, 480 }, { 70, 2500, 240 }, { 71, 2750, 240 }, { 65, 3000, 480 },
+                                    { 61, 3500, 480 } });
+        Play(take, 3990);
+        Rec.StopMidiTimer();
+        Rec.FinishPendingBeat();
+        const auto recorded = ElementsOfKind(voice->Bars[0], IsNoteOfBar);
+        ASSERT_EQ(recorded.size(), 5u);
+        std::vector<int> accidentals;
+        for (TScoreElement* n : recorded)
+            accidentals.push_back(GetAccidental(n));
+        // F sharp, B flat, B natural, F natural, C sharp.
+        ASSERT_EQ(accidentals, (std::vector<int> { 2, 4, 3, 3, 2 }));
+
+        const auto copies = PlainCopies(recorded, typed->Bars[0]);
+        for (size_t i = 0; i < copies.size(); ++i) {
+            PutCursorOn(copies[i]);
+            const int code = accidentals[i] == 4 ? 68 : accidentals[i] == 3 ? 69 : 70;
+            ApplyInputCommand(code, -1, 0, -1);
+        }
+        for (size_t i = 0; i < copies.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(GetAccidental(copies[i]), accidentals[i]);
+            EXPECT_EQ(GetSpaceBefore(recorded[i]), GetSpaceBefore(copies[i]));
+            EXPECT_EQ(GetAccidentalOffset(recorded[i]), GetAccidentalOffset(copies[i]));
+            EXPECT_EQ(GetHorizontalOffset(recorded[i], -1), GetHorizontalOffset(copies[i], -1));
+        }
+    }
+
+    // One undo takes the whole take back; the cursor, which followed the
+    // take into bars that are gone now, stands inside the voice again.
+    TEST_F(MidiRealtimeRecording, UndoingATakeLeavesTheCursorInsideTheVoice)
+    {
+        struct TCase {
+            const char* Name;
+            bool RestBefore; // the voice's bar holds a rest, the cursor on it
+        };
+        for (const TCase& c : { TCase { "empty voice", false }, TCase { "cursor on a rest", true } }) {
+            SCOPED_TRACE(c.Name);
+            ResetModelForTest();
+            InstallMidiHooks();
+            TVoice* voice = AddVoice(1);
+            if (c.RestBefore)
+                AddElement(voice->Bars[0], KindRest, 1, 1);
+            Cursor.Stiak = 0;
+            Cursor.Taak = 0;
+            Cursor.Elak = c.RestBefore ? 0 : -1;
+            RecordVoiceUndo("In Echtzeit einspielen", 0, 0);
+            Clock.Now = 0;
+            Start(60, true);
+            // Nine beats of quarters: the take runs into a further bar.
+            std::vector<TPlayed> take = CountIn();
+            for (int beat = 0; beat < 9; ++beat)
+                take.push_back({ 60 + beat, 2000 + 500 * beat, 480 });
+            Play(take, 6490);
+            Rec.StopMidiTimer();
+            Rec.FinishPendingBeat();
+            ASSERT_GE(Cursor.Taak, 1);
+            Undo();
+            voice = VoiceList()[0];
+            ASSERT_EQ(voice->Bars.Count(), 1);
+            EXPECT_EQ(Cursor.Stiak, 0);
+            EXPECT_EQ(Cursor.Taak, 0);
+            EXPECT_EQ(Cursor.Elak, c.RestBefore ? 0 : -1);
+        }
     }
 
     TEST_F(MidiRealtimeRecording, WithoutDetectionTheFirstNoteStartsBeatOneInABassVoice)
