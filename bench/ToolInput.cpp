@@ -58,10 +58,9 @@ void StartSilentWork()
     work.Header.AccidentalsRestOfBar = 1;
     work.Header.AlwaysPlayCurrentVoice = 1;
     work.Header.ViewSettings.Switches = { 1, 1, 1, 0 };
-    // The concept sheet shows clef and key at every line start, as new
-    // layouts copy it.
-    InitSystemDefDefaults(&work.ConceptSystemDef);
-    work.ConceptSystemDef.Name = "Konzept";
+    // The program's concept sheet: clef and key at every line start, as
+    // new layouts copy it, and the settings an import keeps.
+    InitConceptSystemDef(work.ConceptSystemDef);
     // The thirteen text fonts of a work made without a settings file.
     for (int n = 1; n <= 13; ++n) {
         TFontTableEntry entry;
@@ -79,10 +78,6 @@ void StartSilentWork()
     bar->Header.BarNumber = 1;
     bar->Header.Key = 8;
     work.ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(0));
-    // As on the program's new concept sheet: every line starts with clef
-    // and key, and layouts made from this sheet inherit it.
-    work.ConceptSystemDef.KeyAtLineStart = 1;
-    work.ConceptSystemDef.ClefAtLineStart = 1;
 }
 
 bool OpenCapella(const std::string& path)

@@ -319,6 +319,37 @@ void BeamPass(TBar* bar, int direction, int layer, bool restsBreak)
     }
 }
 
+// The length of the metre's groups for the group table's types 1 to 6.
+double MetreGroupLength(int type, int beat, int numerator)
+{
+    switch (type) {
+    case 1: return static_cast<double>(Round(beat * 0.5));
+    case 2: return beat;
+    case 3: return 2.0 * beat;
+    case 4: return 3.0 * beat;
+    case 5: return numerator * beat / 2.0;
+    default: return static_cast<double>(numerator) * beat;
+    }
+}
+
+// Which of the metre's groups the position (from the bar's start) falls
+// in; -1 where the table gives no groups.
+int MetreGroupAt(const TParameterSet& p, const TMeterGrouping& grouping, int numerator, int denominator, double pos)
+{
+    const int type = p.BeamGroupTable(grouping.Class, 0);
+    if (type >= 1 && type <= 6) {
+        const int64_t unit = Round(MetreGroupLength(type, grouping.Beat, numerator));
+        return unit > 0 ? static_cast<int>(Round(pos) / unit) : -1;
+    }
+    if (type == 7 && denominator != 0) {
+        const int64_t u = Round(128.0 / denominator);
+        const int64_t b1 = p.BeamGroupTable(grouping.Class, 1) * u;
+        const int64_t b2 = b1 + p.BeamGroupTable(grouping.Class, 2) * u;
+        return pos < b1 - 0.5 ? 0 : (pos < b2 - 0.5 ? 1 : 2);
+    }
+    return -1;
+}
+
 // The state the metre gives a note before the passes; -1 leaves it.
 int MetreBeamState(const TParameterSet& p, const TMeterGrouping& grouping, int numerator, int denominator,
                    double offset, TScoreElement* e)
@@ -329,15 +360,7 @@ int MetreBeamState(const TParameterSet& p, const TMeterGrouping& grouping, int n
     if (type == 0)
         return 1;
     if (type >= 1 && type <= 6) {
-        double x = 0;
-        switch (type) {
-        case 1: x = static_cast<double>(Round(beat * 0.5)); break;
-        case 2: x = beat; break;
-        case 3: x = 2.0 * beat; break;
-        case 4: x = 3.0 * beat; break;
-        case 5: x = numerator * beat / 2.0; break;
-        default: x = static_cast<double>(numerator) * beat; break;
-        }
+        const double x = MetreGroupLength(type, beat, numerator);
         const double k = type == 1 ? 2.0 * beat : x;
         const int64_t unit = Round(x);
         if (unit == 0)
@@ -803,13 +826,35 @@ void FormatBeaming(TBar* bar, const TFormatSet& set)
         const double full = h.Denominator != 0 ? h.Numerator * 128.0 / h.Denominator : 128.0;
         offset = static_cast<double>(Round(full - h.NominalLength + 1));
     }
+    // A note in a later group than its layer's last note or rest opens a
+    // beam of its own, also where its group's start falls in a gap of the
+    // layer (an imported voice that skips a beat).
+    // The notes of a chord compare with what stood before the chord.
+    struct TLayerEnd {
+        double Position = -1;
+        int Group = -1;
+        int GroupBefore = -1;
+    };
+    std::array<TLayerEnd, 16> ends {};
     for (const TElementPtr& ptr : bar->Elements) {
         TScoreElement* e = ptr.get();
+        if (!IsRestOrNote(e) || GetCueSize(e))
+            continue;
+        TLayerEnd& end = ends[static_cast<size_t>(std::clamp(GetElementLayer(e), 0, 15))];
+        const int group = MetreGroupAt(p, grouping, h.Numerator, h.Denominator, Pos(e) - 1 + offset);
+        if (!SamePos(end.Position, Pos(e))) {
+            end.GroupBefore = end.Group;
+            end.Position = Pos(e);
+            end.Group = group;
+        }
+        const int before = end.GroupBefore;
         const int state = GetBeamState(e);
         if (LayerFiltered(set, e) || !IsNote(e) || GetNoteValue(e) < 5 || state < 1 || state > 18
-            || GetAbbreviation(e) || IsBeamLocked(e) || GetCueSize(e))
+            || GetAbbreviation(e) || IsBeamLocked(e))
             continue;
-        const int first = MetreBeamState(p, grouping, h.Numerator, h.Denominator, offset, e);
+        int first = MetreBeamState(p, grouping, h.Numerator, h.Denominator, offset, e);
+        if (first == 3 && group >= 0 && group != before)
+            first = 2;
         if (first >= 0)
             SetBeamState(e, first);
     }

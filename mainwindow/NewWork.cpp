@@ -36,35 +36,6 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
-// The concept view's layout sheet of a new work.
-void SetConceptValues(TSystemDef& sheet)
-{
-    InitSystemDefDefaults(&sheet);
-    sheet.Id = 0;
-    sheet.Name = "Konzept";
-    sheet.DistanceAbove = 600;
-    sheet.RestStaves = 3;
-    sheet.MultiBarRests = 0;
-    sheet.Setting8 = 25;
-    sheet.NoteDensity = 80;
-    sheet.RepeatBarlineForm = 0;
-    sheet.Byte11 = 60;
-    sheet.Setting12a = 0;
-    sheet.Setting12b = 30;
-    sheet.KeyAtLineStart = 1;
-    sheet.ClefAtLineStart = 1;
-    sheet.BarLineForm = 0;
-    sheet.InstrumentLabels = 0;
-    sheet.Separators = 0;
-    sheet.OutlineMarks = 1;
-    sheet.SettingBytesA = { 0, 0 };
-    sheet.SettingLong1 = 0;
-    sheet.SettingByte1 = 0;
-    sheet.SettingLong2 = 0;
-    sheet.SettingBytesB = { 0, 0, 7 };
-    sheet.Description.clear();
-}
-
 // The thirteen text fonts and the music font of a new work from the
 // settings file.
 void FontsFromSettings(TWorkHeader& header)
@@ -191,7 +162,7 @@ void Tgrundwindow::NewWork(bool silent)
     voice->Header.OwnIndex = static_cast<uint16_t>(Cursor.Stiak);
     TBar* bar = voice->Bars.Add(CreateBar());
     work.ConceptSystemDef = TSystemDef();
-    SetConceptValues(work.ConceptSystemDef);
+    InitConceptSystemDef(work.ConceptSystemDef);
     work.ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(Cursor.Stiak));
     Cursor.Syzeizeiger = work.ConceptSystemDef.Staves.Count() - 1;
 

@@ -5,6 +5,7 @@
 #include "ParameterSet.h"
 #include "RecordCodecs.h"
 #include "ScoreElement.h"
+#include "SystemDef.h"
 
 #include <algorithm>
 #include <cstring>
@@ -265,6 +266,34 @@ TParameterSet DefaultParameterSet()
     p.SetPianoLowestEntry(7);
     p.SetPianoMiddleCColour(0x00FFD0A0);
     return p;
+}
+
+void InitConceptSystemDef(TSystemDef& sheet)
+{
+    InitSystemDefDefaults(&sheet);
+    sheet.Id = 0;
+    sheet.Name = "Konzept";
+    sheet.DistanceAbove = 600;
+    sheet.RestStaves = 3;
+    sheet.MultiBarRests = 0;
+    sheet.Setting8 = 25;
+    sheet.NoteDensity = 80;
+    sheet.RepeatBarlineForm = 0;
+    sheet.Byte11 = 60;
+    sheet.Setting12a = 0;
+    sheet.Setting12b = 30;
+    sheet.KeyAtLineStart = 1;
+    sheet.ClefAtLineStart = 1;
+    sheet.BarLineForm = 0;
+    sheet.InstrumentLabels = 0;
+    sheet.Separators = 0;
+    sheet.OutlineMarks = 1;
+    sheet.SettingBytesA = { 0, 0 };
+    sheet.SettingLong1 = 0;
+    sheet.SettingByte1 = 0;
+    sheet.SettingLong2 = 0;
+    sheet.SettingBytesB = { 0, 0, 7 };
+    sheet.Description.clear();
 }
 
 } // namespace mvd

@@ -39,6 +39,12 @@ TEST_F(StemsAndBeamsTest, EighthsAreBeamedByTheMetre)
           { 2, 4, 0, 1 }, { 11 } },
         { "a rest does not break it under code 15", 2, 4, 7, { 6, 0, 0, 0 }, { 1, 17, 33, 49 }, { 5, 5, -1, 5 },
           { 2, 3, 0, 4 }, { 15 } },
+        // A layer that skips the start of a group (an imported voice's
+        // gap) begins a new beam after the gap.
+        { "a gap over the beat ends the group", 2, 4, 7, { 2, 0, 0, 0 }, { 1, 9, 17, 41 }, { 6, 6, 6, 5 },
+          { 2, 3, 4, 1 }, { 11 } },
+        { "a gap over a group of 3+3 ends it", 6, 8, 10, { 7, 3, 3, 0 }, { 1, 17, 65, 81 }, { 5, 5, 5, 5 },
+          { 2, 4, 2, 4 }, { 11 } },
     };
     for (const TBeamCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -85,7 +85,7 @@ protected:
         work.ParameterSet = DefaultParameterSet();
         work.Header.AccidentalsRestOfBar = 1;
         work.Header.ViewSettings.Switches = { 1, 1, 1, 0 };
-        InitSystemDefDefaults(&work.ConceptSystemDef);
+        InitConceptSystemDef(work.ConceptSystemDef);
         for (int n = 1; n <= 13; ++n) {
             TFontTableEntry entry;
             entry.Id = static_cast<uint8_t>(n);

@@ -116,12 +116,12 @@ protected:
         ViewState = TViewState {};
         InstallEditingHooks();
         MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
-        // As the program's first work: the standard parameter set, Arial
-        // for the texts, clef and key at every line start.
+        // As the program's first work: the standard parameter set, its
+        // concept sheet, Arial for the texts.
         TWork& work = CurrentWork();
         work.ParameterSet = DefaultParameterSet();
         work.Header.AccidentalsRestOfBar = 1;
-        InitSystemDefDefaults(&work.ConceptSystemDef);
+        InitConceptSystemDef(work.ConceptSystemDef);
         for (int n = 1; n <= 13; ++n) {
             TFontTableEntry entry;
             entry.Id = static_cast<uint8_t>(n);
