@@ -614,6 +614,24 @@ void ContextPolygon(TDrawContext c, std::span<const QPoint> points, int count)
     DrawPoints(c, points, count, true);
 }
 
+bool ContextCurvedOutline(TDrawContext c, std::span<const QPointF, 4> outer, std::span<const QPointF, 4> inner)
+{
+    QPainter& p = PainterOf(c);
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Pdf)
+        return false;
+    const double scale = static_cast<double>(c.Multiplier) / c.Divisor;
+    const auto at = [&](const QPointF& point) { return point * scale; };
+    QPainterPath path(at(outer[0]));
+    path.cubicTo(at(outer[1]), at(outer[2]), at(outer[3]));
+    path.cubicTo(at(inner[2]), at(inner[1]), at(inner[0]));
+    path.closeSubpath();
+    path.setFillRule(Qt::OddEvenFill);
+    ApplyDevicePen(c);
+    ApplyBrush(p, c.Canvas->Brush);
+    p.drawPath(path);
+    return true;
+}
+
 void ContextRectangle(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     QPainter& p = PainterOf(c);
