@@ -614,6 +614,24 @@ void ContextPolygon(TDrawContext c, std::span<const QPoint> points, int count)
     DrawPoints(c, points, count, true);
 }
 
+bool ContextCurvedOutline(TDrawContext c, std::span<const QPointF, 4> outer, std::span<const QPointF, 4> inner)
+{
+    QPainter& p = PainterOf(c);
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Pdf)
+        return false;
+    const double scale = static_cast<double>(c.Multiplier) / c.Divisor;
+    const auto at = [&](const QPointF& point) { return point * scale; };
+    QPainterPath path(at(outer[0]));
+    path.cubicTo(at(outer[1]), at(outer[2]), at(outer[3]));
+    path.cubicTo(at(inner[2]), at(inner[1]), at(inner[0]));
+    path.closeSubpath();
+    path.setFillRule(Qt::OddEvenFill);
+    ApplyDevicePen(c);
+    ApplyBrush(p, c.Canvas->Brush);
+    p.drawPath(path);
+    return true;
+}
+
 void ContextRectangle(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     QPainter& p = PainterOf(c);
@@ -690,6 +708,20 @@ void DrawSlurShape(TDrawContext c, int32_t x0, int32_t x1, int32_t x2, int32_t x
     RestoreContextBrush(c, brush);
 }
 
+namespace {
+
+// Devices whose text goes out as the glyphs Qt shapes for it: these take
+// the runs shaped once, since drawText shapes its text anew at every call.
+// A PDF page writes a run's glyphs as drawText writes them, text that can
+// still be copied from the document.
+bool DrawsGlyphRuns(const QPainter& p)
+{
+    const QPaintEngine* engine = p.paintEngine();
+    return engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::Pdf);
+}
+
+} // namespace
+
 void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view codes)
 {
     if (codes.empty())
@@ -697,12 +729,11 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
     QPainter& p = PainterOf(c);
     const TCanvasFont& f = c.Canvas->Font();
     TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
-    // Images draw pre-shaped glyph runs; other devices (PDF, printers, the
-    // recording device) keep the text itself.
+    // Images, PDF files and printers draw pre-shaped glyph runs; the
+    // recording, bounds and metafile devices keep the text itself.
     // Music glyphs that the device wants as outlines never go out as text.
     const bool outlines = c.Canvas->GlyphOutlines && c.Canvas->IsMusicFont();
-    const bool runs = f.Escapement == 0 && !f.Underline && !outlines && p.paintEngine()
-        && p.paintEngine()->type() == QPaintEngine::Raster;
+    const bool runs = f.Escapement == 0 && !f.Underline && !outlines && DrawsGlyphRuns(p);
     const TShapedText* shaped = runs ? &ShapedText(cached, *c.Canvas, codes, p.device()) : nullptr;
     const QString text = shaped ? QString() : CanvasText(*c.Canvas, codes);
     int X = ScaleToDevice(c, x);
@@ -765,18 +796,19 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
         return;
     QPainter& p = PainterOf(c);
     const TCanvasFont& f = c.Canvas->Font();
-    const bool runs = f.Escapement == 0 && !f.Underline && p.paintEngine()
-        && p.paintEngine()->type() == QPaintEngine::Raster;
+    const bool runs = f.Escapement == 0 && !f.Underline && DrawsGlyphRuns(p);
+    const bool raster = runs && p.paintEngine()->type() == QPaintEngine::Raster;
     TCachedFont& cached = CachedFont(f, ScaleToDevice(c, f.Height), p.device());
     // Qt rasterises glyphs above this size as outlines, and one run's
     // outlines are filled as one path: overlapping pieces would then blend
-    // differently from pieces drawn one by one.
+    // differently from pieces drawn one by one. A PDF page keeps every
+    // glyph of a run a glyph of its own.
     static const int largestCachedGlyph = [] {
         bool set = false;
         const int size = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE", &set);
         return set ? size : 64;
     }();
-    if (!runs || points.size() == 1 || cached.Font.pixelSize() > largestCachedGlyph) {
+    if (!runs || points.size() == 1 || (raster && cached.Font.pixelSize() > largestCachedGlyph)) {
         for (const QPoint& at : points)
             DrawTextAligned(c, at.x(), at.y(), codes);
         return;

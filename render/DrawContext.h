@@ -59,6 +59,12 @@ void ContextLineTo(TDrawContext c, int32_t x, int32_t y);
 // throws std::out_of_range.
 void ContextPolyline(TDrawContext c, std::span<const QPoint> points, int count);
 void ContextPolygon(TDrawContext c, std::span<const QPoint> points, int count);
+// The shape between two cubic curves of the same ends (control points in
+// model units: the outer curve from start to end, the inner one likewise),
+// outlined with the pen and filled with the brush, on devices that keep
+// curves (PDF pages and printers). False, with nothing drawn, elsewhere:
+// there the caller draws the curves as a polygon.
+bool ContextCurvedOutline(TDrawContext c, std::span<const QPointF, 4> outer, std::span<const QPointF, 4> inner);
 void ContextRectangle(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void ContextEllipse(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Counter-clockwise from the ray toward (x3, y3) to the ray toward (x4, y4).

@@ -174,6 +174,17 @@ void DrawSlur(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
     const int64_t thick = int64_t { g / 2 } * sizePercent / 100;
     const TCubic ix(k.X1, double(k.Cx1) - g / 5, double(k.Cx2) + g / 5, k.X2);
     const TCubic iy(k.Y1, double(k.Cy1 + thick), double(k.Cy2 + thick), k.Y2);
+    // A PDF page takes the two curves themselves: the same outline as the
+    // polygon, in a tenth of the page's content.
+    const auto limited = [](double x, double y) {
+        return QPointF(std::clamp<double>(x, -CurveLimit, CurveLimit), std::clamp<double>(y, -CurveLimit, CurveLimit));
+    };
+    const std::array<QPointF, 4> outer = { limited(k.X1, k.Y1), limited(k.Cx1, k.Cy1), limited(k.Cx2, k.Cy2),
+        limited(k.X2, k.Y2) };
+    const std::array<QPointF, 4> inner = { outer[0], limited(double(k.Cx1) - g / 5, double(k.Cy1 + thick)),
+        limited(double(k.Cx2) + g / 5, double(k.Cy2 + thick)), outer[3] };
+    if (ContextCurvedOutline(c, outer, inner))
+        return;
     for (int i = 1; i <= 99; ++i)
         points[static_cast<size_t>(SlurOutlinePoints - i)] = QPoint(ix.At(i / 100.0), iy.At(i / 100.0));
     ContextPolygon(c, points, SlurOutlinePoints);

@@ -4,6 +4,9 @@
 
 #include "SignFixture.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
+
 #include <cmath>
 
 namespace mvd {
@@ -56,6 +59,64 @@ TEST_F(SpanSignsTest, AFilledSlurIsOnePolygonAndADashedOneDashes)
     device.Clear();
     DrawSlur(c, 1000, 1000, 1000, 900, 100, { 0, -5, 0, -5 }, HeadShift, 20, false, false, false, 0, true);
     EXPECT_TRUE(device.Lines().isEmpty());
+}
+
+// A PDF page keeps a slur's two curves instead of the 200-point polygon:
+// the outline starts and turns at the polygon's ends, and both curves bow
+// the same way the polygon does.
+TEST_F(SpanSignsTest, APdfPageTakesTheSlurAsItsTwoCurves)
+{
+    DrawSlur(c, 1000, 1000, 1400, 1000, 100, { 0, -5, 0, -5 }, HeadShift, 20, false, false, false, 0, true);
+    const auto polygon = PointsOf(LinesStarting(QStringLiteral("polygon ")).value(0));
+    ASSERT_EQ(polygon.size(), 200u);
+
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        TCanvas pdfCanvas(writer);
+        TDrawContext pdf;
+        InitDrawContext(pdf, &pdfCanvas, 1, 1);
+        BeginScoreDraw(pdf, 1, 1);
+        DrawSlur(pdf, 1000, 1000, 1400, 1000, 100, { 0, -5, 0, -5 }, HeadShift, 20, false, false, false, 0, true);
+    }
+    // The page's content is the first compressed stream that draws a path.
+    QString content;
+    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at + 1)) {
+        const qsizetype begin = at + 7, end = bytes.indexOf("endstream", begin);
+        QByteArray packed = bytes.mid(begin, end - begin);
+        packed.prepend(QByteArray("\0\x10\0\0", 4)); // qUncompress's size hint: 1 MiB
+        const QString text = QString::fromLatin1(qUncompress(packed));
+        if (text.contains(QStringLiteral(" m\n"))) {
+            content = text;
+            break;
+        }
+    }
+    ASSERT_FALSE(content.isEmpty());
+    QList<QList<double>> curves;
+    QList<double> start;
+    for (const QString& line : content.split(u'\n')) {
+        QList<double> numbers;
+        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts).mid(0, line.count(u' ')))
+            numbers.append(word.toDouble());
+        if (line.endsWith(QStringLiteral(" c")) && numbers.size() == 6)
+            curves.append(numbers);
+        else if (line.endsWith(QStringLiteral(" m")) && numbers.size() == 2)
+            start = numbers;
+        EXPECT_FALSE(line.endsWith(QStringLiteral(" l"))) << content.toStdString();
+    }
+    ASSERT_EQ(curves.size(), 2) << content.toStdString();
+    ASSERT_EQ(start.size(), 2);
+    EXPECT_EQ(QPointF(start[0], start[1]), QPointF(polygon[0]));
+    EXPECT_EQ(QPointF(curves[0][4], curves[0][5]), QPointF(polygon[100]));
+    EXPECT_EQ(QPointF(curves[1][4], curves[1][5]), QPointF(polygon[0]));
+    // Upward: the outer curve's control points above the ends, the inner
+    // curve's below the outer's, as the polygon's points lie.
+    EXPECT_LT(curves[0][1], polygon[0].y());
+    EXPECT_GT(curves[1][1], curves[0][3]);
 }
 
 TEST_F(SpanSignsTest, HairpinsOpenByFiftiethsOfAStep)
