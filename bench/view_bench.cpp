@@ -17,6 +17,7 @@
 #include "Hooks.h"
 
 #include "ViewWorks.h"
+#include "WholeWorkLayout.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -190,34 +191,9 @@ struct TPageViewBench {
 
     explicit TPageViewBench(TWork& work)
     {
-        auto made = std::make_unique<TLayout>();
-        TPageSetup setup;
-        setup.PageHeight = 842;
-        setup.PageWidth = 595;
-        setup.TopMargin = setup.BottomMargin = setup.LeftMargin = setup.RightMargin = 57;
-        setup.FirstPage = 1;
-        made->Items.Add(std::make_unique<TLayoutItem>())->Kind = ItemPageSetup;
-        made->Items[0]->Payload = setup;
-        auto sheet = CreateItemSystemDef();
-        AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
-        sheet->Id = 1;
-        TLayoutItem* use = made->Items.Add(std::make_unique<TLayoutItem>());
-        use->Kind = ItemSheetUse;
-        use->Payload = std::move(sheet);
-        layout = work.LayoutList.Count();
-        TLayout& added = *work.LayoutList.Add(std::move(made));
-        TSheetAssignment request;
-        request.FromBar = 1;
-        request.ToBar = Bars;
-        request.SheetId = 1;
-        request.Density = 120;
-        request.Placement = 4;
-        Cursor.aktzeile = 0;
-        AssignLayoutSheet(request, added.Items);
         std::vector<int> lines;
-        for (int i = 0; i < added.Items.Count(); ++i)
-            if (added.Items[i]->Kind == ItemSystemLine)
-                lines.push_back(i);
+        layout = bench::AddWholeWorkLayout(work, Bars, lines);
+        TLayout& added = *work.LayoutList[layout];
         item = lines[lines.size() / 2];
         const TSystemLine& line = *added.Items[item]->As<TSystemLine>();
         bar = line.BarEntries[std::min<size_t>(1, line.BarEntries.size() - 1)].Bar;

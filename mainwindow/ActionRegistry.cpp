@@ -174,7 +174,10 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "InstrumentSteirActn", "Steirische Harmonika...", "Instrumentendefinition für Steirische Harmonika", "", "", 0,
             [](W& w) { ShowInstrumentList(&w, TAccordionModel::Steirische); } },
         { "Konzeptdarstellung_Aendern_Actn", "Konzeptdarstellung ändern...", "Konzeptdarstellung ändern", "F9", "", 0,
-            [](W& w) { EditConceptDisplay(&w); } },
+            [](W& w) {
+                if (!EditConceptDisplay(&w))
+                    w.LeaveWorkUntouched();
+            } },
         { "LOBschablonenverwaltungactn", "Schablonenverwaltung...", "Schablonenverwaltung", "", "", 0,
             [](W& w) { LOBschablonenverwaltungactnExecute(&w); } },
         { "LOBvorlagenActn", "Layoutbogenvorlagen...", "Layoutbogenvorlagen", "", "", 0, [](W& w) { LOBvorlagenActnExecute(&w); } },
@@ -191,7 +194,10 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Layout_taktschiebenActn", "Takt in nächste Zeile", "Takt in nächste Zeile", "Ctrl+Enter", "", 0, &W::Layout_taktschiebenActnExecute },
         { "Layout_zeile_loeschenactn", "Layoutziele löschen", "Layoutziele löschen", "", "", 0, &W::Layout_zeile_loeschenactnExecute },
         { "Layoutbogen_Aendern_Actn", "Layoutbogen bearbeiten...", "Layoutbogen bearbeiten", "", "", 0,
-            [](W& w) { EditCurrentLayoutSheet(&w); } },
+            [](W& w) {
+                if (!EditCurrentLayoutSheet(&w))
+                    w.LeaveWorkUntouched();
+            } },
         { "Layoutparameter_Actn", "&Parameter...", "Parameter", "", "", 0, [](W& w) { Layoutparameter_ActnExecute(&w); } },
         { "Layoutzeile_Einruecken_Actn", "Einrückung...", "Einrückung", "", "", 0,
             [](W& w) { Layoutzeile_Einruecken_ActnExecute(&w); } },

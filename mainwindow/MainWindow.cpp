@@ -274,8 +274,14 @@ void Tgrundwindow::BuildMenus()
         connect(action, &QAction::triggered, this, [this, &handler] {
             if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy || !handler)
                 return;
+            m_commandLeftWorkUntouched = false;
+            const uint64_t edits = UndoableEditCount();
             handler(*this);
-            RefreshRescueImage();
+            if (m_commandLeftWorkUntouched && UndoableEditCount() == edits)
+                ++m_untouchedCommands;
+            else
+                RefreshRescueImage();
+            m_commandLeftWorkUntouched = false;
         });
         menuList.Actions.push_back(action);
         byName.emplace(def.Name, action);
@@ -452,23 +458,40 @@ void Tgrundwindow::FormCreate()
 
 bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Input that may change the work: what reaches the window's widgets
+    // outside menus and modal dialogs. A dialog's work reaches the work
+    // through the command that opened it, and a menu's through its command;
+    // a key release follows the press that did the work.
+    bool workInput = false;
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::Drop:
     case QEvent::InputMethod:
-        m_workActivity = true;
+        workInput = watched->isWidgetType() && !qobject_cast<QMenu*>(watched) && !qobject_cast<QMenuBar*>(watched)
+            && !QApplication::activeModalWidget();
         break;
     default:
         break;
     }
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_shown
-        && HandleKeyEvent(watched, event))
-        return true;
+    if (workInput && event->type() != QEvent::KeyPress)
+        m_workActivity = true;
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_shown) {
+        const uint64_t untouched = m_untouchedCommands;
+        const uint64_t checks = m_workChecks;
+        const bool handled = HandleKeyEvent(watched, event);
+        // A key that ran a menu command was checked after it, or left the
+        // work untouched.
+        if (workInput && untouched == m_untouchedCommands && checks == m_workChecks)
+            m_workActivity = true;
+        if (handled)
+            return true;
+    } else if (workInput) {
+        m_workActivity = true;
+    }
     // A field that takes the keyboard while it has the focus; opening its
     // own drop-down is no leaving.
     if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_shown
@@ -764,11 +787,19 @@ bool Tgrundwindow::SafeForWorkSnapshot() const
 
 void Tgrundwindow::RefreshRescueImage()
 {
+    // Called where the work may have changed: what the last check found is
+    // good no longer unless this check runs.
+    m_checkedSumsKnown = false;
     if (!m_ownsAutosave || !SafeForWorkSnapshot())
         return;
     m_workActivity = false;
+    ++m_workChecks;
     TWork& work = CurrentWork();
-    const uint64_t digest = ComputeWorkDigest(work);
+    m_checkedEdits = UndoableEditCount();
+    const TWorkSums sums = ComputeWorkSums(work);
+    m_checkedChecksum = sums.Checksum;
+    m_checkedSumsKnown = true;
+    const uint64_t digest = sums.Digest;
     if (Modes.WorkLocked || (work.BaselineDigest && *work.BaselineDigest == digest)) {
         ClearRescueImage();
         return;
@@ -791,6 +822,13 @@ void Tgrundwindow::RefreshRescueImage()
     work.BaselineDigest = baseline;
     if (ok)
         UpdateRescueImage(std::move(stream.Data), digest);
+}
+
+std::optional<uint32_t> Tgrundwindow::KnownWorkChecksum() const
+{
+    if (!m_checkedSumsKnown || m_workActivity || UndoableEditCount() != m_checkedEdits)
+        return std::nullopt;
+    return m_checkedChecksum;
 }
 
 void Tgrundwindow::TerminateBySignal()

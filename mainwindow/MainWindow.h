@@ -187,6 +187,12 @@ public:
     // Something may have changed the work since the last image: user input
     // sets this by itself; other sources of change (MIDI recording) call it.
     void NoteWorkActivity() { m_workActivity = true; }
+    // A menu command that ended without touching the work (a dialog
+    // cancelled) calls this: no check of the work follows it.
+    void LeaveWorkUntouched() { m_commandLeftWorkUntouched = true; }
+    // The work's checksum as the last check found it, while nothing can have
+    // changed the work since; otherwise none.
+    std::optional<uint32_t> KnownWorkChecksum() const;
     void TerminateBySignal();
     bool TerminatedBySignal() const { return m_terminated; }
     bool OwnsAutosaveCopy() const { return m_ownsAutosave; }
@@ -740,6 +746,16 @@ private:
     bool m_saving = false;
     bool m_keepCopyAtClose = false;
     bool m_workActivity = true;
+    bool m_commandLeftWorkUntouched = false;
+    // Menu commands that left the work untouched, and checks of the work
+    // made, so far: a key press that ran either needs no check of its own.
+    uint64_t m_untouchedCommands = 0;
+    uint64_t m_workChecks = 0;
+    // What the last check of the work found, with the count of undoable
+    // edits it saw.
+    bool m_checkedSumsKnown = false;
+    uint32_t m_checkedChecksum = 0;
+    uint64_t m_checkedEdits = 0;
     // The settings file at start-up: unreadable (the run starts with the
     // defaults), damaged (its damage is dropped when written back), or not
     // to be written at all (nothing of it could be kept first).

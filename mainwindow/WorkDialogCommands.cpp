@@ -39,9 +39,13 @@ void Tgrundwindow::werkparamactnExecute()
     TWork& work = CurrentWork();
     TWorkHeader copy = work.Header;
     Twerkparamform form(copy, work, this);
+    form.KnownChecksum = KnownWorkChecksum();
     form.FormShow();
-    if (form.exec() != mrOk)
+    // The dialog edits a copy and only reads the work.
+    if (form.exec() != mrOk) {
+        LeaveWorkUntouched();
         return;
+    }
     // The font table is not the dialog's: a font chosen meanwhile stays.
     copy.FontTable = std::move(work.Header.FontTable);
     work.Header = std::move(copy);

@@ -328,7 +328,7 @@ void Tgrundwindow::RelabelRecentItems()
 
 void Tgrundwindow::Timer1Timer()
 {
-    if (m_workActivity)
+    if (m_workActivity || UndoableEditCount() != m_checkedEdits)
         RefreshRescueImage();
     if (Settings.Autosave <= 0 || !m_ownsAutosave)
         return;
@@ -350,6 +350,8 @@ void Tgrundwindow::Autosaveauslsen1Click()
     m_saving = true;
     const TSaveResult result = SaveWork(AutosaveFilePath(), true, true);
     m_saving = false;
+    // Saving writes the header's save count and dates.
+    m_checkedSumsKnown = false;
     LastAutosaveTime = m_options.Now();
     if (result == TSaveResult::Saved)
         warnung(QString());

@@ -1,6 +1,7 @@
 #include "BufferList.h"
 
 #include "BarHeaderCodec.h"
+#include "ChangeDetection.h"
 #include "ElementIds.h"
 #include "Hooks.h"
 #include "LayoutItems.h"
@@ -734,6 +735,7 @@ TBufferList& ClipboardList()
     return list;
 }
 
+
 std::unique_ptr<TElementSnapshot> CreateElementSnapshot()
 {
     return std::make_unique<TElementSnapshot>();
@@ -742,6 +744,8 @@ std::unique_ptr<TElementSnapshot> CreateElementSnapshot()
 void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
     const TBufferSource& source, TBufferList& target, int32_t callerValue)
 {
+    if (&target == &UndoList())
+        NoteUndoableEdit();
     auto entry = std::make_unique<TBufferEntry>();
     entry->Caption = CutText(caption, MaxBufferCaptionLength);
     MainWindowHooks().GetViewPositions(entry->ViewPositions[0], entry->ViewPositions[1]);
@@ -839,6 +843,7 @@ void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
 
 void ApplyUndoEntry(TBufferEntry& entry)
 {
+    NoteUndoableEdit();
     MainWindowHooks().SetViewPositions(entry.ViewPositions[0], entry.ViewPositions[1]);
     Cursor.Syzeizeiger = entry.Staff;
     Cursor.CurrentLayout = entry.Layout;

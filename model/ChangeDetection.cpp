@@ -119,8 +119,12 @@ struct TReducedSums {
 // The reduced stream written a piece at a time and summed as it goes, as a
 // stream of the given length: the digest is the stream's only when Length
 // comes out as given.
+uint64_t wholeWorkPasses = 0;
+uint64_t undoableEdits = 0;
+
 TReducedSums SumReducedInPieces(TWork& work, size_t length)
 {
+    ++wholeWorkPasses;
     TStreamSums sums(length);
     size_t written = 0;
     // Summed on a thread of its own while the next piece is written.
@@ -222,6 +226,29 @@ uint64_t ComputeWorkDigest(TWork& work)
     if (IsEmptyWork(work))
         return 0;
     return ReducedSums(work).Digest;
+}
+
+TWorkSums ComputeWorkSums(TWork& work)
+{
+    if (IsEmptyWork(work))
+        return {};
+    const TReducedSums sums = ReducedSums(work);
+    return { Modes.ShuttingDown ? 0 : sums.ByteSum, sums.Digest };
+}
+
+void NoteUndoableEdit()
+{
+    ++undoableEdits;
+}
+
+uint64_t UndoableEditCount()
+{
+    return undoableEdits;
+}
+
+uint64_t WholeWorkPassCount()
+{
+    return wholeWorkPasses;
 }
 
 void TakeChangeBaseline(TWork& work)

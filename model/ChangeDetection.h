@@ -23,6 +23,22 @@ struct TWork;
 uint32_t ComputeWorkChecksum(TWork& work);
 // Digest of the reduced work stream; 0 for an empty work.
 uint64_t ComputeWorkDigest(TWork& work);
+// Both at once, from the same pass: what a caller that checks the work keeps
+// so that the checksum need not be taken again while nothing changed.
+struct TWorkSums {
+    uint32_t Checksum = 0;
+    uint64_t Digest = 0;
+};
+TWorkSums ComputeWorkSums(TWork& work);
+// Counts the edits that go through the undo history: every entry recorded
+// into the undo list (the command's change follows it) and every entry
+// applied (undo, redo, a step taken back). Equal counts mean that no such
+// edit happened in between; other changes to the work are not counted.
+void NoteUndoableEdit();
+uint64_t UndoableEditCount();
+// How many times the reduced stream of a work has been written and summed
+// since the program started: each is a pass over the whole work.
+uint64_t WholeWorkPassCount();
 // Records the checksum in the header's baseline and the digest beside it.
 void TakeChangeBaseline(TWork& work);
 // The same for a work just read from `bytes` and not changed since, with

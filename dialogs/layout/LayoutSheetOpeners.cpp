@@ -3,7 +3,6 @@
 #include "BufferList.h"
 #include "EntryUndo.h"
 #include "Hooks.h"
-#include "KeptRedoHistory.h"
 #include "LayoutbogenForm.h"
 #include "LineBreaking.h"
 #include "PageBreaking.h"
@@ -14,6 +13,8 @@
 #include "SystemDefLookups.h"
 #include "ViewSwitching.h"
 #include "Work.h"
+
+#include <algorithm>
 
 namespace mvd {
 
@@ -47,6 +48,16 @@ void TakeSheetFields(TSystemDef& sheet, TSystemDef& copy)
         copy.Staves.Add(std::move(row));
 }
 
+bool SameFontTable(const std::vector<TFontTableEntry>& a, const std::vector<TFontTableEntry>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TFontTableEntry& x, const TFontTableEntry& y) {
+        const TFontRec& f = x.Font;
+        const TFontRec& g = y.Font;
+        return x.Id == y.Id && x.Value == y.Value && f.Name == g.Name && f.Colour == g.Colour && f.Size == g.Size
+            && f.Extra == g.Extra && f.Italic == g.Italic && f.Bold == g.Bold && f.Underline == g.Underline;
+    });
+}
+
 } // namespace
 
 bool ShowLayoutSheetEditor(QWidget* parent, TWork& work, TSystemDef& sheet, bool templateSheet)
@@ -65,28 +76,23 @@ bool ShowLayoutSheetEditor(QWidget* parent, TWork& work, TSystemDef& sheet, bool
     return true;
 }
 
-void EditCurrentLayoutSheet(QWidget* parent)
+bool EditCurrentLayoutSheet(QWidget* parent)
 {
     TWork& work = CurrentWork();
     if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= work.LayoutList.Count())
-        return;
+        return false;
     TLayout& layout = *work.LayoutList[Cursor.CurrentLayout];
     const TLayoutItem* item = Cursor.aktzeile >= 0 && Cursor.aktzeile < layout.Items.Count()
         ? layout.Items[Cursor.aktzeile]
         : nullptr;
     if (!item || item->Kind != ItemSystemLine)
-        return;
+        return false;
     Cursor.LO_taktzeiger = 0;
     // A line without bar entries names no sheet: nothing to edit.
     TSystemDef* sheet = FindSystemDefOfLine(layout.Items, Cursor.aktzeile, 0);
     if (!sheet)
-        return;
-    // The edit is one undo step; Cancel or an edit that changed nothing
-    // leaves none and keeps the redo history.
-    TKeptRedoHistory redo;
-    RecordBufferEntry("Layoutbogen bearbeiten", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource(), UndoList(), LayoutSheetUndoImage);
-    UpdateUndoRedoActions();
+        return false;
+    const std::vector<TFontTableEntry> fontsBefore = work.Header.FontTable;
     bool changed = false;
     {
         TNoUpdateScope quiet;
@@ -101,25 +107,38 @@ void EditCurrentLayoutSheet(QWidget* parent)
             // Every field and every staff entry counts: a staff for voice 0
             // at the end or two staves swapped change no sum of voices.
             changed = SheetBytes(copy) != before;
-            if (changed)
-                AssignSystemDef(sheet, &copy);
         }
-        if (!changed)
-            redo.RevertNewestAndPutBack();
-        UpdateSystemLines(layout);
-        ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        // The edit is one undo step, taken while the layout is still as it
+        // was; Cancel or an edit that changed nothing leaves none and keeps
+        // the redo history.
+        if (changed) {
+            RecordBufferEntry("Layoutbogen bearbeiten", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+                TBufferSource(), UndoList(), LayoutSheetUndoImage);
+            UpdateUndoRedoActions();
+            AssignSystemDef(sheet, &copy);
+        }
+        // A font changed in a sub-dialog stays after Cancel too and may
+        // change the lines' heights.
+        if (changed || !SameFontTable(work.Header.FontTable, fontsBefore)) {
+            UpdateSystemLines(layout);
+            ComputePageBreaks(layout.Items, Cursor.aktzeile);
+        } else {
+            return false;
+        }
     }
     MainWindowHooks().screen_invalidate();
     if (changed)
         SwitchScoreView(Cursor.CurrentLayout);
+    return true;
 }
 
-void EditConceptDisplay(QWidget* parent)
+bool EditConceptDisplay(QWidget* parent)
 {
     TWork& work = CurrentWork();
     TSystemDef copy;
     AssignSystemDef(&copy, &work.ConceptSystemDef);
     TWorkHeader header = work.Header;
+    const std::vector<TFontTableEntry> fontsBefore = work.Header.FontTable;
     TLayoutbogenForm form(work, parent);
     form.SheetCopy = &copy;
     form.StaffRows = &copy.Staves;
@@ -148,9 +167,12 @@ void EditConceptDisplay(QWidget* parent)
         if (Cursor.Elak >= 0 && GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak) != DummyElement)
             AddToSelection(&ActiveBuffer(), Cursor.Stiak, Cursor.Taak, 0, Cursor.Elak);
         MainWindowHooks().invalid_noten(0);
+    } else if (SameFontTable(work.Header.FontTable, fontsBefore)) {
+        return false;
     }
     MainWindowHooks().screen_invalidate();
     MainWindowHooks().anzeige_aktualisieren();
+    return true;
 }
 
 } // namespace mvd

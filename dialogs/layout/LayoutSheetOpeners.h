@@ -16,12 +16,15 @@ struct TWork;
 bool ShowLayoutSheetEditor(QWidget* parent, TWork& work, TSystemDef& sheet, bool templateSheet);
 
 // "Layoutbogen bearbeiten...": the sheet of the first bar entry of the
-// current system line, on fresh copies, no undo entry; afterwards the
-// layout's lines, page breaks and view are brought up to date.
-void EditCurrentLayoutSheet(QWidget* parent);
+// current system line, on fresh copies, one undo entry when the sheet
+// changed; afterwards the layout's lines, page breaks and view are brought
+// up to date. False when the work was left untouched (no sheet, Cancel, or
+// OK on an unchanged sheet, and no font changed meanwhile).
+bool EditCurrentLayoutSheet(QWidget* parent);
 
 // "Konzeptdarstellung ändern...": the concept sheet and the tuplet labels
-// of the concept view, one whole-work undo entry on OK.
-void EditConceptDisplay(QWidget* parent);
+// of the concept view, one whole-work undo entry on OK. False when the work
+// was left untouched (Cancel, and no font changed meanwhile).
+bool EditConceptDisplay(QWidget* parent);
 
 } // namespace mvd

@@ -346,7 +346,7 @@ void Twerkparamform::FormShow()
     LGesamt->setText(QStringLiteral("Gesamt: %1").arg(counts.Notes + counts.Symbols));
     QString text = QStringLiteral("Dateiversion: 2.-%1\nPr\u00fcfsumme: %2/%3\nSpeicherung: %4\nErstellung: %5")
                        .arg(m_header.WorkFileVersion)
-                       .arg(ComputeWorkChecksum(m_work))
+                       .arg(KnownChecksum ? *KnownChecksum : ComputeWorkChecksum(m_work))
                        .arg(m_header.ChecksumBaseline)
                        .arg(m_header.SaveCounter)
                        .arg(DayText(m_header.DateCreated));

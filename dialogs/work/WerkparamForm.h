@@ -6,6 +6,7 @@
 #include "MvdDialog.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     // header: the copy edited; work: the work it belongs to, for the
     // information shown.
     Twerkparamform(TWorkHeader& header, TWork& work, QWidget* parent = nullptr);
+
+    // The work's checksum where the opener knows it from a check of the
+    // unchanged work; FormShow takes it afresh otherwise (a pass over the
+    // whole work).
+    std::optional<uint32_t> KnownChecksum;
 
     void FormShow();
     void fontbtnClick();

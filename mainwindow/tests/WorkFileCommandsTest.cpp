@@ -6,12 +6,15 @@
 #include "ChangeDetection.h"
 #include "ImportLosses.h"
 #include "MemoryStream.h"
+#include "ModalWatch.h"
 #include "ScoreArea.h"
+#include "WerkparamForm.h"
 #include "WorkFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <sys/stat.h>
 
@@ -503,6 +506,56 @@ TEST_F(WorkFileCommandsTest, TheRescueImageFollowsTheWork)
     saveAs = { (root / "docs" / "x.mvd").string() };
     ASSERT_TRUE(w.SaveWorkAs());
     EXPECT_FALSE(HasRescueImage());
+}
+
+// A dialog cancelled, by the menu or by its key, costs no pass over the
+// work, not even at the next tick; the work dialog shows the checksum the
+// last check found. Edits after it still reach the rescue copy: by input,
+// and by an undoable edit that came without any (as MIDI recording makes).
+TEST_F(WorkFileCommandsTest, ACancelledDialogChecksNothingAndLaterEditsAreStillRescued)
+{
+    Tgrundwindow& w = Start();
+    ChangeWork();
+    w.RefreshRescueImage();
+    ASSERT_TRUE(HasRescueImage());
+    const QString checksum = QString::number(ComputeWorkChecksum(CurrentWork()));
+    const uint64_t passes = WholeWorkPassCount();
+    {
+        QString shown;
+        test::TModalQueue<Twerkparamform> answers({ [&](Twerkparamform& form) {
+            shown = form.LPruefsumme->text();
+            form.reject();
+        } });
+        w.FindAction(QStringLiteral("werkparamactn"))->trigger();
+        EXPECT_TRUE(answers.Done());
+        EXPECT_TRUE(shown.contains(QStringLiteral("fsumme: ") + checksum + QLatin1Char('/'))) << shown.toStdString();
+    }
+    {
+        // F9 in the concept view.
+        test::TModalQueue<QDialog> answers({ [](QDialog& d) { d.reject(); } });
+        QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.notenscroll, &f9);
+        EXPECT_TRUE(answers.Done());
+        EXPECT_EQ(answers.Titles, std::vector<QString> { QStringLiteral("Konzeptdarstellung") });
+    }
+    w.Timer1Timer();
+    EXPECT_EQ(WholeWorkPassCount(), passes);
+
+    ChangeWork();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(w.notenscroll, &key);
+    w.Timer1Timer();
+    EXPECT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+
+    TBar* bar = CurrentWork().VoiceList[0]->Bars[0];
+    RecordBufferEntry("Aufnahme", BufferBars, 1, 0, 0, 0, TBufferSource { .Bar = bar }, UndoList(), 0);
+    ChangeWork();
+    w.Timer1Timer();
+    EXPECT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    // Nothing since: the tick leaves the work alone.
+    const uint64_t afterEdit = WholeWorkPassCount();
+    w.Timer1Timer();
+    EXPECT_EQ(WholeWorkPassCount(), afterEdit);
 }
 
 TEST_F(WorkFileCommandsTest, ASecondInstanceLeavesTheCopyAlone)

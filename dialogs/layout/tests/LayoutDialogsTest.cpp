@@ -419,21 +419,34 @@ TEST_F(LayoutDialogsTest, ACreationLeavesTheCursorOnAStaffOfTheViewShown)
 
 TEST_F(LayoutDialogsTest, EditingTheSheetOfALineIsOneUndoStepOnlyWhenItChangedSomething)
 {
+    // touched: what the opener tells its command, which checks the work
+    // only then.
     struct Case {
         const char* what;
         std::function<void(TLayoutbogenForm&)> act;
         bool recorded;
+        bool touched;
     };
     const Case cases[] = {
-        { "cancel", [](TLayoutbogenForm& f) { f.reject(); }, false },
-        { "OK unchanged", [](TLayoutbogenForm& f) { f.OKbtn->click(); }, false },
+        { "cancel", [](TLayoutbogenForm& f) { f.reject(); }, false, false },
+        { "OK unchanged", [](TLayoutbogenForm& f) { f.OKbtn->click(); }, false, false },
+        // A font chosen in an option dialog stays after Cancel.
+        { "cancel after a font changed",
+            [](TLayoutbogenForm& f) {
+                TFontTableEntry font;
+                font.Id = 200;
+                font.Font.Name = "Neu";
+                CurrentWork().Header.FontTable.push_back(font);
+                f.reject();
+            },
+            false, true },
         { "a staff inserted",
             [](TLayoutbogenForm& f) {
                 f.stimmengrid->setCurrentCell(f.stimmengrid->rowCount() - 1, 1);
                 f.SstimmeINSClick();
                 f.OKbtn->click();
             },
-            true },
+            true, true },
     };
     AddVoice(6);
     for (const Case& c : cases) {
@@ -462,12 +475,14 @@ TEST_F(LayoutDialogsTest, EditingTheSheetOfALineIsOneUndoStepOnlyWhenItChangedSo
         Undo();
         const std::vector<uint8_t> digest = Digest();
 
+        const std::vector<TFontTableEntry> fonts = CurrentWork().Header.FontTable;
         OnNextDialog([&c](QDialog* d) { c.act(*static_cast<TLayoutbogenForm*>(d)); });
-        EditCurrentLayoutSheet(nullptr);
+        EXPECT_EQ(EditCurrentLayoutSheet(nullptr), c.touched);
         if (!c.recorded) {
             EXPECT_EQ(UndoList().Count(), 0);
             ASSERT_EQ(RedoList().Count(), 1);
             EXPECT_EQ(RedoList()[0]->Caption, "Layout kopieren");
+            CurrentWork().Header.FontTable = fonts;
             EXPECT_EQ(FirstDifference(Digest(), digest), -1);
             continue;
         }

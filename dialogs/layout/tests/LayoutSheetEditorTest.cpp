@@ -334,14 +334,14 @@ TEST_F(LayoutSheetEditorTest, ConceptDisplayRecordsOneUndoEntryOnOkOnly)
     FillSheet(CurrentWork().ConceptSystemDef, 2);
     const int before = UndoList().Count();
     WhenModal<TLayoutbogenForm>([](TLayoutbogenForm& f) { f.reject(); });
-    EditConceptDisplay(nullptr);
+    EXPECT_FALSE(EditConceptDisplay(nullptr)); // the work left untouched
     EXPECT_EQ(UndoList().Count(), before);
     WhenModal<TLayoutbogenForm>([](TLayoutbogenForm& f) {
         f.Actions.at("XolenbeschriftungOKactn")->trigger();
         f.Enotendichte->setText(QStringLiteral("10"));
         f.OKbtn->click();
     });
-    EditConceptDisplay(nullptr);
+    EXPECT_TRUE(EditConceptDisplay(nullptr));
     EXPECT_EQ(UndoList().Count(), before + 1);
     EXPECT_EQ(CurrentWork().ConceptSystemDef.NoteDensity, 50);
     EXPECT_TRUE(TupletsLabelledInConcept(CurrentWork().Header));
