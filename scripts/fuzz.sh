@@ -29,10 +29,11 @@
 # write) and fuzz_midiimport (Standard
 # MIDI Files examined, analysed and every track imported into a small work;
 # seeded from the MIDI test files and build-test/fuzz-seeds-midi, which the
-# MIDI import tests write). Without TARGET
-# all run, each for
-# SECONDS, each with its own corpus folder under CORPUS_DIR; findings go to
-# build-fuzz/artifacts.
+# MIDI import tests write). Without TARGET every bench/fuzz_*.cpp runs, each
+# for SECONDS, each with its own corpus folder under CORPUS_DIR; findings go
+# to build-fuzz/artifacts. A target that fails does not stop the others: each
+# one's output is kept in build-fuzz/logs, a table of the executions and
+# results closes the run, and the script fails if any target did.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,7 +43,10 @@ corpus="${2:-$build/corpus}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] || [ "${targets[0]}" = all ]; then
-    targets=(fuzz_loadwork fuzz_controls fuzz_formatbar fuzz_inifile fuzz_wordlist fuzz_smf fuzz_render fuzz_musicxml fuzz_capella fuzz_transcription fuzz_rtf fuzz_editing fuzz_script fuzz_paste fuzz_chorddiagrams fuzz_voiceimport fuzz_midiimport)
+    targets=()
+    for source in "$root"/bench/fuzz_*.cpp; do
+        targets+=("$(basename "$source" .cpp)")
+    done
 fi
 
 cmake -S "$root" -B "$build" -G Ninja \
@@ -52,6 +56,8 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DMVD_BUILD_TESTS=OFF
 cmake --build "$build" --target "${targets[@]}"
 
+failed=0
+summary=()
 for target in "${targets[@]}"; do
     dir="$corpus/$target"
     mkdir -p "$dir"
@@ -80,7 +86,20 @@ for target in "${targets[@]}"; do
     elif [ -f "$seeds" ]; then
         cp -n "$seeds" "$dir"/ 2>/dev/null || true
     fi
-    mkdir -p "$build/artifacts"
-    "$build/bench/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$build/artifacts/$target-" "$dir"
+    mkdir -p "$build/artifacts" "$build/logs"
+    log="$build/logs/$target.log"
+    if "$build/bench/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/artifacts/$target-" "$dir" 2>&1 | tee "$log"; then
+        result=clean
+    else
+        result="FAILED (see $log)"
+        failed=1
+    fi
+    runs="$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -n 1)"
+    rate="$(sed -n 's/^#[0-9]*[[:space:]]*DONE .*exec\/s: \([0-9]*\).*/\1/p' "$log" | tail -n 1)"
+    summary+=("$(printf '%-22s %12s %8s  %s' "$target" "${runs:--}" "${rate:--}" "$result")")
 done
+
+printf '\n%-22s %12s %8s  %s\n' target executions exec/s result
+printf '%s\n' "${summary[@]}"
+exit "$failed"
