@@ -148,6 +148,10 @@ TTranspositionForm::TTranspositionForm(TTransformJob& job, QWidget* parent)
 
     auto* intervalPage = Named(new QWidget(PageControl1), "Intervall");
     PageControl1->addTab(intervalPage, QStringLiteral("Intervall"));
+    // The third page, "Instrument", is kept hidden: the dialog works with
+    // the key and interval pages only.
+    auto* instrumentPage = Named(new QWidget(PageControl1), "Instrument");
+    PageControl1->setTabVisible(PageControl1->addTab(instrumentPage, QStringLiteral("Instrument")), false);
     auto* iv = new QGridLayout(intervalPage);
     Intervallgroesse = Named(new QSlider(Qt::Horizontal, intervalPage), "Intervallgroesse");
     Intervallgroesse->setRange(1, 8);

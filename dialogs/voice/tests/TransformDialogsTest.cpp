@@ -333,6 +333,12 @@ TEST_F(TranspositionFormTest, EveryControlHasANameOfItsOwn)
         EXPECT_EQ(problems.join(QStringLiteral("; ")).toStdString(), "") << form->objectName().toStdString();
     }
     auto* transposition = static_cast<TTranspositionForm*>(forms[0].get());
+    // Three pages, of which "Instrument" stays hidden.
+    ASSERT_EQ(transposition->PageControl1->count(), 3);
+    EXPECT_EQ(transposition->PageControl1->tabText(2), QStringLiteral("Instrument"));
+    EXPECT_TRUE(transposition->PageControl1->isTabVisible(0));
+    EXPECT_TRUE(transposition->PageControl1->isTabVisible(1));
+    EXPECT_FALSE(transposition->PageControl1->isTabVisible(2));
     EXPECT_EQ(transposition->Quelltakte->ETaktbereich->objectName(), QStringLiteral("QuelltakteETaktbereich"));
     EXPECT_EQ(transposition->ZielTakt->Auswaehlen->objectName(), QStringLiteral("ZielTaktAuswaehlen"));
 }
