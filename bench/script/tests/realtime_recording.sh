@@ -84,14 +84,15 @@ grep "^Stimme_Echtzeit_Actn.checked" "$OUT/out.txt" | sed -n 2p | grep -q "=0$"
 "$ROUNDTRIP" "$OUT/take.mvd" > "$OUT/take.txt"
 grep -q "bars 3 " "$OUT/take.txt"
 # Bar 1: quarter; two eighths; eighth rest, F sharp; dotted eighth,
-# sixteenth. Bar 2: four sixteenths; three and a rest; the triplet; the
-# quarter rest of the beat without notes. Bar 3: the half, two quarters.
+# sixteenth. Bar 2: four sixteenths; three and a rest; the triplet under
+# its bracket (its start and end sign, labelled 3); the quarter rest of the
+# beat without notes. Bar 3: the half, two quarters.
 sed -n '/^  bar 0 /,/^  bar 1 /p' "$OUT/take.txt" | grep "element" | awk '{print $5, $7, $9, $11, $13}' > "$OUT/bar1.txt"
 printf '%s\n' "1 4 0 14 0" "33 5 0 15 0" "49 5 0 16 0" "65 5 0 0 0" "81 5 0 17 2" "97 5 1 18 0" "121 6 0 19 0" \
     | diff - "$OUT/bar1.txt"
 sed -n '/^  bar 1 /,/^  bar 2 /p' "$OUT/take.txt" | grep "element" | awk '{print $5, $7, $11}' > "$OUT/bar2.txt"
 printf '%s\n' "1 6 21" "9 6 20" "17 6 19" "25 6 18" "33 6 17" "41 6 16" "49 6 15" "57 6 0" \
-    "65 5 14" "75.67 5 15" "86.33 5 16" "97 4 0" | diff - "$OUT/bar2.txt"
+    "65 bytes 16" "65 5 14" "75.67 5 15" "86.33 bytes 16" "86.33 5 16" "97 4 0" | diff - "$OUT/bar2.txt"
 sed -n '/^  bar 2 /,$p' "$OUT/take.txt" | grep "element" | awk '{print $5, $7, $11}' > "$OUT/bar3.txt"
 printf '%s\n' "1 3 18" "65 4 16" "97 4 14" | diff - "$OUT/bar3.txt"
 # One undo: the empty bar of the new work again.
