@@ -668,8 +668,12 @@ struct TElementPaste {
             SetElementLayer(e, box == 5 ? 5 : std::min(6, GetElementLayer(e) + box));
         }
         const int nominal = NominalOf(bar);
-        if (IsRestOrNoteKind(GetElementKind(e)) && position + GetElementDuration(e) > nominal)
-            SplitAtBarLine(row, bar, d, e, position, nominal);
+        if (IsRestOrNoteKind(GetElementKind(e))) {
+            const auto left = m_left.find(row);
+            const double length = left != m_left.end() ? left->second : GetElementDuration(e);
+            if (position + length > nominal || length - GetElementDuration(e) > SameTime)
+                SplitAtBarLine(row, bar, d, e, position, nominal, length);
+        }
         bar->Elements.Add(std::move(made));
         if (m_ties)
             m_ties->Added(d, e);
@@ -688,14 +692,17 @@ struct TElementPaste {
     }
 
     // A note or rest reaching past the bar line keeps what fits; the rest of
-    // it (tied for a note) goes into the next bar through a new group.
-    void SplitAtBarLine(TRow* row, TBar* bar, int d, TScoreElement* e, double position, int nominal)
+    // it (tied for a note) goes into the next bar through a new group. The
+    // rest is length - placed exactly: when no single value is that long it
+    // takes the longest one within it and the group of its own placing
+    // splits again, so every part is shorter than the one before.
+    void SplitAtBarLine(TRow* row, TBar* bar, int d, TScoreElement* e, double position, int nominal, double length)
     {
         TScoreElement whole = *e;
         const int layer = GetElementLayer(e);
         FitValueIntoLayer(bar, nominal, layer, e, -1);
         const double placed = GetElementDuration(e);
-        if (placed <= 0 || placed >= GetElementDuration(&whole))
+        if (placed <= 0 || placed >= length)
             return;
         const bool note = IsNoteKind(GetElementKind(e));
         int span = -1;
@@ -710,7 +717,11 @@ struct TElementPaste {
         auto rest = std::make_unique<TRow>();
         rest->Moved = row->Moved;
         rest->Element = whole;
-        SetValueToFillGap(&whole, e, &rest->Element);
+        const double remainder = length - placed;
+        const double factor = GetTupletFactor(&whole);
+        if (factor > 0)
+            SetLongestValueWithin(remainder / factor, &rest->Element);
+        m_left[rest.get()] = remainder;
         rest->TargetId = NextElementId(WorkHeader());
         rest->TargetSourceId = row->TargetSourceId >= 1 ? row->TargetSourceId : -1;
         rest->TargetPartnerId = -1;
@@ -780,6 +791,9 @@ struct TElementPaste {
     TElementPtr m_blank;
     std::list<TGroup> m_placing;
     std::list<TGroup>::iterator m_current;
+    // What is left of a split note or rest, for its rest row: its value may
+    // be shorter when no single value is that long.
+    std::unordered_map<const TRow*, double> m_left;
     double m_groupTime = 0; // of the group being placed
     // The tie numbers in use in the voice, from the first split on.
     std::optional<TSpanNumberRecord> m_ties;

@@ -25,6 +25,10 @@ constexpr const char* TooManyGraceNotes = "Zuviele Vor/Nachschlagnoten! K\xF6nne
 constexpr int ValueTableFirst = -1;
 constexpr int ValueDurations[16] = { 1024, 512, 256, 128, 64, 32, 16, 8, 4, 2, 1, 0, 0, 0, 0, 0 };
 
+// The length factor of each form (plain, one to three dots) and its dots field.
+constexpr double FormFactors[4] = { 1.0, 1.5, 1.75, 1.875 };
+constexpr int FormDots[4] = { 0, 5, 6, 7 };
+
 struct TValueMatch {
     int Code = 0;
     int Dots = 0;
@@ -34,17 +38,31 @@ struct TValueMatch {
 // within 2 of the given one.
 bool MatchValue(double length, TValueMatch& match)
 {
-    constexpr double factors[4] = { 1.0, 1.5, 1.75, 1.875 };
-    constexpr int dotFields[4] = { 0, 5, 6, 7 };
     for (int k = 0; k < 16; ++k) {
         for (int form = 0; form < 4; ++form) {
-            if (std::fabs(length - factors[form] * ValueDurations[k]) < 2) {
-                match = { k + ValueTableFirst, dotFields[form] };
+            if (std::fabs(length - FormFactors[form] * ValueDurations[k]) < 2) {
+                match = { k + ValueTableFirst, FormDots[form] };
                 return true;
             }
         }
     }
     return false;
+}
+
+// The longest code and form whose length is at most the given one (within
+// the same 2 of slack MatchValue allows).
+bool LongestValueWithin(double length, TValueMatch& match)
+{
+    double best = 0;
+    for (int k = 0; k < 16; ++k)
+        for (int form = 0; form < 4; ++form) {
+            const double l = FormFactors[form] * ValueDurations[k];
+            if (l > best && l < length + 2) {
+                best = l;
+                match = { k + ValueTableFirst, FormDots[form] };
+            }
+        }
+    return best > 0;
 }
 
 void ApplyMatch(TScoreElement* e, const TValueMatch& m)
@@ -133,13 +151,10 @@ bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int i
     return true;
 }
 
-bool SetValueToFillGap(TScoreElement* a, TScoreElement* b, TScoreElement* target)
+bool SetLongestValueWithin(double length, TScoreElement* target)
 {
-    if (GetElementKind(a) > 60 || GetElementKind(b) > 60)
-        return false;
-    const double d = GetElementDuration(a) - GetElementDuration(b);
     TValueMatch m;
-    if (!(d > 0) || !MatchValue(d, m))
+    if (GetElementKind(target) > 60 || !LongestValueWithin(length, m))
         return false;
     ApplyMatch(target, m);
     return true;

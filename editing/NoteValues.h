@@ -12,8 +12,9 @@ struct TScoreElement;
 void ApplyNoteValue(TBar* bar, int index, int value);
 // index: the element's index in the cursor bar, -1 for the entry template.
 bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index);
-// target takes the value whose duration is duration(a) - duration(b).
-bool SetValueToFillGap(TScoreElement* a, TScoreElement* b, TScoreElement* target);
+// target takes the longest value (dots included) not longer than length;
+// false when even the shortest is longer.
+bool SetLongestValueWithin(double length, TScoreElement* target);
 // oldDuration: the duration the note at index had before its change.
 void SyncChordNoteAttributes(TBar* bar, int index, double oldDuration);
 void CloseBeamGroupBefore(TBar* bar, int layer, int position);

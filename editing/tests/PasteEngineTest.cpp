@@ -514,6 +514,35 @@ TEST_F(PasteEngine, ElementEdgeCases)
                 EXPECT_EQ(ends, 1);
                 EXPECT_EQ(t.Steps(4), (std::vector<int> { 20, 43 }));
             } },
+        { "a note whose rest past the bar line has no single value ties over exactly the bars it spans",
+            [](PasteEngine& t) {
+                // 768 units from the last beat: 32 fit, and no value is 736 long.
+                SetNoteValue(t.BarAt(1)->Elements[0], 0);
+                SetDots(t.BarAt(1)->Elements[0], 5);
+                t.SelectElements({ { 1, 0 } });
+                ASSERT_TRUE(CopySelectionToClipboard());
+                t.At(3, 3);
+            },
+            0, choice(1, 0),
+            [](PasteEngine& t) {
+                ASSERT_EQ(t.voice->Bars.Count(), 10);
+                std::vector<double> parts;
+                int starts = 0, ends = 0;
+                for (int b = 3; b < t.voice->Bars.Count(); ++b) {
+                    double part = 0;
+                    for (TScoreElement* e : TBarElements(t.BarAt(b))) {
+                        if (GetElementKind(e) == 20)
+                            part += GetElementDuration(e);
+                        starts += GetElementKind(e) == KindSlurStart;
+                        ends += GetElementKind(e) == KindSlurEnd;
+                    }
+                    parts.push_back(part);
+                }
+                EXPECT_EQ(parts, (std::vector<double> { 32, 128, 128, 128, 128, 128, 96 }));
+                EXPECT_EQ(starts, 6);
+                EXPECT_EQ(ends, 6);
+                EXPECT_EQ(t.StepsAndPositions(9).back(), (std::pair<int, double> { 43, 97 }));
+            } },
         { "whole notes from the second beat tie over each bar line",
             [](PasteEngine& t) {
                 SetNoteValue(t.BarAt(1)->Elements[0], 2);
