@@ -1566,10 +1566,12 @@ private:
             return;
         }
         // On the stems' side the number clears the stems and the beam
-        // (seven steps from the heads); on the heads' side the heads.
+        // (seven steps from the heads); on the heads' side the heads, and
+        // the stem of a note on or below the middle line, which points up.
         const double height = g.Below
             ? (stemsUp ? std::min(g.Lowest - 9, 11) : std::min(g.Lowest - TupletClearBeamSteps - 2, 10))
-            : (stemsUp ? std::max(g.Highest + TupletClearBeamSteps, 29) : std::max(g.Highest + (g.Highest >= 20 ? 4 : 9), 27));
+            : (stemsUp ? std::max(g.Highest + TupletClearBeamSteps, 29)
+                       : std::max(g.Highest + (g.Highest >= 20 ? 4 : 9), g.Stems == 0 && g.Lowest <= 20 ? 29 : 27));
         TScoreElement* end = AddSymbol(g.Last->Place.Bar, g.Last, KindBracketEnd);
         // The line ends over the last head's right half.
         SetHorizontalOffset(end, 12);

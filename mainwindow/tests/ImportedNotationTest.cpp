@@ -489,6 +489,25 @@ TEST_F(ImportedNotationTest, TupletNumberStandsOnTheBeamSide)
     }
 }
 
+// Over unbeamed notes whose stems point both ways, the number clears the
+// stem of the lower note as it clears the stems of a group of low notes.
+TEST_F(ImportedNotationTest, TupletNumberOverMixedStemsClearsTheUpStem)
+{
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                                "</time-modification>";
+    const auto group = [&triplet](const char* a, const char* b, const char* c, int octaveA, int octaveC) {
+        return Note(a, octaveA, 4, "quarter", triplet + "<notations><tuplet type=\"start\"/></notations>")
+            + Note(b, 4, 4, "quarter", triplet) + Note(c, octaveC, 4, "quarter", triplet + "<notations><tuplet type=\"stop\"/></notations>");
+    };
+    ASSERT_TRUE(Open(Score({ group("B", "B", "D", 4, 5) + group("E", "F", "G", 4, 4) }, 6)));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        std::vector<TDrawnText> threes = WithText(Texts(lines), "3");
+        ASSERT_EQ(threes.size(), 2u);
+        std::sort(threes.begin(), threes.end(), [](const TDrawnText& a, const TDrawnText& b) { return a.X < b.X; });
+        EXPECT_LE(threes[0].Y, threes[1].Y);
+    }
+}
+
 TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
 {
     const auto lyric = [](int verse, const char* syllabic, const char* text, const char* more = "") {
