@@ -372,6 +372,7 @@ struct TTupletNote {
     int Staff;
     double Advance;
     bool Beamed;
+    bool Beamable; // a note shorter than a quarter, which formatting may beam
     int Actual;
     int Normal;
     int UnitCode; // the value the normal notes count in
@@ -392,6 +393,7 @@ struct TOpenTuplet {
     double Target = 0;
     double Sum = 0;
     bool AllBeamed = true;
+    bool AllBeamable = true;
     int Bracket = -1; // what the file says: 1 a line, 0 none, -1 nothing
     int Placement = 0; // what the file says: 1 above, -1 below, 0 nothing
     int Stems = 0; // stems the file gives the group's notes, up less down
@@ -1168,7 +1170,7 @@ private:
         if (!chord && !rest)
             CarryExtenders(staff, e, verses);
         if (!chord && !grace) {
-            TTupletNote t { e, staff, advance, beamed, actual, normal, normalType >= 0 ? normalType : code };
+            TTupletNote t { e, staff, advance, beamed, !rest && code > 4, actual, normal, normalType >= 0 ? normalType : code };
             ReadTuplets(notations, stemNode.child_value(), t);
         }
     }
@@ -1495,6 +1497,7 @@ private:
             g.Stems += stem;
             g.Last = t.Note;
             g.AllBeamed = g.AllBeamed && t.Beamed;
+            g.AllBeamable = g.AllBeamable && t.Beamable;
             g.Sum += t.Advance;
             if (IsNoteKind(GetElementKind(t.Note))) {
                 g.Highest = std::max(g.Highest, GetPitchStep(t.Note));
@@ -1546,22 +1549,29 @@ private:
     void CloseTuplet(TOpenTuplet& g)
     {
         // Unplaced, the number goes to the beam's side: where the file's
-        // stems point, else below for lower layers.
+        // stems point, else below for lower layers. Without stems in the
+        // file, a group of the first layer that is beamed, or that formatting
+        // may beam, gets its stems from formatting, which turns them away
+        // from the middle line like this.
+        const bool stemsUp = g.Stems != 0 ? g.Stems > 0 : g.Highest + g.Lowest < 40;
         if (g.Placement != 0)
             g.Below = g.Placement < 0;
         else if (g.Stems != 0)
             g.Below = g.Stems < 0;
+        else if (!g.Below && (g.AllBeamed || g.AllBeamable))
+            g.Below = !stemsUp;
         const bool line = g.Bracket == 1 || (g.Bracket < 0 && !g.AllBeamed);
         if (!g.Last || g.Last == g.StartNote || g.Highest < g.Lowest || (g.Text.empty() && !line)) {
             DropElement(g.Start);
             return;
         }
         // On the stems' side the number clears the stems and the beam
-        // (seven steps from the heads); on the heads' side the heads.
-        const bool stemsUp = g.Stems != 0 ? g.Stems > 0 : g.Highest + g.Lowest < 40;
+        // (seven steps from the heads); on the heads' side the heads, and
+        // the stem of a note on or below the middle line, which points up.
         const double height = g.Below
             ? (stemsUp ? std::min(g.Lowest - 9, 11) : std::min(g.Lowest - TupletClearBeamSteps - 2, 10))
-            : (stemsUp ? std::max(g.Highest + TupletClearBeamSteps, 29) : std::max(g.Highest + (g.Highest >= 20 ? 4 : 9), 27));
+            : (stemsUp ? std::max(g.Highest + TupletClearBeamSteps, 29)
+                       : std::max(g.Highest + (g.Highest >= 20 ? 4 : 9), g.Stems == 0 && g.Lowest <= 20 ? 29 : 27));
         TScoreElement* end = AddSymbol(g.Last->Place.Bar, g.Last, KindBracketEnd);
         // The line ends over the last head's right half.
         SetHorizontalOffset(end, 12);

@@ -457,23 +457,54 @@ TEST_F(ImportedNotationTest, TupletGroupsShowTheirNumber)
 }
 
 // A number the file does not place goes to the side of the beam: over low
-// notes with stems up, under high notes with stems down.
+// notes with stems up, under high notes with stems down. A file without
+// stems, with or without beams, leaves them to the program, whose beams
+// stand on the same sides.
 TEST_F(ImportedNotationTest, TupletNumberStandsOnTheBeamSide)
 {
     const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
                                 "</time-modification>";
-    const auto group = [&triplet](const char* stem, const char* a, const char* b, const char* c, int octave) {
-        const std::string s = std::string("<stem>") + stem + "</stem>";
-        return Note(a, octave, 2, "eighth", triplet + s + "<beam number=\"1\">begin</beam><notations><tuplet type=\"start\"/></notations>")
-            + Note(b, octave, 2, "eighth", triplet + s + "<beam number=\"1\">continue</beam>")
-            + Note(c, octave, 2, "eighth", triplet + s + "<beam number=\"1\">end</beam><notations><tuplet type=\"stop\"/></notations>");
+    const struct {
+        bool FileStems;
+        bool FileBeams;
+    } cases[] = { { true, true }, { false, true }, { false, false } };
+    for (const auto& file : cases) {
+        SCOPED_TRACE(std::string(file.FileStems ? "stems" : "no stems") + (file.FileBeams ? ", beams" : ", no beams"));
+        const auto group = [&triplet, file](const char* stem, const char* a, const char* b, const char* c, int octave) {
+            const std::string s = file.FileStems ? std::string("<stem>") + stem + "</stem>" : std::string();
+            const auto beam = [file](const char* state) {
+                return file.FileBeams ? std::string("<beam number=\"1\">") + state + "</beam>" : std::string();
+            };
+            return Note(a, octave, 2, "eighth", triplet + s + beam("begin") + "<notations><tuplet type=\"start\"/></notations>")
+                + Note(b, octave, 2, "eighth", triplet + s + beam("continue"))
+                + Note(c, octave, 2, "eighth", triplet + s + beam("end") + "<notations><tuplet type=\"stop\"/></notations>");
+        };
+        ASSERT_TRUE(Open(Score({ group("up", "E", "F", "G", 4) + group("down", "A", "B", "G", 5) + "<forward><duration>12</duration></forward>" }, 6)));
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            std::vector<TDrawnText> threes = WithText(Texts(lines), "3");
+            ASSERT_EQ(threes.size(), 2u);
+            std::sort(threes.begin(), threes.end(), [](const TDrawnText& a, const TDrawnText& b) { return a.X < b.X; });
+            EXPECT_GT(threes[1].Y, threes[0].Y);
+        }
+    }
+}
+
+// Over unbeamed notes whose stems point both ways, the number clears the
+// stem of the lower note as it clears the stems of a group of low notes.
+TEST_F(ImportedNotationTest, TupletNumberOverMixedStemsClearsTheUpStem)
+{
+    const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                                "</time-modification>";
+    const auto group = [&triplet](const char* a, const char* b, const char* c, int octaveA, int octaveC) {
+        return Note(a, octaveA, 4, "quarter", triplet + "<notations><tuplet type=\"start\"/></notations>")
+            + Note(b, 4, 4, "quarter", triplet) + Note(c, octaveC, 4, "quarter", triplet + "<notations><tuplet type=\"stop\"/></notations>");
     };
-    ASSERT_TRUE(Open(Score({ group("up", "E", "F", "G", 4) + group("down", "A", "B", "G", 5) + "<forward><duration>12</duration></forward>" }, 6)));
+    ASSERT_TRUE(Open(Score({ group("B", "B", "D", 4, 5) + group("E", "F", "G", 4, 4) }, 6)));
     for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
         std::vector<TDrawnText> threes = WithText(Texts(lines), "3");
         ASSERT_EQ(threes.size(), 2u);
         std::sort(threes.begin(), threes.end(), [](const TDrawnText& a, const TDrawnText& b) { return a.X < b.X; });
-        EXPECT_GT(threes[1].Y, threes[0].Y);
+        EXPECT_LE(threes[0].Y, threes[1].Y);
     }
 }
 
