@@ -346,18 +346,25 @@ void InsertSymbolColumns(TSpacingTable& t)
 }
 
 // Widths of a bar whose rows disagree: a column takes the widest row that
-// holds an element at it and at the next column; a row whose element spans
-// an empty column shares its width between the two by time; what is left
-// is estimated from the gaps known.
+// holds an element at it and at the next column, or one that ends by the
+// next column (the last note of a layer, or a voice's note drawn in another
+// staff, whose row holds nothing more); a row whose element spans an empty
+// column shares its width between the two by time; what is left is
+// estimated from the gaps known.
 void RecomputeMixedWidths(TSpacingTable& t)
 {
     const int last = t.EventCount;
     for (int k = 1; k <= last - 1; ++k) {
-        const bool nextIsEnd = t.EventTimes[static_cast<size_t>(k + 1)] == SpacingEndPosition;
+        const double next = t.EventTimes[static_cast<size_t>(k + 1)];
+        const bool nextIsEnd = next == SpacingEndPosition;
+        const double time = t.EventTimes[static_cast<size_t>(k)];
         uint16_t width = 0;
-        for (int r = 1; r <= t.RowCount; ++r)
-            if (RowHas(t, r, k) && (RowHas(t, r, k + 1) || nextIsEnd))
-                width = std::max(width, RowWidth(t, r, k));
+        for (int r = 1; r <= t.RowCount; ++r) {
+            const TSpacingSlot slot = RowSlotAt(t.Rows[static_cast<size_t>(r)], k);
+            const bool endsByNext = time + slot.Shortest <= next + SpacingTimeTolerance;
+            if (slot.Width != 0 && (RowHas(t, r, k + 1) || nextIsEnd || endsByNext))
+                width = std::max(width, slot.Width);
+        }
         t.Columns[static_cast<size_t>(k)].Width = width;
     }
     for (int k = 1; k <= last - 2; ++k) {

@@ -195,13 +195,52 @@ TEST_F(SpacingTableTest, OnlyABarWithOneRestAtItsStartIsJoinable)
 TEST_F(SpacingTableTest, StavesOfDifferentRhythmsShareTheirWidths)
 {
     // Staff 0: halves at 1 and 65, width 16; staff 1: quarters, width 8.
-    Enter({ Bar(0, { 1, 65 }, 16), Bar(1, { 1, 33, 65, 97 }, 8) });
+    TBar* halves = Bar(0, { 1, 65 }, 16);
+    for (const auto& e : halves->Elements)
+        SetNoteValue(e.get(), 3);
+    Enter({ halves, Bar(1, { 1, 33, 65, 97 }, 8) });
     VoiceList()[0]->Bars[0]->Header.NominalLength = 129;
     ComputeSpacing(table, sheet, 0);
     EXPECT_EQ(Times(), (std::vector<double> { 0, 1, 33, 65, 97, 2046 }));
     // Mixed rows: every column takes the widest row with elements at it and
     // at the next column; the last note column is followed by the end.
     EXPECT_EQ(Widths(), (std::vector<int> { 0, 8, 8, 8, 8, 0 }));
+}
+
+TEST_F(SpacingTableTest, ANoteDrawnInTheOtherStaffGetsTheRoomItHasInItsOwn)
+{
+    // A piano beat: the lower staff runs sixteenths at 1, 9, 17 beside an
+    // eighth at 17 (width 10) and a quarter at 33 of another layer, and the
+    // voice's fourth sixteenth at 25 stands either in its own row or, as a
+    // file puts a note in the other staff, alone in a layer of the upper
+    // staff, whose sixteenths start at 33.
+    for (const bool otherStaff : { false, true }) {
+        SCOPED_TRACE(otherStaff ? "fourth sixteenth in the upper staff" : "all in the lower staff");
+        ClearSpacingTable(table);
+        const int voice = otherStaff ? 2 : 0;
+        TBar* upper = Bar(voice, { 1 }, 15);
+        for (double t : { 33, 41, 49, 57 })
+            SetRelativeWidth(AddElement(upper, KindFirstNote + 10, t, 6), 8);
+        TBar* lower = Bar(voice + 1, {}, 8);
+        for (double t : { 1, 9, 17 })
+            SetRelativeWidth(AddElement(lower, KindFirstNote + 3, t, 6), 8);
+        TScoreElement* fourth = AddElement(otherStaff ? upper : lower, KindFirstNote + 16, 25, 6);
+        SetRelativeWidth(fourth, 8);
+        SetElementLayer(fourth, otherStaff ? 2 : 0);
+        TScoreElement* eighth = AddElement(lower, KindFirstNote + 3, 17, 5);
+        SetRelativeWidth(eighth, 10);
+        SetElementLayer(eighth, 1);
+        TScoreElement* quarter = AddElement(lower, KindFirstNote + 3, 33, 4);
+        SetRelativeWidth(quarter, 15);
+        SetElementLayer(quarter, 1);
+        Enter({ upper, lower });
+        ComputeSpacing(table, sheet, 0);
+        ASSERT_EQ(Times(), (std::vector<double> { 0, 1, 9, 17, 25, 33, 41, 49, 57, 2046 }));
+        // Every sixteenth keeps a sixteenth's width; before, the eighth's
+        // 10 was shared as 5 and 5 over 17 and 25 when the fourth sixteenth
+        // stood in the other staff.
+        EXPECT_EQ(Widths(), (std::vector<int> { 0, 8, 8, 8, 8, 8, 8, 8, 8, 0 }));
+    }
 }
 
 TEST_F(SpacingTableTest, SpaceBeforeAnEventCountsOnlyFromRowsThatSoundedJustBefore)
