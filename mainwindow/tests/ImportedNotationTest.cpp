@@ -37,6 +37,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace mvd {
@@ -855,6 +856,69 @@ TEST_F(ImportedNotationTest, WholeBarRestStandsInTheMiddleOfItsBar)
     ASSERT_GT(end, start);
     const int middle = (start + end) / 2;
     EXPECT_LT(std::abs(rests.front().X - middle), (end - start) / 6);
+}
+
+// A piano beat in 2/4 whose voices cross the staves: the left hand's
+// sixteenths end on a note in the upper staff and go on after a gap with an
+// eighth, and a second voice of the right hand enters on the beat's third
+// sixteenth. Each staff keeps the beams the file gives its notes, and no
+// beam joins what the file leaves apart.
+TEST_F(ImportedNotationTest, VoicesCrossingTheStavesKeepTheFilesBeamsOnEachStaff)
+{
+    const auto note = [](const char* step, int octave, int duration, const char* type, int staff, int voice,
+                          const char* beam) {
+        return "<note><pitch><step>" + std::string(step) + "</step><octave>" + std::to_string(octave)
+            + "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" + std::to_string(voice)
+            + "</voice><type>" + type + "</type><staff>" + std::to_string(staff) + "</staff>"
+            + (*beam ? "<beam number=\"1\">" + std::string(beam) + "</beam>" : std::string()) + "</note>";
+    };
+    const auto skip = [](const char* kind, int duration) {
+        return "<" + std::string(kind) + "><duration>" + std::to_string(duration) + "</duration></" + kind + ">";
+    };
+    const std::string measure = note("C", 5, 4, "quarter", 1, 1, "") + note("B", 4, 1, "16th", 1, 1, "begin")
+        + note("D", 5, 1, "16th", 1, 1, "continue") + note("F", 4, 1, "16th", 1, 1, "continue")
+        + note("G", 4, 1, "16th", 1, 1, "end") + skip("backup", 8) + skip("forward", 6)
+        + note("F", 4, 1, "16th", 1, 2, "begin") + note("D", 4, 1, "16th", 1, 2, "end") + skip("backup", 8)
+        + note("D", 3, 1, "16th", 2, 3, "begin") + note("B", 3, 1, "16th", 2, 3, "continue")
+        + note("D", 4, 1, "16th", 2, 3, "continue") + note("F", 4, 1, "16th", 1, 3, "end") + skip("forward", 2)
+        + note("E", 3, 2, "eighth", 2, 3, "") + skip("backup", 8) + note("D", 3, 4, "quarter", 2, 4, "")
+        + "<note><rest/><duration>1</duration><voice>4</voice><type>16th</type><staff>2</staff></note>"
+        + note("B", 2, 1, "16th", 2, 4, "begin") + note("E", 3, 1, "16th", 2, 4, "continue")
+        + note("E", 2, 1, "16th", 2, 4, "end");
+    ASSERT_TRUE(Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">"
+                     "<part-list><score-part id=\"P1\"><part-name>Piano</part-name></score-part></part-list>"
+                     "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>4</divisions>"
+                     "<key><fifths>3</fifths></key><time><beats>2</beats><beat-type>4</beat-type></time>"
+                     "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                     "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>"
+        + measure + "</measure></part></score-partwise>"));
+    // Per staff and layer, the notes and rests in time order: "-" unbeamed
+    // or a rest, "[" a beam's start, "=" inside it, "]" its end.
+    const auto beams = [](int voice) {
+        std::vector<std::tuple<int, double, char>> marks;
+        for (const auto& e : GetBar(voice, 0)->Elements) {
+            const int kind = GetElementKind(e.get());
+            if (!IsRestOrNoteKind(kind))
+                continue;
+            const int state = kind == KindRest ? 0 : GetBeamState(e.get());
+            const char mark = state <= 1 ? '-' : state == 2 || state == 5 ? '[' : state == 4 || state == 6 ? ']' : '=';
+            marks.emplace_back(GetElementLayer(e.get()), GetElementPosition(e.get()), mark);
+        }
+        std::sort(marks.begin(), marks.end());
+        std::vector<std::string> layers;
+        for (const auto& [layer, position, mark] : marks) {
+            if (static_cast<int>(layers.size()) <= layer)
+                layers.resize(static_cast<size_t>(layer) + 1);
+            layers[static_cast<size_t>(layer)] += mark;
+        }
+        return layers;
+    };
+    // Upper staff: voice 1, voice 2, the lower voice's note alone with its
+    // flag (a beam between the staves is not held).
+    EXPECT_EQ(beams(0), (std::vector<std::string> { "-[==]", "[]", "-" }));
+    // Lower staff: the sixteenths end before the gap, the eighth stands
+    // alone; the second voice beams after its rest.
+    EXPECT_EQ(beams(1), (std::vector<std::string> { "[=]-", "--[=]" }));
 }
 
 TEST_F(ImportedNotationTest, SlursShowNoSupportPointsUnlessWorkedOn)
