@@ -182,6 +182,15 @@ public:
         return e;
     }
 
+    void MoveAllInFrontOf(std::vector<TBarEntry>& entries)
+    {
+        entries.insert(
+            entries.begin(), std::make_move_iterator(m_bars.begin()), std::make_move_iterator(m_bars.end()));
+        m_bars.clear();
+        m_width = 0;
+        m_movementStarts = 0;
+    }
+
 private:
     const TSheetMap& m_sheets;
     std::deque<TBarEntry> m_bars;
@@ -195,12 +204,7 @@ void TakePushedBars(TSystemLine& line, TPushedBars& pushed)
 {
     if (pushed.Empty())
         return;
-    std::vector<TBarEntry> entries;
-    entries.reserve(pushed.Size() + line.BarEntries.size());
-    while (!pushed.Empty())
-        entries.push_back(pushed.PopFront());
-    std::move(line.BarEntries.begin(), line.BarEntries.end(), std::back_inserter(entries));
-    line.BarEntries = std::move(entries);
+    pushed.MoveAllInFrontOf(line.BarEntries);
     SyncCount(line);
 }
 
@@ -209,20 +213,26 @@ void TakePushedBars(TSystemLine& line, TPushedBars& pushed)
 void KeepFirstBars(TLayoutItemList& items, int i, TPushedBars& pushed, size_t keep)
 {
     TSystemLine* line = LineAt(items, i);
-    if (keep == pushed.Size() + line->BarEntries.size()) {
+    std::vector<TBarEntry>& own = line->BarEntries;
+    if (keep == pushed.Size() + own.size()) {
         TakePushedBars(*line, pushed);
         return;
     }
-    std::vector<TBarEntry> kept;
-    kept.reserve(keep);
-    while (kept.size() < keep && !pushed.Empty())
-        kept.push_back(pushed.PopFront());
-    const size_t ownKept = keep - kept.size();
-    std::move(line->BarEntries.begin(), line->BarEntries.begin() + static_cast<ptrdiff_t>(ownKept),
-        std::back_inserter(kept));
-    for (size_t k = ownKept; k < line->BarEntries.size(); ++k)
-        pushed.PushBack(std::move(line->BarEntries[k]));
-    line->BarEntries = std::move(kept);
+    if (keep <= pushed.Size()) {
+        // The line's own bars all go on, behind those still waiting.
+        for (TBarEntry& e : own)
+            pushed.PushBack(std::move(e));
+        own.clear();
+        while (own.size() < keep)
+            own.push_back(pushed.PopFront());
+    } else {
+        const auto firstPushed = own.begin() + static_cast<ptrdiff_t>(keep - pushed.Size());
+        std::vector<TBarEntry> rest(std::make_move_iterator(firstPushed), std::make_move_iterator(own.end()));
+        own.erase(firstPushed, own.end());
+        pushed.MoveAllInFrontOf(own);
+        for (TBarEntry& e : rest)
+            pushed.PushBack(std::move(e));
+    }
     SyncCount(*line);
     // The rest goes to the line the next push would find or make; the walk
     // meets it before any other line.
