@@ -3,17 +3,22 @@
 // staves) for the upkeep of its lines and its page breaks, and a work of 20
 // voices x 200 bars for making a layout of all its bars. Measuring lines
 // reads the fonts, so the entry is the one of the drawing benchmarks.
+#include "Bar.h"
 #include "Hooks.h"
+#include "Layout.h"
 #include "LayoutBarUpkeep.h"
 #include "LineBreaking.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
 #include "ViewSwitching.h"
+#include "Voice.h"
+#include "Work.h"
 
 #include "ViewWorks.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -273,6 +278,68 @@ void BM_AssignLayoutSheet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AssignLayoutSheet)->Unit(benchmark::kMillisecond);
+
+// A layout of `bars` bars in lines of six, refilled at a density that fits
+// about four: every line passes bars on to the next, so the bars handed on
+// pile up from line to line. The lines are rebuilt outside the measured time.
+void BM_RefillLinesThatAreAllTooFull(benchmark::State& state)
+{
+    const int bars = static_cast<int>(state.range(0));
+    constexpr int BarsPerLine = 6;
+    TWork work;
+    TActiveWorkScope scope(work);
+    TVoice* voice = work.VoiceList.Add(CreateVoice());
+    for (int b = 0; b < bars; ++b)
+        ClearBar(voice->Bars.Add(CreateBar()));
+    TLayoutItemList items;
+    auto build = [&] {
+        items.Clear();
+        auto setup = std::make_unique<TLayoutItem>();
+        setup->Kind = ItemPageSetup;
+        setup->Payload = A4();
+        items.Add(std::move(setup));
+        auto sheet = CreateItemSystemDef();
+        sheet->Id = 1;
+        auto staff = std::make_unique<TStaffEntry>();
+        staff->Voice = 0;
+        sheet->Staves.Add(std::move(staff));
+        sheet->StaffCount = 1;
+        auto use = std::make_unique<TLayoutItem>();
+        use->Kind = ItemSheetUse;
+        use->Payload = std::move(sheet);
+        items.Add(std::move(use));
+        for (int first = 0; first < bars; first += BarsPerLine) {
+            TSystemLine line;
+            for (int b = first; b < std::min(bars, first + BarsPerLine); ++b) {
+                TBarEntry e;
+                e.SheetId = 1;
+                e.Bar = static_cast<int16_t>(b);
+                e.NaturalWidth = static_cast<uint16_t>(40 + b * 37 % 50);
+                e.Values.emplace();
+                line.BarEntries.push_back(std::move(e));
+            }
+            line.BarEntryCount = static_cast<int32_t>(line.BarEntries.size());
+            auto item = std::make_unique<TLayoutItem>();
+            item->Kind = ItemSystemLine;
+            item->Payload = std::move(line);
+            items.Add(std::move(item));
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        build();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FillSystemLines(items, 0, 120, 0, 0));
+    }
+    state.counters["items"] = items.Count();
+    state.SetComplexityN(bars);
+}
+BENCHMARK(BM_RefillLinesThatAreAllTooFull)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // Page breaks of that layout.
 void BM_ComputePageBreaksSmall(benchmark::State& state)

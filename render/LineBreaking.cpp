@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,42 +116,138 @@ TBar* FirstStaffBar(const TSystemDef* sheet, int bar)
     return GetBar(sheet->Staves[0]->Voice, bar);
 }
 
+bool StartsMovement(const TBarEntry& e, const TSheetMap& sheets)
+{
+    return FirstStaffBar(sheets[e.SheetId], e.Bar)->Header.SectionFlags != 0;
+}
+
 bool LineStartsMovement(const TSystemLine& line, const TSheetMap& sheets)
 {
-    for (const TBarEntry& e : line.BarEntries)
-        if (FirstStaffBar(sheets[e.SheetId], e.Bar)->Header.SectionFlags != 0)
-            return true;
-    return false;
+    return std::any_of(line.BarEntries.begin(), line.BarEntries.end(),
+        [&](const TBarEntry& e) { return StartsMovement(e, sheets); });
+}
+
+// The line a push from line i hands its bars to: the next line, or one
+// made right after i when there is none before a manual break or i's end
+// is fixed (the new line then takes over i's end).
+int PushTarget(TLayoutItemList& items, int i)
+{
+    TSystemLine* current = LineAt(items, i);
+    int n = -1;
+    if (!IsFixedEnd(current->LineEnd) && i < items.Count() - 1)
+        n = NextLineIndex(items, i);
+    if (n < 0) {
+        auto item = NewLineItem(current->LineEnd);
+        current->LineEnd = NormalLineEnd;
+        n = i + 1;
+        items.Insert(n, std::move(item));
+    }
+    return n;
 }
 
 // --- Filling ---
 
-// Pushes the last n bars of line i (which keeps at least one) to the next
-// line: what n single pushes do, in one move.
-void PushBars(TLayoutItemList& items, int i, size_t n)
+// The bars a filled line pushed on, not yet put into the line they went
+// to. Each line pushes what it cannot hold to the front of the next one;
+// a line far too long (thousands of bars added at its end) would move
+// nearly all its bars once per line made from it. Held here, the bars go
+// into a line only when it keeps them, so a fill moves each bar a bounded
+// number of times however long the line.
+class TPushedBars {
+public:
+    explicit TPushedBars(const TSheetMap& sheets)
+        : m_sheets(sheets)
+    {
+    }
+
+    bool Empty() const { return m_bars.empty(); }
+    size_t Size() const { return m_bars.size(); }
+    int64_t Width() const { return m_width; }
+    bool HoldMovementStart() const { return m_movementStarts > 0; }
+    const TBarEntry& operator[](size_t k) const { return m_bars[k]; }
+
+    void PushBack(TBarEntry&& e)
+    {
+        m_width += e.NaturalWidth;
+        m_movementStarts += StartsMovement(e, m_sheets) ? 1 : 0;
+        m_bars.push_back(std::move(e));
+    }
+
+    TBarEntry PopFront()
+    {
+        TBarEntry e = std::move(m_bars.front());
+        m_bars.pop_front();
+        m_width -= e.NaturalWidth;
+        m_movementStarts -= StartsMovement(e, m_sheets) ? 1 : 0;
+        return e;
+    }
+
+    void MoveAllInFrontOf(std::vector<TBarEntry>& entries)
+    {
+        entries.insert(
+            entries.begin(), std::make_move_iterator(m_bars.begin()), std::make_move_iterator(m_bars.end()));
+        m_bars.clear();
+        m_width = 0;
+        m_movementStarts = 0;
+    }
+
+private:
+    const TSheetMap& m_sheets;
+    std::deque<TBarEntry> m_bars;
+    int64_t m_width = 0;
+    int m_movementStarts = 0;
+};
+
+// The pushed bars put in front of the line's own, as the pushes would
+// have left them.
+void TakePushedBars(TSystemLine& line, TPushedBars& pushed)
 {
-    if (n == 0)
+    if (pushed.Empty())
         return;
-    TSystemLine* line = LineAt(items, i);
-    const size_t keep = line->BarEntries.size() - n;
-    std::vector<TBarEntry> moved(std::make_move_iterator(line->BarEntries.begin() + static_cast<ptrdiff_t>(keep)),
-        std::make_move_iterator(line->BarEntries.end() - 1));
-    if (n > 1)
-        line->BarEntries[keep] = std::move(line->BarEntries.back());
-    line->BarEntries.resize(keep + 1);
-    // The first push finds or makes the next line; the rest go to its front.
-    PushBarToNextLine(items, i);
-    TSystemLine* next = LineAt(items, NextLineIndex(items, i));
-    next->BarEntries.insert(next->BarEntries.begin(), std::make_move_iterator(moved.begin()),
-        std::make_move_iterator(moved.end()));
-    SyncCount(*line);
-    SyncCount(*next);
+    pushed.MoveAllInFrontOf(line.BarEntries);
+    SyncCount(line);
 }
 
-void FillByDensity(TLayoutItemList& items, int i, double limit)
+// Line i, the pushed bars in front of its own, keeps its first keep bars
+// and pushes the rest on: what pushing its last bar that many times does.
+void KeepFirstBars(TLayoutItemList& items, int i, TPushedBars& pushed, size_t keep)
 {
     TSystemLine* line = LineAt(items, i);
-    int64_t used = LineWidth(*line);
+    std::vector<TBarEntry>& own = line->BarEntries;
+    if (keep == pushed.Size() + own.size()) {
+        TakePushedBars(*line, pushed);
+        return;
+    }
+    if (keep <= pushed.Size()) {
+        // The line's own bars all go on, behind those still waiting.
+        for (TBarEntry& e : own)
+            pushed.PushBack(std::move(e));
+        own.clear();
+        while (own.size() < keep)
+            own.push_back(pushed.PopFront());
+    } else {
+        const auto firstPushed = own.begin() + static_cast<ptrdiff_t>(keep - pushed.Size());
+        std::vector<TBarEntry> rest(std::make_move_iterator(firstPushed), std::make_move_iterator(own.end()));
+        own.erase(firstPushed, own.end());
+        pushed.MoveAllInFrontOf(own);
+        for (TBarEntry& e : rest)
+            pushed.PushBack(std::move(e));
+    }
+    SyncCount(*line);
+    // The rest goes to the line the next push would find or make; the walk
+    // meets it before any other line.
+    PushTarget(items, i);
+}
+
+const TBarEntry& EntryAt(const TSystemLine& line, const TPushedBars& pushed, size_t k)
+{
+    return k < pushed.Size() ? pushed[k] : line.BarEntries[k - pushed.Size()];
+}
+
+void FillByDensity(TLayoutItemList& items, int i, double limit, TPushedBars& pushed)
+{
+    TSystemLine* line = LineAt(items, i);
+    int64_t used = pushed.Width() + LineWidth(*line);
     for (;;) {
         int64_t next = NothingToPull;
         if (!IsFixedEnd(line->LineEnd))
@@ -161,22 +259,29 @@ void FillByDensity(TLayoutItemList& items, int i, double limit)
         PullBarFromNextLine(items, i);
         used += next;
     }
-    size_t keep = line->BarEntries.size();
-    while (static_cast<double>(used) > limit && keep > 1)
-        used -= line->BarEntries[--keep].NaturalWidth;
-    PushBars(items, i, line->BarEntries.size() - keep);
+    // Pushing from the end while the line is too wide keeps the longest
+    // start that fits (widths are never negative), at least one bar.
+    const size_t size = pushed.Size() + line->BarEntries.size();
+    size_t keep = size;
+    if (static_cast<double>(used) > limit) {
+        keep = 1;
+        int64_t kept = EntryAt(*line, pushed, 0).NaturalWidth;
+        while (keep < size && static_cast<double>(kept + EntryAt(*line, pushed, keep).NaturalWidth) <= limit)
+            kept += EntryAt(*line, pushed, keep++).NaturalWidth;
+    }
+    KeepFirstBars(items, i, pushed, keep);
 }
 
-void FillByCount(TLayoutItemList& items, int i, size_t count)
+void FillByCount(TLayoutItemList& items, int i, size_t count, TPushedBars& pushed)
 {
     TSystemLine* line = LineAt(items, i);
-    while (line->BarEntries.size() < count) {
+    while (pushed.Size() + line->BarEntries.size() < count) {
         const size_t before = line->BarEntries.size();
         PullBarFromNextLine(items, i);
         if (line->BarEntries.size() == before)
             break;
     }
-    PushBars(items, i, line->BarEntries.size() - std::min(line->BarEntries.size(), count));
+    KeepFirstBars(items, i, pushed, std::min(pushed.Size() + line->BarEntries.size(), count));
 }
 
 TPageSetup FirstPageSetup(const TLayoutItemList& items)
@@ -196,6 +301,7 @@ int FillLines(TLayoutItemList& items, int start, int density, int count, int mod
     int64_t permanentWidth = pageLineWidth;
     std::optional<int64_t> oneLineWidth;
     bool firstLine = true;
+    TPushedBars pushed(sheets);
     for (int i = std::max(start, 0); i < items.Count(); ++i) {
         TLayoutItem& item = *items[i];
         if (const TIndentItem* indent = item.As<TIndentItem>()) {
@@ -206,18 +312,20 @@ int FillLines(TLayoutItemList& items, int start, int density, int count, int mod
                 oneLineWidth = width;
             continue;
         }
-        const TSystemLine* line = item.As<TSystemLine>();
-        if (!line || line->BarEntries.empty())
+        TSystemLine* line = item.As<TSystemLine>();
+        if (!line || (line->BarEntries.empty() && pushed.Empty()))
             continue;
-        if (!firstLine && LineStartsMovement(*line, sheets))
+        if (!firstLine && (pushed.HoldMovementStart() || LineStartsMovement(*line, sheets))) {
+            TakePushedBars(*line, pushed);
             return i - 1;
+        }
         firstLine = false;
         const int64_t width = oneLineWidth.value_or(permanentWidth);
         oneLineWidth.reset();
         if (mode == 0)
-            FillByDensity(items, i, density / 200.0 * static_cast<double>(width));
+            FillByDensity(items, i, density / 200.0 * static_cast<double>(width), pushed);
         else if (mode == 1)
-            FillByCount(items, i, static_cast<size_t>(count));
+            FillByCount(items, i, static_cast<size_t>(count), pushed);
     }
     return items.Count();
 }
@@ -503,16 +611,7 @@ void PushBarToNextLine(TLayoutItemList& items, int line)
     TSystemLine* current = LineAt(items, line);
     if (!current || current->BarEntries.empty())
         return;
-    int n = -1;
-    if (!IsFixedEnd(current->LineEnd) && line < items.Count() - 1)
-        n = NextLineIndex(items, line);
-    if (n < 0) {
-        auto item = NewLineItem(current->LineEnd);
-        current->LineEnd = NormalLineEnd;
-        n = line + 1;
-        items.Insert(n, std::move(item));
-    }
-    TSystemLine* next = LineAt(items, n);
+    TSystemLine* next = LineAt(items, PushTarget(items, line));
     next->BarEntries.insert(next->BarEntries.begin(), std::move(current->BarEntries.back()));
     current->BarEntries.pop_back();
     SyncCount(*current);

@@ -174,6 +174,50 @@ TEST_F(LineBreakingTest, FillingStopsBeforeALineThatStartsAMovement)
     EXPECT_EQ(Lines(), "[0 1 2]! [3 4 5]");
 }
 
+// A line holding far more than fits hands what it cannot hold on line by
+// line: every bar ends up in exactly one line, in order, and the walk stops
+// before the line its bars reached when one of them starts a movement.
+TEST_F(LineBreakingTest, AnOverlongLineHandsItsBarsOnLineByLine)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        int movementStart; // a bar of voice 0, or -1
+        int mode;
+        int count;
+        const char* after;
+        int result; // -1: the walk ran to the end
+    };
+    // Bars 100 points wide, at density 100 two to a line.
+    const Case cases[] = {
+        { "new lines one after another", "[0 1 2 3 4 5 6]", -1, 0, 0, "[0 1] [2 3] [4 5] [6]", -1 },
+        { "through the next lines and an automatic break", "[0 1 2 3 4] [5] / [6 7]", -1, 0, 0,
+            "[0 1] [2 3] / [4 5] [6 7]", -1 },
+        { "a fixed end stays after the last of them", "[0 1 2 3 4]! [5]", -1, 0, 0, "[0 1] [2 3] [4]! [5]", -1 },
+        { "a manual break is not crossed", "[0 1 2 3 4] // [5]", -1, 0, 0, "[0 1] [2 3] [4] // [5]", -1 },
+        { "by count", "[0 1 2 3 4 5 6 7]", -1, 1, 3, "[0 1 2] [3 4 5] [6 7]", -1 },
+        { "a movement start among them", "[0 1 2 3 4 5 6]", 4, 0, 0, "[0 1] [2 3 4 5 6]", 2 },
+        { "a movement start in the next line", "[0 1 2 3] [4 5]", 5, 0, 0, "[0 1] [2 3 4 5]", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetModelForTest();
+        SetUp();
+        RestVoice(8);
+        if (c.movementStart >= 0)
+            Bar(0, c.movementStart)->Header.SectionFlags = 1;
+        AddSetup(800, 500);
+        Build(c.before, 100);
+        const int result = FillSystemLines(Items(), 0, 100, c.count, c.mode);
+        EXPECT_EQ(result, c.result < 0 ? Items().Count() : c.result);
+        EXPECT_EQ(Lines(), c.after);
+        for (const auto& item : Items())
+            if (const TSystemLine* line = item->As<TSystemLine>()) {
+                EXPECT_EQ(line->BarEntryCount, static_cast<int32_t>(line->BarEntries.size()));
+            }
+    }
+}
+
 TEST_F(LineBreakingTest, AssigningASheetClosesEveryMovementWithAFixedEnd)
 {
     RestVoice(6);
