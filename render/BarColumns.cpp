@@ -1,12 +1,12 @@
 #include "BarColumns.h"
 
 #include "Bar.h"
-#include "ClefAtPosition.h"
 #include "Delphi.h"
 #include "DrawContextGuards.h"
 #include "FontTable.h"
 #include "LayoutItem.h"
 #include "NoteDrawing.h"
+#include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
@@ -136,10 +136,7 @@ TStaffClefAndKey StaffClefAndKey(const TStaffEntry& staff, int bar)
     TStaffClefAndKey result { b->Header.Clef, b->Header.Key };
     if (b == own)
         return result;
-    result.Clef = ClefAtPosition(b, static_cast<int>(EndOfBarPosition));
-    for (const auto& e : b->Elements)
-        if (GetElementKind(e.get()) == KindKeyChange)
-            result.Key = GetElementByte(e.get(), 7);
+    result.Clef = GetClefAndKeyAfterBar(b, result.Key);
     return result;
 }
 

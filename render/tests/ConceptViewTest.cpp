@@ -1,6 +1,7 @@
 // The concept view drawn from a work: bar columns, the line, the render
 // tool's image, spacing a musician can check and the view's re-layouts.
 #include "BarColumns.h"
+#include "ClefAtPosition.h"
 #include "ConceptRender.h"
 #include "Hooks.h"
 #include "Layout.h"
@@ -879,6 +880,7 @@ TEST_F(ConceptViewTest, EmptyBarsOfALowerStaffShowTheClefAndKeyInForce)
 
     // The voice ends after its second bar, which starts in the treble clef
     // without a key and changes to the bass clef and two flats at its end.
+    EditingHooks().ClefAtPosition = ClefAtPosition;
     while (lower->Bars.Count() > 2)
         lower->Bars.Extract(lower->Bars.Count() - 1).reset();
     setHeaders(0, 8);
