@@ -4,6 +4,7 @@
 #include "ElementIds.h"
 #include "ElementIndex.h"
 #include "Hooks.h"
+#include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "Selection.h"
 #include "SlotPool.h"
@@ -401,6 +402,10 @@ TBar* CreateBarFromPrevious(TVoice* voice, int index)
         const TParameterSet& p = ParameterSet();
         TBarHeader& h = bar->Header;
         h = voice->Bars[index - 1]->Header;
+        // A clef or key change in the bar before carries on into this one.
+        int key = h.Key;
+        h.Clef = static_cast<uint8_t>(GetClefAndKeyAfterBar(voice->Bars[index - 1], key));
+        h.Key = static_cast<uint8_t>(key);
         h.EndBarline = p.DefaultEndBarline();
         h.EndBarlineSpacing = EndBarlineSpacing(p, h.EndBarline);
         h.Reserved.Edit([](TBarReserved& r) { r.Words1 = {}; });

@@ -369,6 +369,15 @@ int GetClefAndKeyAtElement(TBar* bar, int voice, int elementIndex, int& key)
     return ClefInForce(staffBar, static_cast<int>(Round(position)));
 }
 
+int GetClefAndKeyAfterBar(TBar* bar, int& key)
+{
+    if (!bar)
+        bar = EmptyBar;
+    constexpr int End = static_cast<int>(EndOfBarPosition);
+    key = KeyInForce(bar, bar->Elements.Count() - 1, End);
+    return ClefInForce(bar, End);
+}
+
 std::string PitchName(int step, int clef)
 {
     const int pitch = ApplyClefOffset(step, clef);

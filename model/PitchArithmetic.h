@@ -64,6 +64,9 @@ private:
 };
 // Clef in force at the element; the key byte in force through key.
 int GetClefAndKeyAtElement(TBar* bar, int voice, int elementIndex, int& key);
+// The clef a bar leaves in force for the next one, changes at its end
+// included; the key byte likewise through key.
+int GetClefAndKeyAfterBar(TBar* bar, int& key);
 std::string PitchName(int step, int clef);
 // Key byte (key + 8) whose tonic is the key's tonic moved by the shift;
 // failed is set when no key from -8 to 10 has that tonic.

@@ -6,6 +6,7 @@
 #include "FontTable.h"
 #include "LayoutItem.h"
 #include "NoteDrawing.h"
+#include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
@@ -118,6 +119,25 @@ TBar* StaffHeaderBar(const TStaffEntry& staff, int bar)
     const TVoice* voice = StaffVoice(staff);
     const int count = voice ? voice->Bars.Count() : 0;
     return count > 0 && bar >= count ? StaffBar(staff, count - 1) : b;
+}
+
+// The clef and key a line start shows for a staff. Past the end of the
+// staff's voice they are those in force after its last bar: a clef or key
+// change in that bar carries on, as it would into a next bar.
+struct TStaffClefAndKey {
+    int Clef = 0;
+    int Key = 8;
+};
+
+TStaffClefAndKey StaffClefAndKey(const TStaffEntry& staff, int bar)
+{
+    TBar* own = StaffBar(staff, bar);
+    TBar* b = own != EmptyBar ? own : StaffHeaderBar(staff, bar);
+    TStaffClefAndKey result { b->Header.Clef, b->Header.Key };
+    if (b == own)
+        return result;
+    result.Clef = GetClefAndKeyAfterBar(b, result.Key);
+    return result;
 }
 
 bool IsCursorBar(const TBar* bar)
@@ -693,7 +713,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         const TStaffEntry& staff = *sheet->Staves[i];
         TBar* b = staffBars[static_cast<size_t>(i)];
         const int64_t size = StaffSize(staff);
-        const int key = (b == EmptyBar ? StaffHeaderBar(staff, bar) : b)->Header.Key;
+        const int key = b == EmptyBar ? StaffClefAndKey(staff, bar).Key : b->Header.Key;
         column.KeyWidth = SafeCoord(std::max<int64_t>(column.KeyWidth, std::abs(key - 8) * size * 9 / 5 + size * 2));
         if ((b->Header.Clef & 0x3F) != NoClef && b != EmptyBar)
             column.HasClef = 1;
@@ -1027,17 +1047,18 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
         StaffStep = size;
         const int32_t sy = ys[static_cast<size_t>(i)];
         TBar* bar = StaffHeaderBar(staff, firstColumn.Bar);
+        const TStaffClefAndKey shown = StaffClefAndKey(staff, firstColumn.Bar);
         DrawStaffLines(c, x, sy, bar->Header.StaffLines, SafeCoord(int64_t { x } + startWidth));
         int64_t rx = int64_t { x } + firstColumn.MaxStaffSize;
         const bool clefShown = sheet->ClefAtLineStart != 2 && firstColumn.HasClef
             && (sheet->ClefAtLineStart == 1 || firstColumn.SectionStart);
         if (clefShown) {
-            if ((bar->Header.Clef & 0x3F) != NoClef)
-                DrawClef(c, bar->Header.Clef, SafeCoord(rx), sy);
+            if ((shown.Clef & 0x3F) != NoClef)
+                DrawClef(c, shown.Clef, SafeCoord(rx), sy);
             rx = int64_t { x } + 8 * int64_t { firstColumn.MaxStaffSize };
         }
         if (firstColumn.SectionStart || sheet->KeyAtLineStart != 0) {
-            DrawKeySignature(c, SafeCoord(rx), sy, 8, std::clamp<int>(bar->Header.Key, 1, 15), bar->Header.Clef & 0x1F,
+            DrawKeySignature(c, SafeCoord(rx), sy, 8, std::clamp<int>(shown.Key, 1, 15), shown.Clef & 0x1F,
                 false, StaffStep, KeySignatureUnit());
             rx += firstColumn.KeyWidth;
         }

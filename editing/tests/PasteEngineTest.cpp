@@ -3,6 +3,7 @@
 // of each paste, and the faults the engine guards against.
 #include "EntryTestSupport.h"
 
+#include "ClefAtPosition.h"
 #include "ClipboardCopy.h"
 #include "ElementIds.h"
 #include "EntryContext.h"
@@ -86,6 +87,18 @@ public:
         Cursor.Stiak = 0;
         Cursor.Taak = bar;
         Cursor.Elak = element;
+    }
+    // The third note of bar 0 three times, before the second note: the
+    // last three notes of the voice move into a new bar.
+    void PasteThirdNoteThreeTimesBeforeTheSecond()
+    {
+        SelectElements({ { 0, 2 } });
+        ASSERT_TRUE(CopySelectionToClipboard());
+        At(0, 1);
+        dialogChoice.Tab = PasteTabElements;
+        dialogChoice.Variant = 0;
+        dialogChoice.Count = 3;
+        PasteBuffer(ClipboardList(), 0);
     }
     // The steps of the notes of the bar in list order (a step names the
     // bar and beat it was written in).
@@ -426,19 +439,30 @@ TEST_F(PasteEngine, AVoiceBecomesTheLastVoiceOrNewLayersUpToTheVoicesEnd)
 // Element pastes: the clipboard, where it goes, what the bars hold after.
 TEST_F(PasteEngine, ElementsMoveTheFollowingNotesSplitAtBarLinesAndStopAtMovements)
 {
-    // The third note of bar 0 three times, before the second note.
-    SelectElements({ { 0, 2 } });
-    ASSERT_TRUE(CopySelectionToClipboard());
-    At(0, 1);
-    dialogChoice.Tab = PasteTabElements;
-    dialogChoice.Variant = 0;
-    dialogChoice.Count = 3;
-    PasteBuffer(ClipboardList(), 0);
+    PasteThirdNoteThreeTimesBeforeTheSecond();
     EXPECT_EQ(StepsAndPositions(0), (std::vector<std::pair<int, double>> { { 10, 1 }, { 12, 33 }, { 12, 65 }, { 12, 97 } }));
     EXPECT_EQ(Steps(1), (std::vector<int> { 11, 12, 13, 20 }));
     EXPECT_EQ(voice->Bars.Count(), 5);
     EXPECT_EQ(Steps(4), (std::vector<int> { 41, 42, 43 }));
     EXPECT_EQ(ActiveBuffer().Entries.size(), 3u);
+}
+
+TEST_F(PasteEngine, ABarAppendedByAPasteStartsInTheClefAndKeyTheLastBarLeft)
+{
+    EditingHooks().ClefAtPosition = ClefAtPosition;
+    // The last bar ends with a change to the bass clef and two flats.
+    TScoreElement* clef = AddElement(BarAt(3), KindClefChange, EndOfBarPosition);
+    SetElementByte(clef, 6, 1);
+    TScoreElement* key = AddElement(BarAt(3), KindKeyChange, EndOfBarPosition);
+    SetElementByte(key, 6, 8);
+    SetElementByte(key, 7, 6);
+    SettleWork();
+    PasteThirdNoteThreeTimesBeforeTheSecond();
+    ASSERT_EQ(voice->Bars.Count(), 5);
+    EXPECT_EQ(Steps(4), (std::vector<int> { 41, 42, 43 }));
+    EXPECT_EQ(BarAt(3)->Header.Clef, 0);
+    EXPECT_EQ(BarAt(4)->Header.Clef, 1);
+    EXPECT_EQ(BarAt(4)->Header.Key, 6);
 }
 
 TEST_F(PasteEngine, MovingIntoTheNextMovementIsRefusedWithNothingChanged)

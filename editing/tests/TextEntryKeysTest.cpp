@@ -2,6 +2,7 @@
 
 #include "BufferList.h"
 #include "FontRec.h"
+#include "FontTable.h"
 #include "Settings.h"
 #include "SystemDef.h"
 #include "TextEntryKeys.h"
@@ -432,6 +433,70 @@ TEST_F(TextEntryKeysTest, WordListGivesTheFontOutsideLyricsMode)
     EXPECT_EQ(UndoList()[UndoList().Count() - 1]->Kind, BufferWholeWork);
     Undo();
     EXPECT_EQ(WorkHeader().FontTable.size(), fonts);
+}
+
+// Typing through listed words switches the font at each word that matches
+// exactly; a text that matches no word keeps the font it has. Lyrics mode
+// and the option switched off never touch the font.
+TEST_F(TextEntryKeysTest, WordListFontFollowsTheTypedText)
+{
+    TFontRec courier;
+    courier.Name = "Courier";
+    courier.Size = -14;
+    courier.Bold = FontStyleOn;
+    TFontRec times;
+    times.Name = "Times";
+    times.Size = -12;
+    times.Italic = FontStyleOn;
+    words.push_back(MakeWordRecord("Da", courier));
+    words.push_back(MakeWordRecord("Dal", times));
+    words.push_back(MakeWordRecord("da", times));
+    // The font the word shows after each key: "" is the font it started with.
+    struct TStep {
+        int32_t Tag;
+        const char* Text;
+        const char* Font;
+    };
+    const std::vector<TStep> typing {
+        { 343, "D", "" },          // no word "D"
+        { 300, "Da", "Courier" },  // "Da"
+        { 311, "Dal", "Times" },   // the longer word
+        { 323, "Dalx", "Times" },  // matches nothing: kept
+        { 450, "Dal", "Times" },
+        { 450, "Da", "Courier" },  // back to the shorter word
+        { 450, "D", "Courier" },
+        { 450, "", "Courier" },    // an empty text matches nothing
+        { 303, "d", "Courier" },
+        { 300, "da", "Times" },    // case matters
+    };
+    struct TCase {
+        const char* Name;
+        bool Option;
+        int Mode;
+    };
+    for (const TCase& c : { TCase { "word mode", true, 1 }, TCase { "option off", false, 1 },
+             TCase { "lyrics mode", true, 3 } }) {
+        SCOPED_TRACE(c.Name);
+        Params().SetFontsFromWordList(c.Option);
+        Modes.InputMode = c.Mode;
+        FreeListWithItems(&ActiveBuffer());
+        TScoreElement* word = TextAt(Note(bar, 20, 1), KindWord);
+        const bool switches = c.Option && c.Mode != 3;
+        for (const TStep& step : typing) {
+            SCOPED_TRACE(step.Text);
+            LyricsKey(step.Tag, context);
+            ASSERT_EQ(TextOf(word), step.Text);
+            const int id = GetElementByte(word, 8);
+            const std::string font
+                = id == 0 ? std::string() : WorkHeader().FontTable[FindFontEntryById(WorkHeader(), id)].Font.Name;
+            EXPECT_EQ(font, switches ? step.Font : "");
+        }
+        // Text typed at once is judged as a whole.
+        FreeListWithItems(&ActiveBuffer());
+        TScoreElement* typed = TextAt(Note(bar, 20, 33), KindWord);
+        TypeLyricsText("Dal", context);
+        EXPECT_EQ(GetElementByte(typed, 8) != 0, switches);
+    }
 }
 
 TEST_F(TextEntryKeysTest, StepKeysMoveByTheChoiceAndMakeTheNextPlaceholder)
