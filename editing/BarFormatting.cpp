@@ -424,13 +424,14 @@ std::vector<TBar*> BarsFormattingMayChange(TBar* bar, const TFormatSet& set)
     const bool turnOver = set.HasCode(3) || set.HasCode(5);
     const bool shape = set.HasCode(4);
     if (turnOver || shape) {
+        TBarSlurs slurs(bar);
         for (int i = 0; i < bar->Elements.Count(); ++i) {
             if (GetElementKind(bar->Elements[i]) != KindSlurStart)
                 continue;
             if (turnOver)
-                AddOnce(bars, FindTurnOverSlurEnd(bar, i).Bar);
+                AddOnce(bars, slurs.TurnOverEnd(i).Bar);
             if (shape)
-                AddOnce(bars, FindShapeSlurEnd(bar, i).Bar);
+                AddOnce(bars, slurs.ShapeEnd(i).Bar);
         }
     }
     if (set.HasCode(34)) {

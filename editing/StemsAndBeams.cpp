@@ -95,9 +95,32 @@ bool LayerFiltered(const TFormatSet& set, const TScoreElement* e)
     return !set.UpperLayers() && GetElementLayer(e) >= 4;
 }
 
+// The slur starts a pass over a bar has turned, each carrying its end along
+// once. Both are made on the first turn: a pass that turns no slur, as most
+// of the many passes over a bar of beam groups, costs nothing here.
+struct TTurnedSlurs {
+    bool TurnFirstTime(TBar* bar, int k)
+    {
+        if (Turned.empty())
+            Turned.resize(static_cast<size_t>(bar->Elements.Count()), 0);
+        if (Turned[static_cast<size_t>(k)])
+            return false;
+        Turned[static_cast<size_t>(k)] = 1;
+        return true;
+    }
+    TSlurEnd EndOf(TBar* bar, int k)
+    {
+        if (!Slurs)
+            Slurs.emplace(bar);
+        return Slurs->TurnOverEnd(k);
+    }
+    std::vector<char> Turned;
+    std::optional<TBarSlurs> Slurs;
+};
+
 // Marks attached to a note on its own turn to the other side with its stem.
-// A slur start carries its end along, once per call.
-void TurnMarksOfNote(TBar* bar, TScoreElement* note, std::vector<char>& turnedSlurs)
+// A slur start carries its end along, once per pass.
+void TurnMarksOfNote(TBar* bar, TScoreElement* note, TTurnedSlurs& turnedSlurs)
 {
     const int step = GetPitchStep(note);
     const int layer = GetElementLayer(note);
@@ -120,12 +143,11 @@ void TurnMarksOfNote(TBar* bar, TScoreElement* note, std::vector<char>& turnedSl
                 SetSymbolExtent(y, -extent);
             break;
         case KindSlurStart: {
-            if (turnedSlurs[static_cast<size_t>(k)])
+            if (!turnedSlurs.TurnFirstTime(bar, k))
                 break;
-            turnedSlurs[static_cast<size_t>(k)] = 1;
             SetSymbolExtent(y, -extent);
             SetSymbolWordB(y, -GetSymbolWordB(y));
-            const TSlurEnd end = FindTurnOverSlurEnd(bar, k);
+            const TSlurEnd end = turnedSlurs.EndOf(bar, k);
             if (end.Element)
                 SetSymbolExtent(end.Element, -GetSymbolExtent(end.Element));
             break;
@@ -153,7 +175,7 @@ TStemRule StemRule(int sounding, int layer, bool otherLayerSounds)
 }
 
 void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBeams, int index,
-                std::vector<char>& turnedSlurs, TChordsSet* chords)
+                TTurnedSlurs& turnedSlurs, TChordsSet* chords)
 {
     if (chords && chords->IsSet(i, direction))
         return;
@@ -516,6 +538,50 @@ private:
     std::vector<unsigned> m_masks;
 };
 
+// The notes of each layer that may join a beam group (cue notes form no
+// groups), in bar order. Where a layer's notes stand in position order, a
+// group's walk starts at its opener's position and ends past its closing
+// note instead of crossing the whole bar for every group.
+class TLayerNotes {
+public:
+    TLayerNotes(const TBar* bar, const TTimes& times)
+        : m_times(times)
+    {
+        for (int j = 0; j < bar->Elements.Count(); ++j) {
+            TScoreElement* o = bar->Elements[j];
+            if (!IsNote(o) || GetCueSize(o))
+                continue;
+            TLayer& layer = m_layers[GetElementLayer(o)];
+            if (!layer.Notes.empty() && times.Pos(j) < times.Pos(layer.Notes.back()))
+                layer.InPositionOrder = false;
+            layer.Notes.push_back(j);
+        }
+    }
+
+    const std::vector<int>& Of(int layer) const { return m_layers.at(layer).Notes; }
+    bool InPositionOrder(int layer) const { return m_layers.at(layer).InPositionOrder; }
+
+    // The first note of the layer a group starting at `start` may take.
+    std::vector<int>::const_iterator FirstNotBefore(int layer, double start) const
+    {
+        const TLayer& l = m_layers.at(layer);
+        if (!l.InPositionOrder)
+            return l.Notes.begin();
+        return std::partition_point(l.Notes.begin(), l.Notes.end(), [&](int j) {
+            const double pos = m_times.Pos(j);
+            return pos < start && !SamePos(pos, start);
+        });
+    }
+
+private:
+    struct TLayer {
+        std::vector<int> Notes;
+        bool InPositionOrder = true;
+    };
+    const TTimes& m_times;
+    std::map<int, TLayer> m_layers;
+};
+
 } // namespace
 
 std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
@@ -527,6 +593,7 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
     const int count = elements.Count();
     const TTimes times(bar);
     TLayersSounding layersSounding(bar, times);
+    const TLayerNotes layerNotes(bar, times);
     for (int i = 0; i < count; ++i) {
         TScoreElement* opener = elements[i];
         if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
@@ -539,10 +606,10 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
         const double start = times.Pos(i);
         const int layer = GetElementLayer(opener);
         bool shifted = false;
-        for (int j = 0; j < count; ++j) {
+        const std::vector<int>& notes = layerNotes.Of(layer);
+        for (auto k = layerNotes.FirstNotBefore(layer, start); k != notes.end(); ++k) {
+            const int j = *k;
             TScoreElement* o = elements[j];
-            if (!IsNote(o) || GetCueSize(o) || GetElementLayer(o) != layer)
-                continue;
             const double pos = times.Pos(j);
             if (pos < start && !SamePos(pos, start))
                 continue;
@@ -551,8 +618,12 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
                 continue;
             if (g.LastNote != g.FirstNote) {
                 const double closing = times.Pos(g.LastNote);
-                if (pos > closing && !SamePos(pos, closing))
+                if (pos > closing && !SamePos(pos, closing)) {
+                    // In position order no later note comes back.
+                    if (layerNotes.InPositionOrder(layer))
+                        break;
                     continue;
+                }
             }
             g.Members.push_back(j);
             const int h = Height(o);
@@ -613,7 +684,7 @@ void StemDirections(TBar* bar, const TTimes& times, int index, int direction, TC
         return;
     const bool noBeams = VoiceTakesNoBeams(bar);
     const int count = bar->Elements.Count();
-    std::vector<char> turnedSlurs(static_cast<size_t>(count), 0);
+    TTurnedSlurs turnedSlurs;
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? count - 1 : index;
     for (int i = first; i <= last; ++i) {
