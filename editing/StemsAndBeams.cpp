@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -582,6 +583,25 @@ private:
     std::map<int, TLayer> m_layers;
 };
 
+// What the walk of a group finds, before its opener's own values join in.
+struct TGroupWalk {
+    std::vector<int> Members;
+    int LastCloser = -1;
+    int HeightSum = 0;
+    int HighestAny = std::numeric_limits<int>::min();
+    int LowestAny = std::numeric_limits<int>::max();
+    // The first member (counted from 1) at the highest and the lowest
+    // height among the beamed ones.
+    int HighestBeamed = std::numeric_limits<int>::min();
+    int HighestMember = 1;
+    int LowestBeamed = std::numeric_limits<int>::max();
+    int LowestMember = 1;
+    int ShortestValue = std::numeric_limits<int>::min();
+    int SoundingLayers = 0;
+    bool OtherLayerSounds = false;
+    bool Shifted = false;
+};
+
 } // namespace
 
 std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
@@ -594,18 +614,15 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
     const TTimes times(bar);
     TLayersSounding layersSounding(bar, times);
     const TLayerNotes layerNotes(bar, times);
-    for (int i = 0; i < count; ++i) {
-        TScoreElement* opener = elements[i];
-        if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
-            continue;
-        TBeamGroup g;
-        g.FirstNote = g.LastNote = i;
-        g.StemSign = StemSign(Stem(opener));
-        g.LowestBeamed = g.HighestBeamed = g.LowestAny = g.HighestAny = Height(opener);
-        g.ShortestValue = GetNoteValue(opener);
-        const double start = times.Pos(i);
-        const int layer = GetElementLayer(opener);
-        bool shifted = false;
+    // Every opener of one layer at one position walks alike: the notes of
+    // its layer from its position on, up to the position of the last closing
+    // note met. A chord of openers makes the walk once.
+    std::map<std::pair<int, double>, TGroupWalk> walks;
+    auto walkFrom = [&](int layer, double start) -> const TGroupWalk& {
+        const auto [it, isNew] = walks.try_emplace({ layer, start });
+        TGroupWalk& w = it->second;
+        if (!isNew)
+            return w;
         const std::vector<int>& notes = layerNotes.Of(layer);
         for (auto k = layerNotes.FirstNotBefore(layer, start); k != notes.end(); ++k) {
             const int j = *k;
@@ -616,8 +633,8 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
             const int state = GetBeamState(o);
             if (state != 0 && (state < 2 || state > 14))
                 continue;
-            if (g.LastNote != g.FirstNote) {
-                const double closing = times.Pos(g.LastNote);
+            if (w.LastCloser >= 0) {
+                const double closing = times.Pos(w.LastCloser);
                 if (pos > closing && !SamePos(pos, closing)) {
                     // In position order no later note comes back.
                     if (layerNotes.InPositionOrder(layer))
@@ -625,35 +642,62 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
                     continue;
                 }
             }
-            g.Members.push_back(j);
+            w.Members.push_back(j);
             const int h = Height(o);
-            g.HeightSum += h;
-            g.HighestAny = std::max(g.HighestAny, h);
-            g.LowestAny = std::min(g.LowestAny, h);
-            if (state > 0 && h > g.HighestBeamed) {
-                g.HighestBeamed = h;
-                g.HighestMember = static_cast<int>(g.Members.size());
+            w.HeightSum += h;
+            w.HighestAny = std::max(w.HighestAny, h);
+            w.LowestAny = std::min(w.LowestAny, h);
+            if (state > 0 && h > w.HighestBeamed) {
+                w.HighestBeamed = h;
+                w.HighestMember = static_cast<int>(w.Members.size());
             }
-            if (state > 0 && h < g.LowestBeamed) {
-                g.LowestBeamed = h;
-                g.LowestMember = static_cast<int>(g.Members.size());
+            if (state > 0 && h < w.LowestBeamed) {
+                w.LowestBeamed = h;
+                w.LowestMember = static_cast<int>(w.Members.size());
             }
-            g.ShortestValue = std::max(g.ShortestValue, GetNoteValue(o));
+            w.ShortestValue = std::max(w.ShortestValue, GetNoteValue(o));
             if (ClosesGroup(state))
-                g.LastNote = j;
+                w.LastCloser = j;
             if (GetStaffShift(o) != 0)
-                shifted = true;
+                w.Shifted = true;
             const unsigned mask = layersSounding.With(j);
             for (int sounding = 0; sounding <= 3; ++sounding) {
                 if (!(mask >> sounding & 1))
                     continue;
-                g.SoundingLayers = std::max(g.SoundingLayers, sounding);
-                g.OtherLayerSounds = g.OtherLayerSounds || sounding != std::min(layer, 3);
+                w.SoundingLayers = std::max(w.SoundingLayers, sounding);
+                w.OtherLayerSounds = w.OtherLayerSounds || sounding != std::min(layer, 3);
             }
         }
-        // Beams across staves are left as the user set them.
-        if (shifted)
+        return w;
+    };
+    for (int i = 0; i < count; ++i) {
+        TScoreElement* opener = elements[i];
+        if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
             continue;
+        const TGroupWalk& w = walkFrom(GetElementLayer(opener), times.Pos(i));
+        // Beams across staves are left as the user set them.
+        if (w.Shifted)
+            continue;
+        TBeamGroup g;
+        g.Members = w.Members;
+        g.FirstNote = i;
+        g.LastNote = w.LastCloser >= 0 ? w.LastCloser : i;
+        g.StemSign = StemSign(Stem(opener));
+        // The opener's own height is where the group's heights start from:
+        // a member counts as the highest or lowest only beyond it.
+        const int own = Height(opener);
+        g.HighestAny = std::max(own, w.HighestAny);
+        g.LowestAny = std::min(own, w.LowestAny);
+        g.HighestBeamed = std::max(own, w.HighestBeamed);
+        g.LowestBeamed = std::min(own, w.LowestBeamed);
+        if (w.HighestBeamed > own)
+            g.HighestMember = w.HighestMember;
+        if (w.LowestBeamed < own)
+            g.LowestMember = w.LowestMember;
+        g.HeightSum = w.HeightSum;
+        g.ShortestValue = std::max(GetNoteValue(opener), w.ShortestValue);
+        g.SoundingLayers = w.SoundingLayers;
+        g.OtherLayerSounds = w.OtherLayerSounds;
         const int n = static_cast<int>(g.Members.size());
         const double half = (n - 1) / 2.0;
         const int h = g.StemSign == -1 ? g.HighestMember : g.LowestMember;
