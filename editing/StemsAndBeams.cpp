@@ -1057,6 +1057,17 @@ void FormatBeamSlopes(TBar* bar, const TFormatSet& set, std::vector<TBeamGroup>&
     const double extra = 2.0 * static_cast<double>(Round(static_cast<double>(Round(p.DefaultStemLengthA() / 10.0 - 7)) / 2));
     const bool code7 = set.HasCode(7);
     const bool level = set.HasCode(19);
+    // The heights of the notes, read once: the groups of a large chord
+    // share most of their members, and slopes move no head.
+    std::vector<int> heights;
+    auto heightOf = [&](int index) {
+        if (heights.empty()) {
+            heights.resize(static_cast<size_t>(bar->Elements.Count()));
+            for (int i = 0; i < bar->Elements.Count(); ++i)
+                heights[static_cast<size_t>(i)] = IsNote(bar->Elements[i]) ? Height(bar->Elements[i]) : 0;
+        }
+        return heights[static_cast<size_t>(index)];
+    };
     for (TBeamGroup& g : groups) {
         TScoreElement* opener = bar->Elements[g.FirstNote];
         if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
@@ -1103,7 +1114,7 @@ void FormatBeamSlopes(TBar* bar, const TFormatSet& set, std::vector<TBeamGroup>&
         bool inFirstHalf = false;
         bool inSecondHalf = false;
         for (int k = 0; k < n; ++k) {
-            if (Height(bar->Elements[g.Members[static_cast<size_t>(k)]]) != extreme)
+            if (heightOf(g.Members[static_cast<size_t>(k)]) != extreme)
                 continue;
             (k + 1 <= n / 2 ? inFirstHalf : inSecondHalf) = true;
         }
