@@ -7,6 +7,7 @@
 #include "FormatHelpers.h"
 #include "ParameterSet.h"
 #include "PitchArithmetic.h"
+#include "ProcessState.h"
 #include "RestsSlursArticulation.h"
 #include "StemsAndBeams.h"
 #include "Voice.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -146,40 +148,75 @@ void StemLengthCorrection(TBar* bar, const TFormatSet& set)
 
 void ChordStemConflicts(TBar* bar)
 {
+    // The notes in bar order; each takes as its chord the notes still left
+    // of its layer, size and grace column (grace notes beside a main note
+    // are a chord of their own) at its position. The columns are sorted by
+    // position, so that a chord is gathered from the notes near it and not
+    // from the whole bar.
     std::vector<TScoreElement*> pending;
     for (const TElementPtr& ptr : bar->Elements)
         if (IsNote(ptr.get()) && !IsBeamLocked(ptr.get()))
             pending.push_back(ptr.get());
-    while (!pending.empty()) {
-        TScoreElement* f = pending.front();
-        // Grace notes beside a main note are a chord of their own.
-        std::vector<TScoreElement*> chord;
-        for (TScoreElement* e : pending)
-            if (GetElementLayer(e) == GetElementLayer(f) && SamePos(e, f) && GetCueSize(e) == GetCueSize(f)
-                && !OtherGraceColumn(e, f))
-                chord.push_back(e);
-        if (chord.size() >= 2) {
-            int beamed = 0;
-            int lastState = 0;
-            for (TScoreElement* e : chord) {
-                if (GetBeamState(e) > 0) {
-                    ++beamed;
-                    lastState = GetBeamState(e);
-                }
+    const int count = static_cast<int>(pending.size());
+    std::vector<double> positions(static_cast<size_t>(count));
+    std::map<std::tuple<int, bool, int>, std::vector<int>> columns;
+    std::vector<const std::vector<int>*> columnOf(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        TScoreElement* e = pending[static_cast<size_t>(k)];
+        positions[static_cast<size_t>(k)] = Pos(e);
+        const bool cue = GetCueSize(e);
+        std::vector<int>& column
+            = columns[{ GetElementLayer(e), cue, cue ? GetHorizontalOffset(e, Cursor.CurrentLayout) : 0 }];
+        column.push_back(k);
+        columnOf[static_cast<size_t>(k)] = &column;
+    }
+    for (auto& [key, column] : columns)
+        std::stable_sort(column.begin(), column.end(), [&](int a, int b) {
+            return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
+        });
+    std::vector<char> taken(static_cast<size_t>(count), 0);
+    std::vector<int> members;
+    std::vector<TScoreElement*> chord;
+    for (int first = 0; first < count; ++first) {
+        if (taken[static_cast<size_t>(first)])
+            continue;
+        TScoreElement* f = pending[static_cast<size_t>(first)];
+        const double at = positions[static_cast<size_t>(first)];
+        const std::vector<int>& column = *columnOf[static_cast<size_t>(first)];
+        // A window wider than the tolerance; SamePos decides.
+        auto k = std::partition_point(column.begin(), column.end(),
+            [&](int i) { return positions[static_cast<size_t>(i)] < at - 2 * PositionTolerance; });
+        members.clear();
+        for (; k != column.end() && positions[static_cast<size_t>(*k)] <= at + 2 * PositionTolerance; ++k)
+            if (!taken[static_cast<size_t>(*k)] && SamePos(positions[static_cast<size_t>(*k)], at))
+                members.push_back(*k);
+        std::sort(members.begin(), members.end());
+        chord.clear();
+        for (int i : members) {
+            taken[static_cast<size_t>(i)] = 1;
+            chord.push_back(pending[static_cast<size_t>(i)]);
+        }
+        if (chord.size() < 2)
+            continue;
+        int beamed = 0;
+        int lastState = 0;
+        for (TScoreElement* e : chord) {
+            if (GetBeamState(e) > 0) {
+                ++beamed;
+                lastState = GetBeamState(e);
             }
-            // Only one note of a chord carries the beam.
-            if (beamed >= 2) {
-                SetBeamState(f, lastState);
-                for (TScoreElement* e : chord)
-                    if (e != f)
-                        SetBeamState(e, 0);
-            }
-            const int sign = StemSign(Stem(f));
+        }
+        // Only one note of a chord carries the beam.
+        if (beamed >= 2) {
+            SetBeamState(f, lastState);
             for (TScoreElement* e : chord)
                 if (e != f)
-                    SetStemLength(e, std::fabs(Stem(e)) * sign);
+                    SetBeamState(e, 0);
         }
-        std::erase_if(pending, [&](TScoreElement* e) { return std::find(chord.begin(), chord.end(), e) != chord.end(); });
+        const int sign = StemSign(Stem(f));
+        for (TScoreElement* e : chord)
+            if (e != f)
+                SetStemLength(e, std::fabs(Stem(e)) * sign);
     }
 }
 
@@ -424,13 +461,14 @@ std::vector<TBar*> BarsFormattingMayChange(TBar* bar, const TFormatSet& set)
     const bool turnOver = set.HasCode(3) || set.HasCode(5);
     const bool shape = set.HasCode(4);
     if (turnOver || shape) {
+        TBarSlurs slurs(bar);
         for (int i = 0; i < bar->Elements.Count(); ++i) {
             if (GetElementKind(bar->Elements[i]) != KindSlurStart)
                 continue;
             if (turnOver)
-                AddOnce(bars, FindTurnOverSlurEnd(bar, i).Bar);
+                AddOnce(bars, slurs.TurnOverEnd(i).Bar);
             if (shape)
-                AddOnce(bars, FindShapeSlurEnd(bar, i).Bar);
+                AddOnce(bars, slurs.ShapeEnd(i).Bar);
         }
     }
     if (set.HasCode(34)) {

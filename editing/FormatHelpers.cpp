@@ -4,6 +4,8 @@
 #include "Voice.h"
 #include "Work.h"
 
+#include <algorithm>
+
 namespace mvd::fmt {
 
 TVoice* VoiceOfBar(const TBar* bar)
@@ -34,67 +36,81 @@ bool VoiceTakesNoBeams(const TBar* bar)
     return voice && voice->Header.NotationKind == 4;
 }
 
-bool SlurPairsWith(TScoreElement* start, TScoreElement* other)
-{
-    const int kind = GetElementKind(other);
-    return (kind == KindSlurStart || kind == KindSlurEnd) && other != start
-        && GetElementLayer(other) == GetElementLayer(start) && SlurPairingBits(other) == SlurPairingBits(start);
-}
-
 namespace {
 
-// Walks the bar from index `from` and then the following bars of its voice;
-// `visit` answers 1 to take the element, -1 to give up, 0 to go on.
-template <typename Visit>
-TSlurEnd WalkForSlurEnd(TBar* bar, int from, bool stopAtSection, Visit visit)
-{
-    TVoice* voice = VoiceOfBar(bar);
-    TBar* current = bar;
-    int barIndex = bar->BarIndex;
-    int index = from;
-    while (true) {
-        for (; index < current->Elements.Count(); ++index) {
-            TScoreElement* e = current->Elements[index];
-            const int answer = visit(current, e);
-            if (answer > 0)
-                return { current, e };
-            if (answer < 0)
-                return {};
-        }
-        if (!voice || ++barIndex >= voice->Bars.Count())
-            return {};
-        current = voice->Bars[barIndex];
-        if (stopAtSection && (current->Header.SectionFlags & 1))
-            return {};
-        index = 0;
-    }
-}
+int PairingKey(TScoreElement* e) { return GetElementLayer(e) * 8 + SlurPairingBits(e); }
+
+// As the walk for a shape's end takes a sign: later than `position`, not
+// merely at it within the tolerance.
+bool LaterThan(double p, double position) { return !(p <= position || SamePos(p, position)); }
 
 } // namespace
 
-TSlurEnd FindTurnOverSlurEnd(TBar* bar, int startIndex)
+TBarSlurs::TBarSlurs(TBar* bar)
+    : m_bar(bar)
 {
-    TScoreElement* start = bar->Elements[startIndex];
-    return WalkForSlurEnd(bar, startIndex + 1, true, [&](TBar*, TScoreElement* e) {
-        if (!SlurPairsWith(start, e))
-            return 0;
-        return GetElementKind(e) == KindSlurEnd ? 1 : -1;
-    });
+    for (int i = 0; i < bar->Elements.Count(); ++i) {
+        TScoreElement* e = bar->Elements[i];
+        const int kind = GetElementKind(e);
+        if (kind != KindSlurStart && kind != KindSlurEnd)
+            continue;
+        std::vector<TSign>& signs = m_pairings[PairingKey(e)].Signs;
+        const double position = Pos(e);
+        signs.push_back({ i, signs.empty() ? position : std::max(signs.back().Latest, position) });
+    }
 }
 
-TSlurEnd FindShapeSlurEnd(TBar* bar, int startIndex)
+TBarSlurs::TPairing& TBarSlurs::PairingOf(int index)
 {
-    TScoreElement* start = bar->Elements[startIndex];
-    const double position = Pos(start);
-    return WalkForSlurEnd(bar, 0, false, [&](TBar* in, TScoreElement* e) {
-        // The kind first: most elements are no slur, and reading a
-        // position costs more.
-        if (!SlurPairsWith(start, e))
-            return 0;
-        if (in == bar && (Pos(e) <= position || SamePos(Pos(e), position)))
-            return 0;
-        return GetElementKind(e) == KindSlurEnd ? 1 : -1;
-    });
+    return m_pairings[PairingKey(m_bar->Elements[index])];
+}
+
+TSlurEnd TBarSlurs::FollowingSign(TPairing& pairing, int index, bool stopAtSection)
+{
+    const size_t which = stopAtSection ? 1 : 0;
+    if (pairing.Walked[which])
+        return pairing.Following[which];
+    pairing.Walked[which] = true;
+    const int key = PairingKey(m_bar->Elements[index]);
+    TVoice* voice = VoiceOfBar(m_bar);
+    for (int barIndex = m_bar->BarIndex + 1; voice && barIndex < voice->Bars.Count(); ++barIndex) {
+        TBar* in = voice->Bars[barIndex];
+        if (stopAtSection && (in->Header.SectionFlags & 1))
+            break;
+        for (const TElementPtr& ptr : in->Elements) {
+            TScoreElement* e = ptr.get();
+            const int kind = GetElementKind(e);
+            if ((kind != KindSlurStart && kind != KindSlurEnd) || PairingKey(e) != key)
+                continue;
+            if (kind == KindSlurEnd)
+                pairing.Following[which] = { in, e };
+            return pairing.Following[which];
+        }
+    }
+    return pairing.Following[which];
+}
+
+TSlurEnd TBarSlurs::TurnOverEnd(int startIndex)
+{
+    TPairing& pairing = PairingOf(startIndex);
+    const auto next = std::upper_bound(pairing.Signs.begin(), pairing.Signs.end(), startIndex,
+        [](int index, const TSign& sign) { return index < sign.Index; });
+    if (next == pairing.Signs.end())
+        return FollowingSign(pairing, startIndex, true);
+    TScoreElement* e = m_bar->Elements[next->Index];
+    return GetElementKind(e) == KindSlurEnd ? TSlurEnd { m_bar, e } : TSlurEnd {};
+}
+
+TSlurEnd TBarSlurs::ShapeEnd(int startIndex)
+{
+    TPairing& pairing = PairingOf(startIndex);
+    const double position = Pos(m_bar->Elements[startIndex]);
+    const auto later = std::partition_point(pairing.Signs.begin(), pairing.Signs.end(),
+        [&](const TSign& sign) { return !LaterThan(sign.Latest, position); });
+    if (later == pairing.Signs.end())
+        return FollowingSign(pairing, startIndex, false);
+    TScoreElement* e = m_bar->Elements[later->Index];
+    return GetElementKind(e) == KindSlurEnd ? TSlurEnd { m_bar, e } : TSlurEnd {};
 }
 
 } // namespace mvd::fmt

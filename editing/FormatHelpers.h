@@ -7,6 +7,8 @@
 #include "ScoreElement.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace mvd {
 
@@ -47,20 +49,51 @@ bool VoiceTakesNoBeams(const TBar* bar);
 // Slur ends are paired with their start by layer and the low three bits of
 // byte 6, the first matching element deciding.
 inline int SlurPairingBits(TScoreElement* e) { return GetElementByte(e, 6) & 7; }
-bool SlurPairsWith(TScoreElement* start, TScoreElement* other);
 
 struct TSlurEnd {
     TBar* Bar = nullptr;
     TScoreElement* Element = nullptr;
 };
-// The end a stem turn-over carries along: the first slur start or end after
-// the start's index, through the following bars of the voice up to a bar
-// that opens a section; a slur start found first means none.
-TSlurEnd FindTurnOverSlurEnd(TBar* bar, int startIndex);
-// The end whose shape follows the start: the first slur end at a later
-// position of the bar or in a following bar of the voice; a slur start found
-// first means none.
-TSlurEnd FindShapeSlurEnd(TBar* bar, int startIndex);
+
+// The slur signs of one bar by layer and pairing bits, for a pass that pairs
+// many slurs of the bar: a search looks only at the signs that can pair,
+// and the walk through the following bars is made once per pairing. Valid
+// while no slur sign of the voice changes its kind, layer, pairing bits or
+// position.
+class TBarSlurs {
+public:
+    explicit TBarSlurs(TBar* bar);
+
+    // The end a stem turn-over carries along: the first slur start or end
+    // after the start's index, through the following bars of the voice up to
+    // a bar that opens a section; a slur start found first means none.
+    TSlurEnd TurnOverEnd(int startIndex);
+    // The end whose shape follows the start: the first slur end at a later
+    // position of the bar or in a following bar of the voice; a slur start
+    // found first means none.
+    TSlurEnd ShapeEnd(int startIndex);
+
+private:
+    struct TSign {
+        int Index;
+        // The latest position among this sign and the ones before it in
+        // the bar: the first sign later than a position is the first whose
+        // latest is.
+        double Latest;
+    };
+    struct TPairing {
+        std::vector<TSign> Signs;
+        // The first sign in the following bars, found on first use: walking
+        // on past a section's start and stopping there.
+        bool Walked[2] = { false, false };
+        TSlurEnd Following[2];
+    };
+    TPairing& PairingOf(int index);
+    TSlurEnd FollowingSign(TPairing& pairing, int index, bool stopAtSection);
+
+    TBar* m_bar;
+    std::unordered_map<int, TPairing> m_pairings;
+};
 
 } // namespace fmt
 } // namespace mvd

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace mvd {
@@ -46,34 +47,42 @@ TScoreElement* OwnerOf(TBar* bar, TScoreElement* symbol, bool notesAndRestsOnly,
 }
 
 // The last note or rest OwnerOf(bar, symbol, true, false) finds, for a pass
-// that asks for many symbols of one bar: the notes and rests sorted by
-// position, so that a symbol looks only at those near its own.
+// that asks for many symbols of one bar: the notes and rests sorted by step
+// and position, so that a symbol looks only at those on its anchor step
+// near its own position, however large a chord stands there.
 class TRestsAndNotesByPosition {
 public:
     explicit TRestsAndNotesByPosition(TBar* bar)
     {
-        for (int i = 0; i < bar->Elements.Count(); ++i)
-            if (IsRestOrNoteKind(GetElementKind(bar->Elements[i])))
-                m_entries.push_back({ Pos(bar->Elements[i]), i, bar->Elements[i] });
-        std::stable_sort(m_entries.begin(), m_entries.end(),
-            [](const TEntry& a, const TEntry& b) { return a.Position < b.Position; });
+        for (int i = 0; i < bar->Elements.Count(); ++i) {
+            TScoreElement* e = bar->Elements[i];
+            if (IsRestOrNoteKind(GetElementKind(e)))
+                m_entries.push_back({ GetPitchStep(e), Pos(e), i, e });
+        }
+        std::stable_sort(m_entries.begin(), m_entries.end(), [](const TEntry& a, const TEntry& b) {
+            return a.Step != b.Step ? a.Step < b.Step : a.Position < b.Position;
+        });
     }
 
     TScoreElement* LastOwner(TScoreElement* symbol) const
     {
         const double at = Pos(symbol);
         const double anchor = GetSymbolVerticalPosition(symbol, -1);
+        const int step = static_cast<int>(anchor);
+        if (step != anchor)
+            return nullptr; // between the steps: no head stands there
         auto it = std::lower_bound(m_entries.begin(), m_entries.end(), at - PositionTolerance,
-            [](const TEntry& e, double x) { return e.Position < x; });
+            [step](const TEntry& e, double x) { return e.Step != step ? e.Step < step : e.Position < x; });
         const TEntry* found = nullptr;
-        for (; it != m_entries.end() && it->Position <= at + PositionTolerance; ++it)
-            if (SamePos(it->Position, at) && GetPitchStep(it->Element) == anchor && (!found || it->Index > found->Index))
+        for (; it != m_entries.end() && it->Step == step && it->Position <= at + PositionTolerance; ++it)
+            if (SamePos(it->Position, at) && (!found || it->Index > found->Index))
                 found = &*it;
         return found ? found->Element : nullptr;
     }
 
 private:
     struct TEntry {
+        int Step;
         double Position;
         int Index;
         TScoreElement* Element;
@@ -164,38 +173,133 @@ void FormatRestHeights(TBar* bar, int index, int height)
 namespace {
 
 // The start of a slur end: the first slur sign of its layer, pairing and
-// span number before it, in its bar or up to a few bars back; nullptr when that is an
-// end or there is none.
-TScoreElement* StartOfSlurEnd(TBar* bar, TScoreElement* end)
-{
-    constexpr int BarsBack = 16;
-    TVoice* voice = VoiceOfBar(bar);
-    for (int back = 0; back <= BarsBack; ++back) {
-        TBar* in = back == 0 ? bar : (voice && bar->BarIndex - back >= 0 ? voice->Bars[bar->BarIndex - back] : nullptr);
-        if (!in)
-            return nullptr;
-        for (int i = in->Elements.Count() - 1; i >= 0; --i) {
-            TScoreElement* x = in->Elements[i];
-            if (x == end || !SlurPairsWith(end, x) || (in == bar && Pos(x) > Pos(end))
-                || GetElementByte(x, 11) != GetElementByte(end, 11))
+// span number before it, in its bar or up to a few bars back; nullptr when
+// that is an end or there is none. Built once for a pass over the ends of
+// a bar: the bar's slur signs by pairing and span number, starts and ends
+// apart, so that an end looks only at those that can pair with it, and the
+// bars back walked once per pairing. Valid while no slur sign changes its
+// kind, layer, pairing, span number or position.
+class TSlurStarts {
+public:
+    explicit TSlurStarts(TBar* bar)
+        : m_bar(bar)
+        , m_endSlot(static_cast<size_t>(bar->Elements.Count()), -1)
+    {
+        for (int i = 0; i < bar->Elements.Count(); ++i) {
+            TScoreElement* x = bar->Elements[i];
+            const int kind = GetElementKind(x);
+            if (!IsSlur(kind))
                 continue;
-            if (in == bar && SamePos(x, end) && GetElementKind(x) == KindSlurStart)
-                continue; // a slur starting where this one ends
-            return GetElementKind(x) == KindSlurStart ? x : nullptr;
+            TPairing& pairing = m_pairings[Key(x)];
+            if (kind == KindSlurEnd)
+                m_endSlot[static_cast<size_t>(i)] = static_cast<int>(pairing.Ends.size());
+            (kind == KindSlurStart ? pairing.Starts : pairing.Ends).push_back({ i, Pos(x), 0, -1 });
+        }
+        for (auto& [key, pairing] : m_pairings) {
+            TakeEarliest(pairing.Starts);
+            TakeEarliest(pairing.Ends);
+            // The nearest end before each end that is not later than it.
+            std::vector<int> open;
+            for (int k = 0; k < static_cast<int>(pairing.Ends.size()); ++k) {
+                TSign& sign = pairing.Ends[static_cast<size_t>(k)];
+                while (!open.empty() && pairing.Ends[static_cast<size_t>(open.back())].Position > sign.Position)
+                    open.pop_back();
+                sign.NotLaterBefore = open.empty() ? -1 : open.back();
+                open.push_back(k);
+            }
         }
     }
-    return nullptr;
-}
+
+    TScoreElement* StartOf(int endIndex)
+    {
+        TScoreElement* end = m_bar->Elements[endIndex];
+        TPairing& pairing = m_pairings[Key(end)];
+        const int slot = m_endSlot[static_cast<size_t>(endIndex)];
+        const double at = pairing.Ends[static_cast<size_t>(slot)].Position;
+        // Walking back from the bar's last sign, the first end not later
+        // than this one and the first start clearly before it: whichever
+        // comes first decides.
+        const auto lastEnd = std::partition_point(pairing.Ends.begin(), pairing.Ends.end(),
+                                 [&](const TSign& s) { return s.Earliest <= at; })
+            - 1;
+        int endFound = -1;
+        if (lastEnd - pairing.Ends.begin() > slot)
+            endFound = lastEnd->Index;
+        else if (const int before = pairing.Ends[static_cast<size_t>(slot)].NotLaterBefore; before >= 0)
+            endFound = pairing.Ends[static_cast<size_t>(before)].Index;
+        const auto lastStart = std::partition_point(pairing.Starts.begin(), pairing.Starts.end(),
+            [&](const TSign& s) { return !(s.Earliest > at) && !SamePos(s.Earliest, at); });
+        const int startFound = lastStart == pairing.Starts.begin() ? -1 : (lastStart - 1)->Index;
+        if (startFound < 0 && endFound < 0)
+            return StartInBarsBack(pairing, end);
+        return startFound > endFound ? m_bar->Elements[startFound] : nullptr;
+    }
+
+private:
+    struct TSign {
+        int Index;
+        double Position;
+        // The earliest position among this sign and the ones after it: the
+        // last sign not later than a position is the last whose earliest is.
+        double Earliest;
+        int NotLaterBefore;
+    };
+    struct TPairing {
+        std::vector<TSign> Starts;
+        std::vector<TSign> Ends;
+        bool Walked = false;
+        TScoreElement* BarsBack = nullptr;
+    };
+
+    static int Key(TScoreElement* x)
+    {
+        return (GetElementLayer(x) * 8 + SlurPairingBits(x)) * 256 + GetElementByte(x, 11);
+    }
+
+    static void TakeEarliest(std::vector<TSign>& signs)
+    {
+        for (size_t k = signs.size(); k-- > 0;)
+            signs[k].Earliest = k + 1 < signs.size() ? std::min(signs[k].Position, signs[k + 1].Earliest) : signs[k].Position;
+    }
+
+    TScoreElement* StartInBarsBack(TPairing& pairing, TScoreElement* end)
+    {
+        if (pairing.Walked)
+            return pairing.BarsBack;
+        pairing.Walked = true;
+        constexpr int BarsBack = 16;
+        const int key = Key(end);
+        TVoice* voice = VoiceOfBar(m_bar);
+        for (int back = 1; back <= BarsBack && voice && m_bar->BarIndex - back >= 0; ++back) {
+            const TBar* in = voice->Bars[m_bar->BarIndex - back];
+            for (int i = in->Elements.Count() - 1; i >= 0; --i) {
+                TScoreElement* x = in->Elements[i];
+                const int kind = GetElementKind(x);
+                if (!IsSlur(kind) || Key(x) != key)
+                    continue;
+                if (kind == KindSlurStart)
+                    pairing.BarsBack = x;
+                return pairing.BarsBack;
+            }
+        }
+        return nullptr;
+    }
+
+    TBar* m_bar;
+    std::unordered_map<int, TPairing> m_pairings;
+    std::vector<int> m_endSlot;
+};
 
 // A slur's end bows to the side its start took, so that no slur turns over
 // between its ends.
 void FollowSlurStartSides(TBar* bar)
 {
-    for (const TElementPtr& ptr : bar->Elements) {
-        TScoreElement* end = ptr.get();
+    TSlurStarts starts(bar);
+    for (int i = 0; i < bar->Elements.Count(); ++i) {
+        TScoreElement* end = bar->Elements[i];
         if (GetElementKind(end) != KindSlurEnd || IsSlurLocked(end))
             continue;
-        TScoreElement* start = StartOfSlurEnd(bar, end);
+        TScoreElement* start = starts.StartOf(i);
         if (!start)
             continue;
         const double side = SideSign(GetSymbolExtent(start));
@@ -246,11 +350,12 @@ void FormatSlurShape(TBar* bar)
     if (!bar || bar == EmptyBar)
         return;
     const int layout = Cursor.CurrentLayout;
+    TBarSlurs slurs(bar);
     for (int i = 0; i < bar->Elements.Count(); ++i) {
         TScoreElement* s = bar->Elements[i];
         const int kind = GetElementKind(s);
         if (kind == KindSlurStart) {
-            const TSlurEnd end = FindShapeSlurEnd(bar, i);
+            const TSlurEnd end = slurs.ShapeEnd(i);
             if (end.Element && !IsSlurLocked(end.Element)) {
                 SetSymbolExtent(end.Element, GetSymbolExtent(s));
                 SetSymbolWordA(end.Element, GetSymbolWordA(s));

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -95,9 +96,32 @@ bool LayerFiltered(const TFormatSet& set, const TScoreElement* e)
     return !set.UpperLayers() && GetElementLayer(e) >= 4;
 }
 
+// The slur starts a pass over a bar has turned, each carrying its end along
+// once. Both are made on the first turn: a pass that turns no slur, as most
+// of the many passes over a bar of beam groups, costs nothing here.
+struct TTurnedSlurs {
+    bool TurnFirstTime(TBar* bar, int k)
+    {
+        if (Turned.empty())
+            Turned.resize(static_cast<size_t>(bar->Elements.Count()), 0);
+        if (Turned[static_cast<size_t>(k)])
+            return false;
+        Turned[static_cast<size_t>(k)] = 1;
+        return true;
+    }
+    TSlurEnd EndOf(TBar* bar, int k)
+    {
+        if (!Slurs)
+            Slurs.emplace(bar);
+        return Slurs->TurnOverEnd(k);
+    }
+    std::vector<char> Turned;
+    std::optional<TBarSlurs> Slurs;
+};
+
 // Marks attached to a note on its own turn to the other side with its stem.
-// A slur start carries its end along, once per call.
-void TurnMarksOfNote(TBar* bar, TScoreElement* note, std::vector<char>& turnedSlurs)
+// A slur start carries its end along, once per pass.
+void TurnMarksOfNote(TBar* bar, TScoreElement* note, TTurnedSlurs& turnedSlurs)
 {
     const int step = GetPitchStep(note);
     const int layer = GetElementLayer(note);
@@ -120,12 +144,11 @@ void TurnMarksOfNote(TBar* bar, TScoreElement* note, std::vector<char>& turnedSl
                 SetSymbolExtent(y, -extent);
             break;
         case KindSlurStart: {
-            if (turnedSlurs[static_cast<size_t>(k)])
+            if (!turnedSlurs.TurnFirstTime(bar, k))
                 break;
-            turnedSlurs[static_cast<size_t>(k)] = 1;
             SetSymbolExtent(y, -extent);
             SetSymbolWordB(y, -GetSymbolWordB(y));
-            const TSlurEnd end = FindTurnOverSlurEnd(bar, k);
+            const TSlurEnd end = turnedSlurs.EndOf(bar, k);
             if (end.Element)
                 SetSymbolExtent(end.Element, -GetSymbolExtent(end.Element));
             break;
@@ -153,7 +176,7 @@ TStemRule StemRule(int sounding, int layer, bool otherLayerSounds)
 }
 
 void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBeams, int index,
-                std::vector<char>& turnedSlurs, TChordsSet* chords)
+                TTurnedSlurs& turnedSlurs, TChordsSet* chords)
 {
     if (chords && chords->IsSet(i, direction))
         return;
@@ -516,6 +539,69 @@ private:
     std::vector<unsigned> m_masks;
 };
 
+// The notes of each layer that may join a beam group (cue notes form no
+// groups), in bar order. Where a layer's notes stand in position order, a
+// group's walk starts at its opener's position and ends past its closing
+// note instead of crossing the whole bar for every group.
+class TLayerNotes {
+public:
+    TLayerNotes(const TBar* bar, const TTimes& times)
+        : m_times(times)
+    {
+        for (int j = 0; j < bar->Elements.Count(); ++j) {
+            TScoreElement* o = bar->Elements[j];
+            if (!IsNote(o) || GetCueSize(o))
+                continue;
+            TLayer& layer = m_layers[GetElementLayer(o)];
+            if (!layer.Notes.empty() && times.Pos(j) < times.Pos(layer.Notes.back()))
+                layer.InPositionOrder = false;
+            layer.Notes.push_back(j);
+        }
+    }
+
+    const std::vector<int>& Of(int layer) const { return m_layers.at(layer).Notes; }
+    bool InPositionOrder(int layer) const { return m_layers.at(layer).InPositionOrder; }
+
+    // The first note of the layer a group starting at `start` may take.
+    std::vector<int>::const_iterator FirstNotBefore(int layer, double start) const
+    {
+        const TLayer& l = m_layers.at(layer);
+        if (!l.InPositionOrder)
+            return l.Notes.begin();
+        return std::partition_point(l.Notes.begin(), l.Notes.end(), [&](int j) {
+            const double pos = m_times.Pos(j);
+            return pos < start && !SamePos(pos, start);
+        });
+    }
+
+private:
+    struct TLayer {
+        std::vector<int> Notes;
+        bool InPositionOrder = true;
+    };
+    const TTimes& m_times;
+    std::map<int, TLayer> m_layers;
+};
+
+// What the walk of a group finds, before its opener's own values join in.
+struct TGroupWalk {
+    std::vector<int> Members;
+    int LastCloser = -1;
+    int HeightSum = 0;
+    int HighestAny = std::numeric_limits<int>::min();
+    int LowestAny = std::numeric_limits<int>::max();
+    // The first member (counted from 1) at the highest and the lowest
+    // height among the beamed ones.
+    int HighestBeamed = std::numeric_limits<int>::min();
+    int HighestMember = 1;
+    int LowestBeamed = std::numeric_limits<int>::max();
+    int LowestMember = 1;
+    int ShortestValue = std::numeric_limits<int>::min();
+    int SoundingLayers = 0;
+    bool OtherLayerSounds = false;
+    bool Shifted = false;
+};
+
 } // namespace
 
 std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
@@ -527,62 +613,91 @@ std::vector<TBeamGroup> BuildBeamGroups(TBar* bar)
     const int count = elements.Count();
     const TTimes times(bar);
     TLayersSounding layersSounding(bar, times);
-    for (int i = 0; i < count; ++i) {
-        TScoreElement* opener = elements[i];
-        if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
-            continue;
-        TBeamGroup g;
-        g.FirstNote = g.LastNote = i;
-        g.StemSign = StemSign(Stem(opener));
-        g.LowestBeamed = g.HighestBeamed = g.LowestAny = g.HighestAny = Height(opener);
-        g.ShortestValue = GetNoteValue(opener);
-        const double start = times.Pos(i);
-        const int layer = GetElementLayer(opener);
-        bool shifted = false;
-        for (int j = 0; j < count; ++j) {
+    const TLayerNotes layerNotes(bar, times);
+    // Every opener of one layer at one position walks alike: the notes of
+    // its layer from its position on, up to the position of the last closing
+    // note met. A chord of openers makes the walk once.
+    std::map<std::pair<int, double>, TGroupWalk> walks;
+    auto walkFrom = [&](int layer, double start) -> const TGroupWalk& {
+        const auto [it, isNew] = walks.try_emplace({ layer, start });
+        TGroupWalk& w = it->second;
+        if (!isNew)
+            return w;
+        const std::vector<int>& notes = layerNotes.Of(layer);
+        for (auto k = layerNotes.FirstNotBefore(layer, start); k != notes.end(); ++k) {
+            const int j = *k;
             TScoreElement* o = elements[j];
-            if (!IsNote(o) || GetCueSize(o) || GetElementLayer(o) != layer)
-                continue;
             const double pos = times.Pos(j);
             if (pos < start && !SamePos(pos, start))
                 continue;
             const int state = GetBeamState(o);
             if (state != 0 && (state < 2 || state > 14))
                 continue;
-            if (g.LastNote != g.FirstNote) {
-                const double closing = times.Pos(g.LastNote);
-                if (pos > closing && !SamePos(pos, closing))
+            if (w.LastCloser >= 0) {
+                const double closing = times.Pos(w.LastCloser);
+                if (pos > closing && !SamePos(pos, closing)) {
+                    // In position order no later note comes back.
+                    if (layerNotes.InPositionOrder(layer))
+                        break;
                     continue;
+                }
             }
-            g.Members.push_back(j);
+            w.Members.push_back(j);
             const int h = Height(o);
-            g.HeightSum += h;
-            g.HighestAny = std::max(g.HighestAny, h);
-            g.LowestAny = std::min(g.LowestAny, h);
-            if (state > 0 && h > g.HighestBeamed) {
-                g.HighestBeamed = h;
-                g.HighestMember = static_cast<int>(g.Members.size());
+            w.HeightSum += h;
+            w.HighestAny = std::max(w.HighestAny, h);
+            w.LowestAny = std::min(w.LowestAny, h);
+            if (state > 0 && h > w.HighestBeamed) {
+                w.HighestBeamed = h;
+                w.HighestMember = static_cast<int>(w.Members.size());
             }
-            if (state > 0 && h < g.LowestBeamed) {
-                g.LowestBeamed = h;
-                g.LowestMember = static_cast<int>(g.Members.size());
+            if (state > 0 && h < w.LowestBeamed) {
+                w.LowestBeamed = h;
+                w.LowestMember = static_cast<int>(w.Members.size());
             }
-            g.ShortestValue = std::max(g.ShortestValue, GetNoteValue(o));
+            w.ShortestValue = std::max(w.ShortestValue, GetNoteValue(o));
             if (ClosesGroup(state))
-                g.LastNote = j;
+                w.LastCloser = j;
             if (GetStaffShift(o) != 0)
-                shifted = true;
+                w.Shifted = true;
             const unsigned mask = layersSounding.With(j);
             for (int sounding = 0; sounding <= 3; ++sounding) {
                 if (!(mask >> sounding & 1))
                     continue;
-                g.SoundingLayers = std::max(g.SoundingLayers, sounding);
-                g.OtherLayerSounds = g.OtherLayerSounds || sounding != std::min(layer, 3);
+                w.SoundingLayers = std::max(w.SoundingLayers, sounding);
+                w.OtherLayerSounds = w.OtherLayerSounds || sounding != std::min(layer, 3);
             }
         }
-        // Beams across staves are left as the user set them.
-        if (shifted)
+        return w;
+    };
+    for (int i = 0; i < count; ++i) {
+        TScoreElement* opener = elements[i];
+        if (!IsNote(opener) || GetCueSize(opener) || !OpensGroup(GetBeamState(opener)))
             continue;
+        const TGroupWalk& w = walkFrom(GetElementLayer(opener), times.Pos(i));
+        // Beams across staves are left as the user set them.
+        if (w.Shifted)
+            continue;
+        TBeamGroup g;
+        g.Members = w.Members;
+        g.FirstNote = i;
+        g.LastNote = w.LastCloser >= 0 ? w.LastCloser : i;
+        g.StemSign = StemSign(Stem(opener));
+        // The opener's own height is where the group's heights start from:
+        // a member counts as the highest or lowest only beyond it.
+        const int own = Height(opener);
+        g.HighestAny = std::max(own, w.HighestAny);
+        g.LowestAny = std::min(own, w.LowestAny);
+        g.HighestBeamed = std::max(own, w.HighestBeamed);
+        g.LowestBeamed = std::min(own, w.LowestBeamed);
+        if (w.HighestBeamed > own)
+            g.HighestMember = w.HighestMember;
+        if (w.LowestBeamed < own)
+            g.LowestMember = w.LowestMember;
+        g.HeightSum = w.HeightSum;
+        g.ShortestValue = std::max(GetNoteValue(opener), w.ShortestValue);
+        g.SoundingLayers = w.SoundingLayers;
+        g.OtherLayerSounds = w.OtherLayerSounds;
         const int n = static_cast<int>(g.Members.size());
         const double half = (n - 1) / 2.0;
         const int h = g.StemSign == -1 ? g.HighestMember : g.LowestMember;
@@ -613,7 +728,7 @@ void StemDirections(TBar* bar, const TTimes& times, int index, int direction, TC
         return;
     const bool noBeams = VoiceTakesNoBeams(bar);
     const int count = bar->Elements.Count();
-    std::vector<char> turnedSlurs(static_cast<size_t>(count), 0);
+    TTurnedSlurs turnedSlurs;
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? count - 1 : index;
     for (int i = first; i <= last; ++i) {
@@ -942,6 +1057,17 @@ void FormatBeamSlopes(TBar* bar, const TFormatSet& set, std::vector<TBeamGroup>&
     const double extra = 2.0 * static_cast<double>(Round(static_cast<double>(Round(p.DefaultStemLengthA() / 10.0 - 7)) / 2));
     const bool code7 = set.HasCode(7);
     const bool level = set.HasCode(19);
+    // The heights of the notes, read once: the groups of a large chord
+    // share most of their members, and slopes move no head.
+    std::vector<int> heights;
+    auto heightOf = [&](int index) {
+        if (heights.empty()) {
+            heights.resize(static_cast<size_t>(bar->Elements.Count()));
+            for (int i = 0; i < bar->Elements.Count(); ++i)
+                heights[static_cast<size_t>(i)] = IsNote(bar->Elements[i]) ? Height(bar->Elements[i]) : 0;
+        }
+        return heights[static_cast<size_t>(index)];
+    };
     for (TBeamGroup& g : groups) {
         TScoreElement* opener = bar->Elements[g.FirstNote];
         if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
@@ -988,7 +1114,7 @@ void FormatBeamSlopes(TBar* bar, const TFormatSet& set, std::vector<TBeamGroup>&
         bool inFirstHalf = false;
         bool inSecondHalf = false;
         for (int k = 0; k < n; ++k) {
-            if (Height(bar->Elements[g.Members[static_cast<size_t>(k)]]) != extreme)
+            if (heightOf(g.Members[static_cast<size_t>(k)]) != extreme)
                 continue;
             (k + 1 <= n / 2 ? inFirstHalf : inSecondHalf) = true;
         }

@@ -233,6 +233,70 @@ TEST_F(BarFormattingTest, OneNoteOfAChordCarriesTheBeamAndAllShareTheDirection)
     EXPECT_EQ(GetStemLength(third), -5);
 }
 
+TEST_F(BarFormattingTest, ChordsAreFoundAsAWalkOverTheBarFindsThemWhateverItsOrder)
+{
+    // Random bars of notes in no particular order, of two layers, full and
+    // grace size, two grace columns, some beams locked, at positions the
+    // tolerance joins or parts. The reference walks the bar: the first note
+    // left takes the notes left of its layer, size and column at its
+    // position as its chord.
+    const double positions[] = { 1, 1.05, 1.1, 1.15, 1.2, 2 };
+    std::mt19937 random(25);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 500; ++round) {
+        bar->Elements.Clear();
+        const int count = 1 + pick(25);
+        for (int k = 0; k < count; ++k) {
+            TScoreElement* e = pick(6) == 0 ? AddElement(bar, KindRest, positions[pick(6)])
+                                            : Note(10 + pick(20), positions[pick(6)], 4, pick(2) ? 7 : -7, pick(2));
+            SetBeamState(e, pick(7));
+            SetCueSize(e, pick(3) == 0);
+            SetHorizontalOffset(e, pick(2) * 3);
+            SetBeamLocked(e, pick(8) == 0);
+        }
+        std::vector<std::array<uint8_t, 20>> before;
+        for (const TElementPtr& ptr : bar->Elements)
+            before.push_back(ptr->Packed);
+
+        std::vector<TScoreElement*> left;
+        for (const TElementPtr& ptr : bar->Elements)
+            if (IsNoteKind(GetElementKind(ptr.get())) && !IsBeamLocked(ptr.get()))
+                left.push_back(ptr.get());
+        while (!left.empty()) {
+            TScoreElement* f = left.front();
+            std::vector<TScoreElement*> chord;
+            for (TScoreElement* e : left)
+                if (GetElementLayer(e) == GetElementLayer(f) && GetCueSize(e) == GetCueSize(f)
+                    && std::fabs(GetElementPosition(e) - GetElementPosition(f)) < 0.1
+                    && (!GetCueSize(e) || GetHorizontalOffset(e, -1) == GetHorizontalOffset(f, -1)))
+                    chord.push_back(e);
+            int beamed = 0;
+            int lastState = 0;
+            for (TScoreElement* e : chord)
+                if (GetBeamState(e) > 0) {
+                    ++beamed;
+                    lastState = GetBeamState(e);
+                }
+            for (TScoreElement* e : chord) {
+                if (chord.size() >= 2 && beamed >= 2)
+                    SetBeamState(e, e == f ? lastState : 0);
+                if (e != f)
+                    SetStemLength(e, std::fabs(GetStemLength(e)) * (GetStemLength(f) >= 0 ? 1 : -1));
+            }
+            std::erase_if(left, [&](TScoreElement* e) { return std::find(chord.begin(), chord.end(), e) != chord.end(); });
+        }
+        std::vector<std::array<uint8_t, 20>> expected;
+        for (const TElementPtr& ptr : bar->Elements)
+            expected.push_back(ptr->Packed);
+
+        for (int i = 0; i < count; ++i)
+            bar->Elements[i]->Packed = before[static_cast<size_t>(i)];
+        FormatBar(bar, Set({ 25 }));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(bar->Elements[i]->Packed, expected[static_cast<size_t>(i)]) << "round " << round << ", element " << i;
+    }
+}
+
 TEST_F(BarFormattingTest, LockStepsClearTheLocksOfOrdinaryNotesOnly)
 {
     TScoreElement* low = Note(20, 1);

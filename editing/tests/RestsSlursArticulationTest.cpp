@@ -1,12 +1,18 @@
 #include "FormatTestSupport.h"
 
 #include "BarFormatting.h"
+#include "FormatHelpers.h"
 #include "RestsSlursArticulation.h"
+
+#include <map>
+#include <random>
 
 namespace mvd {
 namespace {
 
 using namespace test;
+using fmt::TBarSlurs;
+using fmt::TSlurEnd;
 
 class RestsSlursArticulationTest : public FormatTest {};
 
@@ -227,6 +233,137 @@ TEST_F(RestsSlursArticulationTest, ALockedSlurNeverChanges)
     const auto before = slur->Packed;
     FormatBar(bar, Set({ 18, 4, 14 }));
     EXPECT_EQ(slur->Packed, before);
+}
+
+// Slur signs paired by walking the bars element by element, as the
+// formatting defines it: the reference the passes' lookups are held to.
+struct TSlurWalk {
+    TVoice* Voice;
+
+    static bool Pairs(TScoreElement* a, TScoreElement* b, bool spanNumber)
+    {
+        const int kind = GetElementKind(b);
+        return (kind == KindSlurStart || kind == KindSlurEnd) && a != b
+            && GetElementLayer(a) == GetElementLayer(b) && (GetElementByte(a, 6) & 7) == (GetElementByte(b, 6) & 7)
+            && (!spanNumber || GetElementByte(a, 11) == GetElementByte(b, 11));
+    }
+    static TScoreElement* EndOrNone(TBar* in, TScoreElement* e, TBar** bar)
+    {
+        if (GetElementKind(e) != KindSlurEnd)
+            return nullptr;
+        *bar = in;
+        return e;
+    }
+
+    // The first pairing sign after the start, later in position in its own
+    // bar (shape) or after it in bar order up to a section (turn-over).
+    TScoreElement* End(int barIndex, int index, bool shape, TBar** endBar) const
+    {
+        TBar* bar = Voice->Bars[barIndex];
+        TScoreElement* start = bar->Elements[index];
+        const double at = GetElementPosition(start);
+        for (int b = barIndex; b < Voice->Bars.Count(); ++b) {
+            TBar* in = Voice->Bars[b];
+            if (!shape && b > barIndex && (in->Header.SectionFlags & 1))
+                return nullptr;
+            for (int i = (b == barIndex && !shape) ? index + 1 : 0; i < in->Elements.Count(); ++i) {
+                TScoreElement* e = in->Elements[i];
+                if (!Pairs(start, e, false))
+                    continue;
+                const double p = GetElementPosition(e);
+                if (shape && b == barIndex && (p <= at || std::fabs(p - at) < 0.1))
+                    continue;
+                return EndOrNone(in, e, endBar);
+            }
+        }
+        return nullptr;
+    }
+
+    // The start an end follows: walking back from the end of its bar, the
+    // first pairing sign of its span number not later than it (a start at
+    // its very position excepted), then up to 16 bars back.
+    TScoreElement* Start(int barIndex, TScoreElement* end) const
+    {
+        const double at = GetElementPosition(end);
+        for (int b = barIndex; b >= 0 && b >= barIndex - 16; --b) {
+            TBar* in = Voice->Bars[b];
+            for (int i = in->Elements.Count() - 1; i >= 0; --i) {
+                TScoreElement* x = in->Elements[i];
+                if (!Pairs(end, x, true))
+                    continue;
+                const double p = GetElementPosition(x);
+                if (b == barIndex && (p > at || (std::fabs(p - at) < 0.1 && GetElementKind(x) == KindSlurStart)))
+                    continue;
+                return GetElementKind(x) == KindSlurStart ? x : nullptr;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(RestsSlursArticulationTest, SlursPairAsAWalkThroughTheBarsFindsThem)
+{
+    // Random bars of slur signs in no particular order, of two layers,
+    // pairings and span numbers, at positions the tolerance joins or parts.
+    const double positions[] = { 1, 1.05, 1.1, 1.5, 2, 2.09, 3 };
+    std::mt19937 random(72);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const TSlurWalk walk { voice };
+    for (int round = 0; round < 300; ++round) {
+        int word = 1;
+        for (int b = 0; b < voice->Bars.Count(); ++b) {
+            TBar* in = voice->Bars[b];
+            in->Elements.Clear();
+            in->Header.SectionFlags = pick(4) == 0 ? 1 : 0;
+            const int count = pick(b == 0 ? 14 : 5);
+            for (int k = 0; k < count; ++k) {
+                TScoreElement* e = AddElement(in, pick(2) ? KindSlurStart : KindSlurEnd, positions[pick(7)]);
+                SetElementLayer(e, pick(2));
+                SetElementByte(e, 6, static_cast<uint8_t>(pick(2) * 9));
+                SetElementByte(e, 11, static_cast<uint8_t>(pick(2)));
+                SetSymbolExtent(e, pick(2) ? 3 : -3);
+                SetSymbolWordA(e, word++);
+            }
+        }
+
+        TBarSlurs slurs(bar);
+        std::map<TScoreElement*, TScoreElement*> shapeOf; // end -> the last start giving it its shape
+        for (int i = 0; i < bar->Elements.Count(); ++i) {
+            if (GetElementKind(bar->Elements[i]) != KindSlurStart)
+                continue;
+            for (const bool shape : { false, true }) {
+                TBar* expectedBar = nullptr;
+                TScoreElement* expected = walk.End(0, i, shape, &expectedBar);
+                const TSlurEnd found = shape ? slurs.ShapeEnd(i) : slurs.TurnOverEnd(i);
+                ASSERT_EQ(found.Element, expected) << "round " << round << ", start " << i << ", shape " << shape;
+                EXPECT_EQ(found.Bar, expectedBar);
+                if (shape && expected)
+                    shapeOf[expected] = bar->Elements[i];
+            }
+        }
+
+        // The sides: each end bows to the side of the start it follows.
+        std::map<TScoreElement*, double> sideOf;
+        for (const TElementPtr& ptr : bar->Elements)
+            if (GetElementKind(ptr.get()) == KindSlurEnd)
+                if (TScoreElement* start = walk.Start(0, ptr.get()))
+                    sideOf[ptr.get()] = GetSymbolExtent(start) < 0 ? -3 : 3;
+        std::vector<double> extents;
+        for (const TElementPtr& ptr : bar->Elements)
+            extents.push_back(sideOf.count(ptr.get()) ? sideOf[ptr.get()] : GetSymbolExtent(ptr.get()));
+        FormatSlurSides(bar);
+        for (int i = 0; i < bar->Elements.Count(); ++i)
+            ASSERT_EQ(GetSymbolExtent(bar->Elements[i]), extents[static_cast<size_t>(i)]) << "round " << round << ", sign " << i;
+
+        // The shapes: an end in the bar takes that of the last start whose
+        // end it is.
+        std::vector<int> words;
+        for (const TElementPtr& ptr : bar->Elements)
+            words.push_back(GetSymbolWordA(shapeOf.count(ptr.get()) ? shapeOf[ptr.get()] : ptr.get()));
+        FormatSlurShape(bar);
+        for (int i = 0; i < bar->Elements.Count(); ++i)
+            ASSERT_EQ(GetSymbolWordA(bar->Elements[i]), words[static_cast<size_t>(i)]) << "round " << round << ", sign " << i;
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "DefaultParameterSet.h"
 #include "StemsAndBeams.h"
 
+#include <algorithm>
+#include <random>
+
 namespace mvd {
 namespace {
 
@@ -411,6 +414,67 @@ TEST_F(StemsAndBeamsTest, AVoiceWithoutBeamsKeepsItsStemsAndGetsNoBeams)
     for (TScoreElement* n : notes) {
         EXPECT_EQ(GetStemLength(n), 3);
         EXPECT_EQ(GetBeamState(n), 1);
+    }
+}
+
+TEST_F(StemsAndBeamsTest, BeamGroupsTakeTheirMembersWhateverTheOrderOfTheBar)
+{
+    // Random bars of two layers, with rests and slurs between the notes, in
+    // position order or shuffled; every group is held to a walk over the
+    // whole bar: the notes of the opener's layer from its position on, up
+    // to the position of the last closing note met.
+    const double positions[] = { 1, 1.05, 1.1, 17, 33, 33.08, 49, 65 };
+    const int states[] = { 0, 1, 2, 3, 4, 5, 6, 13, 14, 15 };
+    std::mt19937 random(72);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto opens = [](int state) { return state == 2 || state == 5 || state == 13; };
+    auto closes = [](int state) { return state == 4 || state == 6 || state == 14; };
+    auto clearlyBefore = [](double a, double b) { return a < b && std::fabs(a - b) >= 0.1; };
+    for (int round = 0; round < 300; ++round) {
+        bar->Elements.Clear();
+        const int count = 1 + pick(20);
+        std::vector<double> at;
+        for (int k = 0; k < count; ++k)
+            at.push_back(positions[pick(8)]);
+        if (round % 2 == 0)
+            std::sort(at.begin(), at.end());
+        for (const double p : at) {
+            const int what = pick(8);
+            TScoreElement* e = what == 0 ? AddElement(bar, KindRest, p) : what == 1 ? Symbol(KindSlurStart, p, 20) : Note(10 + pick(20), p);
+            SetElementLayer(e, pick(2));
+            SetBeamState(e, states[pick(10)]);
+        }
+
+        std::vector<TBeamGroup> expected;
+        const TElementList& elements = bar->Elements;
+        for (int i = 0; i < count; ++i) {
+            if (!IsNoteKind(GetElementKind(elements[i])) || !opens(GetBeamState(elements[i])))
+                continue;
+            TBeamGroup g;
+            g.FirstNote = g.LastNote = i;
+            const double start = GetElementPosition(elements[i]);
+            for (int j = 0; j < count; ++j) {
+                TScoreElement* o = elements[j];
+                const int state = GetBeamState(o);
+                const double p = GetElementPosition(o);
+                if (!IsNoteKind(GetElementKind(o)) || GetElementLayer(o) != GetElementLayer(elements[i])
+                    || clearlyBefore(p, start) || (state != 0 && (state < 2 || state > 14))
+                    || (g.LastNote != i && clearlyBefore(GetElementPosition(elements[g.LastNote]), p)))
+                    continue;
+                g.Members.push_back(j);
+                if (closes(state))
+                    g.LastNote = j;
+            }
+            expected.push_back(g);
+        }
+
+        const std::vector<TBeamGroup> groups = BuildBeamGroups(bar);
+        ASSERT_EQ(groups.size(), expected.size()) << "round " << round;
+        for (size_t k = 0; k < groups.size(); ++k) {
+            EXPECT_EQ(groups[k].FirstNote, expected[k].FirstNote) << "round " << round;
+            EXPECT_EQ(groups[k].LastNote, expected[k].LastNote) << "round " << round;
+            ASSERT_EQ(groups[k].Members, expected[k].Members) << "round " << round << ", group " << k;
+        }
     }
 }
 
