@@ -31,11 +31,15 @@ void PutFloat(TParameterSet& p, int offset, float value)
     std::memcpy(p.Stored.data() + offset, &value, sizeof value);
 }
 
-// Heights in staff steps (the bottom line 16, the top line 24) of the text's
-// baseline: lyrics low enough that their capitals clear the heads of notes
-// down to the second ledger line below the staff, chord symbols as lead
-// sheets have them, above stems and the notes just over the staff.
-constexpr float LyricHeight = 6;
+// Heights in staff steps (the bottom line 16, the top line 24) of the
+// baseline of text and signs. Under the staff they stack: dynamics and
+// hairpins just clear of middle C and its ledger line, the first verse
+// below them, clear of notes down to the third ledger line; figured bass
+// keeps its row under the staff (a bass staff carries no words). Chord
+// symbols stand as lead sheets have them, above stems and the notes just
+// over the staff.
+constexpr float DynamicsHeight = 8.5F;
+constexpr float LyricHeight = 3;
 constexpr float ChordSymbolHeight = 30;
 constexpr uint8_t VoltaHeight = 10;
 
@@ -206,8 +210,8 @@ TParameterSet DefaultParameterSet()
     WriteTextBlockRec(blockStream, block);
     PutBytes(p, 1726, blockStream);
 
-    // Lyrics: the first verse clear below the staff, halfway to a staff at
-    // the usual distance, each further verse a line of 10-point text lower.
+    // Lyrics: the first verse below the dynamics under the staff, each
+    // further verse a line of 10-point text lower.
     // The word defaults and the lyrics base height (the height slot of
     // kind 102) hold the same height. Chord symbols stand above the staff.
     PutFloat(p, 18 * (KindWord - 70) + 14, LyricHeight);
@@ -232,7 +236,7 @@ TParameterSet DefaultParameterSet()
         PutFloat(p, 18 * (kind - 70) + 14, 28);
     PutFloat(p, 18 * (KindTempo - 70) + 14, 30);
     for (int kind : { KindDynamics, KindHairpinStart, KindHairpinEnd })
-        PutFloat(p, 18 * (kind - 70) + 14, 10);
+        PutFloat(p, 18 * (kind - 70) + 14, DynamicsHeight);
     // Slurs two steps off the note heads, bowed by 50 (word A, bytes 7-8)
     // and -50 (word B, bytes 9-10: sign in bit 6 of the high byte).
     for (int kind : { KindSlurStart, KindSlurEnd }) {
