@@ -32,14 +32,15 @@ void PutFloat(TParameterSet& p, int offset, float value)
 }
 
 // Heights in staff steps (the bottom line 16, the top line 24) of the
-// baseline of text and signs. Under the staff they stack: dynamics and
-// hairpins just clear of middle C and its ledger line, the first verse
-// below them, clear of notes down to the third ledger line; figured bass
-// keeps its row under the staff (a bass staff carries no words). Chord
-// symbols stand as lead sheets have them, above stems and the notes just
-// over the staff.
+// baseline of text and signs: dynamics and hairpins just clear of middle C
+// and its ledger line; lyrics low enough that their capitals clear the
+// heads of notes down to the second ledger line below the staff, and no
+// lower, so that a song's systems stay as close as printed ones (an
+// imported verse is lowered below the dynamics of its notes); figured
+// bass keeps its row right under the staff. Chord symbols stand as lead
+// sheets have them, above stems and the notes just over the staff.
 constexpr float DynamicsHeight = 8.5F;
-constexpr float LyricHeight = 3;
+constexpr float LyricHeight = 6;
 constexpr float ChordSymbolHeight = 30;
 constexpr uint8_t VoltaHeight = 10;
 
@@ -210,8 +211,8 @@ TParameterSet DefaultParameterSet()
     WriteTextBlockRec(blockStream, block);
     PutBytes(p, 1726, blockStream);
 
-    // Lyrics: the first verse below the dynamics under the staff, each
-    // further verse a line of 10-point text lower.
+    // Lyrics: the first verse clear below the staff, halfway to a staff at
+    // the usual distance, each further verse a line of 10-point text lower.
     // The word defaults and the lyrics base height (the height slot of
     // kind 102) hold the same height. Chord symbols stand above the staff.
     PutFloat(p, 18 * (KindWord - 70) + 14, LyricHeight);

@@ -214,11 +214,8 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         const char* Name;
         std::vector<int> Systems;
     } songs[] = {
-        // Under the title block, four to six bars a system. The verse line
-        // stands below the room dynamics take under the voice's staff, so
-        // the systems of the song are a little taller than the notes alone
-        // would need.
-        { "Dichterliebe01.musicxml", { 2, 2, 2, 1 } },
+        // Under the title block, four to six bars a system.
+        { "Dichterliebe01.musicxml", { 2, 3, 2 } },
         { "BeetAnGeSample.musicxml", { 2, 2 } },
         { "Telemann.musicxml", { 2, 2, 2 } },
         { "Chant.musicxml", { 1 } },
