@@ -31,10 +31,15 @@ void PutFloat(TParameterSet& p, int offset, float value)
     std::memcpy(p.Stored.data() + offset, &value, sizeof value);
 }
 
-// Heights in staff steps (the bottom line 16, the top line 24) of the text's
-// baseline: lyrics low enough that their capitals clear the heads of notes
-// down to the second ledger line below the staff, chord symbols as lead
+// Heights in staff steps (the bottom line 16, the top line 24) of the
+// baseline of text and signs: dynamics and hairpins just clear of middle C
+// and its ledger line; lyrics low enough that their capitals clear the
+// heads of notes down to the second ledger line below the staff, and no
+// lower, so that a song's systems stay as close as printed ones (an
+// imported verse is lowered below the dynamics of its notes); figured
+// bass keeps its row right under the staff. Chord symbols stand as lead
 // sheets have them, above stems and the notes just over the staff.
+constexpr float DynamicsHeight = 8.5F;
 constexpr float LyricHeight = 6;
 constexpr float ChordSymbolHeight = 30;
 constexpr uint8_t VoltaHeight = 10;
@@ -232,7 +237,7 @@ TParameterSet DefaultParameterSet()
         PutFloat(p, 18 * (kind - 70) + 14, 28);
     PutFloat(p, 18 * (KindTempo - 70) + 14, 30);
     for (int kind : { KindDynamics, KindHairpinStart, KindHairpinEnd })
-        PutFloat(p, 18 * (kind - 70) + 14, 10);
+        PutFloat(p, 18 * (kind - 70) + 14, DynamicsHeight);
     // Slurs two steps off the note heads, bowed by 50 (word A, bytes 7-8)
     // and -50 (word B, bytes 9-10: sign in bit 6 of the high byte).
     for (int kind : { KindSlurStart, KindSlurEnd }) {

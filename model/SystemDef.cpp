@@ -154,6 +154,11 @@ constexpr int VerseClearanceSteps = 13;
 constexpr double SyllableAscentSteps = 4;
 constexpr double SyllableDescentSteps = 1;
 constexpr double SyllableGapSteps = 1;
+// The letters of a dynamic above and below its baseline (the f's tail),
+// and half the opening of a hairpin, in steps.
+constexpr double DynamicsAscentSteps = 4;
+constexpr double DynamicsDescentSteps = 1.5;
+constexpr double HairpinHalfSteps = 1.5;
 // Notes this close in time to a syllable (a sixteenth) stand under it.
 constexpr double UnderSyllable = 8;
 
@@ -170,9 +175,9 @@ bool HoldsVerses(const TBar& bar)
     return std::any_of(bar.Elements.begin(), bar.Elements.end(), [](const auto& e) { return IsVerseSyllable(e.get()); });
 }
 
-// The lowest and highest ink of a staff's notes, rests and articulation in
-// steps (16 the bottom line, 24 the top line): heads, stems with their
-// beams, rests of the lower layers. Elements drawn on a neighbouring staff
+// The lowest and highest ink of a staff's notes, rests, articulation and
+// dynamics in steps (16 the bottom line, 24 the top line): heads, stems
+// with their beams, rests of the lower layers, dynamics and hairpins. Elements drawn on a neighbouring staff
 // are left out. Only the bars under syllables count: those whose bar of
 // `sung` (the same voice or the staff above) holds verses.
 struct TInkRange {
@@ -213,6 +218,14 @@ TInkRange StaffInk(const TVoice& voice, const TVoice& sung, int firstBar = 0, in
                 const double at = GetSymbolVerticalPosition(e, -1) - GetSymbolExtent(e);
                 r.Lowest = std::min(r.Lowest, at - 1);
                 r.Highest = std::max(r.Highest, at + 1);
+            } else if (kind == KindDynamics) {
+                const double at = GetSymbolVerticalPosition(e, -1);
+                r.Lowest = std::min(r.Lowest, at - DynamicsDescentSteps);
+                r.Highest = std::max(r.Highest, at + DynamicsAscentSteps);
+            } else if (kind == KindHairpinStart || kind == KindHairpinEnd) {
+                const double at = GetSymbolVerticalPosition(e, -1);
+                r.Lowest = std::min(r.Lowest, at - HairpinHalfSteps);
+                r.Highest = std::max(r.Highest, at + HairpinHalfSteps);
             }
         }
     }
@@ -297,7 +310,7 @@ void MakeRoomForVerses(TSystemDef& sheet)
 }
 
 // Every verse of the voice moves down as one, until its syllables clear the
-// lowest head, stem, beam, rest and mark of the bars that carry them.
+// lowest head, stem, beam, rest, mark and dynamic of the bars that carry them.
 void KeepVersesClearOfNotes(TVoice& voice)
 {
     double top = -1e9;

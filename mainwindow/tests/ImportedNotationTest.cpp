@@ -2,7 +2,8 @@
 // what the drawing records (glyph codes, texts, lines) rather than on
 // pixels: metre changes and their signs, second voices as layers with their
 // own stems, articulation, tuplet numbers, lyric hyphens, extenders and
-// verses, whole-bar rests and slur support points.
+// verses, whole-bar rests and slur support points; texts typed at imported
+// notes with the program's defaults.
 #include "../../model/tests/ModelTestSupport.h"
 #include "PageDrawing.h"
 #include "QtTestApp.h"
@@ -936,6 +937,153 @@ TEST_F(ImportedNotationTest, SlursShowNoSupportPointsUnlessWorkedOn)
     const QStringList lines = ConceptLine();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("path") || l.startsWith("polygon"); }));
     EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("ellipse"); }));
+}
+
+// Where the drawing of one element of bar 0 of the first staff puts ink on
+// the recording device at 1:1 (a step is 20 units): glyphs and texts by
+// their font's ink, lines and polygons by their points.
+std::vector<QRectF> ElementInk(TScoreViewContext& view, TScoreElement* e)
+{
+    TBar* bar = GetBar(0, 0);
+    TRecordingDevice device(8000, 8000);
+    TCanvas canvas(device);
+    TDrawContext c;
+    InitDrawContext(c, &canvas, 1, 1);
+    BeginScoreDraw(c, 1, 1);
+    DrawElementColoured(view, c, 2000, 0, false, 0, bar->Elements.IndexOf(e), bar);
+    EndScoreDraw(c);
+    std::vector<QRectF> boxes;
+    static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
+    for (const QString& line : device.Lines()) {
+        if (line.startsWith(QStringLiteral("line ")) || line.startsWith(QStringLiteral("polyline "))) {
+            QPolygonF polygon;
+            for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                polygon << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
+            }
+            boxes.push_back(polygon.boundingRect());
+        }
+    }
+    for (const TInk& ink : Inks(device.Lines()))
+        boxes.push_back(ink.Box);
+    return boxes;
+}
+
+bool InkMeets(const std::vector<QRectF>& a, const std::vector<QRectF>& b)
+{
+    for (const QRectF& p : a)
+        for (const QRectF& q : b)
+            if (p.adjusted(0, 0, 1, 1).intersects(q.adjusted(0, 0, 1, 1)))
+                return true;
+    return false;
+}
+
+// A chord symbol, figured bass 6 over 4, a syllable and "mf" typed at the
+// first note of a one-staff work with the program's own defaults stand
+// clear of the note: the chord symbol above the staff and the figures,
+// "mf" and the verse under it. Dynamics and figures clear notes down to
+// middle C, the verse notes down to the second ledger line; the figures
+// stay clear of the chord symbol.
+TEST_F(ImportedNotationTest, TextsTypedAtANoteWithTheDefaultsStandClearOfOneAnother)
+{
+    struct TCase {
+        const char* Step;
+        int Octave;
+        bool FromMiddleC;
+    };
+    // Middle C with its ledger line, A below it on two ledger lines, a note
+    // in the staff and a high A whose stem points down.
+    const TCase cases[] = {
+        { "C", 4, true }, { "A", 3, false }, { "G", 4, true }, { "A", 5, true },
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(std::string(k.Step) + std::to_string(k.Octave));
+        ASSERT_TRUE(Open(Score({ Note(k.Step, k.Octave, 2, "quarter") + Note("E", 4, 2, "quarter")
+            + Note("C", 5, 2, "quarter") + Note("E", 5, 2, "quarter") })));
+        TBar* bar = GetBar(0, 0);
+        TScoreElement* note = bar->Elements[0];
+        ASSERT_TRUE(IsNoteKind(GetElementKind(note)));
+        // What the text keys and the symbol keys enter at the note.
+        const auto enter = [&](TScoreElement* at, int code) {
+            int p = bar->Elements.IndexOf(at);
+            int q = 0;
+            EXPECT_TRUE(EditingHooks().EnterSymbol(bar, code, p, -1, q));
+            return bar->Elements[p];
+        };
+        TScoreElement* chord = enter(note, 262);
+        TChordSymbolFields chordFields {};
+        UnpackChordSymbol(chord, chordFields);
+        chordFields[0] = 0;
+        chordFields[1] = 6; // G
+        PackChordSymbol(chord, chordFields);
+        TScoreElement* figures = enter(note, 265);
+        TFiguredBassFields figureFields {};
+        figureFields[1] = 6;
+        figureFields[6] = 4;
+        PackFiguredBass(figures, figureFields);
+        TScoreElement* syllable = enter(note, 244);
+        bar->TextLines[GetElementByte(syllable, 7)] = "Hal";
+        TScoreElement* dynamic = enter(note, 213);
+        EXPECT_EQ(enter(dynamic, 206), dynamic);
+
+        Cursor = TCursorState {};
+        ConceptLine();
+        const auto ink = [&](TScoreElement* e) {
+            std::vector<QRectF> boxes = ElementInk(view, e);
+            EXPECT_FALSE(boxes.empty());
+            return boxes;
+        };
+        const std::vector<QRectF> heads = ink(note), words = ink(syllable), mf = ink(dynamic), figured = ink(figures),
+                                  symbol = ink(chord);
+        const struct {
+            const char* Name;
+            const std::vector<QRectF>& A;
+            const std::vector<QRectF>& B;
+            bool Checked;
+        } pairs[] = {
+            { "syllable and note", words, heads, true },
+            { "chord symbol and note", symbol, heads, true },
+            { "figures and chord symbol", figured, symbol, true },
+            { "mf and note", mf, heads, k.FromMiddleC },
+            { "figures and note", figured, heads, k.FromMiddleC },
+        };
+        for (const auto& pair : pairs)
+            if (pair.Checked)
+                EXPECT_FALSE(InkMeets(pair.A, pair.B)) << pair.Name;
+    }
+}
+
+// An imported verse under notes that carry "mf" below the staff stands below
+// the "mf", in the concept line and on the page, whether the file gives the
+// dynamic a height of its own or not.
+TEST_F(ImportedNotationTest, AnImportedVerseStandsBelowTheDynamicsOfItsNotes)
+{
+    const std::string lyric = "<lyric number=\"1\"><syllabic>single</syllabic><text>Hal</text></lyric>";
+    for (const char* height : { "", " default-y=\"-75\"", " default-y=\"-100\"" }) {
+        SCOPED_TRACE(height);
+        const std::string mf = std::string("<direction placement=\"below\"><direction-type><dynamics") + height
+            + "><mf/></dynamics></direction-type></direction>";
+        ASSERT_TRUE(Open(Score({ mf + Note("C", 4, 2, "quarter", lyric) + Note("E", 4, 2, "quarter", lyric)
+            + Note("G", 4, 2, "quarter", lyric) + Note("C", 5, 2, "quarter", lyric) })));
+        TBar* bar = GetBar(0, 0);
+        const auto dynamics = ElementsOfKind(bar, KindDynamics);
+        const auto words = ElementsOfKind(bar, KindWord);
+        ASSERT_EQ(dynamics.size(), 1u);
+        ASSERT_EQ(words.size(), 4u);
+        Cursor = TCursorState {};
+        ConceptLine();
+        const std::vector<QRectF> mfInk = ElementInk(view, dynamics[0]);
+        ASSERT_FALSE(mfInk.empty());
+        for (TScoreElement* w : words)
+            EXPECT_FALSE(InkMeets(mfInk, ElementInk(view, w)));
+        const std::vector<TInk> page = Inks(FirstPage());
+        const auto pageMf = InksOf(page, QStringLiteral("#70"));
+        const auto pageWords = InksOf(page, QStringLiteral("Hal"));
+        ASSERT_EQ(pageMf.size(), 1u);
+        ASSERT_EQ(pageWords.size(), 4u);
+        for (const TInk& w : pageWords)
+            EXPECT_FALSE(pageMf[0].Box.intersects(w.Box)) << w.Box.top() << " " << pageMf[0].Box.bottom();
+    }
 }
 
 } // namespace
