@@ -865,7 +865,7 @@ uint8_t TMusicXmlMarks::WordFont(bool italic)
     if (!italic || entry.Font.Italic)
         return entry.Id;
     TFontRec font = entry.Font;
-    font.Italic = 1;
+    font.Italic = FontStyleOn;
     return FindFontInWork(WorkHeader(), font, 5, 6);
 }
 

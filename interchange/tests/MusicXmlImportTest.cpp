@@ -670,10 +670,13 @@ TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
             const std::string ext = entry.path().extension().string();
             if (ext != ".xml" && ext != ".musicxml")
                 continue;
-            if (Open(entry.path()))
+            if (Open(entry.path())) {
                 ++opened;
-            else
+                for (const int style : test::FontStyleValues(CurrentWork()))
+                    EXPECT_TRUE(style == 0 || style == FontStyleOn) << entry.path() << ": " << style;
+            } else {
                 refused.push_back(entry.path().filename().string());
+            }
         }
     EXPECT_GT(opened, 200);
     EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);

@@ -201,7 +201,7 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
                 EXPECT_LT(Height(words[1]), 16);
                 EXPECT_EQ(GetElementByte(words[1], 9), 0);
                 const TWorkHeader& h = WorkHeader();
-                EXPECT_TRUE(h.FontTable.at(FindFontEntryById(h, GetElementByte(words[1], 8))).Font.Italic);
+                EXPECT_EQ(h.FontTable.at(FindFontEntryById(h, GetElementByte(words[1], 8))).Font.Italic, FontStyleOn);
                 EXPECT_FALSE(h.FontTable.at(FindFontEntryById(h, GetElementByte(words[0], 8))).Font.Italic);
                 // The text carries the tempo the file plays it in.
                 EXPECT_EQ(Bar(0)->Header.Tempo, 132);
@@ -338,6 +338,9 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
         EXPECT_EQ(Notes(0).size(), 4u + (std::string(c.Name) == "one arpeggio for the chord" ? 2u : 0u));
         c.Check();
         EXPECT_TRUE(ImportLosses().Empty()) << ImportLosses().Text();
+        // Every font the import adds is stored as the format stores styles.
+        for (const int style : test::FontStyleValues(CurrentWork()))
+            EXPECT_TRUE(style == 0 || style == FontStyleOn) << style;
     }
 }
 
