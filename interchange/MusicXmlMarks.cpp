@@ -144,7 +144,7 @@ int TempoNoteCode(const char* unit)
 {
     static const char* const names[] = { "whole", "half", "quarter", "eighth", "16th" };
     for (int i = 0; i < 5; ++i)
-        if (std::strcmp(unit, names[i]) == 0)
+        if (IsValue(unit, names[i]))
             return i;
     return -1;
 }
@@ -160,9 +160,9 @@ int AccidentalOfMark(const char* text)
 {
     static const char* const names[] = { "double-sharp", "sharp", "natural", "flat", "flat-flat" };
     for (int i = 0; i < 5; ++i)
-        if (std::strcmp(text, names[i]) == 0)
+        if (IsValue(text, names[i]))
             return i + 1;
-    if (std::strcmp(text, "sharp-sharp") == 0)
+    if (IsValue(text, "sharp-sharp"))
         return 1;
     return 0;
 }
@@ -170,9 +170,8 @@ int AccidentalOfMark(const char* text)
 // Tone letters of chord symbols: A 0, B (H) 1, C 2 ... G 6.
 int ChordLetter(const char* step)
 {
-    static const char letters[] = "ABCDEFG";
-    const char* at = step[0] && !step[1] ? std::strchr(letters, step[0]) : nullptr;
-    return at ? static_cast<int>(at - letters) : -1;
+    const int letter = StepLetter(step);
+    return letter < 0 ? -1 : (letter + 2) % 7;
 }
 
 // Fields of chord symbols.
@@ -332,6 +331,25 @@ double Distance(TBar* from, double fromPosition, TBar* to, double toPosition)
 }
 
 } // namespace
+
+bool IsValue(const char* value, const char* name)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; lower(*value) == lower(*name); ++value, ++name)
+        if (!*value)
+            return true;
+    return false;
+}
+
+int StepLetter(const char* text)
+{
+    static const char letters[] = "CDEFGAB";
+    if (!text || !text[0] || text[1])
+        return -1;
+    const char upper = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
+    const char* at = std::strchr(letters, upper);
+    return at ? static_cast<int>(at - letters) : -1;
+}
 
 std::string ImportedText(const char* utf8, size_t maxLength)
 {
@@ -496,11 +514,11 @@ void TMusicXmlMarks::ReadDirection(const pugi::xml_node& node, int staff, double
                 }
             } else if (Is(c, "wedge")) {
                 const char* t = c.attribute("type").value();
-                const bool start = std::strcmp(t, "crescendo") == 0 || std::strcmp(t, "diminuendo") == 0;
-                if (!start && std::strcmp(t, "stop") != 0)
+                const bool start = IsValue(t, "crescendo") || IsValue(t, "diminuendo");
+                if (!start && !IsValue(t, "stop"))
                     continue;
                 TMark& m = add(start ? TMark::EType::WedgeStart : TMark::EType::WedgeStop);
-                m.Crescendo = std::strcmp(t, "crescendo") == 0;
+                m.Crescendo = IsValue(t, "crescendo");
                 m.Number = c.attribute("number").as_int(1);
                 if (m.Placement == 0)
                     m.Placement = -1;
@@ -532,14 +550,19 @@ void TMusicXmlMarks::ReadDirection(const pugi::xml_node& node, int staff, double
                 const char* t = c.attribute("type").value();
                 const int number = c.attribute("number").as_int(1);
                 const int size = c.attribute("size").as_int(8);
-                if (std::strcmp(t, "up") == 0 || std::strcmp(t, "down") == 0) {
+                if (IsValue(t, "up") || IsValue(t, "down")) {
                     const int octaves = size == 8 ? 1 : size == 15 ? 2 : 0;
+                    TOctave o { staff, number, (IsValue(t, "down") ? 7 : -7) * octaves, Time(at),
+                        std::numeric_limits<double>::infinity() };
                     if (octaves == 0) {
-                        ImportLosses().Add(TImportLoss::OctaveShiftSize);
+                        // The line is left out, its end with it; the work
+                        // draws lines of one and two octaves.
+                        const bool wider = size > 15 && (size - 1) % 7 == 0;
+                        ImportLosses().Add(wider ? TImportLoss::OctaveShiftSize : TImportLoss::OctaveShiftUnknownSize);
+                        o.Dropped = true;
+                        m_octaves.push_back(o);
                         continue;
                     }
-                    TOctave o { staff, number, (std::strcmp(t, "down") == 0 ? 7 : -7) * octaves, Time(at),
-                        std::numeric_limits<double>::infinity() };
                     const bool nested = std::any_of(m_octaves.begin(), m_octaves.end(), [&](const TOctave& x) {
                         return x.Staff == staff && !x.Dropped && x.To == std::numeric_limits<double>::infinity();
                     });
@@ -553,7 +576,7 @@ void TMusicXmlMarks::ReadDirection(const pugi::xml_node& node, int staff, double
                     m_octaves.push_back(o);
                     TMark& m = add(TMark::EType::OctaveStart);
                     m.Octave = m_octaves.size() - 1;
-                } else if (std::strcmp(t, "stop") == 0) {
+                } else if (IsValue(t, "stop")) {
                     // The line of its number in its staff, else in any staff.
                     const auto openIn = [&](bool anyStaff) {
                         return std::find_if(m_octaves.begin(), m_octaves.end(), [&](const TOctave& x) {

@@ -36,6 +36,14 @@ constexpr double MusicXmlLastNotePosition = EndOfBarPosition - 1;
 // characters the code page lacks and cut text are counted as losses.
 std::string ImportedText(const char* utf8, size_t maxLength);
 
+// Whether a value the file writes for one of the standard's names (a clef
+// sign, a note type, an accidental, a wedge or octave-shift type) is that
+// name: files from some programs spell them in other cases.
+bool IsValue(const char* value, const char* name);
+// The step letter C, D, E, F, G, A, B in either case as 0 to 6; -1 for any
+// other text.
+int StepLetter(const char* text);
+
 class TMusicXmlMarks {
 public:
     explicit TMusicXmlMarks(TParameterSet& params);

@@ -409,6 +409,19 @@ TEST_F(MusicXmlMarksTest, FaultsAreCountedAndTheRestIsImported)
                 ASSERT_EQ(OfKind(1, KindLineEnd).size(), 1u);
                 EXPECT_EQ(OfKind(1, KindLineEnd)[0]->PartnerId, Notes(1)[3]->Id);
             } },
+        // A line of a size the work does not draw is left out with its end,
+        // for the reason it has.
+        { "an octave line of size 1", Direction("<octave-shift type=\"up\" size=\"1\"/>") + Quarter("C") + Quarter("D")
+                + Direction("<octave-shift type=\"stop\" size=\"1\"/>") + Quarter("E") + Quarter("F"),
+            TImportLoss::OctaveShiftUnknownSize, 1,
+            [] {
+                EXPECT_EQ(GetPitchStep(Notes(0)[0]), 14);
+                EXPECT_TRUE(OfKind(0, KindLineStart).empty());
+                EXPECT_TRUE(OfKind(0, KindLineEnd).empty());
+            } },
+        { "an octave line of three octaves", Direction("<octave-shift type=\"down\" size=\"22\"/>") + Quarter("C")
+                + Quarter("D") + Direction("<octave-shift type=\"stop\" size=\"22\"/>") + Quarter("E") + Quarter("F"),
+            TImportLoss::OctaveShiftSize, 1, [] { EXPECT_EQ(GetPitchStep(Notes(0)[0]), 14); } },
         { "an octave shift stopped twice", Direction("<octave-shift type=\"stop\"/>") + FourQuarters(),
             TImportLoss::OctaveShiftEndWithoutStart, 1, [] { EXPECT_TRUE(OfKind(0, KindLineEnd).empty()); } },
         { "tempo 0", Direction("<words>Presto</words>", "", "<sound tempo=\"0\"/>") + FourQuarters(),
