@@ -32,8 +32,10 @@ constexpr int MusicXmlMaxElementsPerBar = 60000;
 constexpr size_t MusicXmlMaxTextLines = 255;
 constexpr double MusicXmlLastNotePosition = EndOfBarPosition - 1;
 
-// Text of the file in the model's code page, at most maxLength bytes;
-// characters the code page lacks and cut text are counted as losses.
+// Text of the file in the model's code page, at most maxLength bytes:
+// characters the code page lacks take their plain equivalent where they have
+// one (a flat sign "b", a thin space a space); the others, and cut text, are
+// counted as losses.
 std::string ImportedText(const char* utf8, size_t maxLength);
 
 // Whether a value the file writes for one of the standard's names (a clef
