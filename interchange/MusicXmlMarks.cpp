@@ -76,8 +76,9 @@ constexpr int DirectiveNewTempo = 3;
 constexpr int DirectiveVolumeRamp = 4;
 constexpr int DirectiveNewVolume = 5;
 constexpr int DirectiveArpeggio = 7;
-// A hairpin moves the volume by about one dynamic step.
+// A hairpin moves the volume by about one dynamic step, or to a level.
 constexpr int HairpinVolumeStep = 20;
+constexpr uint8_t HairpinToLevel = 2;
 // An arpeggio spreads its notes over this part of the chord, in percent.
 constexpr int ArpeggioSpread = 20;
 
@@ -1528,8 +1529,58 @@ void TMusicXmlMarks::EndPart()
     m_staves = nullptr;
 }
 
+// A hairpin ends at the level of the dynamic that follows it before the
+// next hairpin, unless that dynamic lies the other way; otherwise it moves
+// the level by a fixed step, never beyond the levels of pp and ff, so that
+// hairpins in a row do not sink or climb without end. The levels are
+// followed through each voice in time order, from the voice's volume on.
+void TMusicXmlMarks::SettleHairpinLevels()
+{
+    std::map<TVoice*, std::vector<TPendingDirective*>> byVoice;
+    for (TPendingDirective& d : m_directives)
+        if (d.Voice && (d.Kind == DirectiveNewVolume || d.Kind == DirectiveVolumeRamp))
+            byVoice[d.Voice].push_back(&d);
+    const auto before = [](const TPendingDirective* a, const TPendingDirective* b) {
+        if (a->Bar != b->Bar)
+            return a->Bar < b->Bar;
+        if (std::fabs(a->Position - b->Position) >= Near)
+            return a->Position < b->Position;
+        // A dynamic at the hairpin's start is where the hairpin starts from.
+        return a->Kind == DirectiveNewVolume && b->Kind == DirectiveVolumeRamp;
+    };
+    const int softest = DynamicsVolume("pp");
+    const int loudest = DynamicsVolume("ff");
+    for (auto& [voice, list] : byVoice) {
+        std::stable_sort(list.begin(), list.end(), before);
+        int level = std::min<int>(voice->Header.Volume, 127);
+        for (size_t k = 0; k < list.size(); ++k) {
+            TPendingDirective& d = *list[k];
+            if (d.Kind == DirectiveNewVolume) {
+                level = d.Params[0];
+                continue;
+            }
+            const bool louder = d.Params[1] == 0;
+            int target = -1;
+            for (size_t n = k + 1; n < list.size() && list[n]->Kind == DirectiveNewVolume; ++n) {
+                if (!before(&d, list[n]))
+                    continue;
+                const int next = list[n]->Params[0];
+                if (louder ? next >= level : next <= level)
+                    target = next;
+                break;
+            }
+            if (target < 0)
+                target = louder ? std::min(level + HairpinVolumeStep, std::max(level, loudest))
+                                : std::max(level - HairpinVolumeStep, std::min(level, softest));
+            d.Params = { d.Params[0], HairpinToLevel, 0, 0, static_cast<uint8_t>(target) };
+            level = target;
+        }
+    }
+}
+
 void TMusicXmlMarks::EndDocument(const std::vector<TVoice*>& voices)
 {
+    SettleHairpinLevels();
     for (const TPendingDirective& d : m_directives)
         AddImportDirective(d.Symbol, d.Voice, d.Bar, d.Position, d.Kind, d.Params);
     m_directives.clear();

@@ -128,6 +128,7 @@ private:
     void AddDirective(TScoreElement* symbol, TBar* bar, double position, int kind, std::array<uint8_t, 5> params);
     void AddTempo(double bpm, TScoreElement* symbol, TBar* bar, double position);
     int FreeSpan(int staff, int kind);
+    void SettleHairpinLevels();
     void ReleaseSpan(int staff, int kind, int span);
     void ReadOrnaments(const pugi::xml_node& node, TScoreElement* note);
     void ReadTechnical(const pugi::xml_node& node, TScoreElement* note);

@@ -16,6 +16,7 @@
 #include "MusicXmlImport.h"
 #include "PlaybackBuild.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace mvd {
@@ -150,13 +151,15 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
                 EXPECT_EQ(GetElementByte(starts[0], 7), 0);
                 EXPECT_GT(GetElementByte(ends[0], 7), 0);
                 EXPECT_EQ(Height(starts[0]), Height(ends[0]));
-                // Louder over the two quarters it spans.
+                // Over the two quarters it spans, to the level a step up:
+                // the voice starts at its loudest, which it keeps.
                 ASSERT_EQ(Bar(0)->Directives.size(), 1u);
                 const TPlaybackDirective& ramp = Bar(0)->Directives[0];
                 EXPECT_EQ(ramp.Kind, 4);
                 EXPECT_EQ(ramp.ElementId, starts[0]->Id);
                 EXPECT_EQ(ramp.Params[0], 2);
-                EXPECT_EQ(ramp.Params[1], 0);
+                EXPECT_EQ(ramp.Params[1], 2);
+                EXPECT_EQ(ramp.Params[4], 127);
             } },
         { "diminuendo over the barline", Quarter("C") + Quarter("D") + Direction("<wedge type=\"diminuendo\"/>")
                 + Quarter("E") + Quarter("F"),
@@ -167,7 +170,8 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
                 EXPECT_EQ(GetElementByte(OfKind(1, KindHairpinEnd)[0], 7), 0);
                 ASSERT_EQ(Bar(0)->Directives.size(), 1u);
                 EXPECT_EQ(Bar(0)->Directives[0].Params[0], 3);
-                EXPECT_EQ(Bar(0)->Directives[0].Params[1], 1);
+                EXPECT_EQ(Bar(0)->Directives[0].Params[1], 2);
+                EXPECT_EQ(Bar(0)->Directives[0].Params[4], 127 - 20);
             },
             Quarter("C") + Direction("<wedge type=\"stop\"/>") + Quarter("D") + Quarter("E") + Quarter("F") },
         { "metronome mark and the work's tempo", Direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/>"
@@ -508,6 +512,42 @@ TEST_F(MusicXmlMarksTest, PlaybackHearsDynamicsTempoAndOctaveLines)
     EXPECT_EQ(tempi.front(), std::make_pair(0, 120));
     EXPECT_EQ(tempi.back().second, 60);
     EXPECT_NEAR(tempi.back().first, 4000, 2); // where the second bar starts
+}
+
+// A hairpin followed by a dynamic arrives at that dynamic's level; one
+// without moves a step, and hairpins in a row neither sink below pp nor
+// climb above ff.
+TEST_F(MusicXmlMarksTest, HairpinsEndAtTheNextDynamicOrStayWithinPpAndFf)
+{
+    const auto hairpin = [](const std::string& type) {
+        return Direction("<wedge type=\"" + type + "\"/>") + Quarter("C") + Quarter("D") + Direction("<wedge type=\"stop\"/>")
+            + Quarter("E");
+    };
+    ASSERT_TRUE(Import(Score({
+        Direction("<dynamics><p/></dynamics>") + hairpin("diminuendo") + Quarter("F"),
+        hairpin("diminuendo") + Quarter("F"),
+        hairpin("crescendo") + Direction("<dynamics><f/></dynamics>") + Quarter("F"),
+        hairpin("crescendo") + Quarter("F"),
+        hairpin("crescendo") + Quarter("F"),
+    })));
+    VoiceList()[0]->Header.PlaybackState = 1;
+    TMidiSystem system;
+    ASSERT_TRUE(BuildPlaybackMidiData(system, MidiExportRequest()));
+    std::vector<int> velocities;
+    const TMidiTrackStream* track = system.MidiData2.GetTrack(1);
+    for (int i = 0; i < track->Count(); ++i)
+        if (track->GetEvent(i)->IsNoteOn())
+            velocities.push_back(track->GetEvent(i)->Data2);
+    ASSERT_EQ(velocities.size(), 20u);
+    const int pp = 33, p = 49, f = 96, ff = 112;
+    EXPECT_EQ(velocities[0], p);
+    EXPECT_EQ(velocities[3], pp);   // a step down from p reaches pp
+    EXPECT_EQ(velocities[7], pp);   // and the next diminuendo stays there
+    EXPECT_EQ(velocities[10], f);   // the crescendo ends at the f after it
+    EXPECT_EQ(velocities[15], ff);  // a step up from f reaches ff
+    EXPECT_EQ(velocities[19], ff);  // and the next crescendo stays there
+    EXPECT_EQ(*std::min_element(velocities.begin(), velocities.end()), pp);
+    EXPECT_EQ(*std::max_element(velocities.begin(), velocities.end()), ff);
 }
 
 } // namespace
