@@ -158,7 +158,11 @@ public:
             const int status = ReadStatus(t, running, d1);
             switch (status >> 4) {
             case 0x8: case 0xA: case 0xB: case 0xE: t.U8(); break;
-            case 0xC: case 0xD: break;
+            case 0xC:
+                if ((status & 15) != MidiPercussionChannel && m_info.Programs[i] < 0)
+                    m_info.Programs[i] = static_cast<int16_t>(d1);
+                break;
+            case 0xD: break;
             case 0x9: {
                 int32_t& low = m_info.LowestNote[i][status & 15];
                 low = std::min<int32_t>(low, d1);
@@ -1003,6 +1007,7 @@ void Tmidifileinfostruk::ClearTracks()
 {
     for (auto& row : LowestNote)
         row.fill(MidiNoLowestNote);
+    Programs.fill(-1);
 }
 
 void Tmidifileinfostruk::Clear()

@@ -121,6 +121,7 @@ TEST(MidiFileExaminationTest, HeaderTracksNamesMetreKeyAndLowestNotes)
     TSmfBytes header = { 'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 3, 0, 96, 0xAA, 0xBB };
     const TSmfBytes zero = Concat(header,
         Chunk("MTrk", TSmfTrack().Metre(0, 6, 3).Key(0, -2).Meta(0, 3, "Lied").Meta(0, 4, "Klavier")
+                          .Raw(0, { 0xC9, 5 }).Raw(0, { 0xC0, 40 }).Raw(0, { 0xC3, 41 })
                           .Note(0, 0, 41, 48).Note(0, 3, 40, 48).End().Events));
     TExamined e = Examine(zero);
     ASSERT_TRUE(e.Checked && e.Read) << e.Info.ErrorText;
@@ -136,6 +137,7 @@ TEST(MidiFileExaminationTest, HeaderTracksNamesMetreKeyAndLowestNotes)
     EXPECT_EQ(e.Info.LowestNote[0][3], 40);
     EXPECT_EQ(e.Info.LowestNote[0][1], MidiNoLowestNote);
     EXPECT_EQ(e.Info.Clef[0], 1); // E2 (40) is the lowest key
+    EXPECT_EQ(e.Info.Programs[0], 40); // the first but for the percussion channel's
 
     // F2 (41) keeps the treble clef; an unknown chunk is stepped over and not
     // counted; no key at tick 0 is 10.
@@ -145,6 +147,7 @@ TEST(MidiFileExaminationTest, HeaderTracksNamesMetreKeyAndLowestNotes)
     e = Examine(one);
     ASSERT_TRUE(e.Read) << e.Info.ErrorText;
     EXPECT_EQ(e.Info.Clef[1], 0);
+    EXPECT_EQ(e.Info.Programs[1], -1);
     EXPECT_EQ(e.Info.Key, MidiNoKey);
     EXPECT_EQ(e.Info.MetreDenominator, 0);
     ASSERT_EQ(e.Keys.size(), 1u);
