@@ -258,7 +258,7 @@ constexpr size_t MaxClefSignName = 20;
 int ClefCode(const pugi::xml_node& node)
 {
     std::string sign = "G";
-    int line = 2;
+    int line = 0; // none given: the sign's usual line
     int octave = 0;
     for (pugi::xml_node c : node.children()) {
         if (Named(c, "sign"))
@@ -282,6 +282,9 @@ int ClefCode(const pugi::xml_node& node)
     for (const TRow& r : rows) {
         if (!IsValue(sign.c_str(), r.Sign))
             continue;
+        // The first row of a sign has its usual line.
+        if (!letter && line == 0)
+            line = r.Line;
         letter = true;
         if (line == r.Line)
             return r.Code | octave;

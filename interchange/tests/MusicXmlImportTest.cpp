@@ -933,6 +933,7 @@ TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
         std::string Unknown; // the name the report gives; empty: none
     } cases[] = {
         { "<sign>Percussion</sign>", 12, "" },
+        { "<sign>f</sign>", 1, "" }, // a sign without a line is on its usual one
         { "<sign>PERCUSSION</sign><line>2</line>", 12, "" },
         { "<sign>tab</sign><line>5</line>", 0, "" },
         { "<sign>jianpu</sign>", 0, "jianpu" },
