@@ -668,6 +668,14 @@ protected:
 TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
 {
     MVD_REQUIRE_TESTDATA("musicxml/suite");
+    // The work's fonts, as a new work has them, stay with every open: italic
+    // words add their fonts to them.
+    TFontTableEntry font;
+    font.Font.Name = "Arial";
+    font.Font.Size = -10;
+    CurrentWork().Header.FontTable.assign(13, font);
+    for (size_t i = 0; i < 13; ++i)
+        CurrentWork().Header.FontTable[i].Id = static_cast<uint8_t>(i + 1);
     int opened = 0;
     std::vector<std::string> refused;
     for (const char* folder : { "suite", "samples" })
@@ -684,6 +692,7 @@ TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
             }
         }
     EXPECT_GT(opened, 200);
+    EXPECT_GT(CurrentWork().Header.FontTable.size(), 13u);
     EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
 }
 
