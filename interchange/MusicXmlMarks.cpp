@@ -79,6 +79,9 @@ constexpr int DirectiveArpeggio = 7;
 // A hairpin moves the volume by about one dynamic step, or to a level.
 constexpr int HairpinVolumeStep = 20;
 constexpr uint8_t HairpinToLevel = 2;
+// How far after a hairpin's end a dynamic is the level it leads to (units,
+// a half note).
+constexpr double HairpinReach = 64;
 // An arpeggio spreads its notes over this part of the chord, in percent.
 constexpr int ArpeggioSpread = 20;
 
@@ -1205,9 +1208,14 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
     TBar* startBar = wedge.Start->Place.Bar;
     const double units = Distance(startBar, GetElementPosition(wedge.Start), bar, position);
     const int quarters = std::clamp(static_cast<int>(std::lround(units / 32)), 1, 127);
+    const size_t before = m_directives.size();
     AddDirective(wedge.Start, startBar, GetElementPosition(wedge.Start), DirectiveVolumeRamp,
         { static_cast<uint8_t>(quarters), static_cast<uint8_t>(wedge.Crescendo ? 0 : 1), HairpinVolumeStep,
             HairpinVolumeStep, 0 });
+    if (m_directives.size() > before) {
+        m_directives.back().EndBar = bar->BarIndex;
+        m_directives.back().EndPosition = position;
+    }
 }
 
 // The height of an octave line over (under) the notes of its staff from its
@@ -1529,11 +1537,12 @@ void TMusicXmlMarks::EndPart()
     m_staves = nullptr;
 }
 
-// A hairpin ends at the level of the dynamic that follows it before the
-// next hairpin, unless that dynamic lies the other way; otherwise it moves
-// the level by a fixed step, never beyond the levels of pp and ff, so that
-// hairpins in a row do not sink or climb without end. The levels are
-// followed through each voice in time order, from the voice's volume on.
+// A hairpin ends at the level of the dynamic that follows it (before the
+// next hairpin and at most a half note after the hairpin's end), unless
+// that dynamic lies the other way; otherwise it moves the level by a fixed
+// step, never beyond the levels of pp and ff, so that hairpins in a row do
+// not sink or climb without end. The levels are followed through each voice
+// in time order, from the voice's volume on.
 void TMusicXmlMarks::SettleHairpinLevels()
 {
     std::map<TVoice*, std::vector<TPendingDirective*>> byVoice;
@@ -1564,6 +1573,10 @@ void TMusicXmlMarks::SettleHairpinLevels()
             for (size_t n = k + 1; n < list.size() && list[n]->Kind == DirectiveNewVolume; ++n) {
                 if (!before(&d, list[n]))
                     continue;
+                if (d.EndBar >= 0 && d.EndBar < voice->Bars.Count() && list[n]->Bar < voice->Bars.Count()
+                    && Distance(voice->Bars[d.EndBar], d.EndPosition, voice->Bars[list[n]->Bar], list[n]->Position)
+                        > HairpinReach)
+                    break;
                 const int next = list[n]->Params[0];
                 if (louder ? next >= level : next <= level)
                     target = next;

@@ -105,6 +105,9 @@ private:
         double Position;
         int Kind;
         std::array<uint8_t, 5> Params;
+        // A hairpin's end: its bar (-1 for other directives) and position.
+        int EndBar = -1;
+        double EndPosition = 0;
     };
 
     int OctaveStepsAt(int staff, double position) const;

@@ -515,8 +515,8 @@ TEST_F(MusicXmlMarksTest, PlaybackHearsDynamicsTempoAndOctaveLines)
 }
 
 // A hairpin followed by a dynamic arrives at that dynamic's level; one
-// without moves a step, and hairpins in a row neither sink below pp nor
-// climb above ff.
+// without (or with the next dynamic bars later) moves a step, and hairpins
+// in a row neither sink below pp nor climb above ff.
 TEST_F(MusicXmlMarksTest, HairpinsEndAtTheNextDynamicOrStayWithinPpAndFf)
 {
     const auto hairpin = [](const std::string& type) {
@@ -529,6 +529,9 @@ TEST_F(MusicXmlMarksTest, HairpinsEndAtTheNextDynamicOrStayWithinPpAndFf)
         hairpin("crescendo") + Direction("<dynamics><f/></dynamics>") + Quarter("F"),
         hairpin("crescendo") + Quarter("F"),
         hairpin("crescendo") + Quarter("F"),
+        hairpin("diminuendo") + Quarter("F"),
+        FourQuarters(),
+        Direction("<dynamics><p/></dynamics>") + FourQuarters(),
     })));
     VoiceList()[0]->Header.PlaybackState = 1;
     TMidiSystem system;
@@ -538,7 +541,7 @@ TEST_F(MusicXmlMarksTest, HairpinsEndAtTheNextDynamicOrStayWithinPpAndFf)
     for (int i = 0; i < track->Count(); ++i)
         if (track->GetEvent(i)->IsNoteOn())
             velocities.push_back(track->GetEvent(i)->Data2);
-    ASSERT_EQ(velocities.size(), 20u);
+    ASSERT_EQ(velocities.size(), 32u);
     const int pp = 33, p = 49, f = 96, ff = 112;
     EXPECT_EQ(velocities[0], p);
     EXPECT_EQ(velocities[3], pp);   // a step down from p reaches pp
@@ -546,6 +549,8 @@ TEST_F(MusicXmlMarksTest, HairpinsEndAtTheNextDynamicOrStayWithinPpAndFf)
     EXPECT_EQ(velocities[10], f);   // the crescendo ends at the f after it
     EXPECT_EQ(velocities[15], ff);  // a step up from f reaches ff
     EXPECT_EQ(velocities[19], ff);  // and the next crescendo stays there
+    EXPECT_EQ(velocities[23], ff - 20); // the p two bars on is not its goal
+    EXPECT_EQ(velocities[28], p);
     EXPECT_EQ(*std::min_element(velocities.begin(), velocities.end()), pp);
     EXPECT_EQ(*std::max_element(velocities.begin(), velocities.end()), ff);
 }
