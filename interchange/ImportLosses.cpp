@@ -37,6 +37,8 @@ TWords WordsOf(TImportLoss kind)
     case TImportLoss::OctaveShiftSize:
         return { "Oktavierung \xFC" "ber mehr als zwei Oktaven ausgelassen",
             "Oktavierungen \xFC" "ber mehr als zwei Oktaven ausgelassen" };
+    case TImportLoss::OctaveShiftUnknownSize:
+        return { "Oktavierung unbekannter Gr\xF6\xDF" "e ausgelassen", "Oktavierungen unbekannter Gr\xF6\xDF" "e ausgelassen" };
     case TImportLoss::OctaveShiftNested:
         return { "verschachtelte Oktavierung ausgelassen", "verschachtelte Oktavierungen ausgelassen" };
     case TImportLoss::OctaveShiftEndWithoutStart:
@@ -61,6 +63,19 @@ TWords WordsOf(TImportLoss kind)
             "Volten f\xFCr mehrere oder sp\xE4tere Durchg\xE4nge nur als Beschriftung \xFC" "bernommen" };
     case TImportLoss::MidiTempoZero:
         return { "Tempoereignis mit 0 \xB5s pro Viertel ausgelassen", "Tempoereignisse mit 0 \xB5s pro Viertel ausgelassen" };
+    case TImportLoss::MidiStartMoved:
+        return { "Notenanfang auf den kleinsten zugelassenen Notenwert verschoben",
+            "Notenanf\xE4nge auf den kleinsten zugelassenen Notenwert verschoben" };
+    case TImportLoss::MidiNoteLengthened:
+        return { "Note k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert",
+            "Noten k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert" };
+    case TImportLoss::MidiNoteShortened:
+        return { "\xFC" "berlappende Note gek\xFCrzt", "\xFC" "berlappende Noten gek\xFCrzt" };
+    case TImportLoss::MidiNoteDropped:
+        return { "Note ausgelassen: mehr als vier T\xF6ne zugleich", "Noten ausgelassen: mehr als vier T\xF6ne zugleich" };
+    case TImportLoss::ClefUnreadable:
+        return { "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen",
+            "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen" };
     case TImportLoss::Direction:
         return { "Vortragsangabe \x84%\x93 ausgelassen", "Vortragsangaben \x84%\x93 ausgelassen" };
     case TImportLoss::Notation:

@@ -20,6 +20,7 @@ enum class TImportLoss {
     TempoInvalid,
     TempoLimited,
     OctaveShiftSize,
+    OctaveShiftUnknownSize,
     OctaveShiftNested,
     OctaveShiftEndWithoutStart,
     OctaveShiftWithoutEnd,
@@ -30,6 +31,11 @@ enum class TImportLoss {
     RepeatPasses,
     EndingPasses,
     MidiTempoZero,
+    MidiStartMoved,
+    MidiNoteLengthened,
+    MidiNoteShortened,
+    MidiNoteDropped,
+    ClefUnreadable, // named by the sign
     Direction,  // named by the element
     Notation,   // named by the element
 };

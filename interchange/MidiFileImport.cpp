@@ -41,6 +41,9 @@ const char* const TextCannotOpen = "Kann Datei nicht \xF6" "ffnen! Zuviele Datei
 constexpr int DirectiveNewTempo = 3;
 
 constexpr size_t MaxMetaText = 40;
+// Capacities of the voice header's composer and instrument name.
+constexpr size_t MaxComposer = 25;
+constexpr size_t MaxInstrumentName = 37;
 constexpr int Strands = 4;
 constexpr int Unplaced = 255;
 constexpr int OpenNote = -1;
@@ -155,7 +158,11 @@ public:
             const int status = ReadStatus(t, running, d1);
             switch (status >> 4) {
             case 0x8: case 0xA: case 0xB: case 0xE: t.U8(); break;
-            case 0xC: case 0xD: break;
+            case 0xC:
+                if ((status & 15) != MidiPercussionChannel && m_info.Programs[i] < 0)
+                    m_info.Programs[i] = static_cast<int16_t>(d1);
+                break;
+            case 0xD: break;
             case 0x9: {
                 int32_t& low = m_info.LowestNote[i][status & 15];
                 low = std::min<int32_t>(low, d1);
@@ -280,6 +287,7 @@ struct TImportNote {
     int Strand = Unplaced;
     int Chord = Unplaced;
     bool Carried = false; // came over from the bar before
+    bool Shortened = false; // counted as cut short by a later note
 };
 
 class TTrackImporter {
@@ -364,12 +372,9 @@ public:
         // Notes still sounding end with the track, each at least a quantum.
         const int64_t end = EndPosition(tick);
         std::erase_if(m_notes, [](const TImportNote& n) { return n.Length == 0; });
-        for (TImportNote& n : m_notes) {
-            if (n.Length == OpenNote)
-                n.Length = std::max(end - n.Start, m_qUnits);
-            else if (n.Length < OpenNote)
-                n.Length = -n.Length;
-        }
+        for (TImportNote& n : m_notes)
+            if (n.Length < 0)
+                FinishLength(n, end);
         do {
             if (!NextBar())
                 return false;
@@ -418,11 +423,19 @@ private:
     {
         TVoiceHeader& h = m_voice->Header;
         if (type == 2)
-            h.Composer = meta.substr(0, 25);
+            h.Composer = CutName(meta, MaxComposer);
         else if (type == 3)
             h.Name = meta.substr(0, MaxVoiceNameLength);
         else if (type == 4)
-            h.InstrumentName = meta.substr(0, 37);
+            h.InstrumentName = CutName(meta, MaxInstrumentName);
+    }
+
+    // The voice's name is the opener's, which counts its own cut.
+    static std::string CutName(const std::string& text, size_t length)
+    {
+        if (text.size() > length)
+            ImportLosses().Add(TImportLoss::TextTooLong);
+        return text.substr(0, length);
     }
 
     bool Passes(int channel, int key) const
@@ -451,10 +464,14 @@ private:
             const int velocity = t.U8();
             if (!notes || !Passes(channel, d1))
                 break;
-            if ((status >> 4) == 0x9 && velocity > 0)
+            if ((status >> 4) == 0x9 && velocity > 0) {
+                // A start between two steps of the smallest value moves to the nearer.
+                if (tick % m_q != 0)
+                    ImportLosses().Add(TImportLoss::MidiStartMoved);
                 AddNote(channel, d1, StartPosition(tick));
-            else
+            } else {
                 EndNote(channel, d1, EndPosition(tick));
+            }
             break;
         }
         case 0xC:
@@ -501,13 +518,34 @@ private:
             TImportNote& n = m_notes[i];
             if (n.Key != key || n.Channel != channel || n.Length > 0)
                 continue;
-            if (n.Length == OpenNote)
-                n.Length = std::max(end - n.Start, m_qUnits);
-            else if (n.Length < OpenNote)
-                n.Length = -n.Length;
-            else
+            if (n.Length == 0)
                 m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                FinishLength(n, end);
             return;
+        }
+    }
+
+    // The length of a sounding note that ends at the position: at least the
+    // smallest value, or as far as a later note cut it.
+    void FinishLength(TImportNote& n, int64_t end)
+    {
+        const int64_t length = std::max(end - n.Start, m_qUnits);
+        if (n.Length == OpenNote) {
+            if (end - n.Start < m_qUnits && !n.Carried)
+                ImportLosses().Add(TImportLoss::MidiNoteLengthened);
+            n.Length = length;
+            return;
+        }
+        n.Length = -n.Length;
+        CountShortened(n, length);
+    }
+
+    void CountShortened(TImportNote& n, int64_t length)
+    {
+        if (n.Length < length && !n.Shortened) {
+            n.Shortened = true;
+            ImportLosses().Add(TImportLoss::MidiNoteShortened);
         }
     }
 
@@ -518,6 +556,9 @@ private:
     // next start only.
     void ResolveOverlaps()
     {
+        m_quantised.clear();
+        for (const TImportNote& n : m_notes)
+            m_quantised.push_back(n.Length);
         const int64_t h = std::max(1, (128 / m_d) / 2);
         for (TImportNote& n : m_notes)
             if (n.Length > 0)
@@ -579,6 +620,11 @@ private:
                 next = m_notes[group].Start;
             last = group;
         }
+        // What the file gave a finished note, against what it keeps; a note
+        // still sounding is counted when it ends.
+        for (size_t i = 0; i < count; ++i)
+            if (m_notes[i].Length > 0 && m_quantised[i] > 0)
+                CountShortened(m_notes[i], m_quantised[i]);
     }
 
     // Builds the next bar from the note list, then places the key and metre
@@ -762,6 +808,7 @@ private:
                 if (s == Unplaced) {
                     // Four strands busy: the note is left out; a sounding
                     // one waits for its note-off.
+                    ImportLosses().Add(TImportLoss::MidiNoteDropped);
                     if (n.Length < 0) {
                         n.Length = 0;
                         n.Start = 1;
@@ -950,6 +997,7 @@ private:
     };
     std::vector<TPlacedTempo> m_placedTempi;
     std::vector<TImportNote> m_notes;
+    std::vector<int64_t> m_quantised; // the notes' lengths before overlaps are resolved
     std::vector<TPendingAccidental> m_pending;
 };
 
@@ -959,6 +1007,7 @@ void Tmidifileinfostruk::ClearTracks()
 {
     for (auto& row : LowestNote)
         row.fill(MidiNoLowestNote);
+    Programs.fill(-1);
 }
 
 void Tmidifileinfostruk::Clear()

@@ -19,6 +19,8 @@ namespace mvd {
 constexpr int MidiImportMaxTracks = 41;
 // No lowest note on a channel.
 constexpr int32_t MidiNoLowestNote = 65535;
+// The channel of General MIDI percussion (channel 10, counted from 0).
+constexpr int MidiPercussionChannel = 9;
 // A key field holding this says the file states no key at its start.
 constexpr int MidiNoKey = 10;
 // A voice grows to at most this many bars; a track needing more is not read.
@@ -56,6 +58,9 @@ struct Tmidifileinfostruk {
     std::array<uint8_t, MidiImportMaxTracks> VoiceIndex{};
     std::array<uint8_t, MidiImportMaxTracks> Clef{};
     std::array<std::array<int32_t, 16>, MidiImportMaxTracks> LowestNote{};
+    // Per track, the first program it gives a channel other than the
+    // percussion channel 10; -1 none.
+    std::array<int16_t, MidiImportMaxTracks> Programs{};
     int FormatSet = 0; // 0 "Set 1" .. 4 "Transkription"; -1 none
     // Every tempo event of every track, in tick order.
     std::vector<TMidiTempoRecord> Tempos;

@@ -213,12 +213,12 @@ int ReadBeats(const char* text)
     return sum;
 }
 
-// The position of the name in the list, -1 where it is none of them.
+// The position of the value in the list of names, -1 where it is none of them.
 template <size_t N>
-int NameIndex(const char* name, const char* const (&names)[N])
+int NameIndex(const char* value, const char* const (&names)[N])
 {
     for (size_t i = 0; i < N; ++i)
-        if (SameName(name, names[i]))
+        if (IsValue(value, names[i]))
             return static_cast<int>(i);
     return -1;
 }
@@ -252,11 +252,13 @@ void ValueForDuration(double duration, int& code, int& dots)
 constexpr int TablatureClef = 10;
 constexpr int NoClefCode = 11;
 constexpr int PercussionClef = 12;
+// How much of an unknown clef sign the report names.
+constexpr size_t MaxClefSignName = 20;
 
 int ClefCode(const pugi::xml_node& node)
 {
     std::string sign = "G";
-    int line = 2;
+    int line = 0; // none given: the sign's usual line
     int octave = 0;
     for (pugi::xml_node c : node.children()) {
         if (Named(c, "sign"))
@@ -276,16 +278,33 @@ int ClefCode(const pugi::xml_node& node)
         { "G", 2, 0 }, { "F", 4, 1 }, { "C", 3, 2 }, { "C", 4, 3 }, { "C", 1, 4 },
         { "G", 1, 5 }, { "C", 2, 6 }, { "C", 5, 7 }, { "F", 3, 8 }, { "F", 5, 9 },
     };
-    for (const TRow& r : rows)
-        if (sign == r.Sign && line == r.Line)
+    bool letter = false;
+    for (const TRow& r : rows) {
+        if (!IsValue(sign.c_str(), r.Sign))
+            continue;
+        // The first row of a sign has its usual line.
+        if (!letter && line == 0)
+            line = r.Line;
+        letter = true;
+        if (line == r.Line)
             return r.Code | octave;
+    }
     // The percussion clef is drawn as such; a tablature sign is replaced by
-    // the clef its notes ask for (TablatureClefs).
-    if (sign == "percussion")
+    // the clef its notes ask for (TablatureClefs). A staff the file shows
+    // without a clef has none.
+    if (IsValue(sign.c_str(), "percussion"))
         return PercussionClef;
-    if (sign == "TAB")
+    if (IsValue(sign.c_str(), "TAB"))
         return TablatureClef;
-    return NoClefCode | octave;
+    if (IsValue(sign.c_str(), "none"))
+        return NoClefCode | octave;
+    // A staff without a clef is never played: one the work has no clef for
+    // is read and played in the treble clef, and the report says so.
+    const std::string name = sign.empty() ? std::string("leer")
+        : letter                          ? sign + ", Linie " + std::to_string(line)
+                                          : Utf8ToCp1252(sign).substr(0, MaxClefSignName);
+    ImportLosses().Add(TImportLoss::ClefUnreadable, 1, name);
+    return octave;
 }
 
 // Where notes are read under no clef of their own (none, percussion,
@@ -320,13 +339,11 @@ int ClefForRange(int lowest, int highest)
 // The diatonic step from C0 of a pitch element; false without a step.
 bool PitchStepFromC0(const pugi::xml_node& pitch, int& step)
 {
-    static const char letters[] = "CDEFGAB";
-    const char* s = pitch.child_value("step");
-    const char* at = s[0] && !s[1] ? std::strchr(letters, s[0]) : nullptr;
-    if (!at)
+    const int letter = StepLetter(pitch.child_value("step"));
+    if (letter < 0)
         return false;
     const char* octave = pitch.child_value("octave");
-    step = static_cast<int>(at - letters) + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
+    step = letter + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
     return true;
 }
 
@@ -339,7 +356,7 @@ std::vector<int> TablatureClefs(const pugi::xml_node& part)
     for (pugi::xml_node measure : part.children("measure"))
         for (pugi::xml_node attributes : measure.children("attributes"))
             for (pugi::xml_node clef : attributes.children("clef"))
-                if (std::strcmp(clef.child_value("sign"), "TAB") == 0) {
+                if (IsValue(clef.child_value("sign"), "TAB")) {
                     const int staff = std::clamp(clef.attribute("number").as_int(1), 1, 64);
                     if (tablature.size() < static_cast<size_t>(staff))
                         tablature.resize(static_cast<size_t>(staff), false);
@@ -964,12 +981,9 @@ private:
             // The three names differ in their first letters.
             const char* name = c.name();
             if (name[0] == 's' && SameName(name, "step")) {
-                static const char letters[] = "CDEFGAB";
-                const char* s = c.child_value();
-                const char* at = s[0] && !s[1] ? std::strchr(letters, s[0]) : nullptr;
-                if (!at)
+                letter = StepLetter(c.child_value());
+                if (letter < 0)
                     Fail();
-                letter = static_cast<int>(at - letters);
             } else if (name[0] == 'a' && SameName(name, "alter")) {
                 alter = static_cast<int>(std::clamp<int64_t>(Round(ReadNumber(c.child_value())), -2, 2));
             } else if (name[0] == 'o' && SameName(name, "octave")) {
@@ -1060,12 +1074,10 @@ private:
             case ENoteChild::Unpitched: {
                 // The written place on the staff, as under the treble clef.
                 int at = 0;
-                const char* display = c.child_value("display-step");
-                static const char letters[] = "CDEFGAB";
-                const char* letter = display[0] && !display[1] ? std::strchr(letters, display[0]) : nullptr;
-                if (letter) {
+                const int letter = StepLetter(c.child_value("display-step"));
+                if (letter >= 0) {
                     const char* octave = c.child_value("display-octave");
-                    at = static_cast<int>(letter - letters) + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
+                    at = letter + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
                     step = at - ApplyClefOffset(0, 0);
                 } else {
                     step = 20;

@@ -76,8 +76,12 @@ constexpr int DirectiveNewTempo = 3;
 constexpr int DirectiveVolumeRamp = 4;
 constexpr int DirectiveNewVolume = 5;
 constexpr int DirectiveArpeggio = 7;
-// A hairpin moves the volume by about one dynamic step.
+// A hairpin moves the volume by about one dynamic step, or to a level.
 constexpr int HairpinVolumeStep = 20;
+constexpr uint8_t HairpinToLevel = 2;
+// How far after a hairpin's end a dynamic is the level it leads to (units,
+// a half note).
+constexpr double HairpinReach = 64;
 // An arpeggio spreads its notes over this part of the chord, in percent.
 constexpr int ArpeggioSpread = 20;
 
@@ -144,7 +148,7 @@ int TempoNoteCode(const char* unit)
 {
     static const char* const names[] = { "whole", "half", "quarter", "eighth", "16th" };
     for (int i = 0; i < 5; ++i)
-        if (std::strcmp(unit, names[i]) == 0)
+        if (IsValue(unit, names[i]))
             return i;
     return -1;
 }
@@ -160,9 +164,9 @@ int AccidentalOfMark(const char* text)
 {
     static const char* const names[] = { "double-sharp", "sharp", "natural", "flat", "flat-flat" };
     for (int i = 0; i < 5; ++i)
-        if (std::strcmp(text, names[i]) == 0)
+        if (IsValue(text, names[i]))
             return i + 1;
-    if (std::strcmp(text, "sharp-sharp") == 0)
+    if (IsValue(text, "sharp-sharp"))
         return 1;
     return 0;
 }
@@ -170,9 +174,8 @@ int AccidentalOfMark(const char* text)
 // Tone letters of chord symbols: A 0, B (H) 1, C 2 ... G 6.
 int ChordLetter(const char* step)
 {
-    static const char letters[] = "ABCDEFG";
-    const char* at = step[0] && !step[1] ? std::strchr(letters, step[0]) : nullptr;
-    return at ? static_cast<int>(at - letters) : -1;
+    const int letter = StepLetter(step);
+    return letter < 0 ? -1 : (letter + 2) % 7;
 }
 
 // Fields of chord symbols.
@@ -333,9 +336,81 @@ double Distance(TBar* from, double fromPosition, TBar* to, double toPosition)
 
 } // namespace
 
+bool IsValue(const char* value, const char* name)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; lower(*value) == lower(*name); ++value, ++name)
+        if (!*value)
+            return true;
+    return false;
+}
+
+int StepLetter(const char* text)
+{
+    static const char letters[] = "CDEFGAB";
+    if (!text || !text[0] || text[1])
+        return -1;
+    const char upper = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
+    const char* at = std::strchr(letters, upper);
+    return at ? static_cast<int>(at - letters) : -1;
+}
+
+namespace {
+
+// A character the code page lacks that has a plain equivalent in it (UTF-8):
+// the flat and sharp signs of note names ("Si" and a flat gives "Sib"), the
+// quotes, dashes and spaces of typesetting; invisible joiners go. nullptr
+// for the others.
+const char* PlainEquivalent(char32_t cp)
+{
+    if ((cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+        return " ";
+    switch (cp) {
+    case 0x266D: return "b";
+    case 0x266F: return "#";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2043: case 0x2212: return "-";
+    case 0x2015: return "\xE2\x80\x94";
+    case 0x201B: case 0x2032: case 0x02BC: return "'";
+    case 0x201F: case 0x2033: return "\"";
+    case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: return "";
+    default: return nullptr;
+    }
+}
+
+// The text with the plain equivalents in place; everything else as it is.
+std::string WithPlainEquivalents(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<uint8_t>(utf8[i]);
+        const size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 1;
+        const char* plain = nullptr;
+        if (length > 1 && i + length <= utf8.size()) {
+            char32_t cp = lead & (length == 2 ? 0x1F : 0x0F);
+            bool valid = true;
+            for (size_t k = 1; k < length && valid; ++k) {
+                const auto cont = static_cast<uint8_t>(utf8[i + k]);
+                valid = (cont & 0xC0) == 0x80;
+                cp = (cp << 6) | (cont & 0x3F);
+            }
+            plain = valid ? PlainEquivalent(cp) : nullptr;
+        }
+        if (plain) {
+            out += plain;
+            i += length;
+        } else {
+            out += utf8[i++];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string ImportedText(const char* utf8, size_t maxLength)
 {
-    const std::string source = utf8 ? utf8 : "";
+    const std::string source = WithPlainEquivalents(utf8 ? utf8 : "");
     std::string text = Utf8ToCp1252(source);
     const auto marks = [](const std::string& s) { return std::count(s.begin(), s.end(), '?'); };
     ImportLosses().Add(TImportLoss::TextReplaced, static_cast<int>(marks(text) - marks(source)));
@@ -496,11 +571,11 @@ void TMusicXmlMarks::ReadDirection(const pugi::xml_node& node, int staff, double
                 }
             } else if (Is(c, "wedge")) {
                 const char* t = c.attribute("type").value();
-                const bool start = std::strcmp(t, "crescendo") == 0 || std::strcmp(t, "diminuendo") == 0;
-                if (!start && std::strcmp(t, "stop") != 0)
+                const bool start = IsValue(t, "crescendo") || IsValue(t, "diminuendo");
+                if (!start && !IsValue(t, "stop"))
                     continue;
                 TMark& m = add(start ? TMark::EType::WedgeStart : TMark::EType::WedgeStop);
-                m.Crescendo = std::strcmp(t, "crescendo") == 0;
+                m.Crescendo = IsValue(t, "crescendo");
                 m.Number = c.attribute("number").as_int(1);
                 if (m.Placement == 0)
                     m.Placement = -1;
@@ -532,14 +607,19 @@ void TMusicXmlMarks::ReadDirection(const pugi::xml_node& node, int staff, double
                 const char* t = c.attribute("type").value();
                 const int number = c.attribute("number").as_int(1);
                 const int size = c.attribute("size").as_int(8);
-                if (std::strcmp(t, "up") == 0 || std::strcmp(t, "down") == 0) {
+                if (IsValue(t, "up") || IsValue(t, "down")) {
                     const int octaves = size == 8 ? 1 : size == 15 ? 2 : 0;
+                    TOctave o { staff, number, (IsValue(t, "down") ? 7 : -7) * octaves, Time(at),
+                        std::numeric_limits<double>::infinity() };
                     if (octaves == 0) {
-                        ImportLosses().Add(TImportLoss::OctaveShiftSize);
+                        // The line is left out, its end with it; the work
+                        // draws lines of one and two octaves.
+                        const bool wider = size > 15 && (size - 1) % 7 == 0;
+                        ImportLosses().Add(wider ? TImportLoss::OctaveShiftSize : TImportLoss::OctaveShiftUnknownSize);
+                        o.Dropped = true;
+                        m_octaves.push_back(o);
                         continue;
                     }
-                    TOctave o { staff, number, (std::strcmp(t, "down") == 0 ? 7 : -7) * octaves, Time(at),
-                        std::numeric_limits<double>::infinity() };
                     const bool nested = std::any_of(m_octaves.begin(), m_octaves.end(), [&](const TOctave& x) {
                         return x.Staff == staff && !x.Dropped && x.To == std::numeric_limits<double>::infinity();
                     });
@@ -553,7 +633,7 @@ void TMusicXmlMarks::ReadDirection(const pugi::xml_node& node, int staff, double
                     m_octaves.push_back(o);
                     TMark& m = add(TMark::EType::OctaveStart);
                     m.Octave = m_octaves.size() - 1;
-                } else if (std::strcmp(t, "stop") == 0) {
+                } else if (IsValue(t, "stop")) {
                     // The line of its number in its staff, else in any staff.
                     const auto openIn = [&](bool anyStaff) {
                         return std::find_if(m_octaves.begin(), m_octaves.end(), [&](const TOctave& x) {
@@ -865,7 +945,7 @@ uint8_t TMusicXmlMarks::WordFont(bool italic)
     if (!italic || entry.Font.Italic)
         return entry.Id;
     TFontRec font = entry.Font;
-    font.Italic = 1;
+    font.Italic = FontStyleOn;
     return FindFontInWork(WorkHeader(), font, 5, 6);
 }
 
@@ -1128,9 +1208,14 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
     TBar* startBar = wedge.Start->Place.Bar;
     const double units = Distance(startBar, GetElementPosition(wedge.Start), bar, position);
     const int quarters = std::clamp(static_cast<int>(std::lround(units / 32)), 1, 127);
+    const size_t before = m_directives.size();
     AddDirective(wedge.Start, startBar, GetElementPosition(wedge.Start), DirectiveVolumeRamp,
         { static_cast<uint8_t>(quarters), static_cast<uint8_t>(wedge.Crescendo ? 0 : 1), HairpinVolumeStep,
             HairpinVolumeStep, 0 });
+    if (m_directives.size() > before) {
+        m_directives.back().EndBar = bar->BarIndex;
+        m_directives.back().EndPosition = position;
+    }
 }
 
 // The height of an octave line over (under) the notes of its staff from its
@@ -1452,8 +1537,63 @@ void TMusicXmlMarks::EndPart()
     m_staves = nullptr;
 }
 
+// A hairpin ends at the level of the dynamic that follows it (before the
+// next hairpin and at most a half note after the hairpin's end), unless
+// that dynamic lies the other way; otherwise it moves the level by a fixed
+// step, never beyond the levels of pp and ff, so that hairpins in a row do
+// not sink or climb without end. The levels are followed through each voice
+// in time order, from the voice's volume on.
+void TMusicXmlMarks::SettleHairpinLevels()
+{
+    std::map<TVoice*, std::vector<TPendingDirective*>> byVoice;
+    for (TPendingDirective& d : m_directives)
+        if (d.Voice && (d.Kind == DirectiveNewVolume || d.Kind == DirectiveVolumeRamp))
+            byVoice[d.Voice].push_back(&d);
+    const auto before = [](const TPendingDirective* a, const TPendingDirective* b) {
+        if (a->Bar != b->Bar)
+            return a->Bar < b->Bar;
+        if (std::fabs(a->Position - b->Position) >= Near)
+            return a->Position < b->Position;
+        // A dynamic at the hairpin's start is where the hairpin starts from.
+        return a->Kind == DirectiveNewVolume && b->Kind == DirectiveVolumeRamp;
+    };
+    const int softest = DynamicsVolume("pp");
+    const int loudest = DynamicsVolume("ff");
+    for (auto& [voice, list] : byVoice) {
+        std::stable_sort(list.begin(), list.end(), before);
+        int level = std::min<int>(voice->Header.Volume, 127);
+        for (size_t k = 0; k < list.size(); ++k) {
+            TPendingDirective& d = *list[k];
+            if (d.Kind == DirectiveNewVolume) {
+                level = d.Params[0];
+                continue;
+            }
+            const bool louder = d.Params[1] == 0;
+            int target = -1;
+            for (size_t n = k + 1; n < list.size() && list[n]->Kind == DirectiveNewVolume; ++n) {
+                if (!before(&d, list[n]))
+                    continue;
+                if (d.EndBar >= 0 && d.EndBar < voice->Bars.Count() && list[n]->Bar < voice->Bars.Count()
+                    && Distance(voice->Bars[d.EndBar], d.EndPosition, voice->Bars[list[n]->Bar], list[n]->Position)
+                        > HairpinReach)
+                    break;
+                const int next = list[n]->Params[0];
+                if (louder ? next >= level : next <= level)
+                    target = next;
+                break;
+            }
+            if (target < 0)
+                target = louder ? std::min(level + HairpinVolumeStep, std::max(level, loudest))
+                                : std::max(level - HairpinVolumeStep, std::min(level, softest));
+            d.Params = { d.Params[0], HairpinToLevel, 0, 0, static_cast<uint8_t>(target) };
+            level = target;
+        }
+    }
+}
+
 void TMusicXmlMarks::EndDocument(const std::vector<TVoice*>& voices)
 {
+    SettleHairpinLevels();
     for (const TPendingDirective& d : m_directives)
         AddImportDirective(d.Symbol, d.Voice, d.Bar, d.Position, d.Kind, d.Params);
     m_directives.clear();

@@ -32,9 +32,19 @@ constexpr int MusicXmlMaxElementsPerBar = 60000;
 constexpr size_t MusicXmlMaxTextLines = 255;
 constexpr double MusicXmlLastNotePosition = EndOfBarPosition - 1;
 
-// Text of the file in the model's code page, at most maxLength bytes;
-// characters the code page lacks and cut text are counted as losses.
+// Text of the file in the model's code page, at most maxLength bytes:
+// characters the code page lacks take their plain equivalent where they have
+// one (a flat sign "b", a thin space a space); the others, and cut text, are
+// counted as losses.
 std::string ImportedText(const char* utf8, size_t maxLength);
+
+// Whether a value the file writes for one of the standard's names (a clef
+// sign, a note type, an accidental, a wedge or octave-shift type) is that
+// name: files from some programs spell them in other cases.
+bool IsValue(const char* value, const char* name);
+// The step letter C, D, E, F, G, A, B in either case as 0 to 6; -1 for any
+// other text.
+int StepLetter(const char* text);
 
 class TMusicXmlMarks {
 public:
@@ -95,6 +105,9 @@ private:
         double Position;
         int Kind;
         std::array<uint8_t, 5> Params;
+        // A hairpin's end: its bar (-1 for other directives) and position.
+        int EndBar = -1;
+        double EndPosition = 0;
     };
 
     int OctaveStepsAt(int staff, double position) const;
@@ -118,6 +131,7 @@ private:
     void AddDirective(TScoreElement* symbol, TBar* bar, double position, int kind, std::array<uint8_t, 5> params);
     void AddTempo(double bpm, TScoreElement* symbol, TBar* bar, double position);
     int FreeSpan(int staff, int kind);
+    void SettleHairpinLevels();
     void ReleaseSpan(int staff, int kind, int span);
     void ReadOrnaments(const pugi::xml_node& node, TScoreElement* note);
     void ReadTechnical(const pugi::xml_node& node, TScoreElement* note);

@@ -1,6 +1,8 @@
 #include "MusicXmlScoreInfo.h"
 
 #include "Cp1252.h"
+#include "ImportLosses.h"
+#include "MusicXmlMarks.h"
 #include "ProcessState.h"
 #include "SystemDef.h"
 #include "Voice.h"
@@ -20,10 +22,9 @@ constexpr size_t MaxHeaderText = 40;
 
 enum TStaffCode : uint8_t { CodeNone = 0, CodeStarts = 1, CodeEnds = 2, CodeAlone = 3 };
 
-// A text element's words in one line: the file may break them over lines.
-std::string OneLine(const char* utf8)
+// A text's words in one line: the file may break them over lines.
+std::string OneLine(const std::string& text)
 {
-    std::string text = Utf8ToCp1252(utf8 ? utf8 : "");
     std::string line;
     for (char c : text) {
         const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -37,6 +38,13 @@ std::string OneLine(const char* utf8)
     return line;
 }
 
+// An enumerated value of the file, in one line.
+std::string ValueLine(const char* utf8) { return OneLine(Utf8ToCp1252(utf8 ? utf8 : "")); }
+
+// A text the work shows, in one line; characters the work cannot hold are
+// counted in the report (cuts are counted where the text is placed).
+std::string TextLine(const char* utf8) { return OneLine(ImportedText(utf8, std::string::npos)); }
+
 // Capacities of the voice header's instrument name and short name.
 constexpr size_t MaxInstrumentName = 37;
 constexpr size_t MaxShortName = 13;
@@ -48,20 +56,28 @@ std::string Cut(std::string text, size_t length)
     return text;
 }
 
+// The same for a text the file gives once: a cut is counted.
+std::string CutCounted(std::string text, size_t length)
+{
+    if (text.size() > length)
+        ImportLosses().Add(TImportLoss::TextTooLong);
+    return Cut(std::move(text), length);
+}
+
 // The work's own title names it; a file of one movement may give only that.
 void ReadHeader(const pugi::xml_node& root, TWorkHeader& header)
 {
-    std::string title = OneLine(root.child("work").child_value("work-title"));
+    std::string title = TextLine(root.child("work").child_value("work-title"));
     if (title.empty())
-        title = OneLine(root.child_value("movement-title"));
+        title = TextLine(root.child_value("movement-title"));
     std::string composer;
     for (pugi::xml_node creator : root.child("identification").children("creator"))
         if (std::strcmp(creator.attribute("type").value(), "composer") == 0) {
-            composer = OneLine(creator.child_value());
+            composer = TextLine(creator.child_value());
             break;
         }
-    header.Title = Cut(title, MaxHeaderText);
-    header.Composer = Cut(composer, MaxHeaderText);
+    header.Title = CutCounted(title, MaxHeaderText);
+    header.Composer = CutCounted(composer, MaxHeaderText);
 }
 
 // The voices of one score-part: its first voice and the staff voices after it.
@@ -130,8 +146,8 @@ std::vector<TGroup> ReadGroups(const pugi::xml_node& partList, int partCount)
             TGroup g;
             g.FirstPart = part;
             g.Opened = opened++;
-            g.Symbol = OneLine(child.child_value("group-symbol"));
-            g.BarlineThrough = OneLine(child.child_value("group-barline")) == "yes";
+            g.Symbol = ValueLine(child.child_value("group-symbol"));
+            g.BarlineThrough = ValueLine(child.child_value("group-barline")) == "yes";
             open.emplace_back(number, g);
         } else if (type == "stop") {
             const auto it = std::find_if(open.rbegin(), open.rend(), [&](const auto& o) { return o.first == number; });
@@ -231,14 +247,15 @@ void ApplyMusicXmlScoreInfo(const pugi::xml_node& root, const std::vector<TVoice
         if (k >= parts.size())
             break;
         const TPartRange& range = parts[k++];
-        const std::string name = OneLine(scorePart.child_value("part-name"));
+        const std::string name = TextLine(scorePart.child_value("part-name"));
         NameVoices(range, name);
         // The staff names of a layout: the part's name and abbreviation
-        // stand once, at its first staff.
+        // stand once, at its first staff. The name is counted as cut when
+        // the shorter of its places cuts it.
         if (range.First >= 0 && range.Count > 0) {
             TVoiceHeader& first = VoiceList()[range.First]->Header;
-            first.InstrumentName = Cut(name, MaxInstrumentName);
-            first.ShortName = Cut(OneLine(scorePart.child_value("part-abbreviation")), MaxShortName);
+            first.InstrumentName = CutCounted(name, MaxInstrumentName);
+            first.ShortName = CutCounted(TextLine(scorePart.child_value("part-abbreviation")), MaxShortName);
         }
     }
     GroupStaves(partList, parts);

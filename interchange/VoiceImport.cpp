@@ -204,6 +204,8 @@ bool ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
                 }
             }
             voice->Header.Name = MidiVoiceName(part.Name, choice.Format, part.Channel);
+            if (!voice->Header.Name.starts_with(part.Name))
+                ImportLosses().Add(TImportLoss::TextTooLong);
             imported.push_back(voice->Place.Index);
         }
     }

@@ -20,6 +20,9 @@ struct TFontRec {
 
 constexpr int MaxFontNameLength = 96;
 constexpr uint8_t FontStyleOn = 100;
+// A style byte as the work keeps and stores it: any other non-zero value a
+// file holds counts as set.
+constexpr uint8_t FontStyleByte(uint8_t style) { return style != 0 ? FontStyleOn : 0; }
 
 // One entry of the work's font table.
 struct TFontTableEntry {

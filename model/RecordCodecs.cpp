@@ -43,10 +43,10 @@ void WriteFontRec(TMemoryStream& s, const TFontRec& font)
     WriteSmallIntOf(s, font.Size);
     WriteSmallIntClamped(s, font.Extra, -FontExtraLimit, FontExtraLimit);
     WriteZeros(s, 6);
-    WriteByte(s, font.Italic);
-    WriteByte(s, font.Underline);
+    WriteByte(s, FontStyleByte(font.Italic));
+    WriteByte(s, FontStyleByte(font.Underline));
     WriteZeros(s, 3);
-    WriteByte(s, font.Bold);
+    WriteByte(s, FontStyleByte(font.Bold));
     WriteZeros(s, 2);
     WriteFixedText(s, font.Name, FontNameBytes);
 }
@@ -56,10 +56,10 @@ void ReadFontRec(TMemoryStream& s, TFontRec& font)
     font.Size = ReadSmallInt(s);
     font.Extra = ReadSmallInt(s);
     s.Skip(6);
-    font.Italic = ReadByte(s);
-    font.Underline = ReadByte(s);
+    font.Italic = FontStyleByte(ReadByte(s));
+    font.Underline = FontStyleByte(ReadByte(s));
     s.Skip(3);
-    font.Bold = ReadByte(s);
+    font.Bold = FontStyleByte(ReadByte(s));
     s.Skip(2);
     font.Name = ReadZeroText(s, FontNameBytes);
     // The stored form has no colour: a font from a file is black.

@@ -59,9 +59,9 @@ TFontRec FontOfWordRecord(const std::vector<uint8_t>& record)
     font.Colour = static_cast<uint32_t>(Int32At(record, at + 97));
     font.Size = Int32At(record, at + 101);
     font.Extra = Int32At(record, at + 105);
-    font.Italic = record[at + 109];
-    font.Bold = record[at + 110];
-    font.Underline = record[at + 111];
+    font.Italic = FontStyleByte(record[at + 109]);
+    font.Bold = FontStyleByte(record[at + 110]);
+    font.Underline = FontStyleByte(record[at + 111]);
     return font;
 }
 
@@ -73,9 +73,9 @@ std::vector<uint8_t> MakeWordRecord(const std::string& word, const TFontRec& fon
     PutInt32(record, at + 97, static_cast<int32_t>(font.Colour));
     PutInt32(record, at + 101, font.Size);
     PutInt32(record, at + 105, font.Extra);
-    record[at + 109] = font.Italic;
-    record[at + 110] = font.Bold;
-    record[at + 111] = font.Underline;
+    record[at + 109] = FontStyleByte(font.Italic);
+    record[at + 110] = FontStyleByte(font.Bold);
+    record[at + 111] = FontStyleByte(font.Underline);
     std::copy_n(word.begin(), std::min(word.size(), WordRecordSize - WordTextOffset - 1),
         record.begin() + static_cast<ptrdiff_t>(WordTextOffset));
     return record;

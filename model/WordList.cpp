@@ -58,9 +58,9 @@ TWordListEntry DecodeWordRecord(const std::vector<uint8_t>& record)
     entry.Font.Colour = Word32(record, f + NameField);
     entry.Font.Size = static_cast<int32_t>(Word32(record, f + NameField + 4));
     entry.Font.Extra = static_cast<int32_t>(Word32(record, f + NameField + 8));
-    entry.Font.Italic = At(record, f + NameField + 12);
-    entry.Font.Bold = At(record, f + NameField + 13);
-    entry.Font.Underline = At(record, f + NameField + 14);
+    entry.Font.Italic = FontStyleByte(At(record, f + NameField + 12));
+    entry.Font.Bold = FontStyleByte(At(record, f + NameField + 13));
+    entry.Font.Underline = FontStyleByte(At(record, f + NameField + 14));
     entry.Word = Text(record, WordRecordWordOffset, WordRecordWordSize);
     return entry;
 }
@@ -75,9 +75,9 @@ std::vector<uint8_t> EncodeWordRecord(const TWordListEntry& entry, const std::ve
     PutWord32(r, f + NameField, entry.Font.Colour);
     PutWord32(r, f + NameField + 4, static_cast<uint32_t>(entry.Font.Size));
     PutWord32(r, f + NameField + 8, static_cast<uint32_t>(entry.Font.Extra));
-    r[f + NameField + 12] = entry.Font.Italic;
-    r[f + NameField + 13] = entry.Font.Bold;
-    r[f + NameField + 14] = entry.Font.Underline;
+    r[f + NameField + 12] = FontStyleByte(entry.Font.Italic);
+    r[f + NameField + 13] = FontStyleByte(entry.Font.Bold);
+    r[f + NameField + 14] = FontStyleByte(entry.Font.Underline);
     PutText(r, WordRecordWordOffset, WordRecordWordSize, entry.Word);
     return r;
 }

@@ -4,7 +4,9 @@
 #include "EditZahl.h"
 #include "Hooks.h"
 #include "KeySignaturePreview.h"
+#include "MidiEinrichtenForm.h"
 #include "MidiFileImportHooks.h"
+#include "Settings.h"
 #include "TextCodec.h"
 
 #include <QApplication>
@@ -64,6 +66,27 @@ TEditZahl* NumberField(QWidget* parent, const char* name, int low, int high)
 QString ClefRowText(int clef) { return clef == 1 ? QStringLiteral("Bassschl.") : QStringLiteral("Violinschl."); }
 
 } // namespace
+
+QString MidiTrackInstrument(const Tmidifileinfostruk& info, int track, const std::vector<std::string>& programNames)
+{
+    if (track < 0 || track >= MidiImportMaxTracks)
+        return {};
+    const auto& lowest = info.LowestNote[static_cast<size_t>(track)];
+    bool melodic = false;
+    for (int c = 0; c < 16; ++c)
+        melodic = melodic || (c != MidiPercussionChannel && lowest[static_cast<size_t>(c)] != MidiNoLowestNote);
+    int program = info.Programs[static_cast<size_t>(track)];
+    if (!melodic && lowest[MidiPercussionChannel] != MidiNoLowestNote)
+        return QStringLiteral("Schlagwerk");
+    // Notes without a program sound as program 0, the first of the list.
+    if (program < 0 && melodic)
+        program = 0;
+    if (program < 0)
+        return {};
+    if (static_cast<size_t>(program) < programNames.size())
+        return ToQString(programNames[static_cast<size_t>(program)]);
+    return QStringLiteral("Programm ") + QString::number(program);
+}
 
 QString MidiKeyName(int key)
 {
@@ -338,6 +361,7 @@ Tmidiimportform1::Tmidiimportform1(QWidget* parent)
     trackview->setHeaderLabels({ QStringLiteral("Nr"), QStringLiteral("Name"), QStringLiteral("Instrument"),
         QStringLiteral("Mehrstimmig"), QStringLiteral("Split"), QStringLiteral("Schl\u00fcssel") });
     trackview->setRootIsDecorated(false);
+    ProgramNames = ResourceListNames(Settings.MidiKlang);
     trackview->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TrackGroup = new QGroupBox(this);
     TrackGroup->setObjectName(QStringLiteral("TrackGroup"));
@@ -384,7 +408,7 @@ void Tmidiimportform1::ShowTracks()
         auto* row = new QTreeWidgetItem(trackview);
         row->setText(0, QString::number(t));
         row->setText(1, ToQString(info.TrackNames[t]));
-        row->setText(2, ToQString(info.InstrumentNames[t]));
+        row->setText(2, MidiTrackInstrument(info, t, ProgramNames));
         row->setText(4, QStringLiteral("kein Split"));
         row->setText(5, ClefRowText(info.Clef[t]));
         row->setData(0, Qt::UserRole, t);

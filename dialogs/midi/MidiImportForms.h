@@ -34,6 +34,11 @@ class TschluesselFrame;
 QStringList MidiSplitItems(int lowestKey);
 // The German name of a MIDI key as the split lists show it ("h1" for 71).
 QString MidiKeyName(int key);
+// The General MIDI instrument of a track as the "Instrument" column names
+// it: the name of its program in the list (by program number), "Schlagwerk"
+// for a track that plays on the percussion channel only, empty for one
+// without notes or program.
+QString MidiTrackInstrument(const Tmidifileinfostruk& info, int track, const std::vector<std::string>& programNames);
 
 // What both import dialogs share: file information, smallest value, key,
 // metre, formatting and lead-in.
@@ -98,6 +103,9 @@ public:
 
     QTreeWidget* trackview = nullptr;
     QGroupBox* TrackGroup = nullptr;
+    // The names of the program list (the "midi_klang" resource) for the
+    // "Instrument" column, read by the constructor.
+    std::vector<std::string> ProgramNames;
     QComboBox* Csplit = nullptr;
     QCheckBox* Cmehrstimmig = nullptr;
     TschluesselFrame* schluesselFrame1 = nullptr;

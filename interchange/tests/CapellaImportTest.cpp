@@ -430,6 +430,8 @@ TEST_F(CapellaImportTest, LyricsTextsFontsAndGraceNotes)
     EXPECT_EQ(WorkHeader().FontTable[bold].Font.Bold, FontStyleOn);
     EXPECT_EQ(WorkHeader().FontTable[plain].Font.Name, "Arial");
     EXPECT_EQ(WorkHeader().FontTable[plain].Font.Bold, 0);
+    for (const int style : test::FontStyleValues(CurrentWork()))
+        EXPECT_TRUE(style == 0 || style == FontStyleOn) << style;
     // Grace notes take no time and stand left of the note, the earlier further.
     std::vector<TScoreElement*> graceNotes;
     for (const TElementPtr& e : bar->Elements)

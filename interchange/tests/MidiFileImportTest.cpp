@@ -121,6 +121,7 @@ TEST(MidiFileExaminationTest, HeaderTracksNamesMetreKeyAndLowestNotes)
     TSmfBytes header = { 'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 3, 0, 96, 0xAA, 0xBB };
     const TSmfBytes zero = Concat(header,
         Chunk("MTrk", TSmfTrack().Metre(0, 6, 3).Key(0, -2).Meta(0, 3, "Lied").Meta(0, 4, "Klavier")
+                          .Raw(0, { 0xC9, 5 }).Raw(0, { 0xC0, 40 }).Raw(0, { 0xC3, 41 })
                           .Note(0, 0, 41, 48).Note(0, 3, 40, 48).End().Events));
     TExamined e = Examine(zero);
     ASSERT_TRUE(e.Checked && e.Read) << e.Info.ErrorText;
@@ -136,6 +137,7 @@ TEST(MidiFileExaminationTest, HeaderTracksNamesMetreKeyAndLowestNotes)
     EXPECT_EQ(e.Info.LowestNote[0][3], 40);
     EXPECT_EQ(e.Info.LowestNote[0][1], MidiNoLowestNote);
     EXPECT_EQ(e.Info.Clef[0], 1); // E2 (40) is the lowest key
+    EXPECT_EQ(e.Info.Programs[0], 40); // the first but for the percussion channel's
 
     // F2 (41) keeps the treble clef; an unknown chunk is stepped over and not
     // counted; no key at tick 0 is 10.
@@ -145,6 +147,7 @@ TEST(MidiFileExaminationTest, HeaderTracksNamesMetreKeyAndLowestNotes)
     e = Examine(one);
     ASSERT_TRUE(e.Read) << e.Info.ErrorText;
     EXPECT_EQ(e.Info.Clef[1], 0);
+    EXPECT_EQ(e.Info.Programs[1], -1);
     EXPECT_EQ(e.Info.Key, MidiNoKey);
     EXPECT_EQ(e.Info.MetreDenominator, 0);
     ASSERT_EQ(e.Keys.size(), 1u);
@@ -388,6 +391,7 @@ TEST_F(MidiTrackImportTest, OverlapsPolyphonyAndTheFifthNote)
     for (int k = 0; k < 5; ++k)
         five.Off(k == 0 ? 1920 - 960 : 0, 0, 60 + 2 * k);
     five.End();
+    ImportLosses().Clear();
     TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), five }), 1, -1, 0,
         [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; });
     ASSERT_NE(voice, nullptr);
@@ -395,6 +399,40 @@ TEST_F(MidiTrackImportTest, OverlapsPolyphonyAndTheFifthNote)
     for (const auto& [onset, key, length] : Sounding(voice))
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<int>{ 60, 62, 64, 66 }));
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteDropped), 1) << ImportLosses().Text();
+}
+
+// What quantising changes is counted for the import's report: sextuplet
+// sixteenths whose starts move to the sixteenths' grid and which come out a
+// sixteenth long, and a note cut short by the next one; a file on the grid
+// changes nothing.
+TEST_F(MidiTrackImportTest, TheReportCountsWhatQuantisingChanges)
+{
+    // Division 480, sixteenths (120 ticks): sextuplets start at 0, 80, 160,
+    // 240, 320, 400 and go to 1, 9, 9, 17, 25, 25; the ones from 80 and 320
+    // end where they start and get a sixteenth. Then 72 from 960 to 1680 is
+    // cut at 76 from 1440.
+    TSmfTrack track;
+    for (int key : { 60, 62, 64, 65, 67, 69 })
+        track.Note(0, 0, key, 80);
+    track.On(480, 0, 72).On(480, 0, 76).Off(240, 0, 72).Off(240, 0, 76).End();
+    ImportLosses().Clear();
+    ASSERT_NE(Import(SmfFile(1, 480, { TSmfTrack().End(), track }), 1, -1), nullptr);
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiStartMoved), 4);
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteLengthened), 2);
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), 1);
+    EXPECT_EQ(ImportLosses().Lines(), (std::vector<std::string> {
+                                          "4 Notenanf\xE4nge auf den kleinsten zugelassenen Notenwert verschoben",
+                                          "2 Noten k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert",
+                                          "1 \xFC" "berlappende Note gek\xFCrzt" }));
+
+    // With polyphony the overlap stays; the same note held over a barline
+    // and ended by the track is no change either.
+    ImportLosses().Clear();
+    ASSERT_NE(Import(SmfFile(1, 480, { TSmfTrack().End(), TSmfTrack().On(0, 0, 72).On(480, 0, 76).Off(480, 0, 72).End(2400) }),
+                  1, -1, 0, [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; }),
+        nullptr);
+    EXPECT_TRUE(ImportLosses().Empty()) << ImportLosses().Text();
 }
 
 TEST_F(MidiTrackImportTest, SplitPointSendsKeysToTwoVoicesInTheirClefs)

@@ -9,10 +9,15 @@
 #include "ChangeDetection.h"
 #include "ClefAtPosition.h"
 #include "DefaultParameterSet.h"
+#include "ImportLosses.h"
 #include "InstallEditingHooks.h"
+#include "MidiSystem.h"
+#include "MidiTrackStream.h"
 #include "MusicXmlImport.h"
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
+#include "PlaybackBuild.h"
+#include "PlaybackVoices.h"
 #include "WorkSaving.h"
 
 #include "Cp1252.h"
@@ -663,6 +668,14 @@ protected:
 TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
 {
     MVD_REQUIRE_TESTDATA("musicxml/suite");
+    // The work's fonts, as a new work has them, stay with every open: italic
+    // words add their fonts to them.
+    TFontTableEntry font;
+    font.Font.Name = "Arial";
+    font.Font.Size = -10;
+    CurrentWork().Header.FontTable.assign(13, font);
+    for (size_t i = 0; i < 13; ++i)
+        CurrentWork().Header.FontTable[i].Id = static_cast<uint8_t>(i + 1);
     int opened = 0;
     std::vector<std::string> refused;
     for (const char* folder : { "suite", "samples" })
@@ -670,12 +683,16 @@ TEST_F(MusicXmlOpenTest, EverySuiteAndSampleFileOpens)
             const std::string ext = entry.path().extension().string();
             if (ext != ".xml" && ext != ".musicxml")
                 continue;
-            if (Open(entry.path()))
+            if (Open(entry.path())) {
                 ++opened;
-            else
+                for (const int style : test::FontStyleValues(CurrentWork()))
+                    EXPECT_TRUE(style == 0 || style == FontStyleOn) << entry.path() << ": " << style;
+            } else {
                 refused.push_back(entry.path().filename().string());
+            }
         }
     EXPECT_GT(opened, 200);
+    EXPECT_GT(CurrentWork().Header.FontTable.size(), 13u);
     EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
 }
 
@@ -872,6 +889,86 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
         for (const auto& [position, step] : Notes(Bar(0, 0)))
             steps.push_back(step);
         EXPECT_EQ(steps, c.Steps) << c.Name;
+    }
+}
+
+// Files from some programs spell the standard's names in other cases: clef
+// signs, steps, note types, accidentals, wedge and octave-shift types read
+// as the names they stand for, and the score is the same.
+TEST_F(MusicXmlImportTest, EnumeratedValuesAreReadInAnyCase)
+{
+    const auto score = [](bool other) {
+        const auto v = [other](const std::string& name, const std::string& spelt) { return other ? spelt : name; };
+        const auto direction = [](const std::string& type) {
+            return "<direction><direction-type>" + type + "</direction-type></direction>";
+        };
+        return Part("<measure><attributes><divisions>2</divisions><clef><sign>" + v("F", "f") + "</sign><line>4</line></clef>"
+            "</attributes>"
+            + direction("<metronome><beat-unit>" + v("quarter", "Quarter") + "</beat-unit><per-minute>80</per-minute></metronome>")
+            + direction("<wedge type=\"" + v("crescendo", "Crescendo") + "\"/>")
+            + direction("<octave-shift type=\"" + v("down", "DOWN") + "\" size=\"8\"/>")
+            + "<harmony><root><root-step>" + v("D", "d") + "</root-step></root><kind>major</kind></harmony>"
+            + Note(v("C", "c"), 3, 1, "<type>" + v("eighth", "Eighth") + "</type><accidental>" + v("sharp", "SHARP") + "</accidental>")
+            + Note(v("E", "e"), 3, 3, "<type>" + v("quarter", "QUARTER") + "</type><dot/>")
+            + direction("<wedge type=\"" + v("stop", "Stop") + "\"/>") + direction("<octave-shift type=\"" + v("stop", "sTOP") + "\"/>")
+            + Note(v("B", "b"), 2, 4, "<type>" + v("half", "Half") + "</type><accidental>" + v("flat", "Flat") + "</accidental>")
+            + "</measure><measure><attributes><clef><sign>" + v("percussion", "Percussion") + "</sign></clef></attributes>"
+            "<note><unpitched><display-step>" + v("E", "e") + "</display-step><display-octave>4</display-octave></unpitched>"
+            "<duration>8</duration><type>" + v("whole", "Whole") + "</type></note></measure>");
+    };
+    ASSERT_TRUE(Import(score(false)));
+    EXPECT_TRUE(ImportLosses().Empty()) << ImportLosses().Text();
+    EXPECT_EQ(Bar(0, 0)->Header.Clef, 1);
+    EXPECT_EQ(Bar(0, 1)->Header.Clef, 12);
+    for (const int kind : { KindHairpinStart, KindHairpinEnd, KindLineStart, KindLineEnd, KindChordSymbol, KindTempo })
+        EXPECT_EQ(OfKind(Bar(0, 0), kind).size(), 1u) << kind;
+    const uint64_t named = ComputeWorkDigest(CurrentWork());
+
+    test::ResetModelForTest();
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    ASSERT_TRUE(Import(score(true)));
+    EXPECT_TRUE(ImportLosses().Empty()) << ImportLosses().Text();
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), named);
+}
+
+// A staff without a clef is never played. Every sign the work has a clef
+// for keeps its staff playable in any case; one it has none for gives the
+// treble clef (with the octave the file asks for) and a line in the report.
+TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
+{
+    const struct {
+        const char* Clef;
+        int Expected;
+        std::string Unknown; // the name the report gives; empty: none
+    } cases[] = {
+        { "<sign>Percussion</sign>", 12, "" },
+        { "<sign>f</sign>", 1, "" }, // a sign without a line is on its usual one
+        { "<sign>PERCUSSION</sign><line>2</line>", 12, "" },
+        { "<sign>tab</sign><line>5</line>", 0, "" },
+        { "<sign>jianpu</sign>", 0, "jianpu" },
+        { "<sign>G</sign><line>3</line>", 0, "G, Linie 3" },
+        { "<sign>f</sign><line>1</line><clef-octave-change>-1</clef-octave-change>", 0x80, "f, Linie 1" },
+        { "<sign/>", 0, "leer" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Clef);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions><clef>" + std::string(c.Clef)
+            + "</clef></attributes>" + Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1) + "</measure>")));
+        EXPECT_EQ(Bar(0, 0)->Header.Clef, c.Expected);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::ClefUnreadable, c.Unknown), c.Unknown.empty() ? 0 : 1);
+        EXPECT_EQ(ImportLosses().Lines().size(), c.Unknown.empty() ? 0u : 1u) << ImportLosses().Text();
+        // The playback dialog offers it, and playback and export sound it.
+        ASSERT_TRUE(OfferedForPlayback(*VoiceList()[0]));
+        VoiceList()[0]->Header.PlaybackState = 1;
+        TMidiSystem system;
+        ASSERT_TRUE(BuildPlaybackMidiData(system, MidiExportRequest()));
+        int sounded = 0;
+        for (int t = 0; t < system.MidiData2.GetTrackCount(); ++t)
+            for (int i = 0; i < system.MidiData2.GetTrack(t)->Count(); ++i)
+                sounded += system.MidiData2.GetTrack(t)->GetEvent(i)->IsNoteOn() ? 1 : 0;
+        EXPECT_EQ(sounded, 4);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "MusicXmlImport.h"
 #include "PlaybackBuild.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace mvd {
@@ -150,13 +151,15 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
                 EXPECT_EQ(GetElementByte(starts[0], 7), 0);
                 EXPECT_GT(GetElementByte(ends[0], 7), 0);
                 EXPECT_EQ(Height(starts[0]), Height(ends[0]));
-                // Louder over the two quarters it spans.
+                // Over the two quarters it spans, to the level a step up:
+                // the voice starts at its loudest, which it keeps.
                 ASSERT_EQ(Bar(0)->Directives.size(), 1u);
                 const TPlaybackDirective& ramp = Bar(0)->Directives[0];
                 EXPECT_EQ(ramp.Kind, 4);
                 EXPECT_EQ(ramp.ElementId, starts[0]->Id);
                 EXPECT_EQ(ramp.Params[0], 2);
-                EXPECT_EQ(ramp.Params[1], 0);
+                EXPECT_EQ(ramp.Params[1], 2);
+                EXPECT_EQ(ramp.Params[4], 127);
             } },
         { "diminuendo over the barline", Quarter("C") + Quarter("D") + Direction("<wedge type=\"diminuendo\"/>")
                 + Quarter("E") + Quarter("F"),
@@ -167,7 +170,8 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
                 EXPECT_EQ(GetElementByte(OfKind(1, KindHairpinEnd)[0], 7), 0);
                 ASSERT_EQ(Bar(0)->Directives.size(), 1u);
                 EXPECT_EQ(Bar(0)->Directives[0].Params[0], 3);
-                EXPECT_EQ(Bar(0)->Directives[0].Params[1], 1);
+                EXPECT_EQ(Bar(0)->Directives[0].Params[1], 2);
+                EXPECT_EQ(Bar(0)->Directives[0].Params[4], 127 - 20);
             },
             Quarter("C") + Direction("<wedge type=\"stop\"/>") + Quarter("D") + Quarter("E") + Quarter("F") },
         { "metronome mark and the work's tempo", Direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/>"
@@ -201,7 +205,7 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
                 EXPECT_LT(Height(words[1]), 16);
                 EXPECT_EQ(GetElementByte(words[1], 9), 0);
                 const TWorkHeader& h = WorkHeader();
-                EXPECT_TRUE(h.FontTable.at(FindFontEntryById(h, GetElementByte(words[1], 8))).Font.Italic);
+                EXPECT_EQ(h.FontTable.at(FindFontEntryById(h, GetElementByte(words[1], 8))).Font.Italic, FontStyleOn);
                 EXPECT_FALSE(h.FontTable.at(FindFontEntryById(h, GetElementByte(words[0], 8))).Font.Italic);
                 // The text carries the tempo the file plays it in.
                 EXPECT_EQ(Bar(0)->Header.Tempo, 132);
@@ -338,6 +342,9 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
         EXPECT_EQ(Notes(0).size(), 4u + (std::string(c.Name) == "one arpeggio for the chord" ? 2u : 0u));
         c.Check();
         EXPECT_TRUE(ImportLosses().Empty()) << ImportLosses().Text();
+        // Every font the import adds is stored as the format stores styles.
+        for (const int style : test::FontStyleValues(CurrentWork()))
+            EXPECT_TRUE(style == 0 || style == FontStyleOn) << style;
     }
 }
 
@@ -406,6 +413,19 @@ TEST_F(MusicXmlMarksTest, FaultsAreCountedAndTheRestIsImported)
                 ASSERT_EQ(OfKind(1, KindLineEnd).size(), 1u);
                 EXPECT_EQ(OfKind(1, KindLineEnd)[0]->PartnerId, Notes(1)[3]->Id);
             } },
+        // A line of a size the work does not draw is left out with its end,
+        // for the reason it has.
+        { "an octave line of size 1", Direction("<octave-shift type=\"up\" size=\"1\"/>") + Quarter("C") + Quarter("D")
+                + Direction("<octave-shift type=\"stop\" size=\"1\"/>") + Quarter("E") + Quarter("F"),
+            TImportLoss::OctaveShiftUnknownSize, 1,
+            [] {
+                EXPECT_EQ(GetPitchStep(Notes(0)[0]), 14);
+                EXPECT_TRUE(OfKind(0, KindLineStart).empty());
+                EXPECT_TRUE(OfKind(0, KindLineEnd).empty());
+            } },
+        { "an octave line of three octaves", Direction("<octave-shift type=\"down\" size=\"22\"/>") + Quarter("C")
+                + Quarter("D") + Direction("<octave-shift type=\"stop\" size=\"22\"/>") + Quarter("E") + Quarter("F"),
+            TImportLoss::OctaveShiftSize, 1, [] { EXPECT_EQ(GetPitchStep(Notes(0)[0]), 14); } },
         { "an octave shift stopped twice", Direction("<octave-shift type=\"stop\"/>") + FourQuarters(),
             TImportLoss::OctaveShiftEndWithoutStart, 1, [] { EXPECT_TRUE(OfKind(0, KindLineEnd).empty()); } },
         { "tempo 0", Direction("<words>Presto</words>", "", "<sound tempo=\"0\"/>") + FourQuarters(),
@@ -492,6 +512,47 @@ TEST_F(MusicXmlMarksTest, PlaybackHearsDynamicsTempoAndOctaveLines)
     EXPECT_EQ(tempi.front(), std::make_pair(0, 120));
     EXPECT_EQ(tempi.back().second, 60);
     EXPECT_NEAR(tempi.back().first, 4000, 2); // where the second bar starts
+}
+
+// A hairpin followed by a dynamic arrives at that dynamic's level; one
+// without (or with the next dynamic bars later) moves a step, and hairpins
+// in a row neither sink below pp nor climb above ff.
+TEST_F(MusicXmlMarksTest, HairpinsEndAtTheNextDynamicOrStayWithinPpAndFf)
+{
+    const auto hairpin = [](const std::string& type) {
+        return Direction("<wedge type=\"" + type + "\"/>") + Quarter("C") + Quarter("D") + Direction("<wedge type=\"stop\"/>")
+            + Quarter("E");
+    };
+    ASSERT_TRUE(Import(Score({
+        Direction("<dynamics><p/></dynamics>") + hairpin("diminuendo") + Quarter("F"),
+        hairpin("diminuendo") + Quarter("F"),
+        hairpin("crescendo") + Direction("<dynamics><f/></dynamics>") + Quarter("F"),
+        hairpin("crescendo") + Quarter("F"),
+        hairpin("crescendo") + Quarter("F"),
+        hairpin("diminuendo") + Quarter("F"),
+        FourQuarters(),
+        Direction("<dynamics><p/></dynamics>") + FourQuarters(),
+    })));
+    VoiceList()[0]->Header.PlaybackState = 1;
+    TMidiSystem system;
+    ASSERT_TRUE(BuildPlaybackMidiData(system, MidiExportRequest()));
+    std::vector<int> velocities;
+    const TMidiTrackStream* track = system.MidiData2.GetTrack(1);
+    for (int i = 0; i < track->Count(); ++i)
+        if (track->GetEvent(i)->IsNoteOn())
+            velocities.push_back(track->GetEvent(i)->Data2);
+    ASSERT_EQ(velocities.size(), 32u);
+    const int pp = 33, p = 49, f = 96, ff = 112;
+    EXPECT_EQ(velocities[0], p);
+    EXPECT_EQ(velocities[3], pp);   // a step down from p reaches pp
+    EXPECT_EQ(velocities[7], pp);   // and the next diminuendo stays there
+    EXPECT_EQ(velocities[10], f);   // the crescendo ends at the f after it
+    EXPECT_EQ(velocities[15], ff);  // a step up from f reaches ff
+    EXPECT_EQ(velocities[19], ff);  // and the next crescendo stays there
+    EXPECT_EQ(velocities[23], ff - 20); // the p two bars on is not its goal
+    EXPECT_EQ(velocities[28], p);
+    EXPECT_EQ(*std::min_element(velocities.begin(), velocities.end()), pp);
+    EXPECT_EQ(*std::max_element(velocities.begin(), velocities.end()), ff);
 }
 
 } // namespace

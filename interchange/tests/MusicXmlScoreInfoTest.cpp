@@ -5,6 +5,7 @@
 #include "TestData.h"
 
 #include "DefaultParameterSet.h"
+#include "ImportLosses.h"
 #include "MusicXmlImport.h"
 #include "SystemDef.h"
 #include "Voice.h"
@@ -134,6 +135,50 @@ TEST_F(MusicXmlScoreInfoTest, RealScoresKeepTheirTitlesNamesAndGroups)
     EXPECT_EQ(VoiceNames(),
         (std::vector<std::string> { "clarinet in A", "violino I", "violino II", "viola", "violoncello" }));
     EXPECT_EQ(StaffCodes(), (std::vector<std::string> { "1 0 0 0", "0 0 1 1", "0 0 1 1", "0 0 1 1", "2 0 1 1" }));
+}
+
+// Titles, composers and part names the work's character set cannot hold:
+// a plain equivalent where there is one, else "?", every such character and
+// every cut text counted in the report.
+TEST_F(MusicXmlScoreInfoTest, TextsTheWorkCannotHoldAreMappedOrCounted)
+{
+    const std::string long200(200, 'x');
+    const struct {
+        const char* What;
+        std::string Title, Composer, PartName, Lyric;
+        std::string WorkTitle, WorkComposer, VoiceName, InstrumentName;
+        int Replaced, Cut;
+    } cases[] = {
+        { "Hebrew", "\xD7\xA9\xD7\x99\xD7\xA8 1", "Yosef Hadar", "Chalil", "", "??? 1", "Yosef Hadar", "Chalil", "Chalil", 3, 0 },
+        { "Japanese title and lyric", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "Anon.", "Voice", "\xE3\x81\x95", "???", "Anon.",
+            "Voice", "Voice", 4, 0 },
+        // Flat and sharp signs, a non-breaking hyphen, thin and narrow
+        // non-breaking spaces and a reversed quote have plain equivalents.
+        { "signs and typography", "\xE2\x80\x9BLa\xE2\x80\xAF" "fl\xC3\xBBte\xE2\x80\x99", "J.\xE2\x80\x89S.\xE2\x80\x89" "Bach",
+            "Si\xE2\x99\xAD Trompette", "Fa\xE2\x99\xAF\xE2\x80\x91mineur", "'La fl\xFBte\x92", "J. S. Bach", "Sib Trompette",
+            "Sib Trompette", 0, 0 },
+        // Each cut text once, however many places show it.
+        { "200 characters", long200, long200, long200, "", std::string(40, 'x'), std::string(40, 'x'), std::string(40, 'x'),
+            std::string(37, 'x'), 0, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        const std::string lyric = c.Lyric.empty() ? "" : "<lyric><text>" + c.Lyric + "</text></lyric>";
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise><work><work-title>" + c.Title
+            + "</work-title></work><identification><creator type=\"composer\">" + c.Composer + "</creator></identification>"
+            "<part-list><score-part id=\"P1\"><part-name>" + c.PartName + "</part-name></score-part></part-list>"
+            "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes><note><pitch><step>C</step>"
+            "<octave>4</octave></pitch><duration>4</duration>" + lyric + "</note></measure></part></score-partwise>";
+        ASSERT_TRUE(Import(xml));
+        EXPECT_EQ(CurrentWork().Header.Title, c.WorkTitle);
+        EXPECT_EQ(CurrentWork().Header.Composer, c.WorkComposer);
+        EXPECT_EQ(VoiceList()[0]->Header.Name, c.VoiceName);
+        EXPECT_EQ(VoiceList()[0]->Header.InstrumentName, c.InstrumentName);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::TextReplaced), c.Replaced) << ImportLosses().Text();
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::TextTooLong), c.Cut) << ImportLosses().Text();
+    }
 }
 
 } // namespace

@@ -471,7 +471,9 @@ TEST_F(VoiceImportTest, MidiPartsBecomeVoicesWhileTheImportIsThere)
     EXPECT_EQ(ImportVoiceFile(mid, dialog), TVoiceImportResult::Imported);
     EXPECT_EQ(calls, (std::vector<std::tuple<int, int, int, int>> {
                          { 1, 1, 9, 1 }, { 2, 1, 3, 1 }, { 3, 1, 3, 2 }, { 4, 1, 5, 1 } }));
-    EXPECT_EQ(messages, std::vector<std::string> { "MIDI-Track ist von Filter nicht erkannt worden!|4|MIDI-Import!" });
+    // The names cut for their suffix are told once the parts are in.
+    EXPECT_EQ(messages, (std::vector<std::string> { "MIDI-Track ist von Filter nicht erkannt worden!|4|MIDI-Import!",
+                            "Nicht alles aus der Datei wurde \xFC" "bernommen:\n2 zu lange Texte gek\xFCrzt|1|" + mid }));
     ASSERT_EQ(VoiceList().Count(), 4);
     EXPECT_EQ(VoiceList()[1]->Header.Name, "Schlagzeug Kanal 9");
     EXPECT_EQ(VoiceList()[2]->Header.Name, std::string(32, 'x') + " Kanal 3");
@@ -546,6 +548,8 @@ TEST_F(VoiceImportTest, AStoppedMidiImportLeavesTheWorkAsItWas)
         EXPECT_EQ(told[i].second, 2000);
     }
     EXPECT_EQ(std::count(told.begin(), told.end(), std::make_pair(2000, 2000)), 1);
+    // Notes on the grid of the smallest value come in unchanged: no report.
+    EXPECT_TRUE(messages.empty()) << messages.front();
     Undo();
     RedoList().Clear();
     ASSERT_EQ(savedBytes(), before);

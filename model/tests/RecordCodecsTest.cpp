@@ -673,6 +673,36 @@ TEST(RecordRoundTripTest, FontNameIsCutTo32CharactersAndColourIsBlack)
     EXPECT_EQ(read.Extra, 32700);
 }
 
+// A style byte is 100 or 0 in every stored font: a file's other non-zero
+// values read as set and go back as 100, and so do such values in memory.
+TEST(RecordRoundTripTest, FontStylesAreStoredAs100Or0)
+{
+    Bytes stored = Written([](TMemoryStream& s) { WriteFontRec(s, SampleFont()); });
+    constexpr size_t ItalicAt = 10, UnderlineAt = 11, BoldAt = 15;
+    stored[ItalicAt] = 1;
+    stored[UnderlineAt] = 7;
+    stored[BoldAt] = 255;
+    TFontRec read;
+    TMemoryStream in(stored);
+    ReadFontRec(in, read);
+    EXPECT_EQ(read.Italic, FontStyleOn);
+    EXPECT_EQ(read.Underline, FontStyleOn);
+    EXPECT_EQ(read.Bold, FontStyleOn);
+    const Bytes back = Written([&](TMemoryStream& s) { WriteFontRec(s, read); });
+    EXPECT_EQ(back[ItalicAt], 100);
+    EXPECT_EQ(back[UnderlineAt], 100);
+    EXPECT_EQ(back[BoldAt], 100);
+
+    TFontRec odd = SampleFont();
+    odd.Italic = 1;
+    odd.Bold = 0;
+    odd.Underline = 2;
+    const Bytes written = Written([&](TMemoryStream& s) { WriteFontRec(s, odd); });
+    EXPECT_EQ(written[ItalicAt], 100);
+    EXPECT_EQ(written[UnderlineAt], 100);
+    EXPECT_EQ(written[BoldAt], 0);
+}
+
 TEST(RecordRoundTripTest, FontTableEntryUseCountStartsAtZero)
 {
     const Bytes stored = Written([](TMemoryStream& s) { WriteFontTableEntry(s, SampleFontEntry()); });

@@ -67,6 +67,15 @@ TEST(WordListTest, BadRecordsReadWithinTheirFields)
     EXPECT_EQ(filled.Word, std::string(120, 'x'));
     EXPECT_EQ(WordOfRecord(full), filled.Word);
     EXPECT_EQ(DecodeWordRecord(EncodeWordRecord(filled, &full)).Word, filled.Word);
+    // Style bytes other than 0 and 100 read as set and are written as 100.
+    EXPECT_EQ(filled.Font.Italic, FontStyleOn);
+    EXPECT_EQ(FontOfWordRecord(full).Underline, FontStyleOn);
+    const std::vector<uint8_t> rewritten = EncodeWordRecord(filled, &full);
+    const std::vector<uint8_t> remade = MakeWordRecord(filled.Word, FontOfWordRecord(full));
+    for (size_t at : { 5 + 109, 5 + 110, 5 + 111 }) {
+        EXPECT_EQ(rewritten[at], FontStyleOn) << at;
+        EXPECT_EQ(remade[at], FontStyleOn) << at;
+    }
 
     const std::vector<uint8_t> shortRecord(130, 'y');
     const TWordListEntry cut = DecodeWordRecord(shortRecord);

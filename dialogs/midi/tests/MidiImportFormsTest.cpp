@@ -99,6 +99,33 @@ TEST(MidiImportFormsTest, FormatOneListsTracksFromOneAndWritesTheRowSettings)
     EXPECT_EQ(info.FormatSet, 2);
 }
 
+// The "Instrument" column names the General MIDI instrument of each track:
+// its program's name in the list, the percussion of channel 10, program 0
+// for notes without a program, nothing for a track without notes.
+TEST(MidiImportFormsTest, FormatOneNamesEachTracksGeneralMidiInstrument)
+{
+    App();
+    Tmidifileinfostruk info = FourTracks();
+    info.TrackCount = 5;
+    info.InstrumentNames[1] = "Meine Geige";
+    info.LowestNote[1][0] = 60;
+    info.Programs[1] = 40;
+    info.LowestNote[2][MidiPercussionChannel] = 36;
+    info.LowestNote[3][2] = 48;
+    Tmidiimportform1 form;
+    form.ProgramNames.assign(128, "");
+    form.ProgramNames[0] = "Akustischer Fl\xFCgel";
+    form.ProgramNames[40] = "Violine";
+    form.Show(info);
+    ASSERT_EQ(form.trackview->topLevelItemCount(), 4);
+    QStringList column;
+    for (int row = 0; row < 4; ++row)
+        column << form.trackview->topLevelItem(row)->text(2);
+    EXPECT_EQ(column, (QStringList { "Violine", "Schlagwerk", QString::fromUtf8("Akustischer Fl\u00fcgel"), "" }));
+    // Without the list the program is named by its number.
+    EXPECT_EQ(MidiTrackInstrument(info, 1, {}), "Programm 40");
+}
+
 TEST(MidiImportFormsTest, MetreKeyLeadInAndTheRefusedMetre)
 {
     App();
