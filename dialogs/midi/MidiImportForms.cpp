@@ -662,7 +662,7 @@ void TMIDIAnalyseForm::SpeedButton1Click()
         choice.Folder = m_file.substr(0, slash);
         choice.ProposedName = m_file.substr(slash + 1);
     }
-    const std::string chosen = MainWindowHooks().ChooseFile(choice);
+    const std::string chosen = AskForFile(choice);
     if (!chosen.empty())
         SetFileName(chosen);
 }
