@@ -59,6 +59,7 @@ void SetUpProgram(QApplication& app)
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtTranslator);
     UseGermanNumbers();
+    InstallDialogPlacement();
     RegisterMusicFont();
     // The dialogs show the main window's pictures by image index.
     MainWindowImageList() = [](int index) { return img_win().Icon(index); };

@@ -227,7 +227,20 @@ TMidiImportFormBase::TMidiImportFormBase(QWidget* parent)
     columns->addLayout(left, 3);
     columns->addLayout(right, 2);
     Body()->addLayout(columns);
+    Lhinweis = new QLabel(this);
+    Lhinweis->setObjectName(QStringLiteral("Lhinweis"));
+    Lhinweis->setStyleSheet(QStringLiteral("color: #b00000;"));
+    Lhinweis->setWordWrap(true);
+    Lhinweis->hide();
+    Body()->addWidget(Lhinweis);
     OKbtn->setEnabled(false);
+}
+
+void TMidiImportFormBase::ShowChoice(bool chosen, const QString& hint)
+{
+    OKbtn->setEnabled(chosen);
+    Lhinweis->setText(chosen ? QString() : hint);
+    Lhinweis->setVisible(!chosen);
 }
 
 void TMidiImportFormBase::Show(Tmidifileinfostruk& info)
@@ -393,6 +406,7 @@ void Tmidiimportform1::ShowTracks()
         trackview->resizeColumnToContents(c);
     schluesselFrame1->SetClefCode(info.Clef[0]);
     m_loading = false;
+    SelectionChanged();
 }
 
 QTreeWidgetItem* Tmidiimportform1::CurrentRow() const
@@ -408,7 +422,9 @@ int Tmidiimportform1::RowTrack(const QTreeWidgetItem* row) const { return row ? 
 
 void Tmidiimportform1::SelectionChanged()
 {
-    OKbtn->setEnabled(!trackview->selectedItems().isEmpty());
+    ShowChoice(!trackview->selectedItems().isEmpty(),
+        QStringLiteral("Bitte die zu importierenden Tracks in der Liste ausw\u00e4hlen oder \"Alle Stimmen "
+                       "ausw\u00e4hlen\" dr\u00fccken."));
     QTreeWidgetItem* row = CurrentRow();
     TrackGroup->setVisible(row != nullptr);
     if (!row || !m_info)
@@ -541,7 +557,9 @@ void Tmidiimportform0::ShowTracks()
 
 void Tmidiimportform0::ChannelClick()
 {
-    OKbtn->setEnabled(std::any_of(Kanal.begin(), Kanal.end(), [](QCheckBox* b) { return b->isEnabled() && b->isChecked(); }));
+    ShowChoice(std::any_of(Kanal.begin(), Kanal.end(), [](QCheckBox* b) { return b->isEnabled() && b->isChecked(); }),
+        QStringLiteral("Bitte die zu importierenden Kan\u00e4le ankreuzen oder \"Alle Kan\u00e4le ausw\u00e4hlen\" "
+                       "dr\u00fccken."));
 }
 
 bool Tmidiimportform0::StoreTracks()
