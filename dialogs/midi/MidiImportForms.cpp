@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -246,8 +247,11 @@ void TMidiImportFormBase::ShowChoice(bool chosen, const QString& hint)
 void TMidiImportFormBase::Show(Tmidifileinfostruk& info)
 {
     m_info = &info;
-    // File names are the system's.
-    LMIDIfilename->setText(QString::fromLocal8Bit(info.FileName.c_str()));
+    // File names are the system's. The label names the file; its folder,
+    // however deep, would widen the dialog beyond the screen.
+    const QString path = QString::fromLocal8Bit(info.FileName.c_str());
+    LMIDIfilename->setText(QFileInfo(path).fileName());
+    LMIDIfilename->setToolTip(path);
     Ltracks->setText(QString::number(info.TrackCount));
     Lticks->setText(QString::number(info.Division));
     Lmidityp->setText(QString::number(info.Format));
