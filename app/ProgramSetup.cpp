@@ -5,6 +5,7 @@
 #include "CapImportDlg.h"
 #include "ClipboardForms.h"
 #include "DialogKit.h"
+#include "EditZahl.h"
 #include "FormatierenForm.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -57,6 +58,8 @@ void SetUpProgram(QApplication& app)
     if (qtTranslator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtTranslator);
+    UseGermanNumbers();
+    InstallDialogPlacement();
     RegisterMusicFont();
     // The dialogs show the main window's pictures by image index.
     MainWindowImageList() = [](int index) { return img_win().Icon(index); };

@@ -66,6 +66,13 @@ char16_t CurrentThousandsSeparator()
     return FirstUnit(QLocale().groupSeparator(), u',');
 }
 
+void UseGermanNumbers()
+{
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(german);
+}
+
 TEditZahl::TEditZahl(QWidget* parent)
     : QLineEdit(parent)
     , m_disabledColor(QApplication::palette().color(QPalette::Active, QPalette::Button))

@@ -132,4 +132,10 @@ private:
 char16_t CurrentDecimalSeparator();
 char16_t CurrentThousandsSeparator();
 
+// Makes the application's locale German, so that every control reads and
+// writes numbers with the decimal comma the texts of the work use, whatever
+// language the desktop speaks. Numbers are shown without thousands
+// separators unless a control asks for them.
+void UseGermanNumbers();
+
 } // namespace mvd

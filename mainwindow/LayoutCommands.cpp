@@ -362,7 +362,7 @@ void Tgrundwindow::WMFexportActnExecute()
     choice.DefaultSuffix = "emf";
     choice.Folder = OutputFolder(Settings.Folders[3]);
     choice.ProposedName = ToQString(PageFileName(layout->LayoutName)).toStdString();
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (path.empty())
         return;
     ExportPageMetafile(*ScoreView, QString::fromStdString(path), false, ShownPageNumber());

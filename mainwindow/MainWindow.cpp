@@ -100,14 +100,14 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
         choice.Filter = filter.toStdString();
         SplitFolderAndName(start, choice.Folder, choice.ProposedName);
         choice.DefaultSuffix = "mvd";
-        return MainWindowHooks().ChooseFile(choice);
+        return AskForFile(choice);
     };
-    ChooseOpenFile = [](const QString& title, const QString& filter) {
+    ChooseOpenFile = [this](const QString& title, const QString& filter) {
         TFileChoice choice;
         choice.Title = title.toStdString();
         choice.Filter = filter.toStdString();
-        choice.Folder = Settings.Folders[0];
-        return MainWindowHooks().ChooseFile(choice);
+        choice.Folder = WorksFolder();
+        return AskForFile(choice);
     };
     RunNewWorkPage = [this](int page, TNewWorkPageData& data) { return ShowNewWorkPage(page, data); };
     DialogHooks().Stimmenparameter = [this](TVoiceHeader& header) { return EditVoiceHeader(header); };

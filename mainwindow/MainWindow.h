@@ -171,8 +171,8 @@ public:
     void Speichernunter1Click() { SaveWorkAs(); }
     bool SaveWorkAs();
     // The file "Speichern als..." offers: the work's own path; for a work
-    // without a file the imported score's name with ".mvd", else
-    // "ANONYMUS", in the folder for works.
+    // without a file the imported score's name with ".mvd" beside the
+    // score, else "ANONYMUS" in the folder for works.
     std::string SaveAsProposal() const;
     std::string WorksFolder() const;
     void OpenRecentFile(int number);

@@ -234,9 +234,9 @@ void Tgrundwindow::Stimme_exportieren_ActnExecute()
     choice.Mode = TFileChoice::SaveFile;
     choice.Title = "Speichern unter";
     choice.Filter = "MELVARD-Stimmendatei (*.mvs);;Alle Dateien (*)";
-    choice.Folder = Settings.Folders[0];
+    choice.Folder = WorksFolder();
     choice.DefaultSuffix = "mvs";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (!path.empty())
         Stimme_exportieren_ActnAccept(path);
 }
@@ -256,9 +256,9 @@ void Tgrundwindow::StmImportOpenExecute()
     TFileChoice choice;
     choice.Title = "Stimme importieren";
     choice.Filter = VoiceImportFilter();
-    choice.Folder = Settings.Folders[0];
+    choice.Folder = WorksFolder();
     choice.DefaultSuffix = "mvs";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (!path.empty())
         StmImportOpenAccept(path);
 }
@@ -330,7 +330,7 @@ void Tgrundwindow::EingabeparamLadenActnExecute()
     choice.Filter = "Eingabeparameter (*.ovp)";
     choice.Folder = Settings.Folders[1];
     choice.DefaultSuffix = "ovp";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (!path.empty())
         EingabeparamLadenActnAccept(path);
 }
@@ -359,7 +359,7 @@ void Tgrundwindow::EingabeparamSpeicherAlsActnExecute()
     choice.Filter = "Eingabeparameter (*.ovp)";
     choice.Folder = Settings.Folders[1];
     choice.DefaultSuffix = "ovp";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (!path.empty())
         EingabeparamSpeicherAlsActnAccept(path);
 }

@@ -107,10 +107,11 @@ std::string Tgrundwindow::SaveAsProposal() const
     const std::string& path = CurrentWork().Header.FilePath;
     if (!IsReservedWorkPath(path))
         return path;
-    const std::string name = m_importedFrom.empty()
-        ? std::string(AnonymousWorkPath)
-        : QFileInfo(QString::fromStdString(m_importedFrom)).completeBaseName().toStdString() + ".mvd";
-    return WithTrailingSlash(WorksFolder()) + name;
+    if (m_importedFrom.empty())
+        return WithTrailingSlash(WorksFolder()) + AnonymousWorkPath;
+    // The work goes beside the score it was made from.
+    const QFileInfo score(QString::fromStdString(m_importedFrom));
+    return (score.absolutePath() + QLatin1Char('/') + score.completeBaseName() + QStringLiteral(".mvd")).toStdString();
 }
 
 void Tgrundwindow::OpenFirstWork()

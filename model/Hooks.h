@@ -35,7 +35,7 @@ struct TFileChoice {
     TMode Mode = OpenFile;
     std::string Title;
     std::string Filter; // "Melvard (*.mvd);;Alle Dateien (*)"
-    std::string Folder; // where the chooser starts; empty: the current folder
+    std::string Folder; // where the chooser starts (AskForFile)
     std::string ProposedName; // the name a save chooser offers
     std::string DefaultSuffix; // added to a name typed without one
 };
@@ -365,6 +365,15 @@ TMainWindowHooks& MainWindowHooks();
 TEditingHooks& EditingHooks();
 TMidiHooks& MidiHooks();
 TDialogHooks& DialogHooks();
+
+// The folder a file chooser starts in, with "/": the folder named when it
+// is an absolute path to a folder that exists, else the home folder. Never
+// the folder the program was started from, which Qt's chooser would take
+// for a missing or relative one.
+std::string ChooserStartFolder(const std::string& folder);
+// Every file and folder chooser of the program: MainWindowHooks().ChooseFile
+// with the choice started in ChooserStartFolder of its folder.
+std::string AskForFile(TFileChoice choice);
 
 // Puts every hook back to its neutral form.
 void ResetHooks();

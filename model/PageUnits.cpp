@@ -1,5 +1,9 @@
 #include "PageUnits.h"
 
+#include "Delphi.h"
+
+#include <cmath>
+
 namespace mvd {
 
 namespace {
@@ -19,18 +23,50 @@ double ConvertPageUnit(int from, int to, double value)
     return value / UnitsPerPoint[from] * UnitsPerPoint[to];
 }
 
-std::string PointsToUnitText(TFloatFormat format, int precision, int digits, int unit, double points)
+double PointsToItemUnit(int unit, double points)
 {
     switch (unit) {
-    case 0:
-        return FloatToStrF(points, format, precision, digits);
     case 1:
-        return FloatToStrF(points * 2.54 / 72.0, format, precision, digits);
+        return points * 2.54 / 72.0;
     case 2:
-        return FloatToStrF(points * 25.4 / 72.0, format, precision, digits);
+        return points * 25.4 / 72.0;
     default:
-        return std::string();
+        return points;
     }
+}
+
+double ItemUnitValue(int unit, double points)
+{
+    const double exact = PointsToItemUnit(unit, points);
+    if ((unit != 1 && unit != 2) || !(std::fabs(points) < 1e12))
+        return exact;
+    const int64_t whole = Round(points);
+    // As UnitTextToPoints reads the value back.
+    const double divisor = unit == 1 ? 2.54 : 25.4;
+    // One point either way covers every value that gives the same points.
+    const double span = PointsToItemUnit(unit, 1.0);
+    for (const double step : { 1.0, 0.1, 0.01 }) {
+        double best = 0;
+        bool found = false;
+        for (auto k = static_cast<int64_t>(std::floor((exact - span) / step));
+             k <= static_cast<int64_t>(std::ceil((exact + span) / step)); ++k) {
+            const double value = static_cast<double>(k) * step;
+            if (Round(value * 72.0 / divisor) == whole && (!found || std::fabs(value - exact) < std::fabs(best - exact))) {
+                best = value;
+                found = true;
+            }
+        }
+        if (found)
+            return best;
+    }
+    return exact;
+}
+
+std::string PointsToUnitText(TFloatFormat format, int precision, int digits, int unit, double points)
+{
+    if (unit < 0 || unit > 2)
+        return std::string();
+    return FloatToStrF(PointsToItemUnit(unit, points), format, precision, digits);
 }
 
 double UnitTextToPoints(const std::string& text, const std::string& unitText)

@@ -246,7 +246,7 @@ void TeingabeparamForm::BitBtn2Click()
         proposed += ".ovp";
     choice.ProposedName = proposed;
     choice.DefaultSuffix = "ovp";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (!path.empty())
         SaveTo(path);
 }
@@ -261,7 +261,7 @@ void TeingabeparamForm::BitBtn3Click()
                     "(*.mvd);;Alle Dateien (*)";
     choice.Folder = Settings.Folders[1];
     choice.DefaultSuffix = "ovp";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (!path.empty()
         && AskYesNoCancelHook()("Bestehenden Datensatz mit neuen Daten \xFC"
                                 "berschreiben?")

@@ -89,12 +89,13 @@ QString HeightText(float x)
     if (!std::isfinite(x))
         return {};
     const double shown = static_cast<double>(x) - 20;
+    // A plain number with the decimal comma: "40", not "4e+01".
     for (int digits = 1; digits <= 17; ++digits) {
-        const QString text = QString::number(shown, 'g', digits);
-        if (static_cast<float>(StrToFloatLoose(text.toStdString()) + 20) == x)
-            return text;
+        const std::string text = FloatToStrF(shown, TFloatFormat::ffGeneral, digits, 0);
+        if (text.find('E') == std::string::npos && static_cast<float>(StrToFloatLoose(text) + 20) == x)
+            return QString::fromLatin1(text);
     }
-    return QString::number(shown, 'g', 17);
+    return QString::fromLatin1(FloatToStrF(shown, TFloatFormat::ffGeneral, 15, 0));
 }
 
 void CopyStored(const TParameterSet& from, TParameterSet& to, int offset, int size)

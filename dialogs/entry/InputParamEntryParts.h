@@ -45,8 +45,8 @@ long double ReadSpin(TSpinEditEx* spin);
 void CheckValue(const std::vector<QRadioButton*>& set, const std::vector<int>& values, int value);
 int CheckedValue(const std::vector<QRadioButton*>& set, const std::vector<int>& values, int keep);
 
-// The shortest text of x - 20 that reads back to the float x, empty for a
-// value that is no finite number.
+// The shortest plain text of x - 20, with the decimal comma, that reads back
+// to the float x; empty for a value that is no finite number.
 QString HeightText(float x);
 
 // Copies the bytes [offset, offset + size) of the stored set.

@@ -242,7 +242,7 @@ void TMvdBrowserForm::SpeedButton1Click()
     choice.Mode = TFileChoice::PickFolder;
     choice.Title = "Basispfad w\xC3\xA4hlen";
     choice.Folder = QFile::encodeName(Epfad->text()).toStdString();
-    const std::string folder = MainWindowHooks().ChooseFile(choice);
+    const std::string folder = AskForFile(choice);
     if (!folder.empty())
         Epfad->setText(PathText(folder));
     StartbtnClick();

@@ -282,10 +282,10 @@ TLengthEdit::TLengthEdit(const QString& name, TUnitOrder order, QWidget* parent)
 void TLengthEdit::SetPoints(double points)
 {
     m_points = points;
-    if (m_order == PageSetupUnits)
-        m_edit->SetValue(ConvertPageUnit(UnitPoints, Unit(), points));
-    else
-        m_edit->setText(ToQString(PointsToUnitText(TFloatFormat::ffFixed, 15, 2, Unit(), points)));
+    // The control writes the number, with its two decimals and the marks
+    // every other number of the dialogs has.
+    m_edit->SetValue(m_order == PageSetupUnits ? ConvertPageUnit(UnitPoints, Unit(), points)
+                                               : ItemUnitValue(Unit(), points));
 }
 
 double TLengthEdit::Points() const

@@ -4,12 +4,68 @@
 #include "ProcessState.h"
 #include "TextCodec.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mvd {
+
+namespace {
+
+// Qt centres a dialog over its parent but leaves one larger than the
+// screen, or one its code placed, partly outside.
+class TDialogPlacement : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->windowType() == Qt::Dialog)
+                FitOnScreen(window);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallDialogPlacement()
+{
+    static QPointer<TDialogPlacement> placement;
+    if (placement || !qApp)
+        return;
+    placement = new TDialogPlacement(qApp);
+    qApp->installEventFilter(placement);
+}
+
+void FitOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame (title bar and borders) is known once the window was shown.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize fitted = window->size().boundedTo(area.size() - frame).expandedTo(window->minimumSize());
+    if (fitted != window->size())
+        window->resize(fitted);
+    const QSize outer = window->size() + frame;
+    // A window larger than the screen even so keeps its top left corner on it.
+    const int x = std::max(area.left(), std::min(window->x(), area.left() + area.width() - outer.width()));
+    const int y = std::max(area.top(), std::min(window->y(), area.top() + area.height() - outer.height()));
+    if (QPoint(x, y) != window->pos())
+        window->move(x, y);
+}
 
 TMvdDialog::TMvdDialog(QWidget* parent)
     : QDialog(parent)

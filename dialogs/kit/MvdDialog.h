@@ -68,4 +68,12 @@ private:
     QHBoxLayout* m_buttons = nullptr;
 };
 
+// Every dialog of the program, its own and Qt's message boxes and
+// choosers alike, opens wholly on its screen: one larger than the screen is
+// made smaller as far as its contents allow, and it is moved inside.
+// Installed once for the application.
+void InstallDialogPlacement();
+// Fits a window into the free area of its screen now.
+void FitOnScreen(QWidget* window);
+
 } // namespace mvd

@@ -382,7 +382,7 @@ void TBildForm::ChooseFile()
     choice.Title = "Bilddatei";
     choice.Filter = "JPG-Datei (*.jpg)";
     choice.Folder = PictureFolder;
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (path.empty())
         return;
     Afilename->setText(QString::fromStdString(path));

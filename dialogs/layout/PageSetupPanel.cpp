@@ -43,11 +43,14 @@ void ShowPoints(QLineEdit* edit, double points, int unit)
     edit->setText(ToQString(PageUnitText(points, unit)));
 }
 
-bool ReadPagePoints(QLineEdit* edit, int unit, uint16_t& points)
+bool ReadPagePoints(QLineEdit* edit, const QComboBox* unitBox, uint16_t& points)
 {
+    const int unit = std::max(0, unitBox->currentIndex());
     if (PagePointsFromTyped(FromQString(edit->text()), unit, points))
         return true;
-    MainWindowHooks().ShowMessage("Bitte eine Zahl von 0 bis 65535 pt eingeben!");
+    // The range in the unit the user sees beside the field.
+    MainWindowHooks().ShowMessage("Bitte eine Zahl von 0 bis " + PageUnitText(MaxPagePoints, unit) + " "
+        + FromQString(unitBox->currentText()) + " eingeben!");
     edit->setFocus();
     edit->selectAll();
     return false;
@@ -172,11 +175,12 @@ bool TPageSetupPanel::ReadPage(TPageSetup& page)
     const int sizeUnit = std::max(0, einheit_formatbox->currentIndex());
     const int marginUnit = std::max(0, seitenraenderbox->currentIndex());
     TPageSetup read = page;
-    if (!ReadPagePoints(ELaenge, sizeUnit, read.PageHeight) || !ReadPagePoints(EBreite, sizeUnit, read.PageWidth)
-        || !ReadPagePoints(ESeitenrOb, marginUnit, read.TopMargin)
-        || !ReadPagePoints(ESeitenrUnt, marginUnit, read.BottomMargin)
-        || !ReadPagePoints(ESeitenrRe, marginUnit, read.RightMargin)
-        || !ReadPagePoints(ESeitenrLi, marginUnit, read.LeftMargin))
+    if (!ReadPagePoints(ELaenge, einheit_formatbox, read.PageHeight)
+        || !ReadPagePoints(EBreite, einheit_formatbox, read.PageWidth)
+        || !ReadPagePoints(ESeitenrOb, seitenraenderbox, read.TopMargin)
+        || !ReadPagePoints(ESeitenrUnt, seitenraenderbox, read.BottomMargin)
+        || !ReadPagePoints(ESeitenrRe, seitenraenderbox, read.RightMargin)
+        || !ReadPagePoints(ESeitenrLi, seitenraenderbox, read.LeftMargin))
         return false;
     double first = 0;
     if (!ReadTypedNumber(FromQString(EZaehlgBeginnBeiSeit->text()), first) || first < -0.5 || first > 65535.5) {

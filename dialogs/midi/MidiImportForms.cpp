@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -250,14 +251,30 @@ TMidiImportFormBase::TMidiImportFormBase(QWidget* parent)
     columns->addLayout(left, 3);
     columns->addLayout(right, 2);
     Body()->addLayout(columns);
+    Lhinweis = new QLabel(this);
+    Lhinweis->setObjectName(QStringLiteral("Lhinweis"));
+    Lhinweis->setStyleSheet(QStringLiteral("color: #b00000;"));
+    Lhinweis->setWordWrap(true);
+    Lhinweis->hide();
+    Body()->addWidget(Lhinweis);
     OKbtn->setEnabled(false);
+}
+
+void TMidiImportFormBase::ShowChoice(bool chosen, const QString& hint)
+{
+    OKbtn->setEnabled(chosen);
+    Lhinweis->setText(chosen ? QString() : hint);
+    Lhinweis->setVisible(!chosen);
 }
 
 void TMidiImportFormBase::Show(Tmidifileinfostruk& info)
 {
     m_info = &info;
-    // File names are the system's.
-    LMIDIfilename->setText(QString::fromLocal8Bit(info.FileName.c_str()));
+    // File names are the system's. The label names the file; its folder,
+    // however deep, would widen the dialog beyond the screen.
+    const QString path = QString::fromLocal8Bit(info.FileName.c_str());
+    LMIDIfilename->setText(QFileInfo(path).fileName());
+    LMIDIfilename->setToolTip(path);
     Ltracks->setText(QString::number(info.TrackCount));
     Lticks->setText(QString::number(info.Division));
     Lmidityp->setText(QString::number(info.Format));
@@ -417,6 +434,7 @@ void Tmidiimportform1::ShowTracks()
         trackview->resizeColumnToContents(c);
     schluesselFrame1->SetClefCode(info.Clef[0]);
     m_loading = false;
+    SelectionChanged();
 }
 
 QTreeWidgetItem* Tmidiimportform1::CurrentRow() const
@@ -432,7 +450,9 @@ int Tmidiimportform1::RowTrack(const QTreeWidgetItem* row) const { return row ? 
 
 void Tmidiimportform1::SelectionChanged()
 {
-    OKbtn->setEnabled(!trackview->selectedItems().isEmpty());
+    ShowChoice(!trackview->selectedItems().isEmpty(),
+        QStringLiteral("Bitte die zu importierenden Tracks in der Liste ausw\u00e4hlen oder \"Alle Stimmen "
+                       "ausw\u00e4hlen\" dr\u00fccken."));
     QTreeWidgetItem* row = CurrentRow();
     TrackGroup->setVisible(row != nullptr);
     if (!row || !m_info)
@@ -565,7 +585,9 @@ void Tmidiimportform0::ShowTracks()
 
 void Tmidiimportform0::ChannelClick()
 {
-    OKbtn->setEnabled(std::any_of(Kanal.begin(), Kanal.end(), [](QCheckBox* b) { return b->isEnabled() && b->isChecked(); }));
+    ShowChoice(std::any_of(Kanal.begin(), Kanal.end(), [](QCheckBox* b) { return b->isEnabled() && b->isChecked(); }),
+        QStringLiteral("Bitte die zu importierenden Kan\u00e4le ankreuzen oder \"Alle Kan\u00e4le ausw\u00e4hlen\" "
+                       "dr\u00fccken."));
 }
 
 bool Tmidiimportform0::StoreTracks()
@@ -686,7 +708,7 @@ void TMIDIAnalyseForm::SpeedButton1Click()
         choice.Folder = m_file.substr(0, slash);
         choice.ProposedName = m_file.substr(slash + 1);
     }
-    const std::string chosen = MainWindowHooks().ChooseFile(choice);
+    const std::string chosen = AskForFile(choice);
     if (!chosen.empty())
         SetFileName(chosen);
 }

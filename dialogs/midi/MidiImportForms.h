@@ -79,6 +79,8 @@ public:
     QComboBox* Cpausenwert = nullptr;
     QPushButton* SelectAllBtn = nullptr;
     QPushButton* SelectNoneBtn = nullptr;
+    // Says what to choose while nothing is chosen and OK is grey.
+    QLabel* Lhinweis = nullptr;
 
 protected:
     virtual void ShowTracks() = 0;
@@ -87,6 +89,9 @@ protected:
     virtual int PreviewClef() const { return 0; }
     bool StoreValues() override;
     void DrawPreview();
+    // OK is enabled when something is chosen; otherwise the hint line
+    // shows the hint.
+    void ShowChoice(bool chosen, const QString& hint);
     // The part of the window where the rows go.
     QVBoxLayout* TrackArea() const { return m_trackArea; }
     Tmidifileinfostruk* m_info = nullptr;

@@ -356,7 +356,7 @@ void TWiedergabeForm::Button1Click()
         choice.Folder = slash == std::string::npos ? std::string() : proposal.substr(0, slash + 1);
         choice.ProposedName = slash == std::string::npos ? proposal : proposal.substr(slash + 1);
     }
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (path.empty())
         return;
     TakePlayFlags();

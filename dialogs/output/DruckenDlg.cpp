@@ -423,7 +423,7 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
         choice.Folder = OutputFolder(Settings.Folders[4]);
         choice.ProposedName = OutputFileName(".prn");
         choice.DefaultSuffix = "prn";
-        request.FileName = MainWindowHooks().ChooseFile(choice);
+        request.FileName = AskForFile(choice);
         if (request.FileName.empty())
             return false;
         return PrintPages(view, request, 0);
@@ -439,7 +439,7 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
     choice.Folder = OutputFolder(Settings.Folders[4]);
     choice.ProposedName = OutputFileName(".pdf");
     choice.DefaultSuffix = "pdf";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (path.empty())
         return false;
     const QString file = QString::fromStdString(path);

@@ -7,7 +7,6 @@
 #include "Hooks.h"
 #include "KitWidgets.h"
 #include "LayoutItems.h"
-#include "PageUnits.h"
 #include "Placeholders.h"
 #include "ProcessState.h"
 #include "RtfCodec.h"
@@ -586,9 +585,9 @@ std::vector<uint8_t> Tricheditform::DocumentBytes() const
 void Tricheditform::SetLength(TLengthEdit* edit, int32_t points, int unit)
 {
     edit->SetUnit(std::min(unit, 2));
+    // With the two decimals the length was typed with: shown without them,
+    // 0,42 cm would read 0 and OK would store that.
     edit->SetPoints(points);
-    // Shown without decimals: 57 points read "2" cm.
-    edit->Edit()->setText(ToQString(PointsToUnitText(TFloatFormat::ffFixed, 15, 0, edit->Unit(), points)));
 }
 
 void Tricheditform::FormShow()
@@ -903,7 +902,7 @@ void Tricheditform::OpenCommand()
     choice.Title = "\xC3\x96" "ffnen";
     choice.Filter = Filter;
     choice.DefaultSuffix = "rvf";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (!path.empty())
         OpenFile(path);
 }
@@ -915,7 +914,7 @@ void Tricheditform::SaveCommand()
     choice.Title = "Sichern als";
     choice.Filter = Filter;
     choice.DefaultSuffix = "rvf";
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (path.empty())
         return;
     const QString name = QString::fromStdString(path);

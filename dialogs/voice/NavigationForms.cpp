@@ -326,8 +326,13 @@ bool TTaktzahlenForm::StoreValues()
         LastBar = tberframe1->GetLastBar(m_voice) - 1;
     }
     Mode = std::max(0, Satzanfaenge->checkedId());
-    if (FirstBar < 0 || FirstBar > LastBar || FirstBar >= bars) {
+    // An empty range text names no bar, though the frame reads it as the
+    // whole voice.
+    const bool noRange = Rtakte->isChecked() && tberframe1->ETaktbereich->text().trimmed().isEmpty();
+    if (noRange || FirstBar < 0 || FirstBar > LastBar || FirstBar >= bars) {
         MainWindowHooks().ShowMessage("Eingabe des Taktbereichs nicht g\xFCltig!");
+        if (noRange)
+            tberframe1->ETaktbereich->setFocus();
         return false;
     }
     if (!HasDigit(Etaktzahlstart->text())) {

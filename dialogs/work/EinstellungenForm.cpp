@@ -257,7 +257,7 @@ void TEinstellungenForm::Button1Click()
     choice.Mode = TFileChoice::PickFolder;
     choice.Title = "Pfad w\xC3\xA4hlen";
     choice.Folder = item->text(1).toStdString();
-    const std::string folder = MainWindowHooks().ChooseFile(choice);
+    const std::string folder = AskForFile(choice);
     if (folder.empty())
         return;
     const std::string stored = WithTrailingSlash(folder);

@@ -156,7 +156,7 @@ void TWerkNeuForm::SpeedButton1Click()
                     "MELVARD-Datei (*.mvd *.MVD);;Alle Dateien (*)";
     choice.Folder = m_folder;
     Rdirekt->setChecked(true);
-    const std::string path = MainWindowHooks().ChooseFile(choice);
+    const std::string path = AskForFile(choice);
     if (path.empty())
         return;
     m_chosenFile = path;

@@ -2,6 +2,7 @@
 
 #include "PageFormats.h"
 
+#include "Delphi.h"
 #include "ProcessState.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,43 @@ TEST_F(PageUnitsTest, PointsToUnitTextUsesItsOwnUnitCodes)
     EXPECT_EQ(PointsToUnitText(TFloatFormat::ffFixed, 15, 2, 1, 72), "2,54");
     EXPECT_EQ(PointsToUnitText(TFloatFormat::ffFixed, 15, 1, 2, 72), "25,4");
     EXPECT_EQ(PointsToUnitText(TFloatFormat::ffFixed, 15, 2, 3, 72), "");
+}
+
+// Page-item lengths are kept in whole points: each shows the simplest
+// value of its unit that gives the same points again, so what was typed
+// with few decimals comes back as typed.
+TEST_F(PageUnitsTest, ItemUnitValueIsTheSimplestOfTheSamePoints)
+{
+    const struct {
+        int Unit;
+        double Points;
+        double Shown;
+    } cases[] = {
+        { 1, 28, 1.0 }, // 0,99 cm exactly
+        { 1, 57, 2.0 }, // 2,01 cm exactly
+        { 1, 12, 0.42 }, // typed 0,42 cm
+        { 1, 36, 1.27 },
+        { 1, -28, -1.0 },
+        { 1, 0, 0.0 },
+        { 2, 24, 8.5 }, // typed 8,5 mm
+        { 2, 14, 5.0 },
+        { 2, 11.905511811, 4.2 }, // 0,42 cm as typed, shown in mm
+        { 0, 12, 12.0 },
+        { 0, 11.5, 11.5 },
+    };
+    for (const auto& c : cases) {
+        const double shown = ItemUnitValue(c.Unit, c.Points);
+        EXPECT_NEAR(shown, c.Shown, 1e-9) << c.Unit << " " << c.Points;
+        const char* unit = c.Unit == 1 ? "cm" : c.Unit == 2 ? "mm" : "pt";
+        EXPECT_EQ(Round(UnitTextToPoints(std::to_string(shown), unit)), Round(c.Points)) << c.Unit << " " << c.Points;
+    }
+    // Every whole length up to a page comes back to its points.
+    for (int unit : { 1, 2 })
+        for (int points = -100; points <= 2000; ++points)
+            ASSERT_EQ(Round(UnitTextToPoints(FloatToStrF(ItemUnitValue(unit, points), TFloatFormat::ffFixed, 15, 2),
+                          unit == 1 ? "cm" : "mm")),
+                points)
+                << unit << " " << points;
 }
 
 TEST_F(PageUnitsTest, UnitTextToPointsReadsEitherMark)

@@ -8,6 +8,7 @@ data="$FIXTURES/../../../../shared/testdata/midi"
 cat > "$OUT/import.mvs" <<SCRIPT
 dialog MidiImport $data/test-karaoke-kar.mid
 expect Tmidiimportform1
+dump Lhinweis
 dump trackview
 dump Lmetrum
 dump Lvorzeichen
@@ -17,6 +18,7 @@ set Csplit.currentText c1
 set Cmehrstimmig.checked 1
 set RMetrumC.checked 1
 set ZVorzeichen.value 2
+dump Lhinweis
 png $OUT/format1.png
 dump TrackGroup
 press OKbtn
@@ -33,6 +35,7 @@ press OKbtn
 dialog MidiImport $data/test-multichannel-chords-0.mid
 expect Tmidiimportform0
 dump OKbtn
+dump Lhinweis
 press cancelbtn
 dialog MidiImport $data/test-2-tracks-type-2.mid
 state
@@ -51,6 +54,10 @@ grep -q "^dialog	MidiImport	result=Chosen	format=0	" "$OUT/out.txt"
 grep -q "^part	track=0	channel=0	parts=2	name=Multi-channel chords Test 0$" "$OUT/out.txt"
 grep -q "^part	track=0	channel=2	parts=1	" "$OUT/out.txt"
 grep -q "^OKbtn.enabled=0$" "$OUT/out.txt"
+# While nothing is chosen, OK is grey and the hint line says what to choose.
+grep -qx 'Lhinweis.caption=Bitte die zu importierenden Tracks in der Liste auswählen oder "Alle Stimmen auswählen" drücken.' "$OUT/out.txt"
+grep -qx 'Lhinweis.caption=Bitte die zu importierenden Kanäle ankreuzen oder "Alle Kanäle auswählen" drücken.' "$OUT/out.txt"
+test "$(grep "^Lhinweis.visible=" "$OUT/out.txt" | tr '\n' ' ')" = "Lhinweis.visible=1 Lhinweis.visible=0 Lhinweis.visible=1 "
 grep -q "^dialog	MidiImport	result=Cancelled	format=0	" "$OUT/out.txt"
 grep -q "^dialog	MidiImport	result=Rejected	" "$OUT/out.txt"
 grep -q "^message	error	MIDI File Format 2 wird nicht unterstützt!	MIDI-Importfehler!$" "$OUT/out.txt"

@@ -424,13 +424,20 @@ TEST_F(SymbolPageTest, HeightsOffsetsAndAlignmentTable)
 TEST_F(SymbolPageTest, HeightTextReadsBackToTheStoredFloat)
 {
     TParameterSet set;
-    const float heights[] = { 27.0f, 8.1f, -3.3f, 48.999f };
-    for (float h : heights) {
-        set.SetSymbolDefaultValue(84, h);
+    // Shown as plain German numbers, never in exponent form.
+    const struct {
+        float Stored;
+        const char* Shown;
+    } heights[] = { { 27.0f, "7" }, { 8.1f, "-11,9" }, { 8.5f, "-11,5" }, { -3.3f, "-23,3" },
+        { 48.999f, "28,999" }, { 60.0f, "40" }, { 1020.0f, "1000" } };
+    for (const auto& h : heights) {
+        set.SetSymbolDefaultValue(84, h.Stored);
         const TParameterSet before = set;
-        Edit(set, 84, [](TInputParamPage&) {});
-        EXPECT_EQ(set.SymbolHeight(84), h);
-        EXPECT_EQ(set.Stored, before.Stored) << h;
+        Edit(set, 84, [&](TInputParamPage& page) {
+            EXPECT_EQ(Get<QLineEdit>(page, "EHoehe")->text(), QString::fromLatin1(h.Shown));
+        });
+        EXPECT_EQ(set.SymbolHeight(84), h.Stored);
+        EXPECT_EQ(set.Stored, before.Stored) << h.Shown;
     }
     // No number: an empty edit, kept; typed: the number + 20.
     set.SetSymbolDefaultValue(84, std::numeric_limits<float>::infinity());

@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -284,6 +286,41 @@ TEST_F(DialogKitTest, ModalResultsOfTheButtons)
         EXPECT_TRUE(d.isVisible());
         d.Refuse = false;
         d.cancelbtn->click();
+    }
+}
+
+// Every dialog opens wholly on its screen, the kit's and plain ones alike:
+// one placed across the screen's edge is moved in, one larger than the
+// screen is made smaller; one whose contents need more than the screen
+// keeps its top left corner on it.
+TEST_F(DialogKitTest, DialogsOpenWhollyOnTheScreen)
+{
+    InstallDialogPlacement();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        ProbeDialog d;
+        d.resize(area.width() + 300, area.height() + 200);
+        d.move(area.left() + 100, area.top() + 50);
+        d.open();
+        EXPECT_TRUE(area.contains(d.frameGeometry())) << d.frameGeometry().x() << "," << d.frameGeometry().width();
+        d.cancelbtn->click();
+    }
+    {
+        QDialog d;
+        d.resize(200, 120);
+        d.move(area.right() - 50, area.bottom() - 30);
+        d.show();
+        EXPECT_TRUE(area.contains(d.frameGeometry())) << d.frameGeometry().x() << "," << d.frameGeometry().y();
+        EXPECT_EQ(d.size(), QSize(200, 120));
+    }
+    {
+        QDialog d;
+        d.setMinimumSize(area.width() + 40, 100);
+        d.resize(area.width() + 40, 100);
+        d.move(area.left() - 70, area.top() + 20);
+        d.show();
+        EXPECT_TRUE(area.contains(d.frameGeometry().topLeft())) << d.frameGeometry().x();
+        EXPECT_GT(d.width(), area.width());
     }
 }
 

@@ -156,6 +156,7 @@ TEST_F(LayoutDialogsTest, CreationChecksRangeAndDensity)
     const Case cases[] = {
         { nullptr, "20", true, "" },
         { nullptr, "19", false, "Angabe zur Notendichte nicht korrekt (muss gr\u00f6\u00dfer als 20% sein)!" },
+        { nullptr, "", false, "Angabe zur Notendichte nicht korrekt (muss gr\u00f6\u00dfer als 20% sein)!" },
         { "5", "120", true, "" },
         { "2-4", "120", true, "" },
         { "0-3", "120", false, "Angabe zu Taktbereich nicht korrekt" },

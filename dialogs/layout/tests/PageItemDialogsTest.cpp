@@ -326,6 +326,34 @@ TEST_F(PageItemDialogsTest, PageSettingsForm)
     EXPECT_EQ(form.Page.Bytes22, (std::array<uint8_t, 5> { 1, 2, 3, 4, 5 }));
 }
 
+// An emptied margin is refused with the range in the unit shown beside it,
+// and the largest number named there is taken.
+TEST_F(PageItemDialogsTest, RefusedMarginNamesTheUnitShown)
+{
+    const struct {
+        int Unit;
+        const char* Message;
+        const char* Largest;
+    } cases[] = {
+        { 0, "Bitte eine Zahl von 0 bis 65535 pt eingeben!", "65535" },
+        { 1, "Bitte eine Zahl von 0 bis 23119 mm eingeben!", "23119" },
+        { 2, "Bitte eine Zahl von 0 bis 2311,90 cm eingeben!", "2311,90" },
+        { 3, "Bitte eine Zahl von 0 bis 910,21 in eingeben!", "910,21" },
+    };
+    for (const auto& c : cases) {
+        TSeiteneinstellungenForm form;
+        form.FormShow();
+        form.Panel->seitenraenderbox->setCurrentIndex(c.Unit);
+        form.Panel->ESeitenrUnt->setText(QString());
+        Messages.clear();
+        EXPECT_FALSE(PressAndClose(form, form.OKbtn)) << c.Unit;
+        ASSERT_EQ(Messages.size(), 1u) << c.Unit;
+        EXPECT_EQ(Messages[0], c.Message);
+        form.Panel->ESeitenrUnt->setText(QString::fromLatin1(c.Largest));
+        EXPECT_TRUE(PressAndClose(form, form.OKbtn)) << c.Unit;
+    }
+}
+
 
 // The set-up a command edits governs the current item; a list without one
 // gets one at its start.

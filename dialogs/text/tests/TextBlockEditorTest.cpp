@@ -340,7 +340,8 @@ TEST_F(TextBlockEditorTest, PlacementFieldsKeepTheirUnits)
     block.InsertMode = 3;
     OnNextDialog("richeditform", [](QDialog* d) {
         auto& form = *static_cast<Tricheditform*>(d);
-        EXPECT_EQ(form.EYpos->Edit()->text(), QStringLiteral("2"));
+        // 57 points (2,01 cm) read 2 cm again, with two decimals.
+        EXPECT_EQ(form.EYpos->Edit()->text(), QStringLiteral("2,00"));
         EXPECT_EQ(form.EYpos->Unit(), 1);
         EXPECT_EQ(form.Eplatzhoehe->Unit(), 2);
         EXPECT_TRUE(form.RBfix->isChecked());
@@ -369,17 +370,37 @@ TEST_F(TextBlockEditorTest, PlacementFieldsKeepTheirUnits)
     EXPECT_EQ(block.SecondPosition, 0);
     EXPECT_EQ(block.InsertMode, 3);
 
-    // A Y position typed as 2 cm is stored as 57 points.
+    // A Y position typed as 2 cm is stored as 57 points; spaces and the
+    // height typed with decimals in cm and mm come back as typed, never
+    // rounded to whole units.
     block.UnitCodes = 0;
     OnNextDialog("richeditform", [](QDialog* d) {
         auto& form = *static_cast<Tricheditform*>(d);
         form.EYpos->SetUnit(1);
         TypeAndLeave(form.EYpos->Edit(), QStringLiteral("2"));
+        EXPECT_EQ(form.EYpos->Edit()->text(), QStringLiteral("2,00"));
+        form.Eplatzoben->SetUnit(1);
+        TypeAndLeave(form.Eplatzoben->Edit(), QStringLiteral("0,42"));
+        form.Eplatzhoehe->SetUnit(2);
+        TypeAndLeave(form.Eplatzhoehe->Edit(), QStringLiteral("8,5"));
+        form.Eplatzunten->SetUnit(1);
+        TypeAndLeave(form.Eplatzunten->Edit(), QStringLiteral("1,27"));
         form.OKbtn->click();
     });
     ASSERT_TRUE(RunTextBlockEditor(nullptr, block, TTextBlockEditorMode::Change));
     EXPECT_EQ(block.VerticalPosition, 57);
     EXPECT_EQ(block.UnitCodes & 3, 1);
+    EXPECT_EQ(block.SpaceBefore, 12);
+    EXPECT_EQ(block.FixedHeight, 24);
+    EXPECT_EQ(block.SpaceAfter, 36);
+    OnNextDialog("richeditform", [](QDialog* d) {
+        auto& form = *static_cast<Tricheditform*>(d);
+        EXPECT_EQ(form.Eplatzoben->Edit()->text(), QStringLiteral("0,42"));
+        EXPECT_EQ(form.Eplatzhoehe->Edit()->text(), QStringLiteral("8,50"));
+        EXPECT_EQ(form.Eplatzunten->Edit()->text(), QStringLiteral("1,27"));
+        d->reject();
+    });
+    EXPECT_FALSE(RunTextBlockEditor(nullptr, block, TTextBlockEditorMode::Change));
 
     // Cancel leaves the block as it was.
     const TTextBlockPlacement before = block;

@@ -149,21 +149,23 @@ TEST_F(NavigationFormsTest, BarNumbersRefuseWhatCannotBeNumbered)
     struct TCase {
         const char* Name;
         QRadioButton* Range;
-        const char* RangeText;
+        const char* RangeText; // null: left as it is
         const char* Start;
         const char* Message; // empty: taken
     };
     const TCase cases[] = {
-        { "nothing selected", form.Rmarkiert, "", "1", "Eingabe des Taktbereichs nicht g\xFCltig!" },
+        { "nothing selected", form.Rmarkiert, nullptr, "1", "Eingabe des Taktbereichs nicht g\xFCltig!" },
         { "inverted", form.Rtakte, "5-3", "1", "Eingabe des Taktbereichs nicht g\xFCltig!" },
-        { "no digits", form.Rstimme, "", "abc", "Neuer Taktzahlenstart ist keine Zahl!" },
-        { "empty start", form.Rstimme, "", "", "Neuer Taktzahlenstart ist keine Zahl!" },
+        { "empty range", form.Rtakte, "", "1", "Eingabe des Taktbereichs nicht g\xFCltig!" },
+        { "blank range", form.Rtakte, "  ", "1", "Eingabe des Taktbereichs nicht g\xFCltig!" },
+        { "no digits", form.Rstimme, nullptr, "abc", "Neuer Taktzahlenstart ist keine Zahl!" },
+        { "empty start", form.Rstimme, nullptr, "", "Neuer Taktzahlenstart ist keine Zahl!" },
         { "range", form.Rtakte, "2-5", "-3", "" },
     };
     for (const TCase& c : cases) {
         Messages.clear();
         c.Range->setChecked(true);
-        if (*c.RangeText)
+        if (c.RangeText)
             TypeAndLeave(form.tberframe1->ETaktbereich, QString::fromLatin1(c.RangeText));
         form.Etaktzahlstart->setText(QString::fromLatin1(c.Start));
         const bool closed = PressAndClose(form, form.OKbtn);

@@ -1,0 +1,45 @@
+# Where the file choosers start for a user whose works folder does not
+# exist (a fresh home has no ~/Dokumente): "Öffnen...", "Speichern als..."
+# of a work never saved (proposing "ANONYMUS") and the voice import and
+# export start in the home folder; no chooser ever offers the folder the
+# program was started from. A work opened from MusicXML proposes its work
+# file beside the score.
+home="$OUT/home"
+start="$OUT/start"
+mkdir -p "$home" "$start" "$OUT/scores"
+cp "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/scores/"
+cat > "$OUT/choosers.mvs" <<SCRIPT
+action einstellungenactn
+expect EinstellungenForm
+set PageControl1.currentIndex 3
+set Pfadliste.selected 0
+file $home/Dokumente
+press Button1
+press OKbtn
+file Abbrechen
+menu "Datei/Öffnen..."
+file Abbrechen
+action WerkSpeichernAlsAction
+file Abbrechen
+action StmImportOpen
+file Abbrechen
+action Stimme_exportieren_Actn
+SCRIPT
+cat > "$OUT/imported.mvs" <<SCRIPT
+file Abbrechen
+action WerkSpeichernAlsAction
+SCRIPT
+# Started from a folder of its own, in the fresh home.
+(cd "$start" && HOME="$home" "$MVD_SCRIPT" new "$OUT/choosers.mvs" --settings "$OUT/settings") > "$OUT/out.txt"
+(cd "$start" && HOME="$home" "$MVD_SCRIPT" "$OUT/scores/two-staves.xml" "$OUT/imported.mvs" \
+    --settings "$OUT/settings") > "$OUT/imported.txt"
+grep "^message	file" "$OUT/out.txt" > "$OUT/files.txt"
+test ! -d "$home/Dokumente"
+grep -qx "message	file	Pfad wählen	$OUT/settings/Dokumente/	" "$OUT/files.txt"
+grep -qx "message	file	Öffnen	$home/	" "$OUT/files.txt"
+grep -qx "message	file	Werk speichern unter	$home/	ANONYMUS" "$OUT/files.txt"
+grep -qx "message	file	Stimme importieren	$home/	" "$OUT/files.txt"
+grep -qx "message	file	Speichern unter	$home/	" "$OUT/files.txt"
+test "$(wc -l < "$OUT/files.txt")" -eq 5
+! grep "^message	file" "$OUT/out.txt" "$OUT/imported.txt" | grep -q "	$start/"
+grep -qx "message	file	Werk speichern unter	$OUT/scores/	two-staves.mvd" "$OUT/imported.txt"
