@@ -4,8 +4,21 @@
 # failure.
 set -euo pipefail
 
+#
+# scripts/test.sh --release-only builds the release tree and runs only the
+# suites of windows and dialogs in it: the pass a first run on a slow
+# machine can defer (see below).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MVD_BUILD_DIR:-$root/build-test}"
+release_only=0
+case "${1:-}" in
+--release-only) release_only=1 ;;
+"") ;;
+*)
+    echo "usage: scripts/test.sh [--release-only]" >&2
+    exit 2
+    ;;
+esac
 
 "$root/scripts/setup.sh"
 
@@ -16,6 +29,25 @@ fi
 # LLVM's linker links the large sanitizer test programs several times faster.
 if command -v ld.lld >/dev/null 2>&1; then
     launcher+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+fi
+
+release="${MVD_RELEASE_BUILD_DIR:-$root/build-release}"
+configure_release() {
+    cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=ON -DMVD_BUILD_BENCH=ON \
+        -DMVD_BENCHMARKS_IN_ALL=OFF "${launcher[@]}"
+}
+run_release_suites() {
+    (
+        unset ASAN_OPTIONS UBSAN_OPTIONS
+        QT_QPA_PLATFORM=offscreen ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L windows
+    )
+}
+if [ "$release_only" = 1 ]; then
+    configure_release
+    cmake --build "$release" --parallel "$(nproc)" --target mvd_window_tests
+    run_release_suites
+    echo "test.sh: done in ${SECONDS} s; passes run: release"
+    exit 0
 fi
 
 # Line tables are all a sanitizer report needs; full debug info would make
@@ -40,14 +72,12 @@ cmake --build "$build" --parallel "$(nproc)"
 # done by then is stopped, keeps what it compiled in the compiler cache for
 # the next run, and says so, and its suites run next time.
 budget="${MVD_TEST_BUDGET:-1140}"
-release="${MVD_RELEASE_BUILD_DIR:-$root/build-release}"
 release_log="$release.log"
 suite_room=240
-setsid bash -c '
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=ON -DMVD_BUILD_BENCH=ON \
-        -DMVD_BENCHMARKS_IN_ALL=OFF "${@:3}" &&
-    nice -n 19 ninja -C "$2" -j "$(nproc)" mvd_window_tests' release-build "$root" "$release" "${launcher[@]}" \
-    >"$release_log" 2>&1 &
+# setsid: the build runs in a process group of its own, stopped as a whole.
+setsid bash -c "$(declare -p root release launcher; declare -f configure_release)"'
+    configure_release && nice -n 19 ninja -C "$release" -j "$(nproc)" mvd_window_tests' \
+    release-build >"$release_log" 2>&1 &
 release_pid=$!
 stop_release_build() {
     kill -TERM -- "-$release_pid" 2>/dev/null || true
@@ -87,15 +117,17 @@ if kill -0 "$release_pid" 2>/dev/null; then
     stop_release_build
     wait "$release_pid" || true
     echo "test.sh: the release build did not finish within the budget (${SECONDS} s of ${budget} s used); what it compiled is cached for the next run"
+    passes="sanitizer, thread sanitizer; release deferred: run scripts/test.sh --release-only"
 elif [ "$SECONDS" -gt $((budget - suite_room)) ]; then
     echo "test.sh: no time left for the release suites (${SECONDS} s of ${budget} s used); the release build is kept for the next run"
+    passes="sanitizer, thread sanitizer; release deferred: run scripts/test.sh --release-only"
 else
     wait "$release_pid" || release_status=$?
     if [ "$release_status" -ne 0 ]; then
         tail -n 60 "$release_log"
         exit "$release_status"
     fi
-    unset ASAN_OPTIONS UBSAN_OPTIONS
-    ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L windows
+    run_release_suites
+    passes="sanitizer, thread sanitizer, release"
 fi
-echo "test.sh: done in ${SECONDS} s"
+echo "test.sh: done in ${SECONDS} s; passes run: ${passes}"

@@ -5,6 +5,7 @@
 
 #include "ActionImages.h"
 #include "ActionRegistry.h"
+#include "CommandPictures.h"
 #include "MainWindowImages.h"
 
 #include <QAction>
@@ -144,18 +145,29 @@ TEST_F(ActionImagesWindowTest, ACommandShowsItsPictureAtBothSizesOrNone)
     int commands = 0;
     int pictured = 0;
     for (const TMenuActionDef& row : MenuActionTable()) {
-        QAction* action = w.FindAction(QString::fromLatin1(row.Name));
+        const QString name = QString::fromLatin1(row.Name);
+        QAction* action = w.FindAction(name);
         ASSERT_NE(action, nullptr) << row.Name;
         ++commands;
         // A command without a picture of its own shows none, never a
-        // stand-in; one with a picture shows it drawn at both sizes.
-        if (action->icon().isNull())
+        // stand-in such as a tile with its caption; one with a picture shows
+        // that picture, drawn at both sizes. The memory slots show what they
+        // hold, and a fresh one the empty slot.
+        const bool slot = action->property("ImageIndex").isValid();
+        QIcon own = slot ? img_win().Icon(action->property("ImageIndex").toInt()) : CommandIcon(name);
+        if (slot && own.isNull())
+            own = img_win().FilledSlot();
+        if (own.isNull()) {
+            EXPECT_TRUE(action->icon().isNull()) << row.Name;
             continue;
+        }
         ++pictured;
         for (const int size : { SmallPictureSize, LargePictureSize }) {
             const QPixmap p = action->icon().pixmap(size, size);
             EXPECT_EQ(p.size(), QSize(size, size)) << row.Name;
             EXPECT_TRUE(HasInk(p)) << row.Name << ' ' << size;
+            if (!slot)
+                EXPECT_EQ(p.toImage(), img_win().CommandPicture(name, size).toImage()) << row.Name << ' ' << size;
         }
     }
     EXPECT_GT(commands, 100);

@@ -1,12 +1,11 @@
 // Status panel, tool-bar placement and the manual.
 #include "MainWindowTestSupport.h"
+#include "ModalWatch.h"
 
 #include "EinstellungenForm.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolBar>
 
 namespace mvd {
@@ -63,27 +62,13 @@ TEST_F(WindowServicesTest, TheToolBarResetMovesTheBarsAtOnce)
     w.RestoreToolbarPositions();
     ASSERT_EQ(w.Toolbars[0]->pos(), QPoint(30, 0));
     QPoint whileOpen(-1, -1);
-    QString unexpected;
-    const QDeadlineTimer deadline(20000);
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* form = qobject_cast<TEinstellungenForm*>(modal)) {
-            poll.stop();
-            form->BitBtn2->click();
-            whileOpen = w.Toolbars[0]->pos();
-            form->reject();
-        } else if (deadline.hasExpired()) {
-            poll.stop();
-            unexpected = modal ? modal->windowTitle() : QStringLiteral("(kein Dialog)");
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-        }
-    });
-    poll.start();
+    test::TModalQueue<TEinstellungenForm> answers({ [&](TEinstellungenForm& form) {
+        form.BitBtn2->click();
+        whileOpen = w.Toolbars[0]->pos();
+        form.reject();
+    } });
     w.einstellungenactnExecute();
-    ASSERT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+    ASSERT_TRUE(answers.Done()) << "the settings did not open";
     EXPECT_EQ(whileOpen, QPoint(0, 0));
     EXPECT_EQ(w.Toolbars[0]->pos(), QPoint(0, 0));
     EXPECT_EQ(Settings.ToolbarPlacements[0].Left, 0);

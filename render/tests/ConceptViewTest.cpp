@@ -813,22 +813,25 @@ TEST_F(ConceptViewTest, APartsBraceStandsLeftOfItsGroupsBracket)
     EXPECT_EQ(braceRight(), alone);
 }
 
-TEST_F(ConceptViewTest, AStaffPastTheEndOfItsVoiceKeepsItsClefAndKey)
+// A lower staff whose bars hold no notes shows, at a line start, the clef and
+// key in force in its voice: the bars' own, or past the voice's end those
+// its last bar's header or the changes in its last bar leave behind. The
+// cases run in order on one work, each cutting the lower voice further.
+TEST_F(ConceptViewTest, EmptyBarsOfALowerStaffShowTheClefAndKeyInForce)
 {
+    EditingHooks().ClefAtPosition = ClefAtPosition;
     BuildQuarterBars(work, 4, 2);
     view.ZoomNum = view.ZoomDen = 1;
     Cursor.CurrentLayout = 0;
-    // The lower voice ends after its second bar, in the bass clef with
-    // three sharps.
-    TVoice* lower = work.VoiceList[1];
-    while (lower->Bars.Count() > 2)
-        lower->Bars.Extract(lower->Bars.Count() - 1).reset();
-    for (int b = 0; b < 2; ++b) {
-        GetBar(1, b)->Header.Clef = 1;
-        GetBar(1, b)->Header.Key = 11;
-    }
     work.ConceptSystemDef.ClefAtLineStart = 1;
     work.ConceptSystemDef.KeyAtLineStart = 1;
+    TVoice* lower = work.VoiceList[1];
+    const auto setHeaders = [&](int clef, int key) {
+        for (int b = 0; b < lower->Bars.Count(); ++b) {
+            GetBar(1, b)->Header.Clef = static_cast<uint8_t>(clef);
+            GetBar(1, b)->Header.Key = static_cast<uint8_t>(key);
+        }
+    };
     // The lower staff's signs at its line start, below the upper staff.
     const auto lowerStart = [&](int bar) {
         const std::vector<TBarEntry> entries = { { 0, static_cast<int16_t>(bar), 0, 1, 0, {} } };
@@ -836,62 +839,54 @@ TEST_F(ConceptViewTest, AStaffPastTheEndOfItsVoiceKeepsItsClefAndKey)
         std::erase_if(glyphs, [&](const TRecordedGlyph& g) { return g.Y < 840 || g.X >= view.LineStartX; });
         return glyphs;
     };
-    const std::vector<TRecordedGlyph> last = lowerStart(1);
-    ASSERT_FALSE(last.empty());
-    EXPECT_TRUE(std::any_of(last.begin(), last.end(), [](const TRecordedGlyph& g) { return g.Code == "#63"; }));
-    EXPECT_EQ(lowerStart(3), last);
-}
-
-// A lower staff whose bars hold no notes shows, at a line start, the clef and
-// key in force in its voice: the bars' own, or past the voice's end those
-// the changes in its last bar leave behind.
-TEST_F(ConceptViewTest, EmptyBarsOfALowerStaffShowTheClefAndKeyInForce)
-{
-    BuildQuarterBars(work, 4, 2);
-    view.ZoomNum = view.ZoomDen = 1;
-    Cursor.CurrentLayout = 0;
-    work.ConceptSystemDef.ClefAtLineStart = 1;
-    work.ConceptSystemDef.KeyAtLineStart = 1;
-    TVoice* lower = work.VoiceList[1];
-    for (int b = 1; b < 4; ++b)
-        GetBar(1, b)->Elements.Clear();
-    const auto setHeaders = [&](int clef, int key) {
-        for (int b = 0; b < lower->Bars.Count(); ++b) {
-            GetBar(1, b)->Header.Clef = static_cast<uint8_t>(clef);
-            GetBar(1, b)->Header.Key = static_cast<uint8_t>(key);
-        }
+    const auto signs = [&](int clef, int key) {
+        setHeaders(clef, key);
+        return lowerStart(0);
     };
-    const auto lowerStart = [&](int bar) {
-        const std::vector<TBarEntry> entries = { { 0, static_cast<int16_t>(bar), 0, 1, 0, {} } };
-        std::vector<TRecordedGlyph> glyphs = RecordedGlyphs(RecordedPageLine(view, work, entries));
-        std::erase_if(glyphs, [&](const TRecordedGlyph& g) { return g.Y < 840 || g.X >= view.LineStartX; });
-        return glyphs;
-    };
-    // Bass clef and two flats in every bar: empty bars 2 to 4 show them.
-    setHeaders(1, 6);
-    const std::vector<TRecordedGlyph> bassTwoFlats = lowerStart(0);
-    ASSERT_TRUE(std::any_of(bassTwoFlats.begin(), bassTwoFlats.end(), [](const TRecordedGlyph& g) { return g.Code == "#63"; }));
-    setHeaders(0, 8);
-    const std::vector<TRecordedGlyph> trebleNoKey = lowerStart(0);
+    const std::vector<TRecordedGlyph> bassTwoFlats = signs(1, 6);
+    const std::vector<TRecordedGlyph> bassThreeSharps = signs(1, 11);
+    const std::vector<TRecordedGlyph> trebleNoKey = signs(0, 8);
     ASSERT_GT(bassTwoFlats.size(), trebleNoKey.size()); // the two flats
-    setHeaders(1, 6);
-    for (int bar : { 1, 2, 3 })
-        EXPECT_EQ(lowerStart(bar), bassTwoFlats) << "bar " << bar;
+    ASSERT_NE(bassThreeSharps, bassTwoFlats);
 
-    // The voice ends after its second bar, which starts in the treble clef
-    // without a key and changes to the bass clef and two flats at its end.
-    EditingHooks().ClefAtPosition = ClefAtPosition;
-    while (lower->Bars.Count() > 2)
-        lower->Bars.Extract(lower->Bars.Count() - 1).reset();
-    setHeaders(0, 8);
-    TScoreElement* clef = AddViewSymbol(GetBar(1, 1), EndOfBarPosition, KindClefChange, 0);
-    SetElementByte(clef, 6, 1);
-    TScoreElement* key = AddViewSymbol(GetBar(1, 1), EndOfBarPosition, KindKeyChange, 0);
-    SetElementByte(key, 6, 8);
-    SetElementByte(key, 7, 6);
-    EXPECT_EQ(lowerStart(1), trebleNoKey);
-    EXPECT_EQ(lowerStart(2), bassTwoFlats);
-    EXPECT_EQ(lowerStart(3), bassTwoFlats);
+    const auto cutAfterBar2 = [&] {
+        while (lower->Bars.Count() > 2)
+            lower->Bars.Extract(lower->Bars.Count() - 1).reset();
+    };
+    const struct {
+        const char* Case;
+        std::function<void()> Shape;
+        std::vector<std::pair<int, const std::vector<TRecordedGlyph>*>> Expected; // bar, signs
+    } cases[] = {
+        { "bars 2 to 4 empty, bass clef and two flats in every header",
+            [&] {
+                for (int b = 1; b < 4; ++b)
+                    GetBar(1, b)->Elements.Clear();
+                setHeaders(1, 6);
+            },
+            { { 1, &bassTwoFlats }, { 2, &bassTwoFlats }, { 3, &bassTwoFlats } } },
+        { "the voice ends after bar 2 in the bass clef with three sharps",
+            [&] {
+                cutAfterBar2();
+                setHeaders(1, 11);
+            },
+            { { 1, &bassThreeSharps }, { 3, &bassThreeSharps } } },
+        { "bar 2 starts in the treble clef without a key and changes to the bass clef and two flats",
+            [&] {
+                setHeaders(0, 8);
+                TScoreElement* clef = AddViewSymbol(GetBar(1, 1), EndOfBarPosition, KindClefChange, 0);
+                SetElementByte(clef, 6, 1);
+                TScoreElement* key = AddViewSymbol(GetBar(1, 1), EndOfBarPosition, KindKeyChange, 0);
+                SetElementByte(key, 6, 8);
+                SetElementByte(key, 7, 6);
+            },
+            { { 1, &trebleNoKey }, { 2, &bassTwoFlats }, { 3, &bassTwoFlats } } },
+    };
+    for (const auto& c : cases) {
+        c.Shape();
+        for (const auto& [bar, expected] : c.Expected)
+            EXPECT_EQ(lowerStart(bar), *expected) << c.Case << ", bar " << bar + 1;
+    }
 }
 
 TEST_F(ConceptViewTest, PageMarksStandOnlyOnASystemLine)

@@ -1,6 +1,6 @@
-// The manual marks what the program does not do yet (class "fehlt"); a
-// command it names there („caption“) must not work in the program, or a
-// reader gives up on a command that is there.
+// The manual's last chapter marks what the program does not do (class
+// "fehlt"); a command it names there („caption“) must not work in the
+// program, or a reader gives up on a command that is there.
 #include "ActionRegistry.h"
 
 #include <QFile>
@@ -69,11 +69,74 @@ std::vector<std::string> WorkingCommandsMarkedMissing(const QString& html)
     return working;
 }
 
+QString ReadSource(const char* name)
+{
+    QFile file(QStringLiteral(MVD_SOURCE_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The bullets of the README's section on what the program does not do, each
+// joined into one line.
+QStringList ReadmeNotDone(const QString& readme)
+{
+    const qsizetype start = readme.indexOf(QStringLiteral("\n## What the program does not do\n"));
+    if (start < 0)
+        return {};
+    const qsizetype end = readme.indexOf(QStringLiteral("\n## "), start + 1);
+    QStringList bullets;
+    for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n')).mid(2)) {
+        if (line.startsWith(QStringLiteral("- ")))
+            bullets << line.mid(2);
+        else if (line.startsWith(QStringLiteral("  ")) && !bullets.isEmpty())
+            bullets.last() += QLatin1Char(' ') + line.trimmed();
+    }
+    return bullets;
+}
+
+// The names a bullet quotes ("Gitarre...") or writes as code (`.mxl`).
+QStringList NamesIn(const QString& bullet)
+{
+    static const QRegularExpression named(QStringLiteral("\"([^\"]+)\"|`([^`]+)`"));
+    QStringList names;
+    for (auto it = named.globalMatch(bullet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names << Plain(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+    }
+    return names;
+}
+
+// The manual's last chapter says what the README says the program does not
+// do: one marked item per README bullet, naming what the bullet names.
+TEST(Manual, ItsLastChapterListsWhatTheReadmeSaysTheProgramDoesNotDo)
+{
+    const QString html = ReadSource("resources/handbuch.html");
+    const QString readme = ReadSource("README.md");
+    ASSERT_FALSE(html.isEmpty());
+    ASSERT_FALSE(readme.isEmpty());
+    const qsizetype chapter = html.indexOf(QStringLiteral("<h2 id=\"fehlt\">21. Was Melvard nicht kann</h2>"));
+    ASSERT_GE(chapter, 0) << "the manual's last chapter is gone";
+    EXPECT_EQ(html.indexOf(QStringLiteral("<h2"), chapter + 1), -1) << "a chapter follows the last one";
+
+    const QStringList missing = MarkedMissing(html.mid(chapter));
+    const QStringList bullets = ReadmeNotDone(readme);
+    ASSERT_FALSE(bullets.isEmpty()) << "the README's section on what the program does not do is gone";
+    EXPECT_EQ(missing.size(), bullets.size());
+    EXPECT_EQ(MarkedMissing(html.left(chapter)), QStringList()) << "marked outside the last chapter";
+    const QString marked = Plain(missing.join(QLatin1Char(' ')).replace(QStringLiteral("\u2026"), QStringLiteral("...")));
+    for (const QString& bullet : bullets) {
+        const QStringList names = NamesIn(bullet);
+        EXPECT_FALSE(names.isEmpty()) << "the README names nothing in: " << bullet.toStdString();
+        for (const QString& name : names)
+            EXPECT_TRUE(marked.contains(name)) << name.toStdString();
+    }
+}
+
 TEST(Manual, NoWorkingCommandIsCalledMissing)
 {
-    QFile file(QStringLiteral(MVD_SOURCE_DIR "/resources/handbuch.html"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(file.readAll());
+    const QString html = ReadSource("resources/handbuch.html");
+    ASSERT_FALSE(MarkedMissing(html).isEmpty()) << "the manual marks nothing as missing";
     EXPECT_EQ(WorkingCommandsMarkedMissing(html), std::vector<std::string>());
 }
 

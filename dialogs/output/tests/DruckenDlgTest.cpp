@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -30,7 +29,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -196,26 +194,12 @@ TEST_F(DruckenDlgTest, PropertiesEditThePrinterOfTheChosenQueue)
     dlg.CDruckername->setCurrentIndex(0);
     ASSERT_EQ(dlg.CDruckername->currentText(), QStringLiteral("Buero"));
     QPrinter* edited = nullptr;
-    QString unexpected;
-    const QDeadlineTimer deadline(20000);
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* properties = qobject_cast<QPrintDialog*>(modal)) {
-            poll.stop();
-            edited = properties->printer();
-            properties->accept();
-        } else if (deadline.hasExpired()) {
-            poll.stop();
-            unexpected = modal ? modal->windowTitle() : QStringLiteral("(kein Dialog)");
-            if (auto* other = qobject_cast<QDialog*>(modal))
-                other->reject();
-        }
-    });
-    poll.start();
+    test::TModalQueue<QPrintDialog> answers({ [&](QPrintDialog& properties) {
+        edited = properties.printer();
+        properties.accept();
+    } });
     dlg.BEigenschaften->click();
-    ASSERT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+    ASSERT_TRUE(answers.Done()) << "the printer's properties did not open";
     QPrinter& buero = PrinterForQueue(QStringLiteral("Buero"));
     EXPECT_EQ(edited, &buero);
     EXPECT_NE(edited, &PrinterForQueue(QStringLiteral("Keller")));
