@@ -150,6 +150,10 @@ void Tgrundwindow::NewWork(bool silent)
         chosenParameters = std::move(work.ParameterSet);
         work.ParameterSet = before;
     }
+    // A work read back from the undo step may be written a little
+    // differently from the one that was opened (a score imported and never
+    // saved): an unchanged work must come back unchanged.
+    const bool wasUnchanged = !startUp && IsWorkUnchanged(work);
     Modes.NoUpdate = true;
     // A cancelled sequence gives the old work back with its undo history,
     // its cursor and its selection.
@@ -369,7 +373,7 @@ void Tgrundwindow::NewWork(bool silent)
     RebuildPercussionActions();
     invalid_noten(1);
     notenscroll->notenwindow->update();
-    if (restored)
+    if (restored && !wasUnchanged)
         work.BaselineDigest = oldBaseline;
     else
         TakeChangeBaseline(work);
@@ -381,6 +385,8 @@ void Tgrundwindow::NewWork(bool silent)
     // Everything the window shows is of the work now open: the status
     // panels, the command states and no message about the work before.
     if (!startUp) {
+        if (restored)
+            anzeige_aktualisieren();
         UpdateActionStates();
         warnung(QString());
     }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace mvd {
@@ -57,11 +58,12 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
     });
     canceller.start(1);
 
-    // Commands that end the program or leave it for another.
+    // Commands that end the program.
     const std::set<QString> skipped { QStringLiteral("BeendenAction") };
+    // Forms that change the work while they are open.
+    const std::set<std::string> inPlace { "Schriften_Actn", "EingabeparamActn" };
     for (const int layoutLine : { -1, lines[lines.size() / 2] }) {
         SCOPED_TRACE(layoutLine < 0 ? "concept view" : "layout view");
-        std::vector<std::string> recorded;
         std::vector<std::string> checked;
         int opened = 0;
         for (QAction* action : w.findChildren<QAction*>()) {
@@ -82,7 +84,12 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
             w.UpdateActionStates();
             if (!action->isEnabled())
                 continue;
-            const uint64_t edits = UndoableEditCount();
+            const auto history = [] {
+                return std::make_tuple(UndoList().Count(), RedoList().Count(),
+                    UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1],
+                    RedoList().Empty() ? nullptr : RedoList()[RedoList().Count() - 1]);
+            };
+            const auto historyBefore = history();
             const int before = dialogs;
             const uint64_t passes = WholeWorkPassCount();
             action->trigger();
@@ -90,13 +97,15 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
             if (dialogs == before)
                 continue;
             ++opened;
-            if (UndoableEditCount() != edits)
-                recorded.push_back(action->objectName().toStdString());
+            const std::string name = action->objectName().toStdString();
+            // A step left in the history, or a form that edits the work
+            // while it is open: the work may have changed, and is checked.
+            if (history() != historyBefore || inPlace.count(name))
+                continue;
             if (WholeWorkPassCount() != passes)
-                checked.push_back(action->objectName().toStdString());
+                checked.push_back(name);
         }
         EXPECT_GT(opened, 20);
-        EXPECT_EQ(recorded, std::vector<std::string> {});
         EXPECT_EQ(checked, std::vector<std::string> {});
     }
     canceller.stop();

@@ -1,12 +1,13 @@
 # The commands at the cursor in a fresh layout, where the cursor stands on a
 # page item and on no voice: each says in the status line why it does
 # nothing (or opens its dialog, or acts). So do Ctrl+W in a work without
-# layouts and "Takt trennen" with nothing to split.
+# layouts and "Takt trennen" on the bar's last element (nothing to split).
 cat > "$OUT/make.mvs" <<SCRIPT
 state
 key ctrl+w
 state
 click 0 0 0
+key End
 action TakttrennenActn
 state
 action Layout_Erstellen_Actn
@@ -32,13 +33,14 @@ StimmePREVactn status
 StimmeNEXTactn status
 AbspielreihenfolgeTakte1 status
 TABLE
+echo "set LOtabset.currentIndex 1" > "$OUT/page.mvs"
 while read -r name gives; do
     # The status line emptied first, so that each text is the command's own.
     echo "key shift+space"
     echo "action $name"
     [ "$gives" = status ] || { echo "expect $gives"; echo "press cancelbtn"; }
     echo "state"
-done < "$OUT/table.txt" > "$OUT/page.mvs"
+done < "$OUT/table.txt" >> "$OUT/page.mvs"
 "$MVD_SCRIPT" "$OUT/work.mvd" "$OUT/page.mvs" > "$OUT/page.txt"
 grep "^state" "$OUT/page.txt" > "$OUT/states.txt"
 test "$(wc -l < "$OUT/states.txt")" -eq "$(wc -l < "$OUT/table.txt")"
