@@ -323,29 +323,30 @@ void Tgrundwindow::EditOutlineMarks(const std::string& caption)
 {
     if (!DialogHooks().Gliederungszeichen || !CursorBarOrSay())
         return;
-    // The form changes the outline marks of the voice's bars while it is
-    // open. A dialog that is not confirmed gets them back as they were, and
-    // undo, redo and the rest of the work stay as they were; a confirmed
-    // one records the work as it was before the marks changed.
-    TTakteListe& bars = CursorVoice()->Bars;
+    // The form changes the outline marks of the bars while it is open. A
+    // dialog that is not confirmed gets them back as they were, and undo,
+    // redo and the rest of the work stay as they were; a confirmed one
+    // records the work as it was before the marks changed.
     std::vector<uint8_t> before;
-    before.reserve(static_cast<size_t>(bars.Count()));
-    for (int b = 0; b < bars.Count(); ++b)
-        before.push_back(bars[b]->Header.OutlineMark);
+    for (int v = 0; v < VoiceList().Count(); ++v)
+        for (int b = 0; b < VoiceList()[v]->Bars.Count(); ++b)
+            before.push_back(VoiceList()[v]->Bars[b]->Header.OutlineMark);
     const bool confirmed = DialogHooks().Gliederungszeichen() == mrOk;
-    std::vector<uint8_t> after;
-    for (int b = 0; b < bars.Count() && b < static_cast<int>(before.size()); ++b) {
-        after.push_back(bars[b]->Header.OutlineMark);
-        bars[b]->Header.OutlineMark = before[static_cast<size_t>(b)];
-    }
+    // Swaps the marks kept and those the bars hold.
+    const auto swapMarks = [&before] {
+        size_t n = 0;
+        for (int v = 0; v < VoiceList().Count(); ++v)
+            for (int b = 0; b < VoiceList()[v]->Bars.Count() && n < before.size(); ++b, ++n)
+                std::swap(before[n], VoiceList()[v]->Bars[b]->Header.OutlineMark);
+    };
+    swapMarks();
     if (!confirmed) {
         LeaveWorkUntouched();
         screen_refresh_infobleibt();
         return;
     }
     RecordWholeWorkUndo(caption, ImageOutlineMarks);
-    for (size_t b = 0; b < after.size(); ++b)
-        bars[static_cast<int>(b)]->Header.OutlineMark = after[b];
+    swapMarks();
     screen_invalidate();
     UpdateActionStates();
 }

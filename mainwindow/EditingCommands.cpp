@@ -186,8 +186,8 @@ void Tgrundwindow::UpdateEditingCommandStates()
     if (QAction* a = FindAction(QStringLiteral("eingabe_notenwertaktuellactn"))) {
         const bool formThere = static_cast<bool>(DialogHooks().NotenwertAktuell);
         a->setProperty("mvdPending", !formThere);
-        if (!formThere)
-            a->setEnabled(false);
+        // Enabled wherever the cursor stands, in every mode, once the form is there.
+        a->setEnabled(formThere);
     }
     const int step = CurrentWork().ParameterSet.ShiftStep();
     const std::pair<const char*, int> shifts[] = {
