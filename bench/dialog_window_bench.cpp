@@ -1,11 +1,13 @@
 // The work dialogs through their menu commands in the real window, on a work
 // of 200 voices x 500 bars with a layout of the whole work: the
-// work-parameter dialog, the concept-display editor and the layout-sheet
-// editor, each opened and cancelled. "open_ms" runs from the command to the
+// work-parameter dialog, the concept-display editor, the layout-sheet
+// editor and the voice parameters, each opened and cancelled. "open_ms" runs from the command to the
 // dialog taking events, "close_ms" from Cancel to the command's return,
 // with what the window does after every command. Neither may cost in
-// proportion to the work.
+// proportion to the work; "sums" counts the passes over the whole work a
+// command made.
 #include "BenchWindow.h"
+#include "ChangeDetection.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ProcessState.h"
@@ -90,6 +92,7 @@ void OpenAndCancel(benchmark::State& state, const char* command, bool layoutView
         QAction* action = window.FindAction(QString::fromLatin1(command));
         std::vector<double> opens;
         std::vector<double> closes;
+        const uint64_t passes = WholeWorkPassCount();
         for (auto _ : state) {
             Clock::time_point shown {};
             Clock::time_point cancelled {};
@@ -116,6 +119,8 @@ void OpenAndCancel(benchmark::State& state, const char* command, bool layoutView
         if (!opens.empty()) {
             ReportPercentiles(state, "open_ms", opens);
             ReportPercentiles(state, "close_ms", closes);
+            // The passes over the whole work each command made (its check).
+            state.counters["sums"] = static_cast<double>(WholeWorkPassCount() - passes) / static_cast<double>(opens.size());
         }
         FreeListWithItems(&ActiveBuffer());
         FreeAllVoices(CurrentWork());
@@ -141,6 +146,14 @@ void BM_LayoutSheetOpenAndCancel(benchmark::State& state)
     OpenAndCancel(state, "Layoutbogen_Aendern_Actn", true);
 }
 BENCHMARK(BM_LayoutSheetOpenAndCancel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The voice-parameter dialog cancelled: the work stays as it was, so the
+// command checks nothing of it.
+void BM_VoiceParametersOpenAndCancel(benchmark::State& state)
+{
+    OpenAndCancel(state, "StimmenparameterActn", false);
+}
+BENCHMARK(BM_VoiceParametersOpenAndCancel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

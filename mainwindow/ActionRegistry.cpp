@@ -235,7 +235,10 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "Symbol_einfuegen_actn", "&Symbol einfügen...", "Symbol einfügen", "", "", 0, &W::Symbol_Einfuegen_ActnExecute },
         { "Symbol_stichnote_einfuegen_actn", "&Einfügen...", "Einfügen", "", "", 0, &W::Stichnoten_Einfuegen_ActnExecute },
         { "Systemzeilenabstaende_Aendern_Actn", "Systemzeilenabstand lokal ändern...", "Systemzeilenabstand lokal ändern", "", "", 0,
-            [](W& w) { Systemzeilenabstaende_Aendern_ActnExecute(&w); } },
+            [](W& w) {
+                if (w.CursorLineOrSay())
+                    Systemzeilenabstaende_Aendern_ActnExecute(&w);
+            } },
         { "Takt_Ausschneiden_Actn", "&Ausschneiden...", "Ausschneiden", "", "", 0, &W::Takt_Ausschneiden_ActnExecute },
         { "Takt_Einfuegen_Actn", "&Einfügen...", "Einfügen", "", "", 0, &W::Takt_Einfuegen_ActnExecute },
         { "Takt_Kopieren_Actn", "&Kopieren...", "Kopieren", "", "", 0, &W::Takt_Kopieren_ActnExecute },

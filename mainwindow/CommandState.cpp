@@ -97,7 +97,7 @@ const char* const CursorBarCommands[] = { "Modus_nachschlag_actn", "modus_vorsch
     "Transkription_Steirische_Actn", "Transkription_Clubmodell_Actn", "Transkription_Schwyzeroergeli_Actn",
     "Trans_zaez_durck_actn", "Trans_zaez_zug_actn", "Trans_takt_druck_actn", "trans_takt_zug_actn",
     "trans_alternative_actn", "Trans_takt_neu_actn", "Trans_takt_neuFIX_actn", "Taktzahlen_Actn",
-    "transdarstellungaendern_actn", "ruecktrans_actn", "xoleactn", "eingabe_notenwertaktuellactn", "DupLastTaktActn",
+    "transdarstellungaendern_actn", "ruecktrans_actn", "xoleactn", "DupLastTaktActn",
     "eingabe_takt_abschlactn", "EingabenoteNachVornActn", "EingabenoteNachHintenActn", "MemoryTaktEinfgActn",
     "Abbreviatur_actn", "ReAbbreviatur_Actn" };
 
@@ -276,7 +276,8 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("xoleactn", noteOrRest && noteEntry);
     if (noteOrRest && noteEntry)
         s.Check("xoleactn", GetTupletNumber(element) >= 2);
-    s.Enable("eingabe_notenwertaktuellactn", noteOrRest && noteEntry);
+    // "Notenwert aktuell" sets the note that entry writes next, in every
+    // mode and wherever the cursor stands: the work refresh keeps it enabled.
     s.Enable("DupLastTaktActn", noteEntry && bar->Elements.Count() > 0);
     s.ShowToolbar("AdvTranskriptionsbar", accordion);
     if (Cinstrudef) {
@@ -383,6 +384,29 @@ bool Tgrundwindow::HasCursorBar() const
 {
     return Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count()
         && Cursor.Taak <= VoiceList()[Cursor.Stiak]->Bars.Count() - 1;
+}
+
+namespace {
+
+const char* const NoCursorLineText = "Keine Systemzeile an der Eingabemarke: bitte eine Systemzeile anwählen";
+
+} // namespace
+
+bool Tgrundwindow::CursorBarOrSay()
+{
+    if (HasCursorBar() && Cursor.Taak >= 0)
+        return true;
+    warnung(QString::fromUtf8(NoCursorLineText));
+    return false;
+}
+
+bool Tgrundwindow::CursorLineOrSay()
+{
+    const TLayoutItem* item = CurrentLayoutItem();
+    if (item && item->Kind == 2)
+        return true;
+    warnung(QString::fromUtf8(NoCursorLineText));
+    return false;
 }
 
 void Tgrundwindow::UpdateStatesWithoutCursorBar()

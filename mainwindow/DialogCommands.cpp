@@ -12,7 +12,6 @@
 #include "FormatSet.h"
 #include "Hooks.h"
 #include "InputCommands.h"
-#include "KeptRedoHistory.h"
 #include "Layout.h"
 #include "LayoutItem.h"
 #include "MidiSetupApply.h"
@@ -122,7 +121,7 @@ void Tgrundwindow::ShowFormWithoutCode(const char* objectName, const QString& ca
 
 void Tgrundwindow::NachformatierenAction1Execute()
 {
-    if (!DialogHooks().Formatieren || !CursorVoice())
+    if (!DialogHooks().Formatieren || !CursorBarOrSay())
         return;
     TFormatRequest request;
     const TFormatSet one = FormatSetByNumber(CurrentWork().ParameterSet, FormatSetOne);
@@ -256,7 +255,7 @@ void Tgrundwindow::Stimme_Gehe_zu_ActnExecute()
 void Tgrundwindow::EditBarParameters(int page)
 {
     TVoice* voice = CursorVoice();
-    if (!voice || Cursor.Taak < 0 || Cursor.Taak >= voice->Bars.Count())
+    if (!CursorBarOrSay() || !voice || Cursor.Taak >= voice->Bars.Count())
         return;
     TBar* bar = voice->Bars[Cursor.Taak];
     TWork& work = CurrentWork();
@@ -322,15 +321,32 @@ void Tgrundwindow::BearbeitenGliederungActnExecute()
 
 void Tgrundwindow::EditOutlineMarks(const std::string& caption)
 {
-    if (!DialogHooks().Gliederungszeichen || !CursorVoice())
+    if (!DialogHooks().Gliederungszeichen || !CursorBarOrSay())
         return;
-    // The form changes the bars itself: the entry is taken first, and a
-    // dialog that is not confirmed is taken back by it, leaving no redo
-    // entry and the redo history as it was.
-    TKeptRedoHistory redo;
+    // The form changes the outline marks of the bars while it is open. A
+    // dialog that is not confirmed gets them back as they were, and undo,
+    // redo and the rest of the work stay as they were; a confirmed one
+    // records the work as it was before the marks changed.
+    std::vector<uint8_t> before;
+    for (int v = 0; v < VoiceList().Count(); ++v)
+        for (int b = 0; b < VoiceList()[v]->Bars.Count(); ++b)
+            before.push_back(VoiceList()[v]->Bars[b]->Header.OutlineMark);
+    const bool confirmed = DialogHooks().Gliederungszeichen() == mrOk;
+    // Swaps the marks kept and those the bars hold.
+    const auto swapMarks = [&before] {
+        size_t n = 0;
+        for (int v = 0; v < VoiceList().Count(); ++v)
+            for (int b = 0; b < VoiceList()[v]->Bars.Count() && n < before.size(); ++b, ++n)
+                std::swap(before[n], VoiceList()[v]->Bars[b]->Header.OutlineMark);
+    };
+    swapMarks();
+    if (!confirmed) {
+        LeaveWorkUntouched();
+        screen_refresh_infobleibt();
+        return;
+    }
     RecordWholeWorkUndo(caption, ImageOutlineMarks);
-    if (DialogHooks().Gliederungszeichen() != mrOk)
-        redo.RevertNewestAndPutBack();
+    swapMarks();
     screen_invalidate();
     UpdateActionStates();
 }

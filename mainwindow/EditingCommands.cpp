@@ -28,8 +28,16 @@ void Refresh(Tgrundwindow& w)
 
 void Tgrundwindow::symbol_loeschenExecute()
 {
-    // Removing at the cursor is a command of note entry; key_Execute leaves
-    // a layout item that is no system line alone.
+    // Removing at the cursor is a command of note entry; in a layout whose
+    // current item is no system line it removes that item.
+    if (Cursor.CurrentLayout >= 0 && Cursor.aktzeile >= 0) {
+        const TLayout* layout = ItemOrNull(LayoutList(), Cursor.CurrentLayout);
+        const TLayoutItem* item = layout ? ItemOrNull(layout->Items, Cursor.aktzeile) : nullptr;
+        if (item && item->Kind != 2) {
+            Layout_zeile_loeschenactnExecute();
+            return;
+        }
+    }
     TAction remove;
     remove.Tag = 130;
     key_Execute(remove);
@@ -159,8 +167,16 @@ void Tgrundwindow::DupLastTaktActnExecute()
 
 void Tgrundwindow::TakttrennenActnExecute()
 {
-    if (Modes.CommandBusy || !SplitBar())
+    if (Modes.CommandBusy || !CursorBarOrSay())
         return;
+    if (!SplitBar()) {
+        // The bar is split after the cursor element: before the first one,
+        // or behind the last, there is nothing to split.
+        warnung(Cursor.Elak < 0
+                ? QStringLiteral("Takt trennen: bitte die Eingabemarke auf das Element setzen, nach dem getrennt wird")
+                : QStringLiteral("Takt trennen: nach dem Element an der Eingabemarke steht im Takt keines mehr"));
+        return;
+    }
     invalid_noten(0);
     Refresh(*this);
 }
@@ -170,8 +186,8 @@ void Tgrundwindow::UpdateEditingCommandStates()
     if (QAction* a = FindAction(QStringLiteral("eingabe_notenwertaktuellactn"))) {
         const bool formThere = static_cast<bool>(DialogHooks().NotenwertAktuell);
         a->setProperty("mvdPending", !formThere);
-        if (!formThere)
-            a->setEnabled(false);
+        // Enabled wherever the cursor stands, in every mode, once the form is there.
+        a->setEnabled(formThere);
     }
     const int step = CurrentWork().ParameterSet.ShiftStep();
     const std::pair<const char*, int> shifts[] = {

@@ -40,8 +40,10 @@ void Tgrundwindow::LayoutKonzeptWechselExecute()
 {
     const int count = LayoutList().Count();
     // A work without layouts stays in the concept view.
-    if (count == 0)
+    if (count == 0) {
+        warnung(QStringLiteral("Das Werk hat kein Layout: bitte zuerst ein Layout erstellen (Layout erstellen...)"));
         return;
+    }
     const int target = Cursor.CurrentLayout < 0 ? std::clamp<int>(Cursor.LastLayout, 0, count - 1) : -1;
     {
         TNoUpdateScope quiet;

@@ -34,6 +34,7 @@
 #include "TraceLog.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WorkInPlace.h"
 #include "WorkSaving.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -56,6 +58,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace mvd {
 
@@ -274,14 +277,29 @@ void Tgrundwindow::BuildMenus()
         connect(action, &QAction::triggered, this, [this, &handler] {
             if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy || !handler)
                 return;
+            // A command run from within another keeps what the outer one
+            // has seen of its dialogs.
+            const bool nested = m_commandRunning;
+            const TCommandDialogs outerDialogs = m_commandDialogs;
+            const QPointer<QDialog> outerDialog = m_commandDialog;
             m_commandLeftWorkUntouched = false;
+            m_commandDialogs = TCommandDialogs::None;
+            m_commandDialog.clear();
+            m_commandRunning = true;
             const uint64_t edits = UndoableEditCount();
+            const THistoryMark history = HistoryMark();
             handler(*this);
-            if (m_commandLeftWorkUntouched && UndoableEditCount() == edits)
+            m_commandRunning = nested;
+            // Dialogs all declined leave the work as it was, also where the
+            // command took back the step it had recorded for them.
+            const bool declined = m_commandDialogs == TCommandDialogs::Declined && HistoryMark() == history;
+            if ((m_commandLeftWorkUntouched && UndoableEditCount() == edits) || declined)
                 ++m_untouchedCommands;
             else
                 RefreshRescueImage();
             m_commandLeftWorkUntouched = false;
+            m_commandDialogs = nested ? outerDialogs : TCommandDialogs::None;
+            m_commandDialog = nested ? outerDialog : nullptr;
         });
         menuList.Actions.push_back(action);
         byName.emplace(def.Name, action);
@@ -456,8 +474,52 @@ void Tgrundwindow::FormCreate()
     CreateScoreView();
 }
 
+Tgrundwindow::THistoryMark Tgrundwindow::HistoryMark()
+{
+    const auto newest = [](const TBufferList& list) { return list.Empty() ? nullptr : list[list.Count() - 1]; };
+    return { UndoList().Count(), RedoList().Count(), newest(UndoList()), newest(RedoList()) };
+}
+
+void Tgrundwindow::WatchCommandDialog(QObject* watched)
+{
+    // Only the dialogs the command opens itself: what a dialog opened from
+    // another one does is the outer dialog's to keep or drop.
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isModal() || m_commandDialog)
+        return;
+    m_commandDialog = dialog;
+    if (dialog->property("mvdCommandDialog").toBool())
+        return;
+    dialog->setProperty("mvdCommandDialog", true);
+    const bool inPlace = dialog->property(EditsWorkInPlaceProperty).toBool();
+    auto ended = std::make_shared<bool>(false);
+    connect(dialog, &QDialog::finished, this, [this, dialog, inPlace, ended](int result) {
+        if (m_commandDialog != dialog)
+            return;
+        m_commandDialog.clear();
+        *ended = true;
+        bool declined = result == QDialog::Rejected || result == 2; // the program's "Abbrechen"
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            const QMessageBox::ButtonRole role
+                = box->clickedButton() ? box->buttonRole(box->clickedButton()) : QMessageBox::RejectRole;
+            declined = role == QMessageBox::RejectRole || role == QMessageBox::NoRole;
+        }
+        if (inPlace || !declined)
+            m_commandDialogs = TCommandDialogs::Confirmed;
+        else if (m_commandDialogs == TCommandDialogs::None)
+            m_commandDialogs = TCommandDialogs::Declined;
+    });
+    // A dialog that goes without ending keeps nothing known.
+    connect(dialog, &QObject::destroyed, this, [this, ended] {
+        if (!*ended && m_commandRunning)
+            m_commandDialogs = TCommandDialogs::Confirmed;
+    });
+}
+
 bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && m_commandRunning)
+        WatchCommandDialog(watched);
     // Input that may change the work: what reaches the window's widgets
     // outside menus and modal dialogs. A dialog's work reaches the work
     // through the command that opened it, and a menu's through its command;

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <atomic>
@@ -35,6 +36,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QKeyEvent;
 class QScrollBar;
 class QTabBar;
@@ -187,8 +189,11 @@ public:
     // Something may have changed the work since the last image: user input
     // sets this by itself; other sources of change (MIDI recording) call it.
     void NoteWorkActivity() { m_workActivity = true; }
-    // A menu command that ended without touching the work (a dialog
-    // cancelled) calls this: no check of the work follows it.
+    // A menu command that ended without touching the work calls this: no
+    // check of the work follows it. A command whose dialogs were all
+    // declined (Cancel, close box, No) and that recorded no undo step counts
+    // so by itself; a form that edits the work in place while it is open
+    // is marked so (EditsWorkInPlaceProperty) and never counts as declined.
     void LeaveWorkUntouched() { m_commandLeftWorkUntouched = true; }
     // The work's checksum as the last check found it, while nothing can have
     // changed the work since; otherwise none.
@@ -203,6 +208,12 @@ public:
     void ShowBarPanels();
     // The cursor stands on a bar of a voice (not on a page item of a layout).
     bool HasCursorBar() const;
+    // True when the cursor stands on a bar of a voice; otherwise the status
+    // line says why a command at the cursor does nothing (in a layout, the
+    // cursor on a page item stands on no voice).
+    bool CursorBarOrSay();
+    // The same for a command on the system line at the cursor.
+    bool CursorLineOrSay();
     // The cursor refresh without a cursor bar.
     void UpdateStatesWithoutCursorBar();
     void invalid_noten(int depth);
@@ -747,6 +758,23 @@ private:
     bool m_keepCopyAtClose = false;
     bool m_workActivity = true;
     bool m_commandLeftWorkUntouched = false;
+    // The dialogs a running menu command opened directly (not from another
+    // dialog): how they ended, and the one open now.
+    enum class TCommandDialogs { None, Declined, Confirmed };
+    bool m_commandRunning = false;
+    TCommandDialogs m_commandDialogs = TCommandDialogs::None;
+    QPointer<QDialog> m_commandDialog;
+    void WatchCommandDialog(QObject* watched);
+    // The undo and redo lists by their lengths and newest entries: equal
+    // marks before and after a command mean that it left no step in them.
+    struct THistoryMark {
+        int Undo = 0;
+        int Redo = 0;
+        const void* NewestUndo = nullptr;
+        const void* NewestRedo = nullptr;
+        bool operator==(const THistoryMark&) const = default;
+    };
+    static THistoryMark HistoryMark();
     // Menu commands that left the work untouched, and checks of the work
     // made, so far: a key press that ran either needs no check of its own.
     uint64_t m_untouchedCommands = 0;

@@ -12,6 +12,7 @@
 #include "MemIniFile.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
+#include "ScoreElement.h"
 #include "Selection.h"
 #include "Settings.h"
 #include "SideFiles.h"
@@ -53,6 +54,30 @@ void FontsFromSettings(TWorkHeader& header)
         header.FontTable.push_back(entry);
     }
     header.MusicFont = Utf8ToCp1252(ini.ReadString("Default", "Notenfont", "Orvillo")).substr(0, 27);
+}
+
+// Where a selected element stands, to select it again in a work read back.
+struct TSelectionPlace {
+    int Voice;
+    int Bar;
+    int Line;
+    int Element;
+};
+
+std::vector<TSelectionPlace> SelectionPlaces(const TActiveBuffer& selection)
+{
+    std::vector<TSelectionPlace> places;
+    for (const TSelectionEntry& entry : selection.Entries)
+        if (entry.Bar)
+            places.push_back({ entry.Voice, entry.Bar->BarIndex, entry.Line, entry.Bar->Elements.IndexOf(entry.Element) });
+    return places;
+}
+
+void RestoreSelectionPlaces(TActiveBuffer& selection, const std::vector<TSelectionPlace>& places)
+{
+    for (const TSelectionPlace& place : places)
+        if (GetElement(place.Voice, place.Bar, place.Element) != DummyElement)
+            AddToSelection(&selection, place.Voice, place.Bar, place.Line, place.Element);
 }
 
 void EmptyMemorySlots(TWork& work)
@@ -108,12 +133,43 @@ void Tgrundwindow::NewWork(bool silent)
 {
     TWork& work = CurrentWork();
     const bool startUp = Modes.CommandBusy;
+    TNewWorkPageData data;
+    data.StartUp = startUp;
+    // The first page is shown before the open work is given up: cancelled
+    // there, nothing of it has changed. Its parameter set is the new
+    // work's, so the work kept for a later cancel keeps the one it had.
+    bool firstPageDone = false;
+    std::optional<TParameterSet> chosenParameters;
+    if (!startUp && !silent) {
+        const TParameterSet before = work.ParameterSet;
+        if (RunNewWorkPage(1, data) != TPageResult::Ok) {
+            LeaveWorkUntouched();
+            return;
+        }
+        firstPageDone = true;
+        chosenParameters = std::move(work.ParameterSet);
+        work.ParameterSet = before;
+    }
+    // A work read back from the undo step may be written a little
+    // differently from the one that was opened (a score imported and never
+    // saved): an unchanged work must come back unchanged.
+    const bool wasUnchanged = !startUp && IsWorkUnchanged(work);
     Modes.NoUpdate = true;
-    ClearBufferList(UndoList(), true);
-    ClearBufferList(RedoList(), true);
+    // A cancelled sequence gives the old work back with its undo history,
+    // its cursor and its selection.
+    const TCursorState oldCursor = Cursor;
+    const std::vector<TSelectionPlace> oldSelection = SelectionPlaces(ActiveBuffer());
+    TBufferList oldUndo;
+    TBufferList oldRedo;
+    while (!UndoList().Empty())
+        oldUndo.Add(UndoList().Extract(0));
+    while (!RedoList().Empty())
+        oldRedo.Add(RedoList().Extract(0));
     if (!startUp)
         RecordBufferEntry("Werk anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
             TBufferSource {}, UndoList(), 0);
+    if (chosenParameters)
+        work.ParameterSet = std::move(*chosenParameters);
     UpdateUndoRedoActions();
     UpdateActionStates();
     struct TClearNoUpdate {
@@ -166,8 +222,6 @@ void Tgrundwindow::NewWork(bool silent)
     work.ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(Cursor.Stiak));
     Cursor.Syzeizeiger = work.ConceptSystemDef.Staves.Count() - 1;
 
-    TNewWorkPageData data;
-    data.StartUp = startUp;
     TWorkHeader headerCopy;
     TVoiceHeader voiceCopy;
     TBarHeader barCopy;
@@ -184,8 +238,9 @@ void Tgrundwindow::NewWork(bool silent)
                 data.KeepSlots = false;
                 LoadStartParameterSet();
             }
-            if (!silent)
+            if (!silent && !firstPageDone)
                 result = RunNewWorkPage(1, data);
+            firstPageDone = false;
             if (result == TPageResult::Ok) {
                 keepSlots = data.KeepSlots && !startUp;
                 if (!data.KeepFonts || startUp)
@@ -279,25 +334,46 @@ void Tgrundwindow::NewWork(bool silent)
         }
     } else if (!UndoList().Empty()) {
         Undo();
-        Cursor.Elak = -1;
+        ClearBufferList(UndoList(), true);
         ClearBufferList(RedoList(), true);
-        UpdateUndoRedoActions();
         work.Header.FilePath = oldHeader.FilePath;
         work.Header.DateSaved = oldHeader.DateSaved;
         work.Header.SaveCounter = oldHeader.SaveCounter;
         work.Header.ChecksumBaseline = oldHeader.ChecksumBaseline;
     }
     const bool restored = cancelled && !startUp;
+    // Only a new work starts a history of its own.
+    if (restored) {
+        while (!oldUndo.Empty())
+            UndoList().Add(oldUndo.Extract(0));
+        while (!oldRedo.Empty())
+            RedoList().Add(oldRedo.Extract(0));
+    } else {
+        ClearBufferList(oldUndo, true);
+        ClearBufferList(oldRedo, true);
+    }
+    UpdateUndoRedoActions();
 
-    work.ConceptSystemDef.SheetOptions[12] &= static_cast<uint8_t>(~0x10);
+    if (!restored)
+        work.ConceptSystemDef.SheetOptions[12] &= static_cast<uint8_t>(~0x10);
     Modes.NoUpdate = false;
     FreeListWithItems(&ActiveBuffer());
+    if (restored) {
+        // The view the cursor stood in is shown again, then the cursor and
+        // the selection as they were.
+        if (oldCursor.CurrentLayout >= 0 && oldCursor.CurrentLayout < LayoutList().Count()) {
+            Cursor.CurrentLayout = -1;
+            SwitchScoreView(oldCursor.CurrentLayout);
+        }
+        Cursor = oldCursor;
+        RestoreSelectionPlaces(ActiveBuffer(), oldSelection);
+    }
     SetCaptionFor(work.Header.FilePath);
     FillLayoutTabSet(std::clamp<int>(work.Header.SettingsValue1, 0, 15));
     RebuildPercussionActions();
     invalid_noten(1);
     notenscroll->notenwindow->update();
-    if (restored)
+    if (restored && !wasUnchanged)
         work.BaselineDigest = oldBaseline;
     else
         TakeChangeBaseline(work);
@@ -309,6 +385,8 @@ void Tgrundwindow::NewWork(bool silent)
     // Everything the window shows is of the work now open: the status
     // panels, the command states and no message about the work before.
     if (!startUp) {
+        if (restored)
+            anzeige_aktualisieren();
         UpdateActionStates();
         warnung(QString());
     }

@@ -439,7 +439,7 @@ void Tgrundwindow::Mithoerenaendernclick(QAction* item)
 
 void Tgrundwindow::AbspielreihenfolgeTakte1Click()
 {
-    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count())
+    if (!CursorBarOrSay())
         return;
     const TVoice* voice = VoiceList()[Cursor.Stiak];
     std::vector<int> order;

@@ -493,6 +493,8 @@ void Tgrundwindow::refchildexecute()
 
 void Tgrundwindow::EditauswahltaktActnExecute()
 {
+    if (!CursorBarOrSay())
+        return;
     TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
     for (int i = 0; i < bar->Elements.Count(); ++i)
         if (!SelectionContainsElement(&ActiveBuffer(), bar->Elements[i]))
@@ -503,7 +505,7 @@ void Tgrundwindow::EditauswahltaktActnExecute()
 
 void Tgrundwindow::EditauswahlstimmeActnExecute()
 {
-    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count())
+    if (!CursorBarOrSay())
         return;
     TVoice* voice = VoiceList()[Cursor.Stiak];
     for (int b = 0; b < voice->Bars.Count(); ++b)
@@ -539,12 +541,16 @@ void Tgrundwindow::Edit_auswahlfiltern_ActionExecute()
 
 void Tgrundwindow::StimmePREVactnExecute()
 {
+    if (!CursorBarOrSay())
+        return;
     StepCursorToStaff(-1, false);
     screen_refresh_infoweg();
 }
 
 void Tgrundwindow::StimmeNEXTactnExecute()
 {
+    if (!CursorBarOrSay())
+        return;
     StepCursorToStaff(1, false);
     screen_refresh_infoweg();
 }

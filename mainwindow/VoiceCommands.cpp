@@ -196,7 +196,7 @@ void Tgrundwindow::Neu2Click()
 void Tgrundwindow::StimmeDupActnExecute()
 {
     TVoice* voice = CursorVoice();
-    if (!voice)
+    if (!CursorBarOrSay() || !voice)
         return;
     RecordBufferEntry("Stimme duplizieren", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
         TBufferSource {}, UndoList(), DuplicateImage);

@@ -8,6 +8,7 @@
 #include "ProcessState.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
+#include "Selection.h"
 #include "StaffMarks.h"
 #include "TextCodec.h"
 #include "Work.h"
@@ -644,6 +645,17 @@ QByteArray PageMetafile(TScoreViewContext& view, int pageNumber, std::string& pr
 
 bool ExportPageMetafile(TScoreViewContext& view, const QString& fileName, bool toClipboard, int pageNumber)
 {
+    // Drawing the page walks its lines as painting does, which moves the
+    // cursor on its way: an export leaves cursor and selection as they were.
+    struct TKeepCursorAndSelection {
+        const TCursorState cursor = Cursor;
+        const std::vector<TSelectionEntry> selection = ActiveBuffer().Entries;
+        ~TKeepCursorAndSelection()
+        {
+            Cursor = cursor;
+            ActiveBuffer().Entries = selection;
+        }
+    } keep;
     MainWindowHooks().ProgressBegin(ProgramTitle, false);
     struct TProgressEnd {
         ~TProgressEnd() { MainWindowHooks().ProgressEnd(); }

@@ -9,6 +9,7 @@
 #include "TextCodec.h"
 #include "WithName.h"
 #include "Work.h"
+#include "WorkInPlace.h"
 #include "WorkSaving.h"
 
 #include <QEvent>
@@ -67,6 +68,8 @@ TeingabeparamForm::TeingabeparamForm(QWidget* parent)
     : TMvdDialog(parent)
 {
     setObjectName(QStringLiteral("eingabeparamForm"));
+    // Leaving a page writes it into the work's parameter set.
+    setProperty(EditsWorkInPlaceProperty, true);
     setWindowTitle(QStringLiteral("Eingabeparameter"));
     OKbtn->setObjectName(QStringLiteral("OKBtn"));
     auto* row = new QHBoxLayout;

@@ -225,10 +225,8 @@ void InstantiateLayoutTemplate(TLayout& layout, bool fromLayout)
 
 void Layout_Erstellen_ActnExecute(QWidget* parent)
 {
-    // A cancelled creation leaves no trace: its steps are taken back without
-    // a redo step for a change never made, and the redo history stays.
-    TKeptRedoHistory redo;
-    RecordWholeWorkUndo("Layout anlegen", 80);
+    // The dialog builds the new layout aside: the work changes only once it
+    // is confirmed, and a cancelled creation leaves no trace.
     int toShow = Cursor.LastLayout;
     auto layout = std::make_unique<TLayout>();
     layout->LayoutName = SingleShownVoiceName();
@@ -246,6 +244,7 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
         ShowWithDefaults(form);
         accepted = form.exec() == mrOk;
         if (accepted) {
+            RecordWholeWorkUndo("Layout anlegen", 80);
             TNoUpdateScope quiet;
             try {
                 const std::string name = FromQString(form.EName->text());
@@ -286,11 +285,8 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
             }
         }
     }
-    if (!accepted) {
-        layout.reset();
-        redo.RevertDownToKindAndPutBack(BufferWholeWork);
-        toShow = Cursor.CurrentLayout;
-    }
+    if (!accepted)
+        return;
     ShowView(toShow);
     // The cursor may have stood on a staff the view now shown lacks.
     KeepCursorOnShownStaves();
@@ -363,15 +359,18 @@ void Systemzeilenabstaende_Aendern_ActnExecute(QWidget* parent)
     form.LineItem = Cursor.aktzeile;
     form.StaffIndex = Cursor.Syzeizeiger;
     form.BarEntry = Cursor.LO_taktzeiger;
+    // Showing gives the line an entry for the staff: a dialog not confirmed
+    // takes its step back and keeps the redo history.
+    TKeptRedoHistory redo;
     RecordBufferEntry("Systemzeilenabstand \xE4ndern", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
         TBufferSource(), UndoList(), 597);
     UpdateUndoRedoActions();
-    if (!form.FormShow())
+    if (!form.FormShow() || form.exec() != mrOk) {
+        redo.RevertNewestAndPutBack();
         return;
-    if (form.exec() == mrOk) {
-        UpdateSystemLines(*layout);
-        ComputePageBreaks(layout->Items, Cursor.aktzeile);
     }
+    UpdateSystemLines(*layout);
+    ComputePageBreaks(layout->Items, Cursor.aktzeile);
     MainWindowHooks().screen_invalidate();
 }
 

@@ -7,6 +7,7 @@
 #include "Voice.h"
 #include "Work.h"
 #include "WithName.h"
+#include "WorkInPlace.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ TGliederungszeichenForm::TGliederungszeichenForm(int voice, QWidget* parent)
     , m_voice(voice)
 {
     setObjectName(QStringLiteral("GliederungszeichenForm"));
+    setProperty(EditsWorkInPlaceProperty, true);
     setWindowTitle(QStringLiteral("Gliederungszeichen"));
     OKbtn->setText(QStringLiteral("&OK"));
     auto* row = new QHBoxLayout;

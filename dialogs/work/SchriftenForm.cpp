@@ -11,6 +11,7 @@
 #include "TextCodec.h"
 #include "Voice.h"
 #include "Work.h"
+#include "WorkInPlace.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -102,6 +103,7 @@ TSchriftenForm::TSchriftenForm(TWork& work, int cursorVoice, QWidget* parent)
     , m_cursorVoice(cursorVoice)
 {
     setObjectName(QStringLiteral("SchriftenForm"));
+    setProperty(EditsWorkInPlaceProperty, true);
     setWindowTitle(QStringLiteral("Schriften"));
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

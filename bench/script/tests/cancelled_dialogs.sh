@@ -1,0 +1,68 @@
+# Cancelled dialogs leave the work as it was: "Neu..." cancelled on its
+# first and on its second page, "Layout erstellen..." and both
+# "Gliederungszeichen..." cancelled. After each, cursor, selection, view,
+# undo and redo, and the changed flag are those before, field by field: on
+# a score opened from MusicXML and not yet saved (it stays unchanged), and
+# on a work with an undo step and a selection in its layout view.
+cancels() {
+    cat <<SCRIPT
+state
+$1
+action WerkNeu_Actn
+expect WerkNeuForm
+press cancelbtn
+state
+$1
+action WerkNeu_Actn
+expect WerkNeuForm
+press OKbtn
+expect werkparamform
+press cancelbtn
+state
+action Layout_Erstellen_Actn
+expect LayoutErstellenForm
+press cancelbtn
+state
+action BearbeitenGliederungActn
+expect GliederungszeichenForm
+press cancelbtn
+state
+action Gliederungszeichen_Actn
+expect GliederungszeichenForm
+press cancelbtn
+state
+SCRIPT
+}
+# Every state line without the status panels, one field a line, numbered by
+# its place; all must equal the first.
+same_states() {
+    grep "^state" "$1" | sed 's/	status=[^	]*//' > "$1.states"
+    test "$(wc -l < "$1.states")" -eq 6
+    head -1 "$1.states" | tr '\t' '\n' > "$1.first"
+    n=0
+    while read -r line; do
+        n=$((n + 1))
+        printf '%s\n' "$line" | tr '\t' '\n' > "$1.$n"
+        diff "$1.first" "$1.$n"
+    done < "$1.states"
+}
+
+cancels "" > "$OUT/xml.mvs"
+"$MVD_SCRIPT" "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/xml.mvs" > "$OUT/xml.txt"
+same_states "$OUT/xml.txt"
+grep -q "^state.*	changed=0	" "$OUT/xml.txt"
+
+{
+    echo "click 0 0 0"
+    echo "action TakttrennenActn"
+    echo "click 0 2 0"
+    echo "action TakttrennenActn"
+    echo "key ctrl+z"
+    echo "set LOtabset.currentIndex 1"
+    echo "click 0 0 0"
+    echo "key shift+Right"
+    cancels "answer Nein"
+} > "$OUT/layout.mvs"
+"$MVD_SCRIPT" "$FIXTURES/../../fixtures/layout-work.mvd" "$OUT/layout.mvs" > "$OUT/layout.txt"
+same_states "$OUT/layout.txt"
+grep "^state" "$OUT/layout.txt" | head -1 | grep -q "	selection=[1-9][^	]*	.*	layout=0	.*	changed=1	undo=Rückgängig: [^	]*	redo=Wiederherstellen: "
