@@ -26,6 +26,7 @@
 #include "PageItemOpeners.h"
 #include "PlaybackHooks.h"
 #include "PrinterPageTarget.h"
+#include "ProgramRun.h"
 #include "RealtimeKit.h"
 #include "SingleNotes.h"
 #include "SpeicherPropForm.h"
@@ -49,6 +50,9 @@ namespace mvd {
 
 void SetUpProgram(QApplication& app)
 {
+    // Signals, the file-size limit and the session's end are handled alike
+    // in the program and under the script driver.
+    InstallProgramHandlers(app);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationName));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Melvard"));
     QGuiApplication::setDesktopFileName(QStringLiteral("melvard"));

@@ -8,13 +8,12 @@
 #include "PrinterPageTarget.h"
 #include "ProcessState.h"
 #include "ScoreView.h"
+#include "TargetFile.h"
 #include "TextCodec.h"
 #include "ToolInput.h"
 #include "Work.h"
 #include "WorkSaving.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -173,13 +172,16 @@ int WriteConceptPdf(const TOptions& o, std::string& message)
     if (image.isNull())
         return CannotWrite;
     const std::string failure = "Die PDF-Datei konnte nicht geschrieben werden: " + FromQString(o.Pdf);
-    if (QFileInfo(o.Pdf).isDir() || !QFileInfo(QFileInfo(o.Pdf).absolutePath()).isDir()) {
+    // Written beside the target and renamed over it once on the disk in
+    // full, as the program writes its PDF files.
+    TTargetFile file(o.Pdf);
+    QIODevice* device = file.Create() ? file.Device() : nullptr;
+    if (!device) {
         message = failure;
         return CannotWrite;
     }
-    const QString temporary = QFileInfo(o.Pdf).absolutePath() + QStringLiteral("/.mvd_render.pdf.part");
     {
-        QPdfWriter writer(temporary);
+        QPdfWriter writer(device);
         writer.setResolution(dpi);
         writer.setTitle(ToQString(WorkHeader().Title));
         writer.setCreator(QStringLiteral("Melvard 2.0"));
@@ -188,15 +190,13 @@ int WriteConceptPdf(const TOptions& o, std::string& message)
             QPageSize::Point, QString(), QPageSize::ExactMatch));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            QFile::remove(temporary);
             message = failure;
             return CannotWrite;
         }
         painter.drawImage(0, 0, image);
     }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(o.Pdf).constData()) != 0) {
-        QFile::remove(temporary);
-        message = failure;
+    if (!file.Commit()) {
+        message = file.Failure().empty() ? failure : failure + "\n" + file.Failure();
         return CannotWrite;
     }
     return Written;

@@ -41,6 +41,21 @@ expect 0 "$dir/in.mvd" --pdf "$dir/concept.pdf"
 expect 0 "$dir/in.mvd" --new-layout --pdf "$dir/new.pdf" --running-count
 pdftotext "$dir/new.pdf" - | grep -q "§1" || fail "a new layout's PDF has no running bar count"
 expect 2 "$dir/in.mvd" --layout 0 --new-layout --pdf "$dir/both.pdf"
+# A PDF that does not fit (a file-size limit stands for a full disk) fails
+# with the reason, and the good PDF of that name keeps its bytes.
+for pdf in a concept; do
+    if [ "$pdf" = a ]; then layout="--layout 0"; else layout=""; fi
+    cp "$dir/$pdf.pdf" "$dir/good.pdf"
+    # shellcheck disable=SC2086
+    ( trap '' XFSZ; ulimit -f 4; exec "$tool" "$dir/in.mvd" $layout --pdf "$dir/$pdf.pdf" ) > "$dir/out.txt" 2> "$dir/err.txt"
+    got=$?
+    [ "$got" -eq 3 ] || fail "a PDF beyond the size limit exits $got, not 3"
+    grep -q "PDF-Datei konnte nicht geschrieben werden" "$dir/err.txt" || fail "no message for a PDF that does not fit"
+    grep -q "als das System f" "$dir/err.txt" || fail "no reason for a PDF that does not fit: $(cat "$dir/err.txt")"
+    cmp -s "$dir/good.pdf" "$dir/$pdf.pdf" || fail "a PDF that did not fit replaced the good one"
+    [ -z "$(ls -A "$dir" | grep "^\.$pdf\.pdf")" ] || fail "a PDF that did not fit left its temporary file"
+    rm "$dir/good.pdf"
+done
 pdfinfo "$dir/concept.pdf" | grep -q "Pages: *1" || fail "the concept view is not one page"
 expect 0 "$dir/in.mvd" --layout 0 --emf "$dir/a.emf" --page 1
 python3 "$(dirname "$0")/../render/tests/emf_check.py" "$dir/a.emf" > "$dir/emf.json" || fail "the metafile does not read back"

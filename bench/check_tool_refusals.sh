@@ -2,7 +2,7 @@
 # The tools that open and save works, given a folder named like an input and
 # a write-protected target: a folder is refused by name with status 1, and a
 # write-protected file is refused as the program refuses it and keeps its
-# bytes.
+# bytes. mvd_smf refuses a pipe and a device.
 # check_tool_refusals.sh BIN_DIR FIXTURES OUT_DIR
 set -u
 bin=$1
@@ -26,6 +26,16 @@ for ext in mvd xml cap; do
     status=$?
     [ "$status" -eq 1 ] || fail "mvd_render ordner.$ext: status $status: $message"
     echo "$message" | grep -q "ist ein Ordner, keine Datei." || fail "mvd_render ordner.$ext: $message"
+done
+
+# A pipe or a device given as a MIDI file is refused before anything is
+# read: no wait for a writer, no reading /dev/zero until memory runs out.
+mkfifo "$out/rohr.mid"
+for input in "$out/rohr.mid" /dev/zero; do
+    message=$(timeout 20 "$bin/mvd_smf" "$input" 2>&1)
+    status=$?
+    [ "$status" -eq 1 ] || fail "mvd_smf $input: status $status: $message"
+    echo "$message" | grep -q "ist keine gewöhnliche Datei." || fail "mvd_smf $input: $message"
 done
 
 printf 'alt' > "$out/geschuetzt.mvd"

@@ -1,6 +1,6 @@
 // Standard MIDI File import: the examination and the import of every track
 // of a 20-track file (items are notes; 1000 to 50 000 notes), a bar of up
-// to 16 000 notes imported and formatted, and the analysis rows of a file of
+// to 32 000 notes imported and formatted, and the analysis rows of a file of
 // up to a million events (items are events).
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
@@ -112,7 +112,7 @@ void BM_ImportOneBar(benchmark::State& state)
         ImportTracks(file, 2, 2);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ImportOneBar)->Arg(1000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportOneBar)->Arg(1000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyseMidiFile(benchmark::State& state)
 {

@@ -228,6 +228,8 @@ int main(int argc, char** argv)
         {
             Tgrundwindow window(options);
             if (!window.Halted()) {
+                // A termination signal ends this window as it ends the program's.
+                const TProgramWindowScope handled(window);
                 runner.AttachWindow(window);
                 if (line.MidiLog && window.Midi) {
                     window.Midi->MidiPlayer1.SetClock(&midiClock, true);

@@ -13,6 +13,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace mvd {
 
@@ -119,17 +121,53 @@ struct TTurnedSlurs {
     std::optional<TBarSlurs> Slurs;
 };
 
+// The symbols of a bar in the order of their positions, so that the marks
+// of a note are found without walking the bar for every note whose stem
+// turns. Made on the first turn and kept for the bar: setting stems moves,
+// adds and removes no element.
+class TBarMarks {
+public:
+    explicit TBarMarks(const TBar* bar)
+        : m_bar(bar)
+    {
+    }
+    // The indices of the symbols at the position, in the bar's order.
+    const std::vector<int>& At(double position)
+    {
+        if (!m_built) {
+            m_built = true;
+            for (int k = 0; k < m_bar->Elements.Count(); ++k)
+                if (GetElementKind(m_bar->Elements[k]) >= KindFirstSymbol)
+                    m_byPosition.push_back({ Pos(m_bar->Elements[k]), k });
+            std::sort(m_byPosition.begin(), m_byPosition.end());
+        }
+        m_found.clear();
+        auto it = std::lower_bound(m_byPosition.begin(), m_byPosition.end(),
+            std::pair<double, int>(position - PositionTolerance, std::numeric_limits<int>::min()));
+        for (; it != m_byPosition.end() && it->first < position + PositionTolerance; ++it)
+            if (SamePos(it->first, position))
+                m_found.push_back(it->second);
+        std::sort(m_found.begin(), m_found.end());
+        return m_found;
+    }
+
+private:
+    const TBar* m_bar;
+    bool m_built = false;
+    std::vector<std::pair<double, int>> m_byPosition;
+    std::vector<int> m_found;
+};
+
 // Marks attached to a note on its own turn to the other side with its stem.
 // A slur start carries its end along, once per pass.
-void TurnMarksOfNote(TBar* bar, TScoreElement* note, TTurnedSlurs& turnedSlurs)
+void TurnMarksOfNote(TBar* bar, TScoreElement* note, TTurnedSlurs& turnedSlurs, TBarMarks& marks)
 {
     const int step = GetPitchStep(note);
     const int layer = GetElementLayer(note);
-    for (int k = 0; k < bar->Elements.Count(); ++k) {
+    for (const int k : marks.At(Pos(note))) {
         TScoreElement* y = bar->Elements[k];
         const int kind = GetElementKind(y);
-        if (kind < KindFirstSymbol || !SamePos(y, note) || GetElementLayer(y) != layer
-            || GetSymbolVerticalPosition(y, -1) != step)
+        if (GetElementLayer(y) != layer || GetSymbolVerticalPosition(y, -1) != step)
             continue;
         const double extent = GetSymbolExtent(y);
         switch (kind) {
@@ -176,7 +214,7 @@ TStemRule StemRule(int sounding, int layer, bool otherLayerSounds)
 }
 
 void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBeams, int index,
-                TTurnedSlurs& turnedSlurs, TChordsSet* chords)
+                TTurnedSlurs& turnedSlurs, TBarMarks& marks, TChordsSet* chords)
 {
     if (chords && chords->IsSet(i, direction))
         return;
@@ -259,7 +297,7 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
             continue;
         SetStemLength(e, std::abs(direction) >= 2 ? d : std::fabs(Stem(e)) * d);
         if (hi == lo && StemSign(Stem(e)) != s0)
-            TurnMarksOfNote(bar, e, turnedSlurs);
+            TurnMarksOfNote(bar, e, turnedSlurs, marks);
         if (chords) {
             chord.push_back(k);
             again = again && (hi != lo || Stem(e) != 0);
@@ -722,20 +760,24 @@ namespace {
 
 // FormatStemDirections over times read by the caller, who may run it for
 // many notes of a bar: stem steps move no element.
-void StemDirections(TBar* bar, const TTimes& times, int index, int direction, TChordsSet* chords = nullptr)
+void StemDirections(TBar* bar, const TTimes& times, int index, int direction, TChordsSet* chords = nullptr,
+    TBarMarks* barMarks = nullptr)
 {
     if (!bar || bar == EmptyBar || index >= bar->Elements.Count())
         return;
     const bool noBeams = VoiceTakesNoBeams(bar);
     const int count = bar->Elements.Count();
     TTurnedSlurs turnedSlurs;
+    std::optional<TBarMarks> ownMarks;
+    if (!barMarks)
+        barMarks = &ownMarks.emplace(bar);
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? count - 1 : index;
     for (int i = first; i <= last; ++i) {
         // Rests and symbols have no stem to set: as targets they would only
         // reset the stems of the notes at their position.
         if (IsNote(bar->Elements[i]))
-            StemTarget(bar, times, i, direction, noBeams, index, turnedSlurs, chords);
+            StemTarget(bar, times, i, direction, noBeams, index, turnedSlurs, *barMarks, chords);
     }
 }
 
@@ -752,13 +794,14 @@ void FormatUnbeamedStemDirections(TBar* bar)
 {
     const TTimes times(bar);
     TChordsSet chords(bar, times);
+    TBarMarks marks(bar);
     for (int i = 0; i < bar->Elements.Count(); ++i) {
         TScoreElement* e = bar->Elements[i];
         if (!IsNote(e))
             continue;
         const bool unbeamed = GetNoteValue(e) < 5 || GetBeamState(e) == 1;
         if (unbeamed && !GetCueSize(e) && !IsStemDirectionLocked(e))
-            StemDirections(bar, times, i, 0, &chords);
+            StemDirections(bar, times, i, 0, &chords, &marks);
     }
 }
 
@@ -990,6 +1033,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
     const TParameterSet& p = ParameterSet();
     const TTimes times(bar);
     TChordsSet chords(bar, times);
+    TBarMarks marks(bar);
     for (const TBeamGroup& g : groups) {
         TScoreElement* opener = bar->Elements[g.FirstNote];
         if (LayerFiltered(set, opener) || IsStemDirectionLocked(opener) || g.Members.empty())
@@ -1003,7 +1047,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
         } else {
             const int reference = p.StemReferenceSteps(0);
             if (g.HighestAny == g.LowestBeamed) {
-                StemDirections(bar, times, g.FirstNote, 0, &chords);
+                StemDirections(bar, times, g.FirstNote, 0, &chords, &marks);
                 up = Stem(opener) < 0;
             } else {
                 const int a = std::abs(reference - g.HighestAny);
@@ -1017,7 +1061,7 @@ void FormatBeamDirections(TBar* bar, const TFormatSet& set, const std::vector<TB
             }
         }
         for (int member : g.Members)
-            StemDirections(bar, times, member, up ? -1 : 1, &chords);
+            StemDirections(bar, times, member, up ? -1 : 1, &chords, &marks);
     }
 }
 

@@ -84,8 +84,6 @@ struct TMidiKeyRecord {
     bool operator==(const TMidiKeyRecord&) const = default;
 };
 
-// Larger than any MIDI file the import takes.
-constexpr size_t MaxMidiFileSize = size_t(64) << 20;
 // The file's bytes; false when it cannot be read, with the reason naming
 // the file in problem when given (a folder, pipe or device is refused
 // before anything is read; Windows-1252). Never throws.

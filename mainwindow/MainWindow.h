@@ -727,6 +727,8 @@ private:
 
     // First work and autosave copy.
     void OfferAutosaveCopy();
+    // After a save of the work: its autosave copy is older and goes.
+    void RetireAutosaveCopy();
     void OpenFirstWork();
     bool OpenWorkFile(const std::string& path);
     bool AskToSaveChangedWork(const QString& question);

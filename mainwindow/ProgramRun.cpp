@@ -35,8 +35,13 @@ bool TMelvardApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-int RunProgram(QApplication& app, TStartOptions options, const std::function<void(Tgrundwindow&)>& started)
+void InstallProgramHandlers(QApplication& app)
 {
+    // Once for each application object (tests make several in turn).
+    static QPointer<QApplication> installedFor;
+    if (installedFor == &app)
+        return;
+    installedFor = &app;
     InstallEmergencyHandlers([] {
         if (g_window) {
             g_window->TerminateBySignal();
@@ -57,14 +62,29 @@ int RunProgram(QApplication& app, TStartOptions options, const std::function<voi
         else if (!g_window->FormCloseQuery())
             manager.cancel();
     });
+}
+
+TProgramWindowScope::TProgramWindowScope(Tgrundwindow& window)
+{
+    g_window = &window;
+    if (g_terminatedEarly && !window.Halted())
+        window.TerminateBySignal();
+}
+
+TProgramWindowScope::~TProgramWindowScope()
+{
+    g_window = nullptr;
+}
+
+int RunProgram(QApplication& app, TStartOptions options, const std::function<void(Tgrundwindow&)>& started)
+{
+    InstallProgramHandlers(app);
     const auto report = [](const char* what) { std::fprintf(stderr, "melvard: %s\n", what); };
     try {
         Tgrundwindow window(std::move(options));
-        g_window = &window;
         if (window.Halted())
             return 1;
-        if (g_terminatedEarly)
-            window.TerminateBySignal();
+        const TProgramWindowScope scope(window);
         try {
             if (!window.TerminatedBySignal())
                 window.show();

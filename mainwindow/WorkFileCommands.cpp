@@ -52,6 +52,18 @@ void ShowImportLosses(const std::string& path)
     TMessageService::Instance().ShowTaskDialog(ToQString(text), 1, QString::fromStdString(path), 0);
 }
 
+// A name whose file is gone (never there, a dangling link, a link loop) is
+// said; true when it was.
+bool SaidGone(const std::string& path)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(FsPath(path), ec))
+        return false;
+    TMessageService::Instance().Show(
+        ToQString("Die Datei \x84" + Utf8ToCp1252(path) + "\x93 gibt es nicht."), TMessageKind::Information);
+    return true;
+}
+
 } // namespace
 
 void Tgrundwindow::SetCaptionFor(const std::string& path)
@@ -63,12 +75,25 @@ void Tgrundwindow::OfferAutosaveCopy()
 {
     // Another running instance owns the copy: it is neither offered nor
     // deleted here.
-    if (!m_ownsAutosave || !FileExists(AutosaveFilePath()))
+    const std::string copy = AutosaveFilePath();
+    if (!m_ownsAutosave || !FileExists(copy))
         return;
+    // A copy is worth offering only when it is newer than the file of the
+    // work it was taken of: a save after it holds everything it holds.
+    QString question = QStringLiteral("Es existiert eine Autosave-Kopie! Diese laden?");
+    const std::string work = StoredWorkPath(copy);
+    if (!work.empty() && !IsReservedWorkPath(work) && FileExists(work)) {
+        std::error_code ec;
+        const auto copyTime = std::filesystem::last_write_time(FsPath(copy), ec);
+        const auto workTime = std::filesystem::last_write_time(FsPath(work), ec);
+        if (!ec && copyTime <= workTime) {
+            DeleteAutosaveFile();
+            return;
+        }
+        question += QStringLiteral("\nDie Kopie ist neuer als die Werkdatei ") + ToQString("\x84" + Utf8ToCp1252(work) + "\x93.");
+    }
     m_autosaveOfferPending = true;
-    const TAnswer answer
-        = TMessageService::Instance().Ask(QStringLiteral("Es existiert eine Autosave-Kopie! Diese laden?"),
-            TMessageKind::Information, ButtonYes | ButtonNo);
+    const TAnswer answer = TMessageService::Instance().Ask(question, TMessageKind::Information, ButtonYes | ButtonNo);
     if (answer == TAnswer::Yes) {
         m_autosaveAccepted = true;
     } else if (answer == TAnswer::No) {
@@ -76,6 +101,16 @@ void Tgrundwindow::OfferAutosaveCopy()
         m_autosaveOfferPending = false;
     }
     // Unanswered (the program is being ended): the copy stays.
+}
+
+void Tgrundwindow::RetireAutosaveCopy()
+{
+    // The saved file now holds more than the copy: a crash from here on
+    // must not offer the older state.
+    if (!m_ownsAutosave)
+        return;
+    DeleteAutosaveFile();
+    m_autosaveOfferPending = false;
 }
 
 bool Tgrundwindow::OpenWorkFile(const std::string& path)
@@ -159,6 +194,7 @@ bool Tgrundwindow::SaveUnderCurrentPath()
     m_saving = false;
     if (result == TSaveResult::Saved) {
         ClearRescueImage();
+        RetireAutosaveCopy();
         m_recoveredWork = false;
     }
     return result == TSaveResult::Saved;
@@ -199,6 +235,7 @@ bool Tgrundwindow::SaveWorkAs()
     SetCaptionFor(file);
     aktualisiere_filelist(file);
     ClearRescueImage();
+    RetireAutosaveCopy();
     m_recoveredWork = false;
     return true;
 }
@@ -236,13 +273,15 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
         TMessageService::Instance().Show(ToQString(refusal), TMessageKind::Information);
         return false;
     }
+    // A name that is gone opens nothing and stays off the recent-file list.
+    if (SaidGone(path))
+        return false;
     TReadWork read;
     Modes.NoUpdate = true;
     if (FileExists(path) && !ReadWorkWhole(path, read)) {
         Modes.NoUpdate = false;
         return false;
     }
-    // A file that is gone replaces nothing and asks nothing.
     if (read.Work && !AskToSaveChangedWork(QStringLiteral("Aktuelles Werk wurde geändert? Speichern?"))) {
         Modes.NoUpdate = false;
         return false;
@@ -286,12 +325,8 @@ void Tgrundwindow::OpenRecentFile(int number)
     if (path.empty())
         return;
     // An entry whose file is gone is said and keeps its place in the list.
-    std::error_code ec;
-    if (!std::filesystem::exists(FsPath(path), ec)) {
-        TMessageService::Instance().Show(
-            ToQString("Die Datei \x84" + Utf8ToCp1252(path) + "\x93 gibt es nicht."), TMessageKind::Information);
+    if (SaidGone(path))
         return;
-    }
     CMWerkladen(path);
     m_panels[0]->setText(FileNameOf(path));
     statusBar()->setToolTip(QString::fromStdString(path));

@@ -2,13 +2,14 @@
 
 #include "ByteCursor.h"
 #include "MidiErrors.h"
+#include "MemoryStream.h"
 #include "RiffReader.h"
+#include "WorkSaving.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace mvd {
 
@@ -236,10 +237,13 @@ void TMidiData::LoadFromFile()
 {
     Guard g(DataLock);
     ClearLocked();
-    std::ifstream in(FileNameField, std::ios::binary);
-    if (!in)
-        throw EMidiData("Unable to open " + FileNameField);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read as every file the program is given: a folder, pipe or device is
+    // refused before anything is read, and the size is bounded.
+    TMemoryStream stream;
+    std::string problem;
+    if (!LoadNamedFile(FileNameField, stream, problem, nullptr, MaxMidiFileSize))
+        throw EMidiData(problem);
+    const std::vector<uint8_t>& bytes = stream.Data;
     const std::string ext = UpperExtension(FileNameField);
     if (ext == ".RMI" || ext == ".RIFF") {
         TRiffReader riff(bytes.data(), bytes.size());

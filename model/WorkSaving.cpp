@@ -472,6 +472,28 @@ private:
     bool m_on;
 };
 
+// At most limit bytes from the start of the file; false when it cannot be
+// opened.
+bool ReadFilePrefix(const std::string& path, size_t limit, TMemoryStream& head)
+{
+    const int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    head.Data.resize(limit);
+    size_t filled = 0;
+    while (filled < head.Data.size()) {
+        const ssize_t n = ::pread(fd, head.Data.data() + filled, head.Data.size() - filled, static_cast<off_t>(filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    head.Data.resize(filled);
+    return true;
+}
+
 } // namespace
 
 bool SortBarsInConceptOrder(TWork& work)
@@ -622,6 +644,25 @@ void DeleteAutosaveFile()
     std::filesystem::remove(FsPath(AutosaveFilePath()), ec);
 }
 
+std::string StoredWorkPath(const std::string& file)
+{
+    // The header lies well within the first bytes.
+    constexpr size_t HeaderPrefix = size_t(1) << 20;
+    TMemoryStream head;
+    if (!FileExists(file) || !ReadFilePrefix(file, HeaderPrefix, head))
+        return {};
+    const int version = ProbeFileVersion(head);
+    if (version < FirstCurrentWorkFileVersion || version > CurrentWorkFileVersion)
+        return {};
+    try {
+        TWorkHeader header;
+        ReadWorkHeader(head, header);
+        return header.FilePath;
+    } catch (const EReadError&) {
+        return {};
+    }
+}
+
 TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool autosave)
 {
     TWork& work = CurrentWork();
@@ -770,21 +811,8 @@ std::string WorkFileSizeRefusal(const std::string& path)
     if (ec || size <= WorkHeadAllowance)
         return {};
     TMemoryStream head;
-    const int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (!ReadFilePrefix(path, static_cast<size_t>(std::min<uint64_t>(size, WorkHeadPrefix)), head))
         return {};
-    head.Data.resize(static_cast<size_t>(std::min<uint64_t>(size, WorkHeadPrefix)));
-    size_t filled = 0;
-    while (filled < head.Data.size()) {
-        const ssize_t n = ::pread(fd, head.Data.data() + filled, head.Data.size() - filled, static_cast<off_t>(filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        filled += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    head.Data.resize(filled);
     const std::string named = "Die Datei " + Quoted(path);
     const int version = ProbeFileVersion(head);
     if (version == 0)

@@ -41,6 +41,8 @@ bool LoadFileToStream(const std::string& path, TMemoryStream& stream, size_t lim
 // of it back.
 bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep = nullptr,
     size_t limit = SIZE_MAX);
+// Larger than any MIDI file the program reads (the import, the MIDI data).
+constexpr size_t MaxMidiFileSize = size_t(64) << 20;
 // Writes the stream to a temporary file beside the target, flushes it to the
 // disk and renames it over the target; false (target untouched) on failure.
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path);
@@ -58,6 +60,10 @@ bool IsReadOnlyFile(const std::string& path);
 // The autosave copy in the autosave folder of the program settings.
 std::string AutosaveFilePath();
 void DeleteAutosaveFile();
+// The work's path a work file of the current format stores in its header
+// (for the autosave copy: the work it was taken of); empty when the file
+// cannot be read as one.
+std::string StoredWorkPath(const std::string& file);
 
 // Saves the current work. A user save goes to path, keeps the previous file
 // as ".~mvd" when the file-backup setting is on, and afterwards counts the

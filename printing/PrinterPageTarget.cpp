@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QTemporaryFile>
@@ -21,6 +22,9 @@ namespace {
 
 // The CUPS options Qt's print dialog keeps for a printer (name, value,
 // name, value, ...): the engine property Qt's CUPS support reads.
+// Pages are drawn at a printer's high resolution.
+constexpr int PrintResolution = 1200;
+
 constexpr auto CupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 std::string QueueText(const QString& queue)
@@ -84,7 +88,6 @@ class TPrinterPageTarget : public TPageTarget {
 public:
     explicit TPrinterPageTarget(const TPrinterJob& job)
         : job_(job)
-        , pdf_(QPrinter::HighResolution)
     {
     }
     ~TPrinterPageTarget() override { AbortDocument(); }
@@ -93,13 +96,8 @@ public:
 
     void BeginDocument() override
     {
-        pdf_.setOutputFormat(QPrinter::PdfFormat);
-        if (!job_.OutputFile.isEmpty()) {
-            file_.emplace(job_.OutputFile);
-            if (!file_->Create())
-                throw EPageOutput("Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
-            pdf_.setOutputFileName(file_->TemporaryPath());
-        } else {
+        QString target = job_.OutputFile;
+        if (target.isEmpty()) {
             TPrinterService& service = PrinterService();
             queue_ = job_.PrinterName.isEmpty() ? QString::fromStdString(service.DefaultPrinter())
                                                 : job_.PrinterName;
@@ -113,13 +111,18 @@ public:
                 throw EPageOutput(
                     "Die Druckdatei kann nicht angelegt werden: " + FromQString(spool_->fileTemplate()));
             spool_->close();
-            pdf_.setOutputFileName(spool_->fileName());
+            target = spool_->fileName();
         }
-        pdf_.setFullPage(true);
-        pdf_.setCopyCount(1);
-        pdf_.setCollateCopies(false);
-        pdf_.setDocName(job_.DocumentName);
-        pdf_.setCreator(QStringLiteral("Melvard 2.0"));
+        // The PDF is written under a temporary name beside its target, which
+        // it replaces only once it is on the disk in full.
+        file_.emplace(target);
+        QIODevice* device = file_->Create() ? file_->Device() : nullptr;
+        if (!device)
+            throw EPageOutput(WriteFailure(std::string()));
+        pdf_ = std::make_unique<QPdfWriter>(device);
+        pdf_->setResolution(PrintResolution);
+        pdf_->setTitle(job_.DocumentName);
+        pdf_->setCreator(QStringLiteral("Melvard 2.0"));
     }
 
     void StartPage(int, int32_t width, int32_t height) override
@@ -134,23 +137,23 @@ public:
         const QPageSize size(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
         const QPageLayout layout(
             size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-        pdf_.setPageLayout(layout);
+        if (!pdf_)
+            throw EPageOutput(WriteFailure(std::string()));
+        pdf_->setPageLayout(layout);
         if (!painter_.isActive()) {
             firstPage_ = size;
-            if (!painter_.begin(&pdf_))
-                throw EPageOutput(job_.OutputFile.isEmpty()
-                        ? "Die Druckdatei kann nicht geschrieben werden."
-                        : "Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
-        } else if (!pdf_.newPage()) {
+            if (!painter_.begin(pdf_.get()))
+                throw EPageOutput(WriteFailure(std::string()));
+        } else if (!pdf_->newPage()) {
             throw EPageOutput("Die Seite kann nicht angelegt werden.");
         }
     }
 
     QPainter& Painter() override { return painter_; }
-    int Resolution() const override { return pdf_.resolution(); }
+    int Resolution() const override { return PrintResolution; }
     QPoint PaperOffset() const override
     {
-        return pdf_.pageLayout().paintRectPixels(pdf_.resolution()).topLeft();
+        return pdf_ ? pdf_->pageLayout().paintRectPixels(PrintResolution).topLeft() : QPoint();
     }
     void EndPage() override { }
 
@@ -159,10 +162,9 @@ public:
         if (!painter_.isActive())
             throw EPageOutput("Im gew\xE4hlten Bereich liegt keine Seite.");
         painter_.end();
-        if (pdf_.printerState() == QPrinter::Error)
-            throw EPageOutput("Die Druckdatei kann nicht geschrieben werden.");
-        if (file_ && !file_->Commit())
-            throw EPageOutput("Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile));
+        pdf_.reset();
+        if (!file_ || !file_->Commit())
+            throw EPageOutput(WriteFailure(file_ ? file_->Failure() : std::string()));
         if (spool_) {
             const std::string problem
                 = PrinterService().SubmitPdf(queue_.toStdString(), spool_->fileName().toStdString(),
@@ -175,22 +177,33 @@ public:
 
     void AbortDocument() noexcept override
     {
-        if (painter_.isActive()) {
-            pdf_.abort();
+        if (painter_.isActive())
             painter_.end();
-        }
+        pdf_.reset();
         if (file_)
             file_->Discard();
         spool_.reset();
     }
 
 private:
+    // The print file's or the spool file's failure, with the system's
+    // reason when there is one.
+    std::string WriteFailure(const std::string& reason) const
+    {
+        const std::string text = job_.OutputFile.isEmpty()
+            ? std::string("Die Druckdatei kann nicht geschrieben werden")
+            : "Die Datei kann nicht geschrieben werden: " + FromQString(job_.OutputFile);
+        if (reason.empty())
+            return job_.OutputFile.isEmpty() ? text + "." : text;
+        return text + (job_.OutputFile.isEmpty() ? ". " : "\n") + reason;
+    }
+
     TPrinterJob job_;
-    QPrinter pdf_;
+    std::unique_ptr<QPdfWriter> pdf_;
     QPainter painter_;
     QString queue_;
     std::optional<QPageSize> firstPage_;
-    std::optional<TTargetFile> file_; // a print file
+    std::optional<TTargetFile> file_; // the PDF: a print file or the spool file
     std::optional<QTemporaryFile> spool_; // a job's PDF until the queue has it
 };
 

@@ -2,7 +2,6 @@
 
 #include "TextCodec.h"
 
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
 
@@ -40,7 +39,10 @@ void TPdfPageTarget::BeginDocument()
 {
     if (!file_.Create())
         throw EPageOutput(PdfFailureMessage(file_.Target()));
-    writer_ = std::make_unique<QPdfWriter>(file_.TemporaryPath());
+    QIODevice* device = file_.Device();
+    if (!device)
+        throw EPageOutput(PdfFailureMessage(file_.Target()));
+    writer_ = std::make_unique<QPdfWriter>(device);
     writer_->setResolution(PdfResolution);
     writer_->setTitle(title_);
     writer_->setCreator(QStringLiteral("Melvard 2.0"));
@@ -76,8 +78,10 @@ void TPdfPageTarget::EndDocument()
         throw EPageOutput("Im gew\xE4hlten Bereich liegt keine Seite.");
     painter_.end();
     writer_.reset();
-    if (QFileInfo(file_.TemporaryPath()).size() <= 0 || !file_.Commit())
-        throw EPageOutput(PdfFailureMessage(file_.Target()));
+    if (!file_.Commit()) {
+        // The reason follows the message the failure is reported with.
+        throw EPageOutput(file_.Failure().empty() ? PdfFailureMessage(file_.Target()) : file_.Failure());
+    }
 }
 
 void TPdfPageTarget::AbortDocument() noexcept

@@ -5,6 +5,11 @@
 
 #include <QString>
 
+#include <memory>
+#include <string>
+
+class QIODevice;
+
 namespace mvd {
 
 class TTargetFile {
@@ -20,15 +25,25 @@ public:
     bool Create();
     const QString& TemporaryPath() const { return temporary_; }
     const QString& Target() const { return target_; }
+    // A device writing the temporary file that keeps the first failed or
+    // short write; Commit then refuses the file. Null before Create.
+    QIODevice* Device();
     // Moves the finished file over the target; false leaves the target as it
-    // was and removes the temporary file.
+    // was and removes the temporary file. When the data went through
+    // Device(), they are first checked to be on the disk in full.
     bool Commit();
+    // Why the last Commit failed (Windows-1252), or empty when the system
+    // gave no reason.
+    const std::string& Failure() const { return failure_; }
     // Removes the temporary file.
     void Discard();
 
 private:
+    class TDevice;
     QString target_;
     QString temporary_;
+    std::unique_ptr<TDevice> device_;
+    std::string failure_;
 };
 
 } // namespace mvd

@@ -212,6 +212,74 @@ TEST_F(EmergencySaveTest, ASaveBeyondTheFileSizeLimitIsReported)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+// Killed after a save, the program offers at its next start only an
+// autosave copy newer than the saved work, and says that it is newer.
+TEST_F(EmergencySaveTest, ACrashAfterASaveOffersOnlyANewerCopy)
+{
+    const std::string path = (root / "werk.mvd").string();
+    const auto saveAndKill = [this, &path](bool autosaveAfterSave) {
+        fs::remove(path);
+        return RunChild([this, &path, autosaveAfterSave](Tgrundwindow& w) {
+            Change();
+            w.Autosaveauslsen1Click();
+            Change();
+            w.ChooseSaveFile = [&path](const QString&, const QString&, const std::string&) { return path; };
+            if (!w.SaveWorkAs())
+                return;
+            test::WriteText(root / "copy-after-save.txt", fs::exists(Copy()) ? "ja" : "nein");
+            if (autosaveAfterSave) {
+                Change();
+                w.Autosaveauslsen1Click();
+                NoteWork();
+            }
+            ::kill(::getpid(), SIGKILL);
+        });
+    };
+    // What the next start asks, answered "Ja", and what it opens.
+    const auto start = [this] {
+        fs::remove(root / "asked.txt");
+        RunChild(
+            [this](Tgrundwindow& w) {
+                test::WriteText(root / "opened.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
+                QTimer::singleShot(0, &w, [&w] { w.close(); });
+            },
+            [this](const TMessageRecord& r) {
+                if (r.Text.startsWith(QStringLiteral("Es existiert"))) {
+                    test::WriteText(root / "asked.txt", r.Text.toStdString());
+                    return TAnswer::Yes;
+                }
+                return TAnswer::No;
+            });
+        return fs::exists(root / "asked.txt") ? test::ReadText(root / "asked.txt") : std::string();
+    };
+
+    // Note, autosave, note, save, kill: the save took the copy away.
+    int status = saveAndKill(false);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::ReadText(root / "copy-after-save.txt"), "nein");
+    EXPECT_FALSE(fs::exists(Copy()));
+    EXPECT_EQ(start(), "");
+
+    // A copy taken after the save is newer, and is offered as such.
+    status = saveAndKill(true);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(start(),
+        "Es existiert eine Autosave-Kopie! Diese laden?\nDie Kopie ist neuer als die Werkdatei \u201E" + path
+            + "\u201C.");
+    EXPECT_EQ(test::ReadText(root / "opened.txt"), "3");
+
+    // A copy older than its work file (saved later by another run) is not
+    // offered, and goes.
+    status = saveAndKill(true);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    fs::last_write_time(path, fs::last_write_time(Copy()) + std::chrono::seconds(5));
+    EXPECT_EQ(start(), "");
+    EXPECT_FALSE(fs::exists(Copy()));
+    EXPECT_EQ(test::ReadText(root / "opened.txt"), "0");
+}
+
 TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)
 {
     const int status = RunChild([this](Tgrundwindow& w) {

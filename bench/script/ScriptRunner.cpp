@@ -477,7 +477,11 @@ bool TScriptRunner::Run()
     // The end closes the window as "Beenden" does; a save question is
     // answered "Nein" unless the script queued an answer.
     m_closing = true;
-    if (m_window) {
+    if (m_window && m_window->TerminatedBySignal()) {
+        // As the program ends after the signal: the close without questions.
+        m_window->FormClose();
+        Settle();
+    } else if (m_window) {
         m_window->Beenden1Click();
         Settle();
     }
@@ -543,6 +547,9 @@ void TScriptRunner::RunSteps(QWidget* frame)
         m_frames.push_back(guard);
     while (!m_failed) {
         if (frame && (!guard || !guard->isVisible()))
+            break;
+        // A termination signal ended the program: no step follows.
+        if (m_window && m_window->TerminatedBySignal())
             break;
         if (m_next >= m_steps.size()) {
             if (frame)

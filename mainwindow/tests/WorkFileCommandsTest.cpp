@@ -416,6 +416,36 @@ TEST_F(WorkFileCommandsTest, ADeletedRecentFileKeepsTheOpenWork)
     EXPECT_EQ(Settings.RecentFiles[1], path);
 }
 
+// "Öffnen..." with a name that is gone says so, and neither the open work
+// nor the recent-file list changes.
+TEST_F(WorkFileCommandsTest, OpeningANameThatIsGoneSaysSoAndKeepsTheList)
+{
+    const std::string work = SaveSampleWork("werk.mvd", 2);
+    const fs::path docs = root / "docs";
+    fs::create_symlink(docs / "nirgends.mvd", docs / "verwaist.mvd");
+    fs::create_symlink(docs / "schleife2.mvd", docs / "schleife1.mvd");
+    fs::create_symlink(docs / "schleife1.mvd", docs / "schleife2.mvd");
+    options.Arguments = { work };
+    Tgrundwindow& w = Start();
+    ChangeWork();
+    const uint64_t digest = ComputeWorkDigest(CurrentWork());
+    const std::array<std::string, 9> list = Settings.RecentFiles;
+    std::string chosen;
+    w.ChooseOpenFile = [&chosen](const QString&, const QString&) { return chosen; };
+    for (const char* name : { "fehlt.mvd", "verwaist.mvd", "schleife1.mvd" }) {
+        SCOPED_TRACE(name);
+        chosen = (docs / name).string();
+        TMessageService::Instance().ClearShown();
+        w.Laden1Click();
+        EXPECT_EQ(Messages(), std::vector<QString> { QStringLiteral("Die Datei \u201E") + QString::fromStdString(chosen)
+                                  + QStringLiteral("\u201C gibt es nicht.") });
+        EXPECT_EQ(Settings.RecentFiles, list);
+        EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
+        EXPECT_EQ(CurrentWork().Header.FilePath, work);
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(WorkFileCommandsTest, SaveAsCancelledChangesNothing)
 {
     Start();

@@ -34,11 +34,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cctype>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mvd::test {
 namespace {
@@ -564,6 +570,55 @@ TEST_F(PageOutputTest, PdfThatCannotBeWrittenLeavesNothingAndTheTargetUnchanged)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("alter Inhalt"));
+}
+
+// A PDF that does not fit on the disk (here: beyond the file-size limit of
+// a child process) is reported with the system's reason, and a good PDF of
+// that name keeps its bytes.
+TEST_F(PageOutputTest, APdfThatDoesNotFitIsReportedAndKeepsTheOldFile)
+{
+    const QString target = dir.filePath(QStringLiteral("noten.pdf"));
+    PdfPrinter().FileName = target;
+    ASSERT_TRUE(PrintPages(view, PrintDialogDefaults(), 1));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray good = written.readAll();
+    written.close();
+    ASSERT_GT(good.size(), 8192);
+    const QString said = dir.filePath(QStringLiteral("meldung.txt"));
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small {};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        messages.clear();
+        const bool printed = PrintPages(view, PrintDialogDefaults(), 1);
+        small.rlim_cur = small.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        QFile out(said);
+        if (out.open(QIODevice::WriteOnly))
+            for (const std::string& m : messages)
+                out.write(QByteArray::fromStdString(m + "|"));
+        out.close();
+        ::_exit(printed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    QFile message(said);
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    EXPECT_EQ(message.readAll().toStdString(),
+        "Die PDF-Datei konnte nicht geschrieben werden: " + target.toStdString()
+            + "\nDie Datei w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.|");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), good);
+    // No temporary file stays beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("meldung.txt"), QStringLiteral("noten.pdf") }));
 }
 
 QJsonObject ReadEmf(const QString& path)
