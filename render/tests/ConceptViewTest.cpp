@@ -316,6 +316,8 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     // An edit at the end and in the middle of a slur and of lyrics, a
     // shifted note and wider bars: the window keeps its picture left of what
     // the re-layout invalidates and repaints the rest into the cached image.
+    // A bar that keeps its width (a new pitch, in and outside the slur, the
+    // line's last bar) invalidates only up to what its signs reach.
     BuildShowcaseWork(work);
     Cursor.Stiak = 0;
     Cursor.Taak = 2;
@@ -326,16 +328,25 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     const QRect whole(0, 0, 1400, 300);
     int32_t from = -1;
     MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { from = left; };
+    QRect band;
+    view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        band = QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    const int lastBar = view.BarColumns.Last()->Bar;
     struct Edit {
         int voice, bar;
         std::function<void(TScoreElement*)> change;
+        bool bounded;
     };
     const Edit edits[] = {
-        { 1, 3, [](TScoreElement* e) { SetRelativeWidth(e, 70); } },
-        { 0, 2, [](TScoreElement* e) { SetRelativeWidth(e, 90); } },
-        { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); } },
-        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); } },
-        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); } },
+        { 1, 3, [](TScoreElement* e) { SetRelativeWidth(e, 70); }, false },
+        { 0, 2, [](TScoreElement* e) { SetRelativeWidth(e, 90); }, false },
+        { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); }, true },
+        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); }, false },
+        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); }, false },
+        { 1, 1, [](TScoreElement* e) { SetPitchStep(e, 12); }, true },
+        { 0, 4, [](TScoreElement* e) { SetPitchStep(e, 25); }, true },
+        { 0, lastBar, [](TScoreElement* e) { SetPitchStep(e, 23); }, true },
     };
     QImage window(whole.size(), QImage::Format_RGB32);
     window.fill(Qt::white);
@@ -353,9 +364,18 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
         ASSERT_GT(bar->Elements.Count(), 0);
         edit.change(bar->Elements[0]);
         from = -1;
+        band = QRect();
         RelayoutBar(view, edit.bar);
-        ASSERT_GE(from, 0);
-        paint(QRect(from, 0, whole.width() - std::min(from, whole.width()), whole.height()));
+        if (edit.bounded) {
+            ASSERT_FALSE(band.isEmpty()) << edit.voice << ' ' << edit.bar;
+            EXPECT_LT(band.right(), whole.width() - 1) << edit.voice << ' ' << edit.bar;
+            EXPECT_EQ(from, -1);
+            paint(band & whole);
+        } else {
+            ASSERT_GE(from, 0) << edit.voice << ' ' << edit.bar;
+            EXPECT_TRUE(band.isNull());
+            paint(QRect(from, 0, whole.width() - std::min(from, whole.width()), whole.height()));
+        }
         EXPECT_EQ(window, Paint(whole)) << edit.voice << ' ' << edit.bar;
     }
 }
