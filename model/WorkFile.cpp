@@ -50,11 +50,14 @@ namespace {
 
 // The index of the first element of a bar with each id, taken once per
 // bar: a bar can hold tens of thousands of directives, each naming its
-// element by id.
+// element by id. A bar of a few directives is searched as it stands.
 class TBarElementIds {
 public:
     explicit TBarElementIds(const TBar& bar)
+        : m_bar(bar)
     {
+        if (bar.Directives.size() <= FewDirectives)
+            return;
         m_ids.reserve(static_cast<size_t>(bar.Elements.Count()));
         for (int k = 0; k < bar.Elements.Count(); ++k)
             m_ids.emplace_back(bar.Elements[k]->Id, k);
@@ -63,11 +66,19 @@ public:
     // -1: no element of the bar has the id.
     int Find(int32_t id) const
     {
+        if (m_bar.Directives.size() <= FewDirectives) {
+            for (int k = 0; k < m_bar.Elements.Count(); ++k)
+                if (m_bar.Elements[k]->Id == id)
+                    return k;
+            return -1;
+        }
         const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), std::pair<int32_t, int>(id, -1));
         return at != m_ids.end() && at->first == id ? at->second : -1;
     }
 
 private:
+    static constexpr size_t FewDirectives = 8;
+    const TBar& m_bar;
     std::vector<std::pair<int32_t, int>> m_ids;
 };
 

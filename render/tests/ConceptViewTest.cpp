@@ -316,8 +316,8 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     // An edit at the end and in the middle of a slur and of lyrics, a
     // shifted note and wider bars: the window keeps its picture left of what
     // the re-layout invalidates and repaints the rest into the cached image.
-    // A bar that keeps its width (a new pitch, in and outside the slur, the
-    // line's last bar) invalidates only up to what its signs reach.
+    // A bar that keeps its width (a new pitch under the slur, after it, in
+    // the line's last bar) invalidates only up to what its signs reach.
     BuildShowcaseWork(work);
     Cursor.Stiak = 0;
     Cursor.Taak = 2;
@@ -341,7 +341,7 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     const Edit edits[] = {
         { 1, 3, [](TScoreElement* e) { SetRelativeWidth(e, 70); }, false },
         { 0, 2, [](TScoreElement* e) { SetRelativeWidth(e, 90); }, false },
-        { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); }, true },
+        { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); }, false }, // its signs reach the edge
         { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); }, false },
         { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); }, false },
         { 1, 1, [](TScoreElement* e) { SetPitchStep(e, 12); }, true },
