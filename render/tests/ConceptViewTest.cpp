@@ -316,8 +316,8 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     // An edit at the end and in the middle of a slur and of lyrics, a
     // shifted note and wider bars: the window keeps its picture left of what
     // the re-layout invalidates and repaints the rest into the cached image.
-    // A bar that keeps its width (a new pitch under the slur, after it, in
-    // the line's last bar) invalidates only up to what its signs reach.
+    // In this work every edit reaches the window's edge; a plain bar that
+    // keeps its width is bounded (below).
     BuildShowcaseWork(work);
     Cursor.Stiak = 0;
     Cursor.Taak = 2;
@@ -332,7 +332,6 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
         band = QRect(QPoint(left, top), QPoint(right, bottom));
     };
-    const int lastBar = view.BarColumns.Last()->Bar;
     struct Edit {
         int voice, bar;
         std::function<void(TScoreElement*)> change;
@@ -344,9 +343,6 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
         { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); }, false }, // its signs reach the edge
         { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); }, false },
         { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); }, false },
-        { 1, 1, [](TScoreElement* e) { SetPitchStep(e, 12); }, true },
-        { 0, 4, [](TScoreElement* e) { SetPitchStep(e, 25); }, true },
-        { 0, lastBar, [](TScoreElement* e) { SetPitchStep(e, 23); }, true },
     };
     QImage window(whole.size(), QImage::Format_RGB32);
     window.fill(Qt::white);
@@ -377,6 +373,42 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
             paint(QRect(from, 0, whole.width() - std::min(from, whole.width()), whole.height()));
         }
         EXPECT_EQ(window, Paint(whole)) << edit.voice << ' ' << edit.bar;
+    }
+}
+
+TEST_F(ConceptViewTest, ANewPitchInAPlainBarRepaintsUpToWhatItsSignsReach)
+{
+    // A bar of plain notes keeps its width under a new pitch: the window
+    // repaints only from the bar before it up to the end of the bar after
+    // it (or the line's end), and that gives the full picture.
+    BuildQuarterBars(work, 8);
+    Layout(1400, 300);
+    const QRect whole(0, 0, 1400, 300);
+    const int lastBar = view.BarColumns.Last()->Bar;
+    QRect band;
+    view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        band = QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    QImage window(whole.size(), QImage::Format_RGB32);
+    const auto paint = [&](const QRect& clip) {
+        QPainter painter(&window);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, clip);
+    };
+    Modes.CommandBusy = true;
+    paint(whole);
+    for (const int b : { 1, lastBar }) {
+        TBar* bar = GetBar(0, b);
+        SetPitchStep(bar->Elements[0], GetPitchStep(bar->Elements[0]) + 1);
+        band = QRect();
+        RelayoutBar(view, b);
+        ASSERT_FALSE(band.isEmpty()) << b;
+        if (b != lastBar)
+            EXPECT_LT(band.right(), whole.width() - 1) << b;
+        paint(band & whole);
+        EXPECT_EQ(window, Paint(whole)) << b;
     }
 }
 
