@@ -4,7 +4,7 @@
 // very large work (200 voices x 500 bars; target below 20 ms), and on the
 // same work the time until the first note-on reaches the device while the
 // rest is still being built, with the player on its own thread (target
-// below 200 ms).
+// below 200 ms), also with the rest built in slices as the window does.
 //
 // Run an optimised build for figures:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMVD_BUILD_TESTS=OFF
@@ -20,8 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -116,9 +119,10 @@ BENCHMARK(BM_TimeToFirstNote)->UseManualTime()->Iterations(3)->Unit(benchmark::k
 
 using Clock = std::chrono::steady_clock;
 
-// The player on its timer thread while the build goes on: the first note
-// must not wait for the whole work. Also reports the whole build.
-void BM_FirstNoteSent(benchmark::State& state)
+// The player on its timer thread while build builds the rest: the first
+// note must not wait for the whole work. Also reports the whole build.
+template <typename Build>
+void MeasureFirstNote(benchmark::State& state, Build build)
 {
     MakeWork(200, 500, false);
     TMidiDeviceTable table;
@@ -131,7 +135,7 @@ void BM_FirstNoteSent(benchmark::State& state)
     for (auto _ : state) {
         FirstNoteOn = 0;
         const Clock::time_point begin = Clock::now();
-        BuildPlaybackMidiData(system, request);
+        build(system, request);
         built += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         while (FirstNoteOn == 0)
             std::this_thread::yield();
@@ -143,7 +147,45 @@ void BM_FirstNoteSent(benchmark::State& state)
     MidiDevices() = TMidiDeviceTable();
     CurrentWork().VoiceList.Clear();
 }
+
+void BM_FirstNoteSent(benchmark::State& state)
+{
+    MeasureFirstNote(state, [](TMidiSystem& system, const TPlaybackRequest& request) {
+        BuildPlaybackMidiData(system, request);
+    });
+}
 BENCHMARK(BM_FirstNoteSent)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same build in slices of 20 ms, as the window runs it between its
+// events: the longest slice is what the window waits at most while
+// playback starts (target below 50 ms).
+// The thread's own processor time in milliseconds: on a loaded machine a
+// slice's wall time also holds the time others ran.
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_FirstNoteSentInSlices(benchmark::State& state)
+{
+    double longest = 0;
+    double longestCpu = 0;
+    MeasureFirstNote(state, [&](TMidiSystem& system, const TPlaybackRequest& request) {
+        TPlaybackBuild build(system, request);
+        for (bool done = false; !done;) {
+            const Clock::time_point slice = Clock::now();
+            const double cpu = ThreadCpuMs();
+            done = build.Continue(std::chrono::milliseconds(20));
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - slice).count());
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
+        }
+    });
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["longest_slice_cpu_ms"] = longestCpu;
+}
+BENCHMARK(BM_FirstNoteSentInSlices)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,7 +2,8 @@
 // marked for playback: F12 to the first note sent (the command's steps, the
 // build of the first bar, the player's start and first step), and one report
 // of the element now playing (the lookup, the selection marks, two status
-// panels). Neither may cost in proportion to the work.
+// panels). Neither may cost in proportion to the work; F12 also reports the
+// longest the window is held while playback starts.
 #include "BenchWindow.h"
 #include "KeyCodes.h"
 #include "MainWindow.h"
@@ -69,12 +70,20 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         window.show();
         QCoreApplication::processEvents();
         BuildWork();
+        double longest = 0;
         for (auto _ : state) {
             FirstNoteOn = 0;
             const Clock::time_point begin = Clock::now();
             window.DispatchKey(VK_F12);
-            // The build goes on after the start; the first note may come
-            // while it does or just after.
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            // The build goes on after the start, in slices between the
+            // window's events; the first note may come while it does or
+            // just after.
+            while (window.PlaybackBuildRunning()) {
+                const Clock::time_point slice = Clock::now();
+                QCoreApplication::processEvents();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - slice).count());
+            }
             while (FirstNoteOn == 0)
                 std::this_thread::yield();
             state.SetIterationTime(
@@ -82,6 +91,9 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
             window.MidiStop_ActnExecute();
             QCoreApplication::processEvents();
         }
+        // The longest the window did not handle events while playback
+        // started (target below 50 ms).
+        state.counters["longest_block_ms"] = longest;
         FreeListWithItems(&ActiveBuffer());
         FreeAllVoices(CurrentWork());
         window.FormClose();

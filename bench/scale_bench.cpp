@@ -1,7 +1,8 @@
 // How the model's whole-work paths scale: writing and loading the work file
 // (1.4 to 35 MB, and converting one saved before version 14), sorting
 // the bars at opening, change detection, resolving references after an
-// edit elsewhere, and the upkeep of one element insert. Works of 20 x 200
+// edit elsewhere, the upkeep of one element insert, and opening and saving
+// a work with a bar of many dynamics. Works of 20 x 200
 // to 200 x 500 voices x bars with mixed content: notes and rests, about
 // 10 % references within and across voices (some transposed), attached
 // slurs and articulation marks, and playback directives.
@@ -29,11 +30,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -379,6 +383,68 @@ BENCHMARK(BM_BaselineAfterLoad)
     ->ArgNames({ "voices", "bars", "from_bytes" })
     ->Args({ 200, 500, 1 })
     ->Args({ 200, 500, 0 })
+    ->Unit(benchmark::kMillisecond);
+
+// One bar with many dynamics and hairpins, each with a playback directive
+// (the dynamics attached to the bar's notes), as an import of many
+// directions in one measure gives: opening (as "Öffnen..." does) and saving
+// such a work cost the same per sign whatever their number. Second
+// argument: 0 opening, 1 saving.
+void BM_OpenSaveBarOfDynamics(benchmark::State& state)
+{
+    const int signs = static_cast<int>(state.range(0));
+    const bool saving = state.range(1) != 0;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string stem = "mvd_dynamics_bench_" + std::to_string(getpid());
+    const std::string path = (folder / (stem + ".mvd")).string();
+    const std::string saved = (folder / (stem + "_saved.mvd")).string();
+    {
+        TWork built;
+        TActiveWorkScope building(built);
+        TBar* bar = built.VoiceList.Add(CreateVoice())->Bars.Add(CreateBar());
+        ClearBar(bar);
+        bar->Header.Numerator = 4;
+        bar->Header.Denominator = 4;
+        constexpr int Notes = 16;
+        TScoreElement* notes[Notes] = {};
+        for (int q = 0; q < Notes; ++q) {
+            notes[q] = Add(bar, KindFirstNote + 14 + q % 8, 1 + 8 * q);
+            SetNoteValue(notes[q], 5);
+        }
+        for (int k = 0; k < signs; ++k) {
+            const int kind = k % 8 == 6 ? KindHairpinStart : (k % 8 == 7 ? KindHairpinEnd : KindDynamics);
+            TScoreElement* sign = Add(bar, kind, 1 + 8 * (k % Notes));
+            if (kind == KindDynamics) {
+                SetSymbolAttached(sign, true);
+                sign->PartnerId = notes[k % Notes]->Id;
+            }
+            bar->Directives.push_back({ sign, sign->Id, 3, { 0, 0, 0, 0, static_cast<uint8_t>(k % 128) } });
+        }
+        std::string problem;
+        if (!SaveWorkToNamedFile(built, path, problem))
+            state.SkipWithError(problem.c_str());
+    }
+    if (saving && !OpenWorkWhole(path, false))
+        state.SkipWithError("open failed");
+    for (auto _ : state) {
+        if (saving) {
+            std::string problem;
+            if (!SaveWorkToNamedFile(CurrentWork(), saved, problem))
+                state.SkipWithError(problem.c_str());
+        } else if (!OpenWorkWhole(path, false)) {
+            state.SkipWithError("open failed");
+        }
+    }
+    // Seconds per sign ("u" = microseconds).
+    state.counters["s_per_sign"] = benchmark::Counter(static_cast<double>(signs),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    std::filesystem::remove(path);
+    std::filesystem::remove(saved);
+    FreeAllVoices(CurrentWork());
+}
+BENCHMARK(BM_OpenSaveBarOfDynamics)
+    ->ArgNames({ "signs", "saving" })
+    ->ArgsProduct({ { 10000, 20000, 40000 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

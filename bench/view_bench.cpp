@@ -64,8 +64,8 @@ struct TViewBench {
     ~TViewBench() { DoneScoreView(view); }
 
     // The visible area as the host scrolls it: the cursor's staff in the
-    // middle of the window. Paints the part of it right of left.
-    void Paint(int left = 0)
+    // middle of the window. Paints the part of it from left up to right.
+    void Paint(int left = 0, int right = Width)
     {
         int64_t y = 0;
         for (int i = 0; i <= Cursor.Syzeizeiger; ++i)
@@ -80,7 +80,7 @@ struct TViewBench {
             DrawSelectionMarks(view, target, left == -2);
             return;
         }
-        PaintScoreWindow(view, target, QRect(left, top, Width - left, Height));
+        PaintScoreWindow(view, target, QRect(left, top, std::max(0, right - left), Height));
     }
 };
 TViewBench& Bench()
@@ -101,63 +101,92 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& ms)
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
+enum class TConceptEdit { Wider, Higher, Whole };
+
 // A key as the window handles it: the marks are put back, the element
-// changes (pitch and width, so that later columns move), the bar is laid out
-// again and the part of the window it invalidates is repainted with its
-// marks.
-void KeyToRepaint(benchmark::State& state, bool whole)
+// changes (pitch and width, so that later columns move; Higher: the pitch
+// alone, the bar keeps its width), the bar is laid out again and the part
+// of the window it invalidates is repainted with its marks (Whole: the
+// whole visible area).
+void KeyToRepaint(benchmark::State& state, TConceptEdit edit)
 {
     TViewBench& b = Bench();
     TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
     TScoreElement* note = bar->Elements[4];
-    int invalidated = 0;
-    MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { invalidated = left; };
+    const int step = GetPitchStep(note);
+    const int width = GetRelativeWidth(note);
+    int left = 0;
+    int right = Width;
+    MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t from) {
+        left = from;
+        right = Width;
+    };
+    b.view.InvalidateBand = [&](int32_t from, int32_t, int32_t to, int32_t) {
+        left = from;
+        right = to + 1;
+    };
     b.Paint();
     int flip = 0;
+    int64_t repainted = 0;
     std::vector<double> times;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
         flip ^= 1;
         b.Paint(-1);
         SetPitchStep(note, 18 + flip);
-        SetRelativeWidth(note, 13 + 20 * flip);
+        if (edit != TConceptEdit::Higher)
+            SetRelativeWidth(note, 13 + 20 * flip);
         RelayoutBar(b.view, Cursor.Taak);
-        b.Paint(whole ? 0 : std::clamp(invalidated, 0, Width));
+        const int from = edit == TConceptEdit::Whole ? 0 : std::clamp(left, 0, Width);
+        const int to = edit == TConceptEdit::Whole ? Width : std::clamp(right, from, Width);
+        b.Paint(from, to);
+        repainted += to - from;
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
     }
-    state.counters["repainted_width_px"] = whole ? Width : Width - std::clamp(invalidated, 0, Width);
+    state.counters["repainted_width_px"] = double(repainted) / double(std::max<int64_t>(1, state.iterations()));
     ReportPercentiles(state, times);
     MainWindowHooks().InvalidateScoreWindowFrom = [](int32_t) {};
+    b.view.InvalidateBand = nullptr;
+    SetPitchStep(note, step);
+    SetRelativeWidth(note, width);
+    RelayoutBar(b.view, Cursor.Taak);
 }
 
 void BM_KeyToRepaint(benchmark::State& state)
 {
-    KeyToRepaint(state, false);
+    KeyToRepaint(state, TConceptEdit::Wider);
 }
 BENCHMARK(BM_KeyToRepaint)->Unit(benchmark::kMillisecond);
+
+// A pitch alone: the bar keeps its width.
+void BM_KeyToBarRepaint(benchmark::State& state)
+{
+    KeyToRepaint(state, TConceptEdit::Higher);
+}
+BENCHMARK(BM_KeyToBarRepaint)->Unit(benchmark::kMillisecond);
 
 // The same with the whole visible area repainted.
 void BM_KeyToFullRepaint(benchmark::State& state)
 {
-    KeyToRepaint(state, true);
+    KeyToRepaint(state, TConceptEdit::Whole);
 }
 BENCHMARK(BM_KeyToFullRepaint)->Unit(benchmark::kMillisecond);
 
 // A cursor step as the window handles it: the marks put back where they
-// were, the cursor on the next element of its bar, where the marks go
-// measured for the repaint, and the marks drawn (measured again, as the
-// paint does).
-template <typename Bench, typename Marks>
-void CursorStep(benchmark::State& state, Bench& b, Marks marks)
+// were, the cursor moved by step (by default on the next element of its
+// bar; a step repaints what else the window repaints for it), where the
+// marks go measured for the repaint, and the marks drawn (measured again,
+// as the paint does).
+template <typename Bench, typename Marks, typename Step>
+void CursorStep(benchmark::State& state, Bench& b, Marks marks, Step step)
 {
-    TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
     marks(true);
     std::vector<double> times;
     double area = 0;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
         marks(false);
-        Cursor.Elak = (Cursor.Elak + 1) % bar->Elements.Count();
+        step();
         const std::optional<QRect> bounds = MarkBounds(b.view, b.window, QPoint());
         marks(true);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
@@ -165,6 +194,13 @@ void CursorStep(benchmark::State& state, Bench& b, Marks marks)
     }
     state.counters["marked_px"] = area / double(std::max<int64_t>(1, state.iterations()));
     ReportPercentiles(state, times);
+}
+
+template <typename Bench, typename Marks>
+void CursorStep(benchmark::State& state, Bench& b, Marks marks)
+{
+    TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    CursorStep(state, b, marks, [&] { Cursor.Elak = (Cursor.Elak + 1) % bar->Elements.Count(); });
 }
 
 void BM_CursorStep(benchmark::State& state)
@@ -323,6 +359,9 @@ void BM_PageKeyToComposedPage(benchmark::State& state)
 }
 BENCHMARK(BM_PageKeyToComposedPage)->Unit(benchmark::kMillisecond);
 
+// Steps within one bar, or (argument 1) across a bar line of the line and
+// back: from the last element of the line's second bar to the first of the
+// next bar and back, as the window handles a bar change on the page.
 void BM_PageCursorStep(benchmark::State& state)
 {
     TPageViewBench& b = PageBench();
@@ -333,10 +372,27 @@ void BM_PageCursorStep(benchmark::State& state)
     SelectPageItem(b.view, true, b.item, false);
     Cursor.Taak = b.bar;
     Cursor.Elak = 0;
-    CursorStep(state, b, [&](bool show) { b.Marks(show); });
+    const auto marks = [&](bool show) { b.Marks(show); };
+    if (state.range(0) == 0) {
+        CursorStep(state, b, marks);
+    } else {
+        const TSystemLine& line = *LayoutList()[b.layout]->Items[b.item]->As<TSystemLine>();
+        const int first = b.bar;
+        const int second = line.BarEntries.back().Bar > first ? first + 1 : first - 1;
+        Cursor.Elak = GetBar(Cursor.Stiak, first)->Elements.Count() - 1;
+        CursorStep(state, b, marks, [&] {
+            const bool forward = Cursor.Taak == first;
+            Cursor.Taak = forward ? second : first;
+            Cursor.Elak = forward ? 0 : GetBar(Cursor.Stiak, first)->Elements.Count() - 1;
+            // Another line than the one whose columns the view holds draws
+            // the page again.
+            if (ScrollToCursorBar(b.view, ViewState.VisibleArea.Right))
+                b.Paint(b.window.rect());
+        });
+    }
     Cursor = kept;
 }
-BENCHMARK(BM_PageCursorStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageCursorStep)->ArgName("across_bars")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutBarColumn(benchmark::State& state)
 {

@@ -805,6 +805,7 @@ void Tgrundwindow::FormClose()
         return;
     m_closed = true;
     Timer1->stop();
+    CancelPlaybackBuild();
     if (Midi)
         Midi->MidiPlayer1.Stop();
     if (Splash)

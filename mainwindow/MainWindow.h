@@ -15,6 +15,7 @@
 #include "LayoutBarUpkeep.h"
 #include "MessageService.h"
 #include "MidiSystem.h"
+#include "PlaybackBuild.h"
 #include "ProcessState.h"
 #include "ScoreView.h"
 #include "ViewSwitching.h"
@@ -545,6 +546,9 @@ public:
     void HandlePlayEndedMessage(uint64_t serial);
     void PlaybackEnded();
     void StopPlaybackOfFormerWork();
+    void StartPlaybackBuild(const TPlaybackRequest& request);
+    void ContinuePlaybackBuild();
+    void CancelPlaybackBuild();
     // Gives the menu command its primary key (0: none), for the dispatcher
     // and the menus.
     void SetMenuActionKey(const char* name, TShortCut key);
@@ -636,6 +640,13 @@ public:
     // The MIDI components (data, track outputs, output port, input, player)
     // with their settings; made at start-up, stopped at close.
     std::unique_ptr<TMidiSystem> Midi;
+    // The rest of a started playback's build, going on in slices between
+    // the window's events (before Midi goes, it goes).
+    std::unique_ptr<TPlaybackBuild> m_playbackBuild;
+    bool PlaybackBuildRunning() const { return m_playbackBuild != nullptr; }
+    // How long one slice of that build may hold the window: about 25 bars
+    // of 200 voices.
+    std::chrono::milliseconds PlaybackBuildSlice { 20 };
     // The score view object: the concept line and its painting.
     std::unique_ptr<TScoreViewContext> ScoreView;
     const TAppPaths& Paths() const { return m_options.Paths; }

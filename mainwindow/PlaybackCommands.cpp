@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -307,19 +308,57 @@ void Tgrundwindow::Wiedergabe_ActnExecute(bool play)
     request.ToBar = range.To;
     request.Play = play;
     if (!play) {
+        CancelPlaybackBuild();
         BuildPlaybackMidiData(*Midi, request);
         return;
     }
+    StartPlaybackBuild(request);
+}
+
+// A build whose player starts after its first bar; the rest is built in
+// slices between the window's events (ContinuePlaybackBuild), so that
+// starting a playback of a large work holds the window for one slice only.
+void Tgrundwindow::StartPlaybackBuild(const TPlaybackRequest& request)
+{
+    CancelPlaybackBuild();
     // The former playback ends before the new serial: its report of the
     // end carries the old one.
     Midi->MidiPlayer1.Stop();
     const uint64_t serial = ++PlaybackSerial;
-    BuildPlaybackMidiData(*Midi, request);
+    auto build = std::make_unique<TPlaybackBuild>(*Midi, request);
+    if (!build->Continue(PlaybackBuildSlice)) {
+        m_playbackBuild = std::move(build);
+        QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
+    }
     if (Midi->MidiPlayer1.StateValue() == PlayerStopped && serial == PlaybackSerial) {
         // Nothing was played (no voice, no bar in the range): nothing will
         // report an end, so the keys go back here.
+        CancelPlaybackBuild();
         PlaybackEnded();
     }
+}
+
+void Tgrundwindow::ContinuePlaybackBuild()
+{
+    if (!m_playbackBuild || !Midi)
+        return;
+    if (!m_playbackBuild->WorkKept()) {
+        // Bars or voices changed under the build: the playback starts again
+        // from the work as it now is.
+        const TPlaybackRequest request = *m_playbackBuild->Request();
+        StartPlaybackBuild(request);
+        return;
+    }
+    if (m_playbackBuild->Continue(PlaybackBuildSlice))
+        m_playbackBuild.reset();
+    else
+        QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
+}
+
+// The player then ends with the bars built so far.
+void Tgrundwindow::CancelPlaybackBuild()
+{
+    m_playbackBuild.reset();
 }
 
 void Tgrundwindow::Pause_ActnExecute()
@@ -348,6 +387,7 @@ void Tgrundwindow::MidiStop_ActnExecute()
         if (QAction* a = FindAction(QStringLiteral("MidiStop_Actn")))
             a->setEnabled(false);
     } else if (Midi) {
+        CancelPlaybackBuild();
         Midi->MidiPlayer1.Stop();
     }
     SetMenuActionKey("MidiStop_Actn", 0);
@@ -373,6 +413,7 @@ void Tgrundwindow::PlayCountTime(int variant)
     const TScoreElement* element = Cursor.Elak >= 0 ? GetElement(Cursor.Stiak, bar, Cursor.Elak) : nullptr;
     const double position = element && element != DummyElement ? GetElementPosition(element) : 1.0;
     request.BeatPosition = position > 0 ? position : 1.0;
+    CancelPlaybackBuild();
     Midi->MidiPlayer1.Stop();
     ++PlaybackSerial;
     BuildPlaybackMidiData(*Midi, request);
@@ -474,6 +515,7 @@ void Tgrundwindow::StopPlaybackOfFormerWork()
     // Before the first show nothing has played.
     if (!Midi || KeyActions.Lists[MenuList].Actions.empty())
         return;
+    CancelPlaybackBuild();
     Midi->MidiPlayer1.Stop();
     ++PlaybackSerial;
     PlaybackEnded();
@@ -481,6 +523,7 @@ void Tgrundwindow::StopPlaybackOfFormerWork()
 
 void Tgrundwindow::PlaybackEnded()
 {
+    CancelPlaybackBuild();
     for (const char* name : { "Pause_Actn", "MidiStop_Actn" })
         if (QAction* a = FindAction(QString::fromLatin1(name)))
             a->setEnabled(false);

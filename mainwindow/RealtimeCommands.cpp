@@ -99,6 +99,7 @@ void Tgrundwindow::Stimme_Echtzeit_ActnExecute()
     // One undo removes the whole take.
     RecordVoiceUndo(RecordingCaption, Cursor.Stiak, 0);
     RecordingVoice = Cursor.Stiak;
+    CancelPlaybackBuild();
     Midi->MidiPlayer1.Stop();
     recording.Settings = settings;
     recording.FirstClickSound = Midi->Settings.MetronomeSound1;

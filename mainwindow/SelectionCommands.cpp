@@ -281,6 +281,7 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
     const int oldVoice = Cursor.Stiak;
     const int oldBar = Cursor.Taak;
     const int oldElement = Cursor.Elak;
+    const int oldLineItem = Cursor.aktzeile;
     const TScoreElement* oldElementObject = GetElement(oldVoice, oldBar, oldElement);
     const double oldPosition = GetElementPosition(oldElementObject);
     const uint64_t barListBefore = BarListChanges;
@@ -368,9 +369,11 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
                 // The line is laid out to the visible width in model units,
                 // as the re-layout took it. A line that scrolls invalidates
                 // the window itself; a bar still on the line changes only
-                // the marks. A page redraws for the bar's system line.
-                ScrollToCursorBar(*ScoreView, ViewState.VisibleArea.Right);
-                if (Cursor.CurrentLayout >= 0) {
+                // the marks, on a page as in the concept view. A page
+                // redraws when the step leaves its current system line,
+                // whose guides and columns go with the cursor.
+                const bool otherLine = ScrollToCursorBar(*ScoreView, ViewState.VisibleArea.Right);
+                if (Cursor.CurrentLayout >= 0 && (otherLine || Cursor.aktzeile != oldLineItem)) {
                     m_contentDirty = true;
                     notenscroll->viewport()->update();
                 }

@@ -2,6 +2,8 @@
 
 #include "AccordionInstrument.h"
 #include "Bar.h"
+#include "BufferList.h"
+#include "ElementIndex.h"
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "Hooks.h"
@@ -25,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <map>
 #include <tuple>
@@ -109,9 +112,20 @@ namespace {
         {
         }
 
-        void Run();
+        // Sets the tracks up and finds the bars to play; false when no voice
+        // is played.
+        bool Begin();
+        // Builds the next bar (the first one starts the player); false when
+        // every bar is built, and the data are then finished.
+        bool BuildNextBar();
+        bool FirstBarDone() const { return FirstBarBuilt; }
         void RestoreStoredLengths();
         void ReserveTracks(size_t barsToBuild);
+        const TPlaybackRequest& GetRequest() const { return Request; }
+        // Whether the work still holds the voices and bars the build reads
+        // as it found them: no bar entered or left a voice, no voice went,
+        // no other work came.
+        bool WorkKept() const;
 
     private:
         void SetUpTracks();
@@ -138,7 +152,8 @@ namespace {
         std::vector<TPlayedVoice> Voices;
         TMidiTrackStream* TrackZero = nullptr;
         std::vector<TBar*> StoredLengths;
-        // The tracks of the former build, freed once the player has started.
+        // The tracks of the former build, freed one a bar once the player
+        // has started.
         std::vector<std::unique_ptr<TMidiTrackStream>> FormerTracks;
         // Bar copies of the bar being built, one per played voice.
         std::vector<std::unique_ptr<TBar>> Copies;
@@ -154,7 +169,22 @@ namespace {
         int SharedChannelProgram = -1;
         bool FirstBarBuilt = false;
         bool TickLimitReached = false;
+        // The playing order and the next bar of it to build.
+        std::vector<int> Order;
+        size_t Next = 0;
+        uint64_t BarListsAtStart = 0;
+        uint32_t WorkAtStart = 0;
+        size_t VoiceCountAtStart = 0;
     };
+
+    bool TPlaybackBuilder::WorkKept() const
+    {
+        if (BarListChanges != BarListsAtStart || WorkGeneration() != WorkAtStart
+            || size_t(VoiceList().Count()) != VoiceCountAtStart)
+            return false;
+        return std::all_of(Voices.begin(), Voices.end(),
+            [](const TPlayedVoice& pv) { return VoiceList().Get(pv.Index) == pv.Voice; });
+    }
 
     TBar* TPlaybackBuilder::CopyOf(const TPlayedVoice& pv) const
     {
@@ -599,29 +629,42 @@ namespace {
             StartPlayer();
     }
 
-    void TPlaybackBuilder::Run()
+    bool TPlaybackBuilder::Begin()
     {
+        BarListsAtStart = BarListChanges;
+        WorkAtStart = WorkGeneration();
+        VoiceCountAtStart = size_t(VoiceList().Count());
         SetUpTracks();
         if (Voices.empty())
-            return;
-        std::vector<int> order;
+            return false;
         BuildPlaybackBarOrder(Voices.front().Voice, Request.FromBar, Request.ToBar, Request.MovementStartRepeats,
-            Request.PlayRepeats, order);
+            Request.PlayRepeats, Order);
         PrepareStart();
-        for (size_t i = 0; i < order.size() && !TickLimitReached; ++i) {
-            const int v = order[i];
-            const bool tieIntoNext = i + 1 < order.size() && order[i + 1] == v + 1;
+        return true;
+    }
+
+    bool TPlaybackBuilder::BuildNextBar()
+    {
+        if (Next < Order.size() && !TickLimitReached) {
+            const size_t i = Next++;
+            const int v = Order[i];
+            const bool tieIntoNext = i + 1 < Order.size() && Order[i + 1] == v + 1;
             BuildBar(v, tieIntoNext);
-            // Outside the data lock, so the player is not kept waiting.
-            if (FirstBarBuilt)
-                FormerTracks.clear();
+            // Outside the data lock, so the player is not kept waiting; a
+            // track a bar, so that no slice of the build frees a whole
+            // former build.
+            if (FirstBarBuilt && !FormerTracks.empty())
+                FormerTracks.pop_back();
             if (i == 0)
-                ReserveTracks(order.size());
+                ReserveTracks(Order.size());
+            if (Next < Order.size() && !TickLimitReached)
+                return true;
         }
         DataGuard g(Data.Lock());
         FlushNoteOffs(MaxPlaybackTick);
         if (!FirstBarBuilt)
             WriteTrackZeroHeader(GetBar(Voices.front().Index, std::max(0, Request.FromBar)));
+        return false;
     }
 
     // Once the first note is on its way: room for the rest of the build, so
@@ -679,20 +722,69 @@ TPlaybackRequest MidiExportRequest()
     return request;
 }
 
+struct TPlaybackBuild::TState {
+    TState(TMidiSystem& system, const TPlaybackRequest& request)
+        : Builder(system, request)
+        , Hold(std::in_place, system.MidiPlayer1)
+    {
+    }
+    TPlaybackBuilder Builder;
+    std::optional<THoldWhileBuilding> Hold;
+    bool Begun = false;
+};
+
+TPlaybackBuild::TPlaybackBuild(TMidiSystem& system, const TPlaybackRequest& request)
+    : System(system)
+{
+    if (!system.MidiDisabled)
+        State = std::make_unique<TState>(system, request);
+    else
+        Result = false;
+}
+
+TPlaybackBuild::~TPlaybackBuild() = default;
+
+bool TPlaybackBuild::Continue(std::chrono::steady_clock::duration budget)
+{
+    if (!State)
+        return true;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        bool more = true;
+        if (!State->Begun) {
+            State->Begun = true;
+            more = State->Builder.Begin();
+        }
+        // Once the player has its first bar, the rest goes in slices of
+        // the budget.
+        while (more && (more = State->Builder.BuildNextBar()))
+            if (State->Builder.FirstBarDone() && std::chrono::steady_clock::now() - start >= budget)
+                return false;
+    } catch (const std::exception&) {
+        State->Builder.RestoreStoredLengths();
+        State->Hold.reset();
+        System.MidiPlayer1.Stop();
+        Result = false;
+    }
+    State.reset();
+    return true;
+}
+
+bool TPlaybackBuild::WorkKept() const
+{
+    return !State || !State->Begun || State->Builder.WorkKept();
+}
+
+const TPlaybackRequest* TPlaybackBuild::Request() const
+{
+    return State ? &State->Builder.GetRequest() : nullptr;
+}
+
 bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request)
 {
-    if (system.MidiDisabled)
-        return false;
-    TPlaybackBuilder builder(system, request);
-    try {
-        THoldWhileBuilding hold(system.MidiPlayer1);
-        builder.Run();
-        return true;
-    } catch (const std::exception&) {
-        builder.RestoreStoredLengths();
-        system.MidiPlayer1.Stop();
-        return false;
-    }
+    TPlaybackBuild build(system, request);
+    build.Continue(std::chrono::steady_clock::duration::max());
+    return build.Succeeded();
 }
 
 bool SaveMidiFile(TMidiData& data, const std::string& path)

@@ -5,6 +5,8 @@
 // saving as a MIDI file.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 namespace mvd {
@@ -37,6 +39,36 @@ TPlaybackRequest MidiExportRequest();
 // built (MIDI off) or the build failed: the player is then stopped and the
 // work is as it was.
 bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request);
+
+// The same build in slices, so that a window can go on handling its events
+// while the player plays what is built: the first slice builds up to the
+// first bar and starts the player (with the play flag); every later slice
+// builds bars until its time budget is spent. The player waits at the end
+// of what is built until the build is done. Destroying an unfinished build
+// leaves the data as far as built and lets the player end with them.
+class TPlaybackBuild {
+public:
+    TPlaybackBuild(TMidiSystem& system, const TPlaybackRequest& request);
+    ~TPlaybackBuild();
+    TPlaybackBuild(const TPlaybackBuild&) = delete;
+    TPlaybackBuild& operator=(const TPlaybackBuild&) = delete;
+
+    // True when the build is done (or failed, see Succeeded).
+    bool Continue(std::chrono::steady_clock::duration budget);
+    bool Succeeded() const { return Result; }
+    // False when the work lost what the build still reads between two
+    // slices (a bar entered or left a voice, a voice went, another work
+    // came): its later bars would not follow from those built.
+    bool WorkKept() const;
+    // What the unfinished build was asked for; null once done.
+    const TPlaybackRequest* Request() const;
+
+private:
+    struct TState;
+    TMidiSystem& System;
+    std::unique_ptr<TState> State;
+    bool Result = true;
+};
 
 // Writes the data as a Standard MIDI File through a temporary file in the
 // target's folder that then replaces the target. On failure the message

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace mvd {
 
@@ -44,16 +46,52 @@ void WriteDirectiveEntry(TMemoryStream& s, const TPlaybackDirective& d, uint16_t
 
 } // namespace
 
+namespace {
+
+// The index of the first element of a bar with each id, taken once per
+// bar: a bar can hold tens of thousands of directives, each naming its
+// element by id. A bar of a few directives is searched as it stands.
+class TBarElementIds {
+public:
+    explicit TBarElementIds(const TBar& bar)
+        : m_bar(bar)
+    {
+        if (bar.Directives.size() <= FewDirectives)
+            return;
+        m_ids.reserve(static_cast<size_t>(bar.Elements.Count()));
+        for (int k = 0; k < bar.Elements.Count(); ++k)
+            m_ids.emplace_back(bar.Elements[k]->Id, k);
+        std::sort(m_ids.begin(), m_ids.end());
+    }
+    // -1: no element of the bar has the id.
+    int Find(int32_t id) const
+    {
+        if (m_bar.Directives.size() <= FewDirectives) {
+            for (int k = 0; k < m_bar.Elements.Count(); ++k)
+                if (m_bar.Elements[k]->Id == id)
+                    return k;
+            return -1;
+        }
+        const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), std::pair<int32_t, int>(id, -1));
+        return at != m_ids.end() && at->first == id ? at->second : -1;
+    }
+
+private:
+    static constexpr size_t FewDirectives = 8;
+    const TBar& m_bar;
+    std::vector<std::pair<int32_t, int>> m_ids;
+};
+
+} // namespace
+
 void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar)
 {
+    if (bar.Directives.empty())
+        return;
+    const TBarElementIds ids(bar);
     for (const TPlaybackDirective& d : bar.Directives) {
-        uint16_t index = MissingElementIndex;
-        for (int k = 0; k < bar.Elements.Count(); ++k)
-            if (bar.Elements[k]->Id == d.ElementId) {
-                index = static_cast<uint16_t>(k);
-                break;
-            }
-        WriteDirectiveEntry(s, d, index);
+        const int k = ids.Find(d.ElementId);
+        WriteDirectiveEntry(s, d, k < 0 ? MissingElementIndex : static_cast<uint16_t>(k));
     }
 }
 
@@ -160,13 +198,31 @@ uint16_t ConceptRank(const TBar& bar, TScoreElement* e)
     return static_cast<uint16_t>(rank);
 }
 
-void WriteTargetInConceptOrder(TMemoryStream& s, TWork& work, uint16_t voice, uint16_t bar, TScoreElement* target)
+// The concept ranks of the elements of the bar being written, taken once
+// from its sorted order: elements the sort holds equal share the rank of
+// the first of them, as ConceptRank counts.
+struct TConceptRanks {
+    const TBar* Bar = nullptr;
+    std::vector<uint16_t> Ranks; // by index in the bar
+
+    // The rank of the element at index in holder.
+    uint16_t Of(const TBar& holder, TScoreElement* e, int index) const
+    {
+        if (&holder == Bar && index >= 0 && static_cast<size_t>(index) < Ranks.size())
+            return Ranks[static_cast<size_t>(index)];
+        return ConceptRank(holder, e);
+    }
+};
+
+void WriteTargetInConceptOrder(TMemoryStream& s, TWork& work, uint16_t voice, uint16_t bar, uint16_t index,
+    TScoreElement* target, const TConceptRanks& ranks)
 {
     const TBar* holder = voice < work.VoiceList.Count() ? work.VoiceList[voice]->Bars.Get(bar) : nullptr;
-    WriteLocation(s, voice, bar, holder ? ConceptRank(*holder, target) : MissingElementIndex);
+    WriteLocation(s, voice, bar, holder ? ranks.Of(*holder, target, index) : MissingElementIndex);
 }
 
-void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, bool conceptOrder)
+// ranks: null writes targets at their places as they stand.
+void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, const TConceptRanks* ranks)
 {
     IsReference(e); // a reference whose source is gone loses its flag first
     uint16_t v = 0, b = 0, i = 0;
@@ -185,45 +241,51 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, bool con
 
     WriteBlock(s, block);
     if (source)
-        conceptOrder ? WriteTargetInConceptOrder(s, work, v, b, source) : WriteLocation(s, v, b, i);
+        ranks ? WriteTargetInConceptOrder(s, work, v, b, i, source, *ranks) : WriteLocation(s, v, b, i);
     if (block[19] & 0x10)
         WriteLong(s, e->LayoutIndex);
     if (partner)
-        conceptOrder ? WriteTargetInConceptOrder(s, work, pv, pb, partner) : WriteLocation(s, pv, pb, pi);
+        ranks ? WriteTargetInConceptOrder(s, work, pv, pb, pi, partner, *ranks) : WriteLocation(s, pv, pb, pi);
 }
 
-void WriteDirectivesInConceptOrder(TMemoryStream& s, const TBar& bar)
+void WriteDirectivesInConceptOrder(TMemoryStream& s, const TBar& bar, const TConceptRanks& ranks)
 {
+    if (bar.Directives.empty())
+        return;
+    const TBarElementIds ids(bar);
     for (const TPlaybackDirective& d : bar.Directives) {
-        uint16_t rank = MissingElementIndex;
-        for (const auto& e : bar.Elements)
-            if (e->Id == d.ElementId) {
-                rank = ConceptRank(bar, e.get());
-                break;
-            }
-        WriteDirectiveEntry(s, d, rank);
+        const int k = ids.Find(d.ElementId);
+        WriteDirectiveEntry(s, d, k < 0 ? MissingElementIndex : ranks.Ranks[static_cast<size_t>(k)]);
     }
 }
 
 // A bar's elements in the concept view's order.
 void WriteBarInConceptOrder(TMemoryStream& s, TWork& work, TBar& bar, int voiceIndex)
 {
-    std::vector<TScoreElement*> order;
-    order.reserve(static_cast<size_t>(bar.Elements.Count()));
-    for (const auto& e : bar.Elements)
-        order.push_back(e.get());
-    if (!std::is_sorted(order.begin(), order.end(), ConceptBefore))
-        std::sort(order.begin(), order.end(), ConceptBefore);
-    bar.Header.ElementCount = bar.Elements.Count();
+    const int count = bar.Elements.Count();
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+        order[static_cast<size_t>(k)] = k;
+    const auto before = [&](int a, int b) { return ConceptBefore(bar.Elements[a], bar.Elements[b]); };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::sort(order.begin(), order.end(), before);
+    TConceptRanks ranks;
+    ranks.Bar = &bar;
+    ranks.Ranks.resize(static_cast<size_t>(count));
+    for (size_t k = 0; k < order.size(); ++k)
+        ranks.Ranks[static_cast<size_t>(order[k])] = k > 0 && !before(order[k - 1], order[k])
+            ? ranks.Ranks[static_cast<size_t>(order[k - 1])]
+            : static_cast<uint16_t>(k);
+    bar.Header.ElementCount = count;
     bar.Header.TextLineCount = static_cast<int32_t>(bar.TextLines.size());
     bar.Header.DirectiveCount = static_cast<int32_t>(bar.Directives.size());
     bar.Header.VoiceIndex = static_cast<uint8_t>(voiceIndex);
     WriteBarHeader(s, bar.Header);
     for (const std::string& line : bar.TextLines)
         WriteCountedText(s, line);
-    for (TScoreElement* e : order)
-        WriteElementEntry(s, work, e, true);
-    WriteDirectivesInConceptOrder(s, bar);
+    for (const int k : order)
+        WriteElementEntry(s, work, bar.Elements[k], &ranks);
+    WriteDirectivesInConceptOrder(s, bar, ranks);
 }
 
 
@@ -267,7 +329,7 @@ bool WriteVoiceBars(TMemoryStream& s, TWork& work, TVoice& voice, int voiceIndex
         if (conceptOrder)
             WriteBarInConceptOrder(s, work, *bar, voiceIndex);
         else
-            WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e, false); });
+            WriteBarBlock(s, *bar, voiceIndex, [&](TScoreElement* e) { WriteElementEntry(s, work, e, nullptr); });
         if (drain && s.Size() >= StreamDrainStep) {
             if (!(*drain)(s))
                 return false;

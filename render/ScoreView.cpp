@@ -669,6 +669,13 @@ int32_t ToDevice(int64_t model, const TScoreViewContext& view)
     return model <= 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(0, model * view.ZoomNum / view.ZoomDen - 1));
 }
 
+// The device pixel just past a model x or y.
+int32_t ToDevicePast(int64_t model, const TScoreViewContext& view)
+{
+    return static_cast<int32_t>(
+        std::min<int64_t>(std::numeric_limits<int32_t>::max(), model * view.ZoomNum / view.ZoomDen + 1));
+}
+
 // The page view's part: the current system line's column laid out again
 // and the line fitted anew. Its band reaches over the neighbouring items,
 // where the bar's signs may stand out.
@@ -713,11 +720,8 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
         MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
         return true;
     }
-    const auto past = [&](int64_t model) {
-        return static_cast<int32_t>(std::min<int64_t>(std::numeric_limits<int32_t>::max(), model * view.ZoomNum / view.ZoomDen + 1));
-    };
     view.InvalidateBand(ToDevice(left, view), ToDevice(top, view),
-        right ? past(*right) : std::numeric_limits<int32_t>::max(), past(bottom));
+        right ? ToDevicePast(*right, view) : std::numeric_limits<int32_t>::max(), ToDevicePast(bottom, view));
     return true;
 }
 
@@ -753,15 +757,29 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     }
     TBarColumn& column = *list.At(index);
     const int32_t leftBefore = ColumnLeftReach(column);
+    const auto lineEnd = [&] { return int64_t { list.Last()->X } + ColumnWidth(*list.Last()); };
+    const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, lineEnd());
     LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
     view.CursorX = column.X;
+    int64_t delta = 0;
     if (const TBarColumn* next = list.At(index + 1)) {
-        const int64_t delta = int64_t { column.X } + ColumnWidth(column) - next->X;
+        delta = int64_t { column.X } + ColumnWidth(column) - next->X;
         if (delta != 0)
             for (int i = index + 1; i < list.Count(); ++i)
                 list.At(i)->X = SafeCoord(list.At(i)->X + delta);
     }
     const int64_t left = std::min<int64_t>(RelayoutReach(list, index), int64_t { column.X } + leftBefore);
+    // A column that kept its width changes the line only up to what its
+    // signs reach, over every staff; one that moved the columns behind it
+    // changes everything right of it.
+    std::optional<int64_t> right;
+    if (delta == 0 && rightBefore)
+        if (const std::optional<int64_t> after = RelayoutRightReach(list, index, lineEnd()))
+            right = std::max(*rightBefore, *after);
+    if (right && view.InvalidateBand) {
+        view.InvalidateBand(ToDevice(left, view), 0, ToDevicePast(*right, view), std::numeric_limits<int32_t>::max());
+        return true;
+    }
     MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
     return true;
 }
@@ -905,7 +923,9 @@ bool ScrollToCursorBar(TScoreViewContext& view, int32_t width)
     if (index < 0) {
         if (!ConceptView()) {
             MainWindowHooks().screen_refresh_infobleibt();
-        } else if (view.BarColumns.Empty()) {
+            return true;
+        }
+        if (view.BarColumns.Empty()) {
             ResetBarColumns(view, true);
             MainWindowHooks().notenscrollResize();
         } else if (view.BarColumns.Last()->Bar < Cursor.Taak) {

@@ -138,8 +138,8 @@ struct TScoreViewContext {
     int32_t PaintBoxWidth = 0;
     // Repaints later what lies between left and right, top and bottom
     // (device pixels of the paint box, right and bottom inclusive): the
-    // part of a page an edit changed. Unset, everything right of left is
-    // repainted.
+    // part of a page or of the concept line an edit changed. Unset,
+    // everything right of left is repainted.
     std::function<void(int32_t left, int32_t top, int32_t right, int32_t bottom)> InvalidateBand;
 };
 
@@ -158,9 +158,9 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
 // cursor staff not placed yet).
 std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin);
 // Lays the bar's column out again after an edit and invalidates what it
-// changed: in the concept view the line from that column on, in a page the
-// band of the current system line, whose columns are fitted to the line
-// anew. False when a page must be composed afresh instead (the bar is not
+// changed: in the concept view the line from that column on (only up to
+// what its signs reach when it kept its width), in a page the band of the
+// current system line, whose columns are fitted to the line anew. False when a page must be composed afresh instead (the bar is not
 // on the current system line, or the line does not fit the paper).
 bool RelayoutBar(TScoreViewContext& view, int bar);
 void FreeListItems(std::vector<std::unique_ptr<TDragHandle>>& list);
@@ -175,6 +175,9 @@ int32_t LayoutConceptView(TScoreViewContext& view, int32_t visibleWidth, int32_t
 // width: the visible width in model units (ViewState.VisibleArea.Right).
 bool ScrollLineForward(TScoreViewContext& view, int32_t width, bool show);
 int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show);
+// Brings the cursor's bar onto the line. True when a page must be drawn
+// again for it: the bar is not on the system line whose columns the view
+// holds.
 bool ScrollToCursorBar(TScoreViewContext& view, int32_t width);
 void ScrollToCursorStaff(TScoreViewContext& view);
 

@@ -267,6 +267,57 @@ TEST_F(PlaybackWindowTest, TheEndGivesFTwelveBackAndTheExportBuildMovesNothing)
             EXPECT_FALSE(Data().GetTrack(t)->GetEvent(i)->IsNote());
 }
 
+TEST_F(PlaybackWindowTest, AWorkEditedWhileItsBuildRunsPlaysAsEdited)
+{
+    // F12 builds the first bar and the window goes on; the rest is built a
+    // bar a slice between its events. A note changed in a bar not yet built
+    // is played as changed; a bar taken out starts the playback again from
+    // the work as it now is. Either way the notes played are those of a
+    // playback of the edited work started afresh.
+    const auto keysPlayed = [this] {
+        std::vector<std::pair<int, int>> keys;
+        for (const TRecordedMessage& m : midiLog->Messages())
+            if ((m.Status & 0xF0) == 0x90 && m.Data2 > 0)
+                keys.emplace_back(m.Status & 15, m.Data1);
+        return keys;
+    };
+    for (const bool removeBar : { false, true }) {
+        SCOPED_TRACE(removeBar ? "a bar taken out" : "a note changed");
+        Tgrundwindow& w = StartWithWork(false);
+        w.PlaybackBuildSlice = std::chrono::milliseconds(0);
+        midiLog->ClearMessages();
+        ASSERT_TRUE(w.DispatchKey(VK_F12));
+        ASSERT_TRUE(w.PlaybackBuildRunning());
+        const uint64_t serial = w.PlaybackSerial;
+        for (int v = 0; v < VoiceList().Count(); ++v) {
+            TVoice* voice = VoiceList()[v];
+            if (removeBar) {
+                TBar* last = voice->Bars[3];
+                ClearBar(last);
+                DestroyBar(last);
+                voice->Bars.Delete(3);
+            } else {
+                SetPitchStep(voice->Bars[3]->Elements[0], 30);
+            }
+        }
+        for (int slices = 0; slices < 100 && w.PlaybackBuildRunning(); ++slices)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(w.PlaybackBuildRunning());
+        EXPECT_EQ(w.PlaybackSerial != serial, removeBar) << "a restart only for a bar taken out";
+        Run(17000);
+        ASSERT_FALSE(w.PlaybackActive);
+        const std::vector<std::pair<int, int>> edited = keysPlayed();
+        EXPECT_EQ(edited.size(), removeBar ? 36u : 48u);
+        midiLog->ClearMessages();
+        w.PlaybackBuildSlice = std::chrono::hours(1);
+        ASSERT_TRUE(w.DispatchKey(VK_F12));
+        EXPECT_FALSE(w.PlaybackBuildRunning());
+        Run(17000);
+        EXPECT_EQ(edited, keysPlayed());
+        Stop();
+    }
+}
+
 TEST_F(PlaybackWindowTest, NothingToPlayLeavesTheKeysAsTheyWere)
 {
     Tgrundwindow& w = StartWithWork();

@@ -568,23 +568,26 @@ TEST_F(ScoreWindowTest, AScrollWhileMarkingRepaintsTheWholeLine)
     }
 }
 
-TEST_F(ScoreWindowTest, KeysInThePageViewOfTheFixtureKeepThePageInPlace)
+// Opens the layout fixture in its page view, the cursor on the first
+// element of the first system line's first bar, first staff; false when it
+// did not open.
+bool OpenFixtureOnItsPage(Tgrundwindow& w)
 {
-    // A window wider than the page centres the paper; walking the cursor
-    // across barlines and back repaints the page where it stood.
-    Tgrundwindow& w = Start();
     w.resize(1100, 760);
     const std::string fixture = std::string(MVD_SOURCE_DIR) + "/bench/fixtures/layout-work.mvd";
-    ASSERT_TRUE(w.CMWerkladen(fixture));
+    if (!w.CMWerkladen(fixture))
+        return false;
     bool allow = false;
     w.LOtabsetChange(1, allow);
-    ASSERT_EQ(Cursor.CurrentLayout, 0);
+    if (Cursor.CurrentLayout != 0)
+        return false;
     w.notenscroll->setFocus();
     const TLayoutItemList& items = LayoutList()[0]->Items;
     int line = 0;
     while (line < items.Count() && items[line]->Kind != ItemSystemLine)
         ++line;
-    ASSERT_LT(line, items.Count());
+    if (line >= items.Count())
+        return false;
     Cursor.aktzeile = line;
     Cursor.LO_taktzeiger = 0;
     Cursor.Syzeizeiger = 0;
@@ -597,6 +600,15 @@ TEST_F(ScoreWindowTest, KeysInThePageViewOfTheFixtureKeepThePageInPlace)
     // settled: scroll bars shown, the page composed for the final size
     for (int pass = 0; pass < 3; ++pass)
         QCoreApplication::processEvents();
+    return true;
+}
+
+TEST_F(ScoreWindowTest, KeysInThePageViewOfTheFixtureKeepThePageInPlace)
+{
+    // A window wider than the page centres the paper; walking the cursor
+    // across barlines and back repaints the page where it stood.
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenFixtureOnItsPage(w));
     w.notenscroll->viewport()->grab();
     QCoreApplication::processEvents();
     const QImage start = w.notenscroll->viewport()->grab().toImage();
@@ -668,6 +680,52 @@ TEST_F(ScoreWindowTest, CursorStepsRepaintTheirMarksOnlyAndShowWhatAFullRepaintS
         ASSERT_FALSE(shown.isNull());
         EXPECT_TRUE(shown == FullRepaint(w)) << step.Handler << (step.Shift ? " with Shift" : "");
     }
+}
+
+TEST_F(ScoreWindowTest, PageCursorStepsAcrossBarLinesRepaintTheirMarksOnly)
+{
+    // On a page of a layout: steps within a bar and across the bar lines of
+    // the current system line, a selection widened over a bar line and
+    // narrowed, each repaint little of the window and leave it showing what
+    // a repaint of everything shows. Walking on to the next system line
+    // redraws the page, and it shows the same.
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenFixtureOnItsPage(w));
+    Settle();
+    TPaintLog log;
+    w.notenscroll->viewport()->installEventFilter(&log);
+    const int64_t viewport = int64_t { w.notenscroll->viewport()->width() } * w.notenscroll->viewport()->height();
+    const int line = Cursor.aktzeile;
+    const struct {
+        const char* Handler;
+        bool Shift;
+    } steps[] = { { "NextNoteExecute", false }, { "lastSymbolExecute", false }, { "NextNoteExecute", false },
+        { "PrevNoteExecute", false }, { "NextNoteExecute", true }, { "NextNoteExecute", true },
+        { "PrevNoteExecute", true }, { "PrevNoteExecute", true }, { "NextSymbolExecute", false },
+        { "PrevsymbolExecute", false }, { "lastSymbolExecute", false }, { "NextNoteExecute", false },
+        { "FirstSymbolExecute", false }, { "PrevNoteExecute", false } };
+    int crossings = 0;
+    for (const auto& step : steps) {
+        const std::string what = std::string(step.Handler) + (step.Shift ? " with Shift" : "");
+        const int bar = Cursor.Taak;
+        log.Pixels = 0;
+        Cursorkey(w, step.Handler, step.Shift);
+        Settle();
+        ASSERT_EQ(Cursor.aktzeile, line) << what << ": the steps stay on the system line";
+        crossings += Cursor.Taak != bar ? 1 : 0;
+        EXPECT_LT(log.Pixels, viewport / 8) << what;
+        const QImage shown = Shown(w);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown == FullRepaint(w)) << what;
+    }
+    EXPECT_GE(crossings, 4);
+    FreeListWithItems(&ActiveBuffer());
+    for (int step = 0; step < 200 && Cursor.aktzeile == line; ++step)
+        Cursorkey(w, "NextNoteExecute", false);
+    Settle();
+    ASSERT_NE(Cursor.aktzeile, line) << "the walk reached the next system line";
+    const QImage shown = Shown(w);
+    EXPECT_TRUE(shown == FullRepaint(w)) << "on the next system line";
 }
 
 TEST_F(ScoreWindowTest, ScrollsMoveTheKeptPictureAndDrawOnlyWhatCameIntoView)

@@ -316,6 +316,8 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     // An edit at the end and in the middle of a slur and of lyrics, a
     // shifted note and wider bars: the window keeps its picture left of what
     // the re-layout invalidates and repaints the rest into the cached image.
+    // In this work every edit reaches the window's edge; a plain bar that
+    // keeps its width is bounded (below).
     BuildShowcaseWork(work);
     Cursor.Stiak = 0;
     Cursor.Taak = 2;
@@ -326,16 +328,21 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     const QRect whole(0, 0, 1400, 300);
     int32_t from = -1;
     MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { from = left; };
+    QRect band;
+    view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        band = QRect(QPoint(left, top), QPoint(right, bottom));
+    };
     struct Edit {
         int voice, bar;
         std::function<void(TScoreElement*)> change;
+        bool bounded;
     };
     const Edit edits[] = {
-        { 1, 3, [](TScoreElement* e) { SetRelativeWidth(e, 70); } },
-        { 0, 2, [](TScoreElement* e) { SetRelativeWidth(e, 90); } },
-        { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); } },
-        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); } },
-        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); } },
+        { 1, 3, [](TScoreElement* e) { SetRelativeWidth(e, 70); }, false },
+        { 0, 2, [](TScoreElement* e) { SetRelativeWidth(e, 90); }, false },
+        { 0, 2, [](TScoreElement* e) { SetPitchStep(e, 24); }, false }, // its signs reach the edge
+        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, -300); }, false },
+        { 0, 2, [](TScoreElement* e) { SetHorizontalOffset(e, 0); }, false },
     };
     QImage window(whole.size(), QImage::Format_RGB32);
     window.fill(Qt::white);
@@ -353,10 +360,55 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
         ASSERT_GT(bar->Elements.Count(), 0);
         edit.change(bar->Elements[0]);
         from = -1;
+        band = QRect();
         RelayoutBar(view, edit.bar);
-        ASSERT_GE(from, 0);
-        paint(QRect(from, 0, whole.width() - std::min(from, whole.width()), whole.height()));
+        if (edit.bounded) {
+            ASSERT_FALSE(band.isEmpty()) << edit.voice << ' ' << edit.bar;
+            EXPECT_LT(band.right(), whole.width() - 1) << edit.voice << ' ' << edit.bar;
+            EXPECT_EQ(from, -1);
+            paint(band & whole);
+        } else {
+            ASSERT_GE(from, 0) << edit.voice << ' ' << edit.bar;
+            EXPECT_TRUE(band.isNull());
+            paint(QRect(from, 0, whole.width() - std::min(from, whole.width()), whole.height()));
+        }
         EXPECT_EQ(window, Paint(whole)) << edit.voice << ' ' << edit.bar;
+    }
+}
+
+TEST_F(ConceptViewTest, ANewPitchInAPlainBarRepaintsUpToWhatItsSignsReach)
+{
+    // A bar of plain notes keeps its width under a new pitch: the window
+    // repaints only from the bar before it up to the end of the bar after
+    // it (or the line's end), and that gives the full picture.
+    BuildQuarterBars(work, 8);
+    Layout(1400, 300);
+    const QRect whole(0, 0, 1400, 300);
+    const int lastBar = view.BarColumns.Last()->Bar;
+    QRect band;
+    view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        band = QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    QImage window(whole.size(), QImage::Format_RGB32);
+    const auto paint = [&](const QRect& clip) {
+        QPainter painter(&window);
+        TCanvas canvas(painter);
+        TDrawContext target;
+        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+        PaintScoreWindow(view, target, clip);
+    };
+    Modes.CommandBusy = true;
+    paint(whole);
+    for (const int b : { 1, lastBar }) {
+        TBar* bar = GetBar(0, b);
+        SetPitchStep(bar->Elements[0], GetPitchStep(bar->Elements[0]) + 1);
+        band = QRect();
+        RelayoutBar(view, b);
+        ASSERT_FALSE(band.isEmpty()) << b;
+        if (b != lastBar)
+            EXPECT_LT(band.right(), whole.width() - 1) << b;
+        paint(band & whole);
+        EXPECT_EQ(window, Paint(whole)) << b;
     }
 }
 
