@@ -915,8 +915,10 @@ void KeepNotesAtNarrowestDistance(TLayoutItemList& items, const TSystemDef& shee
     int32_t staffSize = 0;
     for (const auto& staff : sheet.Staves)
         staffSize = std::max(staffSize, staff->LineHeight);
-    // Clef and key at the line's start, in points.
-    const double lineStart = 9.0 * staffSize / 8.0;
+    // Clef and time signature at the line's start as the drawing gives
+    // them room (a staff size before, 8 for the clef, 6 for the time), in
+    // points.
+    const double lineStart = 15.0 * staffSize / 8.0;
     TLineWidths widths(items);
     auto need = [&](const TSystemLine& line) {
         double points = lineStart;

@@ -614,27 +614,29 @@ TEST_F(RestingStavesTest, AShownLayoutBreaksItsPagesByTheStavesItDraws)
 namespace mvd::test {
 namespace {
 
-// Bars of eighths, each with an accidental before it, under a long
-// staff name: their fixed widths take much of a line, and a line filled by
-// the notes' natural widths alone would squeeze them until heads touch.
-// Every system keeps its notes at least at their narrowest distance (the
-// built-in widths as points: a stretch of one point per width unit).
+// Lines asked for denser than the page allows (a note density of 300: the
+// notes' natural widths one and a half times the line) would squeeze the
+// notes until their heads touch. Every system keeps its notes at least at
+// their narrowest distance, the built-in widths as points: a stretch of
+// one point per width unit.
 TEST_F(PageFitTest, ALineHoldsNoMoreThanFitsAtTheNarrowestNoteDistance)
 {
-    const int eighth = work.ParameterSet.SpaceTable(0, 7);
-    TVoice* voice = AddViewVoice(work, "Shakuhachi");
-    voice->Header.InstrumentName = "Shakuhachi in D (Ichi-shaku hassun)";
-    for (int b = 0; b < 24; ++b) {
-        TBar* bar = AddViewBar(voice);
-        for (int n = 0; n < 8; ++n) {
-            TScoreElement* note = AddViewNote(bar, 1 + 16 * n, 5, 16 + (n * 3) % 9);
-            SetAccidental(note, n % 2 == 0 ? 2 : 4);
-            SetRelativeWidth(note, eighth);
-        }
-    }
-    TNewLayoutLabels labels;
-    labels.StaffNames = true;
-    ASSERT_EQ(AppendNewLayout(labels), 0);
+    AddStaves(1, 40);
+    auto layout = std::make_unique<TLayout>();
+    TPageSetup setup = LayoutPageSetup();
+    setup.FirstPage = 1;
+    AddLayoutItem(*layout, ItemPageSetup, setup);
+    auto sheet = CreateItemSystemDef();
+    AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
+    sheet->Id = 1;
+    AddLayoutItem(*layout, ItemSheetUse, std::move(sheet));
+    work.LayoutList.Add(std::move(layout));
+    TSheetAssignment request;
+    request.AllBars = 1;
+    request.SheetId = 1;
+    request.Density = 300;
+    Cursor.aktzeile = Items().Count() - 1;
+    AssignLayoutSheet(request, Items());
     TLayoutPages pages;
     std::string problem;
     ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
