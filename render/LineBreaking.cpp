@@ -529,12 +529,11 @@ bool StaffShownInLine(const TSystemLine& line, int s)
 }
 
 // Whether the staff's bar holds nothing but a rest, as a multi-bar rest
-// would take it in.
+// would take it in. Entering the bar decides it; the widths are not needed.
 bool StaffBarRests(TSpacingTable& staffTable, TBar* bar, const TSystemDef& sheet, int s)
 {
     ClearSpacingTable(staffTable);
     AddBarToSpacing(staffTable, bar, sheet, s);
-    ComputeSpacing(staffTable, sheet, 0);
     const bool rests = staffTable.Joinable == 1;
     FreeSpacingLists(staffTable);
     return rests;
@@ -633,6 +632,12 @@ public:
     {
     }
 
+    // Which staves of the sheet's bar rest, as measured by the caller.
+    void Note(const TSystemDef& sheet, int bar, std::vector<uint8_t> rests)
+    {
+        rests_.insert_or_assign(Key(sheet, bar), std::move(rests));
+    }
+
     void Mark(TLayoutItemList& items)
     {
         for (const auto& item : items)
@@ -670,12 +675,17 @@ private:
 
     const std::vector<uint8_t>& BarRests(const TSystemDef& sheet, int bar)
     {
-        auto [at, added] = rests_.try_emplace((uint32_t { sheet.Id } << 16) | static_cast<uint16_t>(bar));
+        auto [at, added] = rests_.try_emplace(Key(sheet, bar));
         if (added)
             for (int s = 0; s < sheet.Staves.Count(); ++s)
                 at->second.push_back(
                     StaffBarRests(*table_, GetBar(sheet.Staves[s]->Voice, bar), sheet, s) ? 1 : 0);
         return at->second;
+    }
+
+    static uint32_t Key(const TSystemDef& sheet, int bar)
+    {
+        return (uint32_t { sheet.Id } << 16) | static_cast<uint16_t>(bar);
     }
 
     const TSheetMap& sheets_;
@@ -1172,11 +1182,23 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     TSystemLine* line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
     auto table = CreateSpacingTable();
     std::vector<int32_t> fixedWidths;
+    const TSheetMap sheets = MapSheets(items);
+    TRestingStaves resting(sheets);
     for (int64_t b = first - 1; b <= last - 1; ++b) {
         ClearSpacingTable(*table);
+        // Entering a staff's bar only ever clears the table's joinable
+        // flag: set anew before each staff, it tells which staves rest.
+        std::vector<uint8_t> rests(static_cast<size_t>(sheet->Staves.Count()), 0);
+        uint8_t joinable = 1;
         for (int s = 0; s < sheet->Staves.Count(); ++s)
-            if (StaffShownInLine(*line, s))
+            if (StaffShownInLine(*line, s)) {
+                table->Joinable = 1;
                 AddBarToSpacing(*table, GetBar(sheet->Staves[s]->Voice, static_cast<int>(b)), *sheet, s);
+                rests[static_cast<size_t>(s)] = table->Joinable;
+                joinable &= table->Joinable;
+            }
+        table->Joinable = joinable;
+        resting.Note(*sheet, static_cast<int>(b), std::move(rests));
         ComputeSpacing(*table, *sheet, 0);
         if (table->MovementStart && !line->BarEntries.empty()) {
             ++current;
@@ -1200,7 +1222,6 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         return;
     }
 
-    const TSheetMap sheets = MapSheets(items);
     for (int from = 0, previous = -1;;) {
         const int result = FillLines(items, from, request.Density, 6, 0, sheets);
         if (result >= items.Count() - 1 || result == previous)
@@ -1210,7 +1231,6 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     }
     // Staves that rest through a system are left out before the systems
     // are stacked, so that a page holds as many systems as fit as drawn.
-    TRestingStaves resting(sheets);
     resting.Mark(items);
     // A system taller than the page is made to fit before the pages are
     // counted: scaled down, and split into staff groups where even the

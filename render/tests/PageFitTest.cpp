@@ -89,6 +89,23 @@ protected:
 
     TLayoutItemList& Items() { return work.LayoutList[0]->Items; }
 
+    // A layout of the parameter set's page with a copy of the concept
+    // sheet as sheet 1, not yet in the work; the sheet for changing.
+    std::unique_ptr<TLayout> LayoutWithConceptSheet(TSystemDef*& sheet)
+    {
+        auto layout = std::make_unique<TLayout>();
+        layout->LayoutName = "Partitur";
+        TPageSetup setup = LayoutPageSetup();
+        setup.FirstPage = 1;
+        AddLayoutItem(*layout, ItemPageSetup, setup);
+        auto copy = CreateItemSystemDef();
+        AssignSystemDef(copy.get(), &work.ConceptSystemDef);
+        copy->Id = 1;
+        sheet = copy.get();
+        AddLayoutItem(*layout, ItemSheetUse, std::move(copy));
+        return layout;
+    }
+
     std::vector<const TSystemLine*> Lines()
     {
         std::vector<const TSystemLine*> lines;
@@ -428,18 +445,11 @@ namespace {
 TEST_F(PageFitTest, AStoredSystemTallerThanItsPageIsFittedWhenShown)
 {
     AddStaves(20, 6);
-    auto layout = std::make_unique<TLayout>();
-    layout->LayoutName = "Partitur";
-    TPageSetup setup = LayoutPageSetup();
-    setup.FirstPage = 1;
-    AddLayoutItem(*layout, ItemPageSetup, setup);
-    auto sheet = CreateItemSystemDef();
-    AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
-    sheet->Id = 1;
+    TSystemDef* sheet = nullptr;
+    auto layout = LayoutWithConceptSheet(sheet);
     sheet->DistanceAbove = 550;
     for (auto& staff : sheet->Staves)
         staff->Distance = 600;
-    AddLayoutItem(*layout, ItemSheetUse, std::move(sheet));
     for (int first = 0; first < 6; first += 3) {
         TSystemLine line;
         for (int b = first; b < first + 3; ++b)
@@ -622,15 +632,8 @@ namespace {
 TEST_F(PageFitTest, ALineHoldsNoMoreThanFitsAtTheNarrowestNoteDistance)
 {
     AddStaves(1, 40);
-    auto layout = std::make_unique<TLayout>();
-    TPageSetup setup = LayoutPageSetup();
-    setup.FirstPage = 1;
-    AddLayoutItem(*layout, ItemPageSetup, setup);
-    auto sheet = CreateItemSystemDef();
-    AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
-    sheet->Id = 1;
-    AddLayoutItem(*layout, ItemSheetUse, std::move(sheet));
-    work.LayoutList.Add(std::move(layout));
+    TSystemDef* sheet = nullptr;
+    work.LayoutList.Add(LayoutWithConceptSheet(sheet));
     TSheetAssignment request;
     request.AllBars = 1;
     request.SheetId = 1;
