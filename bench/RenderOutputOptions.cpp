@@ -11,6 +11,7 @@
 #include "TargetFile.h"
 #include "TextCodec.h"
 #include "ToolInput.h"
+#include "ViewSwitching.h"
 #include "Work.h"
 #include "WorkSaving.h"
 
@@ -209,7 +210,14 @@ int WriteLayoutOutput(const TOptions& o, std::string& message)
         message = "Das Layout " + std::to_string(layout) + " gibt es nicht.";
         return CannotWrite;
     }
-    Cursor.CurrentLayout = Cursor.LastLayout = layout;
+    // As the program puts out a layout it shows: its lines brought up to
+    // date, resting staves left out and tall systems fitted, as for --png.
+    SwitchScoreView(layout);
+    if (Cursor.CurrentLayout != layout) {
+        message = "Layout ist leer und kann nicht angezeigt werden!";
+        return UsageError;
+    }
+    Cursor.LastLayout = layout;
     Cursor.aktzeile = 0;
     TScoreViewContext view;
     InitScoreView(view, nullptr);

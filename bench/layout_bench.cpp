@@ -238,6 +238,25 @@ void BM_ComputePageBreaks(benchmark::State& state)
 }
 BENCHMARK(BM_ComputePageBreaks)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->Complexity();
 
+// A new layout of the first N bars of the 200-staff work, as "Layout
+// erstellen..." makes it: bars measured, lines filled and balanced, staves
+// that rest through a system left out, tall systems fitted, pages broken.
+void BM_NewLayoutOfTheWholeWork(benchmark::State& state)
+{
+    TLargeWork& large = Large();
+    TActiveWorkScope scope(large.work);
+    TLayoutList& layouts = large.work.LayoutList;
+    for (auto _ : state) {
+        MakeLayout(large.work, static_cast<int>(state.range(0)));
+        state.PauseTiming();
+        state.counters["pages"] = CountPages(layouts[layouts.Count() - 1]->Items);
+        layouts.Delete(layouts.Count() - 1);
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NewLayoutOfTheWholeWork)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+
 // One Ctrl+Enter and one Shift+Enter on the first line of the layout: the
 // bar moved, the pages broken anew, the lines brought up to date, as the
 // two commands do it.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace mvd {
 
@@ -235,6 +236,11 @@ void GroupStaves(const pugi::xml_node& partList, const std::vector<TPartRange>& 
     }
 }
 
+bool Printed(const pugi::xml_node& node)
+{
+    return std::string_view(node.attribute("print-object").as_string("yes")) != "no";
+}
+
 } // namespace
 
 void ApplyMusicXmlScoreInfo(const pugi::xml_node& root, const std::vector<TVoice*>& partVoices)
@@ -252,10 +258,15 @@ void ApplyMusicXmlScoreInfo(const pugi::xml_node& root, const std::vector<TVoice
         // The staff names of a layout: the part's name and abbreviation
         // stand once, at its first staff. The name is counted as cut when
         // the shorter of its places cuts it.
+        // A name the file marks as not printed names the voice only.
         if (range.First >= 0 && range.Count > 0) {
             TVoiceHeader& first = VoiceList()[range.First]->Header;
-            first.InstrumentName = CutCounted(name, MaxInstrumentName);
-            first.ShortName = CutCounted(TextLine(scorePart.child_value("part-abbreviation")), MaxShortName);
+            const pugi::xml_node partName = scorePart.child("part-name");
+            const pugi::xml_node abbreviation = scorePart.child("part-abbreviation");
+            first.InstrumentName = Printed(partName) ? CutCounted(name, MaxInstrumentName) : std::string();
+            first.ShortName = Printed(abbreviation)
+                ? CutCounted(TextLine(abbreviation.child_value()), MaxShortName)
+                : std::string();
         }
     }
     GroupStaves(partList, parts);

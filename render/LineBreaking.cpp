@@ -292,26 +292,55 @@ TPageSetup FirstPageSetup(const TLayoutItemList& items)
     return DefaultPageSetup();
 }
 
+// The width in points of each system line as the indents before it leave
+// it: a permanent indent holds for all lines after it, another for the
+// next line only.
+class TLineWidths {
+public:
+    explicit TLineWidths(const TLayoutItemList& items)
+    {
+        const TPageSetup setup = FirstPageSetup(items);
+        pageLineWidth_ = int64_t { setup.PageWidth } - setup.LeftMargin - setup.RightMargin;
+        permanentWidth_ = pageLineWidth_;
+    }
+    // Takes note of an indent item; false for any other item.
+    bool TakeIndent(const TLayoutItem& item)
+    {
+        const TIndentItem* indent = item.As<TIndentItem>();
+        if (!indent)
+            return false;
+        const int64_t width = Round(static_cast<double>(pageLineWidth_) - indent->Left / 10.0 - indent->Right / 10.0);
+        if (indent->Permanent != 0)
+            permanentWidth_ = width;
+        else
+            oneLineWidth_ = width;
+        return true;
+    }
+    // The width of the next line, using up a one-line indent.
+    int64_t NextLine()
+    {
+        const int64_t width = oneLineWidth_.value_or(permanentWidth_);
+        oneLineWidth_.reset();
+        return width;
+    }
+
+private:
+    int64_t pageLineWidth_ = 0;
+    int64_t permanentWidth_ = 0;
+    std::optional<int64_t> oneLineWidth_;
+};
+
 int FillLines(TLayoutItemList& items, int start, int density, int count, int mode, const TSheetMap& sheets)
 {
     density = std::max(density, MinDensity);
     count = std::max(count, 1);
-    const TPageSetup setup = FirstPageSetup(items);
-    const int64_t pageLineWidth = int64_t { setup.PageWidth } - setup.LeftMargin - setup.RightMargin;
-    int64_t permanentWidth = pageLineWidth;
-    std::optional<int64_t> oneLineWidth;
+    TLineWidths widths(items);
     bool firstLine = true;
     TPushedBars pushed(sheets);
     for (int i = std::max(start, 0); i < items.Count(); ++i) {
         TLayoutItem& item = *items[i];
-        if (const TIndentItem* indent = item.As<TIndentItem>()) {
-            const int64_t width = Round(static_cast<double>(pageLineWidth) - indent->Left / 10.0 - indent->Right / 10.0);
-            if (indent->Permanent != 0)
-                permanentWidth = width;
-            else
-                oneLineWidth = width;
+        if (widths.TakeIndent(item))
             continue;
-        }
         TSystemLine* line = item.As<TSystemLine>();
         if (!line || (line->BarEntries.empty() && pushed.Empty()))
             continue;
@@ -320,8 +349,7 @@ int FillLines(TLayoutItemList& items, int start, int density, int count, int mod
             return i - 1;
         }
         firstLine = false;
-        const int64_t width = oneLineWidth.value_or(permanentWidth);
-        oneLineWidth.reset();
+        const int64_t width = widths.NextLine();
         if (mode == 0)
             FillByDensity(items, i, density / 200.0 * static_cast<double>(width), pushed);
         else if (mode == 1)
@@ -500,6 +528,53 @@ bool StaffShownInLine(const TSystemLine& line, int s)
     return entry.HiddenByUser == 0 && entry.HiddenEmpty == 0;
 }
 
+// Whether the staff's bar holds nothing but a rest, as a multi-bar rest
+// would take it in. Entering the bar decides it; the widths are not needed.
+bool StaffBarRests(TSpacingTable& staffTable, TBar* bar, const TSystemDef& sheet, int s)
+{
+    ClearSpacingTable(staffTable);
+    AddBarToSpacing(staffTable, bar, sheet, s);
+    const bool rests = staffTable.Joinable == 1;
+    FreeSpacingLists(staffTable);
+    return rests;
+}
+
+// The first system of a score shows every staff, as a movement's first
+// system does: a reader learns the instruments there.
+bool OpensScore(const TSystemLine& line) { return !line.BarEntries.empty() && line.BarEntries.front().Bar == 0; }
+
+// Hides the staves of a line of one sheet that rest through all its bars
+// (restStaff per staff of the sheet), where the sheet allows it. Staves
+// hidden as empty before are shown again first.
+void HideRestingStaves(TSystemLine& line, const TSystemDef& sheet, bool oneSheet, bool opensMovement,
+    const std::vector<uint8_t>& restStaff)
+{
+    for (TLineStaffEntry& s : line.StaffEntries)
+        s.HiddenEmpty = 0;
+    const int staves = sheet.Staves.Count();
+    const bool hide = oneSheet && staves > 1 && (sheet.RestStaves & 1) != 0
+        && !((sheet.RestStaves & 2) != 0 && opensMovement);
+    if (!hide)
+        return;
+    // A line whose every shown staff rests keeps its first one, so that its
+    // bars do not vanish from the page.
+    int keep = -1;
+    for (int s = 0; s < staves && keep < 0; ++s)
+        if (StaffShownInLine(line, s))
+            keep = s;
+    bool anyShownStays = false;
+    for (int s = 0; s < staves; ++s)
+        if (StaffShownInLine(line, s) && !restStaff[static_cast<size_t>(s)])
+            anyShownStays = true;
+    for (int s = 0; s < staves; ++s) {
+        if (!restStaff[static_cast<size_t>(s)] || (!anyShownStays && s == keep))
+            continue;
+        if (line.StaffEntries.size() <= static_cast<size_t>(s))
+            line.StaffEntries.resize(static_cast<size_t>(s) + 1);
+        line.StaffEntries[static_cast<size_t>(s)].HiddenEmpty = 1;
+    }
+}
+
 // Widths, joinable bars and staves hidden as empty of one line.
 void UpdateLine(TSystemLine& line, const TSheetMap& sheets, TSpacingTable& table, TSpacingTable& staffTable)
 {
@@ -529,11 +604,7 @@ void UpdateLine(TSystemLine& line, const TSheetMap& sheets, TSpacingTable& table
                 TBar* bar = GetBar(sheet.Staves[s]->Voice, e.Bar);
                 if (bar->Elements.Count() > 0)
                     AddBarToSpacing(table, bar, sheet, s);
-                ClearSpacingTable(staffTable);
-                AddBarToSpacing(staffTable, bar, sheet, s);
-                ComputeSpacing(staffTable, sheet, 0);
-                joinable = staffTable.Joinable == 1;
-                FreeSpacingLists(staffTable);
+                joinable = StaffBarRests(staffTable, bar, sheet, s);
                 startsMovement = startsMovement || (bar->Header.SectionFlags & 1) != 0;
             }
             if (&sheet == firstSheet && !joinable)
@@ -547,29 +618,80 @@ void UpdateLine(TSystemLine& line, const TSheetMap& sheets, TSpacingTable& table
         if (k == 0)
             firstStartsMovement = startsMovement;
     }
-
-    const bool hide = oneSheet && staves > 1 && (firstSheet->RestStaves & 1) != 0
-        && !((firstSheet->RestStaves & 2) != 0 && firstStartsMovement);
-    if (!hide)
-        return;
-    // A line whose every shown staff rests keeps its first one, so that its
-    // bars do not vanish from the page.
-    int keep = -1;
-    for (int s = 0; s < staves && keep < 0; ++s)
-        if (StaffShownInLine(line, s))
-            keep = s;
-    bool anyShownStays = false;
-    for (int s = 0; s < staves; ++s)
-        if (StaffShownInLine(line, s) && !restStaff[static_cast<size_t>(s)])
-            anyShownStays = true;
-    for (int s = 0; s < staves; ++s) {
-        if (!restStaff[static_cast<size_t>(s)] || (!anyShownStays && s == keep))
-            continue;
-        if (line.StaffEntries.size() <= static_cast<size_t>(s))
-            line.StaffEntries.resize(static_cast<size_t>(s) + 1);
-        line.StaffEntries[static_cast<size_t>(s)].HiddenEmpty = 1;
-    }
+    HideRestingStaves(line, *firstSheet, oneSheet, firstStartsMovement || OpensScore(line), restStaff);
 }
+
+// Staves hidden as empty in every system line, as an update would hide
+// them, without measuring the bars again: for a new layout, before its
+// systems are stacked into pages. Which staves of a bar rest is asked once.
+class TRestingStaves {
+public:
+    explicit TRestingStaves(const TSheetMap& sheets)
+        : sheets_(sheets)
+        , table_(CreateSpacingTable())
+    {
+    }
+
+    // Which staves of the sheet's bar rest, as measured by the caller.
+    void Note(const TSystemDef& sheet, int bar, std::vector<uint8_t> rests)
+    {
+        rests_.insert_or_assign(Key(sheet, bar), std::move(rests));
+    }
+
+    void Mark(TLayoutItemList& items)
+    {
+        for (const auto& item : items)
+            if (TSystemLine* line = item->As<TSystemLine>(); line && !line->BarEntries.empty())
+                MarkLine(*line);
+    }
+
+private:
+    void MarkLine(TSystemLine& line)
+    {
+        for (TLineStaffEntry& s : line.StaffEntries)
+            s.HiddenEmpty = 0;
+        const TSystemDef* sheet = sheets_[line.BarEntries.front().SheetId];
+        if (!sheet)
+            return;
+        const int staves = sheet->Staves.Count();
+        std::vector<uint8_t> restStaff(static_cast<size_t>(staves), 1);
+        bool oneSheet = true;
+        for (const TBarEntry& e : line.BarEntries) {
+            oneSheet = oneSheet && e.SheetId == sheet->Id;
+            if (!oneSheet)
+                break;
+            const std::vector<uint8_t>& rests = BarRests(*sheet, e.Bar);
+            for (int s = 0; s < staves; ++s)
+                if (!StaffShownInLine(line, s) || !rests[static_cast<size_t>(s)])
+                    restStaff[static_cast<size_t>(s)] = 0;
+        }
+        const TBarEntry& first = line.BarEntries.front();
+        bool opensMovement = OpensScore(line);
+        for (int s = 0; s < staves && !opensMovement; ++s)
+            opensMovement = StaffShownInLine(line, s)
+                && (GetBar(sheet->Staves[s]->Voice, first.Bar)->Header.SectionFlags & 1) != 0;
+        HideRestingStaves(line, *sheet, oneSheet, opensMovement, restStaff);
+    }
+
+    const std::vector<uint8_t>& BarRests(const TSystemDef& sheet, int bar)
+    {
+        auto [at, added] = rests_.try_emplace(Key(sheet, bar));
+        if (added)
+            for (int s = 0; s < sheet.Staves.Count(); ++s)
+                at->second.push_back(
+                    StaffBarRests(*table_, GetBar(sheet.Staves[s]->Voice, bar), sheet, s) ? 1 : 0);
+        return at->second;
+    }
+
+    static uint32_t Key(const TSystemDef& sheet, int bar)
+    {
+        return (uint32_t { sheet.Id } << 16) | static_cast<uint16_t>(bar);
+    }
+
+    const TSheetMap& sheets_;
+    std::unique_ptr<TSpacingTable> table_;
+    std::unordered_map<uint32_t, std::vector<uint8_t>> rests_;
+};
 
 // Drops system lines without bar entries in one pass.
 void RemoveEmptyLines(TLayoutItemList& items)
@@ -790,6 +912,48 @@ bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
     return changed;
 }
 
+// A line holds no more than fits with its notes at their narrowest
+// distances, the built-in widths taken as points (as the note density
+// measures them): what a line's fixed widths (accidentals, signs at its
+// start, ...) leave of its width is what its notes get, and a line filled
+// by natural widths alone would squeeze them until their heads touch. Bars
+// that do not fit go on to the next line. fixedWidths holds the fixed
+// sums of the sheet's bars from firstBar on.
+void KeepNotesAtNarrowestDistance(TLayoutItemList& items, const TSystemDef& sheet, int firstBar,
+    const std::vector<int32_t>& fixedWidths)
+{
+    int32_t staffSize = 0;
+    for (const auto& staff : sheet.Staves)
+        staffSize = std::max(staffSize, staff->LineHeight);
+    // Clef and time signature at the line's start as the drawing gives
+    // them room (a staff size before, 8 for the clef, 6 for the time), in
+    // points.
+    const double lineStart = 15.0 * staffSize / 8.0;
+    TLineWidths widths(items);
+    auto need = [&](const TSystemLine& line) {
+        double points = lineStart;
+        for (const TBarEntry& e : line.BarEntries) {
+            const size_t k = static_cast<size_t>(e.Bar - firstBar);
+            const int32_t fixed = k < fixedWidths.size() ? fixedWidths[k] : 0;
+            points += e.NaturalWidth + fixed * FixedSpaceUnit / 8.0;
+        }
+        return points;
+    };
+    for (int i = 0; i < items.Count(); ++i) {
+        TLayoutItem& item = *items[i];
+        if (widths.TakeIndent(item))
+            continue;
+        TSystemLine* line = item.As<TSystemLine>();
+        if (!line)
+            continue;
+        const double width = static_cast<double>(widths.NextLine());
+        if (line->BarEntries.empty() || line->BarEntries.front().SheetId != sheet.Id)
+            continue;
+        while (line->BarEntries.size() > 1 && need(*line) > width)
+            PushBarToNextLine(items, i);
+    }
+}
+
 struct TEntryKey {
     uint8_t SheetId;
     int16_t Bar;
@@ -902,9 +1066,29 @@ void FitStoredSystems(TLayoutItemList& items)
 
 } // namespace
 
+namespace {
+
+// The staves hidden as empty, line by line: what the page budget of a
+// layout's lines depends on besides its sheets.
+std::vector<uint8_t> HiddenEmptyStaves(const TLayoutItemList& items)
+{
+    std::vector<uint8_t> hidden;
+    for (const auto& item : items)
+        if (const TSystemLine* line = item->As<TSystemLine>()) {
+            for (const TLineStaffEntry& s : line->StaffEntries)
+                if (s.HiddenEmpty)
+                    hidden.push_back(static_cast<uint8_t>(&s - line->StaffEntries.data()));
+            hidden.push_back(0xFF);
+        }
+    return hidden;
+}
+
+} // namespace
+
 int UpdateSystemLinesForShowing(TLayout& layout)
 {
     FitStoredSystems(layout.Items);
+    const std::vector<uint8_t> hiddenBefore = HiddenEmptyStaves(layout.Items);
     TWork& work = ActiveWork();
     TLineMeasureStamp now = TakeLineMeasureStamp(work, layout, work.LayoutList.IndexOf(&layout));
     auto& stamps = ShownStamps();
@@ -930,6 +1114,15 @@ int UpdateSystemLinesForShowing(TLayout& layout)
                    });
         };
         measured = RefreshSystemLines(layout, &measure);
+    }
+    // Pages are broken by the staves drawn: where an edit made a staff rest
+    // through a system, or play again, the pages are counted anew.
+    if (HiddenEmptyStaves(layout.Items) != hiddenBefore) {
+        TLayoutList& layouts = work.LayoutList;
+        const bool shown = layouts.Get(Cursor.CurrentLayout) == &layout;
+        int32_t kept = shown ? Cursor.aktzeile : layout.SavedItemIndex;
+        ComputePageBreaks(layout.Items, kept);
+        (shown ? Cursor.aktzeile : layout.SavedItemIndex) = kept;
     }
     // Measuring writes only the lines.
     DigestLayoutItems(layout, now);
@@ -988,11 +1181,24 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     ++current;
     TSystemLine* line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
     auto table = CreateSpacingTable();
+    std::vector<int32_t> fixedWidths;
+    const TSheetMap sheets = MapSheets(items);
+    TRestingStaves resting(sheets);
     for (int64_t b = first - 1; b <= last - 1; ++b) {
         ClearSpacingTable(*table);
+        // Entering a staff's bar only ever clears the table's joinable
+        // flag: set anew before each staff, it tells which staves rest.
+        std::vector<uint8_t> rests(static_cast<size_t>(sheet->Staves.Count()), 0);
+        uint8_t joinable = 1;
         for (int s = 0; s < sheet->Staves.Count(); ++s)
-            if (StaffShownInLine(*line, s))
+            if (StaffShownInLine(*line, s)) {
+                table->Joinable = 1;
                 AddBarToSpacing(*table, GetBar(sheet->Staves[s]->Voice, static_cast<int>(b)), *sheet, s);
+                rests[static_cast<size_t>(s)] = table->Joinable;
+                joinable &= table->Joinable;
+            }
+        table->Joinable = joinable;
+        resting.Note(*sheet, static_cast<int>(b), std::move(rests));
         ComputeSpacing(*table, *sheet, 0);
         if (table->MovementStart && !line->BarEntries.empty()) {
             ++current;
@@ -1004,6 +1210,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         entry.NaturalWidth = static_cast<uint16_t>(std::max(table->FlexibleSum, 0));
         entry.BarsCovered = table->Joinable;
         entry.Values.emplace();
+        fixedWidths.push_back(table->FixedSum);
         line->BarEntries.push_back(std::move(entry));
         SyncCount(*line);
         FreeSpacingLists(*table);
@@ -1015,7 +1222,6 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         return;
     }
 
-    const TSheetMap sheets = MapSheets(items);
     for (int from = 0, previous = -1;;) {
         const int result = FillLines(items, from, request.Density, 6, 0, sheets);
         if (result >= items.Count() - 1 || result == previous)
@@ -1023,6 +1229,9 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    // Staves that rest through a system are left out before the systems
+    // are stacked, so that a page holds as many systems as fit as drawn.
+    resting.Mark(items);
     // A system taller than the page is made to fit before the pages are
     // counted: scaled down, and split into staff groups where even the
     // smallest scale does not fit, rather than cut off at the page's foot.
@@ -1032,11 +1241,13 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     FitSystemsToPage(items);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
-    // Balancing may have moved bars with words into other lines.
-    bool changed = MakeRoomForVersesInLines(items, request.SheetId);
-    changed = SplitTallSystems(items, request.SheetId, current) > 0 || changed;
-    if (changed)
-        ComputePageBreaks(items, current);
+    KeepNotesAtNarrowestDistance(items, *sheet, static_cast<int>(first - 1), fixedWidths);
+    // Balancing may have moved bars, and with them rests and words, into
+    // other lines.
+    resting.Mark(items);
+    MakeRoomForVersesInLines(items, request.SheetId);
+    SplitTallSystems(items, request.SheetId, current);
+    ComputePageBreaks(items, current);
     --current;
 }
 

@@ -171,6 +171,16 @@ int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet)
     return h;
 }
 
+int64_t GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet)
+{
+    if (!sheet)
+        return 0;
+    const size_t staves = static_cast<size_t>(sheet->Staves.Count());
+    if (line.StaffEntries.size() > staves && line.StaffEntries[staves].DistanceCorrection > 0)
+        return 0;
+    return std::max<int64_t>(0, sheet->DistanceAbove);
+}
+
 int FindItemOfType(int kind, const TLayoutItemList& items, int last)
 {
     last = std::min(last, items.Count() - 1);
@@ -307,11 +317,15 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     // Heights first, while the list is whole: measuring may fail, moving
     // items may not.
     std::vector<int64_t> heights(static_cast<size_t>(items.Count()));
+    std::vector<int64_t> spaceBelow(static_cast<size_t>(items.Count()));
     const TPageSetup* setup = firstSetup ? firstSetup : &fallback;
     for (int i = 0; i < items.Count(); ++i) {
         if (const TPageSetup* s = items[i]->As<TPageSetup>())
             setup = s;
         heights[static_cast<size_t>(i)] = ItemBudgetHeight(*items[i], sheets, *setup);
+        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && !line->BarEntries.empty())
+            spaceBelow[static_cast<size_t>(i)]
+                = std::min(heights[static_cast<size_t>(i)], GetSystemSpaceBelow(*line, sheets[line->BarEntries.front().SheetId]));
     }
 
     // The list is rebuilt in one pass; positions below are those of the
@@ -337,9 +351,12 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             continue;
         }
         const int64_t h = heights[k];
-        // An item taller than the page stands alone: it opens a page unless
-        // the page is still empty, and the next item starts a new one.
-        if (h > 0 && used > 0 && used + h > usable) {
+        // A system moves up to the page before whenever its staves fit
+        // there: the space it keeps below its last staff for the next
+        // system is not needed at the page's foot. An item taller than the
+        // page stands alone: it opens a page unless the page is still
+        // empty, and the next item starts a new one.
+        if (h > 0 && used > 0 && used + h - spaceBelow[k] > usable) {
             auto pageBreak = std::make_unique<TLayoutItem>();
             pageBreak->Kind = ItemPageBreak;
             pageBreak->Payload = TPageBreakItem {};

@@ -36,5 +36,11 @@ int64_t UsablePageHeight(const TPageSetup& setup);
 // the sheet's distance above, the line's extra correction and every staff
 // the line shows with its correction. 0 without a sheet.
 int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet);
+// The part of that room below the system's last staff that only keeps the
+// next system away: the sheet's distance between systems, unless the line
+// widens it for words under its last staff (those words need it). A system
+// that ends a page needs none of it, so it fits on a page when the rest of
+// its room does. Tenths of a point, 0 without a sheet.
+int64_t GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet);
 
 } // namespace mvd

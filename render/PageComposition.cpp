@@ -7,6 +7,7 @@
 #include "Hooks.h"
 #include "Layout.h"
 #include "MemoryStream.h"
+#include "PageBreaking.h"
 #include "PageItems.h"
 #include "ProcessState.h"
 #include "RecordCodecs.h"
@@ -708,6 +709,8 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     frame.CurrentIndent = frame.PermanentIndent;
     const TPaper paper = CurrentPaper();
     int64_t content = 0;
+    // What the last item of the page may leave below the paper's margin.
+    int64_t lastSpaceBelow = 0;
     int gaps = 0;
     int walked = 0;
     TOverflow overflow;
@@ -739,19 +742,24 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             }
             view.PageSystems.push_back(std::move(system));
             content += GetSystemHeight(sheet, &line.StaffEntries);
-            if (!overflow.Tall && content > room)
+            lastSpaceBelow = Tenths(GetSystemSpaceBelow(line, sheet));
+            // The space a system keeps below for the next one may pass the
+            // page's foot; its staves may not.
+            if (!overflow.Tall && content - lastSpaceBelow > room)
                 overflow.Tall = line.BarEntries.empty() ? -1 : line.BarEntries.front().Bar + 1;
             ++gaps;
         } else if (item.Kind == ItemVerticalSpace) {
             content += FlowItemHeight(item, frame.PageSetup);
+            lastSpaceBelow = 0;
             ++gaps;
         } else if (item.Kind == ItemRichText || item.Kind == ItemTextBlock || item.Kind == ItemPicture) {
             content += FlowItemHeight(item, frame.PageSetup);
+            lastSpaceBelow = 0;
         } else {
             ClassifyPageItem(i, frame);
         }
     }
-    if (!overflow.Tall && content > room)
+    if (!overflow.Tall && content - lastSpaceBelow > room)
         overflow.Tall = -1;
     ReportOverflow(overflow);
     view.LastSystem = walked;

@@ -181,5 +181,35 @@ TEST_F(MusicXmlScoreInfoTest, TextsTheWorkCannotHoldAreMappedOrCounted)
     }
 }
 
+// A part name or abbreviation the file marks as not printed names the
+// voice but stands at no staff; a printed one stands there.
+TEST_F(MusicXmlScoreInfoTest, ANameMarkedAsNotPrintedStandsAtNoStaff)
+{
+    const struct {
+        const char* PartName;
+        const char* Abbreviation;
+        std::string InstrumentName, ShortName;
+    } cases[] = {
+        { "<part-name print-object=\"no\">Shakuhachi</part-name>", "<part-abbreviation>Sh.</part-abbreviation>", "",
+            "Sh." },
+        { "<part-name>Shakuhachi</part-name>", "<part-abbreviation print-object=\"no\">Sh.</part-abbreviation>",
+            "Shakuhachi", "" },
+        { "<part-name print-object=\"yes\">Shakuhachi</part-name>", "", "Shakuhachi", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.PartName);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise><part-list>"
+                                            "<score-part id=\"P1\">")
+            + c.PartName + c.Abbreviation
+            + "</score-part></part-list><part id=\"P1\">" + Measure(1) + "</part></score-partwise>";
+        ASSERT_TRUE(Import(xml));
+        EXPECT_EQ(VoiceList()[0]->Header.Name, "Shakuhachi");
+        EXPECT_EQ(VoiceList()[0]->Header.InstrumentName, c.InstrumentName);
+        EXPECT_EQ(VoiceList()[0]->Header.ShortName, c.ShortName);
+    }
+}
+
 } // namespace
 } // namespace mvd

@@ -214,10 +214,11 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         const char* Name;
         std::vector<int> Systems;
     } songs[] = {
-        // Under the title block, four to six bars a system.
-        { "Dichterliebe01.musicxml", { 2, 3, 2 } },
-        { "BeetAnGeSample.musicxml", { 2, 2 } },
-        { "Telemann.musicxml", { 2, 2, 2 } },
+        // Under the title block, four to six bars a system; a system moves
+        // up to the page before whenever its staves fit there.
+        { "Dichterliebe01.musicxml", { 3, 3, 3 } },
+        { "BeetAnGeSample.musicxml", { 3, 1 } },
+        { "Telemann.musicxml", { 3, 3 } },
         { "Chant.musicxml", { 1 } },
     };
     for (const auto& song : songs) {

@@ -251,14 +251,15 @@ TEST_F(LineBreakingTest, AssigningARangeKeepsWideBarsUnclampedUntilAnUpdate)
     request.SheetId = 1;
     request.Density = 1000;
     AssignLayoutSheet(request, Items());
-    ASSERT_EQ(Lines(), "[1 2 3]!");
+    // However dense the lines are asked for, the wide bar fills its line.
+    ASSERT_EQ(Lines(), "[1] [2 3]!");
     const TSystemLine* line = Items()[2]->As<TSystemLine>();
     EXPECT_GT(line->BarEntries[0].NaturalWidth, 255);
     EXPECT_EQ(line->BarEntries[0].BarsCovered, 0);
 
     UpdateSystemLines(Layout());
     EXPECT_EQ(Items()[2]->As<TSystemLine>()->BarEntries[0].NaturalWidth, 255);
-    EXPECT_EQ(Describe(), "S P [1 2*2]!");
+    EXPECT_EQ(Describe(), "S P [1] [2*2]!");
 }
 
 TEST_F(LineBreakingTest, NewLinesGoWhereThePlacementSays)
@@ -555,13 +556,16 @@ TEST_F(LineBreakingTest, StavesOfRestsAreHiddenOnlyWhereTheSheetAsksForIt)
         bool movement;
         bool bothRest;
         std::vector<uint8_t> hidden; // HiddenEmpty by staff; missing entries are shown
+        const char* line = "[0 1]";
     };
     const Case cases[] = {
         { "option on", 1, false, false, false, { 0, 1 } },
         { "option off", 0, false, false, false, {} },
         { "single staff", 1, true, false, false, {} },
         { "not at a movement start", 3, false, true, false, {} },
-        { "bit 1 without a movement start", 3, false, false, false, { 0, 1 } },
+        { "bit 1 without a movement start", 3, false, false, false, { 0, 1 }, "[1]" },
+        // The first system of a score shows every staff, as a movement's does.
+        { "bit 1 in the score's first system", 3, false, false, false, {} },
         { "a line of rests keeps its first staff", 1, false, false, true, { 0, 1 } },
     };
     for (const Case& c : cases) {
@@ -578,7 +582,7 @@ TEST_F(LineBreakingTest, StavesOfRestsAreHiddenOnlyWhereTheSheetAsksForIt)
             Bar(0, 0)->Header.SectionFlags = 1;
         TSystemDef& sheet = c.singleStaff ? AddSheet(1, { 1 }) : AddSheet(1, { 0, 1 });
         sheet.RestStaves = static_cast<uint8_t>(c.restStaves);
-        Build("[0 1]");
+        Build(c.line);
         // A stale mark is reset before the line is looked at again.
         Items()[1]->As<TSystemLine>()->StaffEntries.assign(1, TLineStaffEntry { 0, 1, 0 });
         UpdateSystemLines(Layout());

@@ -89,6 +89,23 @@ protected:
 
     TLayoutItemList& Items() { return work.LayoutList[0]->Items; }
 
+    // A layout of the parameter set's page with a copy of the concept
+    // sheet as sheet 1, not yet in the work; the sheet for changing.
+    std::unique_ptr<TLayout> LayoutWithConceptSheet(TSystemDef*& sheet)
+    {
+        auto layout = std::make_unique<TLayout>();
+        layout->LayoutName = "Partitur";
+        TPageSetup setup = LayoutPageSetup();
+        setup.FirstPage = 1;
+        AddLayoutItem(*layout, ItemPageSetup, setup);
+        auto copy = CreateItemSystemDef();
+        AssignSystemDef(copy.get(), &work.ConceptSystemDef);
+        copy->Id = 1;
+        sheet = copy.get();
+        AddLayoutItem(*layout, ItemSheetUse, std::move(copy));
+        return layout;
+    }
+
     std::vector<const TSystemLine*> Lines()
     {
         std::vector<const TSystemLine*> lines;
@@ -428,18 +445,11 @@ namespace {
 TEST_F(PageFitTest, AStoredSystemTallerThanItsPageIsFittedWhenShown)
 {
     AddStaves(20, 6);
-    auto layout = std::make_unique<TLayout>();
-    layout->LayoutName = "Partitur";
-    TPageSetup setup = LayoutPageSetup();
-    setup.FirstPage = 1;
-    AddLayoutItem(*layout, ItemPageSetup, setup);
-    auto sheet = CreateItemSystemDef();
-    AssignSystemDef(sheet.get(), &work.ConceptSystemDef);
-    sheet->Id = 1;
+    TSystemDef* sheet = nullptr;
+    auto layout = LayoutWithConceptSheet(sheet);
     sheet->DistanceAbove = 550;
     for (auto& staff : sheet->Staves)
         staff->Distance = 600;
-    AddLayoutItem(*layout, ItemSheetUse, std::move(sheet));
     for (int first = 0; first < 6; first += 3) {
         TSystemLine line;
         for (int b = first; b < first + 3; ++b)
@@ -488,6 +498,165 @@ TEST_F(PageFitTest, AFittedSystemStaysBelowTheTitleOnTheFirstPage)
     const std::vector<int> pages = SystemsPerPage();
     EXPECT_EQ(pages, std::vector<int>(pages.size(), 1));
     EXPECT_TRUE(told.empty());
+}
+
+} // namespace
+} // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+// Twelve staves of which ten rest throughout, as the winds of an orchestral
+// score often do for a long stretch.
+class RestingStavesTest : public PageFitTest {
+protected:
+    static constexpr int Staves = 12;
+    static constexpr int Bars = 40;
+    static constexpr int RestingBars = Bars;
+
+    void SetUp() override
+    {
+        PageFitTest::SetUp();
+        // Staves resting through a system are hidden, but not in the first
+        // system of a movement, as in the concept sheet of a new work.
+        work.ConceptSystemDef.RestStaves = 3;
+        const int quarter = work.ParameterSet.SpaceTable(0, 6);
+        for (int s = 0; s < Staves; ++s) {
+            TVoice* voice = AddViewVoice(work, "Stimme " + std::to_string(s + 1));
+            for (int b = 0; b < Bars; ++b) {
+                TBar* bar = AddViewBar(voice);
+                if (s >= 2 && b < RestingBars) {
+                    // A whole-bar rest (the step sets a note's kind).
+                    SetElementKind(AddViewNote(bar, 1, 2, 18), KindRest);
+                    continue;
+                }
+                for (int q = 0; q < 4; ++q)
+                    SetRelativeWidth(AddViewNote(bar, 1 + 32 * q, 4, 18 + q), quarter);
+            }
+        }
+    }
+
+    static int ShownStaves(const TSystemLine& line, int staves)
+    {
+        int shown = 0;
+        for (int s = 0; s < staves; ++s)
+            shown += s >= static_cast<int>(line.StaffEntries.size())
+                    || (!line.StaffEntries[s].HiddenByUser && !line.StaffEntries[s].HiddenEmpty)
+                ? 1
+                : 0;
+        return shown;
+    }
+
+    // Per page, the share of the usable height its systems take.
+    std::vector<double> PageFill()
+    {
+        std::vector<double> fill(1, 0);
+        const double usable = static_cast<double>(UsablePageHeight(LayoutPageSetup()));
+        for (const auto& item : Items()) {
+            if (item->As<TPageBreakItem>())
+                fill.push_back(0);
+            else if (const TSystemLine* line = item->As<TSystemLine>())
+                fill.back() += static_cast<double>(GetSystemBudgetHeight(*line, SheetOf(*line))) / usable;
+        }
+        return fill;
+    }
+};
+
+TEST_F(RestingStavesTest, RestingStavesAreLeftOutBeforeThePagesAreBroken)
+{
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<const TSystemLine*> lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(ShownStaves(*lines[0], Staves), Staves) << "the first system shows every instrument";
+    int restingLines = 0;
+    for (const TSystemLine* line : lines) {
+        const int last = line->BarEntries.back().Bar + std::max<int>(line->BarEntries.back().BarsCovered, 1) - 1;
+        if (line != lines[0] && last < RestingBars) {
+            EXPECT_EQ(ShownStaves(*line, Staves), 2) << "bar " << line->BarEntries.front().Bar + 1;
+            ++restingLines;
+        }
+    }
+    EXPECT_GT(restingLines, 0);
+    const std::vector<double> fill = PageFill();
+    for (size_t page = 0; page + 1 < fill.size(); ++page)
+        EXPECT_GT(fill[page], 0.7) << "page " << page + 1;
+
+    // Shown as the score window shows it, the lines and pages stay so.
+    const std::vector<int> before = SystemsPerPage();
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    EXPECT_EQ(SystemsPerPage(), before);
+    EXPECT_EQ(ShownStaves(*Lines()[0], Staves), Staves);
+}
+
+// The sheet decides: without leave to hide resting staves every staff is
+// drawn in every system, and the pages are broken for that.
+TEST_F(RestingStavesTest, AStaffIsLeftOutOnlyWhereTheSheetAllowsIt)
+{
+    work.ConceptSystemDef.RestStaves = 0;
+    ASSERT_EQ(AppendNewLayout(), 0);
+    for (const TSystemLine* line : Lines())
+        EXPECT_EQ(ShownStaves(*line, Staves), Staves);
+    const std::vector<double> fill = PageFill();
+    for (double f : fill)
+        EXPECT_LE(f, 1.0);
+}
+
+// A stored layout whose staves came to rest through an edit breaks its
+// pages anew when shown, by the staves it then draws.
+TEST_F(RestingStavesTest, AShownLayoutBreaksItsPagesByTheStavesItDraws)
+{
+    work.ConceptSystemDef.RestStaves = 0;
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const size_t pagesWithAllStaves = SystemsPerPage().size();
+    FindSheetInItems(Items(), Lines()[0]->BarEntries.front().SheetId)->RestStaves = 3;
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    EXPECT_LT(SystemsPerPage().size(), pagesWithAllStaves);
+    EXPECT_EQ(pages.Last - pages.First + 1, static_cast<int>(SystemsPerPage().size()));
+}
+
+} // namespace
+} // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+// Lines asked for denser than the page allows (a note density of 300: the
+// notes' natural widths one and a half times the line) would squeeze the
+// notes until their heads touch. Every system keeps its notes at least at
+// their narrowest distance, the built-in widths as points: a stretch of
+// one point per width unit.
+TEST_F(PageFitTest, ALineHoldsNoMoreThanFitsAtTheNarrowestNoteDistance)
+{
+    AddStaves(1, 40);
+    TSystemDef* sheet = nullptr;
+    work.LayoutList.Add(LayoutWithConceptSheet(sheet));
+    TSheetAssignment request;
+    request.AllBars = 1;
+    request.SheetId = 1;
+    request.Density = 300;
+    Cursor.aktzeile = Items().Count() - 1;
+    AssignLayoutSheet(request, Items());
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    constexpr double NarrowestStretch = 8.0;
+    int systems = 0;
+    for (int page = pages.First; page <= pages.Last; ++page) {
+        Cursor.aktzeile = FindPageStartItem(page);
+        int32_t width = 0;
+        int32_t height = 0;
+        BuildPageSystems(view, width, height);
+        for (const auto& system : view.PageSystems) {
+            ++systems;
+            EXPECT_GE(system->Stretch, NarrowestStretch)
+                << "page " << page << ", bar " << system->Columns.First()->Bar + 1;
+        }
+    }
+    EXPECT_GT(systems, 2);
 }
 
 } // namespace
