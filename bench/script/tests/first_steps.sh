@@ -82,3 +82,26 @@ SCRIPT
     "$ROUNDTRIP" "$OUT/before-$mode.mvd" | grep -v "saves" > "$OUT/before.txt"
     "$ROUNDTRIP" "$OUT/after-$mode.mvd" | grep -v "saves" | diff "$OUT/before.txt" -
 done
+
+# Shift+U ("Wort/Silben") outside the lyrics mode attaches a word without a
+# verse and switches the keys to lyrics, the mode kept; in the lyrics mode
+# it types a capital U into the verse syllable.
+cat > "$OUT/word.mvs" <<SCRIPT
+key g d
+key Escape ctrl+Home
+key shift+u
+state
+key h a l
+key Escape Right
+action Modus_Liedtext_actn
+key shift+u n d
+save $OUT/word.mvd
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/word.mvs" > "$OUT/word.txt"
+grep "^state" "$OUT/word.txt" | grep -q "	mode=1	keylayout=7	.*	undo=Rückgängig: Symboleingabe	"
+"$ROUNDTRIP" "$OUT/word.mvd" > "$OUT/word-dump.txt"
+# The fifth byte shown (byte 9) is the verse: none for the word, the first for the syllable.
+grep -q "element kind 100 position 1 attached bytes [0-9]* [0-9]* [0-9]* [0-9]* 0 " "$OUT/word-dump.txt"
+grep -q "element kind 100 position 33 attached bytes [0-9]* [0-9]* [0-9]* [0-9]* 1 " "$OUT/word-dump.txt"
+grep -q 'text 0 "hal"' "$OUT/word-dump.txt"
+grep -q 'text 1 "Und"' "$OUT/word-dump.txt"
