@@ -97,7 +97,9 @@ TEST_F(EntryTest, ADigitHoldsForTheNotesThatFollowAndItsDotsGoWithIt)
     } cases[] = {
         { 0, { { 5, 0 }, { 5, 0 }, { 5, 0 } }, { { 4, 5 }, { 4, 5 } }, { { 4, 5 }, { 3, 0 } } },
         { 1, { { 5, 0 }, { 4, 0 }, { 4, 0 } }, { { 4, 5 }, { 4, 0 } }, { { 4, 5 }, { 3, 0 } } },
-        { 2, { { 5, 0 }, { 5, 0 }, { 5, 0 } }, { { 4, 5 }, { 5, 0 } }, { { 4, 5 }, { 3, 0 } } },
+        // Under the eighth the first note is one already: "Achtel" dots it,
+        // "Viertel" makes it a plain quarter.
+        { 2, { { 5, 5 }, { 5, 0 }, { 5, 0 } }, { { 4, 0 }, { 5, 0 } }, { { 4, 0 }, { 3, 0 } } },
     };
     for (const auto& c : cases) {
         Params().SetDefaultNextNoteValue(c.Setting);
