@@ -496,12 +496,16 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
         SetElementPosition(&t, Pos(cursorElement));
         SetElementLayer(&t, GetElementLayer(cursorElement));
     }
+    // A set that fixes the next value fixes a plain one: the dots belong to
+    // the value they were set with and go with it.
     if (ParameterSet().DefaultNextNoteValue() == 1) {
         SetNoteValue(&t, 4);
+        SetDots(&t, 0);
         SetTupletNumber(&t, 1);
         SetBeamState(&t, 0);
     } else if (ParameterSet().DefaultNextNoteValue() == 2) {
         SetNoteValue(&t, 5);
+        SetDots(&t, 0);
         SetTupletNumber(&t, 1);
         SetBeamState(&t, 1);
     }

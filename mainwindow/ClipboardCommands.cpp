@@ -103,8 +103,10 @@ void Tgrundwindow::BuildClipboardControls()
 void Tgrundwindow::undoActionExecute()
 {
     Modes.NoUpdate = true;
-    Undo();
+    const bool endsTextMode = UndoEndingTextMode();
     Modes.NoUpdate = false;
+    if (endsTextMode)
+        EndUndoneTextMode();
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -165,10 +167,13 @@ void Tgrundwindow::AdvToolBarButton9DropDown()
 
 void Tgrundwindow::UndoStepsFromMenu(int tag)
 {
+    bool endsTextMode = false;
     Modes.NoUpdate = true;
     for (int i = 0; i <= tag && !UndoList().Empty(); ++i)
-        Undo();
+        endsTextMode = UndoEndingTextMode() || endsTextMode;
     Modes.NoUpdate = false;
+    if (endsTextMode)
+        EndUndoneTextMode();
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();

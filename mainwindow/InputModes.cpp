@@ -5,12 +5,14 @@
 
 #include "Bar.h"
 #include "Delphi.h"
+#include "ElementIds.h"
 #include "Hooks.h"
 #include "BufferList.h"
 #include "ActionImages.h"
 #include "CommandPictures.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
+#include "Selection.h"
 #include "TextCodec.h"
 #include "TextElementUpkeep.h"
 #include "ViewCommands.h"
@@ -91,6 +93,51 @@ namespace {
         { 7, "Modus_generalbass_actn", "Generalbasseingabe", false, "Generalbass", GeneralbassBar },
         { 8, "Modus_nachschlag_actn", "Nachschlagnoten", true, nullptr, -1 },
     };
+
+    // The undo step with which a text mode begins, by mode; nullptr for the
+    // other modes. Undo captions are model text: Windows-1252.
+    const char* TextModeStepCaption(int mode)
+    {
+        switch (mode) {
+        case 2: return "Akkordsymbol einf\xFC" "gen";
+        case 3: return "Liedtext einf\xFC" "gen";
+        case 4: return "Ziffer einf\xFC" "gen";
+        case 7: return "Generalbasssymbol einf\xFC" "gen";
+        default: return nullptr;
+        }
+    }
+
+    bool NewestUndoBegins(int mode)
+    {
+        const char* caption = TextModeStepCaption(mode);
+        return caption && !UndoList().Empty() && UndoList()[UndoList().Count() - 1]->Caption == caption;
+    }
+
+    // Leaving a text mode in which nothing was typed: the step that began it
+    // is taken back, so the work is as it was before the mode (a lyric
+    // syllable's text line goes with the syllable) and no undo entry is
+    // left. A cursor and selection the caller moved elsewhere stay; on the
+    // new element they go back to where the mode began.
+    void TakeBackUntypedTextStep()
+    {
+        const TScoreElement* at = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+        const int32_t cursorId = Cursor.Elak >= 0 && at != DummyElement ? at->Id : 0;
+        std::vector<std::pair<int32_t, int32_t>> selected; // id, line
+        for (const TSelectionEntry& s : ActiveBuffer().Entries)
+            if (s.Element)
+                selected.emplace_back(s.Element->Id, s.Line);
+        RevertNewestUndoEntry();
+        int voice = 0, bar = 0, index = 0;
+        if (cursorId == 0 || !FindElementById(cursorId, voice, bar, index))
+            return;
+        Cursor.Stiak = voice;
+        Cursor.Taak = bar;
+        Cursor.Elak = index;
+        FreeListWithItems(&ActiveBuffer());
+        for (const auto& [id, line] : selected)
+            if (FindElementById(id, voice, bar, index))
+                AddToSelection(&ActiveBuffer(), voice, bar, line, index);
+    }
 
     const char* const ModeCommands[] = { "Modus_Schreiben_Actn", "Modus_Einfuegen_Actn", "Modus_akkordsymbole_actn",
         "Modus_Liedtext_actn", "modus_zahlen_actn", "Modus_generalbass_actn", "modus_vorschlag_actn",
@@ -182,6 +229,8 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
         Modes.KeyLayout = static_cast<uint8_t>(layout);
     const bool changed = mode != oldMode;
     if (changed) {
+        if (NewestUndoBegins(oldMode))
+            TakeBackUntypedTextStep();
         RemoveEmptyTextElements(Cursor.Stiak, -1);
         MidiKeysHeld = 0;
         MidiHooks().ClearNoteStartGuard();
@@ -220,12 +269,21 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
                 enable(name, on);
         };
         // Undo captions are model text: Windows-1252.
-        auto enterText = [&](const char* caption, int kind, int code) {
-            RecordBufferEntry(caption, BufferBars, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-                TBufferSource { .Bar = cursorBar }, UndoList(), 0);
-            UpdateUndoRedoActions();
+        // A text mode begins with one undo step: the entry the engine
+        // records for the new element, under the mode's caption, or an
+        // entry of the cursor bar when no element is made.
+        auto enterText = [&](int kind, int code) {
+            const char* caption = TextModeStepCaption(mode);
+            const TBufferEntry* before = UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1];
             if (kind < 0 || !cursorElement || GetElementKind(cursorElement) != kind)
                 InputEngine(code, 0, 0, SymbolLayoutIndex());
+            TBufferEntry* newest = UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1];
+            if (newest && newest != before)
+                newest->Caption = caption;
+            else
+                RecordBufferEntry(caption, BufferBars, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+                    TBufferSource { .Bar = cursorBar }, UndoList(), 0);
+            UpdateUndoRedoActions();
             RelayoutBar(Cursor.Taak);
         };
         switch (mode) {
@@ -251,17 +309,17 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
             break;
         case 2:
             enableAll(false);
-            enterText("Akkordsymbol einf\xFC" "gen", KindChordSymbol, 262);
+            enterText(KindChordSymbol, 262);
             break;
         case 3:
             enableAll(false);
-            enterText("Liedtext einf\xFC" "gen", -1, 244);
+            enterText(-1, 244);
             SelectSymbol();
             UpdateActionStates();
             break;
         case 4:
             enableAll(false);
-            enterText("Ziffer einf\xFC" "gen", 81, 263);
+            enterText(81, 263);
             break;
         case 5:
         case 8:
@@ -272,7 +330,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
             break;
         case 7:
             enableAll(false);
-            enterText("Generalbasssymbol einf\xFC" "gen", 106, 265);
+            enterText(106, 265);
             break;
         default:
             break;
@@ -302,6 +360,22 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
     m_lastLayout = Modes.KeyLayout;
     m_lastOctave = InputOctave;
     SyncTextInput();
+}
+
+bool Tgrundwindow::UndoEndingTextMode()
+{
+    const bool begins = NewestUndoBegins(Modes.InputMode);
+    Undo();
+    // Redone, the step would bring back an empty element without its mode.
+    if (begins && !RedoList().Empty())
+        FreeBufferEntry(RedoList(), RedoList().Count() - 1, true);
+    return begins;
+}
+
+void Tgrundwindow::EndUndoneTextMode()
+{
+    SetInputMode(1, 2, InputOctave, NoteKeyLayout);
+    UpdateUndoRedoActions();
 }
 
 void Tgrundwindow::Modus_Schreiben_ActnExecute()

@@ -488,6 +488,12 @@ public:
 
     // Input modes and keyboard layouts (InputModes.cpp).
     void SetInputMode(int mode, int variant, int octave, int layout);
+    // Undo of the step that began the text mode in force ends the mode
+    // with it: UndoEndingTextMode takes one step back and tells whether it
+    // was that step, which is not offered for redo; EndUndoneTextMode then
+    // brings back the mode and keyboard layout of symbol entry.
+    bool UndoEndingTextMode();
+    void EndUndoneTextMode();
     void UpdateInputModeButton();
     void UpdateKeyboardBox();
     void Modus_Schreiben_ActnExecute();

@@ -101,13 +101,14 @@ TParameterSet DefaultParameterSet()
     PutWord(p, 2307, 70);
 
     // Entry: note-entry keyboard layout for ordinary clefs, the accordion
-    // layout for accordion clefs, normal octave range, one layer, a quarter
-    // as next note value; new bars end with the normal barline (kind 1).
+    // layout for accordion clefs, normal octave range, one layer, the value
+    // entered last as next note value (a digit holds until the next one);
+    // new bars end with the normal barline (kind 1).
     p.Stored[2021] = 2;
     p.Stored[2022] = 0;
     p.Stored[2023] = 1;
     p.SetTranscriptionKeyboardLayout(10);
-    p.SetDefaultNextNoteValue(1);
+    p.SetDefaultNextNoteValue(0);
     p.SetDefaultEndBarline(1);
 
     // Voltas entered or imported stand this many points above the staff (a

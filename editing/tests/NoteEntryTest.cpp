@@ -65,6 +65,53 @@ TEST_F(EntryTest, NextNoteInNewBarInsertsABarAfterTheCursorInEveryLayout)
     EXPECT_EQ(Entry.EntryVariant, 1);
 }
 
+TEST_F(EntryTest, ADigitHoldsForTheNotesThatFollowAndItsDotsGoWithIt)
+{
+    // The window selects each note entered; the digits act on the selection.
+    MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
+        FreeListWithItems(&ActiveBuffer());
+        AddToSelection(&ActiveBuffer(), v, b, staff, e);
+    };
+    using Values = std::vector<std::pair<int, int>>; // value code, dot field of each note
+    auto type = [this](std::initializer_list<int> codes) {
+        Entry = TEntryState();
+        Entry.InputTemplate = DefaultNote;
+        Entry.EntryVariant = 1;
+        Cursor = TCursorState();
+        FreeListWithItems(&ActiveBuffer());
+        ClearElements(bar);
+        for (int code : codes)
+            Key(code);
+        Values values;
+        for (const auto& e : bar->Elements)
+            values.emplace_back(GetNoteValue(e.get()), GetDots(e.get()));
+        return values;
+    };
+    // Next note value of the set: 0 the value entered last, 1 a quarter,
+    // 2 an eighth.
+    const struct {
+        uint8_t Setting;
+        Values Eighths; // a note, "Achtel" on it, two notes
+        Values AfterDotted; // a quarter, "Viertel" on it (dotted), one note
+        Values HalfAfterDotted; // then "Halbe" on that note
+    } cases[] = {
+        { 0, { { 5, 0 }, { 5, 0 }, { 5, 0 } }, { { 4, 5 }, { 4, 5 } }, { { 4, 5 }, { 3, 0 } } },
+        { 1, { { 5, 0 }, { 4, 0 }, { 4, 0 } }, { { 4, 5 }, { 4, 0 } }, { { 4, 5 }, { 3, 0 } } },
+        // Under the eighth the first note is one already: "Achtel" dots it,
+        // "Viertel" makes it a plain quarter.
+        { 2, { { 5, 5 }, { 5, 0 }, { 5, 0 } }, { { 4, 0 }, { 5, 0 } }, { { 4, 0 }, { 3, 0 } } },
+    };
+    for (const auto& c : cases) {
+        Params().SetDefaultNextNoteValue(c.Setting);
+        EXPECT_EQ(type({ 14, 54, 15, 16 }), c.Eighths) << int(c.Setting);
+        EXPECT_EQ(type({ 14, 53, 15 }), c.AfterDotted) << int(c.Setting);
+        EXPECT_EQ(type({ 14, 53, 15, 52 }), c.HalfAfterDotted) << int(c.Setting);
+        // The value pressed last holds on for the next note as it stands.
+        type({ 14, 53, 15, 52 });
+        EXPECT_EQ(GetDots(&Entry.InputTemplate), 0) << int(c.Setting);
+    }
+}
+
 TEST_F(EntryTest, LayerEndsCloseToABeatSnapToIt)
 {
     struct Case {

@@ -8,7 +8,7 @@ action EingabeparamActn
 expect eingabeparamForm
 png $OUT/tree.png
 set TreeView1.currentText "Noten>Notenwert"
-dump RViertel
+dump RZuletzt
 set RAchtel.checked 1
 png $OUT/notenwert.png
 set TreeView1.currentText "Noten>Halslänge"
@@ -62,8 +62,8 @@ SCRIPT
 echo x > "$OUT/nichts.txt"
 "$MVD_SCRIPT" --settings "$OUT/settings" new "$OUT/params.mvs" > "$OUT/out.txt"
 grep -q "^EingabeparamActn.shortcut=Strg+F2$" "$OUT/out.txt"
-# A new work's set has the quarter as next note value, and the page says so.
-grep "^RViertel.checked=" "$OUT/out.txt" | head -1 | grep -q "=1$"
+# A new work's set keeps the value entered last, and the page says so.
+grep -q "^RZuletzt.checked=1$" "$OUT/out.txt"
 # Saved under its name in the parameter folder and where chosen.
 find "$OUT/settings" -name Probe.ovp | grep -q .
 test -s "$OUT/unter.ovp"

@@ -36,7 +36,7 @@ key space
 state
 SCRIPT
 "$MVD_SCRIPT" new "$OUT/text.mvs" --frozen-clock > "$OUT/out.txt"
-grep "^state" "$OUT/out.txt" | sed -n 1p | grep -q "mode=2	keylayout=5	local=	.*undo=Rückgängig: Symboleingabe	"
+grep "^state" "$OUT/out.txt" | sed -n 1p | grep -q "mode=2	keylayout=5	local=	.*undo=Rückgängig: Akkordsymbol einfügen	"
 grep "^state" "$OUT/out.txt" | sed -n 2p | grep -q "keylayout=5	.*undo=Rückgängig: Pilgerschritt	"
 grep "^state" "$OUT/out.txt" | sed -n 3p | grep -q "mode=4	keylayout=8	.*undo=Rückgängig: Fingersatzeingabe	"
 grep "^state" "$OUT/out.txt" | sed -n 4p | grep -q "mode=7	keylayout=6	.*undo=Rückgängig: Generalbasseingabe	"

@@ -364,12 +364,12 @@ TEST_F(InputParamDialogTest, NoteValueAndStemLengthPages)
         const char* Checked; // nullptr: none
         uint8_t Back;
     };
-    // The built-in set means a quarter; a value note entry does not know
-    // (the 4 older built-in sets stored) shows as the last value, which is
-    // what entry makes of it.
+    // The built-in set keeps the value entered last; a value note entry
+    // does not know (the 4 older built-in sets stored) shows as the last
+    // value, which is what entry makes of it.
     const uint8_t builtIn = DefaultParameterSet().DefaultNextNoteValue();
     for (const TValueCase& c : { TValueCase { 0, "RZuletzt", 0 }, { 1, "RViertel", 1 }, { 2, "RAchtel", 2 },
-             { builtIn, "RViertel", 1 }, { 4, "RZuletzt", 0 }, { 7, "RZuletzt", 0 } }) {
+             { builtIn, "RZuletzt", 0 }, { 4, "RZuletzt", 0 }, { 7, "RZuletzt", 0 } }) {
         ParameterSet().SetDefaultNextNoteValue(c.Stored);
         TeingabeparamForm form;
         Select(form, 11);
