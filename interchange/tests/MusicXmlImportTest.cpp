@@ -870,6 +870,16 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
             0x80, { 9, 20, 23, 18 } },
         { "bass guitar", tab, fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
             0x81, { 14, 17, 20, 23 } },
+        // A bass part written at its sounding pitch, mostly low: the octave
+        // clef keeps the low strings on the staff, and the few high notes
+        // need fewer ledger lines than the low ones would under the plain clef.
+        { "bass guitar written an octave low", tab,
+            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("C", 3, 1, 5), 0x81,
+            { 14, 17, 20, 26 } },
+        // A high guitar part keeps the plain treble clef.
+        { "guitar written as read", tab,
+            fretted("E", 4, 1, 0) + fretted("G", 4, 1, 3) + fretted("C", 5, 2, 1) + fretted("E", 5, 1, 12), 0,
+            { 16, 18, 21, 23 } },
         // Unpitched notes stand where they are written, as under the treble clef.
         { "drums", "<clef><sign>percussion</sign></clef>",
             unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12, { 23, 21, 17, 15 } },
