@@ -250,6 +250,8 @@ void ValueForDuration(double duration, int& code, int& dots)
         }
 }
 
+// The barline code of the double barline that ends a piece.
+constexpr int FinalBarline = 4;
 constexpr int TablatureClef = 10;
 constexpr int NoClefCode = 11;
 constexpr int PercussionClef = 12;
@@ -516,6 +518,7 @@ private:
             }
             m_position = 1.0;
             m_lastOnset = -1;
+            m_endBarlineGiven = false;
             double end = 1.0;
             m_staffStarted.assign(part.Staves.size(), false);
             for (TXmlChild child : measure.children()) {
@@ -542,6 +545,14 @@ private:
             for (size_t staff = 0; staff < part.Staves.size(); ++staff)
                 FinishBar(LastBar(part.Staves[staff]), m_accidentals[staff]);
         }
+        // A piece the file ends without a barline of its own ends with the
+        // final barline, as printed music does.
+        if (m_measureIndex >= 0 && !m_endBarlineGiven)
+            for (TVoice* voice : part.Staves) {
+                TBarHeader& h = LastBar(voice)->Header;
+                h.EndBarline = FinalBarline;
+                h.EndBarlineSpacing = EndBarlineSpacing(m_params, FinalBarline);
+            }
         FinishPart();
     }
 
@@ -936,6 +947,7 @@ private:
                 : style == "light-light" && repeat   ? 3
                                                      : 0;
         }
+        m_endBarlineGiven = m_endBarlineGiven || atEnd;
         for (TVoice* voice : part.Staves) {
             TBar* bar = LastBar(voice);
             TBarHeader& h = bar->Header;
@@ -1706,6 +1718,8 @@ private:
     TParameterSet& m_params;
     TMusicXmlMarks m_marks;
     int m_measureIndex = 0;
+    // The measure being read names the barline at its end.
+    bool m_endBarlineGiven = false;
     // The bar index where the part's open ending starts; -1 when none is open.
     int m_endingStart = -1;
     std::set<std::pair<int, int>> m_countedBarlines;

@@ -338,6 +338,38 @@ TEST_F(MusicXmlImportTest, AClefInsideAMeasureBecomesAClefChange)
     EXPECT_EQ(Notes(Bar(0, 1)), (std::vector<std::pair<double, int>>{ { 1, 26 } }));
 }
 
+// A piece whose file names no barline at its end ends with the final
+// barline on every staff; a barline the file names at the end stands as
+// named, and the bars before keep the plain one.
+TEST_F(MusicXmlImportTest, APieceWithoutAClosingBarlineEndsWithTheFinalOne)
+{
+    const std::string staves = "<attributes><divisions>1</divisions><staves>2</staves></attributes>";
+    const struct {
+        const char* Name;
+        std::string LastBarline;
+        int Expected;
+    } cases[] = {
+        { "none given", "", 4 },
+        { "a plain one given", "<barline location=\"right\"><bar-style>regular</bar-style></barline>", 1 },
+        { "none drawn", "<barline location=\"right\"><bar-style>none</bar-style></barline>", 0 },
+        { "a repeat given", "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>", 3 },
+        { "only a left one given", "<barline location=\"left\"><bar-style>regular</bar-style></barline>", 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        const std::string lower = "<backup><duration>4</duration></backup>" + Note("C", 3, 4, "<staff>2</staff>");
+        ASSERT_TRUE(Import(Part("<measure>" + staves + Note("C", 4, 4) + lower + "</measure><measure>" + Note("D", 4, 4)
+            + lower + c.LastBarline + "</measure>")));
+        ASSERT_EQ(VoiceList().Count(), 2);
+        for (int staff = 0; staff < 2; ++staff) {
+            EXPECT_EQ(Bar(staff, 0)->Header.EndBarline, 1);
+            EXPECT_EQ(Bar(staff, 1)->Header.EndBarline, c.Expected);
+        }
+    }
+}
+
 TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
 {
     std::string m;
