@@ -30,6 +30,30 @@ bool IsInnerState(int state) { return state == 3 || (state >= 7 && state <= 16);
 // steps compare every element with every other, and no step here moves one.
 // The last units hold only while no beam state changes (an abbreviation
 // lasts half as long inside a beam).
+// A whole rest alone in its layer at the bar's start stands for the whole
+// bar, however long the bar is.
+bool IsWholeBarRest(const TBar* bar, int i)
+{
+    TScoreElement* rest = bar->Elements[i];
+    if (GetElementKind(rest) != KindRest || GetNoteValue(rest) != 2 || IsDotted(rest) || !SamePos(Pos(rest), 1.0))
+        return false;
+    for (int k = 0; k < bar->Elements.Count(); ++k) {
+        TScoreElement* e = bar->Elements[k];
+        if (k != i && IsRestOrNote(e) && GetElementLayer(e) == GetElementLayer(rest))
+            return false;
+    }
+    return true;
+}
+
+// The last unit an element sounds in; a whole-bar rest holds to the bar's end.
+double LastUnit(const TBar* bar, int i, double start)
+{
+    const double last = start + GetElementDuration(bar->Elements[i]) - 1;
+    if (last < bar->Header.NominalLength - 1 && IsWholeBarRest(bar, i))
+        return bar->Header.NominalLength - 1;
+    return last;
+}
+
 struct TTimes {
     std::vector<double> Start;
     std::vector<double> End;
@@ -39,9 +63,8 @@ struct TTimes {
         Start.resize(static_cast<size_t>(count));
         End.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-            TScoreElement* e = bar->Elements[i];
-            Start[static_cast<size_t>(i)] = fmt::Pos(e);
-            End[static_cast<size_t>(i)] = Start[static_cast<size_t>(i)] + GetElementDuration(e) - 1;
+            Start[static_cast<size_t>(i)] = fmt::Pos(bar->Elements[i]);
+            End[static_cast<size_t>(i)] = LastUnit(bar, i, Start[static_cast<size_t>(i)]);
         }
     }
     double Pos(int i) const { return Start[static_cast<size_t>(i)]; }
@@ -258,7 +281,7 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
                 continue;
             // The end is read afresh: an abbreviation's length follows its
             // beam state, which this step changes.
-            if (times.Pos(k) <= position && position <= times.Pos(k) + GetElementDuration(e) - 1) {
+            if (times.Pos(k) <= position && position <= LastUnit(bar, k, times.Pos(k))) {
                 sounding = std::max(sounding, GetElementLayer(e));
                 otherLayer = otherLayer || GetElementLayer(e) != layer;
             }

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -249,6 +250,8 @@ void ValueForDuration(double duration, int& code, int& dots)
         }
 }
 
+// The barline code of the double barline that ends a piece.
+constexpr int FinalBarline = 4;
 constexpr int TablatureClef = 10;
 constexpr int NoClefCode = 11;
 constexpr int PercussionClef = 12;
@@ -316,24 +319,40 @@ int ReadingClef(int clef)
 }
 
 // The clef an ordinary staff gives the notes of a tablature staff: the one
-// under which the middle of their range sits in the staff (guitars read an
-// octave up, bass guitars in the bass clef). Diatonic steps from C0.
-int ClefForRange(int lowest, int highest)
+// under which they need the fewest ledger lines (guitars read an octave up,
+// bass guitars in the bass clef, octave clefs where the file writes the notes
+// an octave lower still). In a tie the earlier clef below wins: fretted
+// instruments read the treble clef first. Diatonic steps from C0 with the
+// number of notes at each.
+int ClefForRange(const std::map<int, int>& steps)
 {
-    const int middle = (lowest + highest) / 2;
-    constexpr int C4 = 28;
-    constexpr int C3 = 21;
-    constexpr int C2 = 14;
     constexpr int Treble = 0;
     constexpr int Bass = 1;
     constexpr int OctaveDown = 0x80;
-    if (middle >= C4)
-        return Treble;
-    if (middle >= C3)
-        return Treble | OctaveDown;
-    if (middle >= C2)
-        return Bass;
-    return Bass | OctaveDown;
+    struct TCandidate {
+        int Clef;
+        int Bottom; // the step of the lowest staff line
+    };
+    constexpr int E4 = 30;
+    constexpr int G2 = 18;
+    constexpr TCandidate candidates[] = {
+        { Treble, E4 }, { Treble | OctaveDown, E4 - 7 }, { Bass, G2 }, { Bass | OctaveDown, G2 - 7 },
+    };
+    int best = Treble;
+    long fewest = std::numeric_limits<long>::max();
+    for (const TCandidate& c : candidates) {
+        const int top = c.Bottom + 8;
+        long ledgers = 0;
+        for (const auto& [step, count] : steps) {
+            const int outside = step < c.Bottom ? c.Bottom - step : step > top ? step - top : 0;
+            ledgers += static_cast<long>(outside / 2) * count;
+        }
+        if (ledgers < fewest) {
+            fewest = ledgers;
+            best = c.Clef;
+        }
+    }
+    return best;
 }
 
 // The diatonic step from C0 of a pitch element; false without a step.
@@ -365,21 +384,18 @@ std::vector<int> TablatureClefs(const pugi::xml_node& part)
     std::vector<int> clefs(tablature.size(), -1);
     if (tablature.empty())
         return clefs;
-    std::vector<int> lowest(tablature.size(), INT_MAX);
-    std::vector<int> highest(tablature.size(), INT_MIN);
+    std::vector<std::map<int, int>> steps(tablature.size());
     for (pugi::xml_node measure : part.children("measure"))
         for (pugi::xml_node note : measure.children("note")) {
             const char* staffText = note.child_value("staff");
             const size_t staff = static_cast<size_t>(std::clamp(staffText[0] ? std::atoi(staffText) : 1, 1, 64) - 1);
             int step = 0;
-            if (staff < tablature.size() && tablature[staff] && PitchStepFromC0(note.child("pitch"), step)) {
-                lowest[staff] = std::min(lowest[staff], step);
-                highest[staff] = std::max(highest[staff], step);
-            }
+            if (staff < tablature.size() && tablature[staff] && PitchStepFromC0(note.child("pitch"), step))
+                ++steps[staff][step];
         }
     for (size_t s = 0; s < tablature.size(); ++s)
         if (tablature[s])
-            clefs[s] = lowest[s] <= highest[s] ? ClefForRange(lowest[s], highest[s]) : 0;
+            clefs[s] = ClefForRange(steps[s]);
     return clefs;
 }
 
@@ -502,6 +518,7 @@ private:
             }
             m_position = 1.0;
             m_lastOnset = -1;
+            m_endBarlineGiven = false;
             double end = 1.0;
             m_staffStarted.assign(part.Staves.size(), false);
             for (TXmlChild child : measure.children()) {
@@ -528,6 +545,14 @@ private:
             for (size_t staff = 0; staff < part.Staves.size(); ++staff)
                 FinishBar(LastBar(part.Staves[staff]), m_accidentals[staff]);
         }
+        // A piece the file ends without a barline of its own ends with the
+        // final barline, as printed music does.
+        if (m_measureIndex >= 0 && !m_endBarlineGiven)
+            for (TVoice* voice : part.Staves) {
+                TBarHeader& h = LastBar(voice)->Header;
+                h.EndBarline = FinalBarline;
+                h.EndBarlineSpacing = EndBarlineSpacing(m_params, FinalBarline);
+            }
         FinishPart();
     }
 
@@ -922,6 +947,7 @@ private:
                 : style == "light-light" && repeat   ? 3
                                                      : 0;
         }
+        m_endBarlineGiven = m_endBarlineGiven || atEnd;
         for (TVoice* voice : part.Staves) {
             TBar* bar = LastBar(voice);
             TBarHeader& h = bar->Header;
@@ -1692,6 +1718,8 @@ private:
     TParameterSet& m_params;
     TMusicXmlMarks m_marks;
     int m_measureIndex = 0;
+    // The measure being read names the barline at its end.
+    bool m_endBarlineGiven = false;
     // The bar index where the part's open ending starts; -1 when none is open.
     int m_endingStart = -1;
     std::set<std::pair<int, int>> m_countedBarlines;

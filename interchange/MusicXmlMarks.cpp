@@ -41,15 +41,23 @@ constexpr double BelowStaff = 10;
 constexpr double ChordsAbove = 30;
 constexpr double TextAbove = 34;
 constexpr double WordsBelow = 11;
+// Heights of words whose line would touch the staff: from the bottom line
+// up to where a line of words reaches the top line.
+constexpr double WordsOnStaffLow = 16;
+constexpr double WordsOnStaffHigh = 29;
 // Horizontal offsets (half model units): an arpeggio stands left of its
 // chord, a breath mark after its note, a hairpin clear of a dynamic at its
-// note; a tempo mark after the words of its direction, a character of
-// which takes about this much.
+// note; a tempo mark after the words at its note, a character of which
+// takes about this much, or this many steps over them.
 constexpr int ArpeggioOffset = -20;
 constexpr int BreathOffset = 26;
 constexpr int HairpinStartClear = 14;
 constexpr int HairpinEndClear = -44;
 constexpr int WordCharacterWidth = 22;
+constexpr double TempoRaiseOverWords = 4;
+// Words after a dynamic at their note keep clear of its letters, each
+// about this wide.
+constexpr int DynamicCharacterWidth = 24;
 
 // Font-table entry of words, as word entry takes it.
 constexpr size_t WordFontEntry = 9;
@@ -691,20 +699,6 @@ void TMusicXmlMarks::ReadDirection(const pugi::xml_node& node, int staff, double
             }
         }
     }
-    // A metronome mark follows the words of its direction on their line, or
-    // stands over them where they are long.
-    TMark* text = nullptr;
-    for (auto& m : marks) {
-        if (m->Type == TMark::EType::Words && !text)
-            text = m.get();
-        if (m->Type == TMark::EType::Metronome && text && text->Placement == m->Placement) {
-            const int width = WordCharacterWidth * static_cast<int>(text->Text.size()) + WordCharacterWidth / 2;
-            if (width <= 255)
-                m->Shift = width;
-            else
-                m->Raise = 4;
-        }
-    }
     // What the direction says about playback goes with its sign: a tempo
     // with the metronome mark or the text, a volume with the dynamic.
     if (pugi::xml_node sound = node.child("sound")) {
@@ -996,8 +990,44 @@ std::map<std::pair<int, int>, TMusicXmlMarks::TWedge>::iterator TMusicXmlMarks::
     return it;
 }
 
+// Words and the signs at their note stand side by side: words below the
+// staff after a dynamic, and a metronome mark after the words on their line,
+// or over them where they are long (words of its own direction or of
+// another one at the same place, on the same side of the staff; words the
+// file places nowhere stand above it).
+void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
+{
+    const auto above = [](const TMark& m) { return m.Placement >= 0; };
+    // "p dolce", "p dim.".
+    for (auto& w : m_waiting) {
+        if (w->Type != TMark::EType::Words || above(*w))
+            continue;
+        for (const auto& d : m_waiting)
+            if (d->Type == TMark::EType::Dynamics && !above(*d) && d->Staff == w->Staff
+                && std::abs(d->Position - w->Position) < 0.5 && DynamicsLetters(d->Text))
+                w->Shift = std::max(w->Shift,
+                    std::min(DynamicCharacterWidth * static_cast<int>(d->Text.size()) + DynamicCharacterWidth / 2, 120));
+    }
+    for (auto& m : m_waiting) {
+        if (m->Type != TMark::EType::Metronome)
+            continue;
+        const auto words = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const std::unique_ptr<TMark>& w) {
+            return w->Type == TMark::EType::Words && w->Staff == m->Staff && std::abs(w->Position - m->Position) < 0.5
+                && above(*w) == above(*m);
+        });
+        if (words == m_waiting.end())
+            continue;
+        const int width = WordCharacterWidth * static_cast<int>((*words)->Text.size()) + WordCharacterWidth / 2;
+        if (width <= 255)
+            m->Shift = width;
+        else
+            m->Raise = TempoRaiseOverWords;
+    }
+}
+
 void TMusicXmlMarks::EndMeasure()
 {
+    KeepWordsClearOfTheirNeighbours();
     // Signs are placed in the order the file names them, so that a hairpin
     // starts before it stops and a line before it ends.
     for (auto& mark : m_waiting)
@@ -1129,6 +1159,15 @@ void TMusicXmlMarks::PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, boo
     SetElementByte(e, 10, framed ? 1 : 0);
     SetSymbolVerticalPosition(e, mark.Placement < 0 ? WordsBelow : TextAbove);
     PlaceMark(e, mark, note, TextAbove, WordsBelow);
+    // Words the file sets on the staff (their line hangs from their height)
+    // move off it, to their side.
+    const double v = GetSymbolVerticalPosition(e, -1);
+    if (v > WordsOnStaffLow && v < WordsOnStaffHigh) {
+        SetSymbolVerticalPosition(e, mark.Placement < 0 || (mark.Placement == 0 && v < 20) ? WordsBelow : TextAbove);
+        KeepClearOfNotes(e, note);
+    }
+    if (mark.Shift != 0)
+        SetHorizontalOffset(e, std::min(GetHorizontalOffset(e, -1) + mark.Shift, 255));
     if (mark.Volume >= 0)
         AddDirective(e, bar, position, DirectiveNewVolume, { static_cast<uint8_t>(mark.Volume), 0, 0, 0, 0 });
     if (mark.Tempo > 0)

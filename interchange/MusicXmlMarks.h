@@ -114,6 +114,7 @@ private:
     double Time(double position) const;
     TBar* StaffBar(int staff) const;
     void Place(TMark& mark);
+    void KeepWordsClearOfTheirNeighbours();
     TScoreElement* NoteFor(const TMark& mark, TBar*& bar);
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);

@@ -74,6 +74,11 @@ int32_t BarEndSignX(TDrawContext c, TScoreElement* e, int32_t ex, int32_t barlin
     return SafeCoord(std::min<int64_t>(ex, int64_t { barlineX } - width - HeadShift / 4 - offset2));
 }
 
+int32_t MidBarClefX(TScoreElement* e, int32_t roomX)
+{
+    return SafeCoord(int64_t { roomX } + HeadShift / 4 - 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) });
+}
+
 namespace {
 
 constexpr int NoClef = 11;
@@ -566,6 +571,8 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             args.X = j == 1 && IsBarRestInLayout(bar, k) ? BarRestX(column) : ex;
             if (j == sp.EventCount && covered <= 1)
                 args.X = BarEndSignX(c, e, ex, barlineX);
+            else if (kind == KindClefChange && j >= 1)
+                args.X = MidBarClefX(e, RoundTo32(x - slot.Before * FixedSpaceUnit));
             args.Colour = NotationColour;
             args.ColumnIndex = a.ColumnIndex;
             args.ColumnX = column.X;

@@ -62,6 +62,9 @@ int FindTrailingSymbolIndex(TBar* bar);
 // end column's x: key and metre changes stand after the end barline, a clef
 // change ends before it; other elements stay at ex.
 int32_t BarEndSignX(TDrawContext c, TScoreElement* e, int32_t ex, int32_t barlineX);
+// The x a clef change within a bar is drawn at (before its own offset), from
+// the x where the room before its event starts.
+int32_t MidBarClefX(TScoreElement* e, int32_t roomX);
 
 // A staff of a system line is hidden when the line's entry for it says so.
 bool IsStaffHidden(const TLineStaffEntries* lineStaffEntries, int staffIndex);

@@ -1087,6 +1087,8 @@ int32_t DrawElementColoured(TScoreViewContext& view, TDrawContext c, int32_t y, 
             args.X = BarRestX(column);
         if (EventOfElement(sp, e) == sp.EventCount && std::abs(column.BarsCovered) <= 1)
             args.X = BarEndSignX(c, e, x, EndBarlineX(column));
+        else if (GetElementKind(e) == KindClefChange && EventOfElement(sp, e) >= 1)
+            args.X = MidBarClefX(e, RoundTo32(x - sp.Column(EventOfElement(sp, e)).Before * FixedSpaceUnit));
         args.Colour = colour;
         args.Mode = 1;
         args.ColumnIndex = index;

@@ -427,6 +427,7 @@ void ClearSpacingTable(TSpacingTable& t)
     t.LyricLists.clear();
     t.SymbolTimes.assign(1, 0.0);
     t.Syllables.clear();
+    t.ClefRooms.clear();
     // Rows keep their memory for the next table: a column of a large work
     // has a row per staff and layer, and is laid out again at every key.
     for (TSpacingRow& row : t.Rows) {
@@ -514,6 +515,8 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
             t.EndSigns = 1;
         if (position != 0)
             AddSymbolTime(t, position);
+        if (kind == KindClefChange && position < SpacingEndPosition)
+            t.ClefRooms.emplace_back(position, ClampWord(Round(MidBarClefRoom * scale)));
         CollectAnchors(t, e, kind, bar, staffIndex);
         if (kind == KindWord && GetElementByte(e, 9) != 0 && position < SpacingEndPosition)
             CollectSyllableRoom(t, e, bar, staffIndex, step);
@@ -571,6 +574,19 @@ void ComputeSpacing(TSpacingTable& t, const TSystemDef& sheet, int n)
     InsertSymbolColumns(t);
     if (t.RowCount > 1 && !uniform)
         RecomputeMixedWidths(t);
+    // A clef change within the bar stands before the notes at its time,
+    // ahead of their accidentals, in room of its own.
+    // Clefs of several staves at one time share the room.
+    if (!t.ClefRooms.empty()) {
+        std::vector<uint16_t> rooms(static_cast<size_t>(t.EventCount), 0);
+        for (const auto& [time, room] : t.ClefRooms)
+            for (int k = 1; k < t.EventCount; ++k)
+                if (std::abs(t.EventTimes[static_cast<size_t>(k)] - time) <= SpacingTimeTolerance)
+                    rooms[static_cast<size_t>(k)] = std::max(rooms[static_cast<size_t>(k)], room);
+        for (int k = 1; k < t.EventCount; ++k)
+            t.Columns[static_cast<size_t>(k)].Before
+                = ClampWord(t.Columns[static_cast<size_t>(k)].Before + rooms[static_cast<size_t>(k)]);
+    }
     MakeLyricRoom(t);
 
     int64_t fixed = 0;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mvd {
@@ -139,6 +140,9 @@ constexpr double LyricRoomStretch = 8.0;
 struct TSpacingTable : TSpacingResult {
     std::vector<double> SymbolTimes { 0.0 };
     std::vector<TSyllableRoom> Syllables;
+    // The clef changes within the bar: their times and the room each takes
+    // before its event, in fixed-space units.
+    std::vector<std::pair<double, uint16_t>> ClefRooms;
     // Rows are numbered from 1; index 0 never holds elements.
     std::vector<TSpacingRow> Rows { TSpacingRow {} };
     int32_t RowCount = 0;
@@ -178,6 +182,11 @@ double EstimateGapWidth(const TSpacingTable& table, double timeDistance);
 void FreeSpacingLists(TSpacingResult& result);
 // Moves the result part with its anchors out of the table, for a column.
 TSpacingResult TakeSpacingResult(TSpacingTable& table);
+
+// The room a clef change within a bar takes before the notes at its time,
+// in fixed-space units at the normal staff size: the clef at cue size and a
+// gap to the chord's accidentals.
+constexpr int MidBarClefRoom = 10;
 
 // Event x positions of a computed bar at the given stretch, from the bar's
 // x: x += Before x FixedSpaceUnit; the event stands at x; x += Width x

@@ -367,6 +367,61 @@ TEST_F(StemsAndBeamsTest, ALayerSoundingAloneStemsAsASingleVoice)
     }
 }
 
+// Where the other layer rests, the two layers keep the stems of two voices:
+// the upper layer's notes stem up and the lower one's down wherever they
+// stand, also under a whole-bar rest of a bar longer than a whole note,
+// which rests to the bar's end. Only a silent layer leaves the other one a
+// single voice.
+TEST_F(StemsAndBeamsTest, ALayerBesideRestsKeepsTheStemsOfItsVoice)
+{
+    CurrentWork().ParameterSet = DefaultParameterSet();
+    const TFormatSet entry = FormatSetByNumber(Params(), 2);
+    enum class TOther { Silent, Rests, WholeBarRest };
+    struct TCase {
+        const char* Name;
+        int Numerator;
+        int Layer;              // of the notes; the other layer is the other of 0 and 1
+        std::vector<int> Steps; // beamed eighths at the third half note
+        TOther Other;
+        bool Up;
+    };
+    const std::vector<TCase> cases = {
+        { "high upper pair, lower layer silent", 4, 0, { 25, 24 }, TOther::Silent, false },
+        { "high upper pair over rests", 4, 0, { 25, 24 }, TOther::Rests, true },
+        { "high upper pair over a whole-bar rest in 6/4", 6, 0, { 25, 24 }, TOther::WholeBarRest, true },
+        { "high upper half over a whole-bar rest in 6/4", 6, 0, { 25 }, TOther::WholeBarRest, true },
+        { "low lower pair under rests", 4, 1, { 12, 13 }, TOther::Rests, false },
+        { "low lower pair under a whole-bar rest in 6/4", 6, 1, { 12, 13 }, TOther::WholeBarRest, false },
+        { "low lower pair, upper layer silent", 6, 1, { 12, 13 }, TOther::Silent, true },
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        bar->Elements.Clear();
+        bar->Header.Numerator = static_cast<uint8_t>(k.Numerator);
+        bar->Header.Denominator = 4;
+        bar->Header.NominalLength = static_cast<uint16_t>(k.Numerator * 32 + 1);
+        const int other = 1 - k.Layer;
+        if (k.Other == TOther::Rests) {
+            SetElementLayer(AddElement(bar, KindRest, 1, 3), other);
+            SetElementLayer(AddElement(bar, KindRest, 65, 3), other);
+        } else if (k.Other == TOther::WholeBarRest) {
+            SetElementLayer(AddElement(bar, KindRest, 1, 2), other);
+        }
+        // The layer's own notes before the pair fill the bar up to it.
+        SetElementLayer(AddElement(bar, KindRest, 1, k.Numerator == 6 ? 2 : 3), k.Layer);
+        std::vector<TScoreElement*> notes;
+        const double start = k.Numerator == 6 ? 129 : 65;
+        for (size_t i = 0; i < k.Steps.size(); ++i) {
+            const bool beamed = k.Steps.size() > 1;
+            notes.push_back(Note(k.Steps[i], start + 16.0 * static_cast<double>(i), beamed ? 5 : 3, 0, k.Layer));
+            SetBeamState(notes.back(), 1);
+        }
+        FormatBar(bar, entry);
+        for (TScoreElement* n : notes)
+            EXPECT_EQ(GetStemLength(n) < 0, k.Up);
+    }
+}
+
 // A grace note at the position of the first note of a beamed group forms
 // a chord of its own: the main notes keep their beams and stems however
 // the grace note is formatted.

@@ -338,6 +338,38 @@ TEST_F(MusicXmlImportTest, AClefInsideAMeasureBecomesAClefChange)
     EXPECT_EQ(Notes(Bar(0, 1)), (std::vector<std::pair<double, int>>{ { 1, 26 } }));
 }
 
+// A piece whose file names no barline at its end ends with the final
+// barline on every staff; a barline the file names at the end stands as
+// named, and the bars before keep the plain one.
+TEST_F(MusicXmlImportTest, APieceWithoutAClosingBarlineEndsWithTheFinalOne)
+{
+    const std::string staves = "<attributes><divisions>1</divisions><staves>2</staves></attributes>";
+    const struct {
+        const char* Name;
+        std::string LastBarline;
+        int Expected;
+    } cases[] = {
+        { "none given", "", 4 },
+        { "a plain one given", "<barline location=\"right\"><bar-style>regular</bar-style></barline>", 1 },
+        { "none drawn", "<barline location=\"right\"><bar-style>none</bar-style></barline>", 0 },
+        { "a repeat given", "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>", 3 },
+        { "only a left one given", "<barline location=\"left\"><bar-style>regular</bar-style></barline>", 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        const std::string lower = "<backup><duration>4</duration></backup>" + Note("C", 3, 4, "<staff>2</staff>");
+        ASSERT_TRUE(Import(Part("<measure>" + staves + Note("C", 4, 4) + lower + "</measure><measure>" + Note("D", 4, 4)
+            + lower + c.LastBarline + "</measure>")));
+        ASSERT_EQ(VoiceList().Count(), 2);
+        for (int staff = 0; staff < 2; ++staff) {
+            EXPECT_EQ(Bar(staff, 0)->Header.EndBarline, 1);
+            EXPECT_EQ(Bar(staff, 1)->Header.EndBarline, c.Expected);
+        }
+    }
+}
+
 TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
 {
     std::string m;
@@ -870,6 +902,16 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
             0x80, { 9, 20, 23, 18 } },
         { "bass guitar", tab, fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
             0x81, { 14, 17, 20, 23 } },
+        // A bass part written at its sounding pitch, mostly low: the octave
+        // clef keeps the low strings on the staff, and the few high notes
+        // need fewer ledger lines than the low ones would under the plain clef.
+        { "bass guitar written an octave low", tab,
+            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("C", 3, 1, 5), 0x81,
+            { 14, 17, 20, 26 } },
+        // A high guitar part keeps the plain treble clef.
+        { "guitar written as read", tab,
+            fretted("E", 4, 1, 0) + fretted("G", 4, 1, 3) + fretted("C", 5, 2, 1) + fretted("E", 5, 1, 12), 0,
+            { 16, 18, 21, 23 } },
         // Unpitched notes stand where they are written, as under the treble clef.
         { "drums", "<clef><sign>percussion</sign></clef>",
             unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12, { 23, 21, 17, 15 } },

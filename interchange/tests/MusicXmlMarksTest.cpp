@@ -350,6 +350,95 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
 
 // What a score gets wrong is a clear choice, counted in the report; the
 // rest of the file comes in as it stands.
+// Words the file sets on the staff move off it to their side, clear of the
+// notes; words below the staff after a dynamic at their note stand after
+// its letters; words the file sets clear of the staff stay where it says.
+TEST_F(MusicXmlMarksTest, WordsStandOffTheStaffAndAfterTheDynamicAtTheirNote)
+{
+    const auto words = [](const std::string& attributes) {
+        return "<words" + attributes + ">dolce</words>";
+    };
+    const struct {
+        const char* Name;
+        std::string Directions;
+        bool Above;
+        bool AfterDynamic;
+    } cases[] = {
+        { "below, set on the staff", Direction(words(" default-y=\"-30\""), " placement=\"below\""), false, false },
+        { "above, set on the staff", Direction(words(" default-y=\"-10\""), " placement=\"above\""), true, false },
+        { "no side, set on the lower lines", Direction(words(" default-y=\"-35\"")), false, false },
+        { "after p", Direction("<dynamics><p/></dynamics>", " placement=\"below\"")
+              + Direction(words(""), " placement=\"below\""), false, true },
+        { "after p in one direction", "<direction placement=\"below\"><direction-type><dynamics><p/></dynamics>"
+              "</direction-type><direction-type>" + words("") + "</direction-type></direction>", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        SetUp();
+        ASSERT_TRUE(Import(Score({ c.Directions + FourQuarters() })));
+        const auto texts = OfKind(0, KindWord);
+        ASSERT_EQ(texts.size(), 1u);
+        const double v = GetSymbolVerticalPosition(texts[0], -1);
+        if (c.Above)
+            EXPECT_GE(v, 29);
+        else
+            EXPECT_LE(v, 16);
+        const auto dynamics = OfKind(0, KindDynamics);
+        if (c.AfterDynamic) {
+            ASSERT_EQ(dynamics.size(), 1u);
+            EXPECT_GE(GetHorizontalOffset(texts[0], -1), GetHorizontalOffset(dynamics[0], -1) + 24);
+        }
+    }
+    // A height clear of the staff is kept.
+    test::ResetModelForTest();
+    SetUp();
+    ASSERT_TRUE(Import(Score({ Direction(words(" default-y=\"-80\""), " placement=\"below\"") + FourQuarters() })));
+    ASSERT_EQ(OfKind(0, KindWord).size(), 1u);
+    EXPECT_DOUBLE_EQ(GetSymbolVerticalPosition(OfKind(0, KindWord)[0], -1), 8);
+}
+
+// A metronome mark after a tempo word stands after it on its line or over
+// it, whether the file gives both in one direction or in two at one note.
+TEST_F(MusicXmlMarksTest, AMetronomeMarkMovesClearOfTheTempoWordAtItsNote)
+{
+    const std::string metronome = "<metronome><beat-unit>quarter</beat-unit><per-minute>108</per-minute></metronome>";
+    const struct {
+        const char* Name;
+        std::string Directions;
+        bool Shifted;
+    } cases[] = {
+        { "one direction", "<direction placement=\"above\"><direction-type><words>Lento</words></direction-type>"
+              "<direction-type>" + metronome + "</direction-type></direction>", true },
+        { "two directions", Direction("<words>Lento</words>", " placement=\"above\"")
+              + Direction(metronome, " placement=\"above\""), true },
+        { "words without a side", Direction("<words>Lento</words>") + Direction(metronome, " placement=\"above\""), true },
+        { "long words", Direction("<words>Allegro ma non troppo</words>") + Direction(metronome), false },
+        { "words at another note", Direction("<words>Lento</words>") + Quarter("C") + Direction(metronome), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        SetUp();
+        const bool noteGiven = c.Directions.find("<note>") != std::string::npos;
+        ASSERT_TRUE(Import(Score({ c.Directions + (noteGiven ? "" : Quarter("C")) + Quarter("D") + Quarter("E") + Quarter("F") })));
+        const auto tempos = OfKind(0, KindTempo);
+        ASSERT_EQ(tempos.size(), 1u);
+        const auto texts = OfKind(0, KindWord);
+        ASSERT_EQ(texts.size(), 1u);
+        const bool sameNote = texts[0]->PartnerId == tempos[0]->PartnerId;
+        const int shift = GetHorizontalOffset(tempos[0], -1) - GetHorizontalOffset(texts[0], -1);
+        if (c.Shifted) {
+            EXPECT_GE(shift, 22 * 5);
+        } else {
+            EXPECT_LT(shift, 22);
+            if (sameNote) {
+                EXPECT_GE(GetSymbolVerticalPosition(tempos[0], -1), GetSymbolVerticalPosition(texts[0], -1) + 4);
+            }
+        }
+    }
+}
+
 TEST_F(MusicXmlMarksTest, FaultsAreCountedAndTheRestIsImported)
 {
     struct TCase {

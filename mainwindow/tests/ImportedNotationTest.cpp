@@ -1086,5 +1086,105 @@ TEST_F(ImportedNotationTest, AnImportedVerseStandsBelowTheDynamicsOfItsNotes)
     }
 }
 
+// The notes of a chord, the first one a quarter's start.
+std::string Chord(const std::vector<std::pair<std::string, int>>& pitches)
+{
+    std::string xml;
+    for (size_t i = 0; i < pitches.size(); ++i)
+        xml += "<note>" + std::string(i > 0 ? "<chord/>" : "") + "<pitch><step>" + pitches[i].first + "</step><octave>"
+            + std::to_string(pitches[i].second) + "</octave></pitch><duration>2</duration><voice>1</voice>"
+            "<type>quarter</type></note>";
+    return xml;
+}
+
+// Every ink box of a bar's elements but the one's own.
+std::vector<QRectF> OtherNotesInk(TScoreViewContext& view, TBar* bar, TScoreElement* own)
+{
+    std::vector<QRectF> boxes;
+    for (const TElementPtr& e : bar->Elements)
+        if (e.get() != own && IsNoteKind(GetElementKind(e.get()))) {
+            const std::vector<QRectF> ink = ElementInk(view, e.get());
+            boxes.insert(boxes.end(), ink.begin(), ink.end());
+        }
+    return boxes;
+}
+
+// A clef change in the middle of a bar stands before the chord it changes,
+// clear of it and of the chord before, in the concept line and on the page;
+// a chord's accidentals stay between the clef and the heads.
+TEST_F(ImportedNotationTest, AClefChangeWithinABarGetsRoomBeforeItsChord)
+{
+    const std::string bass = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    for (const bool sharp : { false, true }) {
+        SCOPED_TRACE(sharp ? "with a sharp" : "plain");
+        const std::string low = sharp
+            ? "<note><pitch><step>C</step><alter>1</alter><octave>3</octave></pitch><duration>2</duration><voice>1</voice>"
+              "<type>quarter</type><accidental>sharp</accidental></note>"
+              + Chord({ { "E", 3 }, { "G", 3 } }).replace(0, 6, "<note><chord/>")
+            : Chord({ { "C", 3 }, { "E", 3 }, { "G", 3 } });
+        ASSERT_TRUE(Open(Score({ Chord({ { "C", 5 }, { "E", 5 }, { "G", 5 } }) + Chord({ { "D", 5 }, { "F", 5 }, { "A", 5 } })
+            + bass + low + Chord({ { "D", 3 }, { "F", 3 }, { "A", 3 } }) })));
+        TBar* bar = GetBar(0, 0);
+        const auto clefs = ElementsOfKind(bar, KindClefChange);
+        ASSERT_EQ(clefs.size(), 1u);
+        Cursor = TCursorState {};
+        ConceptLine();
+        const std::vector<QRectF> clefInk = ElementInk(view, clefs[0]);
+        ASSERT_FALSE(clefInk.empty());
+        EXPECT_FALSE(InkMeets(clefInk, OtherNotesInk(view, bar, nullptr)));
+
+        const std::vector<TInk> page = Inks(FirstPage());
+        const auto pageClefs = InksOf(page, QStringLiteral("#63"));
+        ASSERT_EQ(pageClefs.size(), 1u);
+        for (const TInk& ink : page)
+            if (ink.Text != QStringLiteral("#63") && ink.Text != QStringLiteral("#92")) {
+                EXPECT_FALSE(ink.Box.intersects(pageClefs[0].Box)) << ink.Text.toStdString();
+            }
+    }
+}
+
+// A tempo word and its metronome mark stand side by side or one over the
+// other, never on each other: in one direction, in two at one note, and
+// where only one of them names its placement.
+TEST_F(ImportedNotationTest, ATempoWordAndItsMetronomeMarkDoNotOverlap)
+{
+    const std::string words = "<words font-weight=\"bold\">Allegro moderato</words>";
+    const std::string metronome = "<metronome><beat-unit>quarter</beat-unit><per-minute>108</per-minute></metronome>";
+    const auto direction = [](const std::string& placement, const std::string& types) {
+        return "<direction" + placement + ">" + types + "</direction>";
+    };
+    const std::string above = " placement=\"above\"";
+    const struct {
+        const char* Name;
+        std::string Directions;
+    } cases[] = {
+        { "one direction", direction(above, "<direction-type>" + words + "</direction-type><direction-type>" + metronome
+              + "</direction-type>") },
+        { "two directions", direction(above, "<direction-type>" + words + "</direction-type>")
+              + direction(above, "<direction-type>" + metronome + "</direction-type>") },
+        { "placement on the mark only", direction("", "<direction-type>" + words + "</direction-type>")
+              + direction(above, "<direction-type>" + metronome + "</direction-type>") },
+        { "short word", direction(above, "<direction-type><words>Lento</words></direction-type><direction-type>"
+              + metronome + "</direction-type>") },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ k.Directions + Note("G", 4, 2, "quarter") + Note("A", 4, 2, "quarter")
+            + Note("B", 4, 2, "quarter") + Note("C", 5, 2, "quarter") })));
+        TBar* bar = GetBar(0, 0);
+        const auto texts = ElementsOfKind(bar, KindWord);
+        const auto tempos = ElementsOfKind(bar, KindTempo);
+        ASSERT_EQ(texts.size(), 1u);
+        ASSERT_EQ(tempos.size(), 1u);
+        Cursor = TCursorState {};
+        ConceptLine();
+        const std::vector<QRectF> wordInk = ElementInk(view, texts[0]);
+        const std::vector<QRectF> tempoInk = ElementInk(view, tempos[0]);
+        ASSERT_FALSE(wordInk.empty());
+        ASSERT_FALSE(tempoInk.empty());
+        EXPECT_FALSE(InkMeets(wordInk, tempoInk));
+    }
+}
+
 } // namespace
 } // namespace mvd
