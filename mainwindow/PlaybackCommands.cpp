@@ -30,6 +30,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace mvd {
 
@@ -314,12 +315,30 @@ void Tgrundwindow::Wiedergabe_ActnExecute(bool play)
     // end carries the old one.
     Midi->MidiPlayer1.Stop();
     const uint64_t serial = ++PlaybackSerial;
-    BuildPlaybackMidiData(*Midi, request);
+    bool noOutput = false;
+    BuildPlaybackMidiData(*Midi, request, &noOutput);
+    if (noOutput)
+        ReportNoSoundOutput();
     if (Midi->MidiPlayer1.StateValue() == PlayerStopped && serial == PlaybackSerial) {
         // Nothing was played (no voice, no bar in the range): nothing will
         // report an end, so the keys go back here.
         PlaybackEnded();
     }
+}
+
+// Without a sound output to play through (no sound server or ALSA for the
+// built-in synthesizer, no MIDI port that opens) a play command says so in
+// a box the first time and in the status bar after that; the play commands
+// stay as they were, for a try once the output is there.
+void Tgrundwindow::ReportNoSoundOutput()
+{
+    const QString text = QStringLiteral(
+        "Keine Klangausgabe möglich: Die gewählte Ausgabe lässt sich nicht öffnen. Der eingebaute Synthesizer "
+        "braucht PulseAudio oder ALSA; einen MIDI-Ausgang wählt „Extras“ › „MIDI einrichten...“.");
+    warnung(text);
+    if (std::exchange(m_noSoundOutputReported, true))
+        return;
+    TMessageService::Instance().Show(text, TMessageKind::Warning);
 }
 
 void Tgrundwindow::Pause_ActnExecute()
@@ -375,7 +394,10 @@ void Tgrundwindow::PlayCountTime(int variant)
     request.BeatPosition = position > 0 ? position : 1.0;
     Midi->MidiPlayer1.Stop();
     ++PlaybackSerial;
-    BuildPlaybackMidiData(*Midi, request);
+    bool noOutput = false;
+    BuildPlaybackMidiData(*Midi, request, &noOutput);
+    if (noOutput)
+        ReportNoSoundOutput();
     // 3.
     BindCountTime(variant);
 }

@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "Hooks.h"
+#include "MidiErrors.h"
 #include "MidiSystem.h"
 #include "PlaybackDirectives.h"
 #include "PlaybackKeys.h"
@@ -679,8 +680,10 @@ TPlaybackRequest MidiExportRequest()
     return request;
 }
 
-bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request)
+bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request, bool* noOutput)
 {
+    if (noOutput)
+        *noOutput = false;
     if (system.MidiDisabled)
         return false;
     TPlaybackBuilder builder(system, request);
@@ -688,7 +691,9 @@ bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request)
         THoldWhileBuilding hold(system.MidiPlayer1);
         builder.Run();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (noOutput)
+            *noOutput = dynamic_cast<const EMidiOutputPort*>(&e) != nullptr;
         builder.RestoreStoredLengths();
         system.MidiPlayer1.Stop();
         return false;

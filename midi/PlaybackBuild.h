@@ -35,8 +35,9 @@ TPlaybackRequest MidiExportRequest();
 
 // Builds system.MidiData2 from the active work. False when nothing was
 // built (MIDI off) or the build failed: the player is then stopped and the
-// work is as it was.
-bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request);
+// work is as it was. noOutput, when given, is set when the failure was the
+// output device that would not open (no sound to play through).
+bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request, bool* noOutput = nullptr);
 
 // Writes the data as a Standard MIDI File through a temporary file in the
 // target's folder that then replaces the target. On failure the message
