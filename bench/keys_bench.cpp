@@ -36,4 +36,17 @@ static void BM_TranslateAndDispatch(benchmark::State& state)
 }
 BENCHMARK(BM_TranslateAndDispatch);
 
+// What the menus' keys cost after each command: which desktop keys the live
+// lists hold (one pass over the live lists), in note entry (arg 2) and in
+// lyrics (arg 7), where the lists hold Ctrl+Y.
+static void BM_StandardKeysTaken(benchmark::State& state)
+{
+    TKeyActions keys;
+    keys.Build(0, false);
+    keys.ApplyLayout(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keys.StandardKeysTaken());
+}
+BENCHMARK(BM_StandardKeysTaken)->Arg(2)->Arg(7);
+
 BENCHMARK_MAIN();

@@ -227,6 +227,7 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("EditPaste1", ClipboardHasContent());
     s.Enable("undoAction", UndoList().Count() > 0);
     s.Enable("redoAction", RedoList().Count() > 0);
+    RefreshMenuKeys();
     // 3. Without a cursor bar (a layout shown with the cursor on a page
     // item) the commands at the cursor wait for one, while the page items,
     // the layout's commands and the captions follow the view.

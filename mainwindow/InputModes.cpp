@@ -343,6 +343,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
         for (const char* name : { "TastaturNormalActn", "TastaturHochActn", "TastaturTiefActn" })
             if (QAction* a = FindAction(QString::fromLatin1(name)))
                 a->setEnabled(octaveCommands == 1);
+    RefreshMenuKeys();
     UpdateKeyboardBox();
     if (Modes.InputMode != m_lastOverlayMode || Modes.KeyLayout != m_lastLayout || InputOctave != m_lastOctave) {
         if (Modes.InputMode != 2 && Modes.InputMode != 3 && Modes.InputMode != 4 && Modes.InputMode != 7) {

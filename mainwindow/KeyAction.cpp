@@ -175,19 +175,47 @@ namespace {
         { "WerkLadenActn", scCtrl | 'O' },
         { "WerkSpeichernAction", scCtrl | 'S' },
         { "PrintActn", scCtrl | 'P' },
-        { "redoAction", scShift | scCtrl | 'Z' },
         { "redoAction", scCtrl | 'Y' },
     };
+    static_assert(std::size(StandardKeys) <= 32, "one bit per standard key");
+
+    // The bits of the standard keys equal to the key.
+    uint32_t StandardKeyBits(TShortCut key)
+    {
+        uint32_t bits = 0;
+        if (!(key & scCtrl))
+            return bits; // every standard key has Ctrl; most keys have none
+        for (size_t i = 0; i < std::size(StandardKeys); ++i)
+            if (StandardKeys[i].Key == key)
+                bits |= 1u << i;
+        return bits;
+    }
 
 } // namespace
 
-std::vector<TShortCut> StandardKeysOf(const std::string& command)
+std::vector<TShortCut> StandardKeysOf(const std::string& command, uint32_t taken)
 {
     std::vector<TShortCut> keys;
-    for (const TStandardKey& k : StandardKeys)
-        if (command == k.Command)
-            keys.push_back(k.Key);
+    for (size_t i = 0; i < std::size(StandardKeys); ++i)
+        if (command == StandardKeys[i].Command && !(taken & (1u << i)))
+            keys.push_back(StandardKeys[i].Key);
     return keys;
+}
+
+uint32_t TKeyActions::StandardKeysTaken() const
+{
+    // One pass over the live lists for all standard keys together.
+    uint32_t taken = 0;
+    for (int l = 0; l < ListCount; ++l) {
+        if (l == MenuList || Lists[l].Suspended)
+            continue;
+        for (const TAction* a : Lists[l].Actions) {
+            taken |= StandardKeyBits(a->ShortCut);
+            for (const TShortCut k : a->SecondaryShortCuts)
+                taken |= StandardKeyBits(k);
+        }
+    }
+    return taken;
 }
 
 TAction* TKeyActions::StandardCommandForKey(TShortCut key) const

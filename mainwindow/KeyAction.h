@@ -97,6 +97,10 @@ public:
     // nullptr otherwise. These keys yield to every key action: ask only for
     // a key that ActionForKey gave to none.
     TAction* StandardCommandForKey(TShortCut key) const;
+    // The standard keys that an action of a live list other than the
+    // menu's holds, one bit per key (as StandardKeysOf takes them): there
+    // the key keeps the list's meaning and the menus do not show it.
+    uint32_t StandardKeysTaken() const;
 
     // The context action of the Tag joins the list, when it belongs to no
     // list or to LocalActionList1 already (then it stays once); false when
@@ -135,8 +139,9 @@ auto ItemOrNull(const TList& list, int index) -> decltype(list.Get(0))
     return index >= 0 && index < list.Count() ? list[index] : nullptr;
 }
 
-// The desktop's standard keys of a menu command.
-std::vector<TShortCut> StandardKeysOf(const std::string& command);
+// The desktop's standard keys of a menu command, without those whose bit
+// is set in taken (see TKeyActions::StandardKeysTaken).
+std::vector<TShortCut> StandardKeysOf(const std::string& command, uint32_t taken = 0);
 
 // The list a bit of the context mask puts its action in; -1 none, -2 no
 // action is made.

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,7 +74,7 @@ void Tgrundwindow::CreateKeyActions()
         else if (a->Name == "Layout_vorige_zeile_Actn")
             a->ShortCut = VK_PRIOR;
     }
-    ShowMenuKeys();
+    ShowMenuKeys(true);
     BindKeyHandlers();
     BuildToolButtons();
     BindPianoButtons();
@@ -81,17 +82,25 @@ void Tgrundwindow::CreateKeyActions()
 }
 
 // Menus show a command's key after a tab, in the German names; the key
-// itself is the dispatcher's, never a Qt shortcut.
-void Tgrundwindow::ShowMenuKeys()
+// itself is the dispatcher's, never a Qt shortcut. A command's own key runs
+// it wherever it is enabled (the menu list comes first); a desktop key
+// yields to the key lists and shows only where no live list holds it.
+void Tgrundwindow::ShowMenuKeys(bool all)
 {
+    const uint32_t taken = KeyActions.StandardKeysTaken();
+    if (!all && taken == m_standardKeysTaken)
+        return;
+    m_standardKeysTaken = taken;
     const auto& mirrors = KeyActions.Lists[MenuList].Actions;
     for (size_t i = 0; i < mirrors.size() && i < ActionLists[MenuList].Actions.size(); ++i) {
+        if (!all && StandardKeysOf(mirrors[i]->Name).empty())
+            continue;
         QAction* action = ActionLists[MenuList].Actions[i];
         const QString caption = action->text().section(QLatin1Char('\t'), 0, 0);
         const TShortCut key = mirrors[i]->ShortCut;
         // The standard keys of the desktop follow the command's own.
         QString keys = key ? QString::fromStdString(ShortCutToText(key)) : QString();
-        for (const TShortCut standard : StandardKeysOf(mirrors[i]->Name))
+        for (const TShortCut standard : StandardKeysOf(mirrors[i]->Name, taken))
             if (standard != key)
                 keys += (keys.isEmpty() ? QString() : QStringLiteral(", "))
                     + QString::fromStdString(ShortCutToText(standard));
@@ -328,8 +337,10 @@ namespace {
 // the key actions, so digits never edit the score behind it.
 bool KeyBelongsToTextField(const QWidget* widget, const QKeyEvent& event)
 {
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
     if (!qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget)
-        && !qobject_cast<const QTextEdit*>(widget) && !qobject_cast<const QPlainTextEdit*>(widget))
+        && !qobject_cast<const QTextEdit*>(widget) && !qobject_cast<const QPlainTextEdit*>(widget)
+        && !(combo && combo->isEditable()))
         return false;
     const int key = event.key();
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
@@ -426,13 +437,15 @@ bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
         m_ctrlDown
             = keyEvent->key() == Qt::Key_Control ? press : keyEvent->modifiers().testFlag(Qt::ControlModifier);
     }
-    if (KeyBelongsToTextField(widget, *keyEvent))
-        return false;
     // An event the receiver ignored travels on to its parents; decide once.
+    // A key a text field had (Return in the zoom box, which the field
+    // passes on once it applied the zoom) stays the field's on that way.
     if (keyEvent == m_lastKeyEvent && keyEvent->timestamp() == m_lastKeyTime)
         return false;
     m_lastKeyEvent = keyEvent;
     m_lastKeyTime = keyEvent->timestamp();
+    if (KeyBelongsToTextField(widget, *keyEvent))
+        return false;
     if (keyEvent->key() == Qt::Key_AltGr)
         m_altGrDown = event->type() == QEvent::KeyPress;
     TShortCut key = TranslateKeyEvent(*keyEvent, PcKeyboardType, m_altGrDown);

@@ -325,7 +325,7 @@ void TTonlinetastform::Relabel(bool force, int inputMode, int keyLayout, int mod
         setFixedSize(g.Width, g.Height);
         // Enlarged where it stands, it stays wholly on the screen.
         if (isVisible())
-            move(OverlayPlace(pos(), FrameSize(), m_owner.frameGeometry(), ScreenArea()));
+            move(OverlayPlace(pos(), FrameSize(), ScreenArea()));
         const int statusHeight = StatusBar1->sizeHint().height();
         StatusBar1->setGeometry(0, g.Height - statusHeight, g.Width, statusHeight);
         tastennamenbtn->move(g.Width - tastennamenbtn->width() - 5, 8);
@@ -398,20 +398,10 @@ bool TTonlinetastform::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPoint OverlayPlace(std::optional<QPoint> remembered, QSize size, const QRect& mainFrame, const QRect& area)
+QPoint OverlayPlace(std::optional<QPoint> remembered, QSize size, const QRect& area)
 {
-    QPoint place;
-    if (remembered) {
-        place = *remembered;
-    } else {
-        const int top = mainFrame.bottom() + 1 - size.height();
-        if (mainFrame.right() + 1 + size.width() <= area.right() + 1)
-            place = QPoint(mainFrame.right() + 1, top);
-        else if (mainFrame.left() - size.width() >= area.left())
-            place = QPoint(mainFrame.left() - size.width(), top);
-        else
-            place = QPoint(mainFrame.right() + 1 - size.width(), top);
-    }
+    const QPoint place
+        = remembered ? *remembered : QPoint(area.right() + 1 - size.width(), area.bottom() + 1 - size.height());
     // A place on a screen that is gone, or a size that grew, comes back
     // onto this one on every side.
     const int x = std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
@@ -443,7 +433,7 @@ void TTonlinetastform::FormShow()
     if (Settings.OnlinePosX != defaults.OnlinePosX || Settings.OnlinePosY != defaults.OnlinePosY)
         remembered = QPoint(static_cast<int>(std::clamp<int64_t>(Settings.OnlinePosX, INT_MIN / 2, INT_MAX / 2)),
             static_cast<int>(std::clamp<int64_t>(Settings.OnlinePosY, INT_MIN / 2, INT_MAX / 2)));
-    move(OverlayPlace(remembered, FrameSize(), m_owner.frameGeometry(), ScreenArea()));
+    move(OverlayPlace(remembered, FrameSize(), ScreenArea()));
     tastennamenbtn->setChecked(Settings.OnlineKeyName);
 }
 

@@ -71,10 +71,9 @@ TOverlayGeometry OverlayGeometry(double s);
 
 // Where the overlay of the size goes. remembered: the place it had when it
 // was last hidden, or nullopt before the user ever had it on the screen;
-// then it opens beside the main window's frame (right of it, else left of
-// it, bottom edges level; where neither side has room, in the frame's lower
-// right corner). Either way the whole overlay lies in the screen's area.
-QPoint OverlayPlace(std::optional<QPoint> remembered, QSize size, const QRect& mainFrame, const QRect& area);
+// then it opens in the lower right corner of the screen's area. Either way
+// the whole overlay lies in that area.
+QPoint OverlayPlace(std::optional<QPoint> remembered, QSize size, const QRect& area);
 
 // The name a key's label shows: the key's text cut before its first blank,
 // else to four characters; keypad keys drop the blank after "Num" first.

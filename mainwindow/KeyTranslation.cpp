@@ -215,7 +215,14 @@ TShortCut TranslateKey(quint32 nativeScanCode, int qtKey, Qt::KeyboardModifiers 
 
     uint8_t vk = 0;
     const bool keypad = modifiers & Qt::KeypadModifier;
-    if (qtKey == Qt::Key_Backtab) {
+    // A command letter (Ctrl+Z, Ctrl+S ...) is the letter the desktop's
+    // keymap puts on the key, wherever the key lies, as in every program;
+    // a keymap without Latin letters leaves the key its place.
+    const bool commandLetter = (modifiers & Qt::ControlModifier) && !(mods & scAlt) && qtKey >= Qt::Key_A
+        && qtKey <= Qt::Key_Z;
+    if (commandLetter) {
+        vk = static_cast<uint8_t>(qtKey);
+    } else if (qtKey == Qt::Key_Backtab) {
         vk = VK_TAB;
         mods |= scShift;
     } else if (keypad && (vk = KeypadKey(qtKey)) != 0) {

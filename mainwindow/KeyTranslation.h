@@ -3,7 +3,9 @@
 // on X11 and Wayland alike) through the table of the PC keyboard
 // arrangement, so the same place gives the same key whatever the desktop's
 // layout and no dead key or input method swallows one; keypad, function,
-// navigation and editing keys come from Qt's key code.
+// navigation and editing keys come from Qt's key code. A letter with Ctrl
+// (and without Alt or AltGr) is the letter of the desktop's keymap: command
+// keys such as Ctrl+Z go by the letter on the key cap, note keys by place.
 #pragma once
 
 #include "KeyCodes.h"

@@ -551,6 +551,8 @@ public:
     void HandlePlayStartedMessage(uint64_t serial);
     void HandlePlayEndedMessage(uint64_t serial);
     void PlaybackEnded();
+    void ReportNoSoundOutput();
+    bool m_noSoundOutputReported = false;
     void StopPlaybackOfFormerWork();
     void StartPlaybackBuild(const TPlaybackRequest& request);
     void ContinuePlaybackBuild();
@@ -657,6 +659,11 @@ public:
     std::unique_ptr<TScoreViewContext> ScoreView;
     const TAppPaths& Paths() const { return m_options.Paths; }
 
+    // The menus show the desktop keys (Ctrl+Y ...) only where the key
+    // lists of the input mode leave them free; after every mode change and
+    // command.
+    void RefreshMenuKeys() { ShowMenuKeys(false); }
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -678,7 +685,11 @@ private:
     std::array<QAction*, 7> m_figuredBassStepButtons {};
     std::array<QAction*, 3> m_numberStepButtons {};
     std::vector<QWidget*> m_keyFields;
-    void ShowMenuKeys();
+    // Writes every menu command's keys after its caption (all), or only
+    // those of the commands with desktop keys when the keys the live lists
+    // take from them changed.
+    void ShowMenuKeys(bool all);
+    uint32_t m_standardKeysTaken = 0;
     void BuildToolButtons();
     void BuildClipboardControls();
     void BuildMemorySlotButtons();

@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace mvd {
 
@@ -329,6 +330,8 @@ void Tgrundwindow::StartPlaybackBuild(const TPlaybackRequest& request)
     if (!build->Continue(PlaybackBuildSlice)) {
         m_playbackBuild = std::move(build);
         QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
+    } else if (build->NoOutput()) {
+        ReportNoSoundOutput();
     }
     if (Midi->MidiPlayer1.StateValue() == PlayerStopped && serial == PlaybackSerial) {
         // Nothing was played (no voice, no bar in the range): nothing will
@@ -349,16 +352,35 @@ void Tgrundwindow::ContinuePlaybackBuild()
         StartPlaybackBuild(request);
         return;
     }
-    if (m_playbackBuild->Continue(PlaybackBuildSlice))
+    if (m_playbackBuild->Continue(PlaybackBuildSlice)) {
+        const bool noOutput = m_playbackBuild->NoOutput();
         m_playbackBuild.reset();
-    else
+        if (noOutput)
+            ReportNoSoundOutput();
+    } else {
         QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
+    }
 }
 
 // The player then ends with the bars built so far.
 void Tgrundwindow::CancelPlaybackBuild()
 {
     m_playbackBuild.reset();
+}
+
+// Without a sound output to play through (no sound server or ALSA for the
+// built-in synthesizer, no MIDI port that opens) a play command says so in
+// a box the first time and in the status bar after that; the play commands
+// stay as they were, for a try once the output is there.
+void Tgrundwindow::ReportNoSoundOutput()
+{
+    const QString text = QStringLiteral(
+        "Keine Klangausgabe möglich: Die gewählte Ausgabe lässt sich nicht öffnen. Der eingebaute Synthesizer "
+        "braucht PulseAudio oder ALSA; einen MIDI-Ausgang wählt „Extras“ › „MIDI einrichten...“.");
+    warnung(text);
+    if (std::exchange(m_noSoundOutputReported, true))
+        return;
+    TMessageService::Instance().Show(text, TMessageKind::Warning);
 }
 
 void Tgrundwindow::Pause_ActnExecute()
@@ -416,7 +438,10 @@ void Tgrundwindow::PlayCountTime(int variant)
     CancelPlaybackBuild();
     Midi->MidiPlayer1.Stop();
     ++PlaybackSerial;
-    BuildPlaybackMidiData(*Midi, request);
+    bool noOutput = false;
+    BuildPlaybackMidiData(*Midi, request, &noOutput);
+    if (noOutput)
+        ReportNoSoundOutput();
     // 3.
     BindCountTime(variant);
 }

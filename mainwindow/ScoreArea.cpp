@@ -24,9 +24,9 @@ bool ParseZoomText(const std::string& text, int& percent)
         value = std::min<int64_t>(value * 10 + (text[i] - '0'), 1000000);
         ++i;
     }
-    if (i == 0 || value < 20 || value > 700)
+    if (i == 0)
         return false;
-    percent = static_cast<int>(value);
+    percent = static_cast<int>(std::clamp<int64_t>(value, 20, 700));
     return true;
 }
 

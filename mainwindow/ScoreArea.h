@@ -16,8 +16,8 @@ class QPainter;
 
 namespace mvd {
 
-// Zoom percent from a zoom selector text: its leading digits; false when
-// the text starts with no digit or the number is outside 20..700.
+// Zoom percent from a zoom selector text: its leading digits, clamped to
+// 20..700; false when the text starts with no digit.
 bool ParseZoomText(const std::string& text, int& percent);
 // The one scale of the score window: multiplier over ScoreZoomDen, the
 // percent (clamped to 20..700) halved with halves to the even neighbour.

@@ -191,8 +191,8 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
         ZoomBoxClick();
     });
     // A typed zoom that names no entry of the list: Return or leaving the
-    // box applies it (or refuses it and shows the zoom again); Return then
-    // gives the keys back to the score.
+    // box applies it (a text without a number keeps the zoom and shows it
+    // again); Return then gives the keys back to the score.
     const auto applyTyped = [this] {
         if (ZoomBox->currentText() != CurrentZoomText())
             ZoomBoxChange(ZoomBox->currentText());
@@ -354,6 +354,8 @@ void Tgrundwindow::screen_invalidate()
 void Tgrundwindow::ZoomBoxChange(const QString& text)
 {
     int percent = 0;
+    // A number beyond the range takes its nearest end; no number at all
+    // keeps the zoom.
     if (!ParseZoomText(text.toStdString(), percent)) {
         warnung(QStringLiteral("Bitte einen Zoom von 20 bis 700 % eingeben!"));
     } else {

@@ -7,6 +7,7 @@
 #include "Cp1252.h"
 #include "Delphi.h"
 #include "Hooks.h"
+#include "MidiErrors.h"
 #include "MidiSystem.h"
 #include "PlaybackDirectives.h"
 #include "PlaybackKeys.h"
@@ -760,7 +761,8 @@ bool TPlaybackBuild::Continue(std::chrono::steady_clock::duration budget)
         while (more && (more = State->Builder.BuildNextBar()))
             if (State->Builder.FirstBarDone() && std::chrono::steady_clock::now() - start >= budget)
                 return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        NoOutputDevice = dynamic_cast<const EMidiOutputPort*>(&e) != nullptr;
         State->Builder.RestoreStoredLengths();
         State->Hold.reset();
         System.MidiPlayer1.Stop();
@@ -780,10 +782,12 @@ const TPlaybackRequest* TPlaybackBuild::Request() const
     return State ? &State->Builder.GetRequest() : nullptr;
 }
 
-bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request)
+bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request, bool* noOutput)
 {
     TPlaybackBuild build(system, request);
     build.Continue(std::chrono::steady_clock::duration::max());
+    if (noOutput)
+        *noOutput = build.NoOutput();
     return build.Succeeded();
 }
 

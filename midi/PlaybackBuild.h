@@ -37,8 +37,9 @@ TPlaybackRequest MidiExportRequest();
 
 // Builds system.MidiData2 from the active work. False when nothing was
 // built (MIDI off) or the build failed: the player is then stopped and the
-// work is as it was.
-bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request);
+// work is as it was. noOutput, when given, is set when the failure was the
+// output device that would not open (no sound to play through).
+bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request, bool* noOutput = nullptr);
 
 // The same build in slices, so that a window can go on handling its events
 // while the player plays what is built: the first slice builds up to the
@@ -56,6 +57,9 @@ public:
     // True when the build is done (or failed, see Succeeded).
     bool Continue(std::chrono::steady_clock::duration budget);
     bool Succeeded() const { return Result; }
+    // True when the build failed because the output device would not open
+    // (no sound to play through).
+    bool NoOutput() const { return NoOutputDevice; }
     // False when the work lost what the build still reads between two
     // slices (a bar entered or left a voice, a voice went, another work
     // came): its later bars would not follow from those built.
@@ -68,6 +72,7 @@ private:
     TMidiSystem& System;
     std::unique_ptr<TState> State;
     bool Result = true;
+    bool NoOutputDevice = false;
 };
 
 // Writes the data as a Standard MIDI File through a temporary file in the

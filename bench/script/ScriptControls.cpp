@@ -597,9 +597,13 @@ void ClickAt(QWidget* control, QPoint point, const TClickModifiers& mods)
             break;
         }
     QWidget* target = TargetAt(control, point);
-    // A click of the user's gives the focus to the first widget from the one
-    // clicked up to its window that takes it by clicking (a field of a tool
-    // bar, an edit of a dialog); a sent click does not.
+    // A click of the user's activates its window (the window manager's
+    // click to focus; after a dialog closed no window may be active) and
+    // gives the focus to the first widget from the one clicked up to its
+    // window that takes it by clicking (a field of a tool bar, an edit of a
+    // dialog); a sent click does neither.
+    if (!target->window()->isActiveWindow() && !QApplication::activeModalWidget())
+        QApplication::setActiveWindow(target->window());
     for (QWidget* w = target; w; w = w->parentWidget()) {
         if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
             w->setFocus(Qt::MouseFocusReason);

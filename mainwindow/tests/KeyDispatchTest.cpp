@@ -227,6 +227,93 @@ TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)
     EXPECT_EQ(codes.size(), 3u);
 }
 
+// The window under the German arrangement setting with a US and a French
+// keymap: the key events carry the scan code of the place and the Qt key of
+// the keymap's letter. Undo and redo go by the letter, the note keys by
+// their place; redo's own key wins over the note-head key while there is
+// something to redo.
+TEST_F(KeyDispatchTest, CommandLettersFollowTheKeymapNoteKeysTheirPlace)
+{
+    Tgrundwindow& w = StartRecording(0);
+    w.SetInputMode(0, 1, 0, 2);
+    QWidget* score = w.notenscroll->notenwindow;
+    QAction* undo = w.FindAction(QStringLiteral("undoAction"));
+    QAction* redo = w.FindAction(QStringLiteral("redoAction"));
+    ASSERT_TRUE(undo && redo);
+    std::vector<std::string> ran;
+    QObject::connect(undo, &QAction::triggered, [&ran] { ran.push_back("undo"); });
+    QObject::connect(redo, &QAction::triggered, [&ran] { ran.push_back("redo"); });
+    const auto press = [&](int evdev, int qtKey, Qt::KeyboardModifiers mods) {
+        ran.clear();
+        codes.clear();
+        undo->setEnabled(true);
+        redo->setEnabled(true);
+        QKeyEvent down(QEvent::KeyPress, qtKey, mods, static_cast<quint32>(evdev + 8), 0, 0, QString());
+        QApplication::sendEvent(score, &down);
+        QKeyEvent up(QEvent::KeyRelease, qtKey, mods, static_cast<quint32>(evdev + 8), 0, 0, QString());
+        QApplication::sendEvent(score, &up);
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const struct {
+        const char* What;
+        int Evdev;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+        const char* Ran; // command run, or nullptr for a note key
+        int32_t Code; // the note key's pitch code
+    } cases[] = {
+        { "US Ctrl+Z on the German Y key", 44, Qt::Key_Z, ctrl, "undo", 0 },
+        { "US Ctrl+Y on the German Z key", 21, Qt::Key_Y, ctrl, "redo", 0 },
+        { "US Shift+Ctrl+Z", 44, Qt::Key_Z, Qt::ShiftModifier | ctrl, "redo", 0 },
+        { "US Z: the note key of its place (Y)", 44, Qt::Key_Z, Qt::NoModifier, nullptr, 7 },
+        { "French Ctrl+Z on the German W key", 17, Qt::Key_Z, ctrl, "undo", 0 },
+        { "French Ctrl+Y", 21, Qt::Key_Y, ctrl, "redo", 0 },
+        { "French A: the note key of its place (Q)", 16, Qt::Key_A, Qt::NoModifier, nullptr, 21 },
+        { "French Q: the note key of its place (A)", 30, Qt::Key_Q, Qt::NoModifier, nullptr, 14 },
+    };
+    for (const auto& c : cases) {
+        press(c.Evdev, c.QtKey, c.Mods);
+        if (c.Ran) {
+            EXPECT_EQ(ran, std::vector<std::string> { c.Ran }) << c.What;
+            EXPECT_TRUE(codes.empty()) << c.What;
+        } else {
+            EXPECT_TRUE(ran.empty()) << c.What;
+            EXPECT_EQ(codes, std::vector<int32_t> { c.Code }) << c.What;
+        }
+    }
+}
+
+// Redo's own key shows in every mode; the desktop's Ctrl+Y only where no
+// live key list gives it a meaning of its own (lyrics and numbers do), and
+// there the list keeps it.
+TEST_F(KeyDispatchTest, TheMenusShowCtrlYOnlyWhereNoKeyListHoldsIt)
+{
+    Tgrundwindow& w = StartRecording(0);
+    QAction* redo = w.FindAction(QStringLiteral("redoAction"));
+    ASSERT_TRUE(redo);
+    const struct {
+        int Layout;
+        const char* Keys;
+    } cases[] = {
+        { 2, "Umschalt+Strg+Z, Strg+Y" },
+        { 7, "Umschalt+Strg+Z" },
+        { 5, "Umschalt+Strg+Z, Strg+Y" },
+        { 8, "Umschalt+Strg+Z" },
+        { 1, "Umschalt+Strg+Z, Strg+Y" },
+        { 10, "Umschalt+Strg+Z, Strg+Y" },
+    };
+    for (const auto& c : cases) {
+        w.SetInputMode(1, 2, 0, c.Layout);
+        EXPECT_EQ(redo->text().section(QLatin1Char('\t'), 1), QString::fromUtf8(c.Keys)) << c.Layout;
+        redo->setEnabled(true);
+        const TAction* taking = w.ActionTakingKey(scCtrl | 'Y');
+        if (c.Layout == 7 || c.Layout == 8)
+            EXPECT_TRUE(taking && taking->Caption == "in Zeile darunter") << c.Layout;
+        else
+            EXPECT_TRUE(!taking && w.KeyActions.StandardCommandForKey(scCtrl | 'Y')) << c.Layout;
+    }
+}
+
 TEST_F(KeyDispatchTest, NoteKeysInTheWindowEnterNotesWithOneUndoStepEach)
 {
     // As the program entry does: the entry template comes from the engine.

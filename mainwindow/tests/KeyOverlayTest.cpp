@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace mvd {
 namespace {
 
@@ -123,7 +125,7 @@ struct TOverlayFixture {
         enharmonic = mirror("EnharmonischActn", 0);
         paste = mirror("EditPaste1", scCtrl | 'V');
         save = mirror("WerkSpeichernAction", 0);
-        redo = mirror("redoAction", 0);
+        redo = mirror("redoAction", scShift | scCtrl | 'Z');
         keys.Build(0, false);
         table.Fill(keys, codes, mode, parameter, enharmonic);
         table.FillPercussion(keys, codes);
@@ -166,12 +168,18 @@ TEST(KeyOverlay, TableContextListAndMenuInThatOrder)
     EXPECT_EQ(f.Shown(58, 2, 0), c);
     f.keys.Lists[LocalList].Actions.clear();
     // the desktop's standard keys where the key table leaves them free:
-    // Ctrl+S everywhere; Shift+Ctrl+Z not where note entry has its head
+    // Ctrl+S everywhere; Ctrl+Y not where lyrics have "in Zeile darunter";
+    // redo's own Shift+Ctrl+Z over note entry's double-sharp head
     for (int layout : { 1, 2, 5, 7 })
         EXPECT_EQ(f.Shown(43, layout, 2), f.save) << layout;
-    EXPECT_EQ(f.Shown(33, 7, 3), f.redo);
-    ASSERT_NE(f.Shown(33, 2, 3), nullptr);
-    EXPECT_EQ(f.Shown(33, 2, 3)->Caption, "Doppelkreuz-Notenkopf");
+    for (int layout : { 2, 7 })
+        EXPECT_EQ(f.Shown(33, layout, 3), f.redo) << layout;
+    const auto y = std::find(f.codes.begin(), f.codes.end(), TShortCut('Y'));
+    ASSERT_NE(y, f.codes.end());
+    const int yKey = static_cast<int>(y - f.codes.begin());
+    EXPECT_EQ(f.Shown(yKey, 2, 2), f.redo);
+    ASSERT_NE(f.Shown(yKey, 7, 2), nullptr);
+    EXPECT_EQ(f.Shown(yKey, 7, 2)->Caption, "in Zeile darunter");
     f.save->Enabled = false;
     EXPECT_EQ(f.Shown(43, 2, 2), nullptr);
     f.save->Enabled = true;
@@ -182,29 +190,28 @@ TEST(KeyOverlay, TableContextListAndMenuInThatOrder)
     EXPECT_EQ(f.Shown(25, 2, 0), nullptr); // no code
 }
 
-TEST(KeyOverlay, PlaceBesideTheMainWindowAndAlwaysOnTheScreen)
+TEST(KeyOverlay, AFreshOverlayOpensInTheScreensLowerRightCornerAndAlwaysOnTheScreen)
 {
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(635, 290);
     struct TPlaceCase {
         const char* What;
         std::optional<QPoint> Remembered;
-        QRect Main;
+        QRect Area;
         QPoint Expected;
     };
     const TPlaceCase cases[] = {
-        { "room on the right", std::nullopt, QRect(100, 100, 900, 700), QPoint(1000, 510) },
-        { "room on the left only", std::nullopt, QRect(1000, 300, 900, 700), QPoint(365, 710) },
-        { "no room beside", std::nullopt, QRect(0, 0, 1920, 1080), QPoint(1285, 790) },
-        { "bottom level would leave the screen", std::nullopt, QRect(100, -400, 600, 500), QPoint(700, 0) },
-        { "remembered", QPoint(40, 50), QRect(0, 0, 800, 600), QPoint(40, 50) },
-        { "remembered beyond the screen", QPoint(2000, 2000), QRect(0, 0, 800, 600), QPoint(1285, 790) },
-        { "remembered on a screen that is gone", QPoint(-5000, -5000), QRect(0, 0, 800, 600), QPoint(0, 0) },
+        { "fresh", std::nullopt, screen, QPoint(1285, 790) },
+        { "fresh on a screen right of another", std::nullopt, QRect(1920, 0, 2560, 1440), QPoint(3845, 1150) },
+        { "fresh on a screen smaller than the overlay", std::nullopt, QRect(0, 0, 600, 200), QPoint(0, 0) },
+        { "remembered", QPoint(40, 50), screen, QPoint(40, 50) },
+        { "remembered beyond the screen", QPoint(2000, 2000), screen, QPoint(1285, 790) },
+        { "remembered on a screen that is gone", QPoint(-5000, -5000), screen, QPoint(0, 0) },
     };
     for (const TPlaceCase& c : cases)
-        EXPECT_EQ(OverlayPlace(c.Remembered, size, c.Main, screen), c.Expected) << c.What;
+        EXPECT_EQ(OverlayPlace(c.Remembered, size, c.Area), c.Expected) << c.What;
     // Larger than the screen: its top left corner stays in view.
-    EXPECT_EQ(OverlayPlace(QPoint(300, 300), QSize(3000, 2000), QRect(0, 0, 800, 600), screen), QPoint(0, 0));
+    EXPECT_EQ(OverlayPlace(QPoint(300, 300), QSize(3000, 2000), screen), QPoint(0, 0));
 }
 
 TEST(KeyOverlay, EveryActionHasAPictureAtBothSizes)
@@ -390,8 +397,8 @@ TEST_F(KeyOverlayWindowTest, PlaceComesBackOntoTheScreenAndTheCloseBoxTurnsOnlyT
 {
     Tgrundwindow& w = StartShown();
     TTonlinetastform& o = *w.Tonlinetastform;
-    // as a fresh settings file gives them: beside the main window, or over
-    // its lower right corner where the screen leaves no room beside it
+    // as a fresh settings file gives them: in the lower right corner of
+    // the screen, wholly on it
     o.hide();
     Settings.OnlinePosX = 2000;
     Settings.OnlinePosY = 2000;
@@ -399,7 +406,9 @@ TEST_F(KeyOverlayWindowTest, PlaceComesBackOntoTheScreenAndTheCloseBoxTurnsOnlyT
     w.ShowKeyboardOverlay();
     const QRect area = w.screen()->availableGeometry();
     EXPECT_TRUE(area.contains(o.frameGeometry())) << o.x() << "," << o.y();
-    EXPECT_TRUE(o.frameGeometry().adjusted(-1, -1, 1, 1).intersects(w.frameGeometry()));
+    if (o.frameGeometry().width() <= area.width() && o.frameGeometry().height() <= area.height()) {
+        EXPECT_EQ(o.frameGeometry().bottomRight(), area.bottomRight());
+    }
     EXPECT_TRUE(o.tastennamenbtn->isChecked());
     // enlarged in the corner of the screen, it moves to stay on it
     o.move(area.right() + 1 - o.width(), area.bottom() + 1 - o.height());

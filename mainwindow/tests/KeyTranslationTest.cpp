@@ -78,6 +78,47 @@ TEST(KeyTranslation, Table)
             << "arrangement " << c.Arrangement << " scan " << c.Scan << " key " << std::hex << c.QtKey;
 }
 
+// A letter with Ctrl is the letter the desktop's keymap gives the key
+// (Ctrl+Z undoes wherever the Z lies); without Ctrl, or with Alt, a key
+// keeps its place as the arrangement setting says. The events as a US and
+// a French keymap deliver them: the same scan codes, other Qt keys.
+TEST(KeyTranslation, CommandLettersFollowTheKeymapOtherKeysTheirPlace)
+{
+    constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+    const TCase cases[] = {
+        // US keymap, German arrangement
+        { 0, 44 + 8, Qt::Key_Z, Ctrl, scCtrl | 'Z' },
+        { 0, 21 + 8, Qt::Key_Y, Ctrl, scCtrl | 'Y' },
+        { 0, 44 + 8, Qt::Key_Z, Shift | Ctrl, scShift | scCtrl | 'Z' },
+        { 0, 31 + 8, Qt::Key_S, Ctrl, scCtrl | 'S' },
+        { 0, 44 + 8, Qt::Key_Z, None, 'Y' },
+        { 0, 21 + 8, Qt::Key_Y, Shift, scShift | 'Z' },
+        // French keymap, German arrangement
+        { 0, 17 + 8, Qt::Key_Z, Ctrl, scCtrl | 'Z' },
+        { 0, 16 + 8, Qt::Key_A, Ctrl, scCtrl | 'A' },
+        { 0, 30 + 8, Qt::Key_Q, Ctrl, scCtrl | 'Q' },
+        { 0, 44 + 8, Qt::Key_W, Shift | Ctrl, scShift | scCtrl | 'W' },
+        { 0, 16 + 8, Qt::Key_A, None, 'Q' },
+        { 0, 17 + 8, Qt::Key_Z, None, 'W' },
+        // a French key cap without a letter keeps its place, Ctrl or not
+        { 0, 50 + 8, Qt::Key_Comma, Ctrl, scCtrl | 'M' },
+        { 0, 2 + 8, Qt::Key_Ampersand, Ctrl, scCtrl | '1' },
+        // with Alt the place decides
+        { 0, 16 + 8, Qt::Key_A, Ctrl | Qt::AltModifier, scCtrl | scAlt | 'Q' },
+        // a keymap without Latin letters: the place
+        { 0, 44 + 8, 0x042F, Ctrl, scCtrl | 'Y' }, // Я
+        // German keymap under the US and French arrangement settings
+        { 1, 21 + 8, Qt::Key_Z, Ctrl, scCtrl | 'Z' },
+        { 1, 21 + 8, Qt::Key_Z, None, 'Y' },
+        { 2, 16 + 8, Qt::Key_Q, Ctrl, scCtrl | 'Q' },
+        { 2, 16 + 8, Qt::Key_Q, None, 'A' },
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TranslateKey(c.Scan, c.QtKey, c.Mods, c.Arrangement), c.Expected)
+            << "arrangement " << c.Arrangement << " scan " << c.Scan << " key " << std::hex << c.QtKey << " mods "
+            << c.Mods.toInt();
+}
+
 TEST(KeyTranslation, AltGrCountsAsCtrlAlt)
 {
     EXPECT_EQ(TranslateKey(16 + 8, Qt::Key_At, None, 0, true), scCtrl | scAlt | 'Q');

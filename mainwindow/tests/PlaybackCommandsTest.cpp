@@ -318,6 +318,43 @@ TEST_F(PlaybackWindowTest, AWorkEditedWhileItsBuildRunsPlaysAsEdited)
     }
 }
 
+// An output that does not open (the synthesizer without a sound server,
+// a MIDI port gone): the first play command says so in a box, later ones
+// in the status bar only; F12 and the play button stay ready, and once the
+// output opens F12 plays.
+TEST_F(PlaybackWindowTest, WithoutAnOutputThatOpensPlayingSaysSoOnceAndStaysReady)
+{
+    midiLog->Refuse = true;
+    Tgrundwindow& w = StartWithWork();
+    const auto boxes = [this] {
+        const std::vector<QString> texts = Messages();
+        return std::count_if(texts.begin(), texts.end(),
+            [](const QString& text) { return text.startsWith(QStringLiteral("Keine Klangausgabe möglich")); });
+    };
+    ASSERT_EQ(boxes(), 0);
+    ASSERT_TRUE(w.DispatchKey(VK_F12));
+    Run(8);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_FALSE(w.PlaybackActive);
+    EXPECT_EQ(KeyOwner(VK_F12), "Wiedergabe_Actn");
+    EXPECT_TRUE(Action("Wiedergabe_Actn")->isEnabled());
+    EXPECT_FALSE(Action("MidiStop_Actn")->isEnabled());
+    for (TShortCut key : { TShortCut(VK_F12), TShortCut(scShift | VK_F12) }) {
+        w.warnung(QString());
+        ASSERT_TRUE(w.DispatchKey(key)) << key;
+        Run(8);
+        EXPECT_TRUE(w.StatusPanel(4).startsWith(QStringLiteral("Keine Klangausgabe möglich"))) << key;
+    }
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(NoteOns(), 0);
+    midiLog->Refuse = false;
+    ASSERT_TRUE(w.DispatchKey(VK_F12));
+    Run(8);
+    EXPECT_TRUE(w.PlaybackActive);
+    EXPECT_GT(NoteOns(), 0);
+    EXPECT_EQ(boxes(), 1);
+}
+
 TEST_F(PlaybackWindowTest, NothingToPlayLeavesTheKeysAsTheyWere)
 {
     Tgrundwindow& w = StartWithWork();

@@ -41,7 +41,7 @@
 namespace mvd {
 namespace {
 
-TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsFrom20To700)
+TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsClampedTo20To700)
 {
     const struct {
         const char* Text;
@@ -49,17 +49,18 @@ TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsFrom20To700)
         int Percent;
     } cases[] = {
         { "135 %", true, 135 },
-        { "1000%", false, 0 },
-        { "5", false, 0 },
-        { "0", false, 0 },
+        { "1000%", true, 700 },
+        { "5", true, 20 },
+        { "0", true, 20 },
         { "abc", false, 0 },
         { "", false, 0 },
-        { "99999999999999999999", false, 0 },
+        { "%50", false, 0 },
+        { "99999999999999999999", true, 700 },
         { "75x", true, 75 },
         { "20", true, 20 },
         { "700%", true, 700 },
-        { "19", false, 0 },
-        { "701", false, 0 },
+        { "19", true, 20 },
+        { "701", true, 700 },
     };
     for (const auto& c : cases) {
         int percent = 0;

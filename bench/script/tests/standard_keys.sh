@@ -1,8 +1,10 @@
 # The desktop's keys where the key table leaves them free: Ctrl+S saves
-# (through "Speichern als..." the first time), Ctrl+O opens, Ctrl+Y and
-# Shift+Ctrl+Z redo; where the table gives a key a command it keeps it
-# (Shift+Ctrl+Z the double-sharp head in note entry, Ctrl+Y "in Zeile
-# darunter" in lyrics). The menus show the keys.
+# (through "Speichern als..." the first time), Ctrl+O opens, Ctrl+Y redoes;
+# where the table gives such a key a command it keeps it (Ctrl+Y "in Zeile
+# darunter" in lyrics) and the menu does not show it there. Shift+Ctrl+Z is
+# redo's own key: it redoes in every mode while there is something to redo
+# (the note keeps its head); with nothing to redo it goes on to the table
+# (the double-sharp head in note entry). The menus show the keys.
 cat > "$OUT/keys.mvs" <<SCRIPT
 dump WerkSpeichernAction
 dump WerkLadenActn
@@ -21,18 +23,31 @@ key ctrl+z
 state
 key ctrl+y
 state
+save $OUT/before.mvd
 key ctrl+z
 key shift+ctrl+z
 state
+save $OUT/entry-redone.mvd
+key shift+ctrl+z
+state
+key ctrl+z
+action Modus_aendern_actn
+key ctrl+z
+key shift+ctrl+z
+state
+save $OUT/view-redone.mvd
 key ctrl+Home
 action Modus_Liedtext_actn
 type "la"
+dump redoAction
 key ctrl+z
 key shift+ctrl+z
 state
 key ctrl+y
 state
 action Modus_aendern_actn
+action tast_posrichtig_actn
+dump redoAction
 save $OUT/changed.mvd
 file $OUT/saved.mvd
 key ctrl+o
@@ -54,15 +69,28 @@ test "$("$ROUNDTRIP" "$OUT/saved.mvd" | grep -c "element kind")" -eq 3
 # Undo, then redo by Ctrl+Y in note entry.
 state 3 | grep -q "	redo=Wiederherstellen: Noteneingabe	"
 state 4 | grep -q "	undo=Rückgängig: Noteneingabe	redo=	"
-# In note entry Shift+Ctrl+Z gives the note its head, no redo.
-state 5 | grep -q "	mode=0	.*	undo=Rückgängig: Symbol	redo=	"
-# In lyrics it redoes the syllable typed; Ctrl+Y moves the syllable.
-state 6 | grep -q "	mode=3	.*	undo=Rückgängig: Liedtexteingabe	redo=	"
-state 7 | grep -q "	mode=3	.*	undo=Rückgängig: Symbol	"
+# Shift+Ctrl+Z after an undo redoes in note entry and in view mode, and
+# the notes stay as they were (no double-sharp head); with nothing left to
+# redo it gives the note its head (undone again before view mode, where
+# it waits as the next redo).
+state 5 | grep -q "	mode=0	.*	undo=Rückgängig: Noteneingabe	redo=	"
+state 6 | grep -q "	mode=0	.*	undo=Rückgängig: Symbol	redo=	"
+state 7 | grep -q "	mode=1	.*	undo=Rückgängig: Noteneingabe	redo=Wiederherstellen: Symbol	"
+"$ROUNDTRIP" "$OUT/before.mvd" | grep "element kind" > "$OUT/before.txt"
+for redone in entry-redone view-redone; do
+    "$ROUNDTRIP" "$OUT/$redone.mvd" | grep "element kind" > "$OUT/$redone.txt"
+    cmp "$OUT/before.txt" "$OUT/$redone.txt"
+done
+# In lyrics it redoes the syllable typed; Ctrl+Y moves the syllable, and
+# the menu shows Ctrl+Y for redo only once the note keys are back.
+state 8 | grep -q "	mode=3	.*	undo=Rückgängig: Liedtexteingabe	redo=	"
+state 9 | grep -q "	mode=3	.*	undo=Rückgängig: Symbol	"
+test "$(grep "^redoAction.shortcut=" "$OUT/out.txt" | sed -n 2,3p)" = "redoAction.shortcut=Umschalt+Strg+Z
+redoAction.shortcut=Umschalt+Strg+Z, Strg+Y"
 "$ROUNDTRIP" "$OUT/changed.mvd" | grep -q 'text [0-9]* "la"$'
 # Ctrl+O opened the saved work.
 grep -q "^message	file	Öffnen	" "$OUT/out.txt"
-state 8 | grep -q "	changed=0	undo=	redo=	"
+state 10 | grep -q "	changed=0	undo=	redo=	"
 # Ctrl+P opens the print dialog of a work with a layout, Ctrl+N the new-work
 # sequence; cancelled, both leave the work as it was.
 cp "$FIXTURES/../../fixtures/layout-work.mvd" "$OUT/layout-work.mvd"
@@ -77,3 +105,20 @@ state
 SCRIPT
 "$MVD_SCRIPT" "$OUT/layout-work.mvd" "$OUT/dialogs.mvs" --frozen-clock > "$OUT/dialogs.txt"
 grep "^state" "$OUT/dialogs.txt" | grep -q "	changed=0	undo=	redo=	.*	layouts=Liederheft	"
+
+# Command letters go by the letter the keymap gives, the note keys by their
+# place: with a US and a French keymap (the driver's key names in those
+# arrangements) under the German setting, Ctrl+Z undoes and Ctrl+Y redoes.
+cat > "$OUT/keymaps.mvs" <<SCRIPT
+key c d
+key ctrl+z
+state
+key ctrl+y
+state
+SCRIPT
+for keyboard in 1 2; do
+    "$MVD_SCRIPT" new "$OUT/keymaps.mvs" --keyboard $keyboard > "$OUT/keymap$keyboard.txt"
+    grep "^state" "$OUT/keymap$keyboard.txt" | sed -n 1p \
+        | grep -q "	undo=Rückgängig: Noteneingabe	redo=Wiederherstellen: Noteneingabe	"
+    grep "^state" "$OUT/keymap$keyboard.txt" | sed -n 2p | grep -q "	undo=Rückgängig: Noteneingabe	redo=	"
+done
