@@ -117,6 +117,17 @@ void SetMetreLength(TBar* bar)
         bar->Header.NominalLength = static_cast<uint16_t>(NominalBarLength(bar->Header.Numerator, bar->Header.Denominator));
 }
 
+// The value the next note takes, chosen before it is typed: a plain value,
+// its dots, tuplet and beam reset with it.
+void ChooseNextNoteValue(int value)
+{
+    TScoreElement& t = Entry.InputTemplate;
+    SetNoteValue(&t, value);
+    SetDots(&t, 0);
+    SetTupletNumber(&t, 1);
+    SetBeamState(&t, value > 4 ? 1 : 0);
+}
+
 void NoteValue(TCommand& c)
 {
     TScoreElement* cursorElement = CursorElement(c);
@@ -710,6 +721,14 @@ TInputCommandResult ApplyInputCommand(int32_t code, int32_t variant, int mode, i
     c.NewSelection = fresh.get();
     if (mode == 3) {
         MidiNote(c);
+        FreeListWithItems(fresh.get());
+        return c.Result;
+    }
+    // Without a note or rest at the cursor (a new, empty bar) a value key
+    // chooses the value of the notes typed next; nothing in the work changes.
+    const TScoreElement* atCursor = ElementAt(c.Bar, Cursor.Elak);
+    if (std::abs(code) >= 51 && std::abs(code) <= 58 && !(atCursor && IsRestOrNote(atCursor))) {
+        ChooseNextNoteValue(std::abs(code) - 49);
         FreeListWithItems(fresh.get());
         return c.Result;
     }

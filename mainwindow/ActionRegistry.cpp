@@ -149,8 +149,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         { "onlinetastactn", "Tastaturübersicht", "Tastaturbeschreibung ein/ausblenden", "F2", "AdvEingabeToolBar",
             140, [](W& w) { w.StepKeyOverlay(); } },
 
-        // Commands the command-state refresh names. Those without a handler
-        // come with later parts: they take their keys and say so.
+        // Commands the command-state refresh names.
         { "Abbreviatur_actn", "Zusammenfassen...", "Zusammenfassen", "", "", 0, &W::Abbreviatur_actnExecute },
         { "AnzeigeEbenenFarbigAction", "Ebenen farblich unterscheiden", "Ebenen farblich unterscheiden", "", "", 0, &W::btn_ebfarbenClick, true },
         { "AnzeigeNurAktStimmeAction", "Angezeigte Stimmen wechseln", "Angezeigte Stimmen wechseln", "", "", 0, &W::btn_aktstClick, true },

@@ -1,7 +1,6 @@
 // The one registry of menu commands: each command is an action of
 // MenuActionList with its name, caption, hint, keys, menu, order in the menu
-// and handler. Menus are built from this table; later parts of the program
-// add their rows. Texts are UTF-8.
+// and handler. Menus are built from this table. Texts are UTF-8.
 #pragma once
 
 #include <array>
@@ -34,7 +33,8 @@ struct TMenuActionDef {
     const char* Keys; // as the key-action table writes them ("Ctrl+F7", "F8 or Shift+F8"); empty: none
     const char* Menu; // TMenuDef::Name, or a drop-down or tool bar of the window
     int Order;
-    // Empty for a command whose handler a later part of the program brings.
+    // Empty only for the guitar and lute transcriptions, which are not
+    // offered (their menu entries are hidden).
     std::function<void(Tgrundwindow&)> Handler;
     bool Checkable = false;
 };

@@ -117,7 +117,7 @@ QIcon CommandIcon(const QString& action)
     return QIcon();
 }
 
-QString CommandToolTip(const QString& caption, const QString& hint, bool pending)
+QString CommandToolTip(const QString& caption, const QString& hint)
 {
     QString text = QString(caption.section(QLatin1Char('\t'), 0, 0)).remove(QLatin1Char('&'));
     QString more = QString(hint).remove(QLatin1Char('&'));
@@ -125,7 +125,7 @@ QString CommandToolTip(const QString& caption, const QString& hint, bool pending
         text.chop(3);
     if (!more.isEmpty() && more != text)
         text += QStringLiteral(": ") + more;
-    return pending ? text + PendingSuffix : text;
+    return text;
 }
 
 } // namespace mvd

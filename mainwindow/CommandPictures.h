@@ -24,11 +24,8 @@ std::span<const TCommandPicture> CommandPictures();
 // The picture of a command, or a null icon when it has none.
 QIcon CommandIcon(const QString& action);
 
-// What a command whose handler comes with a later part says of itself.
-inline const QString PendingSuffix = QStringLiteral(" (noch nicht verfügbar)");
-
-// The tooltip of a command's button (and of a greyed menu entry): its
-// caption, the hint where it says more, and that it is not there yet.
-QString CommandToolTip(const QString& caption, const QString& hint, bool pending);
+// The tooltip of a command's button: its caption and the hint where it
+// says more.
+QString CommandToolTip(const QString& caption, const QString& hint);
 
 } // namespace mvd

@@ -101,17 +101,17 @@ const char* const CursorBarCommands[] = { "Modus_nachschlag_actn", "modus_vorsch
     "eingabe_takt_abschlactn", "EingabenoteNachVornActn", "EingabenoteNachHintenActn", "MemoryTaktEinfgActn",
     "Abbreviatur_actn", "ReAbbreviatur_Actn" };
 
-// The state setters name actions by their object name; an action a later
-// part adds is simply not there yet.
+// The state setters name actions by their object name.
 struct TStateSetter {
     Tgrundwindow& w;
     void Enable(const char* name, bool on) const
     {
-        // A command whose handler comes later stays greyed; the state the
-        // refresh wants is kept for when it arrives.
+        // A command whose form is not installed (a set-up without the
+        // dialogs) stays greyed; the state the refresh wants is kept for
+        // when the form comes.
         if (QAction* a = w.FindAction(QString::fromLatin1(name))) {
             a->setProperty("mvdWanted", on);
-            a->setEnabled(on && !a->property("mvdPending").toBool());
+            a->setEnabled(on && !a->property("mvdNoForm").toBool());
         }
     }
     void Check(const char* name, bool on) const
@@ -458,8 +458,7 @@ void Tgrundwindow::anzeige_aktualisieren()
     for (const char* name : { "werkparamactn", "WerkSpeichernAlsAction", "WerkSpeichernAction", "edit_deleteactn",
              "EditCopy1", "EditCopySpezial", "EditCut1", "Edit_auswahlfiltern_Action",
              "EditauswahltaktActn", "EditauswahlstimmeActn", "EditPLUSActn", "StimmeMetrumDoppeltActn",
-             "StimmeMetrumHalbActn", "StimmenparameterActn", "StimmeDupActn", "Transkription_Gitarre_Actn",
-             "Transkription_Laute_Actn", "InstrumentSteirActn", "InstrumentClubActn", "InstrumentSchwyzActn",
+             "StimmeMetrumHalbActn", "StimmenparameterActn", "StimmeDupActn", "InstrumentSteirActn", "InstrumentClubActn", "InstrumentSchwyzActn",
              "NachformatierenAction1", "StmImportOpen", "Stimme_Neu_Actn", "Stimme_exportieren_Actn",
              "Taktparameter_Actn", "Takt_Kopieren_Actn", "TakttrennenActn", "Takt_Ausschneiden_Actn",
              "Takt_Einfuegen_Actn", "Taktzahlen_Actn", "Takteinteilung_Actn", "parameter_Action",

@@ -94,11 +94,11 @@ void Tgrundwindow::MarkHookedCommands()
         QAction* action = FindAction(QString::fromLatin1(name));
         if (!action)
             continue;
-        const bool wasPending = action->property("mvdPending").toBool();
-        action->setProperty("mvdPending", !filled);
+        const bool hadNoForm = action->property("mvdNoForm").toBool();
+        action->setProperty("mvdNoForm", !filled);
         if (!filled)
             action->setEnabled(false);
-        else if (wasPending)
+        else if (hadNoForm)
             action->setEnabled(action->property("mvdWanted").isValid() ? action->property("mvdWanted").toBool() : true);
     }
 }

@@ -185,7 +185,7 @@ void Tgrundwindow::UpdateEditingCommandStates()
 {
     if (QAction* a = FindAction(QStringLiteral("eingabe_notenwertaktuellactn"))) {
         const bool formThere = static_cast<bool>(DialogHooks().NotenwertAktuell);
-        a->setProperty("mvdPending", !formThere);
+        a->setProperty("mvdNoForm", !formThere);
         // Enabled wherever the cursor stands, in every mode, once the form is there.
         a->setEnabled(formThere);
     }

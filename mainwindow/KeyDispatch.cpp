@@ -165,8 +165,6 @@ void Tgrundwindow::BindKeyHandlers()
         for (const auto& [name, method] : tablatureEdits)
             if (action->Handler == name)
                 action->OnExecute = [this, method](TAction&) { (this->*method)(); };
-        if (!action->OnExecute)
-            action->Hint = action->Caption + " (noch nicht verfügbar)";
     }
 }
 
@@ -192,12 +190,9 @@ bool Tgrundwindow::DispatchKey(TShortCut key)
 
 void Tgrundwindow::ExecuteAction(TAction& action)
 {
-    if (action.OnExecute) {
+    // Every action of the tables has its handler; one without does nothing.
+    if (action.OnExecute)
         action.OnExecute(action);
-        return;
-    }
-    // A handler of a later part: the key is taken and nothing changes.
-    warnung(QStringLiteral("Noch nicht verfügbar: ") + QString::fromStdString(action.Caption));
 }
 
 int Tgrundwindow::SymbolLayoutIndex() const
@@ -504,8 +499,7 @@ void Tgrundwindow::BuildToolButtons()
             mirror->setObjectName(QString::fromLatin1(g.Prefix)
                 + (g.Toolbar == 7 ? QString::fromLatin1(fingeringNames[i]) : QString::number(i + 1)));
             mirror->setIcon(img_win().ForCommand(mirror->objectName()));
-            mirror->setToolTip(CommandToolTip(
-                QString::fromStdString(keyAction->Caption), QString(), keyAction->OnExecute == nullptr));
+            mirror->setToolTip(CommandToolTip(QString::fromStdString(keyAction->Caption), QString()));
             mirror->setEnabled(keyAction->Enabled && keyAction->OnExecute != nullptr);
             connect(mirror, &QAction::triggered, this, [this, keyAction] {
                 if (!Modes.CommandBusy)

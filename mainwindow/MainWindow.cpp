@@ -264,15 +264,8 @@ void Tgrundwindow::BuildMenus()
         action->setIcon(img_win().ForCommand(action->objectName()));
         const QString hint = QString::fromUtf8(def.Hint);
         action->setStatusTip(hint.section(QLatin1Char('|'), -1));
-        action->setToolTip(CommandToolTip(action->text(), hint.section(QLatin1Char('|'), 0, 0), !def.Handler));
+        action->setToolTip(CommandToolTip(action->text(), hint.section(QLatin1Char('|'), 0, 0)));
         action->setCheckable(def.Checkable);
-        // A command whose handler a later part of the program brings is shown
-        // greyed and takes no key.
-        if (!def.Handler) {
-            action->setEnabled(false);
-            action->setProperty("mvdPending", true); // the refresh leaves it greyed
-            action->setStatusTip(action->statusTip() + PendingSuffix);
-        }
         const auto& handler = def.Handler;
         connect(action, &QAction::triggered, this, [this, &handler] {
             if (KeyActions.Lists[MenuList].Suspended || Modes.CommandBusy || !handler)
@@ -566,17 +559,6 @@ bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
     // A narrower dock wraps the tool bars anew.
     if (event->type() == QEvent::Resize && watched == AdvDockPanel1 && m_shown && !m_destroyed)
         RestoreToolbarPositions();
-    // Qt gives a greyed menu entry neither status tip nor tooltip: an entry
-    // whose command comes later says so where the mouse rests.
-    if (event->type() == QEvent::ToolTip)
-        if (auto* menu = qobject_cast<QMenu*>(watched)) {
-            const auto* help = static_cast<QHelpEvent*>(event);
-            const QAction* entry = menu->actionAt(help->pos());
-            if (entry && !entry->isEnabled() && entry->property("mvdPending").toBool()) {
-                QToolTip::showText(help->globalPos(), entry->toolTip(), menu);
-                return true;
-            }
-        }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -610,9 +592,13 @@ void Tgrundwindow::FormShow()
 
     Status(QStringLiteral("Show Main Form"));
     SUPER1->menuAction()->setVisible(false);
+    // The guitar and lute transcriptions are not offered: their rows have
+    // no handler.
     for (const char* name : { "Transkription_Gitarre_Actn", "Transkription_Laute_Actn" })
-        if (QAction* transcription = FindAction(QString::fromLatin1(name)))
+        if (QAction* transcription = FindAction(QString::fromLatin1(name))) {
             transcription->setVisible(false);
+            transcription->setEnabled(false);
+        }
     // The analysis comes with the MIDI file import.
     if (QAction* analysis = FindAction(QStringLiteral("MIDIanalyseitem")))
         analysis->setVisible(static_cast<bool>(MidiFileImportHooks().ShowAnalysis));

@@ -3,8 +3,6 @@
 // commands with the autosave, the new-work command and the window services.
 // Construction is FormCreate, the first show FormShow, closeEvent
 // FormCloseQuery and FormClose; FormDestroy runs after the event loop.
-// Routines that later parts of the program fill (key actions, command
-// state, input modes, layout tabs, ...) exist by name and do nothing yet.
 #pragma once
 
 #include "AppPaths.h"

@@ -120,7 +120,7 @@ void Tgrundwindow::CreateScoreView()
         const QString text = QString::fromUtf8(caption.c_str());
         for (QAction* action : ActionLists[MenuList].Actions)
             if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == text)
-                action->setEnabled(enabled && !action->property("mvdPending").toBool());
+                action->setEnabled(enabled && !action->property("mvdNoForm").toBool());
     };
     hooks.OwnSymbolsButtonDown = [this] { return SymbolsOnlyInLayout; };
     // The key commands read the button's state; its picture and hint say

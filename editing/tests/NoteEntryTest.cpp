@@ -94,18 +94,20 @@ TEST_F(EntryTest, ADigitHoldsForTheNotesThatFollowAndItsDotsGoWithIt)
         Values Eighths; // a note, "Achtel" on it, two notes
         Values AfterDotted; // a quarter, "Viertel" on it (dotted), one note
         Values HalfAfterDotted; // then "Halbe" on that note
+        Values EighthsFirst; // "Achtel" in the empty bar, then two notes
     } cases[] = {
-        { 0, { { 5, 0 }, { 5, 0 }, { 5, 0 } }, { { 4, 5 }, { 4, 5 } }, { { 4, 5 }, { 3, 0 } } },
-        { 1, { { 5, 0 }, { 4, 0 }, { 4, 0 } }, { { 4, 5 }, { 4, 0 } }, { { 4, 5 }, { 3, 0 } } },
+        { 0, { { 5, 0 }, { 5, 0 }, { 5, 0 } }, { { 4, 5 }, { 4, 5 } }, { { 4, 5 }, { 3, 0 } }, { { 5, 0 }, { 5, 0 } } },
+        { 1, { { 5, 0 }, { 4, 0 }, { 4, 0 } }, { { 4, 5 }, { 4, 0 } }, { { 4, 5 }, { 3, 0 } }, { { 4, 0 }, { 4, 0 } } },
         // Under the eighth the first note is one already: "Achtel" dots it,
         // "Viertel" makes it a plain quarter.
-        { 2, { { 5, 5 }, { 5, 0 }, { 5, 0 } }, { { 4, 0 }, { 5, 0 } }, { { 4, 0 }, { 3, 0 } } },
+        { 2, { { 5, 5 }, { 5, 0 }, { 5, 0 } }, { { 4, 0 }, { 5, 0 } }, { { 4, 0 }, { 3, 0 } }, { { 5, 0 }, { 5, 0 } } },
     };
     for (const auto& c : cases) {
         Params().SetDefaultNextNoteValue(c.Setting);
         EXPECT_EQ(type({ 14, 54, 15, 16 }), c.Eighths) << int(c.Setting);
         EXPECT_EQ(type({ 14, 53, 15 }), c.AfterDotted) << int(c.Setting);
         EXPECT_EQ(type({ 14, 53, 15, 52 }), c.HalfAfterDotted) << int(c.Setting);
+        EXPECT_EQ(type({ 54, 14, 15 }), c.EighthsFirst) << int(c.Setting);
         // The value pressed last holds on for the next note as it stands.
         type({ 14, 53, 15, 52 });
         EXPECT_EQ(GetDots(&Entry.InputTemplate), 0) << int(c.Setting);

@@ -270,7 +270,7 @@ TEST_F(ContextActionsTest, TheHandlersOfTheseKeysAreBound)
     EXPECT_GT(bound, 500);
     QAction* widen = w.FindAction(QStringLiteral("EditPLUSActn"));
     ASSERT_NE(widen, nullptr);
-    EXPECT_FALSE(widen->property("mvdPending").toBool());
+    EXPECT_FALSE(widen->property("mvdNoForm").toBool());
 }
 
 // The chord keys of the chord mode through the real key path; Tab makes

@@ -143,12 +143,12 @@ TEST_F(KeyDispatchTest, WorkingTimeGoesToTheRightCounter)
     EXPECT_EQ(voice->Header.PauseSeconds, 181);
 }
 
-TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
+TEST_F(KeyDispatchTest, AnActionWithoutAHandlerChangesNothing)
 {
     Tgrundwindow& w = StartRecording();
     w.SetInputMode(3, 2, 0, 7);
     // Lyrics "Parameter anzeigen" reaches the parameters command; with its
-    // handler taken away it stands for a handler a later part brings.
+    // handler taken away the key changes nothing.
     int opened = 0;
     w.parameter_Action = [&opened] { ++opened; };
     ASSERT_TRUE(w.DispatchKey(VK_RETURN));
@@ -160,12 +160,11 @@ TEST_F(KeyDispatchTest, AnUnboundHandlerSaysSoAndChangesNothing)
     const int undo = UndoList().Count();
     ASSERT_TRUE(w.DispatchKey(VK_RETURN));
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: Parameter anzeigen"));
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
     EXPECT_EQ(UndoList().Count(), undo);
 }
 
-TEST_F(KeyDispatchTest, MenuCommandsOfLaterPartsAreGreyedAndMenusShowTheirKeysAfterATab)
+TEST_F(KeyDispatchTest, MenusShowTheirKeysAfterATabAndGreyedCommandsLeaveTheirKeys)
 {
     Tgrundwindow& w = StartRecording();
     const struct {
@@ -193,8 +192,8 @@ TEST_F(KeyDispatchTest, MenuCommandsOfLaterPartsAreGreyedAndMenusShowTheirKeysAf
         EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
     // A greyed command lets its key go on to the lists after it.
     w.SetInputMode(0, 1, 0, 2);
-    w.DispatchKey(VK_NEXT);
-    EXPECT_NE(w.StatusPanel(4), QStringLiteral("Noch nicht verfügbar: Nächste Zeile"));
+    const TAction* taker = w.ActionTakingKey(VK_NEXT);
+    EXPECT_TRUE(!taker || taker->Name != "Layout_naechste_zeile_Actn");
 }
 
 TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)

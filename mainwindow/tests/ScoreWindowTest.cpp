@@ -104,13 +104,13 @@ protected:
         return w;
     }
 
-    // The state the refresh gives an action (commands of later parts stay
-    // greyed until their handler comes).
+    // The state the refresh gives an action (a command whose form is not
+    // installed stays greyed).
     static bool Enabled(Tgrundwindow& w, const char* name)
     {
         QAction* a = w.FindAction(QString::fromLatin1(name));
         EXPECT_NE(a, nullptr) << name;
-        if (a && a->property("mvdPending").toBool())
+        if (a && a->property("mvdNoForm").toBool())
             EXPECT_FALSE(a->isEnabled()) << name;
         return a && a->property("mvdWanted").toBool();
     }

@@ -2,6 +2,8 @@
 // "fehlt"); a command it names there („caption“) must not work in the
 // program, or a reader gives up on a command that is there.
 #include "ActionRegistry.h"
+#include "KeyAction.h"
+#include "KeyCodes.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,57 @@ TEST(Manual, NoWorkingCommandIsCalledMissing)
     const QString html = ReadSource("resources/handbuch.html");
     ASSERT_FALSE(MarkedMissing(html).isEmpty()) << "the manual marks nothing as missing";
     EXPECT_EQ(WorkingCommandsMarkedMissing(html), std::vector<std::string>());
+}
+
+// The first cells of the rows of the chapter on the menus, tags removed and
+// blanks joined: "Drucken... (Strg+D, Strg+P), PDF-Export...".
+QStringList MenuChapterCommands(const QString& html)
+{
+    const qsizetype start = html.indexOf(QStringLiteral("<h2 id=\"menues\">"));
+    if (start < 0)
+        return {};
+    const QString chapter = html.mid(start, html.indexOf(QStringLiteral("<h2"), start + 1) - start);
+    static const QRegularExpression firstCell(
+        QStringLiteral("<tr><td>(.*?)</td>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList cells;
+    for (auto it = firstCell.globalMatch(chapter); it.hasNext();)
+        cells << it.next().captured(1).remove(tags).replace(QStringLiteral("\u2026"), QStringLiteral("...")).replace(
+            blanks, QStringLiteral(" "));
+    return cells;
+}
+
+// Every key a menu shows (the command's own and the desktop's standard
+// keys, as the menus write them) stands in the chapter on the menus, in the
+// row of its command: a key added to the table cannot be left out there.
+TEST(Manual, TheMenuChapterNamesEveryKeyTheMenusShow)
+{
+    const QStringList cells = MenuChapterCommands(ReadSource("resources/handbuch.html"));
+    ASSERT_GT(cells.size(), 50);
+    std::vector<std::string> missing;
+    for (const TMenuActionDef& row : MenuActionTable()) {
+        if (!row.Handler)
+            continue;
+        std::vector<TShortCut> keys;
+        if (const std::vector<TShortCut> own = KeysFromList(row.Keys); !own.empty() && own.front())
+            keys.push_back(own.front());
+        for (const TShortCut standard : StandardKeysOf(row.Name))
+            if (keys.empty() || standard != keys.front())
+                keys.push_back(standard);
+        if (keys.empty())
+            continue;
+        const QString caption = Plain(QString::fromUtf8(row.Caption));
+        for (const TShortCut key : keys) {
+            const QString text = QString::fromStdString(ShortCutToText(key));
+            const bool named = std::any_of(cells.begin(), cells.end(),
+                [&](const QString& cell) { return cell.contains(caption) && cell.contains(text); });
+            if (!named)
+                missing.push_back(caption.toStdString() + " (" + text.toStdString() + ")");
+        }
+    }
+    for (const std::string& command : missing)
+        ADD_FAILURE() << "not in the chapter on the menus: " << command;
 }
 
 // The check itself: a marked passage, nested tags and the marks of several

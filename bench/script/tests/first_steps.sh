@@ -41,6 +41,26 @@ cat > "$OUT/song-expected.txt" <<NOTES
 NOTES
 diff "$OUT/song-expected.txt" "$OUT/song-notes.txt"
 
+# A digit in the new work's empty bar chooses the value of the notes typed
+# after it: "4" and eight notes give a bar of eighths.
+cat > "$OUT/first.mvs" <<SCRIPT
+key 4 a s d f g h j k
+save $OUT/first.mvd
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/first.mvs" > "$OUT/first.txt"
+notes "$OUT/first.mvd" > "$OUT/first-notes.txt"
+cat > "$OUT/first-expected.txt" <<NOTES
+0 5 0 14
+0 5 0 15
+0 5 0 16
+0 5 0 17
+0 5 0 18
+0 5 0 19
+0 5 0 20
+0 5 0 21
+NOTES
+diff "$OUT/first-expected.txt" "$OUT/first-notes.txt"
+
 # Choosing a text mode is one undo step; undoing it at once ends the mode
 # with it (no redo brings back its empty element), and the notes keep what
 # the keys typed afterwards give them. Chosen again, "g 7" writes G7.
