@@ -285,8 +285,11 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
             }
         }
     }
-    if (!accepted)
+    if (!accepted) {
+        // The cursor stays, unless it stood on a staff the view lacks.
+        KeepCursorOnShownStaves();
         return;
+    }
     ShowView(toShow);
     // The cursor may have stood on a staff the view now shown lacks.
     KeepCursorOnShownStaves();
@@ -367,6 +370,9 @@ void Systemzeilenabstaende_Aendern_ActnExecute(QWidget* parent)
     UpdateUndoRedoActions();
     if (!form.FormShow() || form.exec() != mrOk) {
         redo.RevertNewestAndPutBack();
+        // The layout's items were read back from the step: the view lets go
+        // of what it held of the former ones.
+        MainWindowHooks().screen_invalidate();
         return;
     }
     UpdateSystemLines(*layout);

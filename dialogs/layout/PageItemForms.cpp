@@ -404,10 +404,16 @@ bool TBildForm::StoreValues()
     const int aboveUnit = std::max(0, Eplatzoben_einheit->currentIndex());
     const int heightUnit = std::max(0, Eplatzhoehe_einheit->currentIndex());
     const int belowUnit = std::max(0, Eplatzunten_einheit->currentIndex());
-    for (auto [edit, unit, target] : { std::tuple { Eplatzoben, aboveUnit, &above },
-             std::tuple { Eplatzhoehe, heightUnit, &height }, std::tuple { Eplatzunten, belowUnit, &below } }) {
+    for (auto [edit, unit, target, unitBox] :
+        { std::tuple { Eplatzoben, aboveUnit, &above, Eplatzoben_einheit },
+            std::tuple { Eplatzhoehe, heightUnit, &height, Eplatzhoehe_einheit },
+            std::tuple { Eplatzunten, belowUnit, &below, Eplatzunten_einheit } }) {
         if (!PictureLengthFromTyped(FromQString(edit->text()), unit, *target)) {
-            MainWindowHooks().ShowMessage("Bitte eine L\xE4nge von h\xF6" "chstens 32767 pt eingeben!");
+            // The limit in the unit shown beside the field (the picture's
+            // units 0 pt, 1 cm, 2 mm as the page units write them).
+            MainWindowHooks().ShowMessage("Bitte eine L\xE4nge von h\xF6" "chstens "
+                + PageUnitText(MaxPictureLength, unit == 1 ? 2 : unit == 2 ? 1 : 0) + " "
+                + FromQString(unitBox->currentText()) + " eingeben!");
             edit->setFocus();
             edit->selectAll();
             return false;

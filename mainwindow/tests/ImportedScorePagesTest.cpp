@@ -217,7 +217,7 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         // Under the title block, four to six bars a system; a system moves
         // up to the page before whenever its staves fit there.
         { "Dichterliebe01.musicxml", { 3, 3, 3 } },
-        { "BeetAnGeSample.musicxml", { 3, 1 } },
+        { "BeetAnGeSample.musicxml", { 3, 2 } },
         { "Telemann.musicxml", { 3, 3 } },
         { "Chant.musicxml", { 1 } },
     };

@@ -79,12 +79,17 @@ protected:
     {
         QImage image(clip.right() + 1, clip.bottom() + 1, QImage::Format_RGB32);
         image.fill(Qt::white);
-        QPainter painter(&image);
+        PaintInto(image, clip);
+        return image;
+    }
+    // Paints the clip over what the window image holds already.
+    void PaintInto(QImage& window, const QRect& clip)
+    {
+        QPainter painter(&window);
         TCanvas canvas(painter);
         TDrawContext target;
         InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
         PaintScoreWindow(view, target, clip);
-        return image;
     }
 
     TWork work;
@@ -346,13 +351,7 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
     };
     QImage window(whole.size(), QImage::Format_RGB32);
     window.fill(Qt::white);
-    const auto paint = [&](const QRect& clip) {
-        QPainter painter(&window);
-        TCanvas canvas(painter);
-        TDrawContext target;
-        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
-        PaintScoreWindow(view, target, clip);
-    };
+    const auto paint = [&](const QRect& clip) { PaintInto(window, clip); };
     Modes.CommandBusy = true; // no marks: the pictures alone
     paint(whole);
     for (const Edit& edit : edits) {
@@ -390,13 +389,7 @@ TEST_F(ConceptViewTest, ANewPitchInAPlainBarRepaintsUpToWhatItsSignsReach)
         band = QRect(QPoint(left, top), QPoint(right, bottom));
     };
     QImage window(whole.size(), QImage::Format_RGB32);
-    const auto paint = [&](const QRect& clip) {
-        QPainter painter(&window);
-        TCanvas canvas(painter);
-        TDrawContext target;
-        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
-        PaintScoreWindow(view, target, clip);
-    };
+    const auto paint = [&](const QRect& clip) { PaintInto(window, clip); };
     Modes.CommandBusy = true;
     paint(whole);
     for (const int b : { 1, lastBar }) {

@@ -276,8 +276,12 @@ TEST_F(PageItemDialogsTest, InsertingPictures)
     EXPECT_EQ(form.Eplatzoben->text(), QStringLiteral("5"));
     EXPECT_FALSE(form.Vorzeilebtn->isVisibleTo(&form));
     EXPECT_TRUE(form.OKbtn->isVisibleTo(&form));
+    form.Eplatzhoehe_einheit->setCurrentIndex(1); // cm
     form.Eplatzhoehe->setText(QStringLiteral("40000"));
     EXPECT_FALSE(PressAndClose(form, form.OKbtn));
+    // The limit is named in the unit shown beside the field.
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_EQ(Messages.back(), "Bitte eine L\xE4nge von h\xF6" "chstens 1155,90 cm eingeben!");
 }
 
 TEST_F(PageItemDialogsTest, PageSettingsForm)
