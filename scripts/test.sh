@@ -67,11 +67,12 @@ cmake --build "$build" --parallel "$(nproc)"
 # that tells a dialog from the last one by its address would hang, which
 # the sanitizer build cannot show. The release tree is built at the lowest
 # priority while the sanitizer tests run, from the cycles they leave idle.
-# The whole run must stay within MVD_TEST_BUDGET seconds (20 minutes less a
-# minute): the release suites get the last 240 s of it; a release build not
-# done by then is stopped, keeps what it compiled in the compiler cache for
-# the next run, and says so, and its suites run next time.
-budget="${MVD_TEST_BUDGET:-1140}"
+# The whole run must stay within MVD_TEST_BUDGET seconds (20 minutes less
+# the two a CI job needs to clone and set up): the release suites get the
+# last 240 s of it; a release build not done by then is stopped, keeps what
+# it compiled in the compiler cache for the next run, and says so, and its
+# suites run next time.
+budget="${MVD_TEST_BUDGET:-1080}"
 release_log="$release.log"
 suite_room=240
 # setsid: the build runs in a process group of its own, stopped as a whole.

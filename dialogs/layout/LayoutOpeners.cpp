@@ -303,15 +303,29 @@ void Takte_Einfuegen_ActnExecute(QWidget* parent)
     TLayout* layout = CurrentLayoutRecord();
     if (!layout)
         return;
+    // The sheets edited in the dialog belong to the layout: a dialog not
+    // confirmed takes its step back and keeps the redo history.
+    TKeptRedoHistory redo;
     RecordBufferEntry("Takte in Layout einf\xFCgen", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
         TBufferSource(), UndoList(), 83);
     UpdateUndoRedoActions();
-    TLayoutErstellenForm form(*layout, 1, parent);
-    ShowWithDefaults(form);
-    if (form.exec() == mrOk) {
-        TNoUpdateScope quiet;
-        layout->SetNoteDensity(form.Assignment.Density);
-        AssignLayoutSheet(form.Assignment, layout->Items);
+    bool accepted = false;
+    {
+        TLayoutErstellenForm form(*layout, 1, parent);
+        ShowWithDefaults(form);
+        accepted = form.exec() == mrOk;
+        if (accepted) {
+            TNoUpdateScope quiet;
+            layout->SetNoteDensity(form.Assignment.Density);
+            AssignLayoutSheet(form.Assignment, layout->Items);
+        }
+    }
+    if (!accepted) {
+        redo.RevertNewestAndPutBack();
+        // The layout's items were read back from the step: the view lets go
+        // of what it held of the former ones.
+        MainWindowHooks().screen_invalidate();
+        return;
     }
     ShowView(Cursor.CurrentLayout);
 }

@@ -1,6 +1,6 @@
 # Cancelled dialogs leave the work as it was: "Neu..." cancelled on its
 # first and on its second page, "Layout erstellen..." and both
-# "Gliederungszeichen..." cancelled. After each, cursor, selection, view,
+# "Gliederungszeichen..." cancelled, and in a layout "Takte einfügen...". After each, cursor, selection, view,
 # undo and redo, and the changed flag are those before, field by field: on
 # a score opened from MusicXML and not yet saved (it stays unchanged), and
 # on a work with an undo step and a selection in its layout view.
@@ -34,10 +34,10 @@ state
 SCRIPT
 }
 # Every state line without the status panels, one field a line, numbered by
-# its place; all must equal the first.
+# its place; all must equal the first. $2: how many there are.
 same_states() {
     grep "^state" "$1" | sed 's/	status=[^	]*//' > "$1.states"
-    test "$(wc -l < "$1.states")" -eq 6
+    test "$(wc -l < "$1.states")" -eq "$2"
     head -1 "$1.states" | tr '\t' '\n' > "$1.first"
     n=0
     while read -r line; do
@@ -49,7 +49,7 @@ same_states() {
 
 cancels "" > "$OUT/xml.mvs"
 "$MVD_SCRIPT" "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/xml.mvs" > "$OUT/xml.txt"
-same_states "$OUT/xml.txt"
+same_states "$OUT/xml.txt" 6
 grep -q "^state.*	changed=0	" "$OUT/xml.txt"
 
 {
@@ -62,7 +62,11 @@ grep -q "^state.*	changed=0	" "$OUT/xml.txt"
     echo "click 0 0 0"
     echo "key shift+Right"
     cancels "answer Nein"
+    echo "action Takte_Einfuegen_Actn"
+    echo "expect LayoutErstellenForm"
+    echo "press cancelbtn"
+    echo "state"
 } > "$OUT/layout.mvs"
 "$MVD_SCRIPT" "$FIXTURES/../../fixtures/layout-work.mvd" "$OUT/layout.mvs" > "$OUT/layout.txt"
-same_states "$OUT/layout.txt"
+same_states "$OUT/layout.txt" 7
 grep "^state" "$OUT/layout.txt" | head -1 | grep -q "	selection=[1-9][^	]*	.*	layout=0	.*	changed=1	undo=Rückgängig: [^	]*	redo=Wiederherstellen: "
