@@ -978,6 +978,18 @@ bool InkMeets(const std::vector<QRectF>& a, const std::vector<QRectF>& b)
     return false;
 }
 
+// The ink of the one sign of each kind in bar 0 of the first staff, as the
+// line laid out last draws them; no boxes for a kind not there once.
+std::pair<std::vector<QRectF>, std::vector<QRectF>> LoneSignsInk(TScoreViewContext& view, int kindA, int kindB)
+{
+    TBar* bar = GetBar(0, 0);
+    const auto ink = [&](int kind) {
+        const std::vector<TScoreElement*> signs = ElementsOfKind(bar, kind);
+        return signs.size() == 1 ? ElementInk(view, signs[0]) : std::vector<QRectF> {};
+    };
+    return { ink(kindA), ink(kindB) };
+}
+
 // A chord symbol, figured bass 6 over 4, a syllable and "mf" typed at the
 // first note of a one-staff work with the program's own defaults stand
 // clear of the note: the chord symbol above the staff and the figures,
@@ -1171,18 +1183,99 @@ TEST_F(ImportedNotationTest, ATempoWordAndItsMetronomeMarkDoNotOverlap)
         SCOPED_TRACE(k.Name);
         ASSERT_TRUE(Open(Score({ k.Directions + Note("G", 4, 2, "quarter") + Note("A", 4, 2, "quarter")
             + Note("B", 4, 2, "quarter") + Note("C", 5, 2, "quarter") })));
-        TBar* bar = GetBar(0, 0);
-        const auto texts = ElementsOfKind(bar, KindWord);
-        const auto tempos = ElementsOfKind(bar, KindTempo);
-        ASSERT_EQ(texts.size(), 1u);
-        ASSERT_EQ(tempos.size(), 1u);
         Cursor = TCursorState {};
         ConceptLine();
-        const std::vector<QRectF> wordInk = ElementInk(view, texts[0]);
-        const std::vector<QRectF> tempoInk = ElementInk(view, tempos[0]);
+        const auto [wordInk, tempoInk] = LoneSignsInk(view, KindWord, KindTempo);
         ASSERT_FALSE(wordInk.empty());
         ASSERT_FALSE(tempoInk.empty());
         EXPECT_FALSE(InkMeets(wordInk, tempoInk));
+    }
+}
+
+std::string Direction(const std::string& types, const std::string& attributes = "")
+{
+    return "<direction" + attributes + "><direction-type>" + types + "</direction-type></direction>";
+}
+
+// A hairpin ends at the note where the file stops it, before the words
+// there ("dim."), below the staff or above it.
+TEST_F(ImportedNotationTest, AHairpinEndsBeforeTheWordsAtItsEnd)
+{
+    const struct {
+        const char* Name;
+        std::string Wedge;
+        std::string Words;
+        std::string Text;
+    } cases[] = {
+        { "diminuendo before dim.", "<wedge default-y=\"-69\" type=\"diminuendo\"/>",
+            "<words default-y=\"-73\" font-style=\"italic\">dim.</words>", "dim." },
+        { "above, before the words", "<wedge default-y=\"32\" type=\"crescendo\"/>",
+            "<words default-y=\"30\">molto</words>", "molto" },
+    };
+    static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ Direction(k.Wedge) + Note("G", 4, 1, "eighth") + Note("A", 4, 1, "eighth")
+            + Note("B", 4, 1, "eighth") + Direction("<wedge type=\"stop\"/>") + Direction(k.Words)
+            + Note("C", 5, 1, "eighth") + Note("D", 5, 4, "half") })));
+        ASSERT_EQ(ElementsOfKind(GetBar(0, 0), KindHairpinEnd).size(), 1u);
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            // The hairpin's two lines are the only slanted ones.
+            std::vector<QRectF> hairpin;
+            for (const QString& line : lines) {
+                if (!line.startsWith(QStringLiteral("line ")))
+                    continue;
+                QPolygonF ends;
+                for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    ends << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
+                }
+                if (ends.size() == 2 && ends[0].y() != ends[1].y() && ends[0].x() != ends[1].x())
+                    hairpin.push_back(ends.boundingRect());
+            }
+            ASSERT_EQ(hairpin.size(), 2u);
+            const std::vector<TInk> inks = Inks(lines);
+            const auto words = InksOf(inks, QString::fromStdString(k.Text));
+            ASSERT_EQ(words.size(), 1u);
+            EXPECT_FALSE(InkMeets(hairpin, { words[0].Box }));
+            // It still reaches the third note.
+            const auto heads = InksOf(inks, QStringLiteral("#207"));
+            ASSERT_GE(heads.size(), 3u);
+            EXPECT_GT(hairpin[0].right(), heads[2].Box.left());
+        }
+    }
+}
+
+// Words after a dynamic stand clear of its letters: at its note or at a
+// sixteenth after it, below or above the staff, whether the file names the
+// side or only a height.
+TEST_F(ImportedNotationTest, WordsAfterADynamicDoNotTouchIt)
+{
+    const std::string dim = "<words font-style=\"italic\">dim.</words>";
+    const struct {
+        const char* Name;
+        std::string Measure;
+    } cases[] = {
+        { "one note, below", Direction("<dynamics><p/></dynamics>", " placement=\"below\"")
+              + Direction(dim, " placement=\"below\"") + Note("C", 5, 4, "quarter") },
+        { "one note, heights only", Direction("<dynamics default-y=\"-80\"><mf/></dynamics>")
+              + Direction("<words default-y=\"-75\">dolce</words>") + Note("C", 5, 4, "quarter") },
+        { "one note, above", Direction("<dynamics default-y=\"25\"><sfz/></dynamics>", " placement=\"above\"")
+              + Direction("<words default-y=\"26\">espr.</words>", " placement=\"above\"") + Note("C", 5, 4, "quarter") },
+        { "a sixteenth later", Direction("<dynamics><sfz/></dynamics>", " placement=\"below\"")
+              + Note("C", 5, 1, "16th") + Direction("<words>dim.</words>", " placement=\"below\"")
+              + Note("D", 5, 1, "16th") + Note("E", 5, 2, "eighth") },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ k.Measure + Note("D", 5, 4, "quarter") + Note("E", 5, 8, "half") }, 4)));
+        Cursor = TCursorState {};
+        ConceptLine();
+        const auto [dynamic, word] = LoneSignsInk(view, KindDynamics, KindWord);
+        ASSERT_FALSE(dynamic.empty());
+        ASSERT_FALSE(word.empty());
+        EXPECT_FALSE(InkMeets(dynamic, word));
+        EXPECT_GT(word[0].left(), dynamic[0].left());
     }
 }
 
