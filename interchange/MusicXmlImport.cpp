@@ -1381,10 +1381,22 @@ private:
         SetElementByte(open.Start, 11, static_cast<uint8_t>(open.Slot));
         TScoreElement* s = AddArc(bar, note, KindSlurEnd, open.Slot, KindSlurStart);
         SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
-        // The end takes the side the file gives either end.
+        // The end takes the side the file gives either end. A slur from one
+        // voice to another is the start's: it joins its start in its layer
+        // and bows on one side, that of the start's voice where the file
+        // names none (above the upper voice, below a lower one).
+        const bool joinsVoices = GetElementLayer(note) != GetElementLayer(open.Start);
+        if (joinsVoices)
+            SetElementLayer(s, GetElementLayer(open.Start));
         if (side == 0 && IsSlurLocked(open.Start))
             side = GetSymbolExtent(open.Start) < 0 ? 1 : -1;
+        if (side == 0 && joinsVoices)
+            side = GetElementLayer(open.Start) < GetElementLayer(note) ? 1 : -1;
         PlaceSlur(s, side);
+        // The end follows its start in formatting: where a turned stem
+        // turns the start, a locked end would keep its side and the slur
+        // would bow both ways.
+        SetSlurLocked(s, false);
         if (side != 0 && !IsSlurLocked(open.Start))
             PlaceSlur(open.Start, side);
     }

@@ -1279,5 +1279,77 @@ TEST_F(ImportedNotationTest, WordsAfterADynamicDoNotTouchIt)
     }
 }
 
+// Whether a slur's outline bows to both sides of the line between its ends
+// (an S) by more than a few units.
+bool BowsToBothSides(const TInk& slur)
+{
+    if (slur.Points.size() < 101)
+        return true;
+    const QPointF a = slur.Points.front(), b = slur.Points[100];
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (length <= 0)
+        return false;
+    double most = 0, least = 0;
+    for (const QPointF& p : slur.Points) {
+        const double side = ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x())) / length;
+        most = std::max(most, side);
+        least = std::min(least, side);
+    }
+    return most > 4 && least < -4;
+}
+
+// A slur bows to one side between its ends, once, from note to note: where
+// it joins two voices of a staff, and where the file places it below a
+// beamed group whose stems formatting turns.
+TEST_F(ImportedNotationTest, ASlurBowsToOneSideBetweenItsEnds)
+{
+    const std::string above = "<notations><slur type=\"start\" number=\"1\" placement=\"above\"/></notations>";
+    const std::string stop = "<notations><slur type=\"stop\" number=\"1\"/></notations>";
+    const std::string below = "<notations><slur type=\"start\" number=\"1\" placement=\"below\"/></notations>";
+    const std::string up = "<stem>up</stem>";
+    const std::string down = "<stem>down</stem>";
+    const std::string beams[] = { "<beam number=\"1\">begin</beam>", "<beam number=\"1\">continue</beam>",
+        "<beam number=\"1\">end</beam>" };
+    const struct {
+        const char* Name;
+        std::string Measure;
+        int First; // the heads the slur joins, left to right
+        int Last;
+    } cases[] = {
+        { "from the upper voice to the lower", Note("B", 4, 4, "quarter", up + above) + Note("D", 5, 4, "quarter", up)
+              + Note("C", 5, 8, "half", up) + "<backup><duration>16</duration></backup>"
+              + Note("E", 4, 4, "quarter", down, "2") + Note("F", 4, 4, "quarter", down + stop, "2")
+              + Note("E", 4, 8, "half", down, "2"),
+            0, 3 },
+        { "below a beamed group", Note("C", 5, 3, "eighth", down + "<dot/>" + beams[0]) + Note("B", 4, 1, "16th", down + beams[2])
+              + Note("B", 4, 1, "16th", down + beams[0] + below) + Note("D", 5, 1, "16th", down + beams[1])
+              + Note("F", 4, 1, "16th", down + beams[1] + stop) + Note("G", 4, 1, "16th", down + beams[2])
+              + "<note><rest/><duration>8</duration><voice>1</voice><type>half</type></note>",
+            2, 4 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ k.Measure }, 4)));
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            const std::vector<TInk> inks = Inks(lines);
+            // Beams are polygons of four corners.
+            std::vector<TInk> slurs = InksOf(inks, QStringLiteral("polygon"));
+            std::erase_if(slurs, [](const TInk& p) { return p.Points.size() < 101; });
+            std::vector<TInk> heads = InksOf(inks, QStringLiteral("#207"));
+            std::sort(heads.begin(), heads.end(), [](const TInk& a, const TInk& b) { return a.Box.left() < b.Box.left(); });
+            EXPECT_EQ(slurs.size(), 1u);
+            if (slurs.size() != 1 || heads.size() <= static_cast<size_t>(k.Last)) {
+                ADD_FAILURE() << slurs.size() << " slurs, " << heads.size() << " heads";
+                continue;
+            }
+            const QRectF& first = heads[static_cast<size_t>(k.First)].Box;
+            const QRectF& last = heads[static_cast<size_t>(k.Last)].Box;
+            EXPECT_GE(slurs[0].Box.left(), first.left() - first.width());
+            EXPECT_LE(slurs[0].Box.right(), last.right() + last.width());
+            EXPECT_FALSE(BowsToBothSides(slurs[0]));
+        }
+    }
+}
+
 } // namespace
 } // namespace mvd
