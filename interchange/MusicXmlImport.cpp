@@ -1393,10 +1393,6 @@ private:
         if (side == 0 && joinsVoices)
             side = GetElementLayer(open.Start) < GetElementLayer(note) ? 1 : -1;
         PlaceSlur(s, side);
-        // The end follows its start in formatting: where a turned stem
-        // turns the start, a locked end would keep its side and the slur
-        // would bow both ways.
-        SetSlurLocked(s, false);
         if (side != 0 && !IsSlurLocked(open.Start))
             PlaceSlur(open.Start, side);
     }

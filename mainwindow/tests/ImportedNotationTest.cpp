@@ -1351,5 +1351,42 @@ TEST_F(ImportedNotationTest, ASlurBowsToOneSideBetweenItsEnds)
     }
 }
 
+// A slur above a beamed group whose stems stand on its side leaves over the
+// stems' ends and stays under the words sung on the staff above.
+TEST_F(ImportedNotationTest, APianoSlurStaysUnderTheWordsOfTheStaffAbove)
+{
+    const auto part = [](const char* id, const std::string& measure) {
+        return std::string("<part id=\"") + id + "\"><measure number=\"1\"><attributes><divisions>4</divisions>"
+            "<key><fifths>0</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time>"
+            "<clef><sign>G</sign><line>2</line></clef></attributes>" + measure + "</measure></part>";
+    };
+    const auto sung = [](const char* step, const char* text) {
+        return Note(step, 4, 4, "quarter", std::string("<lyric number=\"1\"><syllabic>single</syllabic><text>") + text
+            + "</text></lyric>");
+    };
+    const std::string up = "<stem>up</stem>";
+    const std::string slur = "<notations><slur type=\"start\" number=\"1\" placement=\"above\"/></notations>";
+    const std::string stop = "<notations><slur type=\"stop\" number=\"1\"/></notations>";
+    const std::string voice = sung("C", "Wun") + sung("D", "der") + sung("E", "scho") + sung("F", "nen");
+    const std::string piano = Note("B", 4, 1, "16th", up + "<beam number=\"1\">begin</beam><beam number=\"2\">begin</beam>" + slur)
+        + Note("D", 5, 1, "16th", up + "<beam number=\"1\">continue</beam><beam number=\"2\">continue</beam>")
+        + Note("F", 4, 1, "16th", up + "<beam number=\"1\">continue</beam><beam number=\"2\">continue</beam>")
+        + Note("G", 4, 1, "16th", up + "<beam number=\"1\">end</beam><beam number=\"2\">end</beam>")
+        + Note("A", 4, 4, "quarter", up + stop) + "<note><rest/><duration>8</duration><voice>1</voice><type>half</type></note>";
+    ASSERT_TRUE(Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+                     "<score-part id=\"P1\"><part-name>Voice</part-name></score-part>"
+                     "<score-part id=\"P2\"><part-name>Piano</part-name></score-part></part-list>"
+        + part("P1", voice) + part("P2", piano) + "</score-partwise>"));
+    const std::vector<TInk> inks = Inks(FirstPage());
+    std::vector<TInk> slurs = InksOf(inks, QStringLiteral("polygon"));
+    std::erase_if(slurs, [](const TInk& p) { return p.Points.size() < 101; });
+    ASSERT_EQ(slurs.size(), 1u);
+    for (const char* text : { "Wun", "der", "scho", "nen" }) {
+        const auto words = InksOf(inks, QString::fromLatin1(text));
+        ASSERT_EQ(words.size(), 1u) << text;
+        EXPECT_FALSE(words[0].Box.intersects(slurs[0].Box)) << text;
+    }
+}
+
 } // namespace
 } // namespace mvd
