@@ -87,8 +87,9 @@ std::vector<TSlurObstacle> NotesOfLayer(const TBarColumnList& columns, int first
 
 // An end of a slur at a note whose stem stands on the slur's side starts
 // over the stem's end (its flag or beam), a step clear of it, as from a
-// head on the other side: a slur held at the head would have to bow over
-// the stem and the beam next to it, far out of the staff.
+// head on the other side, where the slur has notes to clear between its
+// ends: held at the head it would have to bow over the stem and the beam
+// next to it, far out of the staff.
 void EndClearOfStem(const std::vector<TSlurObstacle>& notes, int32_t x, bool above, int32_t& y)
 {
     for (const TSlurObstacle& o : notes)
@@ -108,14 +109,16 @@ int32_t SlurLiftOverNotes(const TBarColumnList* columns, int first, int last, co
     if (!columns)
         return 0;
     const std::vector<TSlurObstacle> obstacles = NotesOfLayer(*columns, first, last, own, layer, staffY);
+    const int32_t clearance = StaffStep + GlyphStep / 2;
     const TSlurCurve plain = SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic);
+    int32_t lift = SlurLift(plain, obstacles, clearance);
+    // Only a slur that has notes to clear between its ends leaves its heads.
     const double bow = (double(plain.Cy1) + plain.Cy2 - y1 - y2) / 2;
-    if (std::fabs(bow) >= 1) {
+    if (lift != 0 && std::fabs(bow) >= 1) {
         EndClearOfStem(obstacles, x1, bow < 0, y1);
         EndClearOfStem(obstacles, x2, bow < 0, y2);
+        lift = SlurLift(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic), obstacles, clearance);
     }
-    const int32_t lift = SlurLift(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic),
-        obstacles, StaffStep + GlyphStep / 2);
     const int32_t most = MostSlurLiftSteps * StaffStep;
     return std::clamp(lift, -most, most);
 }
