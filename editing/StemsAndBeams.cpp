@@ -182,7 +182,8 @@ private:
 };
 
 // Marks attached to a note on its own turn to the other side with its stem.
-// A slur start carries its end along, once per pass.
+// A slur start carries its end along, once per pass; a locked slur keeps
+// its side (both ends of it: one turned alone would bow both ways).
 void TurnMarksOfNote(TBar* bar, TScoreElement* note, TTurnedSlurs& turnedSlurs, TBarMarks& marks)
 {
     const int step = GetPitchStep(note);
@@ -205,17 +206,18 @@ void TurnMarksOfNote(TBar* bar, TScoreElement* note, TTurnedSlurs& turnedSlurs, 
                 SetSymbolExtent(y, -extent);
             break;
         case KindSlurStart: {
-            if (!turnedSlurs.TurnFirstTime(bar, k))
+            if (IsSlurLocked(y) || !turnedSlurs.TurnFirstTime(bar, k))
                 break;
             SetSymbolExtent(y, -extent);
             SetSymbolWordB(y, -GetSymbolWordB(y));
             const TSlurEnd end = turnedSlurs.EndOf(bar, k);
-            if (end.Element)
+            if (end.Element && !IsSlurLocked(end.Element))
                 SetSymbolExtent(end.Element, -GetSymbolExtent(end.Element));
             break;
         }
         case KindSlurEnd:
-            SetSymbolExtent(y, -extent);
+            if (!IsSlurLocked(y))
+                SetSymbolExtent(y, -extent);
             break;
         default:
             break;

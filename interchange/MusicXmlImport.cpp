@@ -1381,9 +1381,17 @@ private:
         SetElementByte(open.Start, 11, static_cast<uint8_t>(open.Slot));
         TScoreElement* s = AddArc(bar, note, KindSlurEnd, open.Slot, KindSlurStart);
         SetHorizontalOffset(s, GetHorizontalOffset(note, -1));
-        // The end takes the side the file gives either end.
+        // The end takes the side the file gives either end. A slur from one
+        // voice to another is the start's: it joins its start in its layer
+        // and bows on one side, that of the start's voice where the file
+        // names none (above the upper voice, below a lower one).
+        const bool joinsVoices = GetElementLayer(note) != GetElementLayer(open.Start);
+        if (joinsVoices)
+            SetElementLayer(s, GetElementLayer(open.Start));
         if (side == 0 && IsSlurLocked(open.Start))
             side = GetSymbolExtent(open.Start) < 0 ? 1 : -1;
+        if (side == 0 && joinsVoices)
+            side = GetElementLayer(open.Start) < GetElementLayer(note) ? 1 : -1;
         PlaceSlur(s, side);
         if (side != 0 && !IsSlurLocked(open.Start))
             PlaceSlur(open.Start, side);

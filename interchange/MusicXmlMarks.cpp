@@ -55,9 +55,12 @@ constexpr int HairpinStartClear = 14;
 constexpr int HairpinEndClear = -44;
 constexpr int WordCharacterWidth = 22;
 constexpr double TempoRaiseOverWords = 4;
-// Words after a dynamic at their note keep clear of its letters, each
-// about this wide.
+// Words after a dynamic keep clear of its letters, each about this wide,
+// where they stand on its line (this many steps apart at most) at its note
+// or at one this near after it (a sixteenth, not an eighth).
 constexpr int DynamicCharacterWidth = 24;
+constexpr double DynamicLineSteps = 4;
+constexpr double DynamicNeighbourReach = 12;
 
 // Font-table entry of words, as word entry takes it.
 constexpr size_t WordFontEntry = 9;
@@ -990,24 +993,13 @@ std::map<std::pair<int, int>, TMusicXmlMarks::TWedge>::iterator TMusicXmlMarks::
     return it;
 }
 
-// Words and the signs at their note stand side by side: words below the
-// staff after a dynamic, and a metronome mark after the words on their line,
-// or over them where they are long (words of its own direction or of
-// another one at the same place, on the same side of the staff; words the
-// file places nowhere stand above it).
+// A metronome mark stands after the words on its line, or over them where
+// they are long (words of its own direction or of another one at the same
+// place, on the same side of the staff; words the file places nowhere stand
+// above it).
 void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
 {
     const auto above = [](const TMark& m) { return m.Placement >= 0; };
-    // "p dolce", "p dim.".
-    for (auto& w : m_waiting) {
-        if (w->Type != TMark::EType::Words || above(*w))
-            continue;
-        for (const auto& d : m_waiting)
-            if (d->Type == TMark::EType::Dynamics && !above(*d) && d->Staff == w->Staff
-                && std::abs(d->Position - w->Position) < 0.5 && DynamicsLetters(d->Text))
-                w->Shift = std::max(w->Shift,
-                    std::min(DynamicCharacterWidth * static_cast<int>(d->Text.size()) + DynamicCharacterWidth / 2, 120));
-    }
     for (auto& m : m_waiting) {
         if (m->Type != TMark::EType::Metronome)
             continue;
@@ -1025,6 +1017,30 @@ void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
     }
 }
 
+// Words on the line of a dynamic at their note, or at the next one a short
+// note later, stand after its letters ("p dolce", "p dim."), on either side
+// of the staff.
+void TMusicXmlMarks::KeepWordsAfterDynamics()
+{
+    const auto line = [](TScoreElement* e) { return GetSymbolVerticalPosition(e, -1); };
+    for (TScoreElement* w : m_measureWords)
+        for (TScoreElement* d : m_measureDynamics) {
+            const double later = GetElementPosition(w) - GetElementPosition(d);
+            const bool near = (w->PartnerId >= 0 && w->PartnerId == d->PartnerId)
+                || (later > -Near && later < DynamicNeighbourReach);
+            if (w->Place.Bar != d->Place.Bar || !near || (line(w) < 20) != (line(d) < 20)
+                || std::fabs(line(w) - line(d)) >= DynamicLineSteps)
+                continue;
+            int letters = 0;
+            while (letters < 5 && GetElementByte(d, 6 + letters) != ' ' && GetElementByte(d, 6 + letters) != 0)
+                ++letters;
+            const int width = std::min(DynamicCharacterWidth * letters + DynamicCharacterWidth / 2, 120);
+            SetHorizontalOffset(w, std::clamp(std::max(GetHorizontalOffset(w, -1), GetHorizontalOffset(d, -1) + width), -255, 255));
+        }
+    m_measureWords.clear();
+    m_measureDynamics.clear();
+}
+
 void TMusicXmlMarks::EndMeasure()
 {
     KeepWordsClearOfTheirNeighbours();
@@ -1033,18 +1049,25 @@ void TMusicXmlMarks::EndMeasure()
     for (auto& mark : m_waiting)
         Place(*mark);
     m_waiting.clear();
+    KeepWordsAfterDynamics();
     m_staffNotes.clear();
     m_arpeggio = nullptr;
-    // A hairpin starts after a dynamic at its note and ends before one.
+    // A hairpin starts after a dynamic at its note and ends before a dynamic
+    // or words on its side of the staff there ("dim." after a diminuendo).
     for (TScoreElement* hairpin : m_measureHairpins) {
         TBar* bar = hairpin->Place.Bar;
-        const bool dynamic = hairpin->PartnerId >= 0
-            && std::any_of(bar->Elements.begin(), bar->Elements.end(), [hairpin](const TElementPtr& e) {
-                   return GetElementKind(e.get()) == KindDynamics && e->PartnerId == hairpin->PartnerId;
-               });
-        if (dynamic)
-            SetHorizontalOffset(hairpin, GetHorizontalOffset(hairpin, -1)
-                    + (GetElementKind(hairpin) == KindHairpinStart ? HairpinStartClear : HairpinEndClear));
+        const bool start = GetElementKind(hairpin) == KindHairpinStart;
+        const bool below = GetSymbolVerticalPosition(hairpin, -1) < 20;
+        const auto atItsNote = [&](int kind) {
+            return std::any_of(bar->Elements.begin(), bar->Elements.end(), [&](const TElementPtr& e) {
+                return GetElementKind(e.get()) == kind && e->PartnerId == hairpin->PartnerId
+                    && (kind != KindWord || (GetElementByte(e.get(), 9) == 0
+                        && (GetSymbolVerticalPosition(e.get(), -1) < 20) == below));
+            });
+        };
+        const bool clear = hairpin->PartnerId >= 0 && (atItsNote(KindDynamics) || (!start && atItsNote(KindWord)));
+        if (clear)
+            SetHorizontalOffset(hairpin, GetHorizontalOffset(hairpin, -1) + (start ? HairpinStartClear : HairpinEndClear));
     }
     m_measureHairpins.clear();
 }
@@ -1122,6 +1145,7 @@ void TMusicXmlMarks::PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note)
             SetElementByte(e, n, static_cast<uint8_t>(i < mark.Text.size() ? mark.Text[i] : ' '));
         }
         PlaceMark(e, mark, note, AboveStaff, BelowStaff);
+        m_measureDynamics.push_back(e);
     } else {
         // A dynamic the letters cannot write stands as its text.
         mark.Italic = true;
@@ -1166,8 +1190,8 @@ void TMusicXmlMarks::PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, boo
         SetSymbolVerticalPosition(e, mark.Placement < 0 || (mark.Placement == 0 && v < 20) ? WordsBelow : TextAbove);
         KeepClearOfNotes(e, note);
     }
-    if (mark.Shift != 0)
-        SetHorizontalOffset(e, std::min(GetHorizontalOffset(e, -1) + mark.Shift, 255));
+    if (!framed)
+        m_measureWords.push_back(e);
     if (mark.Volume >= 0)
         AddDirective(e, bar, position, DirectiveNewVolume, { static_cast<uint8_t>(mark.Volume), 0, 0, 0, 0 });
     if (mark.Tempo > 0)
@@ -1225,7 +1249,7 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
         SetElementByte(e, 11, static_cast<uint8_t>(span));
         SetElementByte(e, 7, static_cast<uint8_t>(mark.Crescendo ? 0 : opening));
         PlaceMark(e, mark, note, AboveStaff, BelowStaff);
-        m_wedges[{ mark.Staff, mark.Number }] = { e, mark.Staff, mark.Crescendo, span, position };
+        m_wedges[{ mark.Staff, mark.Number }] = { e, mark.Staff, mark.Crescendo, span, Time(mark.Position) };
         m_measureHairpins.push_back(e);
         return;
     }
@@ -1233,6 +1257,13 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
     const TWedge wedge = it->second;
     m_wedges.erase(it);
     ReleaseSpan(wedge.Staff, KindHairpinStart, wedge.Span);
+    // A hairpin that stops where it starts has no length to draw; it would
+    // only join its ends across the line.
+    if (std::fabs(Time(mark.Position) - wedge.From) < Near) {
+        ImportLosses().Add(TImportLoss::HairpinWithoutEnd);
+        DropHairpin(wedge.Start);
+        return;
+    }
     TScoreElement* e = Attach(KindHairpinEnd, bar, note, position, 0);
     if (!e) {
         DropHairpin(wedge.Start);
@@ -1242,7 +1273,12 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
     SetElementByte(e, 7, static_cast<uint8_t>(wedge.Crescendo ? opening : 0));
     SetElementLayer(e, GetElementLayer(wedge.Start));
     SetSymbolVerticalPosition(e, GetSymbolVerticalPosition(wedge.Start, -1));
-    m_measureHairpins.push_back(e);
+    // Both ends at one note keep their order: neither moves to clear a
+    // sign there.
+    if (note && wedge.Start->Place.Bar == bar && wedge.Start->PartnerId == e->PartnerId)
+        std::erase(m_measureHairpins, wedge.Start);
+    else
+        m_measureHairpins.push_back(e);
     // The volume moves over the hairpin's length.
     TBar* startBar = wedge.Start->Place.Bar;
     const double units = Distance(startBar, GetElementPosition(wedge.Start), bar, position);

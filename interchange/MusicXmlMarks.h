@@ -96,7 +96,7 @@ private:
         int Staff;
         bool Crescendo;
         int Span;
-        double From;
+        double From; // where the file starts it: measure * MeasureSpan + position
     };
     struct TPendingDirective {
         TScoreElement* Symbol; // the sign it belongs to; may be nullptr
@@ -115,6 +115,7 @@ private:
     TBar* StaffBar(int staff) const;
     void Place(TMark& mark);
     void KeepWordsClearOfTheirNeighbours();
+    void KeepWordsAfterDynamics();
     TScoreElement* NoteFor(const TMark& mark, TBar*& bar);
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
@@ -149,6 +150,8 @@ private:
     std::map<std::pair<int, int>, std::set<int>> m_spans; // open span numbers by staff and kind
     std::vector<TPendingDirective> m_directives;
     std::vector<TScoreElement*> m_measureHairpins; // placed in the measure being ended
+    std::vector<TScoreElement*> m_measureWords;
+    std::vector<TScoreElement*> m_measureDynamics;
     std::map<int, std::vector<std::pair<double, TScoreElement*>>> m_staffNotes; // of the measure being ended
     // The arpeggio of the chord being read: its symbol, staff and onset.
     TScoreElement* m_arpeggio = nullptr;

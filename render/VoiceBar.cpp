@@ -85,13 +85,40 @@ std::vector<TSlurObstacle> NotesOfLayer(const TBarColumnList& columns, int first
     return out;
 }
 
-int32_t SlurLiftOverNotes(const TSlurCurve& k, const TBarColumnList* columns, int first, int last, const TBar* own,
-    int layer, int32_t staffY)
+// An end of a slur at a note whose stem stands on the slur's side starts
+// over the stem's end (its flag or beam), a step clear of it, as from a
+// head on the other side, where the slur has notes to clear between its
+// ends: held at the head it would have to bow over the stem and the beam
+// next to it, far out of the staff.
+void EndClearOfStem(const std::vector<TSlurObstacle>& notes, int32_t x, bool above, int32_t& y)
+{
+    for (const TSlurObstacle& o : notes)
+        if (std::abs(int64_t { o.X } - (int64_t { x } + HeadShift / 2)) <= HeadShift / 2) {
+            if (above && o.Top - StaffStep < y)
+                y = o.Top - StaffStep;
+            else if (!above && o.Bottom + StaffStep > y)
+                y = o.Bottom + StaffStep;
+        }
+}
+
+// The lift of a slur between x1 and x2 over the heads and stems of its
+// layer in the columns first..last, its ends set clear of their own stems.
+int32_t SlurLiftOverNotes(const TBarColumnList* columns, int first, int last, const TBar* own, int layer,
+    int32_t staffY, int32_t x1, int32_t& y1, int32_t x2, int32_t& y2, const TSlurOffsets& offsets, bool automatic)
 {
     if (!columns)
         return 0;
     const std::vector<TSlurObstacle> obstacles = NotesOfLayer(*columns, first, last, own, layer, staffY);
-    const int32_t lift = SlurLift(k, obstacles, StaffStep + GlyphStep / 2);
+    const int32_t clearance = StaffStep + GlyphStep / 2;
+    const TSlurCurve plain = SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic);
+    int32_t lift = SlurLift(plain, obstacles, clearance);
+    // Only a slur that has notes to clear between its ends leaves its heads.
+    const double bow = (double(plain.Cy1) + plain.Cy2 - y1 - y2) / 2;
+    if (lift != 0 && std::fabs(bow) >= 1) {
+        EndClearOfStem(obstacles, x1, bow < 0, y1);
+        EndClearOfStem(obstacles, x2, bow < 0, y2);
+        lift = SlurLift(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic), obstacles, clearance);
+    }
     const int32_t most = MostSlurLiftSteps * StaffStep;
     return std::clamp(lift, -most, most);
 }
@@ -190,8 +217,8 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
         if (x1 < x2 && columns) {
             const int here = search.ColumnIndex;
             const int there = partner ? partnerColumn : (start ? columns->Count() - 1 : 0);
-            lift = SlurLiftOverNotes(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic),
-                columns, std::min(here, there), std::max(here, there), search.Bar, layer, staffY);
+            lift = SlurLiftOverNotes(columns, std::min(here, there), std::max(here, there), search.Bar, layer, staffY,
+                x1, y1, x2, y2, offsets, automatic);
         }
         DrawSlur(c, x1, y1, x2, y2, size, offsets, HeadShift, StaffStep, (b6 & 0x80) != 0,
             ViewState.RenderingMetafile, ViewState.RenderingOutput || !highlight, colour, automatic, lift);

@@ -235,6 +235,24 @@ TEST_F(StemsAndBeamsTest, MarksOfASingleNoteTurnWithItsStem)
     EXPECT_EQ(GetSymbolExtent(end), -2);
 }
 
+// A locked slur keeps its side, both ends of it, whichever stem turns.
+TEST_F(StemsAndBeamsTest, ALockedSlurKeepsItsSideWhenItsStemsTurn)
+{
+    TScoreElement* first = Note(15, 1, 4, 7);
+    TScoreElement* slur = Symbol(KindSlurStart, 1, 15, -2);
+    TScoreElement* last = Note(15, 33, 4, 7);
+    TScoreElement* end = Symbol(KindSlurEnd, 33, 15, -2);
+    SetSlurLocked(slur, true);
+    SetSlurLocked(end, true);
+    SetSymbolWordB(slur, -30);
+    FormatStemDirections(bar, -1, 0);
+    EXPECT_EQ(GetStemLength(first), -7);
+    EXPECT_EQ(GetStemLength(last), -7);
+    EXPECT_EQ(GetSymbolExtent(slur), -2);
+    EXPECT_EQ(GetSymbolWordB(slur), -30);
+    EXPECT_EQ(GetSymbolExtent(end), -2);
+}
+
 TEST_F(StemsAndBeamsTest, BeamSlopeValues)
 {
     EXPECT_DOUBLE_EQ(BeamSlopeValue(20, 0, 3.6), 3.875);

@@ -468,6 +468,14 @@ TEST_F(MusicXmlMarksTest, FaultsAreCountedAndTheRestIsImported)
                 EXPECT_EQ(OfKind(0, KindHairpinStart)[0]->PartnerId, Notes(0)[1]->Id);
                 EXPECT_EQ(OfKind(0, KindHairpinEnd).size(), 1u);
             } },
+        { "a hairpin stopped where it starts", Direction("<wedge type=\"diminuendo\"/>")
+                + Direction("<wedge type=\"stop\"/>") + Direction("<dynamics><p/></dynamics>") + FourQuarters(),
+            TImportLoss::HairpinWithoutEnd, 1,
+            [] {
+                EXPECT_TRUE(OfKind(0, KindHairpinStart).empty());
+                EXPECT_TRUE(OfKind(0, KindHairpinEnd).empty());
+                EXPECT_EQ(OfKind(0, KindDynamics).size(), 1u);
+            } },
         { "a wedge stop without a start", Direction("<wedge type=\"stop\"/>") + FourQuarters(),
             TImportLoss::HairpinEndWithoutStart, 1, [] { EXPECT_TRUE(OfKind(0, KindHairpinEnd).empty()); } },
         { "harmony of an unknown kind", "<harmony><root><root-step>D</root-step></root><kind>Tristan</kind></harmony>"

@@ -978,6 +978,18 @@ bool InkMeets(const std::vector<QRectF>& a, const std::vector<QRectF>& b)
     return false;
 }
 
+// The ink of the one sign of each kind in bar 0 of the first staff, as the
+// line laid out last draws them; no boxes for a kind not there once.
+std::pair<std::vector<QRectF>, std::vector<QRectF>> LoneSignsInk(TScoreViewContext& view, int kindA, int kindB)
+{
+    TBar* bar = GetBar(0, 0);
+    const auto ink = [&](int kind) {
+        const std::vector<TScoreElement*> signs = ElementsOfKind(bar, kind);
+        return signs.size() == 1 ? ElementInk(view, signs[0]) : std::vector<QRectF> {};
+    };
+    return { ink(kindA), ink(kindB) };
+}
+
 // A chord symbol, figured bass 6 over 4, a syllable and "mf" typed at the
 // first note of a one-staff work with the program's own defaults stand
 // clear of the note: the chord symbol above the staff and the figures,
@@ -1171,18 +1183,208 @@ TEST_F(ImportedNotationTest, ATempoWordAndItsMetronomeMarkDoNotOverlap)
         SCOPED_TRACE(k.Name);
         ASSERT_TRUE(Open(Score({ k.Directions + Note("G", 4, 2, "quarter") + Note("A", 4, 2, "quarter")
             + Note("B", 4, 2, "quarter") + Note("C", 5, 2, "quarter") })));
-        TBar* bar = GetBar(0, 0);
-        const auto texts = ElementsOfKind(bar, KindWord);
-        const auto tempos = ElementsOfKind(bar, KindTempo);
-        ASSERT_EQ(texts.size(), 1u);
-        ASSERT_EQ(tempos.size(), 1u);
         Cursor = TCursorState {};
         ConceptLine();
-        const std::vector<QRectF> wordInk = ElementInk(view, texts[0]);
-        const std::vector<QRectF> tempoInk = ElementInk(view, tempos[0]);
+        const auto [wordInk, tempoInk] = LoneSignsInk(view, KindWord, KindTempo);
         ASSERT_FALSE(wordInk.empty());
         ASSERT_FALSE(tempoInk.empty());
         EXPECT_FALSE(InkMeets(wordInk, tempoInk));
+    }
+}
+
+std::string Direction(const std::string& types, const std::string& attributes = "")
+{
+    return "<direction" + attributes + "><direction-type>" + types + "</direction-type></direction>";
+}
+
+// A hairpin ends at the note where the file stops it, before the words
+// there ("dim."), below the staff or above it.
+TEST_F(ImportedNotationTest, AHairpinEndsBeforeTheWordsAtItsEnd)
+{
+    const struct {
+        const char* Name;
+        std::string Wedge;
+        std::string Words;
+        std::string Text;
+    } cases[] = {
+        { "diminuendo before dim.", "<wedge default-y=\"-69\" type=\"diminuendo\"/>",
+            "<words default-y=\"-73\" font-style=\"italic\">dim.</words>", "dim." },
+        { "above, before the words", "<wedge default-y=\"32\" type=\"crescendo\"/>",
+            "<words default-y=\"30\">molto</words>", "molto" },
+    };
+    static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ Direction(k.Wedge) + Note("G", 4, 1, "eighth") + Note("A", 4, 1, "eighth")
+            + Note("B", 4, 1, "eighth") + Direction("<wedge type=\"stop\"/>") + Direction(k.Words)
+            + Note("C", 5, 1, "eighth") + Note("D", 5, 4, "half") })));
+        ASSERT_EQ(ElementsOfKind(GetBar(0, 0), KindHairpinEnd).size(), 1u);
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            // The hairpin's two lines are the only slanted ones.
+            std::vector<QRectF> hairpin;
+            for (const QString& line : lines) {
+                if (!line.startsWith(QStringLiteral("line ")))
+                    continue;
+                QPolygonF ends;
+                for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    ends << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
+                }
+                if (ends.size() == 2 && ends[0].y() != ends[1].y() && ends[0].x() != ends[1].x())
+                    hairpin.push_back(ends.boundingRect());
+            }
+            ASSERT_EQ(hairpin.size(), 2u);
+            const std::vector<TInk> inks = Inks(lines);
+            const auto words = InksOf(inks, QString::fromStdString(k.Text));
+            ASSERT_EQ(words.size(), 1u);
+            EXPECT_FALSE(InkMeets(hairpin, { words[0].Box }));
+            // It still reaches the third note.
+            const auto heads = InksOf(inks, QStringLiteral("#207"));
+            ASSERT_GE(heads.size(), 3u);
+            EXPECT_GT(hairpin[0].right(), heads[2].Box.left());
+        }
+    }
+}
+
+// Words after a dynamic stand clear of its letters: at its note or at a
+// sixteenth after it, below or above the staff, whether the file names the
+// side or only a height.
+TEST_F(ImportedNotationTest, WordsAfterADynamicDoNotTouchIt)
+{
+    const std::string dim = "<words font-style=\"italic\">dim.</words>";
+    const struct {
+        const char* Name;
+        std::string Measure;
+    } cases[] = {
+        { "one note, below", Direction("<dynamics><p/></dynamics>", " placement=\"below\"")
+              + Direction(dim, " placement=\"below\"") + Note("C", 5, 4, "quarter") },
+        { "one note, heights only", Direction("<dynamics default-y=\"-80\"><mf/></dynamics>")
+              + Direction("<words default-y=\"-75\">dolce</words>") + Note("C", 5, 4, "quarter") },
+        { "one note, above", Direction("<dynamics default-y=\"25\"><sfz/></dynamics>", " placement=\"above\"")
+              + Direction("<words default-y=\"26\">espr.</words>", " placement=\"above\"") + Note("C", 5, 4, "quarter") },
+        { "a sixteenth later", Direction("<dynamics><sfz/></dynamics>", " placement=\"below\"")
+              + Note("C", 5, 1, "16th") + Direction("<words>dim.</words>", " placement=\"below\"")
+              + Note("D", 5, 1, "16th") + Note("E", 5, 2, "eighth") },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ k.Measure + Note("D", 5, 4, "quarter") + Note("E", 5, 8, "half") }, 4)));
+        Cursor = TCursorState {};
+        ConceptLine();
+        const auto [dynamic, word] = LoneSignsInk(view, KindDynamics, KindWord);
+        ASSERT_FALSE(dynamic.empty());
+        ASSERT_FALSE(word.empty());
+        EXPECT_FALSE(InkMeets(dynamic, word));
+        EXPECT_GT(word[0].left(), dynamic[0].left());
+    }
+}
+
+// Whether a slur's outline bows to both sides of the line between its ends
+// (an S) by more than a few units.
+bool BowsToBothSides(const TInk& slur)
+{
+    if (slur.Points.size() < 101)
+        return true;
+    const QPointF a = slur.Points.front(), b = slur.Points[100];
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    if (length <= 0)
+        return false;
+    double most = 0, least = 0;
+    for (const QPointF& p : slur.Points) {
+        const double side = ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x())) / length;
+        most = std::max(most, side);
+        least = std::min(least, side);
+    }
+    return most > 4 && least < -4;
+}
+
+// A slur bows to one side between its ends, once, from note to note: where
+// it joins two voices of a staff, and where the file places it below a
+// beamed group whose stems formatting turns.
+TEST_F(ImportedNotationTest, ASlurBowsToOneSideBetweenItsEnds)
+{
+    const std::string above = "<notations><slur type=\"start\" number=\"1\" placement=\"above\"/></notations>";
+    const std::string stop = "<notations><slur type=\"stop\" number=\"1\"/></notations>";
+    const std::string below = "<notations><slur type=\"start\" number=\"1\" placement=\"below\"/></notations>";
+    const std::string up = "<stem>up</stem>";
+    const std::string down = "<stem>down</stem>";
+    const std::string beams[] = { "<beam number=\"1\">begin</beam>", "<beam number=\"1\">continue</beam>",
+        "<beam number=\"1\">end</beam>" };
+    const struct {
+        const char* Name;
+        std::string Measure;
+        int First; // the heads the slur joins, left to right
+        int Last;
+    } cases[] = {
+        { "from the upper voice to the lower", Note("B", 4, 4, "quarter", up + above) + Note("D", 5, 4, "quarter", up)
+              + Note("C", 5, 8, "half", up) + "<backup><duration>16</duration></backup>"
+              + Note("E", 4, 4, "quarter", down, "2") + Note("F", 4, 4, "quarter", down + stop, "2")
+              + Note("E", 4, 8, "half", down, "2"),
+            0, 3 },
+        { "below a beamed group", Note("C", 5, 3, "eighth", down + "<dot/>" + beams[0]) + Note("B", 4, 1, "16th", down + beams[2])
+              + Note("B", 4, 1, "16th", down + beams[0] + below) + Note("D", 5, 1, "16th", down + beams[1])
+              + Note("F", 4, 1, "16th", down + beams[1] + stop) + Note("G", 4, 1, "16th", down + beams[2])
+              + "<note><rest/><duration>8</duration><voice>1</voice><type>half</type></note>",
+            2, 4 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ k.Measure }, 4)));
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            const std::vector<TInk> inks = Inks(lines);
+            // Beams are polygons of four corners.
+            std::vector<TInk> slurs = InksOf(inks, QStringLiteral("polygon"));
+            std::erase_if(slurs, [](const TInk& p) { return p.Points.size() < 101; });
+            std::vector<TInk> heads = InksOf(inks, QStringLiteral("#207"));
+            std::sort(heads.begin(), heads.end(), [](const TInk& a, const TInk& b) { return a.Box.left() < b.Box.left(); });
+            EXPECT_EQ(slurs.size(), 1u);
+            if (slurs.size() != 1 || heads.size() <= static_cast<size_t>(k.Last)) {
+                ADD_FAILURE() << slurs.size() << " slurs, " << heads.size() << " heads";
+                continue;
+            }
+            const QRectF& first = heads[static_cast<size_t>(k.First)].Box;
+            const QRectF& last = heads[static_cast<size_t>(k.Last)].Box;
+            EXPECT_GE(slurs[0].Box.left(), first.left() - first.width());
+            EXPECT_LE(slurs[0].Box.right(), last.right() + last.width());
+            EXPECT_FALSE(BowsToBothSides(slurs[0]));
+        }
+    }
+}
+
+// A slur above a beamed group whose stems stand on its side leaves over the
+// stems' ends and stays under the words sung on the staff above.
+TEST_F(ImportedNotationTest, APianoSlurStaysUnderTheWordsOfTheStaffAbove)
+{
+    const auto part = [](const char* id, const std::string& measure) {
+        return std::string("<part id=\"") + id + "\"><measure number=\"1\"><attributes><divisions>4</divisions>"
+            "<key><fifths>0</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time>"
+            "<clef><sign>G</sign><line>2</line></clef></attributes>" + measure + "</measure></part>";
+    };
+    const auto sung = [](const char* step, const char* text) {
+        return Note(step, 4, 4, "quarter", std::string("<lyric number=\"1\"><syllabic>single</syllabic><text>") + text
+            + "</text></lyric>");
+    };
+    const std::string up = "<stem>up</stem>";
+    const std::string slur = "<notations><slur type=\"start\" number=\"1\" placement=\"above\"/></notations>";
+    const std::string stop = "<notations><slur type=\"stop\" number=\"1\"/></notations>";
+    const std::string voice = sung("C", "Wun") + sung("D", "der") + sung("E", "scho") + sung("F", "nen");
+    const std::string piano = Note("B", 4, 1, "16th", up + "<beam number=\"1\">begin</beam><beam number=\"2\">begin</beam>" + slur)
+        + Note("D", 5, 1, "16th", up + "<beam number=\"1\">continue</beam><beam number=\"2\">continue</beam>")
+        + Note("F", 4, 1, "16th", up + "<beam number=\"1\">continue</beam><beam number=\"2\">continue</beam>")
+        + Note("G", 4, 1, "16th", up + "<beam number=\"1\">end</beam><beam number=\"2\">end</beam>")
+        + Note("A", 4, 4, "quarter", up + stop) + "<note><rest/><duration>8</duration><voice>1</voice><type>half</type></note>";
+    ASSERT_TRUE(Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+                     "<score-part id=\"P1\"><part-name>Voice</part-name></score-part>"
+                     "<score-part id=\"P2\"><part-name>Piano</part-name></score-part></part-list>"
+        + part("P1", voice) + part("P2", piano) + "</score-partwise>"));
+    const std::vector<TInk> inks = Inks(FirstPage());
+    std::vector<TInk> slurs = InksOf(inks, QStringLiteral("polygon"));
+    std::erase_if(slurs, [](const TInk& p) { return p.Points.size() < 101; });
+    ASSERT_EQ(slurs.size(), 1u);
+    for (const char* text : { "Wun", "der", "scho", "nen" }) {
+        const auto words = InksOf(inks, QString::fromLatin1(text));
+        ASSERT_EQ(words.size(), 1u) << text;
+        EXPECT_FALSE(words[0].Box.intersects(slurs[0].Box)) << text;
     }
 }
 
