@@ -22,6 +22,7 @@
 #include "RecordingDevice.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
+#include "SpacingTable.h"
 #include "SystemDef.h"
 #include "ViewState.h"
 #include "Voice.h"
@@ -48,7 +49,7 @@ namespace fs = std::filesystem;
 
 // One part, 4/4 in the treble clef; each string is the
 // content of one measure.
-std::string Score(const std::vector<std::string>& measures, int divisions = 2)
+std::string Score(const std::vector<std::string>& measures, int divisions = 2, int fifths = 0)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">"
                       "<part-list><score-part id=\"P1\"><part-name>Lied</part-name></score-part></part-list>"
@@ -56,7 +57,8 @@ std::string Score(const std::vector<std::string>& measures, int divisions = 2)
     for (size_t i = 0; i < measures.size(); ++i) {
         xml += "<measure number=\"" + std::to_string(i + 1) + "\">";
         if (i == 0)
-            xml += "<attributes><divisions>" + std::to_string(divisions) + "</divisions><key><fifths>0</fifths></key>"
+            xml += "<attributes><divisions>" + std::to_string(divisions) + "</divisions><key><fifths>"
+                + std::to_string(fifths) + "</fifths></key>"
                    "<time><beats>4</beats><beat-type>4</beat-type></time>"
                 "<clef><sign>G</sign><line>2</line></clef></attributes>";
         xml += measures[i] + "</measure>";
@@ -586,6 +588,71 @@ TEST_F(ImportedNotationTest, ShortNotesMakeRoomForLongSyllables)
         }
         const auto hyphens = WithText(Texts(lines), "-");
         ASSERT_EQ(hyphens.size(), 2u);
+    }
+}
+
+// A song of long syllables under sixteenths in a key of six flats, where
+// a line holds as many bars as fit with the notes at their narrowest: the
+// key takes room at every line start, and the lines still leave each
+// syllable a space's width from its neighbours, hyphens included.
+TEST_F(ImportedNotationTest, SyllablesKeepAGapOnLinesThatStartWithAWideKey)
+{
+    const char* syllables[] = { "les", "ra", "res", "chan", "Him", "mels", "lei", "ter", "Son", "nen", "schein",
+        "Wan", "de", "rer", "Nach", "ti", "gall", "Mor", "gen", "Wun", "der", "schö", "nen" };
+    const char* steps[] = { "C", "D", "E", "F", "G", "A", "B", "C" };
+    std::string voice;
+    std::string piano;
+    size_t k = 0;
+    for (int m = 1; m <= 16; ++m) {
+        const std::string open = "<measure number=\"" + std::to_string(m) + "\">"
+            + (m == 1 ? "<attributes><divisions>4</divisions><key><fifths>-6</fifths></key><time><beats>2</beats>"
+                        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>"
+                      : "");
+        voice += open;
+        piano += open;
+        for (int i = 0; i < 8; ++i, ++k) {
+            // Two-syllable words, running on across the bars.
+            voice += Note(steps[i], i == 7 ? 5 : 4, 1, "16th",
+                std::string("<lyric number=\"1\"><syllabic>") + (k % 2 == 0 ? "begin" : "end") + "</syllabic><text>"
+                    + syllables[k % std::size(syllables)] + "</text></lyric>");
+            piano += Note(steps[i], i == 7 ? 5 : 4, 1, "16th");
+        }
+        voice += "</measure>";
+        piano += "</measure>";
+    }
+    ASSERT_TRUE(Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+                     "<score-part id=\"P1\"><part-name>Singstimme</part-name></score-part>"
+                     "<score-part id=\"P2\"><part-name>Pianoforte</part-name></score-part></part-list>"
+                     "<part id=\"P1\">" + voice + "</part><part id=\"P2\">" + piano + "</part></score-partwise>"));
+    const std::vector<TInk> inks = Inks(FirstPage());
+    for (const auto& system : view.PageSystems)
+        EXPECT_GE(system->Stretch, LyricRoomStretch) << "bar " << system->Columns.First()->Bar + 1;
+    const std::set<QString> lyric(std::begin(syllables), std::end(syllables));
+    std::vector<QRectF> boxes;
+    int px = 0;
+    for (const TInk& ink : inks)
+        if (lyric.contains(ink.Text) || ink.Text == QStringLiteral("-")) {
+            boxes.push_back(ink.Box);
+            px = ink.Px;
+        }
+    // One row of syllables per system: boxes whose middles lie within a
+    // text height of one another.
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) { return a.center().y() < b.center().y(); });
+    std::vector<std::vector<QRectF>> rows;
+    for (const QRectF& box : boxes) {
+        if (rows.empty() || box.center().y() - rows.back().front().center().y() > px)
+            rows.emplace_back();
+        rows.back().push_back(box);
+    }
+    ASSERT_GE(rows.size(), 2u);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(px);
+    const double space = QFontMetricsF(font).horizontalAdvance(QStringLiteral(" "));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::vector<QRectF>& row = rows[r];
+        std::sort(row.begin(), row.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+        for (size_t i = 1; i < row.size(); ++i)
+            EXPECT_GE(row[i].left() - row[i - 1].right(), space / 2) << "line " << r << ", ink " << i;
     }
 }
 
