@@ -546,6 +546,53 @@ TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
     }
 }
 
+// A syllable held over a melisma (the file's extend) has its line under
+// the notes it is held over, to the last of them; where its word goes on,
+// one hyphen after that note leads to the next syllable, never a row of
+// hyphens across the melisma.
+TEST_F(ImportedNotationTest, AHeldSyllableHasItsLineToTheLastNoteOfItsMelisma)
+{
+    const auto lyric = [](const char* syllabic, const char* text, const char* more = "") {
+        return std::string("<lyric number=\"1\"><syllabic>") + syllabic + "</syllabic><text>" + text + "</text>" + more
+            + "</lyric>";
+    };
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", lyric("begin", "Lie", "<extend/>")) + Note("D", 5, 1, "eighth")
+            + Note("E", 5, 1, "eighth") + Note("F", 5, 2, "quarter") + Note("G", 5, 2, "quarter", lyric("end", "be")),
+        Note("A", 5, 2, "quarter", lyric("single", "und", "<extend/>")) + Note("G", 5, 2, "quarter")
+            + Note("F", 5, 4, "half", lyric("single", "Lust")) })));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        const std::vector<TDrawnText> texts = Texts(lines);
+        const auto lie = WithText(texts, "Lie");
+        const auto be = WithText(texts, "be");
+        const auto und = WithText(texts, "und");
+        ASSERT_EQ(lie.size(), 1u);
+        ASSERT_EQ(be.size(), 1u);
+        ASSERT_EQ(und.size(), 1u);
+        // The heads of the melisma's notes, the last one (F) before "be".
+        std::vector<int> heads;
+        for (const TDrawnText& t : Texts(lines))
+            if (t.Family != QStringLiteral("Arial") && t.Y < lie.front().Y && t.X > lie.front().X && t.X < be.front().X)
+                heads.push_back(t.X);
+        ASSERT_FALSE(heads.empty());
+        const int lastHead = *std::max_element(heads.begin(), heads.end());
+        std::vector<int> line;
+        for (const TDrawnText& t : WithText(texts, "_"))
+            if (t.X < be.front().X)
+                line.push_back(t.X);
+        ASSERT_GE(line.size(), 2u);
+        EXPECT_GT(*std::min_element(line.begin(), line.end()), lie.front().X);
+        EXPECT_GE(*std::max_element(line.begin(), line.end()), heads.front());
+        const auto hyphens = WithText(texts, "-");
+        ASSERT_EQ(hyphens.size(), 1u);
+        EXPECT_GT(hyphens.front().X, *std::max_element(line.begin(), line.end()));
+        EXPECT_LT(hyphens.front().X, be.front().X);
+        EXPECT_LT(*std::max_element(line.begin(), line.end()), lastHead + 40);
+        // A word that ends on its held syllable has the line and no hyphen.
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+            [&](const TDrawnText& t) { return t.Text == QStringLiteral("_") && t.X > und.front().X; }));
+    }
+}
+
 // Long words under short notes: each note gets the room its syllable
 // needs, so no word runs into the next one, in the concept view and on a
 // page, and the hyphen of a word that goes on finds room between them.
