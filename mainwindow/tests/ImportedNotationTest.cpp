@@ -74,6 +74,13 @@ std::string Note(const std::string& step, int octave, int duration, const std::s
         + "</note>";
 }
 
+// One verse's syllable of a note.
+std::string Lyric(int verse, const char* syllabic, const char* text, const char* more = "")
+{
+    return "<lyric number=\"" + std::to_string(verse) + "\"><syllabic>" + syllabic + "</syllabic><text>" + text
+        + "</text>" + more + "</lyric>";
+}
+
 class ImportedNotationTest : public test::ModelTest {
 protected:
     void SetUp() override
@@ -514,13 +521,9 @@ TEST_F(ImportedNotationTest, TupletNumberOverMixedStemsClearsTheUpStem)
 
 TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
 {
-    const auto lyric = [](int verse, const char* syllabic, const char* text, const char* more = "") {
-        return "<lyric number=\"" + std::to_string(verse) + "\"><syllabic>" + syllabic + "</syllabic><text>" + text
-            + "</text>" + more + "</lyric>";
-    };
-    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", lyric(1, "begin", "Veil") + lyric(2, "single", "la"))
-        + Note("D", 5, 2, "quarter", lyric(1, "end", "chen") + lyric(2, "single", "lu"))
-        + Note("E", 5, 2, "quarter", lyric(1, "single", "long", "<extend/>")) + Note("F", 5, 2, "quarter") })));
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", Lyric(1, "begin", "Veil") + Lyric(2, "single", "la"))
+        + Note("D", 5, 2, "quarter", Lyric(1, "end", "chen") + Lyric(2, "single", "lu"))
+        + Note("E", 5, 2, "quarter", Lyric(1, "single", "long", "<extend/>")) + Note("F", 5, 2, "quarter") })));
     for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
         const std::vector<TDrawnText> texts = Texts(lines);
         const auto veil = WithText(texts, "Veil");
@@ -552,14 +555,10 @@ TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
 // hyphens across the melisma.
 TEST_F(ImportedNotationTest, AHeldSyllableHasItsLineToTheLastNoteOfItsMelisma)
 {
-    const auto lyric = [](const char* syllabic, const char* text, const char* more = "") {
-        return std::string("<lyric number=\"1\"><syllabic>") + syllabic + "</syllabic><text>" + text + "</text>" + more
-            + "</lyric>";
-    };
-    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", lyric("begin", "Lie", "<extend/>")) + Note("D", 5, 1, "eighth")
-            + Note("E", 5, 1, "eighth") + Note("F", 5, 2, "quarter") + Note("G", 5, 2, "quarter", lyric("end", "be")),
-        Note("A", 5, 2, "quarter", lyric("single", "und", "<extend/>")) + Note("G", 5, 2, "quarter")
-            + Note("F", 5, 4, "half", lyric("single", "Lust")) })));
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", Lyric(1, "begin", "Lie", "<extend/>")) + Note("D", 5, 1, "eighth")
+            + Note("E", 5, 1, "eighth") + Note("F", 5, 2, "quarter") + Note("G", 5, 2, "quarter", Lyric(1, "end", "be")),
+        Note("A", 5, 2, "quarter", Lyric(1, "single", "und", "<extend/>")) + Note("G", 5, 2, "quarter")
+            + Note("F", 5, 4, "half", Lyric(1, "single", "Lust")) })));
     for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
         const std::vector<TDrawnText> texts = Texts(lines);
         const auto lie = WithText(texts, "Lie");
