@@ -592,6 +592,51 @@ TEST_F(ImportedNotationTest, AHeldSyllableHasItsLineToTheLastNoteOfItsMelisma)
     }
 }
 
+// Words at the last note of a piece stay on the paper: a text that would
+// run past the end of the system ends there, and one wider than the system
+// goes on in lines under its first.
+TEST_F(ImportedNotationTest, WordsAtTheEndOfAPieceStayWithinTheSystem)
+{
+    const struct {
+        const char* Words;
+        size_t Lines;
+    } cases[] = {
+        { "bis zum Schluss sehr ruhig", 1 },
+        { "Beim ersten Mal diese vier Takte einmal wiederholen, beim zweiten Mal zweimal; zum Schluss zur Coda "
+          "statt zum Segno gehen und dort leise enden",
+            2 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Words);
+        const std::string words = std::string("<direction placement=\"above\"><direction-type><words>") + k.Words
+            + "</words></direction-type></direction>";
+        std::string bar;
+        for (const char* step : { "C", "D", "E", "F", "G", "A", "B" })
+            bar += Note(step, 4, 1, "eighth");
+        ASSERT_TRUE(Open(Score({ bar + words + Note("C", 5, 1, "eighth") })));
+        const QStringList lines = FirstPage();
+        static const QRegularExpression rect(QStringLiteral("^rect (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) "));
+        int staffLeft = INT_MAX;
+        int staffRight = INT_MIN;
+        for (const QString& line : lines)
+            if (const QRegularExpressionMatch m = rect.match(line); m.hasMatch()) {
+                staffLeft = std::min(staffLeft, m.captured(1).toInt());
+                staffRight = std::max(staffRight, m.captured(3).toInt());
+            }
+        ASSERT_LT(staffLeft, staffRight);
+        std::vector<QRectF> text;
+        for (const TInk& ink : Inks(lines))
+            if (ink.Px > 0 && !ink.Text.startsWith(u'#') && ink.Text != QStringLiteral("Lied")
+                && !ink.Text.front().isDigit())
+                text.push_back(ink.Box);
+        ASSERT_EQ(text.size(), k.Lines);
+        for (const QRectF& box : text) {
+            EXPECT_LE(box.right(), staffRight + 1);
+            EXPECT_GE(box.left(), staffLeft - 1);
+        }
+    }
+}
+
 // Long words under short notes: each note gets the room its syllable
 // needs, so no word runs into the next one, in the concept view and on a
 // page, and the hyphen of a word that goes on finds room between them.
