@@ -415,6 +415,11 @@ struct TTupletNote {
 struct TExtender {
     int Layer;
     TScoreElement* Last; // the last note the syllable is held over so far
+    // The held syllable's text line; its word goes on after the line, to
+    // the next syllable, with a hyphen.
+    TBar* Bar = nullptr;
+    size_t TextLine = 0;
+    bool GoesOn = false;
 };
 
 // A tuplet group being read.
@@ -1426,7 +1431,9 @@ private:
 
     // A syllable that a later one of its word follows keeps a hyphen, one
     // held over further notes an underscore, so that the lyric connectors
-    // join them; each verse has a line of its own. Returns the verse.
+    // join them: a held syllable of a word that goes on has its line under
+    // the notes it is held over and the hyphen after them. Each verse has a
+    // line of its own. Returns the verse.
     int ReadLyric(const pugi::xml_node& node, TBar* bar, TScoreElement* note, int staff)
     {
         const int verse = VerseOf(node);
@@ -1456,12 +1463,13 @@ private:
         CloseExtender(key);
         std::string line = ModelText(text, MaxTextLength - 1);
         const bool held = extend && extendType != "stop";
-        if (syllabic == "begin" || syllabic == "middle")
-            line += '-';
-        else if (held)
+        const bool goesOn = syllabic == "begin" || syllabic == "middle";
+        if (held)
             line += '_';
-        if (AddWord(bar, note, verse, line) && held && line.ends_with('_'))
-            m_extenders[key] = TExtender { GetElementLayer(note), nullptr };
+        else if (goesOn)
+            line += '-';
+        if (AddWord(bar, note, verse, line) && held)
+            m_extenders[key] = TExtender { GetElementLayer(note), nullptr, bar, bar->TextLines.size() - 1, goesOn };
         return verse;
     }
 
@@ -1489,19 +1497,20 @@ private:
     }
 
     // The underscore line ends under the last note the syllable is held
-    // over, where an empty syllable "_" marks it.
+    // over, where an empty syllable "_" marks it; "_-" where the word goes
+    // on. A syllable held over no further note keeps its hyphen.
     void CloseExtender(const std::pair<int, int> key)
     {
         const auto it = m_extenders.find(key);
         if (it == m_extenders.end())
             return;
-        TScoreElement* last = it->second.Last;
+        const TExtender extender = it->second;
         m_extenders.erase(it);
-        if (!last)
-            return;
-        TBar* bar = last->Place.Bar;
-        if (AddWord(bar, last, key.second, "_"))
+        TBar* bar = extender.Last ? extender.Last->Place.Bar : nullptr;
+        if (bar && AddWord(bar, extender.Last, key.second, extender.GoesOn ? "_-" : "_"))
             SortBar(bar);
+        else if (extender.GoesOn)
+            extender.Bar->TextLines[extender.TextLine].back() = '-';
     }
 
     static void SortBar(TBar* bar)

@@ -925,13 +925,24 @@ void KeepNotesAtNarrowestDistance(TLayoutItemList& items, const TSystemDef& shee
     int32_t staffSize = 0;
     for (const auto& staff : sheet.Staves)
         staffSize = std::max(staffSize, staff->LineHeight);
-    // Clef and time signature at the line's start as the drawing gives
-    // them room (a staff size before, 8 for the clef, 6 for the time), in
-    // points.
-    const double lineStart = 15.0 * staffSize / 8.0;
+    // Clef, key and time signature at the line's start as the drawing
+    // gives them room, in points: a staff size before, 8 for the clef, the
+    // key of the staff with the most accidentals there, and 6 for a time
+    // signature where the line's first bar shows one.
+    auto lineStart = [&sheet, staffSize](int bar) {
+        int64_t key = 0;
+        bool time = false;
+        for (const auto& staff : sheet.Staves) {
+            const int64_t size = staff->LineHeight;
+            const TBarHeader& header = GetBar(staff->Voice, bar)->Header;
+            key = std::max<int64_t>(key, std::abs(header.Key - 8) * size * 9 / 5 + size * 2);
+            time = time || (!(header.MetreDisplay & 0x80) && header.Numerator + header.Denominator > 0);
+        }
+        return (9.0 * staffSize + static_cast<double>(key) + (time ? 6.0 * staffSize : 0.0)) / 8.0;
+    };
     TLineWidths widths(items);
     auto need = [&](const TSystemLine& line) {
-        double points = lineStart;
+        double points = lineStart(line.BarEntries.front().Bar);
         for (const TBarEntry& e : line.BarEntries) {
             const size_t k = static_cast<size_t>(e.Bar - firstBar);
             const int32_t fixed = k < fixedWidths.size() ? fixedWidths[k] : 0;

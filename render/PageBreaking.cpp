@@ -297,6 +297,73 @@ int GoToNextLayoutPage(int page) { return GoToPageStart(page + 1) ? page + 1 : p
 
 void GoToLayoutPage(int page) { GoToPageStart(page); }
 
+namespace {
+
+bool IsSystemLine(const TLayoutItem& item) { return item.As<TSystemLine>() != nullptr; }
+
+// A page that is not the last stays at least this full when a system
+// moves on to the last page.
+constexpr double FullPageShare = 0.7;
+
+// The last page of a list whose pages were broken greedily may hold a lone
+// system under a full page. The last system of the page before then moves
+// to it where it fits there and that page keeps two systems and stays
+// full: the pages' count stays and the piece does not end with a lone
+// system where the page before can spare one. Only an automatic break
+// moves, and only over a system line and the indents before it.
+void BalanceLastPage(std::vector<std::unique_ptr<TLayoutItem>>& out, std::vector<int64_t>& heights,
+    std::vector<int64_t>& below, int64_t usable, int32_t& itemIndex)
+{
+    size_t pageBreak = out.size();
+    while (pageBreak > 0 && !IsPageBreak(*out[pageBreak - 1]))
+        --pageBreak;
+    if (pageBreak == 0 || !IsAutomaticBreak(*out[pageBreak - 1]))
+        return;
+    size_t at = pageBreak - 1;
+    int64_t used = 0;
+    int last = 0;
+    for (size_t j = at + 1; j < out.size(); ++j) {
+        used += heights[j];
+        last += IsSystemLine(*out[j]) ? 1 : 0;
+    }
+    // The last system of the page needs no room below it for a next one.
+    const int64_t foot = out.size() > at + 1 ? below.back() : 0;
+    size_t pageStart = at;
+    while (pageStart > 0 && !IsPageBreak(*out[pageStart - 1]) && !out[pageStart - 1]->As<TPageSetup>())
+        --pageStart;
+    int before = 0;
+    int64_t beforeUsed = 0;
+    for (size_t j = pageStart; j < at; ++j) {
+        before += IsSystemLine(*out[j]) ? 1 : 0;
+        beforeUsed += heights[j];
+    }
+    while (last == 1 && before >= 3 && at > pageStart && IsSystemLine(*out[at - 1])
+        && used + heights[at - 1] - foot <= usable
+        && static_cast<double>(beforeUsed - heights[at - 1]) >= FullPageShare * static_cast<double>(usable)) {
+        size_t to = at - 1;
+        while (to > pageStart && out[to - 1]->As<TIndentItem>())
+            --to;
+        for (size_t j = to; j < at; ++j) {
+            used += heights[j];
+            beforeUsed -= heights[j];
+        }
+        // The break goes in front of the system and its indents.
+        const auto move = [&](auto& v) { std::rotate(v.begin() + to, v.begin() + at, v.begin() + at + 1); };
+        move(out);
+        move(heights);
+        move(below);
+        if (itemIndex == static_cast<int32_t>(at))
+            itemIndex = static_cast<int32_t>(to);
+        else if (itemIndex >= static_cast<int32_t>(to) && itemIndex < static_cast<int32_t>(at))
+            ++itemIndex;
+        at = to;
+        --before;
+        ++last;
+    }
+}
+
+} // namespace
+
 void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
 {
     // A system taller than its page would be cut off at the page's foot:
@@ -334,6 +401,16 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     std::vector<std::unique_ptr<TLayoutItem>> old = items.ReleaseAll();
     std::vector<std::unique_ptr<TLayoutItem>> out;
     out.reserve(old.size());
+    // The heights of the items of the list being built.
+    std::vector<int64_t> outHeights;
+    std::vector<int64_t> outBelow;
+    outHeights.reserve(old.size());
+    outBelow.reserve(old.size());
+    const auto put = [&](std::unique_ptr<TLayoutItem> item, int64_t height, int64_t below) {
+        out.push_back(std::move(item));
+        outHeights.push_back(height);
+        outBelow.push_back(below);
+    };
     int64_t used = 0;
     for (size_t k = 0; k < old.size(); ++k) {
         std::unique_ptr<TLayoutItem>& item = old[k];
@@ -347,7 +424,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             usable = UsablePageHeight(*s);
         if (IsPageBreak(*item)) {
             used = 0;
-            out.push_back(std::move(item));
+            put(std::move(item), 0, 0);
             continue;
         }
         const int64_t h = heights[k];
@@ -362,12 +439,12 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             pageBreak->Payload = TPageBreakItem {};
             if (itemIndex >= position)
                 ++itemIndex;
-            out.push_back(std::move(pageBreak));
+            put(std::move(pageBreak), 0, 0);
             used = h;
         } else {
             used += h;
         }
-        out.push_back(std::move(item));
+        put(std::move(item), h, spaceBelow[k]);
     }
 
     // A new page starts with its indents: an automatic break moves in front
@@ -375,6 +452,8 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     for (size_t j = 1; j < out.size();) {
         if (IsAutomaticBreak(*out[j]) && out[j - 1]->As<TIndentItem>()) {
             std::swap(out[j - 1], out[j]);
+            std::swap(outHeights[j - 1], outHeights[j]);
+            std::swap(outBelow[j - 1], outBelow[j]);
             if (itemIndex == static_cast<int32_t>(j))
                 itemIndex = static_cast<int32_t>(j - 1);
             else if (itemIndex == static_cast<int32_t>(j - 1))
@@ -385,6 +464,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             ++j;
         }
     }
+    BalanceLastPage(out, outHeights, outBelow, usable, itemIndex);
     for (auto& item : out)
         items.Add(std::move(item));
 }

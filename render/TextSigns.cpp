@@ -6,6 +6,7 @@
 #include "DrawContextGuards.h"
 #include "FontTable.h"
 #include "LyricConnectors.h"
+#include "ProcessState.h"
 #include "PtrList.h"
 #include "ScoreDraw.h"
 #include "SignSupport.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace mvd {
@@ -61,6 +63,33 @@ void DrawWith(TDrawContext c, const TFontRec& font, uint8_t align, int32_t x, in
     RestoreFont(c, font);
     c.Align = align;
     DrawTextAligned(c, x, y, text);
+}
+
+// The text in lines no wider than the width where its words allow it,
+// broken at spaces; a word wider than the width has a line of its own.
+std::vector<std::string> BrokenIntoLines(const TDrawContext& c, const std::string& text, int64_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t start = text.find_first_not_of(' ', from);
+        if (start == std::string::npos)
+            break;
+        const size_t end = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        const std::string longer = line.empty() ? word : line + ' ' + word;
+        if (!line.empty() && ContextTextWidth(c, longer) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        from = end;
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace
@@ -135,6 +164,30 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
     default:
         break;
     }
+    // On a page a text stays on the printable part of the paper: a line of
+    // text that would run past the end of its system ends there instead,
+    // though never starting before the system, and a text wider than the
+    // system goes on in lines under its first, broken between words.
+    const TBarColumn* first = Cursor.CurrentLayout >= 0 ? ColumnAt(columns, 0) : nullptr;
+    const TBarColumn* last = first ? LastColumn(columns) : nullptr;
+    const int64_t systemStart = first ? first->X - GetBarContentOffset(first, nullptr) : 0;
+    const int64_t systemEnd = last ? ColumnRight(*last, false) : 0;
+    std::vector<std::string> lines { text };
+    if (last && ContextTextWidth(c, text) > systemEnd - systemStart)
+        lines = BrokenIntoLines(c, text, systemEnd - systemStart);
+    const int64_t anchor = px;
+    const auto onPaper = [&](const std::string& line) {
+        if (!last)
+            return anchor;
+        const int64_t w = ContextTextWidth(c, line);
+        const int64_t left = anchor - (align == 1 ? w / 2 : (align == 2 ? w : 0));
+        const int64_t over = left + w - systemEnd;
+        return over > 0 ? anchor - std::min(over, std::max<int64_t>(0, left - systemStart)) : anchor;
+    };
+    // The lines keep their alignment among one another.
+    for (const std::string& line : lines)
+        px = std::min(px, onPaper(line));
+    text = lines.front();
     const int32_t tx = SafeCoord(px);
 
     if (byte10 & 15) {
@@ -171,6 +224,9 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
     }
     c.Align = align;
     DrawTextAligned(c, tx, y, text);
+    const int64_t lineHeight = ContextTextHeight(c, text);
+    for (size_t i = 1; i < lines.size(); ++i)
+        DrawTextAligned(c, tx, SafeCoord(y + static_cast<int64_t>(i) * lineHeight), lines[i]);
 }
 
 void DrawFiguredBass(TDrawContext c, int32_t x, int32_t y, TColour colour, double s,

@@ -22,6 +22,7 @@
 #include "RecordingDevice.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
+#include "SpacingTable.h"
 #include "SystemDef.h"
 #include "ViewState.h"
 #include "Voice.h"
@@ -48,7 +49,7 @@ namespace fs = std::filesystem;
 
 // One part, 4/4 in the treble clef; each string is the
 // content of one measure.
-std::string Score(const std::vector<std::string>& measures, int divisions = 2)
+std::string Score(const std::vector<std::string>& measures, int divisions = 2, int fifths = 0)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">"
                       "<part-list><score-part id=\"P1\"><part-name>Lied</part-name></score-part></part-list>"
@@ -56,7 +57,8 @@ std::string Score(const std::vector<std::string>& measures, int divisions = 2)
     for (size_t i = 0; i < measures.size(); ++i) {
         xml += "<measure number=\"" + std::to_string(i + 1) + "\">";
         if (i == 0)
-            xml += "<attributes><divisions>" + std::to_string(divisions) + "</divisions><key><fifths>0</fifths></key>"
+            xml += "<attributes><divisions>" + std::to_string(divisions) + "</divisions><key><fifths>"
+                + std::to_string(fifths) + "</fifths></key>"
                    "<time><beats>4</beats><beat-type>4</beat-type></time>"
                 "<clef><sign>G</sign><line>2</line></clef></attributes>";
         xml += measures[i] + "</measure>";
@@ -70,6 +72,13 @@ std::string Note(const std::string& step, int octave, int duration, const std::s
     return "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) + "</octave></pitch><duration>"
         + std::to_string(duration) + "</duration><voice>" + voice + "</voice><type>" + type + "</type>" + inner
         + "</note>";
+}
+
+// One verse's syllable of a note.
+std::string Lyric(int verse, const char* syllabic, const char* text, const char* more = "")
+{
+    return "<lyric number=\"" + std::to_string(verse) + "\"><syllabic>" + syllabic + "</syllabic><text>" + text
+        + "</text>" + more + "</lyric>";
 }
 
 class ImportedNotationTest : public test::ModelTest {
@@ -512,13 +521,9 @@ TEST_F(ImportedNotationTest, TupletNumberOverMixedStemsClearsTheUpStem)
 
 TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
 {
-    const auto lyric = [](int verse, const char* syllabic, const char* text, const char* more = "") {
-        return "<lyric number=\"" + std::to_string(verse) + "\"><syllabic>" + syllabic + "</syllabic><text>" + text
-            + "</text>" + more + "</lyric>";
-    };
-    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", lyric(1, "begin", "Veil") + lyric(2, "single", "la"))
-        + Note("D", 5, 2, "quarter", lyric(1, "end", "chen") + lyric(2, "single", "lu"))
-        + Note("E", 5, 2, "quarter", lyric(1, "single", "long", "<extend/>")) + Note("F", 5, 2, "quarter") })));
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", Lyric(1, "begin", "Veil") + Lyric(2, "single", "la"))
+        + Note("D", 5, 2, "quarter", Lyric(1, "end", "chen") + Lyric(2, "single", "lu"))
+        + Note("E", 5, 2, "quarter", Lyric(1, "single", "long", "<extend/>")) + Note("F", 5, 2, "quarter") })));
     for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
         const std::vector<TDrawnText> texts = Texts(lines);
         const auto veil = WithText(texts, "Veil");
@@ -541,6 +546,94 @@ TEST_F(ImportedNotationTest, VersesHaveTheirOwnLinesAndSyllablesTheirConnectors)
         const auto line = WithText(texts, "_");
         ASSERT_FALSE(line.empty());
         EXPECT_GT(line.front().X, longs.front().X);
+    }
+}
+
+// A syllable held over a melisma (the file's extend) has its line under
+// the notes it is held over, to the last of them; where its word goes on,
+// one hyphen after that note leads to the next syllable, never a row of
+// hyphens across the melisma.
+TEST_F(ImportedNotationTest, AHeldSyllableHasItsLineToTheLastNoteOfItsMelisma)
+{
+    ASSERT_TRUE(Open(Score({ Note("C", 5, 2, "quarter", Lyric(1, "begin", "Lie", "<extend/>")) + Note("D", 5, 1, "eighth")
+            + Note("E", 5, 1, "eighth") + Note("F", 5, 2, "quarter") + Note("G", 5, 2, "quarter", Lyric(1, "end", "be")),
+        Note("A", 5, 2, "quarter", Lyric(1, "single", "und", "<extend/>")) + Note("G", 5, 2, "quarter")
+            + Note("F", 5, 4, "half", Lyric(1, "single", "Lust")) })));
+    for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+        const std::vector<TDrawnText> texts = Texts(lines);
+        const auto lie = WithText(texts, "Lie");
+        const auto be = WithText(texts, "be");
+        const auto und = WithText(texts, "und");
+        ASSERT_EQ(lie.size(), 1u);
+        ASSERT_EQ(be.size(), 1u);
+        ASSERT_EQ(und.size(), 1u);
+        // The heads of the melisma's notes, the last one (F) before "be".
+        std::vector<int> heads;
+        for (const TDrawnText& t : Texts(lines))
+            if (t.Family != QStringLiteral("Arial") && t.Y < lie.front().Y && t.X > lie.front().X && t.X < be.front().X)
+                heads.push_back(t.X);
+        ASSERT_FALSE(heads.empty());
+        const int lastHead = *std::max_element(heads.begin(), heads.end());
+        std::vector<int> line;
+        for (const TDrawnText& t : WithText(texts, "_"))
+            if (t.X < be.front().X)
+                line.push_back(t.X);
+        ASSERT_GE(line.size(), 2u);
+        EXPECT_GT(*std::min_element(line.begin(), line.end()), lie.front().X);
+        EXPECT_GE(*std::max_element(line.begin(), line.end()), heads.front());
+        const auto hyphens = WithText(texts, "-");
+        ASSERT_EQ(hyphens.size(), 1u);
+        EXPECT_GT(hyphens.front().X, *std::max_element(line.begin(), line.end()));
+        EXPECT_LT(hyphens.front().X, be.front().X);
+        EXPECT_LT(*std::max_element(line.begin(), line.end()), lastHead + 40);
+        // A word that ends on its held syllable has the line and no hyphen.
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+            [&](const TDrawnText& t) { return t.Text == QStringLiteral("_") && t.X > und.front().X; }));
+    }
+}
+
+// Words at the last note of a piece stay on the paper: a text that would
+// run past the end of the system ends there, and one wider than the system
+// goes on in lines under its first.
+TEST_F(ImportedNotationTest, WordsAtTheEndOfAPieceStayWithinTheSystem)
+{
+    const struct {
+        const char* Words;
+        size_t Lines;
+    } cases[] = {
+        { "bis zum Schluss sehr ruhig", 1 },
+        { "Beim ersten Mal diese vier Takte einmal wiederholen, beim zweiten Mal zweimal; zum Schluss zur Coda "
+          "statt zum Segno gehen und dort leise enden",
+            2 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Words);
+        const std::string words = std::string("<direction placement=\"above\"><direction-type><words>") + k.Words
+            + "</words></direction-type></direction>";
+        std::string bar;
+        for (const char* step : { "C", "D", "E", "F", "G", "A", "B" })
+            bar += Note(step, 4, 1, "eighth");
+        ASSERT_TRUE(Open(Score({ bar + words + Note("C", 5, 1, "eighth") })));
+        const QStringList lines = FirstPage();
+        static const QRegularExpression rect(QStringLiteral("^rect (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) "));
+        int staffLeft = INT_MAX;
+        int staffRight = INT_MIN;
+        for (const QString& line : lines)
+            if (const QRegularExpressionMatch m = rect.match(line); m.hasMatch()) {
+                staffLeft = std::min(staffLeft, m.captured(1).toInt());
+                staffRight = std::max(staffRight, m.captured(3).toInt());
+            }
+        ASSERT_LT(staffLeft, staffRight);
+        std::vector<QRectF> text;
+        for (const TInk& ink : Inks(lines))
+            if (ink.Px > 0 && !ink.Text.startsWith(u'#') && ink.Text != QStringLiteral("Lied")
+                && !ink.Text.front().isDigit())
+                text.push_back(ink.Box);
+        ASSERT_EQ(text.size(), k.Lines);
+        for (const QRectF& box : text) {
+            EXPECT_LE(box.right(), staffRight + 1);
+            EXPECT_GE(box.left(), staffLeft - 1);
+        }
     }
 }
 
@@ -586,6 +679,71 @@ TEST_F(ImportedNotationTest, ShortNotesMakeRoomForLongSyllables)
         }
         const auto hyphens = WithText(Texts(lines), "-");
         ASSERT_EQ(hyphens.size(), 2u);
+    }
+}
+
+// A song of long syllables under sixteenths in a key of six flats, where
+// a line holds as many bars as fit with the notes at their narrowest: the
+// key takes room at every line start, and the lines still leave each
+// syllable a space's width from its neighbours, hyphens included.
+TEST_F(ImportedNotationTest, SyllablesKeepAGapOnLinesThatStartWithAWideKey)
+{
+    const char* syllables[] = { "les", "ra", "res", "chan", "Him", "mels", "lei", "ter", "Son", "nen", "schein",
+        "Wan", "de", "rer", "Nach", "ti", "gall", "Mor", "gen", "Wun", "der", "schö", "nen" };
+    const char* steps[] = { "C", "D", "E", "F", "G", "A", "B", "C" };
+    std::string voice;
+    std::string piano;
+    size_t k = 0;
+    for (int m = 1; m <= 16; ++m) {
+        const std::string open = "<measure number=\"" + std::to_string(m) + "\">"
+            + (m == 1 ? "<attributes><divisions>4</divisions><key><fifths>-6</fifths></key><time><beats>2</beats>"
+                        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>"
+                      : "");
+        voice += open;
+        piano += open;
+        for (int i = 0; i < 8; ++i, ++k) {
+            // Two-syllable words, running on across the bars.
+            voice += Note(steps[i], i == 7 ? 5 : 4, 1, "16th",
+                std::string("<lyric number=\"1\"><syllabic>") + (k % 2 == 0 ? "begin" : "end") + "</syllabic><text>"
+                    + syllables[k % std::size(syllables)] + "</text></lyric>");
+            piano += Note(steps[i], i == 7 ? 5 : 4, 1, "16th");
+        }
+        voice += "</measure>";
+        piano += "</measure>";
+    }
+    ASSERT_TRUE(Open("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+                     "<score-part id=\"P1\"><part-name>Singstimme</part-name></score-part>"
+                     "<score-part id=\"P2\"><part-name>Pianoforte</part-name></score-part></part-list>"
+                     "<part id=\"P1\">" + voice + "</part><part id=\"P2\">" + piano + "</part></score-partwise>"));
+    const std::vector<TInk> inks = Inks(FirstPage());
+    for (const auto& system : view.PageSystems)
+        EXPECT_GE(system->Stretch, LyricRoomStretch) << "bar " << system->Columns.First()->Bar + 1;
+    const std::set<QString> lyric(std::begin(syllables), std::end(syllables));
+    std::vector<QRectF> boxes;
+    int px = 0;
+    for (const TInk& ink : inks)
+        if (lyric.contains(ink.Text) || ink.Text == QStringLiteral("-")) {
+            boxes.push_back(ink.Box);
+            px = ink.Px;
+        }
+    // One row of syllables per system: boxes whose middles lie within a
+    // text height of one another.
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) { return a.center().y() < b.center().y(); });
+    std::vector<std::vector<QRectF>> rows;
+    for (const QRectF& box : boxes) {
+        if (rows.empty() || box.center().y() - rows.back().front().center().y() > px)
+            rows.emplace_back();
+        rows.back().push_back(box);
+    }
+    ASSERT_GE(rows.size(), 2u);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(px);
+    const double space = QFontMetricsF(font).horizontalAdvance(QStringLiteral(" "));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::vector<QRectF>& row = rows[r];
+        std::sort(row.begin(), row.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+        for (size_t i = 1; i < row.size(); ++i)
+            EXPECT_GE(row[i].left() - row[i - 1].right(), space / 2) << "line " << r << ", ink " << i;
     }
 }
 

@@ -190,6 +190,21 @@ TEST_F(PageFitTest, ANewLayoutFillsLinesByTheDefaultWidths)
     EXPECT_EQ(SystemsPerPage()[0], 10);
 }
 
+// The last page does not end the piece with a lone system where the page
+// before can spare one without the pages growing in number: eleven systems
+// of a melody stand nine and two, not ten and one. (Fifteen stand ten and
+// five, as the test above has it.)
+TEST_F(PageFitTest, TheLastPageHoldsNoLoneSystemWhereThePageBeforeCanSpareOne)
+{
+    AddStaves(1, 44);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9, 2 }));
+    // Broken again, as any change of the layout breaks it, it stays so.
+    int32_t kept = 0;
+    ComputePageBreaks(Items(), kept);
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9, 2 }));
+}
+
 // A song with piano on a new A4 layout: the staves take the layout sheet's
 // distances, not the concept view's.
 TEST_F(PageFitTest, AVoiceWithPianoGivesThreeSystemsOnAnA4Page)
