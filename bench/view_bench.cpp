@@ -59,6 +59,8 @@ struct TViewBench {
         Cursor.Elak = 0;
         SetToolColours();
         InitScoreView(view, nullptr);
+        // As the window's view: it repaints the bands a re-layout names.
+        view.InvalidateBand = [](int32_t, int32_t, int32_t, int32_t) {};
         ResetBarColumns(view, true);
         LayoutConceptView(view, Width, Height);
     }
@@ -169,7 +171,7 @@ void KeyToRepaint(benchmark::State& state, TConceptEdit edit)
     state.counters["repainted_px"] = area / n;
     ReportPercentiles(state, times);
     MainWindowHooks().InvalidateScoreWindowFrom = [](int32_t) {};
-    b.view.InvalidateBand = nullptr;
+    b.view.InvalidateBand = [](int32_t, int32_t, int32_t, int32_t) {};
     SetPitchStep(note, step);
     SetRelativeWidth(note, width);
     RelayoutBar(b.view, Cursor.Taak);

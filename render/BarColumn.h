@@ -53,8 +53,9 @@ struct TBarColumn {
     int32_t ChangeRoom = 0;
     // By staff index, taken when the column is laid out.
     std::vector<TStaffReach> Reach;
-    // Concept view, by staff index: a digest of the staff's bar as laid
-    // out (BarDigest), so that a re-layout tells which staves changed.
+    // Concept view of a window that repaints bands, by staff index: a
+    // digest of the staff's bar as laid out (BarDigest), so that a
+    // re-layout tells which staves changed.
     std::vector<uint64_t> Digests;
 };
 

@@ -716,8 +716,9 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     column.HasClef = 0;
     column.ChangeRoom = 0;
     column.Digests.clear();
-    // The concept line tells from the digests which staves an edit changed.
-    const bool digests = Cursor.CurrentLayout < 0 && !lineStaffEntries;
+    // A concept line that repaints bands (the window's) tells from the
+    // digests which staves an edit changed; a line drawn once needs none.
+    const bool digests = Cursor.CurrentLayout < 0 && !lineStaffEntries && view.InvalidateBand;
     int64_t height = 0;
     if (sheet && sheet->Staves.Count() > 0)
         height += 8 * int64_t { StaffSize(*sheet->Staves[0]) } + Tenths(sheet->DistanceAbove);
@@ -777,7 +778,6 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         ViewState.CursorSystemDef = sheet;
         ViewState.CursorLineStaffEntries = lineStaffEntries;
     }
-    (void)view;
     return SafeCoord(height);
 }
 

@@ -416,14 +416,15 @@ TEST_F(ConceptViewTest, AnEditThatKeepsTheBarsWidthRepaintsOnlyTheRowsOfTheStave
     BuildLargeWork(work, 6, 8);
     Cursor.Stiak = 3;
     Cursor.Taak = 1;
-    Layout(1400, 800);
-    const QRect whole(0, 0, 1400, 800);
     QRect band;
     bool fromOnly = false;
     MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t) { fromOnly = true; };
+    // As in the window, the view repaints bands from its first line on.
     view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
         band = QRect(QPoint(left, top), QPoint(right, std::min(bottom, INT_MAX - 1)));
     };
+    Layout(1400, 800);
+    const QRect whole(0, 0, 1400, 800);
     struct Edit {
         const char* what;
         int voice, bar;
