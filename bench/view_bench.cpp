@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -58,19 +59,29 @@ struct TViewBench {
         Cursor.Elak = 0;
         SetToolColours();
         InitScoreView(view, nullptr);
+        // As the window's view: it repaints the bands a re-layout names.
+        view.InvalidateBand = [](int32_t, int32_t, int32_t, int32_t) {};
         ResetBarColumns(view, true);
         LayoutConceptView(view, Width, Height);
     }
     ~TViewBench() { DoneScoreView(view); }
 
-    // The visible area as the host scrolls it: the cursor's staff in the
-    // middle of the window. Paints the part of it from left up to right.
-    void Paint(int left = 0, int right = Width)
+    // The top of the visible area as the host scrolls it: the cursor's
+    // staff in the middle of the window.
+    int Top() const
     {
         int64_t y = 0;
         for (int i = 0; i <= Cursor.Syzeizeiger; ++i)
             y += work.ConceptSystemDef.Staves[i]->Distance * 4 / 5;
-        const int top = static_cast<int>(y * view.ZoomNum / view.ZoomDen) - Height / 2;
+        return static_cast<int>(y * view.ZoomNum / view.ZoomDen) - Height / 2;
+    }
+    // Paints the part of the visible area from left up to right (and from
+    // the paint-box row from up to the row to, both exclusive of the end).
+    void Paint(int left = 0, int right = Width, int from = INT_MIN, int to = INT_MAX)
+    {
+        const int top = Top();
+        from = std::max(from, top);
+        to = std::min(to, top + Height);
         QPainter painter(&window);
         painter.translate(0, -top);
         TCanvas canvas(painter);
@@ -80,7 +91,7 @@ struct TViewBench {
             DrawSelectionMarks(view, target, left == -2);
             return;
         }
-        PaintScoreWindow(view, target, QRect(left, top, std::max(0, right - left), Height));
+        PaintScoreWindow(view, target, QRect(left, from, std::max(0, right - left), std::max(0, to - from)));
     }
 };
 TViewBench& Bench()
@@ -117,17 +128,24 @@ void KeyToRepaint(benchmark::State& state, TConceptEdit edit)
     const int width = GetRelativeWidth(note);
     int left = 0;
     int right = Width;
+    int top = INT_MIN;
+    int bottom = INT_MAX;
     MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t from) {
         left = from;
         right = Width;
+        top = INT_MIN;
+        bottom = INT_MAX;
     };
-    b.view.InvalidateBand = [&](int32_t from, int32_t, int32_t to, int32_t) {
+    b.view.InvalidateBand = [&](int32_t from, int32_t up, int32_t to, int32_t down) {
         left = from;
         right = to + 1;
+        top = up;
+        bottom = down == INT_MAX ? down : down + 1;
     };
     b.Paint();
     int flip = 0;
     int64_t repainted = 0;
+    double area = 0;
     std::vector<double> times;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
@@ -137,16 +155,23 @@ void KeyToRepaint(benchmark::State& state, TConceptEdit edit)
         if (edit != TConceptEdit::Higher)
             SetRelativeWidth(note, 13 + 20 * flip);
         RelayoutBar(b.view, Cursor.Taak);
-        const int from = edit == TConceptEdit::Whole ? 0 : std::clamp(left, 0, Width);
-        const int to = edit == TConceptEdit::Whole ? Width : std::clamp(right, from, Width);
-        b.Paint(from, to);
+        const bool whole = edit == TConceptEdit::Whole;
+        const int from = whole ? 0 : std::clamp(left, 0, Width);
+        const int to = whole ? Width : std::clamp(right, from, Width);
+        const int windowTop = b.Top();
+        const int up = whole ? windowTop : std::clamp(top, windowTop, windowTop + Height);
+        const int down = whole ? windowTop + Height : std::clamp(bottom, up, windowTop + Height);
+        b.Paint(from, to, up, down);
         repainted += to - from;
+        area += double(to - from) * (down - up);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
     }
-    state.counters["repainted_width_px"] = double(repainted) / double(std::max<int64_t>(1, state.iterations()));
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["repainted_width_px"] = double(repainted) / n;
+    state.counters["repainted_px"] = area / n;
     ReportPercentiles(state, times);
     MainWindowHooks().InvalidateScoreWindowFrom = [](int32_t) {};
-    b.view.InvalidateBand = nullptr;
+    b.view.InvalidateBand = [](int32_t, int32_t, int32_t, int32_t) {};
     SetPitchStep(note, step);
     SetRelativeWidth(note, width);
     RelayoutBar(b.view, Cursor.Taak);

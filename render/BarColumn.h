@@ -26,6 +26,9 @@ struct TStaffReach {
     // A sign whose width the spacing does not bound (a text, a dynamic; a
     // syllable has its room) may reach over the bar's end.
     bool Wide = false;
+    // How far (model units) a volta bracket over the bar rises above the
+    // staff's top, its label left aside; 0 without one.
+    int32_t VoltaRise = 0;
 };
 
 struct TBarColumn {
@@ -50,6 +53,10 @@ struct TBarColumn {
     int32_t ChangeRoom = 0;
     // By staff index, taken when the column is laid out.
     std::vector<TStaffReach> Reach;
+    // Concept view of a window that repaints bands, by staff index: a
+    // digest of the staff's bar as laid out (BarDigest), so that a
+    // re-layout tells which staves changed.
+    std::vector<uint64_t> Digests;
 };
 
 // The columns of one line, left to right. A line grows and shrinks at both

@@ -5,6 +5,7 @@
 #include "DrawContextGuards.h"
 #include "FontTable.h"
 #include "LayoutItem.h"
+#include "LineMeasureStamp.h"
 #include "NoteDrawing.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
@@ -179,14 +180,15 @@ TStaffReach StaffBarReach(TBar* bar)
         const bool syllable = kind == KindWord && GetElementByte(e, 9) != 0;
         reach.Wide = reach.Wide || (IsSymbolKind(kind) && !IsSpanKind(kind) && !syllable);
     }
+    if (bar->Header.VoltaHeight != 0)
+        reach.VoltaRise = 8 * (int32_t { bar->Header.VoltaHeight } + bar->Header.VoltaHookHeight);
     return reach;
 }
 
 // The vertical reach of a staff's bar: its staff, every pitch and symbol
-// position with a glyph's margin, and the neighbouring staves its elements
-// are shifted to.
-bool StaffBarMeetsClip(const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size,
-    const TModelClip& clip)
+// position with a glyph's margin, the neighbouring staves its elements are
+// shifted to, and a volta bracket over it with its label.
+TModelRows StaffBarRows(const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size)
 {
     const int64_t s = std::max(1, size);
     int64_t lo = reach.Low;
@@ -196,9 +198,17 @@ bool StaffBarMeetsClip(const TStaffReach& reach, int32_t y, int32_t yAbove, int3
         hi = std::max<int64_t>(hi, (int64_t { y } - yAbove) / s + 24);
     }
     const int64_t margin = 24 * s;
-    const int64_t top = y - (hi - 16) * s - margin;
-    const int64_t bottom = y + (16 - lo) * s + margin;
-    return SpansMeet(top, bottom, clip);
+    int64_t top = y - (hi - 16) * s - margin;
+    if (reach.VoltaRise > 0)
+        top = std::min<int64_t>(top, y - 8 * s - reach.VoltaRise - 2 * margin);
+    return { top, y + (16 - lo) * s + margin };
+}
+
+bool StaffBarMeetsClip(const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size,
+    const TModelClip& clip)
+{
+    const TModelRows rows = StaffBarRows(reach, y, yAbove, yBelow, size);
+    return SpansMeet(rows.Top, rows.Bottom, clip);
 }
 
 struct TStaffBarArgs {
@@ -485,6 +495,9 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
         bar->Elements.Sort([](TScoreElement* x, TScoreElement* y) { return CompareElements(x, y) < 0; });
         if (cursorElement)
             Cursor.Elak = bar->Elements.IndexOf(cursorElement);
+        // The order drawn changes nothing a re-layout must repaint.
+        if (static_cast<size_t>(a.StaffIndex) < column.Digests.size())
+            column.Digests[static_cast<size_t>(a.StaffIndex)] = BarDigest(*bar);
     }
 
     if (Cursor.CurrentLayout < 0 && (bar->Header.SectionFlags & 1)) {
@@ -702,6 +715,10 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     column.HasTimeSignature = 0;
     column.HasClef = 0;
     column.ChangeRoom = 0;
+    column.Digests.clear();
+    // A concept line that repaints bands (the window's) tells from the
+    // digests which staves an edit changed; a line drawn once needs none.
+    const bool digests = Cursor.CurrentLayout < 0 && !lineStaffEntries && view.InvalidateBand;
     int64_t height = 0;
     if (sheet && sheet->Staves.Count() > 0)
         height += 8 * int64_t { StaffSize(*sheet->Staves[0]) } + Tenths(sheet->DistanceAbove);
@@ -733,6 +750,8 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         if (!IsStaffHidden(lineStaffEntries, i))
             column.ChangeRoom = std::max(column.ChangeRoom, BarEndChangeExtent(b, static_cast<int32_t>(size)));
         column.Reach.push_back(StaffBarReach(b));
+        if (digests)
+            column.Digests.push_back(b == EmptyBar ? 0 : BarDigest(*b));
         height += Tenths(staff.Distance);
     }
     if (sheet)
@@ -759,7 +778,6 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         ViewState.CursorSystemDef = sheet;
         ViewState.CursorLineStaffEntries = lineStaffEntries;
     }
-    (void)view;
     return SafeCoord(height);
 }
 
@@ -1287,6 +1305,36 @@ int32_t ColumnRightReach(const TBarColumn& column)
     for (const TStaffReach& reach : column.Reach)
         right = std::max(right, reach.Right);
     return right;
+}
+
+TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TStaffReach& earlier)
+{
+    const TBarColumn* first = list.First();
+    const TSystemDef* sheet = first ? first->Sheet : nullptr;
+    if (!sheet || staffIndex < 0 || staffIndex >= sheet->Staves.Count())
+        return {};
+    // The staff's place as the drawing of a column finds it.
+    int64_t y = 0;
+    int32_t above = 0;
+    for (int i = 0; i <= staffIndex; ++i) {
+        above = SafeCoord(y);
+        y += Tenths(sheet->Staves[i]->Distance);
+    }
+    const int32_t staffY = SafeCoord(y);
+    const int32_t yAbove = staffIndex == 0 ? staffY : above;
+    const int32_t yBelow = staffIndex + 1 < sheet->Staves.Count()
+        ? SafeCoord(y + Tenths(sheet->Staves[staffIndex + 1]->Distance))
+        : staffY;
+    const int32_t size = StaffSize(*sheet->Staves[staffIndex]);
+    TModelRows rows = StaffBarRows(earlier, staffY, yAbove, yBelow, size);
+    for (const auto& column : list.Items)
+        if (static_cast<size_t>(staffIndex) < column->Reach.size()) {
+            const TModelRows own
+                = StaffBarRows(column->Reach[static_cast<size_t>(staffIndex)], staffY, yAbove, yBelow, size);
+            rows.Top = std::min(rows.Top, own.Top);
+            rows.Bottom = std::max(rows.Bottom, own.Bottom);
+        }
+    return rows;
 }
 
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,

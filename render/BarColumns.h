@@ -29,6 +29,12 @@ struct TModelClip {
     int32_t Bottom = 0;
 };
 
+// Model rows from top to bottom, both inclusive.
+struct TModelRows {
+    int64_t Top = 0;
+    int64_t Bottom = 0;
+};
+
 // Concept view (barEntries nullptr): bars firstBar, firstBar + 1, ... while
 // the right end stays below widthLimit and the bar index does not pass
 // count. Returns the line's height.
@@ -47,6 +53,11 @@ void FreeSystemColumns(TScoreViewContext& view, TPageSystemList& list);
 // left of it (0 or less) and right of its end (0 or more).
 int32_t ColumnLeftReach(const TBarColumn& column);
 int32_t ColumnRightReach(const TBarColumn& column);
+
+// The rows over which staff staffIndex draws in a concept line's columns
+// (staves from y 0 on), its bar with the reach `earlier` included: what a
+// repaint of that staff's row covers.
+TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TStaffReach& earlier);
 
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top);

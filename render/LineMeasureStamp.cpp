@@ -160,7 +160,6 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
                 }
     }
     stamp.Bars.assign(shown.size(), 0);
-    TBarBytes bytes;
     for (int v = 0; v < work.VoiceList.Count(); ++v) {
         if (!onSheet[static_cast<size_t>(v)])
             continue;
@@ -174,13 +173,19 @@ TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int l
             if (b + 1 < bars.Count())
                 for (const auto& e : bars[b + 1]->Elements)
                     __builtin_prefetch(e.get());
-            bytes.Restart();
-            PutMeasuredBar(bytes, *bars[b]);
             uint64_t& bar = stamp.Bars[static_cast<size_t>(b)];
-            bar = Combine(bar, bytes.Digest());
+            bar = Combine(bar, BarDigest(*bars[b]));
         }
     }
     return stamp;
+}
+
+uint64_t BarDigest(const TBar& bar)
+{
+    thread_local TBarBytes bytes;
+    bytes.Restart();
+    PutMeasuredBar(bytes, bar);
+    return bytes.Digest();
 }
 
 uint64_t LineDigest(TLayoutItem& line)

@@ -16,6 +16,7 @@
 
 namespace mvd {
 
+struct TBar;
 struct TLayout;
 struct TLayoutItem;
 struct TWork;
@@ -40,6 +41,9 @@ struct TLineMeasureStamp {
 TLineMeasureStamp TakeLineMeasureStamp(TWork& work, const TLayout& layout, int layoutIndex);
 // The digest of one line as saved.
 uint64_t LineDigest(TLayoutItem& line);
+// The digest of one bar as measuring and drawing read it: its stored
+// header, text lines and elements with the sources of its references.
+uint64_t BarDigest(const TBar& bar);
 // Takes the digests of the layout's items anew, for a stamp whose lines
 // were measured since (measuring changes nothing else).
 void DigestLayoutItems(const TLayout& layout, TLineMeasureStamp& stamp);

@@ -725,6 +725,31 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     return true;
 }
 
+// The rows a concept column laid out again changed: those of the staves
+// whose bar it holds differs from the one laid out before, with what their
+// signs reach before and after, over the whole line (a sign joining columns
+// is drawn in its staff's row). None, all rows, when that is not known: no
+// staff's bar differs (what changed lies outside the bars), the first staff
+// changed (bar numbers and outline marks stand off its row), or the column
+// starts the line (its line start shows every staff).
+std::optional<TModelRows> ChangedStaffRows(const TBarColumnList& list, int index,
+    const std::vector<TStaffReach>& reachBefore, const std::vector<uint64_t>& digestsBefore)
+{
+    const TBarColumn& column = *list.At(index);
+    const size_t staves = column.Digests.size();
+    if (index == 0 || staves == 0 || digestsBefore.size() != staves || reachBefore.size() != staves
+        || column.Reach.size() != staves || column.Digests[0] != digestsBefore[0])
+        return std::nullopt;
+    std::optional<TModelRows> rows;
+    for (size_t i = 1; i < staves; ++i) {
+        if (column.Digests[i] == digestsBefore[i])
+            continue;
+        const TModelRows own = StaffRowsInLine(list, static_cast<int>(i), reachBefore[i]);
+        rows = rows ? TModelRows { std::min(rows->Top, own.Top), std::max(rows->Bottom, own.Bottom) } : own;
+    }
+    return rows;
+}
+
 } // namespace
 
 bool RelayoutBar(TScoreViewContext& view, int bar)
@@ -759,6 +784,8 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     const int32_t leftBefore = ColumnLeftReach(column);
     const auto lineEnd = [&] { return int64_t { list.Last()->X } + ColumnWidth(*list.Last()); };
     const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, lineEnd());
+    const std::vector<TStaffReach> reachBefore = column.Reach;
+    const std::vector<uint64_t> digestsBefore = column.Digests;
     LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
     view.CursorX = column.X;
     int64_t delta = 0;
@@ -777,7 +804,9 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, lineEnd()))
             right = std::max(*rightBefore, *after);
     if (right && view.InvalidateBand) {
-        view.InvalidateBand(ToDevice(left, view), 0, ToDevicePast(*right, view), std::numeric_limits<int32_t>::max());
+        const std::optional<TModelRows> rows = ChangedStaffRows(list, index, reachBefore, digestsBefore);
+        view.InvalidateBand(ToDevice(left, view), rows ? ToDevice(rows->Top, view) : 0, ToDevicePast(*right, view),
+            rows ? ToDevicePast(rows->Bottom, view) : std::numeric_limits<int32_t>::max());
         return true;
     }
     MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));

@@ -405,6 +405,62 @@ TEST_F(ConceptViewTest, ANewPitchInAPlainBarRepaintsUpToWhatItsSignsReach)
     }
 }
 
+TEST_F(ConceptViewTest, AnEditThatKeepsTheBarsWidthRepaintsOnlyTheRowsOfTheStavesItChanged)
+{
+    // Six staves of beamed notes, slurs, dynamics and lyrics. An edit in a
+    // middle staff that keeps the bar's width repaints the rows that staff's
+    // signs reach (a raised volta, a note shifted to the staff below
+    // included); one in the first staff (bar numbers stand off its row) or
+    // one that no bar shows repaints every row. Each repaint gives the full
+    // picture.
+    BuildLargeWork(work, 6, 8);
+    Cursor.Stiak = 3;
+    Cursor.Taak = 1;
+    QRect band;
+    bool fromOnly = false;
+    MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t) { fromOnly = true; };
+    // As in the window, the view repaints bands from its first line on.
+    view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        band = QRect(QPoint(left, top), QPoint(right, std::min(bottom, INT_MAX - 1)));
+    };
+    Layout(1400, 800);
+    const QRect whole(0, 0, 1400, 800);
+    struct Edit {
+        const char* what;
+        int voice, bar;
+        std::function<void(TBar*)> change;
+        bool rowsBounded;
+    };
+    const Edit edits[] = {
+        { "pitch", 3, 1, [](TBar* b) { SetPitchStep(b->Elements[1], GetPitchStep(b->Elements[1]) + 3); }, true },
+        { "shifted below", 3, 1, [](TBar* b) { SetStaffShift(b->Elements[2], 1); }, true },
+        { "shifted back", 3, 1, [](TBar* b) { SetStaffShift(b->Elements[2], 0); }, true },
+        { "volta", 4, 1, [](TBar* b) {
+              b->Header.VoltaHeight = 100;
+              b->Header.Volta = 1 | 2 | 4 | 8;
+          }, true },
+        { "volta gone", 4, 1, [](TBar* b) { b->Header.VoltaHeight = 0; }, true },
+        { "slurred pitch", 4, 2, [](TBar* b) { SetPitchStep(b->Elements[0], GetPitchStep(b->Elements[0]) - 4); }, true },
+        { "first staff", 0, 1, [](TBar* b) { SetPitchStep(b->Elements[1], GetPitchStep(b->Elements[1]) + 2); }, false },
+        { "nothing", 3, 1, [](TBar*) {}, false },
+    };
+    QImage window(whole.size(), QImage::Format_RGB32);
+    Modes.CommandBusy = true; // no marks: the pictures alone
+    PaintInto(window, whole);
+    for (const Edit& edit : edits) {
+        edit.change(GetBar(edit.voice, edit.bar));
+        band = QRect();
+        fromOnly = false;
+        RelayoutBar(view, edit.bar);
+        ASSERT_FALSE(fromOnly) << edit.what; // the bar kept its width
+        ASSERT_FALSE(band.isEmpty()) << edit.what;
+        const bool bounded = band.top() > 0 || band.bottom() < whole.bottom();
+        EXPECT_EQ(bounded, edit.rowsBounded) << edit.what << " " << band.top() << ".." << band.bottom();
+        PaintInto(window, band & whole);
+        EXPECT_EQ(window, Paint(whole)) << edit.what;
+    }
+}
+
 TEST_F(ConceptViewTest, PaintWaitsForNoUpdateAndRebuildsAMissingLine)
 {
     BuildQuarterBars(work, 3);
