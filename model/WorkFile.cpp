@@ -24,6 +24,8 @@ namespace {
 constexpr uint8_t Magic[3] = {'M', 'V', 'D'};
 constexpr char SyncText[] = "OV3Stimme";
 constexpr uint16_t MissingElementIndex = 0xFFFF;
+// A directive's block and its element index.
+constexpr size_t DirectiveEntrySize = 22;
 
 } // namespace
 
@@ -97,6 +99,10 @@ void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar)
 
 void ReadDirectiveEntries(TMemoryStream& s, TBar& bar, int count)
 {
+    // The count is only trusted as far as the bytes left could hold it.
+    if (count > 0)
+        bar.Directives.reserve(
+            bar.Directives.size() + std::min(static_cast<size_t>(count), s.RemainingInSource() / DirectiveEntrySize));
     for (int k = 0; k < count; ++k) {
         std::array<uint8_t, 20> block{};
         ReadBlock(s, block);
@@ -387,7 +393,6 @@ void LinkSource(TScoreElement* e, TScoreElement* source)
 }
 
 constexpr size_t MarkerOffset = 105;
-constexpr size_t DirectiveEntrySize = 22;
 
 // Whether the stored marker field is what writing the marker read from it
 // gives: a length within the field and zeros behind the text.
@@ -431,9 +436,11 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
 
     // Bars and elements join the work as soon as they exist, so that the
     // fix-up lists never point at records freed by a read error.
-    bars.Begin = s.Position;
+    bars.Begin = s.Offset();
     for (int n = voice.Header.RecordedBarCount, b = 0; b < n; ++b) {
         TBar* bar = voice.Bars.Add(CreateBar());
+        // Positions taken from here on stay valid to the end of the bar.
+        s.PassReadBytes();
         const size_t headerAt = s.Position;
         s.DropReadBytesBefore(headerAt);
         ReadBarHeader(s, bar->Header);
@@ -451,7 +458,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
         }
         // The stored count is only trusted as far as the bytes left could
         // hold that many elements.
-        bar->Elements.Reserve(static_cast<int>(std::min<int64_t>(bar->Header.ElementCount, s.Remaining() / 20)));
+        bar->Elements.Reserve(static_cast<int>(std::min<int64_t>(bar->Header.ElementCount, s.RemainingInSource() / 20)));
         for (int32_t k = 0; k < bar->Header.ElementCount; ++k) {
             s.Require(20);
             TElementPtr fresh(new TScoreElement);
@@ -497,7 +504,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
         ReadDirectiveEntries(s, *bar, version < 16 ? 0 : bar->Header.DirectiveCount);
         asWritten = asWritten && DirectivesAsWritten(s, directivesAt, *bar);
     }
-    bars.End = s.Position;
+    bars.End = s.Offset();
 }
 
 // True when every link found its element.
@@ -885,9 +892,11 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
     try {
         version = ProbeFileVersion(stream);
         if (version < FirstCurrentWorkFileVersion) {
+            // The older reader scans the stream as a whole.
+            stream.FetchAll();
             const bool converted = LoadOlderWork(work, stream, version, quiet, standardSet);
             if (!converted && damagedAt)
-                *damagedAt = stream.Position;
+                *damagedAt = stream.Offset();
             return converted;
         }
         if (version > CurrentWorkFileVersion)
@@ -951,10 +960,10 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         ReadParameterSet(stream, work.ParameterSet);
 
         std::array<uint8_t, SyncBlockSize> sync{};
-        const size_t syncAt = stream.Position;
+        const size_t syncAt = stream.Offset();
         stream.ReadBytes(sync.data(), sync.size());
         if (sync[0] != 0 || std::memcmp(sync.data() + 1, SyncText, 5) != 0) {
-            stream.Skip(std::min<size_t>(SyncBlockSize, stream.Remaining()));
+            stream.Skip(std::min<size_t>(SyncBlockSize, stream.RemainingInSource()));
             if (damagedAt)
                 *damagedAt = syncAt;
             else
@@ -963,7 +972,7 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         }
 
         // Every element takes 20 bytes or more of what is left.
-        work.ElementIndex.Reserve(stream.Remaining() / 20);
+        work.ElementIndex.Reserve(stream.RemainingInSource() / 20);
         bool asWritten = version == CurrentWorkFileVersion;
         bars.Voices.resize(static_cast<size_t>(work.VoiceList.Count()));
         for (int v = 0; v < work.VoiceList.Count(); ++v)
@@ -985,7 +994,7 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         }
     } catch (const EReadError&) {
         if (damagedAt)
-            *damagedAt = stream.Position;
+            *damagedAt = stream.Offset();
         ResolveFixUps(references, attachments);
         return false;
     }
