@@ -96,13 +96,23 @@ void TMemoryStream::FetchAll()
 
 void TMemoryStream::PassReadBytes()
 {
-    if (!m_read || Remaining() >= SourceStep / 4 || Position == 0)
-        return;
+    // Once the bytes held run low, they move to the start and a step of the
+    // source follows them: a move per step, of a quarter step at most.
     const size_t left = Remaining();
+    if (!m_read || left >= SourceStep / 4 || Position == 0 || RemainingInSource() == left)
+        return;
     std::memmove(Data.data(), Data.data() + Position, left);
-    Data.resize(left);
     m_base += Position;
     Position = 0;
+    // Read into the room the bytes passed leave, without clearing it first.
+    const size_t size = std::min(SourceStep, m_sourceSize - std::min(m_sourceSize, m_base + left));
+    if (Data.size() < left + size)
+        Data.resize(left + size);
+    if (!m_read(m_base + left, Data.data() + left, size)) {
+        Data.resize(left);
+        throw EReadError();
+    }
+    Data.resize(left + size);
 }
 
 float ReadSingle(TMemoryStream& s)

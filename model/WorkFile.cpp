@@ -227,21 +227,55 @@ void WriteTargetInConceptOrder(TMemoryStream& s, TWork& work, uint16_t voice, ui
     WriteLocation(s, voice, bar, holder ? ranks.Of(*holder, target, index) : MissingElementIndex);
 }
 
+// The element GetElementById finds for the id, and its place, taken from
+// an element known to carry the id where that is the only one: the
+// reference's resolved source, a partner in the same bar. Saves a lookup
+// per element written.
+TScoreElement* PlaceOfId(
+    TWork& work, int32_t id, TScoreElement* known, uint16_t& voice, uint16_t& bar, uint16_t& index)
+{
+    TElementLocation at;
+    if (known && known->Id == id && work.ElementIndex.IdsUnique() && LocateElement(known, at) && at.Work == &work
+        && at.Voice <= 0xFFFF && at.BarIndex <= 0xFFFF && at.Index <= 0xFFFF) {
+        voice = static_cast<uint16_t>(at.Voice);
+        bar = static_cast<uint16_t>(at.BarIndex);
+        index = static_cast<uint16_t>(at.Index);
+        return known;
+    }
+    return GetElementById(work, id, voice, bar, index);
+}
+
+// The element of a bar of a few elements with the id; null when none is or
+// the bar is too long to search element by element.
+TScoreElement* ElementOfBarWithId(const TBar* bar, int32_t id)
+{
+    constexpr int FewElements = 64;
+    if (!bar || bar->Elements.Count() > FewElements)
+        return nullptr;
+    for (const auto& e : bar->Elements)
+        if (e->Id == id)
+            return e.get();
+    return nullptr;
+}
+
 // ranks: null writes targets at their places as they stand.
 void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, const TConceptRanks* ranks)
 {
-    IsReference(e); // a reference whose source is gone loses its flag first
+    // A reference whose source is gone loses its flag first.
+    TScoreElement* resolved = GetReferenceSource(e);
     uint16_t v = 0, b = 0, i = 0;
     std::array<uint8_t, 20> block = e->Packed;
     TScoreElement* source = nullptr;
     if (block[19] & 0x20) {
-        source = GetElementById(work, e->SourceId, v, b, i);
+        source = PlaceOfId(work, e->SourceId, resolved, v, b, i);
         if (!source)
             block[19] &= static_cast<uint8_t>(~0x20);
     }
     uint16_t pv = 0, pb = 0, pi = 0;
     const bool attached = IsAttachedSymbolBlock(e);
-    TScoreElement* partner = attached ? GetElementById(work, e->PartnerId, pv, pb, pi) : nullptr;
+    TScoreElement* partner = attached
+        ? PlaceOfId(work, e->PartnerId, ElementOfBarWithId(e->Place.Bar, e->PartnerId), pv, pb, pi)
+        : nullptr;
     if (attached && !partner)
         block[17] &= static_cast<uint8_t>(~1);
 
