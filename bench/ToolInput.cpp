@@ -294,7 +294,10 @@ bool OpenToolInput(const std::string& path)
     if (UpperExtension(path) == "CAP")
         return OpenCapella(path);
     ImportLosses().Clear();
-    const bool opened = UpperExtension(path) == "MID" ? OpenMidi(path) : OpenWorkWhole(path, false);
+    // The tools never ask whether the work changed.
+    const bool opened = UpperExtension(path) == "MID"
+        ? OpenMidi(path)
+        : OpenWorkWhole(path, false, TChangeBaselineAtOpen::None);
     // What the file held that the work could not take is named, as the
     // program names it after the import.
     if (opened && !ImportLosses().Empty())

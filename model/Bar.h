@@ -212,8 +212,24 @@ void TElementList::Sort(Less less)
 {
     if (Frozen())
         return;
-    std::stable_sort(m_items.begin(), m_items.end(),
-                     [&](const TElementPtr& a, const TElementPtr& b) { return less(a.get(), b.get()); });
+    // Bars mostly hold a few elements: an insertion sort, as stable as the
+    // merge sort of longer lists, needs no buffer and takes a bar that is
+    // nearly in order in nearly one pass.
+    constexpr size_t FewItems = 32;
+    if (m_items.size() <= FewItems) {
+        for (size_t i = 1; i < m_items.size(); ++i) {
+            if (!less(m_items[i].get(), m_items[i - 1].get()))
+                continue;
+            TElementPtr moving = std::move(m_items[i]);
+            size_t j = i;
+            for (; j > 0 && less(moving.get(), m_items[j - 1].get()); --j)
+                m_items[j] = std::move(m_items[j - 1]);
+            m_items[j] = std::move(moving);
+        }
+    } else {
+        std::stable_sort(m_items.begin(), m_items.end(),
+            [&](const TElementPtr& a, const TElementPtr& b) { return less(a.get(), b.get()); });
+    }
     Renumber(0);
 }
 

@@ -38,6 +38,10 @@ public:
     // Room for keys below `keys` without moving the vector.
     void Reserve(std::size_t keys);
 
+    // True while every key lies in the vector, which holds each key once:
+    // then no key is held twice (false says nothing either way).
+    bool KeysUnique() const { return m_other.empty(); }
+
     template <typename Visit>
     void ForEach(int32_t key, Visit visit) const
     {
@@ -82,6 +86,9 @@ public:
         m_bySource.ForEach(sourceId, visit);
     }
     static bool IndexesSourceId(int32_t sourceId) { return sourceId > 0; }
+    // True only while no two elements of the work share an id: an element
+    // of the work found with an id is then the only one with it.
+    bool IdsUnique() const { return m_byId.KeysUnique(); }
     bool Empty() const { return m_count == 0; }
 
 private:

@@ -36,7 +36,8 @@ void TMemoryStream::DropReadBytesBefore(size_t position)
     // Whole pages only, a megabyte or more at a time: each call is a system
     // call, and a page shared with bytes still to be read must stay.
     constexpr size_t Step = size_t(1) << 18;
-    if (!DropsReadBytes || position > Data.size() || position < m_droppedTo + Step)
+    // A stream reading on from its source reuses its memory instead.
+    if (!DropsReadBytes || m_read || position > Data.size() || position < m_droppedTo + Step)
         return;
     static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto base = reinterpret_cast<uintptr_t>(Data.data());
@@ -48,39 +49,70 @@ void TMemoryStream::DropReadBytesBefore(size_t position)
     m_droppedTo = end - base;
 }
 
-void TMemoryStream::ReadBytes(uint8_t* bytes, size_t n)
+namespace {
+
+// How much a stream reading on from its source holds at a time: large
+// enough that fetching costs few system calls, small enough that its
+// memory stays in the caches and is reused rather than fresh pages.
+constexpr size_t SourceStep = size_t(1) << 20;
+
+} // namespace
+
+void TMemoryStream::ReadOnFrom(TSource read, size_t sourceSize)
 {
-    Require(n);
-    if (n > 0)
-        std::memcpy(bytes, Data.data() + Position, n);
-    Position += n;
+    m_read = std::move(read);
+    m_sourceSize = sourceSize;
+    m_base = 0;
+    m_droppedTo = 0;
+    DropsReadBytes = false;
 }
 
-uint8_t ReadByte(TMemoryStream& s)
+void TMemoryStream::StopReadingOn()
 {
-    uint8_t b;
-    s.ReadBytes(&b, 1);
-    return b;
+    m_read = nullptr;
 }
 
-uint16_t ReadWord(TMemoryStream& s)
+void TMemoryStream::Fetch(size_t n)
 {
-    uint8_t b[2];
-    s.ReadBytes(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    const size_t held = Data.size();
+    const size_t end = m_base + held;
+    if (!m_read || n > RemainingInSource() || end > m_sourceSize)
+        throw EReadError();
+    // What is asked for, and a step more while the source has it.
+    const size_t wanted = Position + n - std::min(Position + n, held);
+    const size_t size = std::max(wanted, std::min(SourceStep, m_sourceSize - end));
+    Data.resize(held + size);
+    if (!m_read(end, Data.data() + held, size)) {
+        Data.resize(held);
+        throw EReadError();
+    }
 }
 
-int16_t ReadSmallInt(TMemoryStream& s)
+void TMemoryStream::FetchAll()
 {
-    return static_cast<int16_t>(ReadWord(s));
+    if (m_read && RemainingInSource() > Remaining())
+        Fetch(RemainingInSource());
 }
 
-int32_t ReadLong(TMemoryStream& s)
+void TMemoryStream::PassReadBytes()
 {
-    uint8_t b[4];
-    s.ReadBytes(b, 4);
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8)
-                                | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    // Once the bytes held run low, they move to the start and a step of the
+    // source follows them: a move per step, of a quarter step at most.
+    const size_t left = Remaining();
+    if (!m_read || left >= SourceStep / 4 || Position == 0 || RemainingInSource() == left)
+        return;
+    std::memmove(Data.data(), Data.data() + Position, left);
+    m_base += Position;
+    Position = 0;
+    // Read into the room the bytes passed leave, without clearing it first.
+    const size_t size = std::min(SourceStep, m_sourceSize - std::min(m_sourceSize, m_base + left));
+    if (Data.size() < left + size)
+        Data.resize(left + size);
+    if (!m_read(m_base + left, Data.data() + left, size)) {
+        Data.resize(left);
+        throw EReadError();
+    }
+    Data.resize(left + size);
 }
 
 float ReadSingle(TMemoryStream& s)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ public:
         Data.clear();
         Position = 0;
         m_droppedTo = 0;
+        m_read = nullptr;
+        m_base = 0;
     }
     // A stream read once from front to back (a work file being opened) may
     // give the memory of the bytes before a position back as the reader
@@ -50,12 +53,37 @@ public:
     // call does nothing unless DropsReadBytes is set.
     bool DropsReadBytes = false;
     void DropReadBytesBefore(size_t position);
-    // Throws EReadError unless n more bytes can be read.
-    void Require(size_t n) const
+    // Throws EReadError unless n more bytes can be read (fetching them from
+    // the source first, when the stream has one).
+    void Require(size_t n)
     {
         if (n > Remaining())
-            throw EReadError();
+            Fetch(n);
     }
+
+    // A stream may hold only a stretch of a larger source (a work file
+    // being opened) and fetch the rest as reading needs it: Data then holds
+    // the source's bytes from Base() on, and reading reuses the memory of
+    // the bytes passed instead of holding the whole source beside what is
+    // built from it. Data holds the source's first bytes when this is
+    // called. read: size bytes from offset, false when they cannot be had.
+    using TSource = std::function<bool(size_t offset, uint8_t* into, size_t size)>;
+    void ReadOnFrom(TSource read, size_t sourceSize);
+    // Fetches the rest of the source: for readers that look at Data as a
+    // whole.
+    void FetchAll();
+    // Ends reading from the source; what Data holds stays.
+    void StopReadingOn();
+    // Where Data starts in the source, and the position in the source.
+    size_t Base() const { return m_base; }
+    size_t Offset() const { return m_base + Position; }
+    // The bytes left to read, those still in the source included.
+    size_t RemainingInSource() const { return m_read ? m_sourceSize - Offset() : Remaining(); }
+    // Says that nothing before the position is looked at again: the bytes
+    // before it may go, which moves the bytes held to the start of Data and
+    // makes positions taken before the call invalid. Does nothing without
+    // a source or while plenty of the bytes held are still unread.
+    void PassReadBytes();
     void Skip(size_t n)
     {
         Require(n);
@@ -74,18 +102,50 @@ public:
         }
         OverwriteBytes(bytes, n);
     }
-    void ReadBytes(uint8_t* bytes, size_t n);
+    // Inline like WriteBytes: the fields of a work file are a few bytes
+    // each, read by the million when a large work is opened.
+    void ReadBytes(uint8_t* bytes, size_t n)
+    {
+        Require(n);
+        if (n > 0)
+            std::memcpy(bytes, Data.data() + Position, n);
+        Position += n;
+    }
 
 private:
     void OverwriteBytes(const uint8_t* bytes, size_t n);
+    // Appends at least n - Remaining() bytes of the source, or throws.
+    void Fetch(size_t n);
 
     size_t m_droppedTo = 0;
+    TSource m_read;
+    size_t m_sourceSize = 0;
+    size_t m_base = 0;
 };
 
-uint8_t ReadByte(TMemoryStream& s);
-uint16_t ReadWord(TMemoryStream& s);
-int16_t ReadSmallInt(TMemoryStream& s);
-int32_t ReadLong(TMemoryStream& s);
+inline uint8_t ReadByte(TMemoryStream& s)
+{
+    uint8_t b;
+    s.ReadBytes(&b, 1);
+    return b;
+}
+inline uint16_t ReadWord(TMemoryStream& s)
+{
+    uint8_t b[2];
+    s.ReadBytes(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+inline int16_t ReadSmallInt(TMemoryStream& s)
+{
+    return static_cast<int16_t>(ReadWord(s));
+}
+inline int32_t ReadLong(TMemoryStream& s)
+{
+    uint8_t b[4];
+    s.ReadBytes(b, 4);
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8)
+        | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
 float ReadSingle(TMemoryStream& s);
 double ReadDateTime(TMemoryStream& s);
 inline void WriteByte(TMemoryStream& s, uint8_t v)

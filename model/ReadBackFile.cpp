@@ -19,16 +19,19 @@ namespace mvd {
 namespace {
 
 // The whole file in one read where its size is known; a file that grows
-// meanwhile is read on to its end, but never beyond limit bytes.
+// meanwhile is read on to its end, but never beyond limit bytes. Goes on
+// after the bytes data already holds.
 bool ReadToEnd(int fd, const struct stat& info, size_t limit, std::vector<uint8_t>& data)
 {
-    size_t filled = 0;
+    size_t filled = data.size();
     // One byte beyond the limit tells a file that grew past it.
     const size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
     const size_t expected = std::min(static_cast<size_t>(info.st_size) + 1, cap);
-    data.reserve(expected);
-    AdviseHugePages(data.data(), expected);
-    data.resize(expected);
+    if (expected > filled) {
+        data.reserve(expected);
+        AdviseHugePages(data.data(), expected);
+        data.resize(expected);
+    }
     for (;;) {
         if (filled > limit)
             return false;
@@ -43,6 +46,23 @@ bool ReadToEnd(int fd, const struct stat& info, size_t limit, std::vector<uint8_
         }
         filled += static_cast<size_t>(n);
     }
+}
+
+// The first size bytes of the file.
+bool ReadFirst(int fd, size_t size, std::vector<uint8_t>& data)
+{
+    data.resize(size);
+    size_t filled = 0;
+    while (filled < size) {
+        const ssize_t n = ::read(fd, data.data() + filled, size - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    data.resize(filled);
+    return filled == size;
 }
 
 bool SameTime(const timespec& a, const timespec& b)
@@ -64,7 +84,8 @@ void TReadBackFile::Close()
     m_fd = -1;
 }
 
-bool TReadBackFile::Read(const std::filesystem::path& path, TMemoryStream& stream, bool keepOpen, size_t limit)
+bool TReadBackFile::Read(
+    const std::filesystem::path& path, TMemoryStream& stream, bool keepOpen, size_t limit, size_t first)
 {
     Close();
     // Asked first, so that a pipe without a writer never blocks the open.
@@ -78,28 +99,44 @@ bool TReadBackFile::Read(const std::filesystem::path& path, TMemoryStream& strea
     std::vector<uint8_t> data;
     // Swapped for something else since it was asked: refused all the same.
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= limit;
+    bool inPieces = ok && keepOpen && static_cast<uint64_t>(info.st_size) > first;
     try {
-        ok = ok && ReadToEnd(fd, info, limit, data);
+        ok = ok && (inPieces ? ReadFirst(fd, first, data) : ReadToEnd(fd, info, limit, data));
     } catch (const std::bad_alloc&) {
         ok = false;
     } catch (const std::length_error&) {
         ok = false;
     }
     // Only a regular file that kept its size while it was read can be
-    // told unchanged later.
+    // told unchanged later; one that changed while its first bytes were
+    // read is read on to its end at once.
     struct stat after { };
+    const size_t size = inPieces ? static_cast<size_t>(info.st_size) : data.size();
     if (ok && keepOpen && S_ISREG(info.st_mode) && ::fstat(fd, &after) == 0
-        && static_cast<size_t>(after.st_size) == data.size() && SameTime(after.st_mtim, info.st_mtim)) {
+        && static_cast<size_t>(after.st_size) == size && SameTime(after.st_mtim, info.st_mtim)) {
         m_fd = fd;
-        m_size = data.size();
+        m_size = size;
         m_modified = after.st_mtim;
     } else {
+        if (ok && inPieces) {
+            inPieces = false;
+            try {
+                ok = ReadToEnd(fd, info, limit, data);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            } catch (const std::length_error&) {
+                ok = false;
+            }
+        }
         ::close(fd);
     }
     if (!ok)
         return false;
     stream.Clear();
     stream.Data = std::move(data);
+    if (inPieces)
+        stream.ReadOnFrom(
+            [this](size_t offset, uint8_t* into, size_t count) { return ReadBack(offset, into, count); }, m_size);
     return true;
 }
 

@@ -24,6 +24,8 @@ namespace {
 constexpr uint8_t Magic[3] = {'M', 'V', 'D'};
 constexpr char SyncText[] = "OV3Stimme";
 constexpr uint16_t MissingElementIndex = 0xFFFF;
+// A directive's block and its element index.
+constexpr size_t DirectiveEntrySize = 22;
 
 } // namespace
 
@@ -97,6 +99,10 @@ void WriteDirectiveEntries(TMemoryStream& s, const TBar& bar)
 
 void ReadDirectiveEntries(TMemoryStream& s, TBar& bar, int count)
 {
+    // The count is only trusted as far as the bytes left could hold it.
+    if (count > 0)
+        bar.Directives.reserve(
+            bar.Directives.size() + std::min(static_cast<size_t>(count), s.RemainingInSource() / DirectiveEntrySize));
     for (int k = 0; k < count; ++k) {
         std::array<uint8_t, 20> block{};
         ReadBlock(s, block);
@@ -221,21 +227,55 @@ void WriteTargetInConceptOrder(TMemoryStream& s, TWork& work, uint16_t voice, ui
     WriteLocation(s, voice, bar, holder ? ranks.Of(*holder, target, index) : MissingElementIndex);
 }
 
+// The element GetElementById finds for the id, and its place, taken from
+// an element known to carry the id where that is the only one: the
+// reference's resolved source, a partner in the same bar. Saves a lookup
+// per element written.
+TScoreElement* PlaceOfId(
+    TWork& work, int32_t id, TScoreElement* known, uint16_t& voice, uint16_t& bar, uint16_t& index)
+{
+    TElementLocation at;
+    if (known && known->Id == id && work.ElementIndex.IdsUnique() && LocateElement(known, at) && at.Work == &work
+        && at.Voice <= 0xFFFF && at.BarIndex <= 0xFFFF && at.Index <= 0xFFFF) {
+        voice = static_cast<uint16_t>(at.Voice);
+        bar = static_cast<uint16_t>(at.BarIndex);
+        index = static_cast<uint16_t>(at.Index);
+        return known;
+    }
+    return GetElementById(work, id, voice, bar, index);
+}
+
+// The element of a bar of a few elements with the id; null when none is or
+// the bar is too long to search element by element.
+TScoreElement* ElementOfBarWithId(const TBar* bar, int32_t id)
+{
+    constexpr int FewElements = 64;
+    if (!bar || bar->Elements.Count() > FewElements)
+        return nullptr;
+    for (const auto& e : bar->Elements)
+        if (e->Id == id)
+            return e.get();
+    return nullptr;
+}
+
 // ranks: null writes targets at their places as they stand.
 void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, const TConceptRanks* ranks)
 {
-    IsReference(e); // a reference whose source is gone loses its flag first
+    // A reference whose source is gone loses its flag first.
+    TScoreElement* resolved = GetReferenceSource(e);
     uint16_t v = 0, b = 0, i = 0;
     std::array<uint8_t, 20> block = e->Packed;
     TScoreElement* source = nullptr;
     if (block[19] & 0x20) {
-        source = GetElementById(work, e->SourceId, v, b, i);
+        source = PlaceOfId(work, e->SourceId, resolved, v, b, i);
         if (!source)
             block[19] &= static_cast<uint8_t>(~0x20);
     }
     uint16_t pv = 0, pb = 0, pi = 0;
     const bool attached = IsAttachedSymbolBlock(e);
-    TScoreElement* partner = attached ? GetElementById(work, e->PartnerId, pv, pb, pi) : nullptr;
+    TScoreElement* partner = attached
+        ? PlaceOfId(work, e->PartnerId, ElementOfBarWithId(e->Place.Bar, e->PartnerId), pv, pb, pi)
+        : nullptr;
     if (attached && !partner)
         block[17] &= static_cast<uint8_t>(~1);
 
@@ -387,7 +427,6 @@ void LinkSource(TScoreElement* e, TScoreElement* source)
 }
 
 constexpr size_t MarkerOffset = 105;
-constexpr size_t DirectiveEntrySize = 22;
 
 // Whether the stored marker field is what writing the marker read from it
 // gives: a length within the field and zeros behind the text.
@@ -431,9 +470,11 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
 
     // Bars and elements join the work as soon as they exist, so that the
     // fix-up lists never point at records freed by a read error.
-    bars.Begin = s.Position;
+    bars.Begin = s.Offset();
     for (int n = voice.Header.RecordedBarCount, b = 0; b < n; ++b) {
         TBar* bar = voice.Bars.Add(CreateBar());
+        // Positions taken from here on stay valid to the end of the bar.
+        s.PassReadBytes();
         const size_t headerAt = s.Position;
         s.DropReadBytesBefore(headerAt);
         ReadBarHeader(s, bar->Header);
@@ -451,7 +492,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
         }
         // The stored count is only trusted as far as the bytes left could
         // hold that many elements.
-        bar->Elements.Reserve(static_cast<int>(std::min<int64_t>(bar->Header.ElementCount, s.Remaining() / 20)));
+        bar->Elements.Reserve(static_cast<int>(std::min<int64_t>(bar->Header.ElementCount, s.RemainingInSource() / 20)));
         for (int32_t k = 0; k < bar->Header.ElementCount; ++k) {
             s.Require(20);
             TElementPtr fresh(new TScoreElement);
@@ -497,7 +538,7 @@ void ReadVoiceBody(TMemoryStream& s, TVoice& voice, int voiceIndex, int version,
         ReadDirectiveEntries(s, *bar, version < 16 ? 0 : bar->Header.DirectiveCount);
         asWritten = asWritten && DirectivesAsWritten(s, directivesAt, *bar);
     }
-    bars.End = s.Position;
+    bars.End = s.Offset();
 }
 
 // True when every link found its element.
@@ -885,9 +926,11 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
     try {
         version = ProbeFileVersion(stream);
         if (version < FirstCurrentWorkFileVersion) {
+            // The older reader scans the stream as a whole.
+            stream.FetchAll();
             const bool converted = LoadOlderWork(work, stream, version, quiet, standardSet);
             if (!converted && damagedAt)
-                *damagedAt = stream.Position;
+                *damagedAt = stream.Offset();
             return converted;
         }
         if (version > CurrentWorkFileVersion)
@@ -951,10 +994,10 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         ReadParameterSet(stream, work.ParameterSet);
 
         std::array<uint8_t, SyncBlockSize> sync{};
-        const size_t syncAt = stream.Position;
+        const size_t syncAt = stream.Offset();
         stream.ReadBytes(sync.data(), sync.size());
         if (sync[0] != 0 || std::memcmp(sync.data() + 1, SyncText, 5) != 0) {
-            stream.Skip(std::min<size_t>(SyncBlockSize, stream.Remaining()));
+            stream.Skip(std::min<size_t>(SyncBlockSize, stream.RemainingInSource()));
             if (damagedAt)
                 *damagedAt = syncAt;
             else
@@ -963,7 +1006,7 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         }
 
         // Every element takes 20 bytes or more of what is left.
-        work.ElementIndex.Reserve(stream.Remaining() / 20);
+        work.ElementIndex.Reserve(stream.RemainingInSource() / 20);
         bool asWritten = version == CurrentWorkFileVersion;
         bars.Voices.resize(static_cast<size_t>(work.VoiceList.Count()));
         for (int v = 0; v < work.VoiceList.Count(); ++v)
@@ -985,7 +1028,7 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
         }
     } catch (const EReadError&) {
         if (damagedAt)
-            *damagedAt = stream.Position;
+            *damagedAt = stream.Offset();
         ResolveFixUps(references, attachments);
         return false;
     }

@@ -527,7 +527,8 @@ void ReleaseReadBytes(TReadWork& read)
 // unless sorting the bars has moved elements away from where the file has
 // them: the bars' stored lengths still spare the baseline holding the
 // stream it writes whole.
-void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, TReadWork* read = nullptr)
+void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindow, TReadWork* read = nullptr,
+    TChangeBaselineAtOpen baseline = TChangeBaselineAtOpen::Take)
 {
     if (SortBarsInConceptOrder(work) && read)
         read->File.Close();
@@ -543,7 +544,12 @@ void FinishOpening(TWork& work, const std::string& titlePath, bool withMainWindo
     Cursor.Elak = 0;
     MainWindowHooks().RefreshAfterOpen(std::clamp<int>(work.Header.SettingsValue1, 0, 255));
     MainWindowHooks().SetScoreZoom(static_cast<int>(Round(work.Header.ViewSettings.Zoom / 100.0 * 5)), 25);
-    if (read)
+    if (baseline == TChangeBaselineAtOpen::None) {
+        // No baseline at all, rather than the previous work's: the work
+        // counts as changed.
+        work.Header.ChecksumBaseline = 0;
+        work.BaselineDigest.reset();
+    } else if (read)
         TakeChangeBaseline(
             work,
             [&](size_t offset, uint8_t* into, size_t size) { return read->File.ReadBack(offset, into, size); },
@@ -565,6 +571,14 @@ bool LoadFileToStream(const std::string& path, TMemoryStream& stream, size_t lim
     return file.Read(FsPath(path), stream, false, limit);
 }
 
+namespace {
+
+// A kept file is read this far at first; the stream reads the rest as it
+// is read.
+constexpr size_t FirstPieceOfKeptFile = size_t(1) << 20;
+
+} // namespace
+
 bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep,
     size_t limit)
 {
@@ -577,7 +591,8 @@ bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& 
         problem = "Die Datei " + Quoted(path) + " gibt es nicht.";
     else if (std::filesystem::file_size(FsPath(path), ec) > limit && !ec)
         problem = "Die Datei " + Quoted(path) + " ist zu gro\xDF, um gelesen zu werden.";
-    else if (!(keep ? *keep : once).Read(FsPath(path), stream, keep != nullptr, limit))
+    else if (!(keep ? *keep : once)
+                  .Read(FsPath(path), stream, keep != nullptr, limit, keep ? FirstPieceOfKeptFile : SIZE_MAX))
         problem = "Die Datei " + Quoted(path) + " kann nicht gelesen werden.";
     else
         return true;
@@ -854,16 +869,18 @@ bool ReadWorkFileWhole(const std::string& path, TMemoryStream& stream, TWork& sc
     }
     stream.Position = 0;
     // The baseline reads the bars back from the file: the bytes can go as
-    // the work is built from them.
+    // the work is built from them (a stream reading on from the file reuses
+    // its memory instead).
     stream.DropsReadBytes = true;
     size_t damagedAt = 0;
     bool ok = false;
     try {
         ok = LoadWork(scratch, stream, false, StandardParameterSet(), &damagedAt, &storedBars);
     } catch (...) {
-        damagedAt = stream.Position;
+        damagedAt = stream.Offset();
         ok = false;
     }
+    stream.StopReadingOn();
     if (!ok)
         ReportOpenFailure(
             lead, "Die Datei " + Quoted(path) + " ist ab Byte " + std::to_string(damagedAt) + " besch\xE4" "digt.");
@@ -1005,7 +1022,7 @@ bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow
     return true;
 }
 
-void ReplaceOpenWork(TReadWork& read, bool withMainWindow)
+void ReplaceOpenWork(TReadWork& read, bool withMainWindow, TChangeBaselineAtOpen baseline)
 {
     if (!read.Work)
         return;
@@ -1035,16 +1052,16 @@ void ReplaceOpenWork(TReadWork& read, bool withMainWindow)
     } else {
         FormatImportedWork(work);
     }
-    FinishOpening(work, read.FromWorkFile ? read.Path : work.Header.FilePath, withMainWindow, &read);
+    FinishOpening(work, read.FromWorkFile ? read.Path : work.Header.FilePath, withMainWindow, &read, baseline);
     ReleaseReadBytes(read);
 }
 
-bool OpenWorkWhole(const std::string& path, bool withMainWindow)
+bool OpenWorkWhole(const std::string& path, bool withMainWindow, TChangeBaselineAtOpen baseline)
 {
     TReadWork read;
     if (!ReadWorkWhole(path, read, withMainWindow))
         return false;
-    ReplaceOpenWork(read, withMainWindow);
+    ReplaceOpenWork(read, withMainWindow, baseline);
     return true;
 }
 

@@ -38,7 +38,8 @@ bool LoadFileToStream(const std::string& path, TMemoryStream& stream, size_t lim
 // The same for a file a user named: false with the reason that names the
 // file in problem (a folder, a pipe or device, missing, unreadable, too
 // large; Windows-1252). keep, given, holds the file open for reading parts
-// of it back.
+// of it back, and the stream then holds only the first bytes of a large
+// file and reads on from it as it is read (TMemoryStream::ReadOnFrom).
 bool LoadNamedFile(const std::string& path, TMemoryStream& stream, std::string& problem, TReadBackFile* keep = nullptr,
     size_t limit = SIZE_MAX);
 // Larger than any MIDI file the program reads (the import, the MIDI data).
@@ -124,14 +125,20 @@ struct TReadWork {
 // kind or folder, missing, unreadable, empty, not a work file, a version
 // this program does not read, damaged at a byte, not interpretable.
 bool ReadWorkWhole(const std::string& path, TReadWork& read, bool withMainWindow = true);
+// Whether opening takes the change baseline. A tool that converts or
+// renders a work and never asks whether it changed takes none, sparing a
+// pass over the whole work; its work then counts as changed.
+enum class TChangeBaselineAtOpen { Take, None };
 // Makes the read work the open work: the old one is released, undo and
 // redo are emptied, the cursor is restored and the change baseline taken.
 // A work without voices gets the one voice of one bar a new work has. The
 // work keeps the whole path in memory.
-void ReplaceOpenWork(TReadWork& read, bool withMainWindow = true);
+void ReplaceOpenWork(TReadWork& read, bool withMainWindow = true,
+    TChangeBaselineAtOpen baseline = TChangeBaselineAtOpen::Take);
 // Both steps: on failure the open work, its path, undo and redo stay
 // exactly as they were.
-bool OpenWorkWhole(const std::string& path, bool withMainWindow = true);
+bool OpenWorkWhole(const std::string& path, bool withMainWindow = true,
+    TChangeBaselineAtOpen baseline = TChangeBaselineAtOpen::Take);
 
 // Sorts every bar in the order the concept view draws it. The views draw
 // bars sorted; opening sorts them before the change baseline is taken, so

@@ -1246,5 +1246,30 @@ TEST_F(OpeningOlderWorks, TheStandardSetComesFromTheParameterFolder)
     EXPECT_EQ(StandardParameterSet().Stored, DefaultParameterSet().Stored);
 }
 
+// Opening holds a stretch of a large file at a time, but the older reader
+// looks at the stream as a whole: a file beyond the first stretch opens as
+// its bytes read whole do.
+TEST_F(OpeningOlderWorks, AFileBeyondTheFirstMegabyteOpensAsReadWhole)
+{
+    TOldWork old = SmallCompleteWork();
+    // Texts of the layout, the largest records of the older items.
+    TOldBytes& items = old.Layouts[0].second;
+    for (int n = 0; items.Size() < (size_t(9) << 17); ++n)
+        test::AppendOldPlainText(items, std::string(14000, static_cast<char>('a' + n % 26)));
+    const std::vector<uint8_t> bytes = old.Bytes();
+    TWork whole;
+    ASSERT_TRUE(Load(bytes, whole, StandardParameterSet()));
+    const std::string path = (m_folder / "gross.mvd").string();
+    test::WriteFileBytes(path, bytes);
+
+    ASSERT_TRUE(OpenWorkWhole(path, false));
+    TWork& work = CurrentWork();
+    ASSERT_EQ(work.LayoutList.Count(), 1);
+    EXPECT_EQ(work.LayoutList[0]->Items.Count(), whole.LayoutList[0]->Items.Count());
+    ASSERT_EQ(work.VoiceList.Count(), whole.VoiceList.Count());
+    for (int v = 0; v < whole.VoiceList.Count(); ++v)
+        EXPECT_EQ(work.VoiceList[v]->Bars.Count(), whole.VoiceList[v]->Bars.Count()) << v;
+}
+
 } // namespace
 } // namespace mvd

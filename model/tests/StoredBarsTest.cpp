@@ -5,6 +5,7 @@
 #include "ModelTestSupport.h"
 
 #include "ChangeDetection.h"
+#include "Hooks.h"
 #include "MemoryStream.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -122,6 +123,55 @@ TEST_F(StoredBars, AWorkBeyondTwentyMegabytesSavesAndOpensByteForByte)
     EXPECT_EQ(opened.Bars.Voices.size(), 130u);
     EXPECT_EQ(FirstDifference(WrittenWork(*opened.Work), written.Data), -1);
     ExpectBaselineAsWritten(*opened.Work, written.Data, opened.Bars);
+}
+
+// Opening holds a stretch of a large file at a time and reads on as it
+// goes: the work, where its bars lie and its baseline are those of the file
+// read whole, and a file cut short is reported at the byte where reading
+// the whole bytes stops.
+TEST_F(StoredBars, AFileReadOnAsItIsReadOpensAsReadWhole)
+{
+    BuildLargeWork(12, 400);
+    Cursor.CurrentLayout = 0; // a layout shown: the save counter stays
+    TMemoryStream written;
+    WriteWork(CurrentWork(), written, false);
+    ASSERT_GT(written.Size(), size_t(5) << 18); // beyond the first stretch
+    const std::filesystem::path file = std::filesystem::temp_directory_path()
+        / ("mvd-stored-bars-read-on-" + std::to_string(::getpid()) + ".mvd");
+    ASSERT_TRUE(SaveStreamToFile(written, file.string()));
+    const TOpened whole = LoadWithStoredBars(written);
+    ASSERT_TRUE(whole.Loaded);
+
+    TReadWork read;
+    ASSERT_TRUE(ReadWorkWhole(file.string(), read, false));
+    EXPECT_EQ(FirstDifference(WrittenWork(*read.Work), written.Data), -1);
+    ASSERT_EQ(read.StoredBars.Voices.size(), whole.Bars.Voices.size());
+    for (size_t v = 0; v < whole.Bars.Voices.size(); ++v) {
+        EXPECT_EQ(read.StoredBars.Voices[v].Begin, whole.Bars.Voices[v].Begin) << v;
+        EXPECT_EQ(read.StoredBars.Voices[v].End, whole.Bars.Voices[v].End) << v;
+    }
+    ReplaceOpenWork(read, false);
+    TWork& work = CurrentWork();
+    EXPECT_EQ(work.Header.ChecksumBaseline, ComputeWorkChecksum(work));
+    ASSERT_TRUE(work.BaselineDigest.has_value());
+    EXPECT_EQ(*work.BaselineDigest, ComputeWorkDigest(work));
+
+    std::vector<uint8_t> cut = written.Data;
+    cut.resize(cut.size() * 5 / 6);
+    TMemoryStream cutWhole(cut);
+    size_t stopsAt = 0;
+    TWork scratch;
+    EXPECT_FALSE(LoadWork(scratch, cutWhole, true, &stopsAt));
+    ASSERT_GT(stopsAt, size_t(1) << 20);
+    TMemoryStream cutFile(cut);
+    ASSERT_TRUE(SaveStreamToFile(cutFile, file.string()));
+    std::vector<std::string> said;
+    MainWindowHooks().ShowMessage = [&](const std::string& text) { said.push_back(text); };
+    TReadWork damaged;
+    EXPECT_FALSE(ReadWorkWhole(file.string(), damaged, false));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(" ist ab Byte " + std::to_string(stopsAt) + " "), std::string::npos) << said[0];
+    std::filesystem::remove(file);
 }
 
 // Writing in pieces hands on the same bytes as writing whole, in pieces of

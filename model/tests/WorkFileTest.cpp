@@ -426,6 +426,37 @@ TEST_F(WorkFile, AttachedSymbolsFindPartnersReadBeforeOrAfterThem)
     EXPECT_EQ(FirstDifference(WrittenWork(copy), WrittenWork(CurrentWork())), -1);
 }
 
+// Where two elements share an id, a reference and an attached symbol are
+// written with the place the id lookup reports (the last such bar), not
+// with the element the writer already knows: the resolved source, a
+// partner in the symbol's own bar.
+TEST_F(WorkFile, ADuplicatedIdIsWrittenAtThePlaceTheLookupReports)
+{
+    AddVoice(3);
+    TScoreElement* source = AddElement(GetBar(0, 0), 20, 1);
+    TScoreElement* reference = AddElement(GetBar(0, 2), 20, 1);
+    SetElementSourceId(reference, source->Id);
+    SetReferenceFlag(reference, true);
+    ASSERT_EQ(GetReferenceSource(reference), source); // resolved and kept
+    TScoreElement* partner = AddElement(GetBar(0, 1), 21, 1);
+    TScoreElement* symbol = AddElement(GetBar(0, 1), KindStaccato, 1);
+    SetSymbolAttached(symbol, true);
+    symbol->PartnerId = partner->Id;
+    SetElementId(AddElement(GetBar(0, 1), 22, 65), source->Id);
+    SetElementId(AddElement(GetBar(0, 2), 23, 65), partner->Id);
+    Cursor.CurrentLayout = 0;
+
+    TWork copy;
+    ASSERT_TRUE(Load(WrittenWork(CurrentWork()), copy));
+    TActiveWorkScope scope(copy);
+    TScoreElement* readReference = GetElement(0, 2, 0);
+    ASSERT_TRUE(IsReference(readReference));
+    EXPECT_EQ(GetElementKind(GetReferenceSource(readReference)), 22);
+    TScoreElement* readSymbol = GetElement(0, 1, 1);
+    ASSERT_TRUE(IsSymbolAttached(readSymbol));
+    EXPECT_EQ(readSymbol->PartnerId, GetElement(0, 2, 1)->Id);
+}
+
 TEST_F(WorkFile, OlderMarksOfMissingDirectiveElementsAreSkipped)
 {
     AddVoice(1);
