@@ -233,7 +233,10 @@ bool Tgrundwindow::event(QEvent* event)
 void Tgrundwindow::RelayoutBar(int bar)
 {
     // A page is composed afresh only when the bar's column cannot be laid
-    // out again in place.
+    // out again in place. A repaint still to come keeps the re-layout from
+    // moving the picture's pixels.
+    if (ScoreView && (m_contentDirty || m_pictureMoved))
+        ScoreView->PictureBehind = true;
     if (ScoreView && mvd::RelayoutBar(*ScoreView, bar))
         m_contentDirty = true;
     else

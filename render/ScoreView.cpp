@@ -22,9 +22,11 @@
 #include "Work.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -509,17 +511,23 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
     // painted last (an edited bar, a moved mark) repaints only itself, so
     // the picture stays whole for putting back marks.
     const QRect picture(view.BitmapOrigin, view.Bitmap.size());
+    // Columns a re-layout moved in the picture are copied, not drawn.
+    QRect moved = std::exchange(view.MovedInPicture, QRect());
+    view.PictureBehind = false;
     if (view.Bitmap.isNull() || !picture.contains(clip)) {
         if (view.Bitmap.size() != clip.size())
             view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
         view.BitmapOrigin = clip.topLeft();
+        moved = QRect();
     }
     const QRect inPicture = clip.translated(-view.BitmapOrigin);
-    {
+    const QRegion drawn = ConceptView() ? QRegion(clip).subtracted(moved & clip) : QRegion(clip);
+    for (const QRect& part : drawn) {
+        const QRect partInPicture = part.translated(-view.BitmapOrigin);
         QPainter painter(&view.Bitmap);
         // The layout view's paper lies on the workspace colour.
-        painter.fillRect(inPicture, ConceptView() ? QColor(Qt::white) : QColor(171, 171, 171));
-        painter.setClipRect(inPicture);
+        painter.fillRect(partInPicture, ConceptView() ? QColor(Qt::white) : QColor(171, 171, 171));
+        painter.setClipRect(partInPicture);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-view.BitmapOrigin.x(), -view.BitmapOrigin.y());
         TCanvas canvas(painter);
@@ -530,9 +538,9 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
         if (ConceptView()) {
             // The line start stands at the window's left edge; columns
             // scrolled left of it are hidden under it.
-            DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, ModelClip(view, clip), -1, 0);
+            DrawBarColumnLine(view, c, 0, nullptr, view.BarColumns, ModelClip(view, part), -1, 0);
         } else {
-            const TModelClip m = ModelClip(view, clip);
+            const TModelClip m = ModelClip(view, part);
             int progress = 0;
             DrawPage(view, c, QRect(QPoint(m.Left, m.Top), QPoint(m.Right - 1, m.Bottom - 1)),
                 ViewState.CurrentPage, progress, 0);
@@ -750,6 +758,97 @@ std::optional<TModelRows> ChangedStaffRows(const TBarColumnList& list, int index
     return rows;
 }
 
+// The model x of the column ends of a line (the last one at lineEnd) that
+// no span crosses: a paint whose clip ends at a slur's middle draws it
+// otherwise than one that holds it whole.
+std::vector<int64_t> SpanFreeColumnEnds(const TBarColumnList& list, int64_t lineEnd)
+{
+    std::vector<int64_t> ends;
+    std::vector<const TSpanAnchor*> open;
+    for (int i = 0; i < list.Count(); ++i) {
+        for (const auto& spans : list.At(i)->Spacing.SpanLists)
+            for (const TSpanAnchor& a : spans) {
+                if (IsSpanStartKind(a.Kind)) {
+                    open.push_back(&a);
+                    continue;
+                }
+                const auto start = std::find_if(open.rbegin(), open.rend(), [&](const TSpanAnchor* o) {
+                    return o->SpanNumber == a.SpanNumber && o->Voice == a.Voice;
+                });
+                if (start != open.rend())
+                    open.erase(std::next(start).base());
+            }
+        if (open.empty())
+            ends.push_back(i + 1 < list.Count() ? int64_t { list.At(i + 1)->X } : lineEnd);
+    }
+    return ends;
+}
+
+// A column whose width changed moves the columns behind it by the change
+// and changes nothing else of theirs. Where the change is a whole number of
+// pixels, the picture's pixels from the next column on move with them: the
+// paint then draws from the first change up to where the column's signs,
+// spans and connectors reach (before, moved, and after the change) and the
+// strip the move uncovers at the picture's edge, and copies the rest
+// (MovedInPicture). False, with the picture untouched, where the move would
+// not give the pixels a drawing gives: part of a pixel, a picture behind the
+// window or not holding the next column, the line's first column or one
+// under the line start, a sign of unbounded width, a span or connector
+// running on past the line, signs of an earlier column reaching over the
+// next column's start.
+bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& list, int index, int64_t delta,
+    int64_t left, const std::optional<int64_t>& rightBefore, int64_t lineEnd)
+{
+    QImage& picture = view.Bitmap;
+    const int64_t scaled = delta * view.ZoomNum;
+    if (!view.InvalidateBand || view.PictureBehind || picture.isNull() || picture.format() != QImage::Format_RGB32
+        || index == 0 || !rightBefore || view.ZoomDen <= 0 || scaled % view.ZoomDen != 0
+        || list.At(index)->X <= view.LineStartX)
+        return false;
+    const std::optional<int64_t> rightAfter = RelayoutRightReach(list, index, lineEnd);
+    if (!rightAfter)
+        return false;
+    const int64_t nextBefore = int64_t { list.At(index + 1)->X } - delta;
+    for (int i = 0; i < index; ++i)
+        if (int64_t { list.At(i + 1)->X } + ColumnRightReach(*list.At(i)) > nextBefore)
+            return false;
+    const int shift = static_cast<int>(scaled / view.ZoomDen);
+    const QRect box(view.BitmapOrigin, picture.size());
+    const int from = ToDevice(nextBefore, view);
+    // What the picture keeps: moved pixels between what is drawn up to
+    // where the change reaches and the strip uncovered at the right, both
+    // ending where no span crosses.
+    const std::vector<int64_t> ends = SpanFreeColumnEnds(list, lineEnd);
+    const int64_t reach = std::max(*rightBefore + delta, *rightAfter);
+    const auto drawnTo = std::lower_bound(ends.begin(), ends.end(), reach);
+    if (drawnTo == ends.end())
+        return false;
+    QRect kept(box);
+    kept.setLeft(std::max(from + shift, ToDevicePast(*drawnTo, view) + 1));
+    if (shift < 0) {
+        const int64_t uncovered = (int64_t { box.right() } + shift + 1) * view.ZoomDen / view.ZoomNum;
+        const auto stripFrom = std::upper_bound(ends.begin(), ends.end(), uncovered);
+        if (stripFrom == ends.begin())
+            return false;
+        kept.setRight(std::min(box.right() + shift, ToDevice(*std::prev(stripFrom), view) - 1));
+    }
+    if (from < box.left() || kept.isEmpty())
+        return false;
+    const int fromX = from - box.left();
+    const int width = box.width() - fromX - std::max(shift, 0);
+    const int toX = fromX + shift;
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar* row = picture.scanLine(y);
+        std::memmove(row + static_cast<size_t>(toX) * 4, row + static_cast<size_t>(fromX) * 4,
+            static_cast<size_t>(width) * 4);
+    }
+    view.MovedInPicture = kept;
+    view.PictureBehind = true;
+    view.InvalidateBand(ToDevice(left, view), 0, std::numeric_limits<int32_t>::max() - 1,
+        std::numeric_limits<int32_t>::max());
+    return true;
+}
+
 } // namespace
 
 bool RelayoutBar(TScoreViewContext& view, int bar)
@@ -777,6 +876,7 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
             // A bar away from the line's end restarts the line at the cursor.
             ResetBarColumns(view, true);
         }
+        view.PictureBehind = true;
         MainWindowHooks().InvalidateScoreWindow();
         return true;
     }
@@ -799,6 +899,9 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     // A column that kept its width changes the line only up to what its
     // signs reach, over every staff; one that moved the columns behind it
     // changes everything right of it.
+    if (delta != 0 && MoveLaterColumnsInPicture(view, list, index, delta, left, rightBefore, lineEnd()))
+        return true;
+    view.PictureBehind = true;
     std::optional<int64_t> right;
     if (delta == 0 && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, lineEnd()))

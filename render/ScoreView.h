@@ -94,6 +94,13 @@ struct TScoreViewContext {
     // where it lies in the paint box (device pixels).
     QImage Bitmap;
     QPoint BitmapOrigin;
+    // The part of the picture whose pixels a concept re-layout moved into
+    // place (the columns behind a column whose width changed): the next
+    // paint copies it instead of drawing it. Empty otherwise.
+    QRect MovedInPicture;
+    // The window was asked to repaint something the picture does not show
+    // yet (the paint clears it): its pixels must not be moved meanwhile.
+    bool PictureBehind = false;
     // Where the marks drawn last lie (device pixels of the paint box, as
     // MarkBounds measures them); none: anywhere.
     std::optional<QRect> MarkArea;

@@ -366,6 +366,11 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
             EXPECT_LT(band.right(), whole.width() - 1) << edit.voice << ' ' << edit.bar;
             EXPECT_EQ(from, -1);
             paint(band & whole);
+        } else if (!view.MovedInPicture.isEmpty()) {
+            // Later columns moved by whole pixels within the picture.
+            EXPECT_EQ(from, -1);
+            EXPECT_GE(band.right(), whole.width() - 1) << edit.voice << ' ' << edit.bar;
+            paint(band & whole);
         } else {
             ASSERT_GE(from, 0) << edit.voice << ' ' << edit.bar;
             EXPECT_TRUE(band.isNull());
@@ -458,6 +463,70 @@ TEST_F(ConceptViewTest, AnEditThatKeepsTheBarsWidthRepaintsOnlyTheRowsOfTheStave
         EXPECT_EQ(bounded, edit.rowsBounded) << edit.what << " " << band.top() << ".." << band.bottom();
         PaintInto(window, band & whole);
         EXPECT_EQ(window, Paint(whole)) << edit.what;
+    }
+}
+
+TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictureCannotGive)
+{
+    // Six staves, a slur in the third from bar 2 into bar 3, a syllable of
+    // the first whose hyphen runs from bar 2 to bar 3. A width change of
+    // whole pixels moves the columns behind the bar within the picture, and
+    // the paint draws only from the change up to what its signs, spans and
+    // connectors reach and the strip the move uncovers at the edge. Part of
+    // a pixel, a bar with a dynamic (unbounded width) and the line's first
+    // bar repaint to the edge; the last bar moves nothing. Each repaint
+    // gives the full picture.
+    BuildLargeWork(work, 6, 8);
+    SetSpan(AddViewSymbol(GetBar(2, 2), 65, KindSlurStart, 26), 5);
+    SetSpan(AddViewSymbol(GetBar(2, 3), 33, KindSlurEnd, 26), 5);
+    AddViewSyllable(GetBar(0, 2), 97, "la-");
+    Cursor.Stiak = 3;
+    Cursor.Taak = 1;
+    Layout(1400, 800);
+    const QRect whole(0, 0, 1400, 800);
+    const int lastBar = view.BarColumns.Last()->Bar;
+    ASSERT_GE(lastBar, 6);
+    QRect band;
+    int32_t from = -1;
+    MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { from = left; };
+    view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        band = QRect(QPoint(left, top), QPoint(right, std::min(bottom, INT_MAX - 1)));
+    };
+    struct Edit {
+        const char* what;
+        int voice, bar, width;
+        bool moved;
+    };
+    const Edit edits[] = {
+        { "wider", 3, 1, 53, true },
+        { "narrower", 3, 1, 23, true },
+        { "part of a pixel", 3, 1, 25, false },
+        { "slur into the next bar", 2, 2, 49, true },
+        { "hyphen into the next bar", 0, 2, 86, true },
+        { "dynamic", 3, 4, 53, false },
+        { "line start", 3, 0, 53, false },
+        { "last bar", 3, lastBar, 53, false },
+    };
+    QImage window(whole.size(), QImage::Format_RGB32);
+    Modes.CommandBusy = true; // no marks: the pictures alone
+    PaintInto(window, whole);
+    for (const Edit& edit : edits) {
+        TBar* bar = GetBar(edit.voice, edit.bar);
+        const auto& columns = view.BarColumns.Items;
+        const auto at = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c->Bar == edit.bar; });
+        ASSERT_NE(at, columns.end()) << edit.what;
+        const TBarColumn* next = at + 1 == columns.end() ? nullptr : (at + 1)->get();
+        const int32_t nextX = next ? next->X : 0;
+        SetRelativeWidth(bar->Elements[4], edit.width);
+        band = QRect();
+        from = -1;
+        RelayoutBar(view, edit.bar);
+        const int32_t delta = next ? next->X - nextX : 0;
+        EXPECT_EQ(!view.MovedInPicture.isEmpty(), edit.moved) << edit.what << " moved by " << delta;
+        if (!view.MovedInPicture.isEmpty())
+            EXPECT_LT(band.left(), view.MovedInPicture.left()) << edit.what;
+        PaintInto(window, from >= 0 ? QRect(from, 0, whole.width() - from, whole.height()) : band & whole);
+        EXPECT_EQ(window, Paint(whole)) << edit.what << " moved by " << delta;
     }
 }
 
