@@ -35,6 +35,9 @@ enum class TImportLoss {
     MidiNoteLengthened,
     MidiNoteShortened,
     MidiNoteDropped,
+    MidiNoteDoubled,
+    MidiNoteCutAtBarLimit,
+    MidiNoteBeyondBarLimit,
     ClefUnreadable, // named by the sign
     Direction,  // named by the element
     Notation,   // named by the element

@@ -179,14 +179,22 @@ bool ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
         return !progress || progress(done, total);
     };
     int started = 0;
+    bool stopped = false;
+    // Reading in tells its share of the part's first steps.
+    const auto reading = [&](int perMille) {
+        stopped = stopped || !goOn(started + ProgressOfReading * std::clamp(perMille, 0, 999) / 1000);
+        return !stopped;
+    };
     for (const TMidiImportPart& part : choice.Parts) {
         const int parts = std::clamp(part.Parts, 1, 2);
         for (int p = 1; p <= parts; ++p, started += ProgressPerPart) {
             if (!goOn(started))
                 return false;
             TVoice* voice = AppendImportVoice(work);
-            const bool ok = hooks.ImportTrack(voice->Place.Index, path, part.Track, part.Channel, p)
+            const bool ok = hooks.ImportTrack(voice->Place.Index, path, part.Track, part.Channel, p, reading)
                 && !voice->Bars.Empty();
+            if (stopped)
+                return false;
             if (!ok) {
                 taskDialog(MidiTrackText, 4, MidiTrackFooter);
                 DropVoice(work, voice);

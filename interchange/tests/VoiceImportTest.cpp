@@ -457,7 +457,7 @@ TEST_F(VoiceImportTest, MidiPartsBecomeVoicesWhileTheImportIsThere)
     std::vector<std::tuple<int, int, int, int>> calls;
     TMidiFileImportHooks& hooks = MidiFileImportHooks();
     hooks.Choose = [&](const std::string&) { return choice; };
-    hooks.ImportTrack = [&](int voice, const std::string&, int track, int channel, int part) {
+    hooks.ImportTrack = [&](int voice, const std::string&, int track, int channel, int part, const auto&) {
         calls.emplace_back(voice, track, channel, part);
         if (channel == 5)
             return false;
@@ -518,8 +518,9 @@ TEST_F(VoiceImportTest, AStoppedMidiImportLeavesTheWorkAsItWas)
     choice.Parts = { { 1, -1, 1, "Eins" }, { 2, -1, 1, "Zwei" } };
     TMidiFileImportHooks& hooks = MidiFileImportHooks();
     hooks.Choose = [&](const std::string&) { return choice; };
-    hooks.ImportTrack = [&](int voice, const std::string& path, int track, int channel, int part) {
-        return ImportMidiTrack(voice, path, track, channel, part <= 1 ? 0 : 1, keys, metres, info);
+    hooks.ImportTrack = [&](int voice, const std::string& path, int track, int channel, int part,
+                            const TMidiTrackProgress& progress) {
+        return ImportMidiTrack(voice, path, track, channel, part <= 1 ? 0 : 1, keys, metres, info, progress);
     };
 
     WorkWithMusic();
