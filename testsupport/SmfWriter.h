@@ -102,10 +102,11 @@ inline TSmfBytes SmfFile(int format, int division, const std::vector<TSmfTrack>&
 }
 
 // A format-0 file whose ticks far outrun its notes: `notes` notes on the
-// sixteenths, a bar's rest, a chord of `chord` keys (from 30 up) struck at
-// once, one delta time of 217,776,127 ticks, and `notes` notes more; the
-// chord sounds over that delta when `held`, else it ends a sixteenth after
-// it starts. The notes take channels 0 .. channels - 1 in turn.
+// sixteenths, a bar's rest, a chord of `chord` keys (from 30 up; beyond
+// 127 the key bytes are what only a crafted file holds) struck at once,
+// one delta time of 217,776,127 ticks, and `notes` notes more; the chord
+// sounds over that delta when `held`, else it ends a sixteenth after it
+// starts. The notes take channels 0 .. channels - 1 in turn.
 inline TSmfBytes HugeDeltaFile(int division, int notes, int chord, bool held, int channels = 1)
 {
     constexpr uint32_t huge = 217776127;
