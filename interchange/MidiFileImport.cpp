@@ -834,6 +834,11 @@ private:
                 else if (n.Length < OpenNote)
                     rest.Length = n.Length + J;
                 kept.push_back(rest);
+            } else if (n.Length < OpenNote && !n.Shortened) {
+                // Cut while it still sounds, the note is written whole now:
+                // its note-off will find nothing left to count.
+                n.Shortened = true;
+                ImportLosses().Add(TImportLoss::MidiNoteShortened);
             }
         }
         if (end[0] < L + 1)

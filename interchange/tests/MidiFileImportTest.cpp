@@ -426,6 +426,19 @@ TEST_F(MidiTrackImportTest, TheReportCountsWhatQuantisingChanges)
                                           "2 Noten k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert",
                                           "1 \xFC" "berlappende Note gek\xFCrzt" }));
 
+    // Six long notes entering an eighth apart, each cut by the next and the
+    // last by a quarter, all still sounding when their bar is built: every
+    // cut counts.
+    TSmfTrack held;
+    for (int k = 0; k < 6; ++k)
+        held.On(k == 0 ? 0 : 240, 0, 60 + 2 * k);
+    held.On(240, 0, 72).Off(480, 0, 72);
+    for (int k = 0; k < 6; ++k)
+        held.Off(k == 0 ? 1920 : 0, 0, 60 + 2 * k);
+    ImportLosses().Clear();
+    ASSERT_NE(Import(SmfFile(1, 480, { TSmfTrack().End(), held.End() }), 1, -1), nullptr);
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), 6) << ImportLosses().Text();
+
     // With polyphony the overlap stays; the same note held over a barline
     // and ended by the track is no change either.
     ImportLosses().Clear();
