@@ -294,7 +294,7 @@ int ClefCode(const pugi::xml_node& node)
     }
     // The percussion clef is drawn as such; a tablature sign is replaced by
     // the clef its notes ask for (TablatureClefs). A staff the file shows
-    // without a clef has none.
+    // without a clef keeps the clef it has (ReadClef).
     if (IsValue(sign.c_str(), "percussion"))
         return PercussionClef;
     if (IsValue(sign.c_str(), "TAB"))
@@ -875,6 +875,10 @@ private:
     void ReadClef(const pugi::xml_node& node, TPart& part, int staff)
     {
         const int code = StaffClefCode(node, staff);
+        // A staff shown without a clef is read and played under the one it
+        // has; a staff of no clef would never play.
+        if ((code & 0x3F) == NoClefCode)
+            return;
         TVoice* voice = part.Staves[staff - 1];
         TBar* bar = LastBar(voice);
         if (!m_staffStarted[staff - 1]) {
@@ -939,18 +943,21 @@ private:
             m_endingStart = part.Staves[0]->Bars.Count() - 1;
         else if (voltaStop || discontinued)
             m_endingStart = -1;
+        // A repeat makes a repeat barline whatever the style, which only
+        // chooses between the thick and the thin form.
         int code;
-        if (atEnd) {
-            code = style == "none"                ? 0
-                : style == "light-light"         ? (repeat ? 7 : 2)
-                : style == "light-heavy"         ? (repeat ? 3 : 4)
+        if (atEnd && repeat) {
+            code = style == "light-light" ? 7 : 3;
+        } else if (atEnd) {
+            code = style == "none"                       ? 0
+                : style == "light-light"                 ? 2
+                : style == "light-heavy"                 ? 4
                 : style == "dotted" || style == "dashed" ? 6
-                                                   : 1;
+                                                         : 1;
+        } else if (repeat) {
+            code = style == "light-light" ? 3 : 1;
         } else {
-            code = style == "heavy-light" && repeat   ? 1
-                : style == "regular"                 ? 2
-                : style == "light-light" && repeat   ? 3
-                                                     : 0;
+            code = style == "regular" ? 2 : 0;
         }
         m_endBarlineGiven = m_endBarlineGiven || atEnd;
         for (TVoice* voice : part.Staves) {

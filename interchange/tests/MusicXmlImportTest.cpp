@@ -17,6 +17,7 @@
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
 #include "PlaybackBuild.h"
+#include "PlaybackOrder.h"
 #include "PlaybackVoices.h"
 #include "WorkSaving.h"
 
@@ -400,6 +401,45 @@ TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
     EXPECT_EQ(Bar(0, 3)->Header.Key, 8);
     EXPECT_EQ(Bar(0, 4)->Header.Key, 5);
     EXPECT_EQ(Bar(0, 5)->Header.Key, 5);
+}
+
+// The repeat element makes the repeat, with or without a bar style, which
+// only chooses the thick or the thin form: 1 |: 2 :| 3 plays 1 2 2 3, and a
+// backward repeat alone goes back to the start.
+TEST_F(MusicXmlImportTest, RepeatsPlayAsTheFileMeansThemWithOrWithoutABarStyle)
+{
+    const auto repeat = [](const char* location, const std::string& style, const char* direction) {
+        return std::string("<barline location=\"") + location + "\">"
+            + (style.empty() ? "" : "<bar-style>" + style + "</bar-style>") + "<repeat direction=\""
+            + direction + "\"/></barline>";
+    };
+    const struct {
+        const char* Name;
+        std::string Forward;
+        std::string Backward;
+        std::vector<int> Order;
+    } cases[] = {
+        { "backward without style", repeat("left", "heavy-light", "forward"), repeat("right", "", "backward"),
+            { 0, 1, 1, 2 } },
+        { "forward without style", repeat("left", "", "forward"), repeat("right", "light-heavy", "backward"),
+            { 0, 1, 1, 2 } },
+        { "both without style", repeat("left", "", "forward"), repeat("right", "", "backward"),
+            { 0, 1, 1, 2 } },
+        { "backward alone", "", repeat("right", "", "backward"), { 0, 1, 0, 1, 2 } },
+        { "thin forms", repeat("left", "light-light", "forward"), repeat("right", "light-light", "backward"),
+            { 0, 1, 1, 2 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions></attributes>" + Note("C", 4, 4)
+            + "</measure><measure>" + c.Forward + Note("D", 4, 4) + c.Backward + "</measure><measure>"
+            + Note("E", 4, 4) + "</measure>")));
+        std::vector<int> order;
+        BuildPlaybackBarOrder(VoiceList()[0], 0, 9999, false, true, order);
+        EXPECT_EQ(order, c.Order);
+    }
 }
 
 // An ending closes with a hook only where it stops; a discontinued one
@@ -914,11 +954,12 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
             { 16, 18, 21, 23 } },
         // Unpitched notes stand where they are written, as under the treble clef.
         { "drums", "<clef><sign>percussion</sign></clef>",
-            unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12, { 23, 21, 17, 15 } },
+            unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12,
+            { 23, 21, 17, 15 } },
         { "percussion with pitches", "<clef><sign>percussion</sign></clef>",
             Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1), 12, { 16, 19, 24, 21 } },
-        { "no clef", "<clef><sign>none</sign></clef>", Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1),
-            11, { 16, 19, 24, 21 } },
+        { "no clef", "<clef><sign>none</sign></clef>",
+            Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1), 0, { 16, 19, 24, 21 } },
     };
     for (const auto& c : cases) {
         test::ResetModelForTest();
@@ -976,6 +1017,7 @@ TEST_F(MusicXmlImportTest, EnumeratedValuesAreReadInAnyCase)
 // A staff without a clef is never played. Every sign the work has a clef
 // for keeps its staff playable in any case; one it has none for gives the
 // treble clef (with the octave the file asks for) and a line in the report.
+// A staff the file shows without a clef keeps the clef it has.
 TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
 {
     const struct {
@@ -991,6 +1033,8 @@ TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
         { "<sign>G</sign><line>3</line>", 0, "G, Linie 3" },
         { "<sign>f</sign><line>1</line><clef-octave-change>-1</clef-octave-change>", 0x80, "f, Linie 1" },
         { "<sign/>", 0, "leer" },
+        { "<sign>none</sign>", 0, "" },
+        { "<sign>F</sign><line>4</line></clef><clef><sign>none</sign>", 1, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Clef);
