@@ -420,6 +420,8 @@ struct TExtender {
     TBar* Bar = nullptr;
     size_t TextLine = 0;
     bool GoesOn = false;
+    // The file marks the notes it is held over: others do not carry it.
+    bool Marked = false;
 };
 
 // A tuplet group being read.
@@ -1458,12 +1460,16 @@ private:
         const std::pair<int, int> key { staff, verse };
         const std::string extendType = extend.attribute("type").value();
         if (!text) {
-            // The end of a held syllable, with no syllable of its own.
+            // A note the syllable is held over, with no syllable of its own;
+            // the line ends at the one that stops it.
             if (extend) {
                 const auto it = m_extenders.find(key);
-                if (it != m_extenders.end())
+                if (it != m_extenders.end()) {
                     it->second.Last = note;
-                CloseExtender(key);
+                    it->second.Marked = true;
+                }
+                if (extendType == "stop")
+                    CloseExtender(key);
             }
             return verse;
         }
@@ -1494,11 +1500,11 @@ private:
     }
 
     // Notes of a held syllable's layer without a syllable of its verse
-    // carry its underscore on.
+    // carry its underscore on, unless the file marks the notes it holds.
     void CarryExtenders(int staff, TScoreElement* note, const std::vector<int>& verses)
     {
         for (auto& [key, extender] : m_extenders)
-            if (key.first == staff && extender.Layer == GetElementLayer(note)
+            if (key.first == staff && extender.Layer == GetElementLayer(note) && !extender.Marked
                 && std::find(verses.begin(), verses.end(), key.second) == verses.end())
                 extender.Last = note;
     }

@@ -603,6 +603,43 @@ TEST_F(MusicXmlImportTest, SlursStaccatoAndLyricsInWindows1252)
     EXPECT_EQ(words[0]->PartnerId, bar->Elements[0]->Id);
 }
 
+// Files that mark every note of a melisma with an extend of its own end the
+// syllable's line on the note that stops it, or on the last one held before
+// the next syllable; a note the file does not mark is not held.
+TEST_F(MusicXmlImportTest, AMelismaMarkedNoteByNoteEndsWhereTheFileEndsIt)
+{
+    const auto held = [](const char* type) {
+        return std::string("<lyric number=\"1\"><extend type=\"") + type + "\"/></lyric>";
+    };
+    const struct {
+        const char* Name;
+        std::string D, E, F;
+        double End;
+    } cases[] = {
+        { "stopped", held("continue"), held("stop"), "", 65 },
+        { "held up to an unmarked note", held("continue"), held("continue"), "", 65 },
+        { "stopped on the last note", held("continue"), held("continue"), held("stop"), 97 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions></attributes>"
+            + Note("C", 5, 1,
+                "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text><extend "
+                "type=\"start\"/></lyric>")
+            + Note("D", 5, 1, c.D) + Note("E", 5, 1, c.E) + Note("F", 5, 1, c.F) + "</measure><measure>"
+            + Note("G", 5, 4, "<lyric number=\"1\"><syllabic>end</syllabic><text>le</text></lyric>")
+            + "</measure>")));
+        TBar* bar = Bar(0, 0);
+        std::vector<double> ends;
+        for (TScoreElement* word : OfKind(bar, KindWord))
+            if (bar->TextLines.at(GetElementByte(word, 7)) == "_-")
+                ends.push_back(GetElementPosition(word));
+        EXPECT_EQ(ends, std::vector<double> { c.End });
+    }
+}
+
 // Arcs open at the same time in a staff never share a number, and a tie
 // ends in its own staff whichever staff the file lists first.
 TEST_F(MusicXmlImportTest, TiesAndSlursPairWithinTheirStaff)
