@@ -975,16 +975,18 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
     } cases[] = {
         // Guitars sound an octave below their notes: treble or bass clef,
         // octave down.
-        { "guitar", tab, fretted("E", 2, 6, 0) + fretted("B", 3, 2, 0) + fretted("E", 4, 1, 0) + fretted("G", 3, 3, 0),
+        { "guitar", tab,
+            fretted("E", 2, 6, 0) + fretted("B", 3, 2, 0) + fretted("E", 4, 1, 0) + fretted("G", 3, 3, 0),
             0x80, { 9, 20, 23, 18 } },
-        { "bass guitar", tab, fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
+        { "bass guitar", tab,
+            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
             0x81, { 14, 17, 20, 23 } },
         // A bass part written at its sounding pitch, mostly low: the octave
         // clef keeps the low strings on the staff, and the few high notes
         // need fewer ledger lines than the low ones would under the plain clef.
         { "bass guitar written an octave low", tab,
-            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("C", 3, 1, 5), 0x81,
-            { 14, 17, 20, 26 } },
+            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("C", 3, 1, 5),
+            0x81, { 14, 17, 20, 26 } },
         // A high guitar part keeps the plain treble clef.
         { "guitar written as read", tab,
             fretted("E", 4, 1, 0) + fretted("G", 4, 1, 3) + fretted("C", 5, 2, 1) + fretted("E", 5, 1, 12), 0,
@@ -1092,6 +1094,141 @@ TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
             for (int i = 0; i < system.MidiData2.GetTrack(t)->Count(); ++i)
                 sounded += system.MidiData2.GetTrack(t)->GetEvent(i)->IsNoteOn() ? 1 : 0;
         EXPECT_EQ(sounded, 4);
+    }
+}
+
+struct TDrum {
+    std::string Id;
+    std::string Name;
+    int Unpitched; // the file's MIDI key, counted from 1
+};
+
+struct THit {
+    std::string Step;
+    int Octave;
+    std::string Id;
+    std::string Head;
+};
+
+// One drum part on a percussion staff, four quarter notes to the measure.
+std::string DrumScore(const std::vector<TDrum>& drums, const std::vector<THit>& hits)
+{
+    std::string xml
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise><part-list><score-part id=\"P1\">";
+    for (const TDrum& d : drums)
+        xml += "<score-instrument id=\"" + d.Id + "\"><instrument-name>" + d.Name
+            + "</instrument-name></score-instrument>";
+    for (const TDrum& d : drums)
+        xml += "<midi-instrument id=\"" + d.Id + "\"><midi-channel>10</midi-channel><midi-unpitched>"
+            + std::to_string(d.Unpitched) + "</midi-unpitched></midi-instrument>";
+    xml += "</score-part></part-list><part id=\"P1\">";
+    for (size_t i = 0; i < hits.size(); i += 4) {
+        xml += "<measure>";
+        if (i == 0)
+            xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                   "<clef><sign>percussion</sign></clef></attributes>";
+        for (size_t k = i; k < std::min(hits.size(), i + 4); ++k) {
+            const THit& h = hits[k];
+            xml += "<note><unpitched><display-step>" + h.Step + "</display-step><display-octave>"
+                + std::to_string(h.Octave)
+                + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + h.Id + "\"/>"
+                + (h.Head.empty() ? "" : "<notehead>" + h.Head + "</notehead>") + "</note>";
+        }
+        xml += "</measure>";
+    }
+    return xml + "</part></score-partwise>";
+}
+
+// A drum part sounds its instruments on the percussion channel: the work's
+// percussion table is the file's (rows of the work open before give way),
+// a row for each place and head whose pitch is not its instrument's key,
+// while the table has the dialog's twelve rows; an instrument that finds
+// no place is named in the report.
+TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTable)
+{
+    const TDrum bass { "I36", "Bass Drum 1", 36 };
+    std::vector<TDrum> many;
+    std::vector<THit> everyLine;
+    static const char* const steps = "DEFGABC";
+    for (int i = 0; i < 13; ++i) {
+        many.push_back({ "T" + std::to_string(i), "Trommel " + std::to_string(i + 1), 61 + i });
+        everyLine.push_back({ std::string(1, steps[i % 7]), i < 6 ? 4 : 5, "T" + std::to_string(i), "" });
+    }
+    const struct {
+        const char* Name;
+        std::vector<TDrum> Drums;
+        std::vector<THit> Hits;
+        std::vector<int> Keys;
+        int Rows;
+        std::vector<std::string> Report;
+    } cases[] = {
+        { "bass drum and splash cymbal", { bass, { "I56", "Splash Cymbal", 56 } },
+            { { "F", 4, "I36", "" }, { "A", 5, "I56", "x" } }, { 35, 55 }, 2, {} },
+        { "bass drum and crash cymbal on one line", { bass, { "I50", "Crash Cymbal", 50 } },
+            { { "E", 4, "I36", "" }, { "E", 4, "I50", "x" }, { "E", 4, "I36", "" } }, { 35, 49, 35 }, 2, {} },
+        { "a floor tom where its pitch is", { { "I42", "Floor Tom", 42 } }, { { "F", 4, "I42", "" } }, { 41 },
+            0, {} },
+        { "two instruments on one place", { bass, { "I43", "High Floor Tom", 44 } },
+            { { "F", 4, "I36", "" }, { "F", 4, "I43", "" }, { "F", 4, "I43", "" } }, { 35, 35, 35 }, 1,
+            { "1 Schlaginstrument \x84High Floor Tom\x93 ohne Platz in der Schlagwerktabelle: klingt nach "
+              "seiner Notenposition" } },
+        { "thirteen instruments", many, everyLine, { 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 59 }, 12,
+            { "1 Schlaginstrument \x84Trommel 13\x93 ohne Platz in der Schlagwerktabelle: klingt nach seiner "
+              "Notenposition" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        TWorkHeader& h = CurrentWork().Header;
+        h.PercussionCount = 1;
+        h.PercussionEntries[0] = 17 * 9 + 1; // bass drum place, normal head: key 40
+        h.PercussionEntries[1] = 40 - 35;
+        ASSERT_TRUE(Import(DrumScore(c.Drums, c.Hits)));
+        std::vector<std::pair<int, int>> expected;
+        for (int key : c.Keys)
+            expected.emplace_back(9, key);
+        EXPECT_EQ(test::SoundedNotes(), expected);
+        EXPECT_EQ(h.PercussionCount, c.Rows);
+        EXPECT_EQ(ImportLosses().Lines(), c.Report);
+        // Cymbals keep their cross heads.
+        std::vector<int> heads;
+        for (const auto& bar : VoiceList()[0]->Bars)
+            for (const TElementPtr& e : bar->Elements)
+                if (IsNoteKind(GetElementKind(e.get())))
+                    heads.push_back(GetNoteHeadType(e.get()));
+        ASSERT_EQ(heads.size(), c.Hits.size());
+        for (size_t i = 0; i < heads.size(); ++i)
+            EXPECT_EQ(heads[i], c.Hits[i].Head == "x" ? 11 : 0) << i;
+    }
+}
+
+// A syllable or an ending's label longer than a text line is cut to the
+// line and counted.
+TEST_F(MusicXmlImportTest, TextsLongerThanATextLineAreCutToItAndCounted)
+{
+    const std::string text(300, 'a');
+    const struct {
+        const char* Name;
+        std::string Measure;
+    } cases[] = {
+        { "syllable",
+            Note("C", 5, 4, "<lyric><syllabic>single</syllabic><text>" + text + "</text></lyric>") },
+        { "held syllable",
+            Note("C", 5, 4, "<lyric><syllabic>begin</syllabic><text>" + text + "</text><extend/></lyric>") },
+        { "ending label",
+            "<barline location=\"left\"><ending number=\"" + text + "\" type=\"start\"/></barline>"
+                + Note("C", 5, 4) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(
+            Part("<measure><attributes><divisions>1</divisions></attributes>" + c.Measure + "</measure>")));
+        ASSERT_FALSE(Bar(0, 0)->TextLines.empty());
+        EXPECT_EQ(Bar(0, 0)->TextLines[0].size(), MaxBarTextLineLength);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::TextTooLong), 1);
     }
 }
 
