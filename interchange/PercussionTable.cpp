@@ -54,9 +54,9 @@ struct TDrumPlace {
     TPercussionPlace Place;
 };
 
-// Bass drums on the lowest spaces, snare drum in the third space, toms
-// from the second line up, cymbals with cross heads above the staff,
-// hi-hat pedal below it.
+// Bass drums on the bottom line and in the first space, snare drum in the
+// third space, toms from the second line up, hi-hat and cymbals with cross
+// heads on the top line and above, the hi-hat pedal below the staff.
 constexpr int E4 = 16, F4 = 17, G4 = 18, A4 = 19, B4 = 20, C5 = 21, D5 = 22, E5 = 23, F5 = 24, G5 = 25,
               A5 = 26, B5 = 27, C6 = 28, D4 = 15;
 constexpr int Normal = 0, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12, Triangle = 13, Crash = 14;
