@@ -36,6 +36,7 @@ enum class TImportLoss {
     MidiNoteShortened,
     MidiNoteDropped,
     ClefUnreadable, // named by the sign
+    PercussionUnkept, // named by the instrument
     Direction,  // named by the element
     Notation,   // named by the element
 };
