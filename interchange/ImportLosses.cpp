@@ -61,6 +61,9 @@ TWords WordsOf(TImportLoss kind)
     case TImportLoss::EndingPasses:
         return { "Volta f\xFCr mehrere oder sp\xE4tere Durchg\xE4nge nur als Beschriftung \xFC" "bernommen",
             "Volten f\xFCr mehrere oder sp\xE4tere Durchg\xE4nge nur als Beschriftung \xFC" "bernommen" };
+    case TImportLoss::BarsBeyondLimit:
+        return { "Takt ausgelassen: mehr als 65535 Takte in einer Stimme",
+            "Takte ausgelassen: mehr als 65535 Takte in einer Stimme" };
     case TImportLoss::MidiTempoZero:
         return { "Tempoereignis mit 0 \xB5s pro Viertel ausgelassen", "Tempoereignisse mit 0 \xB5s pro Viertel ausgelassen" };
     case TImportLoss::MidiStartMoved:

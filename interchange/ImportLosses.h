@@ -30,6 +30,7 @@ enum class TImportLoss {
     TextsFull,
     RepeatPasses,
     EndingPasses,
+    BarsBeyondLimit,
     MidiTempoZero,
     MidiStartMoved,
     MidiNoteLengthened,

@@ -562,8 +562,15 @@ private:
         m_measureIndex = -1;
         m_endingStart = -1;
         for (pugi::xml_node measure : node.children("measure")) {
-            if (part.Staves[0]->Bars.Count() >= MaxBars)
-                Fail();
+            // A voice holds no more bars: the measures after them are lost.
+            if (part.Staves[0]->Bars.Count() >= MaxBars) {
+                int lost = 0;
+                for (pugi::xml_node rest = measure; rest && lost < INT_MAX;
+                     rest = rest.next_sibling("measure"))
+                    ++lost;
+                ImportLosses().Add(TImportLoss::BarsBeyondLimit, lost);
+                break;
+            }
             m_marks.BeginMeasure(++m_measureIndex);
             for (size_t staff = 0; staff < part.Staves.size(); ++staff) {
                 TBar* bar = AppendMeasureBar(part.Staves[staff]);

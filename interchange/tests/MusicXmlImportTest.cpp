@@ -726,6 +726,24 @@ TEST_F(MusicXmlImportTest, LongIdsKeepTheirMusicAndDefaultNoteIsTheStart)
     Entry.InputTemplate = DefaultNote;
 }
 
+// A part longer than a voice can be: its first 65 535 measures become the
+// voice's bars, the rest is reported as lost.
+TEST_F(MusicXmlImportTest, APartBeyondTheBarLimitKeepsItsFirstBars)
+{
+    std::string measures
+        = "<measure><attributes><divisions>1</divisions></attributes>" + Note("C", 4, 4) + "</measure>";
+    for (int m = 2; m <= 66000; ++m)
+        measures += m == 65535 || m == 65536 ? "<measure>" + Note(m == 65535 ? "E" : "G", 4, 4) + "</measure>"
+                                             : "<measure/>";
+    ASSERT_TRUE(Import(Part(measures)));
+    ASSERT_EQ(VoiceList()[0]->Bars.Count(), 65535);
+    using V = std::vector<std::pair<double, int>>;
+    EXPECT_EQ(Notes(Bar(0, 65534)), (V { { 1, 16 } }));
+    EXPECT_EQ(Bar(0, 65534)->Header.EndBarline, 4); // the piece ends there
+    EXPECT_EQ(ImportLosses().Lines(),
+        std::vector<std::string> { "465 Takte ausgelassen: mehr als 65535 Takte in einer Stimme" });
+}
+
 TEST_F(MusicXmlImportTest, BrokenDocumentsAreRefused)
 {
     const std::string cases[] = {
