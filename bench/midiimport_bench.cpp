@@ -74,10 +74,12 @@ struct TExaminedFile {
     std::vector<TMidiKeyRecord> Keys;
 };
 
-// Bars and elements the imported voices hold.
+// Bars and elements the imported voices hold, and the elements of their
+// first bars.
 struct TImported {
     int64_t Bars = 0;
     int64_t Elements = 0;
+    int FirstBarElements = 0;
 };
 
 // The parts (track, channel) into voices of a new work, their bars
@@ -96,6 +98,7 @@ TImported ImportParts(const TExaminedFile& file, const std::vector<std::pair<int
         if (formatSet >= 0)
             for (const auto& bar : voice->Bars)
                 EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(formatSet));
+        imported.FirstBarElements += voice->Bars.Empty() ? 0 : voice->Bars[0]->Elements.Count();
         for (const auto& bar : voice->Bars) {
             ++imported.Bars;
             imported.Elements += bar->Elements.Count();
@@ -104,13 +107,13 @@ TImported ImportParts(const TExaminedFile& file, const std::vector<std::pair<int
     return imported;
 }
 
-// Tracks 1 to tracks - 1.
-void ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
+// Tracks 1 to tracks - 1; the elements of the voices' first bars.
+int ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
 {
     std::vector<std::pair<int, int>> parts;
     for (int t = 1; t < tracks; ++t)
         parts.emplace_back(t, -1);
-    ImportParts(file, parts, formatSet);
+    return ImportParts(file, parts, formatSet).FirstBarElements;
 }
 
 void BM_ImportEveryTrack(benchmark::State& state)
@@ -135,11 +138,22 @@ void BM_ImportOneBar(benchmark::State& state)
         track.Note(1, 0, 36 + static_cast<int>(n % 48), 1);
     track.End();
     const TExaminedFile file(SmfFile(1, 32767, { conductor, track }));
+    int elements = 0;
     for (auto _ : state)
-        ImportTracks(file, 2, 2);
+        elements = ImportTracks(file, 2, 2);
+    // The notes of the file make chords and tied pieces: the bar's elements
+    // tell what the formatting had to do.
+    state.counters["elements"] = elements;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ImportOneBar)->Arg(1000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportOneBar)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMillisecond);
 
 // HugeDeltaFile with 4000 notes on each side of the delta and a chord of
 // 300 keys struck before it and held over it, on one channel (argument 1)

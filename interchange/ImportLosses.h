@@ -30,6 +30,7 @@ enum class TImportLoss {
     TextsFull,
     RepeatPasses,
     EndingPasses,
+    BarsBeyondLimit,
     MidiTempoZero,
     MidiStartMoved,
     MidiNoteLengthened,
@@ -39,6 +40,7 @@ enum class TImportLoss {
     MidiNoteCutAtBarLimit,
     MidiNoteBeyondBarLimit,
     ClefUnreadable, // named by the sign
+    PercussionUnkept, // named by the instrument
     Direction,  // named by the element
     Notation,   // named by the element
 };
