@@ -91,6 +91,9 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
             };
             const auto historyBefore = history();
             const int before = dialogs;
+            // What the commands before changed reaches the rescue copy at the
+            // window's tick, not in the command that follows them.
+            w.Timer1Timer();
             const uint64_t passes = WholeWorkPassCount();
             action->trigger();
             QCoreApplication::processEvents();
