@@ -389,6 +389,23 @@ TEST_F(EntryTest, ViewModeChangesThePitchOfTheSelectedNotesAndTheirSlurEnds)
     EXPECT_EQ(Digest(), before);
 }
 
+// Notes of two voices at one bar index: the step covers both bars.
+TEST_F(EntryTest, ViewModePitchOfNotesInTwoVoicesIsUndoneInBoth)
+{
+    Note(20, 1);
+    AddElement(AddVoice(1)->Bars[0], 25, 1);
+    SettleWork();
+    Modes.InputMode = 1;
+    Select(voice->Bars[0], 0);
+    Select(CurrentWork().VoiceList[1]->Bars[0], 0);
+    Cursor.Elak = 0;
+    const uint64_t before = Digest();
+    Key(18);
+    ASSERT_NE(Digest(), before);
+    Undo();
+    EXPECT_EQ(Digest(), before);
+}
+
 TEST_F(EntryTest, GraceNotesGoBeforeOrAfterTheCursorNote)
 {
     AddElement(bar, 20, 97);
