@@ -412,13 +412,22 @@ bool AdvanceBar(TBar* bar, const TKeyPitch& pitch, int layout, TInputCommandResu
     return true;
 }
 
+bool ChangesPitch(const TSelectionEntry& s)
+{
+    return s.Bar && s.Element && s.Bar->Elements.IndexOf(s.Element) >= 0 && IsRestOrNote(s.Element);
+}
+
 void ChangePitchOfSelection(int code, int mode, const TKeyPitch& pitch)
 {
-    RecordBarsUndo("Notenh\xF6heneingabe", BarsOfSelection());
     std::vector<TSelectionEntry> entries = ActiveBuffer().Entries;
+    // A selection of symbols alone (the cursor on a bar's first symbol)
+    // takes no pitch: the key changes nothing and leaves no step.
+    if (std::none_of(entries.begin(), entries.end(), ChangesPitch))
+        return;
+    RecordBarsUndo("Notenh\xF6heneingabe", BarsOfSelection());
     std::vector<TBar*> changed;
     for (const TSelectionEntry& s : entries) {
-        if (!s.Bar || !s.Element || s.Bar->Elements.IndexOf(s.Element) < 0 || !IsRestOrNote(s.Element))
+        if (!ChangesPitch(s))
             continue;
         TScoreElement* e = s.Element;
         const int oldStep = GetPitchStep(e);
