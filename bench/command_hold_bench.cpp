@@ -62,10 +62,16 @@ std::vector<uint8_t> WorkBytes()
 void BuildWork()
 {
     bench::ReplaceWithLargeWork(200, 500);
-    // Each bar's elements in the order the window draws them (it puts a bar
-    // it shows in that order), so that the work's bytes stay as they are
-    // while it is shown.
-    for (const auto& voice : CurrentWork().VoiceList)
+    // Read back as a work file is opened, and each bar's elements in the
+    // order the window draws them (it puts a bar it shows in that order), so
+    // that the work's bytes stay as they are while it is shown.
+    TWork& work = CurrentWork();
+    TMemoryStream stream;
+    WriteWork(work, stream, false);
+    FreeAllVoices(work);
+    stream.Position = 0;
+    LoadWork(work, stream, true);
+    for (const auto& voice : work.VoiceList)
         for (const auto& bar : voice->Bars)
             bar->Elements.Sort([](TScoreElement* x, TScoreElement* y) { return CompareElements(x, y) < 0; });
     Cursor = TCursorState();
