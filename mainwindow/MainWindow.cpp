@@ -289,10 +289,15 @@ void Tgrundwindow::BuildMenus()
             // A command that may have changed the work leaves its check to
             // the timer's next tick: the check passes over the whole work,
             // which would hold the window after every command on a large one.
-            if ((m_commandLeftWorkUntouched && UndoableEditCount() == edits) || declined)
+            if ((m_commandLeftWorkUntouched && UndoableEditCount() == edits) || declined) {
                 ++m_untouchedCommands;
-            else
+                // A step recorded for a dialog and taken back counts as
+                // edits: what the last check found still holds.
+                if (m_checkedEdits == edits)
+                    m_checkedEdits = UndoableEditCount();
+            } else {
                 NoteWorkActivity();
+            }
             m_commandLeftWorkUntouched = false;
             m_commandDialogs = nested ? outerDialogs : TCommandDialogs::None;
             m_commandDialog = nested ? outerDialog : nullptr;
