@@ -65,8 +65,9 @@ TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsClampedTo20To700)
     for (const auto& c : cases) {
         int percent = 0;
         EXPECT_EQ(ParseZoomText(c.Text, percent), c.Parsed) << c.Text;
-        if (c.Parsed)
+        if (c.Parsed) {
             EXPECT_EQ(percent, c.Percent) << c.Text;
+        }
     }
     // halves go to the even neighbour; stored zooms outside 20..700 clamp
     for (const auto& [percent, num] : std::vector<std::pair<int, int>> {
@@ -110,8 +111,9 @@ protected:
     {
         QAction* a = w.FindAction(QString::fromLatin1(name));
         EXPECT_NE(a, nullptr) << name;
-        if (a && a->property("mvdNoForm").toBool())
+        if (a && a->property("mvdNoForm").toBool()) {
             EXPECT_FALSE(a->isEnabled()) << name;
+        }
         return a && a->property("mvdWanted").toBool();
     }
 

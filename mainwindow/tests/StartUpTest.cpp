@@ -246,8 +246,9 @@ TEST_F(StartUpTest, TheMidiComponentsStartWithTheDevicesFoundAndWriteTheirSectio
     ASSERT_TRUE(Close());
     const TMemIniFile ini(SettingsFile());
     EXPECT_EQ(ini.ReadString("MIDI", "GONG_PATCH", ""), "50");
-    if (anyOutput)
+    if (anyOutput) {
         EXPECT_EQ(ini.ReadString("MIDI", "OutDevice", ""), MidiDevices().Outputs[0].Name);
+    }
 }
 
 TEST_F(StartUpTest, ShutDownWritesBackAndKeepsWhatOthersWrote)
@@ -278,7 +279,7 @@ TEST_F(StartUpTest, MissingOrDamagedResourcesAreReportedAndStartUpGoesOn)
     test::WriteFileBytes(chords, std::vector<uint8_t>(ChordDiagramRecordSize * 3 - 1, 1));
     WriteText(SettingsFile(), "[Ressource]\nmidi_klang=fehlt\ninstrumente=\nschlag=/nirgends/schlag\n[FILE]\nGITGRIFFDATEI="
             + chords + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
-    Tgrundwindow& w = Start();
+    Start();
     EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge nicht gefunden!")));
     EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge Schlagwerk nicht gefunden!")));
     EXPECT_FALSE(Shown(QStringLiteral("Ressourcendatei für Instrumentenbezeichnungen nicht gefunden!")));
