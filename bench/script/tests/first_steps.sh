@@ -61,6 +61,20 @@ cat > "$OUT/first-expected.txt" <<NOTES
 NOTES
 diff "$OUT/first-expected.txt" "$OUT/first-notes.txt"
 
+# A note cut at the bar line is cut alone; the notes after it take the value
+# of the last digit. "3 a 3 s 2 d f": a dotted quarter, a half, d cut to the
+# eighth left in the bar, f a half in the next bar. "3 a s d f 2 g h": the
+# half does not fit the last quarter, which stays, and g and h are halves.
+cut() {
+    printf 'key %s\nsave %s\n' "$1" "$OUT/cut.mvd" > "$OUT/cut.mvs"
+    rm -f "$OUT/cut.mvd"
+    "$MVD_SCRIPT" new "$OUT/cut.mvs" > "$OUT/cut.txt"
+    printf "$2" > "$OUT/cut-expected.txt"
+    notes "$OUT/cut.mvd" | diff "$OUT/cut-expected.txt" -
+}
+cut "3 a 3 s 2 d f" '0 4 5 14\n0 3 0 15\n0 5 0 16\n1 3 0 17\n'
+cut "3 a s d f 2 g h" '0 4 0 14\n0 4 0 15\n0 4 0 16\n0 4 0 17\n1 3 0 18\n1 3 0 19\n'
+
 # Choosing a text mode is one undo step; undoing it at once ends the mode
 # with it (no redo brings back its empty element), and the notes keep what
 # the keys typed afterwards give them. Chosen again, "g 7" writes G7.
