@@ -300,8 +300,9 @@ TEST_F(ScoreWindowTest, ALayoutLineWithoutBarsIsDroppedWhenItsTabIsChosen)
     EXPECT_EQ(Cursor.CurrentLayout, layout);
     EXPECT_EQ(lineCount(), lines);
     for (const auto& item : items)
-        if (const TSystemLine* line = item->As<TSystemLine>())
+        if (const TSystemLine* line = item->As<TSystemLine>()) {
             EXPECT_FALSE(line->BarEntries.empty());
+        }
     EXPECT_GE(Cursor.aktzeile, 0);
     EXPECT_LT(Cursor.aktzeile, items.Count());
     EXPECT_TRUE(TMessageService::Instance().Shown().empty());
