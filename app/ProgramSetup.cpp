@@ -24,6 +24,7 @@
 #include "NavigationForms.h"
 #include "NotenwertaktuellForm.h"
 #include "PageItemOpeners.h"
+#include "PageOutput.h"
 #include "PlaybackHooks.h"
 #include "PrinterPageTarget.h"
 #include "ProgramRun.h"
@@ -127,6 +128,7 @@ void SetUpProgram(QApplication& app)
     // Print jobs go to the system's printers; a finished PDF opens in the
     // desktop's viewer (the script driver records it instead).
     InstallPrinterTarget();
+    PdfPrinter().OpenWhenFinished = true;
     // Going to a voice or a bar, the outline marks and bar numbers, and the
     // clipboard and memory-slot dialogs.
     InstallNavigationDialogHooks();

@@ -2,7 +2,8 @@
 // (1.4 to 35 MB, and converting one saved before version 14), sorting
 // the bars at opening, change detection, resolving references after an
 // edit elsewhere, the upkeep of one element insert, and opening and saving
-// a work with a bar of many dynamics. Works of 20 x 200
+// a work with a bar of many dynamics, and comparing an autosave copy with
+// its work file at start-up. Works of 20 x 200
 // to 200 x 500 voices x bars with mixed content: notes and rests, about
 // 10 % references within and across voices (some transposed), attached
 // slurs and articulation marks, and playback directives.
@@ -446,6 +447,34 @@ BENCHMARK(BM_OpenSaveBarOfDynamics)
     ->ArgNames({ "signs", "saving" })
     ->ArgsProduct({ { 10000, 20000, 40000 }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);
+
+// The start-up look at an autosave copy whose save counter equals its
+// work file's, the case that reads both files whole and compares the
+// works: both hold the same work here, so the copy goes unasked.
+void BM_AutosaveCopyAgainstItsWorkFile(benchmark::State& state)
+{
+    TWork& work = LargeWork(VoicesArg(state), BarsArg(state));
+    TMemoryStream stream;
+    {
+        TActiveWorkScope scope(work);
+        WriteWork(work, stream, false);
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string stem = "mvd_autosave_bench_" + std::to_string(getpid());
+    const std::string workFile = (folder / (stem + ".mvd")).string();
+    const std::string copy = (folder / (stem + "_copy.mvd")).string();
+    std::string problem;
+    if (!SaveWorkStreamToFile(stream, workFile, problem) || !SaveWorkStreamToFile(stream, copy, problem))
+        state.SkipWithError(problem.c_str());
+    for (auto _ : state)
+        if (!WorkFileHoldsAutosaveCopy(copy, workFile))
+            state.SkipWithError("the same work reads as different");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * stream.Size()));
+    state.counters["MB"] = static_cast<double>(stream.Size()) / 1e6;
+    std::filesystem::remove(workFile);
+    std::filesystem::remove(copy);
+}
+BENCHMARK(BM_AutosaveCopyAgainstItsWorkFile)->Apply(FileSizes);
 
 } // namespace
 

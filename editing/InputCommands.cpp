@@ -160,6 +160,7 @@ void NoteValue(TCommand& c)
             if (own && bar->Header.Incomplete)
                 SetMetreLength(bar);
             ApplyNoteValue(bar, index, value);
+            const TChosenValue chosen(Entry.InputTemplate);
             if (!bar->Header.Incomplete)
                 SetMetreLength(bar);
             FitValueIntoLayer(bar, bar->Header.NominalLength, GetElementLayer(e), e, index);
@@ -167,6 +168,8 @@ void NoteValue(TCommand& c)
             SetBeamState(e, GetNoteValue(e) > 4 ? 1 : 0);
             Entry.LayerClosed[static_cast<size_t>(std::min(GetElementLayer(e), 12))] = false;
             SyncChordNoteAttributes(bar, index, remembered);
+            if (chosen.CutIn(*e))
+                chosen.GiveTo(Entry.InputTemplate);
             if (own && bar->Header.Incomplete) {
                 bar->Header.NominalLength = static_cast<uint16_t>(GetBarContentLength(bar));
                 if (bar->Header.NominalLength != previousLength)

@@ -525,6 +525,8 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
     SetStemLengthLocked(&t, false);
     SetStemDirectionLocked(&t, false);
     SetBeamLocked(&t, false);
+    const TChosenValue chosen(t);
+    bool cut = false;
 
     bool recorded = false;
     const bool noteEntry = Modes.InputMode == 0 && !chordFlag && !Entry.NextNoteInNewBar;
@@ -539,6 +541,7 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
                 endEntry();
                 return;
             }
+            cut = chosen.CutIn(t);
             const double end = a < 4 ? Entry.LayerEnds[static_cast<size_t>(a)].End : 0;
             SetElementPosition(&t, std::max(end, 1.0));
             SetElementLayer(&t, a);
@@ -561,6 +564,7 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
             endEntry();
             return;
         }
+        cut = chosen.CutIn(t);
         SetElementPosition(&t, cursorElement ? Pos(cursorElement) : 1.0);
         SetElementLayer(&t, layer);
         RecordBarsUndo(EntryCaption, { bar });
@@ -614,9 +618,13 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
             SetRelativeWidth(&t, DefaultElementSpace(&t));
             TScoreElement* e = AppendFromTemplate(bar, layout);
             if (!GetAbbreviation(e) && Cursor.CurrentLayout < 0 && Modes.InputMode == 0) {
+                const TChosenValue appended(*e);
                 FitIntoOwnLayer(bar, e);
+                cut = cut || appended.CutIn(*e);
                 t = *e;
                 ResetElementFormatting(&t);
+                if (cut)
+                    chosen.GiveTo(t);
             }
             if (code == 50 && mode != 3 && Cursor.Elak > 0)
                 CloseBeamGroupBefore(bar, GetElementLayer(&t), static_cast<int>(Round(Pos(&t))));

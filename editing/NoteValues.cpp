@@ -106,6 +106,7 @@ void ApplyNoteValue(TBar* bar, int index, int value)
         SetDots(e, 0);
         SetRelativeWidth(e, DefaultElementSpace(e));
     }
+    Entry.InputTemplate = *e;
     if (ValueFittingSetting() == 2 && !GetCueSize(e) && Cursor.CurrentLayout < 0 && Modes.InputMode == 0) {
         TVoice* voice = VoiceList().Get(Cursor.Stiak);
         // A template index of 0 counts as none here.
@@ -114,7 +115,26 @@ void ApplyNoteValue(TBar* bar, int index, int value)
                                   : GetBar(Cursor.Stiak, Cursor.Taak)->Header.NominalLength;
         FitValueIntoLayer(bar, length - 1, GetElementLayer(e), e, index);
     }
-    Entry.InputTemplate = *e;
+}
+
+TChosenValue::TChosenValue(TScoreElement& e)
+    : Value(GetNoteValue(&e))
+    , Dots(GetDots(&e))
+    , DotDistance(GetDotDistance(&e))
+{
+}
+
+bool TChosenValue::CutIn(TScoreElement& e) const
+{
+    return GetNoteValue(&e) != Value || GetDots(&e) != Dots;
+}
+
+void TChosenValue::GiveTo(TScoreElement& e) const
+{
+    SetNoteValue(&e, Value);
+    SetDots(&e, Dots);
+    SetDotDistance(&e, DotDistance);
+    SetBeamState(&e, Value > 4 ? 1 : 0);
 }
 
 bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index)

@@ -8,10 +8,28 @@ namespace mvd {
 struct TBar;
 struct TScoreElement;
 
-// A second press of the element's own value cycles its dots.
+// A second press of the element's own value cycles its dots; the entry
+// template takes the value chosen, before any fitting into the layer.
 void ApplyNoteValue(TBar* bar, int index, int value);
-// index: the element's index in the cursor bar, -1 for the entry template.
+// Shortens the element's value to the room left in its layer; false when no
+// value fits. index: the element's index in the cursor bar, -1 for the
+// entry template.
 bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index);
+
+// The value chosen for the notes to come (by a digit, the value dialog or
+// the notes typed before): a note cut to the room left in its layer is cut
+// alone, and the template gets the value chosen back for the notes after it.
+struct TChosenValue {
+    explicit TChosenValue(TScoreElement& e);
+    // Whether the element's value or dots differ from the chosen ones.
+    bool CutIn(TScoreElement& e) const;
+    // Value, dots and dot distance, and the beam state of the value.
+    void GiveTo(TScoreElement& e) const;
+
+    int Value = 0;
+    int Dots = 0;
+    int DotDistance = 0;
+};
 // target takes the longest value (dots included) not longer than length;
 // false when even the shortest is longer.
 bool SetLongestValueWithin(double length, TScoreElement* target);

@@ -285,7 +285,7 @@ const std::vector<TMenuActionDef>& MenuActionTable()
         // elsewhere Enter goes on to the key actions.
         { "Layout_element_edit_actn", "Bearbeiten...", "Layoutelement bearbeiten", "Enter", "", 0,
             [](W& w) { w.Symbol_Parameter_ActnExecute(); } },
-        { "redoAction", "Wiederherstellen", "Wiederherstellen", "Shift+Ctrl+Z", "", 0, &W::redoActionExecute },
+        { "redoAction", "Wiederherstellen", "Wiederherstellen", "", "", 0, &W::redoActionExecute },
         { "ruecktrans_actn", "Rücktranskription...", "Rücktranskription", "", "", 0, &W::ruecktrans_actnExecute },
         { "trans_alternative_actn", "Alternativer Griff", "Alternativen Griff für Ton wählen", "", "", 0, &W::trans_alternative_actnExecute },
         { "trans_takt_zug_actn", "Takt auf Zug", "Aktuellen Takt auf Zug setzen", "", "", 0, [](W& w) { w.Trans_takt_druck_actnExecute(0); } },

@@ -3,13 +3,14 @@
 // mode and keyboard-layout buttons.
 #include "MainWindow.h"
 
+#include "ActionImages.h"
 #include "Bar.h"
+#include "BufferList.h"
+#include "CommandPictures.h"
 #include "Delphi.h"
 #include "ElementIds.h"
 #include "Hooks.h"
-#include "BufferList.h"
-#include "ActionImages.h"
-#include "CommandPictures.h"
+#include "KeptRedoHistory.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "Selection.h"
@@ -115,10 +116,11 @@ namespace {
 
     // Leaving a text mode in which nothing was typed: the step that began it
     // is taken back, so the work is as it was before the mode (a lyric
-    // syllable's text line goes with the syllable) and no undo entry is
-    // left. A cursor and selection the caller moved elsewhere stay; on the
-    // new element they go back to where the mode began.
-    void TakeBackUntypedTextStep()
+    // syllable's text line goes with the syllable), no undo entry is left
+    // and the redo history is put back. A cursor and selection the caller
+    // moved elsewhere stay; on the new element they go back to where the
+    // mode began.
+    void TakeBackUntypedTextStep(TKeptRedoHistory& redo)
     {
         const TScoreElement* at = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
         const int32_t cursorId = Cursor.Elak >= 0 && at != DummyElement ? at->Id : 0;
@@ -126,7 +128,7 @@ namespace {
         for (const TSelectionEntry& s : ActiveBuffer().Entries)
             if (s.Element)
                 selected.emplace_back(s.Element->Id, s.Line);
-        RevertNewestUndoEntry();
+        redo.RevertNewestAndPutBack();
         int voice = 0, bar = 0, index = 0;
         if (cursorId == 0 || !FindElementById(cursorId, voice, bar, index))
             return;
@@ -229,8 +231,10 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
         Modes.KeyLayout = static_cast<uint8_t>(layout);
     const bool changed = mode != oldMode;
     if (changed) {
-        if (NewestUndoBegins(oldMode))
-            TakeBackUntypedTextStep();
+        // Typed in, the mode's step stands and ended the redo history.
+        if (m_textModeRedo && NewestUndoBegins(oldMode))
+            TakeBackUntypedTextStep(*m_textModeRedo);
+        m_textModeRedo.reset();
         RemoveEmptyTextElements(Cursor.Stiak, -1);
         MidiKeysHeld = 0;
         MidiHooks().ClearNoteStartGuard();
@@ -273,6 +277,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
         // records for the new element, under the mode's caption, or an
         // entry of the cursor bar when no element is made.
         auto enterText = [&](int kind, int code) {
+            m_textModeRedo = std::make_unique<TKeptRedoHistory>();
             const char* caption = TextModeStepCaption(mode);
             const TBufferEntry* before = UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1];
             if (kind < 0 || !cursorElement || GetElementKind(cursorElement) != kind)
@@ -365,12 +370,16 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
 
 bool Tgrundwindow::UndoEndingTextMode()
 {
-    const bool begins = NewestUndoBegins(Modes.InputMode);
-    Undo();
-    // Redone, the step would bring back an empty element without its mode.
-    if (begins && !RedoList().Empty())
-        FreeBufferEntry(RedoList(), RedoList().Count() - 1, true);
-    return begins;
+    if (!m_textModeRedo || !NewestUndoBegins(Modes.InputMode)) {
+        Undo();
+        return false;
+    }
+    // Redone, the step would bring back an empty element without its mode:
+    // it is taken back with no redo entry, and the history from before the
+    // mode comes back.
+    m_textModeRedo->RevertNewestAndPutBack();
+    m_textModeRedo.reset();
+    return true;
 }
 
 void Tgrundwindow::EndUndoneTextMode()

@@ -166,6 +166,8 @@ TAction* TKeyActions::ActionForKey(TShortCut key, bool withMenuList) const
 namespace {
 
     // Where the key table leaves a key free, the desktop's standard command.
+    // Redo has no key of its own: the note layouts give Shift+Ctrl+Z to the
+    // double-sharp head, lyrics and numbers Ctrl+Y to "in Zeile darunter".
     struct TStandardKey {
         const char* Command;
         TShortCut Key;
@@ -175,6 +177,7 @@ namespace {
         { "WerkLadenActn", scCtrl | 'O' },
         { "WerkSpeichernAction", scCtrl | 'S' },
         { "PrintActn", scCtrl | 'P' },
+        { "redoAction", scShift | scCtrl | 'Z' },
         { "redoAction", scCtrl | 'Y' },
     };
     static_assert(std::size(StandardKeys) <= 32, "one bit per standard key");

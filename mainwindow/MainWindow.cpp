@@ -19,6 +19,7 @@
 #include "FileChooser.h"
 #include "Hooks.h"
 #include "IoStatusWindow.h"
+#include "KeptRedoHistory.h"
 #include "MainWindowState.h"
 #include "MemoryStream.h"
 #include "MissingFontsWindow.h"

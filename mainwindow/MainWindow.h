@@ -57,6 +57,7 @@ class TTonlinetastform;
 class TSpinEditEx;
 class TLayoutTabSet;
 class Tnotenscroll;
+class TKeptRedoHistory;
 struct TLayoutItem;
 struct TBarHeader;
 struct TVoiceHeader;
@@ -670,6 +671,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The redo history from before the text mode in force began: the step
+    // that began it is taken back when nothing was typed (by leaving the
+    // mode or by undo), and then the history is put back as it was.
+    std::unique_ptr<TKeptRedoHistory> m_textModeRedo;
     void EditOutlineMarks(const std::string& caption);
     void EditLayoutItem(TLayoutItem* item);
     void ShowFormWithoutCode(const char* objectName, const QString& caption);

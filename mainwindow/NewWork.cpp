@@ -80,6 +80,79 @@ void RestoreSelectionPlaces(TActiveBuffer& selection, const std::vector<TSelecti
             AddToSelection(&selection, place.Voice, place.Bar, place.Line, place.Element);
 }
 
+// The open work as a cancelled sequence gives it back: its undo and redo
+// history (kept aside while the sequence runs), its cursor and selection,
+// what binds it to its file, and its change baseline.
+class TKeptWork {
+public:
+    TKeptWork(TWork& work, bool startUp)
+        // A work read back from the undo step may be written a little
+        // differently from the one that was opened (a score imported and
+        // never saved): an unchanged work must come back unchanged.
+        : m_wasUnchanged(!startUp && IsWorkUnchanged(work))
+        , m_cursor(Cursor)
+        , m_selection(SelectionPlaces(ActiveBuffer()))
+        , m_header(work.Header)
+        , m_baseline(work.BaselineDigest)
+    {
+        while (!UndoList().Empty())
+            m_undo.Add(UndoList().Extract(0));
+        while (!RedoList().Empty())
+            m_redo.Add(RedoList().Extract(0));
+    }
+
+    // The sequence's step taken back: the old work read back with the
+    // path, save stamps and checksum that whole-work undo keeps out of its
+    // reach; the sequence's own history goes.
+    void ReadBack(TWork& work) const
+    {
+        Undo();
+        ClearBufferList(UndoList(), true);
+        ClearBufferList(RedoList(), true);
+        work.Header.FilePath = m_header.FilePath;
+        work.Header.DateSaved = m_header.DateSaved;
+        work.Header.SaveCounter = m_header.SaveCounter;
+        work.Header.ChecksumBaseline = m_header.ChecksumBaseline;
+    }
+    void GiveBackHistory()
+    {
+        while (!m_undo.Empty())
+            UndoList().Add(m_undo.Extract(0));
+        while (!m_redo.Empty())
+            RedoList().Add(m_redo.Extract(0));
+    }
+    // Only a new work starts a history of its own.
+    void DropHistory()
+    {
+        ClearBufferList(m_undo, true);
+        ClearBufferList(m_redo, true);
+    }
+    const TCursorState& CursorBefore() const { return m_cursor; }
+    void GiveBackCursorAndSelection() const
+    {
+        Cursor = m_cursor;
+        RestoreSelectionPlaces(ActiveBuffer(), m_selection);
+    }
+    // A fresh baseline would let unsaved edits of the old work pass the
+    // close question unasked.
+    void TakeBaseline(TWork& work, bool givenBack) const
+    {
+        if (givenBack && !m_wasUnchanged)
+            work.BaselineDigest = m_baseline;
+        else
+            TakeChangeBaseline(work);
+    }
+
+private:
+    bool m_wasUnchanged;
+    TCursorState m_cursor;
+    std::vector<TSelectionPlace> m_selection;
+    TWorkHeader m_header;
+    std::optional<uint64_t> m_baseline;
+    TBufferList m_undo;
+    TBufferList m_redo;
+};
+
 void EmptyMemorySlots(TWork& work)
 {
     for (TSpeicherstruk& slot : work.MemorySlots) {
@@ -150,21 +223,8 @@ void Tgrundwindow::NewWork(bool silent)
         chosenParameters = std::move(work.ParameterSet);
         work.ParameterSet = before;
     }
-    // A work read back from the undo step may be written a little
-    // differently from the one that was opened (a score imported and never
-    // saved): an unchanged work must come back unchanged.
-    const bool wasUnchanged = !startUp && IsWorkUnchanged(work);
+    TKeptWork kept(work, startUp);
     Modes.NoUpdate = true;
-    // A cancelled sequence gives the old work back with its undo history,
-    // its cursor and its selection.
-    const TCursorState oldCursor = Cursor;
-    const std::vector<TSelectionPlace> oldSelection = SelectionPlaces(ActiveBuffer());
-    TBufferList oldUndo;
-    TBufferList oldRedo;
-    while (!UndoList().Empty())
-        oldUndo.Add(UndoList().Extract(0));
-    while (!RedoList().Empty())
-        oldRedo.Add(RedoList().Extract(0));
     if (!startUp)
         RecordBufferEntry("Werk anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
             TBufferSource {}, UndoList(), 0);
@@ -175,13 +235,6 @@ void Tgrundwindow::NewWork(bool silent)
     struct TClearNoUpdate {
         ~TClearNoUpdate() { Modes.NoUpdate = false; }
     } clearNoUpdate;
-
-    // A cancelled sequence gives the old work back with its path and its
-    // change baseline: whole-work undo keeps what binds the open work to its
-    // file, and a fresh baseline would let unsaved edits of the old work
-    // pass the close question unasked.
-    const TWorkHeader oldHeader = work.Header;
-    const std::optional<uint64_t> oldBaseline = work.BaselineDigest;
 
     // Also at start-up: a failed first open may have left part of a file.
     StopPlaybackOfFormerWork();
@@ -333,25 +386,13 @@ void Tgrundwindow::NewWork(bool silent)
             sheet.NoteDensity = work.ParameterSet.ConceptDensity;
         }
     } else if (!UndoList().Empty()) {
-        Undo();
-        ClearBufferList(UndoList(), true);
-        ClearBufferList(RedoList(), true);
-        work.Header.FilePath = oldHeader.FilePath;
-        work.Header.DateSaved = oldHeader.DateSaved;
-        work.Header.SaveCounter = oldHeader.SaveCounter;
-        work.Header.ChecksumBaseline = oldHeader.ChecksumBaseline;
+        kept.ReadBack(work);
     }
     const bool restored = cancelled && !startUp;
-    // Only a new work starts a history of its own.
-    if (restored) {
-        while (!oldUndo.Empty())
-            UndoList().Add(oldUndo.Extract(0));
-        while (!oldRedo.Empty())
-            RedoList().Add(oldRedo.Extract(0));
-    } else {
-        ClearBufferList(oldUndo, true);
-        ClearBufferList(oldRedo, true);
-    }
+    if (restored)
+        kept.GiveBackHistory();
+    else
+        kept.DropHistory();
     UpdateUndoRedoActions();
 
     if (!restored)
@@ -361,22 +402,19 @@ void Tgrundwindow::NewWork(bool silent)
     if (restored) {
         // The view the cursor stood in is shown again, then the cursor and
         // the selection as they were.
-        if (oldCursor.CurrentLayout >= 0 && oldCursor.CurrentLayout < LayoutList().Count()) {
+        const int view = kept.CursorBefore().CurrentLayout;
+        if (view >= 0 && view < LayoutList().Count()) {
             Cursor.CurrentLayout = -1;
-            SwitchScoreView(oldCursor.CurrentLayout);
+            SwitchScoreView(view);
         }
-        Cursor = oldCursor;
-        RestoreSelectionPlaces(ActiveBuffer(), oldSelection);
+        kept.GiveBackCursorAndSelection();
     }
     SetCaptionFor(work.Header.FilePath);
     FillLayoutTabSet(std::clamp<int>(work.Header.SettingsValue1, 0, 15));
     RebuildPercussionActions();
     invalid_noten(1);
     notenscroll->notenwindow->update();
-    if (restored && !wasUnchanged)
-        work.BaselineDigest = oldBaseline;
-    else
-        TakeChangeBaseline(work);
+    kept.TakeBaseline(work, restored);
     if (!cancelled) {
         ClearRescueImage();
         m_recoveredWork = false;

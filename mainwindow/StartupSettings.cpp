@@ -79,7 +79,7 @@ bool Tgrundwindow::LocateSettingsFile()
     // A folder that cannot be entered (its rights taken, or copied from
     // another account): as for an unreadable file, the defaults, and
     // nothing is written there.
-    fs::status(FsPath(paths.SettingsFilePath), ec);
+    static_cast<void>(fs::status(FsPath(paths.SettingsFilePath), ec));
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
         m_settingsFromDefaults = true;
         m_settingsWriteBack = false;

@@ -78,15 +78,13 @@ void Tgrundwindow::OfferAutosaveCopy()
     const std::string copy = AutosaveFilePath();
     if (!m_ownsAutosave || !FileExists(copy))
         return;
-    // A copy is worth offering only when it is newer than the file of the
-    // work it was taken of: a save after it holds everything it holds.
+    // A copy is worth offering only when it holds more than the file of the
+    // work it was taken of: the same work, or a save after it, holds
+    // everything it holds.
     QString question = QStringLiteral("Es existiert eine Autosave-Kopie! Diese laden?");
     const std::string work = StoredWorkPath(copy);
     if (!work.empty() && !IsReservedWorkPath(work) && FileExists(work)) {
-        std::error_code ec;
-        const auto copyTime = std::filesystem::last_write_time(FsPath(copy), ec);
-        const auto workTime = std::filesystem::last_write_time(FsPath(work), ec);
-        if (!ec && copyTime <= workTime) {
+        if (WorkFileHoldsAutosaveCopy(copy, work)) {
             DeleteAutosaveFile();
             return;
         }

@@ -334,7 +334,9 @@ struct TDialogHooks {
 
     // "Notenwert aktuell": the caption and the input template's value,
     // tuplet number, tuplet base and dots go in, the edited four come back
-    // on OK (1). Empty until the form exists; its command stays greyed.
+    // on OK (1). The program installs the form (InstallNoteValueDialogHook);
+    // where it is not installed (a test of the window alone) the command
+    // stays greyed.
     std::function<int(TNoteValueRequest&)> NotenwertAktuell;
 
     // The clipboard dialogs and what a paste opens.

@@ -308,12 +308,6 @@ std::string IntToRoman(int value)
     return roman;
 }
 
-std::string OutlineMarkLetters(int n)
-{
-    const int64_t index = static_cast<int64_t>(n) - 1;
-    return { static_cast<char>('A' + Div(index, 26)), static_cast<char>('A' + Mod(index, 26)) };
-}
-
 bool BitIsSet(int bit, uint8_t byte)
 {
     return bit >= 0 && bit <= 7 && (byte >> bit & 1) != 0;

@@ -58,10 +58,6 @@ std::string IntToNewPChar(int value);
 // Upper-case Roman numeral in subtractive form, at most 50 characters;
 // empty for values below 1.
 std::string IntToRoman(int value);
-// Two letters: "A" + (n - 1) div 26 and "A" + (n - 1) mod 26. Callers show
-// the second letter alone for 1..26.
-std::string OutlineMarkLetters(int n);
-
 // Bits 0..7 of a byte; other bit numbers are never set.
 bool BitIsSet(int bit, uint8_t byte);
 void SetBitTo(int bit, uint8_t& byte, bool on);

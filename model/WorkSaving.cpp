@@ -693,23 +693,67 @@ void DeleteAutosaveFile()
     std::filesystem::remove(FsPath(AutosaveFilePath()), ec);
 }
 
-std::string StoredWorkPath(const std::string& file)
+namespace {
+
+// The header of a work file of the current format; false when the file
+// cannot be read as one.
+bool ReadStoredHeader(const std::string& file, TWorkHeader& header)
 {
     // The header lies well within the first bytes.
     constexpr size_t HeaderPrefix = size_t(1) << 20;
     TMemoryStream head;
     if (!FileExists(file) || !ReadFilePrefix(file, HeaderPrefix, head))
-        return {};
+        return false;
     const int version = ProbeFileVersion(head);
     if (version < FirstCurrentWorkFileVersion || version > CurrentWorkFileVersion)
-        return {};
+        return false;
     try {
-        TWorkHeader header;
         ReadWorkHeader(head, header);
-        return header.FilePath;
+        return true;
     } catch (const EReadError&) {
-        return {};
+        return false;
     }
+}
+
+// The work a file holds, read into a work of its own without a message;
+// false when it cannot be read.
+bool ReadWorkQuietly(const std::string& file, TWork& work)
+{
+    TMemoryStream stream;
+    size_t damagedAt = 0;
+    try {
+        return LoadFileToStream(file, stream) && LoadWork(work, stream, true, &damagedAt);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string StoredWorkPath(const std::string& file)
+{
+    TWorkHeader header;
+    return ReadStoredHeader(file, header) ? header.FilePath : std::string();
+}
+
+bool WorkFileHoldsAutosaveCopy(const std::string& copy, const std::string& workFile)
+{
+    TWorkHeader copyHeader;
+    TWorkHeader workHeader;
+    if (ReadStoredHeader(copy, copyHeader) && ReadStoredHeader(workFile, workHeader)
+        && copyHeader.SaveCounter < workHeader.SaveCounter)
+        return true;
+    TWork copied;
+    TWork saved;
+    if (!ReadWorkQuietly(copy, copied) || !ReadWorkQuietly(workFile, saved))
+        return false;
+    // Where the cursor stood is stamped by every write and is no change of
+    // the work.
+    copied.Header.CursorVoice = saved.Header.CursorVoice;
+    copied.Header.CursorBar = saved.Header.CursorBar;
+    copied.Header.CursorElement = saved.Header.CursorElement;
+    copied.Header.LastLayout = saved.Header.LastLayout;
+    return ComputeWorkDigest(copied) == ComputeWorkDigest(saved);
 }
 
 TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool autosave)

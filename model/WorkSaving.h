@@ -65,6 +65,12 @@ void DeleteAutosaveFile();
 // (for the autosave copy: the work it was taken of); empty when the file
 // cannot be read as one.
 std::string StoredWorkPath(const std::string& file);
+// Whether the work file holds everything the autosave copy holds: both hold
+// the same work (as change detection compares a work, the cursor aside),
+// or the copy's save counter lies below the file's, so the work was saved
+// after the copy was written. A file's time says nothing: a copy or a sync
+// tool touches it. False when either file cannot be read.
+bool WorkFileHoldsAutosaveCopy(const std::string& copy, const std::string& workFile);
 
 // Saves the current work. A user save goes to path, keeps the previous file
 // as ".~mvd" when the file-backup setting is on, and afterwards counts the

@@ -213,7 +213,8 @@ TEST_F(EmergencySaveTest, ASaveBeyondTheFileSizeLimitIsReported)
 }
 
 // Killed after a save, the program offers at its next start only an
-// autosave copy newer than the saved work, and says that it is newer.
+// autosave copy that holds more than the saved work, and says that it is
+// newer.
 TEST_F(EmergencySaveTest, ACrashAfterASaveOffersOnlyANewerCopy)
 {
     const std::string path = (root / "werk.mvd").string();
@@ -269,12 +270,12 @@ TEST_F(EmergencySaveTest, ACrashAfterASaveOffersOnlyANewerCopy)
             + "\u201C.");
     EXPECT_EQ(test::ReadText(root / "opened.txt"), "3");
 
-    // A copy older than its work file (saved later by another run) is not
-    // offered, and goes.
+    // A copy whose work another run saved later holds nothing its work file
+    // lacks: it is not offered, and goes.
     status = saveAndKill(true);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(fs::exists(Copy()));
-    fs::last_write_time(path, fs::last_write_time(Copy()) + std::chrono::seconds(5));
+    fs::copy_file(Copy(), path, fs::copy_options::overwrite_existing);
     EXPECT_EQ(start(), "");
     EXPECT_FALSE(fs::exists(Copy()));
     EXPECT_EQ(test::ReadText(root / "opened.txt"), "0");

@@ -298,17 +298,26 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
     KeepCursorOnShownStaves();
 }
 
+TLayoutDialogStep::TLayoutDialogStep(const std::string& caption, int32_t image)
+{
+    RecordBufferEntry(caption, BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource(),
+        UndoList(), image);
+    UpdateUndoRedoActions();
+}
+
+void TLayoutDialogStep::TakeBack()
+{
+    m_redo.RevertNewestAndPutBack();
+    MainWindowHooks().screen_invalidate();
+}
+
 void Takte_Einfuegen_ActnExecute(QWidget* parent)
 {
     TLayout* layout = CurrentLayoutRecord();
     if (!layout)
         return;
-    // The sheets edited in the dialog belong to the layout: a dialog not
-    // confirmed takes its step back and keeps the redo history.
-    TKeptRedoHistory redo;
-    RecordBufferEntry("Takte in Layout einf\xFCgen", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource(), UndoList(), 83);
-    UpdateUndoRedoActions();
+    // The sheets edited in the dialog belong to the layout.
+    TLayoutDialogStep step("Takte in Layout einf\xFCgen", 83);
     bool accepted = false;
     {
         TLayoutErstellenForm form(*layout, 1, parent);
@@ -321,10 +330,7 @@ void Takte_Einfuegen_ActnExecute(QWidget* parent)
         }
     }
     if (!accepted) {
-        redo.RevertNewestAndPutBack();
-        // The layout's items were read back from the step: the view lets go
-        // of what it held of the former ones.
-        MainWindowHooks().screen_invalidate();
+        step.TakeBack();
         return;
     }
     ShowView(Cursor.CurrentLayout);
@@ -376,17 +382,10 @@ void Systemzeilenabstaende_Aendern_ActnExecute(QWidget* parent)
     form.LineItem = Cursor.aktzeile;
     form.StaffIndex = Cursor.Syzeizeiger;
     form.BarEntry = Cursor.LO_taktzeiger;
-    // Showing gives the line an entry for the staff: a dialog not confirmed
-    // takes its step back and keeps the redo history.
-    TKeptRedoHistory redo;
-    RecordBufferEntry("Systemzeilenabstand \xE4ndern", BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource(), UndoList(), 597);
-    UpdateUndoRedoActions();
+    // Showing gives the line an entry for the staff.
+    TLayoutDialogStep step("Systemzeilenabstand \xE4ndern", 597);
     if (!form.FormShow() || form.exec() != mrOk) {
-        redo.RevertNewestAndPutBack();
-        // The layout's items were read back from the step: the view lets go
-        // of what it held of the former ones.
-        MainWindowHooks().screen_invalidate();
+        step.TakeBack();
         return;
     }
     UpdateSystemLines(*layout);

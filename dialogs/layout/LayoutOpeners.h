@@ -3,7 +3,11 @@
 // refreshes the tabs and the view.
 #pragma once
 
+#include "KeptRedoHistory.h"
+
+#include <cstdint>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -20,6 +24,20 @@ enum : int { LayoutSheetOfLayout = 0, LayoutSheetAsTemplate = 1 };
 // buttons that show a sheet are greyed.
 using TLayoutSheetEditor = std::function<bool(QWidget* parent, TSystemDef& sheet, int mode)>;
 TLayoutSheetEditor& LayoutSheetEditorHook();
+
+// The undo step of a dialog that changes the current layout's items while
+// it is open: recorded before the dialog shows, with the redo history kept
+// aside. A dialog not confirmed takes the step back, so that a cancelled
+// dialog leaves undo and redo as they were; the view then lets go of what
+// it held of the items read back.
+class TLayoutDialogStep {
+public:
+    TLayoutDialogStep(const std::string& caption, int32_t image);
+    void TakeBack();
+
+private:
+    TKeptRedoHistory m_redo;
+};
 
 // "Layout erstellen..."
 void Layout_Erstellen_ActnExecute(QWidget* parent);

@@ -4,6 +4,7 @@
 #include "Hooks.h"
 #include "Layout.h"
 #include "LayoutItems.h"
+#include "LayoutOpeners.h"
 #include "LayoutTemplateForms.h"
 #include "PageBreaking.h"
 #include "PageItemDialogs.h"
@@ -151,8 +152,7 @@ int GoverningPageSetup(TLayoutItemList& items, int32_t& index)
     for (int i = at + 1; i < items.Count(); ++i)
         if (items[i]->As<TPageSetup>())
             return i;
-    // A new set-up starts from the defaults, so a cancelled dialog leaves
-    // a usable page behind.
+    // A new set-up starts from the defaults: the dialog shows them.
     TPageSetup page = DefaultPageSetup();
     page.FirstPage = 1;
     items.Insert(0, MakeItem(ItemPageSetup, page));
@@ -171,12 +171,18 @@ void Seiteneinstellungen_ActnExecute(QWidget* parent)
     TLayout* layout = CurrentLayoutRecord();
     if (!layout)
         return;
-    RecordItemsUndo("Seiteneinstellungen bearbeiten", 188);
+    // A set-up item made for the dialog belongs to the layout only on OK.
+    TLayoutDialogStep step("Seiteneinstellungen bearbeiten", 188);
     TLayoutItemList& items = layout->Items;
+    const int32_t item = Cursor.aktzeile;
     const int index = GoverningPageSetup(items, Cursor.aktzeile);
     TPageSetup& page = *items[index]->As<TPageSetup>();
-    if (EditPageSetupBlock(parent, page))
-        ComputePageBreaks(items, Cursor.aktzeile);
+    if (!EditPageSetupBlock(parent, page)) {
+        Cursor.aktzeile = item;
+        step.TakeBack();
+        return;
+    }
+    ComputePageBreaks(items, Cursor.aktzeile);
     RecomputeView();
 }
 

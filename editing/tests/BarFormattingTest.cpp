@@ -391,8 +391,9 @@ TEST_F(BarFormattingTest, RedundantAccidentalsAreRemoved)
         for (TScoreElement* n : notes)
             kept.push_back(GetAccidental(n));
         EXPECT_EQ(kept, c.Kept) << "rest of bar " << int(c.RestOfBar) << ", key " << int(c.Key);
-        if (c.Kept[0] == 0)
+        if (c.Kept[0] == 0) {
             EXPECT_EQ(GetSpaceBefore(notes[0]), 2);
+        }
     }
 }
 

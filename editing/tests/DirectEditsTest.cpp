@@ -140,8 +140,9 @@ TEST_F(DirectEditsTest, ClosingAndRefillingABar)
         EXPECT_EQ(CloseOrRefillBar(), "Takt wieder normal f\xFCllen");
         EXPECT_EQ(b->Header.NominalLength, 129);
         EXPECT_EQ(b->Header.Incomplete, 0);
-        if (c.numbered)
+        if (c.numbered) {
             EXPECT_GT(b->Header.BarNumber, 0);
+        }
         EXPECT_FALSE(Entry.CloseBarIncomplete);
         EXPECT_EQ(UndoList().Count(), 2);
         EXPECT_EQ(LastCaption(), "Takt unvollst\xE4ndig abschlie\xDF" "en");
@@ -573,8 +574,9 @@ TEST_F(DirectEditsPropertyTest, EveryCommandRecordsOneEntryWhenItChangesTheWork)
             }
             const int recorded = UndoList().Count() - undo;
             EXPECT_LE(recorded, 1) << "step " << i << " command " << command;
-            if (Digest() != before)
+            if (Digest() != before) {
                 EXPECT_EQ(recorded, 1) << "step " << i << " command " << command;
+            }
         }
         ExpectUndoAllRedoAll(start, [] { return Digest(); });
     }

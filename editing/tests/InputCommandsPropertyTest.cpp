@@ -129,8 +129,9 @@ protected:
             }
             const int recorded = UndoList().Count() - undo;
             EXPECT_LE(recorded, 1) << "command " << i << " code " << code;
-            if (WorkDigest() != before)
+            if (WorkDigest() != before) {
                 EXPECT_EQ(recorded, 1) << "command " << i << " code " << code;
+            }
         }
         ExpectUndoAllRedoAll(start, [this] { return WorkDigest(); });
     }

@@ -817,10 +817,12 @@ TEST_F(PasteEngine, RandomPastesUndoRedoAndSave)
         EXPECT_EQ(SlotBytes(*from), sourceBytes);
         const int added = UndoList().Count() - entriesBefore;
         EXPECT_LE(added, 1);
-        if (Digest() != beforePaste)
+        if (Digest() != beforePaste) {
             EXPECT_EQ(added, 1);
-        if (code == 0 && dialogAnswer == 0)
+        }
+        if (code == 0 && dialogAnswer == 0) {
             EXPECT_EQ(added, 0);
+        }
         if (added == 1) {
             history.push_back({ beforePaste, code * 100 + dialogChoice.Tab * 10 + dialogChoice.Variant });
             const uint64_t afterPaste = Digest();

@@ -229,8 +229,9 @@ TEST_F(CapellaImportTest, BarsMetresRestsAndRepeats)
             EXPECT_EQ(h.Numerator, c.Numerator) << b;
             EXPECT_EQ(h.BarNumber, b + 1) << b;
             // A bar without notes or rests keeps its metre's length.
-            if (Notes(voice->Bars[b]).empty())
+            if (Notes(voice->Bars[b]).empty()) {
                 EXPECT_EQ(h.NominalLength, c.Numerator * 32 + 1) << b;
+            }
         }
     }
 }

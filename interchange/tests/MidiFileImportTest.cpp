@@ -868,8 +868,9 @@ TEST_F(MidiTrackImportTest, RefusedFilesAndTracksLeaveNoBars)
         const bool ok = ImportMidiTrackBytes(m_work.VoiceList.Count() - 1, c.Bytes.data(), c.Bytes.size(), 0, 0, 0,
             m_keys, m_metres, m_info);
         EXPECT_FALSE(ok && c.Bytes.size() < 20) << c.What;
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(v->Bars.Count(), 0) << c.What;
+        }
         m_work.VoiceList.Delete(m_work.VoiceList.Count() - 1);
     }
     EXPECT_EQ(ComputeWorkDigest(m_work), before);

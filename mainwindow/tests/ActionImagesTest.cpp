@@ -166,8 +166,9 @@ TEST_F(ActionImagesWindowTest, ACommandShowsItsPictureAtBothSizesOrNone)
             const QPixmap p = action->icon().pixmap(size, size);
             EXPECT_EQ(p.size(), QSize(size, size)) << row.Name;
             EXPECT_TRUE(HasInk(p)) << row.Name << ' ' << size;
-            if (!slot)
+            if (!slot) {
                 EXPECT_EQ(p.toImage(), img_win().CommandPicture(name, size).toImage()) << row.Name << ' ' << size;
+            }
         }
     }
     EXPECT_GT(commands, 100);

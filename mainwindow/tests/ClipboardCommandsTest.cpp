@@ -67,7 +67,7 @@ TEST_F(ClipboardCommandsTest, TheUndoDropDownListsTheNewestEntriesAndUndoesUpToT
     // The menus name the step and keep showing the keys.
     EXPECT_EQ(w.FindAction(QStringLiteral("undoAction"))->text(), QStringLiteral("Rückgängig: Schritt 24\tStrg+Z"));
     EXPECT_EQ(w.FindAction(QStringLiteral("redoAction"))->text(),
-        QStringLiteral("Wiederherstellen: Schritt 25\tUmschalt+Strg+Z, Strg+Y"));
+        QStringLiteral("Wiederherstellen: Schritt 25\tStrg+Y"));
     w.AdvToolBarButton9DropDown();
     ASSERT_EQ(w.RedoPopup->actions().size(), 5);
     w.RedoPopup->actions()[1]->trigger();

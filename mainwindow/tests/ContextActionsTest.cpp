@@ -186,7 +186,10 @@ TEST_F(ContextActionsTest, SlurKeysChangeTheSlurAndLettersEnterNoNotes)
     TScoreElement* end = Bar(0)->Elements[5];
     EXPECT_EQ(GetElementKind(end), KindSlurEnd);
     EXPECT_EQ(GetElementPosition(end), 65);
-    EXPECT_FALSE(w.StatusPanel(4).startsWith(QStringLiteral("Noch nicht")));
+    // hung on that note, the slur's dashes taken along
+    EXPECT_TRUE(IsSymbolAttached(end));
+    EXPECT_EQ(end->PartnerId, Bar(0)->Elements[2]->Id);
+    EXPECT_EQ(GetElementByte(end, 6) & 0x80, 0x80);
     EXPECT_EQ(QString::fromLatin1(UndoList()[UndoList().Count() - 1]->Caption.c_str()), QStringLiteral("Symbol"));
     // The new end is selected: the keyboard follows it.
     w.FormKeyUp((VK_NUMPAD0 + 2));

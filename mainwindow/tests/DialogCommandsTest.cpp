@@ -376,8 +376,9 @@ TEST_F(DialogCommandsTest, InsertSymbolRecordsOneEntry)
     const int before = At(0, 0)->Elements.Count();
     w.Symbol_Einfuegen_ActnExecute();
     EXPECT_LE(UndoList().Count(), 1);
-    if (At(0, 0)->Elements.Count() != before)
+    if (At(0, 0)->Elements.Count() != before) {
         EXPECT_EQ(UndoList().Count(), 1);
+    }
     // No kind chosen: nothing.
     const int entries = UndoList().Count();
     DialogHooks().Symboleinfuegen = [](TSymbolInsertChoice&) { return 1; };
@@ -587,8 +588,9 @@ TEST_F(DialogCommandsTest, RandomDialogCommandsRecordOneEntryPerChange)
             Cursor = cursor;
             const uint64_t after = ComputeWorkDigest(CurrentWork());
             ASSERT_LE(UndoList().Count(), entries + 1) << "step " << step;
-            if (after != before)
+            if (after != before) {
                 ASSERT_EQ(UndoList().Count(), entries + 1) << "step " << step << " command " << command << " result " << result;
+            }
         }
         Cursor = TCursorState();
         const uint64_t end = ComputeWorkDigest(CurrentWork());

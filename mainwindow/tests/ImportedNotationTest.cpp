@@ -814,8 +814,9 @@ TEST_F(ImportedNotationTest, VersesStayClearOfTheOtherVoiceAndTheStaffBelow)
                 continue;
             ++syllables;
             for (const TInk& other : inks)
-                if (other.Text == QStringLiteral("polygon") || other.Text.startsWith(u'#'))
+                if (other.Text == QStringLiteral("polygon") || other.Text.startsWith(u'#')) {
                     EXPECT_FALSE(s.Box.intersects(other.Box)) << s.Text.toStdString() << " | " << other.Text.toStdString();
+                }
         }
         EXPECT_EQ(syllables, 4);
     }
@@ -1218,8 +1219,9 @@ TEST_F(ImportedNotationTest, TextsTypedAtANoteWithTheDefaultsStandClearOfOneAnot
             { "figures and note", figured, heads, k.FromMiddleC },
         };
         for (const auto& pair : pairs)
-            if (pair.Checked)
+            if (pair.Checked) {
                 EXPECT_FALSE(InkMeets(pair.A, pair.B)) << pair.Name;
+            }
     }
 }
 

@@ -2,6 +2,7 @@
 // engine, working time with a set clock, input modes and their commands.
 #include "MainWindowTestSupport.h"
 
+#include "KeyTranslation.h"
 #include "ScoreArea.h"
 
 #include "InstallEditingHooks.h"
@@ -178,7 +179,7 @@ TEST_F(KeyDispatchTest, MenusShowTheirKeysAfterATabAndGreyedCommandsLeaveTheirKe
             false },
         // the desktop's key where the key table leaves it free
         { "WerkSpeichernAction", QStringLiteral("&Speichern\tStrg+S"), true },
-        { "redoAction", QStringLiteral("Wiederherstellen\tUmschalt+Strg+Z, Strg+Y"), false },
+        { "redoAction", QStringLiteral("Wiederherstellen\tStrg+Y"), false },
         { "PrintActn", QStringLiteral("Drucken...\tStrg+D, Strg+P"), false },
     };
     for (const auto& k : cases) {
@@ -229,8 +230,7 @@ TEST_F(KeyDispatchTest, KeyEventsInTheWindowReachTheActions)
 // The window under the German arrangement setting with a US and a French
 // keymap: the key events carry the scan code of the place and the Qt key of
 // the keymap's letter. Undo and redo go by the letter, the note keys by
-// their place; redo's own key wins over the note-head key while there is
-// something to redo.
+// their place.
 TEST_F(KeyDispatchTest, CommandLettersFollowTheKeymapNoteKeysTheirPlace)
 {
     Tgrundwindow& w = StartRecording(0);
@@ -263,7 +263,6 @@ TEST_F(KeyDispatchTest, CommandLettersFollowTheKeymapNoteKeysTheirPlace)
     } cases[] = {
         { "US Ctrl+Z on the German Y key", 44, Qt::Key_Z, ctrl, "undo", 0 },
         { "US Ctrl+Y on the German Z key", 21, Qt::Key_Y, ctrl, "redo", 0 },
-        { "US Shift+Ctrl+Z", 44, Qt::Key_Z, Qt::ShiftModifier | ctrl, "redo", 0 },
         { "US Z: the note key of its place (Y)", 44, Qt::Key_Z, Qt::NoModifier, nullptr, 7 },
         { "French Ctrl+Z on the German W key", 17, Qt::Key_Z, ctrl, "undo", 0 },
         { "French Ctrl+Y", 21, Qt::Key_Y, ctrl, "redo", 0 },
@@ -280,36 +279,57 @@ TEST_F(KeyDispatchTest, CommandLettersFollowTheKeymapNoteKeysTheirPlace)
             EXPECT_EQ(codes, std::vector<int32_t> { c.Code }) << c.What;
         }
     }
+    // US Shift+Ctrl+Z on the German Y key is Z: the note layout's
+    // double-sharp head, not "in Zeile darunter" of Shift+Ctrl+Y, nor redo.
+    const QKeyEvent shiftCtrlZ(
+        QEvent::KeyPress, Qt::Key_Z, Qt::ShiftModifier | ctrl, static_cast<quint32>(44 + 8), 0, 0, QString());
+    redo->setEnabled(true);
+    const TAction* taking = w.ActionTakingKey(TranslateKeyEvent(shiftCtrlZ, w.PcKeyboardType));
+    ASSERT_NE(taking, nullptr);
+    EXPECT_EQ(taking->Caption, "Doppelkreuz-Notenkopf");
 }
 
-// Redo's own key shows in every mode; the desktop's Ctrl+Y only where no
-// live key list gives it a meaning of its own (lyrics and numbers do), and
-// there the list keeps it.
-TEST_F(KeyDispatchTest, TheMenusShowCtrlYOnlyWhereNoKeyListHoldsIt)
+// One meaning per key and layout: where a key table gives Shift+Ctrl+Z
+// (the double-sharp head of the note layouts) or Ctrl+Y ("in Zeile
+// darunter" of lyrics and numbers) a meaning, the key keeps it whether or
+// not there is something to redo, and the menu does not show it for redo;
+// elsewhere both keys redo while there is something to redo.
+TEST_F(KeyDispatchTest, EachLayoutGivesTheRedoKeysOneMeaning)
 {
     Tgrundwindow& w = StartRecording(0);
     QAction* redo = w.FindAction(QStringLiteral("redoAction"));
     ASSERT_TRUE(redo);
+    // What the key runs: "redo", a key action's caption, or "" for nothing.
+    const auto taking = [&w](TShortCut key) {
+        const TAction* a = w.ActionTakingKey(key);
+        if (!a)
+            a = w.KeyActions.StandardCommandForKey(key);
+        return !a ? std::string() : a->Name == "redoAction" ? std::string("redo") : a->Caption;
+    };
     const struct {
         int Layout;
-        const char* Keys;
+        const char* MenuKeys;
+        const char* ShiftCtrlZ;
+        const char* CtrlY;
     } cases[] = {
-        { 2, "Umschalt+Strg+Z, Strg+Y" },
-        { 7, "Umschalt+Strg+Z" },
-        { 5, "Umschalt+Strg+Z, Strg+Y" },
-        { 8, "Umschalt+Strg+Z" },
-        { 1, "Umschalt+Strg+Z, Strg+Y" },
-        { 10, "Umschalt+Strg+Z, Strg+Y" },
+        { 2, "Strg+Y", "Doppelkreuz-Notenkopf", "redo" },
+        { 1, "Strg+Y", "Doppelkreuz-Notenkopf", "redo" },
+        { 5, "Umschalt+Strg+Z, Strg+Y", "redo", "redo" },
+        { 7, "Umschalt+Strg+Z", "redo", "in Zeile darunter" },
+        { 8, "Umschalt+Strg+Z", "redo", "in Zeile darunter" },
+        { 10, "Umschalt+Strg+Z, Strg+Y", "redo", "redo" },
     };
     for (const auto& c : cases) {
         w.SetInputMode(1, 2, 0, c.Layout);
-        EXPECT_EQ(redo->text().section(QLatin1Char('\t'), 1), QString::fromUtf8(c.Keys)) << c.Layout;
-        redo->setEnabled(true);
-        const TAction* taking = w.ActionTakingKey(scCtrl | 'Y');
-        if (c.Layout == 7 || c.Layout == 8)
-            EXPECT_TRUE(taking && taking->Caption == "in Zeile darunter") << c.Layout;
-        else
-            EXPECT_TRUE(!taking && w.KeyActions.StandardCommandForKey(scCtrl | 'Y')) << c.Layout;
+        EXPECT_EQ(redo->text().section(QLatin1Char('\t'), 1), QString::fromUtf8(c.MenuKeys)) << c.Layout;
+        for (const bool somethingToRedo : { true, false }) {
+            redo->setEnabled(somethingToRedo);
+            const auto meaning
+                = [&](const std::string& m) { return m == "redo" && !somethingToRedo ? "" : m; };
+            EXPECT_EQ(taking(scShift | scCtrl | 'Z'), meaning(c.ShiftCtrlZ))
+                << c.Layout << " " << somethingToRedo;
+            EXPECT_EQ(taking(scCtrl | 'Y'), meaning(c.CtrlY)) << c.Layout << " " << somethingToRedo;
+        }
     }
 }
 

@@ -125,7 +125,7 @@ struct TOverlayFixture {
         enharmonic = mirror("EnharmonischActn", 0);
         paste = mirror("EditPaste1", scCtrl | 'V');
         save = mirror("WerkSpeichernAction", 0);
-        redo = mirror("redoAction", scShift | scCtrl | 'Z');
+        redo = mirror("redoAction", 0);
         keys.Build(0, false);
         table.Fill(keys, codes, mode, parameter, enharmonic);
         table.FillPercussion(keys, codes);
@@ -169,11 +169,12 @@ TEST(KeyOverlay, TableContextListAndMenuInThatOrder)
     f.keys.Lists[LocalList].Actions.clear();
     // the desktop's standard keys where the key table leaves them free:
     // Ctrl+S everywhere; Ctrl+Y not where lyrics have "in Zeile darunter";
-    // redo's own Shift+Ctrl+Z over note entry's double-sharp head
+    // Shift+Ctrl+Z not where the note layouts have the double-sharp head
     for (int layout : { 1, 2, 5, 7 })
         EXPECT_EQ(f.Shown(43, layout, 2), f.save) << layout;
-    for (int layout : { 2, 7 })
-        EXPECT_EQ(f.Shown(33, layout, 3), f.redo) << layout;
+    EXPECT_EQ(f.Shown(33, 7, 3), f.redo);
+    ASSERT_NE(f.Shown(33, 2, 3), nullptr);
+    EXPECT_EQ(f.Shown(33, 2, 3)->Caption, "Doppelkreuz-Notenkopf");
     const auto y = std::find(f.codes.begin(), f.codes.end(), TShortCut('Y'));
     ASSERT_NE(y, f.codes.end());
     const int yKey = static_cast<int>(y - f.codes.begin());

@@ -66,8 +66,9 @@ TEST(ScoreAreaTest, ZoomTextsTakeTheirLeadingDigitsClampedTo20To700)
     for (const auto& c : cases) {
         int percent = 0;
         EXPECT_EQ(ParseZoomText(c.Text, percent), c.Parsed) << c.Text;
-        if (c.Parsed)
+        if (c.Parsed) {
             EXPECT_EQ(percent, c.Percent) << c.Text;
+        }
     }
     // halves go to the even neighbour; stored zooms outside 20..700 clamp
     for (const auto& [percent, num] : std::vector<std::pair<int, int>> {
@@ -111,8 +112,9 @@ protected:
     {
         QAction* a = w.FindAction(QString::fromLatin1(name));
         EXPECT_NE(a, nullptr) << name;
-        if (a && a->property("mvdNoForm").toBool())
+        if (a && a->property("mvdNoForm").toBool()) {
             EXPECT_FALSE(a->isEnabled()) << name;
+        }
         return a && a->property("mvdWanted").toBool();
     }
 
@@ -298,8 +300,9 @@ TEST_F(ScoreWindowTest, ALayoutLineWithoutBarsIsDroppedWhenItsTabIsChosen)
     EXPECT_EQ(Cursor.CurrentLayout, layout);
     EXPECT_EQ(lineCount(), lines);
     for (const auto& item : items)
-        if (const TSystemLine* line = item->As<TSystemLine>())
+        if (const TSystemLine* line = item->As<TSystemLine>()) {
             EXPECT_FALSE(line->BarEntries.empty());
+        }
     EXPECT_GE(Cursor.aktzeile, 0);
     EXPECT_LT(Cursor.aktzeile, items.Count());
     EXPECT_TRUE(TMessageService::Instance().Shown().empty());

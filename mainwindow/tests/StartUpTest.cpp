@@ -246,8 +246,9 @@ TEST_F(StartUpTest, TheMidiComponentsStartWithTheDevicesFoundAndWriteTheirSectio
     ASSERT_TRUE(Close());
     const TMemIniFile ini(SettingsFile());
     EXPECT_EQ(ini.ReadString("MIDI", "GONG_PATCH", ""), "50");
-    if (anyOutput)
+    if (anyOutput) {
         EXPECT_EQ(ini.ReadString("MIDI", "OutDevice", ""), MidiDevices().Outputs[0].Name);
+    }
 }
 
 TEST_F(StartUpTest, ShutDownWritesBackAndKeepsWhatOthersWrote)
@@ -278,7 +279,7 @@ TEST_F(StartUpTest, MissingOrDamagedResourcesAreReportedAndStartUpGoesOn)
     test::WriteFileBytes(chords, std::vector<uint8_t>(ChordDiagramRecordSize * 3 - 1, 1));
     WriteText(SettingsFile(), "[Ressource]\nmidi_klang=fehlt\ninstrumente=\nschlag=/nirgends/schlag\n[FILE]\nGITGRIFFDATEI="
             + chords + "\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
-    Tgrundwindow& w = Start();
+    Start();
     EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge nicht gefunden!")));
     EXPECT_TRUE(Shown(QStringLiteral("Ressourcendatei für MIDI-Klänge Schlagwerk nicht gefunden!")));
     EXPECT_FALSE(Shown(QStringLiteral("Ressourcendatei für Instrumentenbezeichnungen nicht gefunden!")));
@@ -339,6 +340,8 @@ TEST_P(FirstWorkTest, ChoosesTheFirstWork)
     if (c.Copy) {
         fs::create_directories(DataFolder() + "webinfo");
         fs::copy_file(copySource, AutosaveCopy());
+        // The work file was saved before the copy: it holds less.
+        SaveSampleWork("kopie.mvd", 2);
         answers.push_back(c.Copy == 1 ? TAnswer::Yes : TAnswer::No);
     }
     const std::string cl = c.CommandLine;
@@ -389,6 +392,64 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstWorkTest,
         TFirstWorkCase { "copyNoEmpty", "", 2, 0, "empty", false, "" },
         TFirstWorkCase { "option1", "", 0, 1, "empty", false, "" }),
     [](const ::testing::TestParamInfo<TFirstWorkCase>& info) { return std::string(info.param.Label); });
+
+// An autosave copy goes unasked only where its work file holds everything
+// it holds: the same work, or a work saved after the copy was written. The
+// files' times say nothing, since a copy or a sync tool touches a file.
+// (The test's folder is named after it: a name with "autosave" in it would
+// make every path in it a reserved one.)
+TEST_F(StartUpTest, ARescueCopyGoesUnaskedOnlyWhereItsWorkFileHoldsIt)
+{
+    struct TCopyCase {
+        const char* What;
+        int NotesAfterSave; // added before the autosave
+        int SavesAfterCopy; // each after a further note
+        bool WorkTouched; // else the copy is touched
+        bool Asked;
+    };
+    const TCopyCase cases[] = {
+        { "autosaved unchanged after the save", 0, 0, false, false },
+        { "more in the copy, the work file touched since", 2, 0, true, true },
+        { "more in the copy and the copy touched since", 2, 0, false, true },
+        { "saved twice after the copy, the copy touched since", 1, 2, false, false },
+    };
+    const std::string work = (root / "docs" / "werk.mvd").string();
+    fs::create_directories(root / "docs");
+    fs::create_directories(DataFolder() + "webinfo");
+    WriteText(SettingsFile(), "[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    for (const TCopyCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Stop();
+        test::ResetModelForTest();
+        ProgramSettings.FileBackup = 0;
+        ProgramSettings.AutosaveFolder = DataFolder() + "webinfo";
+        TVoice* voice = test::AddVoice(2);
+        CurrentWork().ConceptSystemDef.Staves.Add(CreateNewVoiceStaff(0));
+        test::AddElement(voice->Bars[0], 20, 0);
+        ASSERT_EQ(SaveWork(work, true, false), TSaveResult::Saved);
+        int notes = 1;
+        for (int n = 0; n < c.NotesAfterSave; ++n)
+            test::AddElement(voice->Bars[0], 20, notes++);
+        ASSERT_EQ(SaveWork(work, true, true), TSaveResult::Saved);
+        for (int n = 0; n < c.SavesAfterCopy; ++n) {
+            test::AddElement(voice->Bars[0], 20, notes++);
+            ASSERT_EQ(SaveWork(work, true, false), TSaveResult::Saved);
+        }
+        ASSERT_TRUE(fs::exists(AutosaveCopy()));
+        const std::string touched = c.WorkTouched ? work : AutosaveCopy();
+        fs::last_write_time(touched, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        asked.clear();
+        if (c.Asked)
+            answers.push_back(TAnswer::No);
+        Start();
+        EXPECT_EQ(asked.size(), c.Asked ? 1u : 0u);
+        if (!asked.empty()) {
+            EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Es existiert eine Autosave-Kopie! Diese laden?")));
+        }
+        EXPECT_FALSE(fs::exists(AutosaveCopy()));
+        EXPECT_TRUE(answers.empty());
+    }
+}
 
 TEST_F(StartUpTest, ALastWorkThatIsGoneIsNamed)
 {
@@ -445,6 +506,7 @@ TEST_F(StartUpTest, ARecoveredWorkIsKeptUntilSavedElsewhere)
     fs::create_directories(DataFolder() + "webinfo");
     WriteText(SettingsFile(), "[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
     fs::copy_file(source, AutosaveCopy());
+    SaveSampleWork("alt.mvd", 1);
     answers = { TAnswer::Yes };
     Start();
     // Closing asks; cancelling keeps both the work and the copy.

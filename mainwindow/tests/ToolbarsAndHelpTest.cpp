@@ -142,9 +142,10 @@ TEST_F(ToolbarsAndHelpTest, TheModeButtonsShowTheirWholeCaption)
         QApplication::processEvents();
         captions.insert(w.modusbtn->text());
         EXPECT_GE(w.modusbtn->width(), needed(w.modusbtn)) << w.modusbtn->text().toStdString();
-        if (w.tastaturlayoutbtn->isVisible())
+        if (w.tastaturlayoutbtn->isVisible()) {
             EXPECT_GE(w.tastaturlayoutbtn->width(), needed(w.tastaturlayoutbtn))
                 << w.tastaturlayoutbtn->text().toStdString();
+        }
     }
     EXPECT_EQ(captions.size(), 5u);
 }

@@ -241,8 +241,9 @@ namespace {
                 if (!IsRestOrNoteKind(GetElementKind(e)))
                     continue;
                 EXPECT_EQ(GetAccidentalOffset(e), 0) << b << " " << GetElementPosition(e);
-                if (GetElementKind(e) == KindRest)
+                if (GetElementKind(e) == KindRest) {
                     EXPECT_EQ(GetStemLength(e), 0) << b << " " << GetElementPosition(e);
+                }
             }
         EXPECT_EQ(voice->Bars[1]->Header.Numerator, 4);
         EXPECT_EQ(voice->Bars[1]->Header.NominalLength, 129);

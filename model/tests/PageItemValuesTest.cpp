@@ -33,8 +33,9 @@ TEST(PageItemValuesTest, TypedNumbers)
     for (const Case& c : cases) {
         double value = -99;
         EXPECT_EQ(ReadTypedNumber(c.text, value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
     }
 }
 
@@ -59,8 +60,9 @@ TEST(PageItemValuesTest, TenthsOfSpacesAndIndents)
     for (const Case& c : cases) {
         int32_t tenths = -1;
         EXPECT_EQ(TenthsFromTyped(c.text, tenths), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(tenths, c.tenths) << c.text;
+        }
     }
 }
 
@@ -115,8 +117,9 @@ TEST(PageItemValuesTest, PageValuesInTheirUnits)
     for (const Case& c : cases) {
         uint16_t points = 7;
         EXPECT_EQ(PagePointsFromTyped(c.text, c.unit, points), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(points, c.points) << c.text;
+        }
     }
 }
 

@@ -189,13 +189,6 @@ TEST_F(TextRoutinesTest, IntegerTexts)
         EXPECT_EQ(IntToRoman(c.Value), c.Expected) << c.Value;
     EXPECT_EQ(IntToRoman(std::numeric_limits<int>::max()), std::string(50, 'M'));
     EXPECT_EQ(IntToRoman(49999), std::string(49, 'M') + "C");
-
-    const struct {
-        int N;
-        const char* Expected;
-    } marks[] = { { 1, "AA" }, { 26, "AZ" }, { 27, "BA" }, { 52, "BZ" }, { 53, "CA" } };
-    for (const auto& c : marks)
-        EXPECT_EQ(OutlineMarkLetters(c.N), c.Expected) << c.N;
 }
 
 TEST_F(TextRoutinesTest, BitsOfAByte)

@@ -403,8 +403,9 @@ TEST_F(ConceptViewTest, ANewPitchInAPlainBarRepaintsUpToWhatItsSignsReach)
         band = QRect();
         RelayoutBar(view, b);
         ASSERT_FALSE(band.isEmpty()) << b;
-        if (b != lastBar)
+        if (b != lastBar) {
             EXPECT_LT(band.right(), whole.width() - 1) << b;
+        }
         paint(band & whole);
         EXPECT_EQ(window, Paint(whole)) << b;
     }
@@ -523,8 +524,9 @@ TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictur
         RelayoutBar(view, edit.bar);
         const int32_t delta = next ? next->X - nextX : 0;
         EXPECT_EQ(!view.MovedInPicture.isEmpty(), edit.moved) << edit.what << " moved by " << delta;
-        if (!view.MovedInPicture.isEmpty())
+        if (!view.MovedInPicture.isEmpty()) {
             EXPECT_LT(band.left(), view.MovedInPicture.left()) << edit.what;
+        }
         PaintInto(window, from >= 0 ? QRect(from, 0, whole.width() - from, whole.height()) : band & whole);
         EXPECT_EQ(window, Paint(whole)) << edit.what << " moved by " << delta;
     }

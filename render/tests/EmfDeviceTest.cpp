@@ -60,7 +60,8 @@ protected:
     {
         TEmfDevice device(PageWidth, PageHeight);
         device.SetDescription(QStringLiteral("Melvard 2.0"),
-            QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9EFl\xC3\xB6te\xE2\x80\x9C"));
+            QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9E"
+                              "Fl\xC3\xB6te\xE2\x80\x9C"));
         {
             QPainter painter(&device);
             TCanvas canvas(painter);
@@ -114,7 +115,9 @@ TEST_F(EmfDeviceTest, HeaderRecordsAndObjectsReadBackWhole)
     EXPECT_EQ(emf[u"micrometers"].toArray(), (QJsonArray { 254000, 254000 }));
     EXPECT_EQ(emf[u"description"].toArray(),
         (QJsonArray { "Melvard 2.0",
-            QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9EFl\xC3\xB6te\xE2\x80\x9C"), "", "" }));
+            QString::fromUtf8("Sonate f\xC3\xBCr \xE2\x80\x9E"
+                              "Fl\xC3\xB6te\xE2\x80\x9C"),
+            "", "" }));
     EXPECT_EQ(emf[u"frame"].toArray()[2].toInt(), 595 * 2540 / 72);
     // Bounds cover what was drawn and nothing of the empty page below.
     const QJsonArray bounds = emf[u"bounds"].toArray();

@@ -730,10 +730,12 @@ TEST_F(PageCompositionTest, TheToolDrawsEveryPageOfAWrittenLayoutAndRefusesAnEmp
         std::string problem;
         EXPECT_EQ(RenderLayoutPage(request, pages, problem), k.result) << k.layout << "/" << k.page << " " << problem;
         EXPECT_EQ(std::filesystem::exists(png), k.result == TConceptRenderResult::Written);
-        if (k.layout == 0)
+        if (k.layout == 0) {
             EXPECT_EQ(pages.Last, 3);
-        if (k.layout == 1)
+        }
+        if (k.layout == 1) {
             EXPECT_EQ(problem, "Layout ist leer und kann nicht angezeigt werden!");
+        }
     }
     FreeAllVoices(CurrentWork());
     Cursor.CurrentLayout = -1;

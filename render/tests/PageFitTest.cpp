@@ -16,6 +16,7 @@
 #include "RecordingDevice.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
+#include "SystemDef.h"
 #include "SystemDefLookups.h"
 #include "SystemFit.h"
 #include "ViewState.h"
@@ -603,6 +604,37 @@ TEST_F(RestingStavesTest, RestingStavesAreLeftOutBeforeThePagesAreBroken)
     ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
     EXPECT_EQ(SystemsPerPage(), before);
     EXPECT_EQ(ShownStaves(*Lines()[0], Staves), Staves);
+}
+
+// Where the sheet leaves resting staves out of every system, the first
+// included, a score whose staves all together are far taller than the page
+// keeps its sheet's size: the systems are fitted to the page as drawn,
+// with the two playing staves, not as they would be with every staff.
+TEST_F(RestingStavesTest, StavesLeftOutEverywhereDoNotShrinkTheSheet)
+{
+    work.ConceptSystemDef.RestStaves = 1;
+    for (int s = Staves; s < 3 * Staves; ++s) {
+        TVoice* voice = AddViewVoice(work, "Stimme " + std::to_string(s + 1));
+        for (int b = 0; b < Bars; ++b)
+            SetElementKind(AddViewNote(AddViewBar(voice), 1, 2, 18), KindRest);
+    }
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<const TSystemLine*> lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    for (const TSystemLine* line : lines)
+        EXPECT_EQ(ShownStaves(*line, 3 * Staves), 2) << "bar " << line->BarEntries.front().Bar + 1;
+    // The sheet as a new layout makes it, unscaled.
+    auto unscaled = CreateItemSystemDef();
+    AssignSystemDef(unscaled.get(), &work.ConceptSystemDef);
+    SetNewLayoutDistances(*unscaled);
+    const TSystemDef& sheet = *SheetOf(*lines[0]);
+    ASSERT_EQ(sheet.Staves.Count(), unscaled->Staves.Count());
+    EXPECT_EQ(sheet.DistanceAbove, unscaled->DistanceAbove);
+    for (int s = 0; s < sheet.Staves.Count(); ++s) {
+        EXPECT_EQ(sheet.Staves[s]->Distance, unscaled->Staves[s]->Distance) << s;
+        EXPECT_EQ(sheet.Staves[s]->LineHeight, unscaled->Staves[s]->LineHeight) << s;
+    }
+    EXPECT_GT(SystemsPerPage().front(), 3);
 }
 
 // The sheet decides: without leave to hide resting staves every staff is

@@ -35,7 +35,9 @@ grep "^state" "$OUT/out.txt" | sed -n 2p | grep -q "selection=1 0:0:3	mode=1	key
 grep "^state" "$OUT/out.txt" | sed -n 3p | grep -q "keylayout=12	local=$general,76100,86001,86002,86003,86004,86005,86006	"
 grep "^state" "$OUT/out.txt" | sed -n 4p | grep -q "keylayout=12	local=$general,76100,103000,76101	"
 grep "^state" "$OUT/out.txt" | sed -n 5p | grep -q "keylayout=2	local=	"
-! grep -q "Noch nicht verfügbar" "$OUT/out.txt"
+# Every key took its command: none was refused in the status bar's
+# message panel.
+! grep "^state" "$OUT/out.txt" | grep -qv "	status=[^|	]*|[^|	]*|[^|	]*|[^|	]*|	"
 "$ROUNDTRIP" "$OUT/work.mvd" > "$OUT/dump.txt"
 # The slur: dashed, in the line above, ended on the third note; the letter
 # C entered no note.

@@ -61,6 +61,20 @@ cat > "$OUT/first-expected.txt" <<NOTES
 NOTES
 diff "$OUT/first-expected.txt" "$OUT/first-notes.txt"
 
+# A note cut at the bar line is cut alone; the notes after it take the value
+# of the last digit. "3 a 3 s 2 d f": a dotted quarter, a half, d cut to the
+# eighth left in the bar, f a half in the next bar. "3 a s d f 2 g h": the
+# half does not fit the last quarter, which stays, and g and h are halves.
+cut() {
+    printf 'key %s\nsave %s\n' "$1" "$OUT/cut.mvd" > "$OUT/cut.mvs"
+    rm -f "$OUT/cut.mvd"
+    "$MVD_SCRIPT" new "$OUT/cut.mvs" > "$OUT/cut.txt"
+    printf "$2" > "$OUT/cut-expected.txt"
+    notes "$OUT/cut.mvd" | diff "$OUT/cut-expected.txt" -
+}
+cut "3 a 3 s 2 d f" '0 4 5 14\n0 3 0 15\n0 5 0 16\n1 3 0 17\n'
+cut "3 a s d f 2 g h" '0 4 0 14\n0 4 0 15\n0 4 0 16\n0 4 0 17\n1 3 0 18\n1 3 0 19\n'
+
 # Choosing a text mode is one undo step; undoing it at once ends the mode
 # with it (no redo brings back its empty element), and the notes keep what
 # the keys typed afterwards give them. Chosen again, "g 7" writes G7.
@@ -85,22 +99,30 @@ printf '0 4 0 18\n0 4 0 16\n0 3 0 16\n' > "$OUT/modes-expected.txt"
 notes "$OUT/modes.mvd" | diff "$OUT/modes-expected.txt" -
 test "$("$ROUNDTRIP" "$OUT/modes.mvd" | grep -c "element kind 75 ")" -eq 1
 
-# Looking into each text mode and leaving it with Esc leaves the work as
-# it was: no element, no text line, no undo entry, nothing to save.
-for mode in Modus_Liedtext_actn Modus_akkordsymbole_actn modus_zahlen_actn Modus_generalbass_actn; do
-    cat > "$OUT/look.mvs" <<SCRIPT
-key g d
-save $OUT/before-$mode.mvd
-key Escape ctrl+Home
-action $mode
-key Escape
-state
-save $OUT/after-$mode.mvd
-SCRIPT
-    "$MVD_SCRIPT" new "$OUT/look.mvs" --frozen-clock > "$OUT/look-$mode.txt"
-    grep "^state" "$OUT/look-$mode.txt" | grep -q "	mode=1	keylayout=2	.*	changed=0	undo=Rückgängig: Noteneingabe	"
-    "$ROUNDTRIP" "$OUT/before-$mode.mvd" | grep -v "saves" > "$OUT/before.txt"
-    "$ROUNDTRIP" "$OUT/after-$mode.mvd" | grep -v "saves" | diff "$OUT/before.txt" -
+# Looking into each text mode and leaving it with Esc, or with Ctrl+Z at
+# once, leaves the work and its history as they were: no element, no text
+# line, nothing to save, and the note taken back waits to be redone.
+modes="Modus_Liedtext_actn Modus_akkordsymbole_actn modus_zahlen_actn Modus_generalbass_actn"
+{
+    printf 'key g d e\nkey ctrl+z\nsave %s\nkey Escape ctrl+Home\n' "$OUT/before.mvd"
+    for mode in $modes; do
+        for leave in Escape ctrl+z; do
+            printf 'action %s\nkey %s\nstate\nsave %s\n' "$mode" "$leave" "$OUT/after-$mode-$leave.mvd"
+        done
+    done
+    printf 'key ctrl+y\nstate\n'
+} > "$OUT/look.mvs"
+"$MVD_SCRIPT" new "$OUT/look.mvs" --frozen-clock > "$OUT/look.txt"
+test "$(grep -c "^state" "$OUT/look.txt")" -eq 9
+grep "^state" "$OUT/look.txt" | sed -n 1,8p | grep -v \
+    "	mode=1	keylayout=2	.*	changed=0	undo=Rückgängig: Noteneingabe	redo=Wiederherstellen: Noteneingabe	" \
+    | { ! grep .; }
+grep "^state" "$OUT/look.txt" | sed -n 9p | grep -q "	changed=1	undo=Rückgängig: Noteneingabe	redo=	"
+"$ROUNDTRIP" "$OUT/before.mvd" | grep -v "saves" > "$OUT/before.txt"
+for mode in $modes; do
+    for leave in Escape ctrl+z; do
+        "$ROUNDTRIP" "$OUT/after-$mode-$leave.mvd" | grep -v "saves" | diff "$OUT/before.txt" -
+    done
 done
 
 # Shift+U ("Wort/Silben") outside the lyrics mode attaches a word without a

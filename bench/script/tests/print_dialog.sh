@@ -1,6 +1,7 @@
 # The print dialog on a work with two layouts: what it shows, a print file
 # of both layouts, a PDF of the other layout's row, the overwrite question
-# answered "Nein" (the old file stays byte for byte) and "Ja".
+# answered "Nein" (the old file stays byte for byte) and "Ja"; a PDF written
+# is opened with the desktop.
 printf 'alter Inhalt' > "$OUT/old.pdf"
 cat > "$OUT/print.mvs" <<SCRIPT
 menu "Layout/Layout erstellen..."
@@ -62,6 +63,9 @@ grep -q "^EVonSeitenzahl.enabled=0$" "$out"
 grep -q "message	file	Ausdruck in Datei" "$out"
 grep -q "message	file	Speichern als PDF" "$out"
 grep -q "message	question	Datei existiert bereits! Überschreiben?" "$out"
+# Each PDF written opens in the desktop's viewer, and nothing else does.
+test "$(grep "^message	open	" "$out")" = "message	open	$OUT/first.pdf
+message	open	$OUT/old.pdf"
 # Both layouts went into the print file, one of them into the PDF.
 both=$(pdfinfo "$OUT/both.prn" | sed -n 's/^Pages: *//p')
 first=$(pdfinfo "$OUT/first.pdf" | sed -n 's/^Pages: *//p')

@@ -1,10 +1,10 @@
 # The desktop's keys where the key table leaves them free: Ctrl+S saves
-# (through "Speichern als..." the first time), Ctrl+O opens, Ctrl+Y redoes;
-# where the table gives such a key a command it keeps it (Ctrl+Y "in Zeile
-# darunter" in lyrics) and the menu does not show it there. Shift+Ctrl+Z is
-# redo's own key: it redoes in every mode while there is something to redo
-# (the note keeps its head); with nothing to redo it goes on to the table
-# (the double-sharp head in note entry). The menus show the keys.
+# (through "Speichern als..." the first time), Ctrl+O opens, Ctrl+Y and
+# Shift+Ctrl+Z redo; where the table gives such a key a command it keeps it,
+# also with something to redo, and the menu does not show it there:
+# Shift+Ctrl+Z is the double-sharp head of the note layouts (in note entry
+# and in view mode), Ctrl+Y "in Zeile darunter" in lyrics. The menus show
+# the keys.
 cat > "$OUT/keys.mvs" <<SCRIPT
 dump WerkSpeichernAction
 dump WerkLadenActn
@@ -23,19 +23,15 @@ key ctrl+z
 state
 key ctrl+y
 state
-save $OUT/before.mvd
 key ctrl+z
-key shift+ctrl+z
-state
-save $OUT/entry-redone.mvd
 key shift+ctrl+z
 state
 key ctrl+z
 action Modus_aendern_actn
-key ctrl+z
 key shift+ctrl+z
 state
-save $OUT/view-redone.mvd
+key ctrl+z ctrl+y
+state
 key ctrl+Home
 action Modus_Liedtext_actn
 type "la"
@@ -58,7 +54,7 @@ grep -q "^WerkSpeichernAction.shortcut=Strg+S$" "$OUT/out.txt"
 grep -q "^WerkLadenActn.shortcut=Strg+O$" "$OUT/out.txt"
 grep -q "^WerkNeu_Actn.shortcut=Strg+N$" "$OUT/out.txt"
 grep -q "^PrintActn.shortcut=Strg+D, Strg+P$" "$OUT/out.txt"
-grep -q "^redoAction.shortcut=Umschalt+Strg+Z, Strg+Y$" "$OUT/out.txt"
+grep -q "^redoAction.shortcut=Strg+Y$" "$OUT/out.txt"
 grep -q "^undoAction.shortcut=Strg+Z$" "$OUT/out.txt"
 state() { grep "^state" "$OUT/out.txt" | sed -n "$1p"; }
 # The first Ctrl+S asks where, the second saves there.
@@ -69,24 +65,18 @@ test "$("$ROUNDTRIP" "$OUT/saved.mvd" | grep -c "element kind")" -eq 3
 # Undo, then redo by Ctrl+Y in note entry.
 state 3 | grep -q "	redo=Wiederherstellen: Noteneingabe	"
 state 4 | grep -q "	undo=Rückgängig: Noteneingabe	redo=	"
-# Shift+Ctrl+Z after an undo redoes in note entry and in view mode, and
-# the notes stay as they were (no double-sharp head); with nothing left to
-# redo it gives the note its head (undone again before view mode, where
-# it waits as the next redo).
-state 5 | grep -q "	mode=0	.*	undo=Rückgängig: Noteneingabe	redo=	"
-state 6 | grep -q "	mode=0	.*	undo=Rückgängig: Symbol	redo=	"
-state 7 | grep -q "	mode=1	.*	undo=Rückgängig: Noteneingabe	redo=Wiederherstellen: Symbol	"
-"$ROUNDTRIP" "$OUT/before.mvd" | grep "element kind" > "$OUT/before.txt"
-for redone in entry-redone view-redone; do
-    "$ROUNDTRIP" "$OUT/$redone.mvd" | grep "element kind" > "$OUT/$redone.txt"
-    cmp "$OUT/before.txt" "$OUT/$redone.txt"
-done
-# In lyrics it redoes the syllable typed; Ctrl+Y moves the syllable, and
-# the menu shows Ctrl+Y for redo only once the note keys are back.
+# With a step to redo, Shift+Ctrl+Z still gives the cursor note the
+# double-sharp head, in note entry and in view mode, and ends the redo
+# history as every edit does; Ctrl+Y redoes.
+state 5 | grep -q "	mode=0	.*	undo=Rückgängig: Symbol	redo=	"
+state 6 | grep -q "	mode=1	.*	undo=Rückgängig: Symbol	redo=	"
+state 7 | grep -q "	mode=1	.*	undo=Rückgängig: Symbol	redo=	"
+# In lyrics Shift+Ctrl+Z redoes the syllable typed; Ctrl+Y moves the
+# syllable, and the menu shows Ctrl+Y for redo once the note keys are back.
 state 8 | grep -q "	mode=3	.*	undo=Rückgängig: Liedtexteingabe	redo=	"
 state 9 | grep -q "	mode=3	.*	undo=Rückgängig: Symbol	"
 test "$(grep "^redoAction.shortcut=" "$OUT/out.txt" | sed -n 2,3p)" = "redoAction.shortcut=Umschalt+Strg+Z
-redoAction.shortcut=Umschalt+Strg+Z, Strg+Y"
+redoAction.shortcut=Strg+Y"
 "$ROUNDTRIP" "$OUT/changed.mvd" | grep -q 'text [0-9]* "la"$'
 # Ctrl+O opened the saved work.
 grep -q "^message	file	Öffnen	" "$OUT/out.txt"

@@ -1,6 +1,7 @@
 # The keys of the text modes: chord symbols ("C", "Moll", "oben 7", Tab to
 # the next place), numbers, figured bass and lyrics with "-", each mode
-# entered from its command; Space widens a selection step by step.
+# entered from its command (numbers by Shift+I, the key the menu shows);
+# Space widens a selection step by step.
 cat > "$OUT/text.mvs" <<SCRIPT
 key c d e f g a h c
 key ctrl+Home
@@ -11,7 +12,8 @@ state
 key g shift+h Tab f
 action Modus_aendern_actn
 key ctrl+Home
-action modus_zahlen_actn
+dump modus_zahlen_actn
+key shift+i
 key 2 5 Tab 3
 state
 action Modus_aendern_actn
@@ -41,7 +43,7 @@ grep "^state" "$OUT/out.txt" | sed -n 2p | grep -q "keylayout=5	.*undo=Rückgän
 grep "^state" "$OUT/out.txt" | sed -n 3p | grep -q "mode=4	keylayout=8	.*undo=Rückgängig: Fingersatzeingabe	"
 grep "^state" "$OUT/out.txt" | sed -n 4p | grep -q "mode=7	keylayout=6	.*undo=Rückgängig: Generalbasseingabe	"
 grep "^state" "$OUT/out.txt" | sed -n 5p | grep -q "mode=3	keylayout=7	.*undo=Rückgängig: Liedtexteingabe	"
-! grep -q "Noch nicht verfügbar" "$OUT/out.txt"
+grep -q "^modus_zahlen_actn.shortcut=Umschalt+I$" "$OUT/out.txt"
 "$ROUNDTRIP" "$OUT/work.mvd" > "$OUT/dump.txt"
 # C minor with 7 above, G with bass H, F; every placeholder left behind went.
 grep -q "element kind 75 position 1 attached bytes 0 2 0 1 0 0 8 " "$OUT/dump.txt"

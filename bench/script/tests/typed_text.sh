@@ -55,8 +55,9 @@ grep -q "^message	status	„é“ hat bei der Akkordsymboleingabe keine Bedeutun
 grep -q "^message	status	„Ñ“ hat bei der Akkordsymboleingabe keine Bedeutung." "$OUT/out.txt"
 grep -q "^message	status	„日“ hat bei der Zifferneingabe keine Bedeutung." "$OUT/out.txt"
 grep -q "^message	status	„ü“ hat bei der Generalbasseingabe keine Bedeutung." "$OUT/out.txt"
-! grep -q "Noch nicht verfügbar" "$OUT/out.txt"
 "$ROUNDTRIP" "$OUT/work.mvd" > "$OUT/dump.txt"
+# E after the dropped accent wrote one note, the ninth.
+test "$(grep -c "element kind .* value " "$OUT/dump.txt")" -eq 9
 for syllable in café Häns Ñu "éÉ´\`x" to; do
     grep -q "text [0-9]* \"$syllable\"$" "$OUT/dump.txt"
 done

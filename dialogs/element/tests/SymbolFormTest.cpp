@@ -99,10 +99,11 @@ TEST_F(SymbolFormTest, PagesCaptionAndNamesPerKind)
         EXPECT_EQ(VisiblePages(*form), expected) << kind;
         EXPECT_EQ(form->PageControl1->count(), expected.size()) << kind;
         const QString active = form->PageControl1->currentWidget()->objectName();
-        if (expected.contains(QStringLiteral("Einstellungen")))
+        if (expected.contains(QStringLiteral("Einstellungen"))) {
             EXPECT_EQ(active, QStringLiteral("Einstellungen")) << kind;
-        else if (kind != 87 && kind != 90)
+        } else if (kind != 87 && kind != 90) {
             EXPECT_EQ(active, expected.front()) << kind;
+        }
         EXPECT_EQ(ObjectNameProblems(form.get()).join(QStringLiteral("; ")).toStdString(), "") << kind;
     }
 }

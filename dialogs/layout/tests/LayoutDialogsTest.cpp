@@ -378,6 +378,50 @@ TEST_F(LayoutDialogsTest, CancellingACreationKeepsTheRedoHistory)
     EXPECT_EQ(RedoList()[0]->Caption, "Layout kopieren");
 }
 
+// One rule for the dialogs that change the current layout's items while
+// they are open: cancelled, each leaves the work, the cursor's item and the
+// undo and redo lists as they were, also where the page set-up had to make
+// an item for its dialog (this layout has none).
+TEST_F(LayoutDialogsTest, CancelledLayoutDialogsLeaveTheUndoHistoryAsItWas)
+{
+    TLayout& layout = AddLayout("L");
+    AddSheetItem(layout, Sheet("Bogen", { 0 }, 1));
+    auto line = std::make_unique<TLayoutItem>();
+    line->Kind = ItemSystemLine;
+    TSystemLine system;
+    system.BarEntries.emplace_back().SheetId = 1;
+    line->Payload = std::move(system);
+    layout.Items.Add(std::move(line));
+    Cursor.CurrentLayout = 0;
+    Cursor.aktzeile = 1;
+    RecordWholeWorkUndo("Layout kopieren", 71);
+    Undo();
+    const std::vector<uint8_t> digest = Digest();
+    const struct {
+        const char* Name;
+        void (*Command)(QWidget*);
+    } commands[] = {
+        { "Takte einfügen...", Takte_Einfuegen_ActnExecute },
+        { "Seiteneinstellungen...", Seiteneinstellungen_ActnExecute },
+        { "Systemzeilenabstand lokal ändern...", Systemzeilenabstaende_Aendern_ActnExecute },
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.Name);
+        bool shown = false;
+        OnNextDialog([&shown](QDialog* d) {
+            shown = true;
+            d->reject();
+        });
+        c.Command(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(FirstDifference(Digest(), digest), -1);
+        EXPECT_EQ(Cursor.aktzeile, 1);
+        EXPECT_EQ(UndoList().Count(), 0);
+        ASSERT_EQ(RedoList().Count(), 1);
+        EXPECT_EQ(RedoList()[0]->Caption, "Layout kopieren");
+    }
+}
+
 // Whatever the dialog's answer, the cursor ends on a staff of the view then
 // shown: a voice the concept sheet does not show gives way to its first
 // staff, with the line started afresh there.

@@ -392,16 +392,14 @@ TEST_F(PageItemDialogsTest, GoverningPageSetup)
 TEST_F(PageItemDialogsTest, PageSettingsCommand)
 {
     ThreeItems();
-    // Cancelled: the new set-up and the undo step stay.
+    // Cancelled: the set-up made for the dialog and the undo step go again.
     OnNextDialog([](QDialog* d) { Press(d, "cancelbtn"); });
     Seiteneinstellungen_ActnExecute(nullptr);
-    ASSERT_EQ(Layout->Items.Count(), 4);
-    ASSERT_NE(Layout->Items[0]->As<TPageSetup>(), nullptr);
-    EXPECT_EQ(Layout->Items[0]->As<TPageSetup>()->FirstPage, 1);
-    EXPECT_EQ(Cursor.aktzeile, 2);
-    ASSERT_EQ(UndoList().Count(), 1);
-    EXPECT_EQ(UndoList()[0]->Caption, "Seiteneinstellungen bearbeiten");
+    EXPECT_EQ(Kinds(), (std::vector<int> { ItemPageBreak, ItemPageBreak, ItemPageBreak }));
+    EXPECT_EQ(Cursor.aktzeile, 1);
+    EXPECT_EQ(UndoList().Count(), 0);
 
+    // Confirmed: a new set-up at the start, one undo step.
     OnNextDialog([](QDialog* d) {
         Child<QComboBox>(d, "CSeitenformat")->setCurrentIndex(3); // A4 hoch
         Child<QLineEdit>(d, "EZaehlgBeginnBeiSeit")->setText(QStringLiteral("0"));
@@ -409,6 +407,10 @@ TEST_F(PageItemDialogsTest, PageSettingsCommand)
     });
     Seiteneinstellungen_ActnExecute(nullptr);
     ASSERT_EQ(Layout->Items.Count(), 4);
+    ASSERT_NE(Layout->Items[0]->As<TPageSetup>(), nullptr);
+    EXPECT_EQ(Cursor.aktzeile, 2);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Seiteneinstellungen bearbeiten");
     const TPageSetup& page = *Layout->Items[0]->As<TPageSetup>();
     EXPECT_EQ(page.PageWidth, 595);
     EXPECT_EQ(page.PageHeight, 841);

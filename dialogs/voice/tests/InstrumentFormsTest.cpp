@@ -146,9 +146,10 @@ TEST_F(InstrumentFormsTest, PushAndPullLandInTheModelsHalves)
         const TAccordionInstrument& got = form->Record();
         EXPECT_EQ(DoubleAt(got, c.Offset), 5.5) << c.Button << " pull " << c.Pull;
         for (int i = 0; i < AccordionInstrumentSize; ++i) {
-            if (i < c.Offset || i >= c.Offset + 8)
+            if (i < c.Offset || i >= c.Offset + 8) {
                 ASSERT_EQ(got.Record[static_cast<size_t>(i)], given.Record[static_cast<size_t>(i)])
                     << c.Button << " byte " << i;
+            }
         }
     }
 }
