@@ -1140,8 +1140,8 @@ void KeepNotesAtNarrowestDistance(
 
 // A piece whose last page holds one or two systems of the sheet, which the
 // lines before them in their run could take at the narrowest distance,
-// ends a page earlier: the run's bars are spread over that many lines
-// fewer. `settle` gives the lines their staves and room and breaks the
+// ends a page earlier: the run's bars are spread over one line fewer, or
+// two. `settle` gives the lines their staves and room and breaks the
 // pages; where that saves no page the lines stay as they were.
 void SpareTheLastPage(TLayoutItemList& items, const TNarrowestRoom& room, int sheetId, int32_t& current,
     const std::function<void()>& settle)
@@ -1172,16 +1172,19 @@ void SpareTheLastPage(TLayoutItemList& items, const TNarrowestRoom& room, int sh
         }
     const TLineSnapshot before = TakeSnapshot(items);
     const int32_t currentBefore = current;
-    runs = LineRuns(items, sheetId, moreWidth);
-    const size_t lines = runs.back().Lines.size() - static_cast<size_t>(onLastPage);
-    if (room.Spread(items, runs.back(), moreWidth, lines, current)
-        && LineRuns(items, sheetId, moreWidth).back().Lines.size() == lines) {
-        settle();
-        if (CountPages(items) < pages)
-            return;
+    // One line fewer may do where the page before has room for a system.
+    for (int fewer = 1; fewer <= onLastPage; ++fewer) {
+        runs = LineRuns(items, sheetId, moreWidth);
+        const size_t lines = runs.back().Lines.size() - static_cast<size_t>(fewer);
+        if (room.Spread(items, runs.back(), moreWidth, lines, current)
+            && LineRuns(items, sheetId, moreWidth).back().Lines.size() == lines) {
+            settle();
+            if (CountPages(items) < pages)
+                return;
+        }
+        RestoreSnapshot(items, before);
+        current = currentBefore;
     }
-    RestoreSnapshot(items, before);
-    current = currentBefore;
     settle();
 }
 

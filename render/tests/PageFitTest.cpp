@@ -266,7 +266,7 @@ TEST_F(PageFitTest, ALineThatCannotHoldItsBarsLeavesNoLoneBarOnTheLastLine)
         int Room; // fixed room before each of its notes
         std::vector<size_t> Lines;
     } cases[] = {
-        { "twelve bars, the last line crowded", 12, 8, 14, { 4, 4, 2, 2 } },
+        { "twelve bars, the last line crowded", 12, 8, 10, { 5, 4, 3 } },
         { "twenty bars, the last lines crowded", 20, 12, 9, { 5, 5, 4, 3, 3 } },
     };
     for (const auto& k : cases) {
@@ -330,19 +330,19 @@ TEST_F(PageFitTest, AShortLastLineIsNotSpreadToTheMargin)
 // A piece whose last page would hold one or two systems ends a page
 // earlier where the lines before can take their bars with their notes at
 // the narrowest distance: eleven systems of a melody (ten on the first
-// page) become nine, all on one page.
+// page) become ten, all on one page.
 TEST_F(PageFitTest, APieceEndsAPageEarlierWhereItsLinesCanTakeTheLastPagesBars)
 {
     constexpr double NarrowestStretch = 8.0;
     AddStaves(1, 44);
     ASSERT_EQ(AppendNewLayout(), 0);
-    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9 }));
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 10 }));
     for (const TDrawnSystem& system : DrawnSystems())
         EXPECT_GE(system.Stretch, NarrowestStretch);
     // Broken again, as any change of the layout breaks it, it stays so.
     int32_t kept = 0;
     ComputePageBreaks(Items(), kept);
-    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9 }));
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 10 }));
 }
 
 // A song with piano on a new A4 layout: the staves take the layout sheet's
