@@ -53,14 +53,40 @@ constexpr int ArpeggioOffset = -20;
 constexpr int BreathOffset = 26;
 constexpr int HairpinStartClear = 14;
 constexpr int HairpinEndClear = -44;
+// A hairpin the file starts and stops within one note is drawn at least
+// this long (four steps), where its stop lies less than a sixteenth after
+// its start.
+constexpr int ShortestHairpinOffset = 40;
+constexpr double ShortestHairpinTime = 8;
 constexpr int WordCharacterWidth = 22;
-constexpr double TempoRaiseOverWords = 4;
+constexpr double TempoRaiseOverWords = 5;
 // Words after a dynamic keep clear of its letters, each about this wide,
 // where they stand on its line (this many steps apart at most) at its note
 // or at one this near after it (a sixteenth, not an eighth).
 constexpr int DynamicCharacterWidth = 24;
 constexpr double DynamicLineSteps = 4;
 constexpr double DynamicNeighbourReach = 12;
+// A hairpin keeps this many steps from its line to the ink it clears (half
+// its opening and a gap); a note bracket's number reaches this far below
+// and above its line.
+constexpr double HairpinClearSteps = 3;
+constexpr double BracketInkBelowSteps = 3;
+constexpr double BracketInkAboveSteps = 2;
+// Signs stacked at one note, nearest the staff first.
+constexpr int DynamicsRank = 0;
+constexpr int WordsRank = 1;
+constexpr int PedalRank = 2;
+// A sign clears the notes at its note and up to a sixteenth after it; its
+// letters reach this far above their line (below the staff) and below it
+// (above the staff), in steps. A rest takes three steps each way.
+constexpr double SignReach = 8;
+constexpr double SignAscentSteps = 5;
+constexpr double SignDescentSteps = 3;
+constexpr double RestHalfSteps = 3;
+constexpr double LowerRestDrop = 6;
+// Signs of one side of the staff at one note that would stand on one
+// another are set this many steps apart, one line over the other.
+constexpr double SignLineSteps = 6;
 
 // Font-table entry of words, as word entry takes it.
 constexpr size_t WordFontEntry = 9;
@@ -893,35 +919,61 @@ void TMusicXmlMarks::PlaceMark(TScoreElement* e, const TMark& mark, TScoreElemen
     if (mark.RelativeX != 0)
         SetHorizontalOffset(e, static_cast<int>(std::lround(
             std::clamp(GetHorizontalOffset(e, -1) + 2 * mark.RelativeX, -255.0, 255.0))));
-    if (std::isfinite(mark.DefaultY)) {
+    if (std::isfinite(mark.DefaultY))
         SetSymbolVerticalPosition(e, std::clamp(24 + (mark.DefaultY + mark.RelativeY) / 5, -20.0, 40.0));
-        return;
-    }
-    PlaceVertically(e, mark.Placement, above, below);
+    else
+        PlaceVertically(e, mark.Placement, above, below);
+    // A height the file gives moves away from the staff as far as the
+    // notes there need.
     KeepClearOfNotes(e, note);
 }
 
-// A sign above its note stands over the highest note sounding there, one
-// below it under the lowest.
+// Widens low..high (steps) by the ink of a note or rest: its head, its
+// stem as formatting will turn it (down in the lower voices, else down from
+// the middle line up), and the room of a rest.
+static void TakeInk(TScoreElement* x, double& low, double& high)
+{
+    constexpr double Stem = 7;
+    const int kind = GetElementKind(x);
+    if (kind >= KindFirstNote && kind <= KindLastNote) {
+        const double step = GetPitchStep(x);
+        const int value = GetNoteValue(x);
+        double stem = 0;
+        if (!GetCueSize(x) && (value >= 3 || value == 0))
+            stem = GetElementLayer(x) > 0 || step >= 20 ? Stem : -Stem;
+        low = std::min({ low, step - 1, step - stem });
+        high = std::max({ high, step + 1, step - stem });
+    } else if (kind == KindRest) {
+        // Formatting sets rests of a lower voice as far as three spaces down.
+        low = std::min(low, 20 - RestHalfSteps - (GetElementLayer(x) > 0 ? LowerRestDrop : 0));
+        high = std::max(high, 20 + RestHalfSteps);
+    }
+}
+
+// A sign above its note stands over the highest ink sounding there, one
+// below it under the lowest: heads, stems and rests (TakeInk), at the note
+// and up to a sixteenth after it, where the sign's letters reach.
 void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
 {
     if (!note)
         return;
-    int low = 1000;
-    int high = -1000;
+    double low = 1e9;
+    double high = -1e9;
+    const double at = GetElementPosition(note);
     for (const TElementPtr& n : note->Place.Bar->Elements) {
-        const int kind = GetElementKind(n.get());
-        if (kind >= KindFirstNote && kind <= KindLastNote
-            && std::fabs(GetElementPosition(n.get()) - GetElementPosition(note)) < Near) {
-            low = std::min(low, GetPitchStep(n.get()));
-            high = std::max(high, GetPitchStep(n.get()));
-        }
+        TScoreElement* x = n.get();
+        const double p = GetElementPosition(x);
+        if (p < at - Near || p >= at + SignReach || GetStaffShift(x) != 0)
+            continue;
+        TakeInk(x, low, high);
     }
+    if (high < low)
+        return;
     const double v = GetSymbolVerticalPosition(e, -1);
-    if (high >= low && v > 20)
-        SetSymbolVerticalPosition(e, std::min(40.0, std::max(v, high + 4.0)));
-    else if (high >= low)
-        SetSymbolVerticalPosition(e, std::max(-20.0, std::min(v, low - 4.0)));
+    if (v > 20)
+        SetSymbolVerticalPosition(e, std::min(40.0, std::max(v, high + SignDescentSteps)));
+    else
+        SetSymbolVerticalPosition(e, std::max(-20.0, std::min(v, low - SignAscentSteps)));
 }
 
 void TMusicXmlMarks::PlaceVertically(TScoreElement* e, int placement, double above, double below)
@@ -1003,10 +1055,18 @@ void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
     for (auto& m : m_waiting) {
         if (m->Type != TMark::EType::Metronome)
             continue;
-        const auto words = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const std::unique_ptr<TMark>& w) {
-            return w->Type == TMark::EType::Words && w->Staff == m->Staff && std::abs(w->Position - m->Position) < 0.5
-                && above(*w) == above(*m);
-        });
+        // At one place: at one position, or at the one note both stand at
+        // (a mark the file gives at the end of a bar of one long note).
+        const auto atOneNote = [&](const TMark& w) {
+            TBar* bar = nullptr;
+            const TScoreElement* note = NoteFor(w, bar);
+            return note && note == NoteFor(*m, bar);
+        };
+        const auto words
+            = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const std::unique_ptr<TMark>& w) {
+                  return w->Type == TMark::EType::Words && w->Staff == m->Staff && above(*w) == above(*m)
+                      && (std::abs(w->Position - m->Position) < 0.5 || atOneNote(*w));
+              });
         if (words == m_waiting.end())
             continue;
         const int width = WordCharacterWidth * static_cast<int>((*words)->Text.size()) + WordCharacterWidth / 2;
@@ -1015,6 +1075,43 @@ void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
         else
             m->Raise = TempoRaiseOverWords;
     }
+}
+
+// Signs of one side of the staff at one note that would stand on one
+// another go one line apart, away from the staff: the dynamic nearest the
+// staff, then words, then a pedal mark, signs of one kind in the file's
+// order. A dynamic and words stand side by side instead
+// (KeepWordsAfterDynamics).
+void TMusicXmlMarks::StackSignsAtOneNote()
+{
+    std::stable_sort(m_measureStack.begin(), m_measureStack.end(),
+        [](const TStacked& a, const TStacked& b) { return a.Rank < b.Rank; });
+    const auto line = [](TScoreElement* e) { return GetSymbolVerticalPosition(e, -1); };
+    const auto atOneNote = [](TScoreElement* a, TScoreElement* b) {
+        return a->Place.Bar == b->Place.Bar
+            && (a->PartnerId >= 0
+                    ? a->PartnerId == b->PartnerId
+                    : b->PartnerId < 0 && std::fabs(GetElementPosition(a) - GetElementPosition(b)) < Near);
+    };
+    for (size_t i = 1; i < m_measureStack.size(); ++i) {
+        TScoreElement* e = m_measureStack[i].Sign;
+        const bool below = line(e) < 20;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t j = 0; j < i; ++j) {
+                TScoreElement* other = m_measureStack[j].Sign;
+                const bool sideBySide
+                    = m_measureStack[j].Rank == DynamicsRank && m_measureStack[i].Rank == WordsRank;
+                if (sideBySide || (line(other) < 20) != below || !atOneNote(e, other)
+                    || std::fabs(line(e) - line(other)) >= SignLineSteps)
+                    continue;
+                SetSymbolVerticalPosition(
+                    e, std::clamp(line(other) + (below ? -SignLineSteps : SignLineSteps), -20.0, 40.0));
+                moved = line(e) > -20 && line(e) < 40;
+            }
+        }
+    }
+    m_measureStack.clear();
 }
 
 // Words on the line of a dynamic at their note, or at the next one a short
@@ -1049,6 +1146,7 @@ void TMusicXmlMarks::EndMeasure()
     for (auto& mark : m_waiting)
         Place(*mark);
     m_waiting.clear();
+    StackSignsAtOneNote();
     KeepWordsAfterDynamics();
     m_staffNotes.clear();
     m_arpeggio = nullptr;
@@ -1070,6 +1168,14 @@ void TMusicXmlMarks::EndMeasure()
             SetHorizontalOffset(hairpin, GetHorizontalOffset(hairpin, -1) + (start ? HairpinStartClear : HairpinEndClear));
     }
     m_measureHairpins.clear();
+    // A hairpin within one note is at least a short wedge long, after its
+    // start has moved clear of a dynamic.
+    for (const auto& [start, end] : m_shortHairpins)
+        SetHorizontalOffset(end,
+            std::clamp(std::max(GetHorizontalOffset(end, -1),
+                           GetHorizontalOffset(start, -1) + ShortestHairpinOffset),
+                -255, 255));
+    m_shortHairpins.clear();
 }
 
 void TMusicXmlMarks::Place(TMark& mark)
@@ -1117,6 +1223,8 @@ void TMusicXmlMarks::Place(TMark& mark)
         if (TScoreElement* e = Attach(kind, bar, note, position, 0)) {
             SetElementByte(e, 6, static_cast<uint8_t>(mark.Form));
             PlaceMark(e, mark, note, AboveStaff, BelowStaff);
+            if (kind == KindPedal)
+                m_measureStack.push_back({ e, PedalRank });
         }
         break;
     }
@@ -1146,6 +1254,7 @@ void TMusicXmlMarks::PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note)
         }
         PlaceMark(e, mark, note, AboveStaff, BelowStaff);
         m_measureDynamics.push_back(e);
+        m_measureStack.push_back({ e, DynamicsRank });
     } else {
         // A dynamic the letters cannot write stands as its text.
         mark.Italic = true;
@@ -1190,8 +1299,10 @@ void TMusicXmlMarks::PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, boo
         SetSymbolVerticalPosition(e, mark.Placement < 0 || (mark.Placement == 0 && v < 20) ? WordsBelow : TextAbove);
         KeepClearOfNotes(e, note);
     }
-    if (!framed)
+    if (!framed) {
         m_measureWords.push_back(e);
+        m_measureStack.push_back({ e, WordsRank });
+    }
     if (mark.Volume >= 0)
         AddDirective(e, bar, position, DirectiveNewVolume, { static_cast<uint8_t>(mark.Volume), 0, 0, 0, 0 });
     if (mark.Tempo > 0)
@@ -1264,7 +1375,18 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
         DropHairpin(wedge.Start);
         return;
     }
-    TScoreElement* e = Attach(KindHairpinEnd, bar, note, position, 0);
+    // A hairpin the file stops within the note it starts at (an offset on
+    // its stop, or the note's end) spans that part of the note: its end
+    // stands alone at the stop's place, and at least a short wedge after
+    // its start, rather than on the start.
+    const bool withinItsNote = note && wedge.Start->Place.Bar == bar && wedge.Start->PartnerId == note->Id;
+    double endPosition = position;
+    if (withinItsNote) {
+        note = nullptr;
+        endPosition
+            = std::min(std::max(mark.Position, GetElementPosition(wedge.Start) + 1), LastNotePosition);
+    }
+    TScoreElement* e = Attach(KindHairpinEnd, bar, note, endPosition, 0);
     if (!e) {
         DropHairpin(wedge.Start);
         return;
@@ -1273,15 +1395,14 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
     SetElementByte(e, 7, static_cast<uint8_t>(wedge.Crescendo ? opening : 0));
     SetElementLayer(e, GetElementLayer(wedge.Start));
     SetSymbolVerticalPosition(e, GetSymbolVerticalPosition(wedge.Start, -1));
-    // Both ends at one note keep their order: neither moves to clear a
-    // sign there.
-    if (note && wedge.Start->Place.Bar == bar && wedge.Start->PartnerId == e->PartnerId)
-        std::erase(m_measureHairpins, wedge.Start);
+    KeepHairpinClear(wedge.Start, e);
+    if (withinItsNote && GetElementPosition(e) - GetElementPosition(wedge.Start) < ShortestHairpinTime)
+        m_shortHairpins.emplace_back(wedge.Start, e);
     else
         m_measureHairpins.push_back(e);
     // The volume moves over the hairpin's length.
     TBar* startBar = wedge.Start->Place.Bar;
-    const double units = Distance(startBar, GetElementPosition(wedge.Start), bar, position);
+    const double units = Distance(startBar, GetElementPosition(wedge.Start), bar, endPosition);
     const int quarters = std::clamp(static_cast<int>(std::lround(units / 32)), 1, 127);
     const size_t before = m_directives.size();
     AddDirective(wedge.Start, startBar, GetElementPosition(wedge.Start), DirectiveVolumeRamp,
@@ -1289,8 +1410,48 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
             HairpinVolumeStep, 0 });
     if (m_directives.size() > before) {
         m_directives.back().EndBar = bar->BarIndex;
-        m_directives.back().EndPosition = position;
+        m_directives.back().EndPosition = endPosition;
     }
+}
+
+// A hairpin stands clear of the heads, stems and note brackets (tuplet
+// numbers) of its staff over its whole length, away from the staff.
+void TMusicXmlMarks::KeepHairpinClear(TScoreElement* start, TScoreElement* end)
+{
+    TBar* firstBar = start->Place.Bar;
+    TBar* lastBar = end->Place.Bar;
+    TVoice* voice = firstBar->Place.Voice;
+    if (!voice || lastBar->Place.Voice != voice)
+        return;
+    double low = 1e9;
+    double high = -1e9;
+    for (int b = firstBar->BarIndex; b <= lastBar->BarIndex && b < voice->Bars.Count(); ++b) {
+        TBar* bar = voice->Bars[b];
+        const double from = bar == firstBar ? GetElementPosition(start) - Near : 0;
+        const double to
+            = bar == lastBar ? GetElementPosition(end) + Near : std::numeric_limits<double>::infinity();
+        for (const TElementPtr& owned : bar->Elements) {
+            TScoreElement* x = owned.get();
+            const double p = GetElementPosition(x);
+            const int kind = GetElementKind(x);
+            if (p < from || p > to || GetStaffShift(x) != 0)
+                continue;
+            TakeInk(x, low, high);
+            if (kind == KindBracketStart || kind == KindBracketEnd) {
+                const double v = GetSymbolVerticalPosition(x, -1);
+                low = std::min(low, v - BracketInkBelowSteps);
+                high = std::max(high, v + BracketInkAboveSteps);
+            }
+        }
+    }
+    const double v = GetSymbolVerticalPosition(start, -1);
+    double clear = v;
+    if (v < 20 && low < 1e8)
+        clear = std::max(-20.0, std::min(v, low - HairpinClearSteps));
+    else if (v >= 20 && high > -1e8)
+        clear = std::min(40.0, std::max(v, high + HairpinClearSteps));
+    SetSymbolVerticalPosition(start, clear);
+    SetSymbolVerticalPosition(end, clear);
 }
 
 // The height of an octave line over (under) the notes of its staff from its

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mvd {
@@ -116,6 +117,7 @@ private:
     void Place(TMark& mark);
     void KeepWordsClearOfTheirNeighbours();
     void KeepWordsAfterDynamics();
+    void StackSignsAtOneNote();
     TScoreElement* NoteFor(const TMark& mark, TBar*& bar);
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
@@ -127,6 +129,7 @@ private:
     void PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, bool framed);
     void PlaceTempo(TMark& mark, TBar* bar, TScoreElement* note);
     void PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note);
+    void KeepHairpinClear(TScoreElement* start, TScoreElement* end);
     void PlaceOctave(TMark& mark, TBar* bar, TScoreElement* note);
     void DropHairpin(TScoreElement* start);
     void PlaceChord(TMark& mark, TBar* bar, TScoreElement* note);
@@ -150,8 +153,17 @@ private:
     std::map<std::pair<int, int>, std::set<int>> m_spans; // open span numbers by staff and kind
     std::vector<TPendingDirective> m_directives;
     std::vector<TScoreElement*> m_measureHairpins; // placed in the measure being ended
+    // Hairpins within one note of the measure being ended: start and end.
+    std::vector<std::pair<TScoreElement*, TScoreElement*>> m_shortHairpins;
     std::vector<TScoreElement*> m_measureWords;
     std::vector<TScoreElement*> m_measureDynamics;
+    // Dynamics, words and pedal marks placed in the measure being ended,
+    // with the rank of their kind among signs stacked at one note.
+    struct TStacked {
+        TScoreElement* Sign;
+        int Rank;
+    };
+    std::vector<TStacked> m_measureStack;
     std::map<int, std::vector<std::pair<double, TScoreElement*>>> m_staffNotes; // of the measure being ended
     // The arpeggio of the chord being read: its symbol, staff and onset.
     TScoreElement* m_arpeggio = nullptr;

@@ -870,18 +870,24 @@ void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
 
 namespace {
 
-// Room for verses where a line has words: below a staff whose bars in the
-// line hold syllables, the next staff (or, below the last staff, the next
-// system) moves down by the line's correction as far as the syllables
-// need; lines without words keep the sheet's distances. True when a
-// correction grew.
-bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
+// Room between the staves of each line for what they carry: below a staff
+// whose bars in the line hold syllables, the next staff (or, below the last
+// staff, the next system) moves down by the line's correction as far as the
+// syllables need; and a staff stands so far below the one above that the
+// upper staff's dynamics under it and its own highest ink (high notes with
+// their accidentals, slurs, marks) keep apart in every bar, and its own
+// dynamics over it the upper staff's notes. Lines that need no more keep
+// the sheet's distances. True when a correction grew.
+bool MakeRoomBetweenStavesInLines(TLayoutItemList& items, int sheetId)
 {
     const TSystemDef* sheet = FindSheetInItems(items, sheetId);
     if (!sheet || sheet->Staves.Empty())
         return false;
     const int staves = sheet->Staves.Count();
     bool changed = false;
+    // Bar by bar: what one staff carries below in one bar and the next
+    // staff above in another do not meet.
+    std::vector<std::vector<TStaffLineInk>> ink(static_cast<size_t>(staves));
     for (const auto& item : items) {
         TSystemLine* line = item->As<TSystemLine>();
         if (!line || line->BarEntries.empty() || line->BarEntries.front().SheetId != sheetId)
@@ -890,16 +896,31 @@ bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
         const int firstBar = line->BarEntries.front().Bar;
         const int lastBar = last.Bar + std::max<int>(last.BarsCovered, 1) - 1;
         for (int s = 0; s < staves; ++s) {
-            const double lowest = LowestVersePosition(sheet->Staves[s]->Voice, firstBar, lastBar);
-            if (lowest >= NoVerse)
-                continue;
+            std::vector<TStaffLineInk>& bars = ink[static_cast<size_t>(s)];
+            bars.clear();
+            for (const TBarEntry& e : line->BarEntries)
+                bars.push_back(StaffLineInk(
+                    sheet->Staves[s]->Voice, e.Bar, e.Bar + std::max<int>(e.BarsCovered, 1) - 1));
+        }
+        for (int s = 0; s < staves; ++s) {
+            double lowest = NoVerse;
+            for (const TStaffLineInk& bar : ink[static_cast<size_t>(s)])
+                lowest = std::min(lowest, bar.LowestVerse);
             const bool lastStaff = s + 1 == staves;
             const TStaffEntry& below = *sheet->Staves[lastStaff ? 0 : s + 1];
             const int64_t kept = lastStaff ? int64_t { sheet->DistanceAbove } + below.Distance : below.Distance;
-            const double ink = lastStaff
-                ? NoInkBelow
-                : HighestInkUnderVerses(below.Voice, sheet->Staves[s]->Voice, firstBar, lastBar);
-            const int64_t needed = VerseRoomDistance(lowest, below.LineHeight, ink) - kept;
+            int64_t room = 0;
+            if (lowest < NoVerse) {
+                const double under = lastStaff
+                    ? NoInkBelow
+                    : HighestInkUnderVerses(below.Voice, sheet->Staves[s]->Voice, firstBar, lastBar);
+                room = VerseRoomDistance(lowest, below.LineHeight, under);
+            }
+            for (size_t b = 0; !lastStaff && b < line->BarEntries.size(); ++b)
+                room = std::max<int64_t>(room,
+                    InkRoomDistance(ink[static_cast<size_t>(s)][b], ink[static_cast<size_t>(s + 1)][b],
+                        below.LineHeight));
+            const int64_t needed = room - kept;
             if (needed <= 0)
                 continue;
             const size_t at = static_cast<size_t>(s + 1);
@@ -1471,7 +1492,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     // smallest scale does not fit, rather than cut off at the page's foot.
     // The lines are balanced while they are whole: the group lines of a
     // split end fixed, so no bar could move between them afterwards.
-    MakeRoomForVersesInLines(items, request.SheetId);
+    MakeRoomBetweenStavesInLines(items, request.SheetId);
     FitSystemsToPage(items);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
@@ -1481,11 +1502,11 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     // other lines.
     const auto settle = [&] {
         resting.Mark(items);
-        MakeRoomForVersesInLines(items, request.SheetId);
+        MakeRoomBetweenStavesInLines(items, request.SheetId);
         ComputePageBreaks(items, current);
     };
     resting.Mark(items);
-    MakeRoomForVersesInLines(items, request.SheetId);
+    MakeRoomBetweenStavesInLines(items, request.SheetId);
     SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
     SpareTheLastPage(items, room, request.SheetId, current, settle);
