@@ -265,11 +265,17 @@ double HighestInkUnderVerses(int lowerVoice, int sungVoice, int firstBar, int la
     return highest > -1e8 ? highest : NoInkBelow;
 }
 
-TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreElement* except)
+namespace {
+
+// How far a text reaches over and under its line, in steps.
+constexpr double TextAscentSteps = 4;
+constexpr double TextDescentSteps = 1.5;
+
+TStaffLineInk ScanStaffLine(
+    int voice, int firstBar, int lastBar, const TScoreElement* except, double from = -1e9, double to = 1e9)
 {
-    // How far signs reach over and under their line, in steps.
-    constexpr double TextAscent = 4;
-    constexpr double TextDescent = 1.5;
+    constexpr double TextAscent = TextAscentSteps;
+    constexpr double TextDescent = TextDescentSteps;
     constexpr double AccidentalAbove = 3;
     constexpr double AccidentalBelow = 2;
     constexpr double SlurEndReach = 2;
@@ -282,7 +288,7 @@ TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreEle
         r.NotesLowest = std::min(r.NotesLowest, low);
         r.NotesHighest = std::max(r.NotesHighest, high);
     };
-    const auto sign = [&r](double low, double high) {
+    const auto text = [&r](double low, double high) {
         r.SignsLowest = std::min(r.SignsLowest, low);
         r.SignsHighest = std::max(r.SignsHighest, high);
     };
@@ -290,7 +296,10 @@ TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreEle
         for (const auto& owned : bars[b]->Elements) {
             TScoreElement* e = owned.get();
             const int kind = GetElementKind(e);
-            if (e == except || GetStaffShift(e) != 0 || IsInvisible(e))
+            if ((!IsSymbolKind(kind) && !IsRestOrNoteKind(kind)) || e == except)
+                continue;
+            if (const double p = GetElementPosition(e);
+                p < from || p > to || GetStaffShift(e) != 0 || IsInvisible(e))
                 continue;
             if (IsNoteKind(kind)) {
                 const double step = GetPitchStep(e);
@@ -307,8 +316,6 @@ TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreEle
                     note(20 + GetStemLength(e) - 3, 20 + GetStemLength(e) + 3);
                 continue;
             }
-            if (!IsSymbolKind(kind))
-                continue;
             const double at = GetSymbolVerticalPosition(e, -1);
             switch (kind) {
             case KindWord:
@@ -319,7 +326,7 @@ TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreEle
                 break;
             case KindDynamics:
             case KindPedal:
-                sign(at - TextDescent, at + TextAscent);
+                text(at - TextDescent, at + TextAscent);
                 break;
             case KindTempo:
             case KindChordSymbol:
@@ -345,6 +352,45 @@ TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreEle
                 break;
             default:
                 break;
+            }
+        }
+    return r;
+}
+
+} // namespace
+
+TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreElement* except)
+{
+    return ScanStaffLine(voice, firstBar, lastBar, except);
+}
+
+TStaffLineInk StaffLineNotes(int voice, int bar, double from, double to)
+{
+    return ScanStaffLine(voice, bar, bar, nullptr, from, to);
+}
+
+TStaffLineInk StaffLineSigns(int voice, int firstBar, int lastBar)
+{
+    TStaffLineInk r;
+    if (voice < 0 || voice >= VoiceList().Count())
+        return r;
+    const TTakteListe& bars = VoiceList()[voice]->Bars;
+    for (int b = std::max(firstBar, 0); b <= lastBar && b < bars.Count(); ++b)
+        for (const auto& owned : bars[b]->Elements) {
+            TScoreElement* e = owned.get();
+            const int kind = GetElementKind(e);
+            static_assert(KindDynamics == KindPedal + 1);
+            if (kind != KindWord && (kind < KindPedal || kind > KindDynamics))
+                continue;
+            if (kind == KindWord) {
+                if (GetElementByte(e, 9) != 0)
+                    r.LowestVerse = std::min(r.LowestVerse, GetSymbolVerticalPosition(e, -1));
+            } else if (GetStaffShift(e) == 0 && !IsInvisible(e)) {
+                const double at = GetSymbolVerticalPosition(e, -1);
+                r.SignsLowest = std::min(r.SignsLowest, at - TextDescentSteps);
+                r.SignsHighest = std::max(r.SignsHighest, at + TextAscentSteps);
+                r.SignsFrom = std::min(r.SignsFrom, GetElementPosition(e));
+                r.SignsTo = std::max(r.SignsTo, GetElementPosition(e));
             }
         }
     return r;

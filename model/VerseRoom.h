@@ -34,10 +34,19 @@ struct TStaffLineInk {
     double NotesHighest = -1e9;
     double SignsLowest = 1e9;
     double SignsHighest = -1e9;
+    // Where in the bar the dynamics and pedal marks stand: the first and
+    // the last position.
+    double SignsFrom = 1e9;
+    double SignsTo = -1e9;
     double Lowest() const { return NotesLowest < SignsLowest ? NotesLowest : SignsLowest; }
     double Highest() const { return NotesHighest > SignsHighest ? NotesHighest : SignsHighest; }
 };
 TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreElement* except = nullptr);
+// Pieces of the same, each from a scan of its own: the verses, dynamics
+// and pedal marks alone, and the ink of the notes and what stands at them
+// from position `from` to `to` of one bar.
+TStaffLineInk StaffLineSigns(int voice, int firstBar, int lastBar);
+TStaffLineInk StaffLineNotes(int voice, int bar, double from, double to);
 
 // The distance (tenths of a point) from a staff's bottom line to the next
 // staff's bottom line at which the upper staff's ink below it and the lower

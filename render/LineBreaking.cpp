@@ -38,6 +38,8 @@ constexpr int MaxBalancingRounds = 1000;
 constexpr int MaxLineReductionMoves = 100;
 constexpr int MaxNaturalWidth = 255;
 constexpr int MaxBarIndex = 32767;
+// The positions a dynamic's letters cover after its note: a quarter.
+constexpr double SignReach = 32;
 constexpr uint8_t BarlineOpen = 0;
 constexpr uint8_t BarlineSingle = 1;
 
@@ -870,6 +872,64 @@ void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
 
 namespace {
 
+// What each staff of a sheet carries beside it, bar by bar (its verses,
+// dynamics and pedal marks), taken once for all the measuring of the lines
+// one assignment makes: their bars do not change meanwhile, only the lines
+// they stand in.
+class TStaffBarSigns {
+public:
+    TStaffBarSigns(const TSystemDef& sheet, int firstBar, int lastBar)
+        : voices_(static_cast<size_t>(sheet.Staves.Count()))
+        , firstBar_(firstBar)
+        , bars_(std::max(0, lastBar - firstBar + 1))
+        , entries_(voices_.size() * static_cast<size_t>(bars_))
+    {
+        for (int s = 0; s < sheet.Staves.Count(); ++s)
+            voices_[static_cast<size_t>(s)] = sheet.Staves[s]->Voice;
+    }
+
+    // Staff s in bar b. Asking for another bar may move what an earlier
+    // answer refers to.
+    const TStaffLineInk& At(int s, int b)
+    {
+        if (b < firstBar_ || b >= firstBar_ + bars_)
+            Keep(b);
+        TEntry& e = entries_[static_cast<size_t>(b - firstBar_) * voices_.size() + static_cast<size_t>(s)];
+        if (!e.Taken) {
+            e.Signs = StaffLineSigns(voices_[static_cast<size_t>(s)], b, b);
+            e.Taken = true;
+        }
+        return e.Signs;
+    }
+    int Voice(int s) const { return voices_[static_cast<size_t>(s)]; }
+
+private:
+    struct TEntry {
+        TStaffLineInk Signs;
+        bool Taken = false;
+    };
+
+    // Lines of bars outside the kept ones (made before, with the sheet)
+    // widen what is kept.
+    void Keep(int b)
+    {
+        const int first = std::min(b, firstBar_);
+        const int bars = std::max(b + 1, firstBar_ + bars_) - first;
+        std::vector<TEntry> wider(voices_.size() * static_cast<size_t>(bars));
+        std::move(entries_.begin(), entries_.end(),
+            wider.begin()
+                + static_cast<std::ptrdiff_t>(static_cast<size_t>(firstBar_ - first) * voices_.size()));
+        entries_ = std::move(wider);
+        firstBar_ = first;
+        bars_ = bars;
+    }
+
+    std::vector<int> voices_;
+    int firstBar_;
+    int bars_;
+    std::vector<TEntry> entries_;
+};
+
 // Room between the staves of each line for what they carry: below a staff
 // whose bars in the line hold syllables, the next staff (or, below the last
 // staff, the next system) moves down by the line's correction as far as the
@@ -878,16 +938,18 @@ namespace {
 // their accidentals, slurs, marks) keep apart in every bar, and its own
 // dynamics over it the upper staff's notes. Lines that need no more keep
 // the sheet's distances. True when a correction grew.
-bool MakeRoomBetweenStavesInLines(TLayoutItemList& items, int sheetId)
+bool MakeRoomBetweenStavesInLines(
+    TLayoutItemList& items, int sheetId, TStaffBarSigns& signs, bool dynamics = true)
 {
     const TSystemDef* sheet = FindSheetInItems(items, sheetId);
     if (!sheet || sheet->Staves.Empty())
         return false;
     const int staves = sheet->Staves.Count();
     bool changed = false;
-    // Bar by bar: what one staff carries below in one bar and the next
-    // staff above in another do not meet.
-    std::vector<std::vector<TStaffLineInk>> ink(static_cast<size_t>(staves));
+    // Per bar of the line: whether the staff has a dynamic under it (1) or
+    // over it (2), this staff's and the one before's.
+    std::vector<uint8_t> outside;
+    std::vector<uint8_t> outsideBefore;
     for (const auto& item : items) {
         TSystemLine* line = item->As<TSystemLine>();
         if (!line || line->BarEntries.empty() || line->BarEntries.front().SheetId != sheetId)
@@ -895,17 +957,23 @@ bool MakeRoomBetweenStavesInLines(TLayoutItemList& items, int sheetId)
         const TBarEntry& last = line->BarEntries.back();
         const int firstBar = line->BarEntries.front().Bar;
         const int lastBar = last.Bar + std::max<int>(last.BarsCovered, 1) - 1;
-        for (int s = 0; s < staves; ++s) {
-            std::vector<TStaffLineInk>& bars = ink[static_cast<size_t>(s)];
-            bars.clear();
-            for (const TBarEntry& e : line->BarEntries)
-                bars.push_back(StaffLineInk(
-                    sheet->Staves[s]->Voice, e.Bar, e.Bar + std::max<int>(e.BarsCovered, 1) - 1));
-        }
-        for (int s = 0; s < staves; ++s) {
+        const auto signsOf = [&](int s, std::vector<uint8_t>& marks) {
             double lowest = NoVerse;
-            for (const TStaffLineInk& bar : ink[static_cast<size_t>(s)])
+            marks.assign(static_cast<size_t>(lastBar - firstBar + 1), 0);
+            for (int b = firstBar; b <= lastBar; ++b) {
+                const TStaffLineInk& bar = signs.At(s, b);
                 lowest = std::min(lowest, bar.LowestVerse);
+                marks[static_cast<size_t>(b - firstBar)]
+                    = static_cast<uint8_t>((bar.SignsLowest < 16 ? 1 : 0) | (bar.SignsHighest > 24 ? 2 : 0));
+            }
+            return lowest;
+        };
+        double lowestNext = signsOf(0, outside);
+        for (int s = 0; s < staves; ++s) {
+            const double lowest = lowestNext;
+            std::swap(outside, outsideBefore);
+            if (s + 1 < staves)
+                lowestNext = signsOf(s + 1, outside);
             const bool lastStaff = s + 1 == staves;
             const TStaffEntry& below = *sheet->Staves[lastStaff ? 0 : s + 1];
             const int64_t kept = lastStaff ? int64_t { sheet->DistanceAbove } + below.Distance : below.Distance;
@@ -916,10 +984,28 @@ bool MakeRoomBetweenStavesInLines(TLayoutItemList& items, int sheetId)
                     : HighestInkUnderVerses(below.Voice, sheet->Staves[s]->Voice, firstBar, lastBar);
                 room = VerseRoomDistance(lowest, below.LineHeight, under);
             }
-            for (size_t b = 0; !lastStaff && b < line->BarEntries.size(); ++b)
-                room = std::max<int64_t>(room,
-                    InkRoomDistance(ink[static_cast<size_t>(s)][b], ink[static_cast<size_t>(s + 1)][b],
-                        below.LineHeight));
+            // Bar by bar: what one staff carries below in one bar and the
+            // next staff above in another do not meet.
+            for (int b = firstBar; dynamics && !lastStaff && b <= lastBar; ++b) {
+                const size_t k = static_cast<size_t>(b - firstBar);
+                if (!(outsideBefore[k] & 1) && !(outside[k] & 2))
+                    continue;
+                // Only the notes a dynamic meets are measured: those from
+                // its note to a quarter after it, which its letters cover.
+                TStaffLineInk upper = signs.At(s, b);
+                TStaffLineInk lower = signs.At(s + 1, b);
+                if (outsideBefore[k] & 1) {
+                    const TStaffLineInk notes = StaffLineNotes(
+                        signs.Voice(s + 1), b, upper.SignsFrom - 1, upper.SignsTo + SignReach);
+                    lower.NotesHighest = notes.NotesHighest;
+                }
+                if (outside[k] & 2) {
+                    const TStaffLineInk notes
+                        = StaffLineNotes(signs.Voice(s), b, lower.SignsFrom - 1, lower.SignsTo + SignReach);
+                    upper.NotesLowest = notes.NotesLowest;
+                }
+                room = std::max<int64_t>(room, InkRoomDistance(upper, lower, below.LineHeight));
+            }
             const int64_t needed = room - kept;
             if (needed <= 0)
                 continue;
@@ -984,6 +1070,7 @@ public:
         : sheet_(sheet)
         , firstBar_(firstBar)
         , fixedWidths_(fixedWidths)
+        , starts_(fixedWidths.size(), -1)
     {
         for (const auto& staff : sheet.Staves)
             staffSize_ = std::max(staffSize_, staff->LineHeight);
@@ -995,6 +1082,9 @@ public:
     // line's first bar shows one.
     double LineStart(int bar) const
     {
+        const size_t k = static_cast<size_t>(bar - firstBar_);
+        if (k < starts_.size() && starts_[k] >= 0)
+            return starts_[k];
         int64_t key = 0;
         bool time = false;
         for (const auto& staff : sheet_.Staves) {
@@ -1003,7 +1093,11 @@ public:
             key = std::max<int64_t>(key, std::abs(header.Key - 8) * size * 9 / 5 + size * 2);
             time = time || (!(header.MetreDisplay & 0x80) && header.Numerator + header.Denominator > 0);
         }
-        return (9.0 * staffSize_ + static_cast<double>(key) + (time ? 6.0 * staffSize_ : 0.0)) / 8.0;
+        const double points
+            = (9.0 * staffSize_ + static_cast<double>(key) + (time ? 6.0 * staffSize_ : 0.0)) / 8.0;
+        if (k < starts_.size())
+            starts_[k] = points;
+        return points;
     }
 
     double Bar(const TBarEntry& e) const
@@ -1141,6 +1235,8 @@ private:
     const TSystemDef& sheet_;
     int firstBar_;
     const std::vector<int32_t>& fixedWidths_;
+    // Line starts measured so far, by bar from firstBar; -1 not yet.
+    mutable std::vector<double> starts_;
     int32_t staffSize_ = 0;
 };
 
@@ -1484,6 +1580,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    TStaffBarSigns signs(*sheet, static_cast<int>(first - 1), static_cast<int>(last - 1));
     // Staves that rest through a system are left out before the systems
     // are stacked, so that a page holds as many systems as fit as drawn.
     resting.Mark(items);
@@ -1491,8 +1588,9 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     // counted: scaled down, and split into staff groups where even the
     // smallest scale does not fit, rather than cut off at the page's foot.
     // The lines are balanced while they are whole: the group lines of a
-    // split end fixed, so no bar could move between them afterwards.
-    MakeRoomBetweenStavesInLines(items, request.SheetId);
+    // split end fixed, so no bar could move between them afterwards. What
+    // dynamics need is measured once, when the lines are balanced.
+    MakeRoomBetweenStavesInLines(items, request.SheetId, signs, false);
     FitSystemsToPage(items);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
@@ -1502,11 +1600,11 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     // other lines.
     const auto settle = [&] {
         resting.Mark(items);
-        MakeRoomBetweenStavesInLines(items, request.SheetId);
+        MakeRoomBetweenStavesInLines(items, request.SheetId, signs);
         ComputePageBreaks(items, current);
     };
     resting.Mark(items);
-    MakeRoomBetweenStavesInLines(items, request.SheetId);
+    MakeRoomBetweenStavesInLines(items, request.SheetId, signs);
     SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
     SpareTheLastPage(items, room, request.SheetId, current, settle);
