@@ -16,6 +16,7 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -950,9 +951,30 @@ static void TakeInk(TScoreElement* x, double& low, double& high)
     }
 }
 
+// The ink of a bar's notes and rests on their own staff (TakeInk), by
+// position.
+std::vector<TMusicXmlMarks::TNoteInk> TMusicXmlMarks::InkByPosition(const TBar& bar)
+{
+    std::vector<TNoteInk> ink;
+    for (const TElementPtr& n : bar.Elements) {
+        TScoreElement* x = n.get();
+        const int kind = GetElementKind(x);
+        if (((kind >= KindFirstNote && kind <= KindLastNote) || kind == KindRest) && GetStaffShift(x) == 0) {
+            TNoteInk at { GetElementPosition(x), 1e9, -1e9 };
+            TakeInk(x, at.Low, at.High);
+            ink.push_back(at);
+        }
+    }
+    std::sort(ink.begin(), ink.end(), [](const auto& l, const auto& r) { return l.Position < r.Position; });
+    return ink;
+}
+
 // A sign above its note stands over the highest ink sounding there, one
 // below it under the lowest: heads, stems and rests (TakeInk), at the note
-// and up to a sixteenth after it, where the sign's letters reach.
+// and up to a sixteenth after it, where the sign's letters reach. While the
+// measure's signs are placed, the ink of each bar is taken by position
+// once: placing signs adds no note and moves none, and a bar may hold
+// thousands of signs.
 void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
 {
     if (!note)
@@ -960,12 +982,14 @@ void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
     double low = 1e9;
     double high = -1e9;
     const double at = GetElementPosition(note);
-    for (const TElementPtr& n : note->Place.Bar->Elements) {
-        TScoreElement* x = n.get();
-        const double p = GetElementPosition(x);
-        if (p < at - Near || p >= at + SignReach || GetStaffShift(x) != 0)
-            continue;
-        TakeInk(x, low, high);
+    std::vector<TNoteInk> fresh;
+    const std::vector<TNoteInk>& ink
+        = m_placingSigns ? InkAtPositions(note->Place.Bar) : (fresh = InkByPosition(*note->Place.Bar));
+    for (auto it = std::lower_bound(ink.begin(), ink.end(), at - Near,
+             [](const TNoteInk& n, double p) { return n.Position < p; });
+         it != ink.end() && it->Position < at + SignReach; ++it) {
+        low = std::min(low, it->Low);
+        high = std::max(high, it->High);
     }
     if (high < low)
         return;
@@ -974,6 +998,14 @@ void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
         SetSymbolVerticalPosition(e, std::min(40.0, std::max(v, high + SignDescentSteps)));
     else
         SetSymbolVerticalPosition(e, std::max(-20.0, std::min(v, low - SignAscentSteps)));
+}
+
+const std::vector<TMusicXmlMarks::TNoteInk>& TMusicXmlMarks::InkAtPositions(const TBar* bar)
+{
+    auto [it, made] = m_inkByPosition.try_emplace(bar);
+    if (made)
+        it->second = InkByPosition(*bar);
+    return it->second;
 }
 
 void TMusicXmlMarks::PlaceVertically(TScoreElement* e, int placement, double above, double below)
@@ -1143,8 +1175,11 @@ void TMusicXmlMarks::EndMeasure()
     KeepWordsClearOfTheirNeighbours();
     // Signs are placed in the order the file names them, so that a hairpin
     // starts before it stops and a line before it ends.
+    m_placingSigns = true;
     for (auto& mark : m_waiting)
         Place(*mark);
+    m_placingSigns = false;
+    m_inkByPosition.clear();
     m_waiting.clear();
     StackSignsAtOneNote();
     KeepWordsAfterDynamics();
@@ -1830,8 +1865,9 @@ void TMusicXmlMarks::SettleHairpinLevels()
 void TMusicXmlMarks::EndDocument(const std::vector<TVoice*>& voices)
 {
     SettleHairpinLevels();
+    TImportDirectives directives;
     for (const TPendingDirective& d : m_directives)
-        AddImportDirective(d.Symbol, d.Voice, d.Bar, d.Position, d.Kind, d.Params);
+        directives.Add(d.Symbol, d.Voice, d.Bar, d.Position, d.Kind, d.Params);
     m_directives.clear();
     if (m_workTempo > 0)
         for (TVoice* voice : voices) {

@@ -123,6 +123,15 @@ private:
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
     void PlaceVertically(TScoreElement* e, int placement, double above, double below);
     void KeepClearOfNotes(TScoreElement* e, TScoreElement* note);
+    // How far a note or rest reaches (steps) at its position in the bar.
+    struct TNoteInk {
+        double Position;
+        double Low;
+        double High;
+    };
+    static std::vector<TNoteInk> InkByPosition(const TBar& bar);
+    // The same, kept while the measure's signs are placed.
+    const std::vector<TNoteInk>& InkAtPositions(const TBar* bar);
     void PlaceMark(TScoreElement* e, const TMark& mark, TScoreElement* note, double above, double below);
     static void ReadPlace(const pugi::xml_node& node, TMark& mark);
     void PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note);
@@ -165,6 +174,10 @@ private:
     };
     std::vector<TStacked> m_measureStack;
     std::map<int, std::vector<std::pair<double, TScoreElement*>>> m_staffNotes; // of the measure being ended
+    // While the signs of the measure being ended are placed: the notes of
+    // the bars they go to, taken once per bar.
+    bool m_placingSigns = false;
+    std::map<const TBar*, std::vector<TNoteInk>> m_inkByPosition;
     // The arpeggio of the chord being read: its symbol, staff and onset.
     TScoreElement* m_arpeggio = nullptr;
     int m_arpeggioStaff = 0;
