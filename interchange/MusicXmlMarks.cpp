@@ -1119,28 +1119,56 @@ void TMusicXmlMarks::StackSignsAtOneNote()
     std::stable_sort(m_measureStack.begin(), m_measureStack.end(),
         [](const TStacked& a, const TStacked& b) { return a.Rank < b.Rank; });
     const auto line = [](TScoreElement* e) { return GetSymbolVerticalPosition(e, -1); };
+    // The signs by their note (a bar may hold thousands of signs): by bar,
+    // then by the note the file gives or else by position, each note's in
+    // the order of their rank.
+    std::vector<TStacked>& byNote = m_measureStack;
+    std::stable_sort(byNote.begin(), byNote.end(), [](const TStacked& a, const TStacked& b) {
+        if (a.Sign->Place.Bar != b.Sign->Place.Bar)
+            return std::less<const TBar*>()(a.Sign->Place.Bar, b.Sign->Place.Bar);
+        const bool aLoose = a.Sign->PartnerId < 0;
+        if (aLoose != (b.Sign->PartnerId < 0))
+            return !aLoose;
+        if (!aLoose)
+            return a.Sign->PartnerId < b.Sign->PartnerId;
+        return GetElementPosition(a.Sign) < GetElementPosition(b.Sign);
+    });
     const auto atOneNote = [](TScoreElement* a, TScoreElement* b) {
         return a->Place.Bar == b->Place.Bar
             && (a->PartnerId >= 0
                     ? a->PartnerId == b->PartnerId
                     : b->PartnerId < 0 && std::fabs(GetElementPosition(a) - GetElementPosition(b)) < Near);
     };
-    for (size_t i = 1; i < m_measureStack.size(); ++i) {
-        TScoreElement* e = m_measureStack[i].Sign;
-        const bool below = line(e) < 20;
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (size_t j = 0; j < i; ++j) {
-                TScoreElement* other = m_measureStack[j].Sign;
-                const bool sideBySide
-                    = m_measureStack[j].Rank == DynamicsRank && m_measureStack[i].Rank == WordsRank;
-                if (sideBySide || (line(other) < 20) != below || !atOneNote(e, other)
-                    || std::fabs(line(e) - line(other)) >= SignLineSteps)
-                    continue;
-                SetSymbolVerticalPosition(
-                    e, std::clamp(line(other) + (below ? -SignLineSteps : SignLineSteps), -20.0, 40.0));
-                moved = line(e) > -20 && line(e) < 40;
+    // Earlier signs at one note on one line act alike: each line is looked
+    // at once (with whether a dynamic stands there, beside which words may).
+    std::vector<std::pair<double, bool>> taken;
+    std::set<std::pair<double, bool>> seen;
+    const auto take = [&](const TStacked& s) {
+        const std::pair<double, bool> at { line(s.Sign), s.Rank == DynamicsRank };
+        if (seen.insert(at).second)
+            taken.push_back(at);
+    };
+    for (size_t first = 0, end = 0; first < byNote.size(); first = end) {
+        for (end = first + 1; end < byNote.size() && atOneNote(byNote[first].Sign, byNote[end].Sign);)
+            ++end;
+        taken.clear();
+        seen.clear();
+        take(byNote[first]);
+        for (size_t i = first + 1; i < end; ++i) {
+            TScoreElement* e = byNote[i].Sign;
+            const bool below = line(e) < 20;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const auto& [other, dynamic] : taken) {
+                    const bool sideBySide = dynamic && byNote[i].Rank == WordsRank;
+                    if (sideBySide || (other < 20) != below || std::fabs(line(e) - other) >= SignLineSteps)
+                        continue;
+                    SetSymbolVerticalPosition(
+                        e, std::clamp(other + (below ? -SignLineSteps : SignLineSteps), -20.0, 40.0));
+                    moved = line(e) > -20 && line(e) < 40;
+                }
             }
+            take(byNote[i]);
         }
     }
     m_measureStack.clear();
