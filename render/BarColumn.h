@@ -89,6 +89,9 @@ struct TPageSystem {
     // laid out again can be fitted without composing the page.
     int32_t StretchLineStart = 0;
     int64_t StretchRightIndent = 0;
+    // For the last line of a piece the stretch of the line before it, which
+    // the line keeps where it is short; 0 for other lines.
+    double ShortLineStretch = 0;
 };
 
 using TPageSystemList = std::vector<std::unique_ptr<TPageSystem>>;

@@ -87,6 +87,9 @@ constexpr int NoClef = 11;
 constexpr int BeamSlots = 7; // layers 0..5 and cue notes
 constexpr int CueSlot = 6;
 constexpr TColour Magenta = 0xFF00FF;
+// The line of a bar number at a line start stands this many steps over
+// the top line of the first staff, at the least.
+constexpr int BarNumberOverClefSteps = 5;
 
 int32_t Tenths(int64_t v)
 {
@@ -988,9 +991,11 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
         DrawSectionLabel(c, x - 3 * HeadShift, firstTop, firstColumn.Bar);
     if (BarNumberMode(*sheet) == 1 && firstBar->Header.BarNumber != 0
         && (!firstColumn.SectionStart || BarNumbersAtSectionStarts(*sheet))) {
-        // The number stands over the clef, never on it: an offset that would
-        // put it inside the staff puts it a space above the top line.
-        const int64_t clear = int64_t { firstTop } - 2 * int64_t { StaffSize(firstStaff) }
+        // The number stands over the clef and the bracket's hook, never on
+        // them: an offset that would put it lower puts its line five steps
+        // above the top line, a step and a half over a treble clef's top.
+        const int64_t clear = int64_t { firstTop }
+            - BarNumberOverClefSteps * int64_t { StaffSize(firstStaff) }
             + int64_t { sheet->BarNumberValue2 } * 8;
         DrawSheetBarNumber(c, *sheet, x, SafeCoord(std::min<int64_t>(ys[static_cast<size_t>(firstVisible)], clear)),
             firstBar->Header.BarNumber, StaffSize(firstStaff));

@@ -705,13 +705,26 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
         return false;
     TPageSystem& system = *current->System;
-    const double stretch = FitSystemColumns(list, system.StretchLineStart, system.StretchRightIndent);
+    const double stretch
+        = FitSystemColumns(list, system.StretchLineStart, system.StretchRightIndent, system.ShortLineStretch);
     if (stretch <= 0)
         return false;
     // Another stretch moves and widens every column of the line; a column
     // that kept its width changes only up to what its signs reach.
     const bool moved = stretch != system.Stretch || (next && next->X != nextBefore);
     const int first = moved ? 0 : index;
+    // The piece's short last line, after this one on the page, keeps this
+    // line's stretch.
+    TPageSystem* shortLast = nullptr;
+    if (stretch != system.Stretch)
+        for (size_t s = 0; s + 1 < view.PageSystems.size(); ++s)
+            if (view.PageSystems[s].get() == &system && view.PageSystems[s + 1]->ShortLineStretch > 0)
+                shortLast = view.PageSystems[s + 1].get();
+    if (shortLast) {
+        shortLast->ShortLineStretch = stretch;
+        shortLast->Stretch = FitSystemColumns(
+            shortLast->Columns, shortLast->StretchLineStart, shortLast->StretchRightIndent, stretch);
+    }
     system.Stretch = stretch;
     ViewState.SystemStretch = stretch;
     view.CursorX = column.X;
@@ -723,7 +736,8 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     const std::vector<int32_t>& tops = view.SystemTops;
     const size_t item = static_cast<size_t>(current->Item);
     const int64_t top = item > 0 ? tops[item - 1] : 0;
-    const int64_t bottom = item + 2 < tops.size() ? tops[item + 2] : std::numeric_limits<int32_t>::max();
+    const int64_t bottom
+        = item + 2 < tops.size() && !shortLast ? tops[item + 2] : std::numeric_limits<int32_t>::max();
     if (!view.InvalidateBand) {
         MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
         return true;
