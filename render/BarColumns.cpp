@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -447,6 +448,31 @@ bool BellowsLineGoesOn(const TBellowsNeighbours& around, int index, int directio
     return bellows && std::fabs(element - *bellows) <= 1.0;
 }
 
+// What the columns beside a staff's bar read of it when they are drawn: its
+// barlines (an end and a start barline may join into one glyph), whether it
+// has a volta (the one before it ends otherwise) and the first and last
+// places of its elements and of its bellows lines (a bellows line's ticks
+// look over the barline).
+uint64_t BarEdgeDigest(const TBar& bar)
+{
+    constexpr double none = 1e9;
+    std::array<double, 4> places { none, -none, none, -none };
+    for (const auto& owned : bar.Elements) {
+        const double p = GetElementPosition(owned.get());
+        const size_t k = GetElementKind(owned.get()) == KindBellowsLine ? 2 : 0;
+        places[k] = std::min(places[k], p);
+        places[k + 1] = std::max(places[k + 1], p);
+    }
+    uint64_t digest = 0xcbf29ce484222325;
+    const auto add = [&](uint64_t v) { digest = (digest ^ v) * 0x100000001b3; };
+    add(bar.Header.StartBarline);
+    add(bar.Header.EndBarline);
+    add(bar.Header.VoltaHeight != 0);
+    for (const double p : places)
+        add(std::bit_cast<uint64_t>(p));
+    return digest;
+}
+
 // A bellows line from..to at y in the colour of its layer; byte 7 asks for
 // ticks where the line starts and ends.
 void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t to, int32_t y, int32_t size,
@@ -716,6 +742,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     column.HasClef = 0;
     column.ChangeRoom = 0;
     column.Digests.clear();
+    column.EdgeDigests.clear();
     // A concept line that repaints bands (the window's) tells from the
     // digests which staves an edit changed; a line drawn once needs none.
     const bool digests = Cursor.CurrentLayout < 0 && !lineStaffEntries && view.InvalidateBand;
@@ -750,8 +777,10 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         if (!IsStaffHidden(lineStaffEntries, i))
             column.ChangeRoom = std::max(column.ChangeRoom, BarEndChangeExtent(b, static_cast<int32_t>(size)));
         column.Reach.push_back(StaffBarReach(b));
-        if (digests)
+        if (digests) {
             column.Digests.push_back(b == EmptyBar ? 0 : BarDigest(*b));
+            column.EdgeDigests.push_back(b == EmptyBar ? 0 : BarEdgeDigest(*b));
+        }
         height += Tenths(staff.Distance);
     }
     if (sheet)
