@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -449,28 +448,14 @@ bool BellowsLineGoesOn(const TBellowsNeighbours& around, int index, int directio
 }
 
 // What the columns beside a staff's bar read of it when they are drawn: its
-// barlines (an end and a start barline may join into one glyph), whether it
-// has a volta (the one before it ends otherwise) and the first and last
-// places of its elements and of its bellows lines (a bellows line's ticks
-// look over the barline).
+// barlines (an end and a start barline may join into one glyph) and whether
+// it has a volta (the one before it ends otherwise). Bellows lines look at
+// the places in the bar beside theirs too, but a bar holding one has signs
+// of unbounded width and is drawn again to the window's edge.
 uint64_t BarEdgeDigest(const TBar& bar)
 {
-    constexpr double none = 1e9;
-    std::array<double, 4> places { none, -none, none, -none };
-    for (const auto& owned : bar.Elements) {
-        const double p = GetElementPosition(owned.get());
-        const size_t k = GetElementKind(owned.get()) == KindBellowsLine ? 2 : 0;
-        places[k] = std::min(places[k], p);
-        places[k + 1] = std::max(places[k + 1], p);
-    }
-    uint64_t digest = 0xcbf29ce484222325;
-    const auto add = [&](uint64_t v) { digest = (digest ^ v) * 0x100000001b3; };
-    add(bar.Header.StartBarline);
-    add(bar.Header.EndBarline);
-    add(bar.Header.VoltaHeight != 0);
-    for (const double p : places)
-        add(std::bit_cast<uint64_t>(p));
-    return digest;
+    return (uint64_t { bar.Header.StartBarline } << 16) | (uint64_t { bar.Header.EndBarline } << 8)
+        | (bar.Header.VoltaHeight != 0 ? 1u : 0u);
 }
 
 // A bellows line from..to at y in the colour of its layer; byte 7 asks for
