@@ -46,6 +46,11 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
     w.anzeige_aktualisieren();
     w.UpdateActionStates();
     w.RefreshRescueImage();
+    // The ten-second tick checks a work a command is busy with on its own;
+    // on a slow machine it falls inside some dialog and would be counted
+    // against that dialog's command.
+    if (auto* tick = w.findChild<QTimer*>(QStringLiteral("Timer1")))
+        tick->stop();
 
     // Every modal window is cancelled as soon as it shows.
     int dialogs = 0;
