@@ -181,8 +181,12 @@ TStaffReach StaffBarReach(TBar* bar)
         const bool syllable = kind == KindWord && GetElementByte(e, 9) != 0;
         reach.Wide = reach.Wide || (IsSymbolKind(kind) && !IsSpanKind(kind) && !syllable);
     }
-    if (bar->Header.VoltaHeight != 0)
+    if (bar->Header.VoltaHeight != 0) {
         reach.VoltaRise = 8 * (int32_t { bar->Header.VoltaHeight } + bar->Header.VoltaHookHeight);
+        // The bracket's hook stands on the bar's start: its pen and smoothing
+        // reach into the pixel before it, at the smallest zoom too.
+        reach.Left = std::min(reach.Left, -24);
+    }
     return reach;
 }
 

@@ -316,6 +316,28 @@ TEST_F(ConceptViewTest, ErasedMarksLeaveTheCleanPictureAndPartialPaintsMatchTheF
     }
 }
 
+// Narrow strips painted one by one across the line, as a repaint of some
+// columns paints, give the picture one paint gives: a clip that cuts a
+// sign down to its edge (a volta's hook on its bar's start, a slur's end,
+// a word) still draws every pixel of it that it lets through.
+TEST_F(ConceptViewTest, NarrowStripsPaintedOneByOneGiveTheWholePicture)
+{
+    BuildShowcaseWork(work);
+    AddViewSymbol(GetBar(0, 1), 33, KindFermata, 40);
+    SetSpan(AddViewSymbol(GetBar(1, 0), 1, KindSlurStart, 10), 2);
+    SetSpan(AddViewSymbol(GetBar(1, 4), 1, KindSlurEnd, 10), 2);
+    Layout(1400, 300);
+    const QRect whole(0, 0, 1400, 300);
+    Modes.CommandBusy = true; // no marks
+    const QImage clean = Paint(whole);
+    QImage strips(whole.size(), QImage::Format_RGB32);
+    strips.fill(Qt::white);
+    constexpr int Step = 7;
+    for (int x = 0; x < whole.width(); x += Step)
+        PaintInto(strips, QRect(x, 0, Step, whole.height()));
+    EXPECT_EQ(strips, clean);
+}
+
 TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
 {
     // An edit at the end and in the middle of a slur and of lyrics, a
