@@ -96,9 +96,13 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
             };
             const auto historyBefore = history();
             const int before = dialogs;
+            // What the commands before changed reaches the rescue copy at the
+            // window's tick; the tick after this one finds nothing to check.
+            w.Timer1Timer();
             const uint64_t passes = WholeWorkPassCount();
             action->trigger();
             QCoreApplication::processEvents();
+            w.Timer1Timer();
             if (dialogs == before)
                 continue;
             ++opened;
