@@ -111,7 +111,7 @@ void MovePicture(TScoreViewContext& view, const QRect& visible)
     const QPoint shift = view.BitmapOrigin - visible.topLeft();
     if (image.isNull() || shift.isNull())
         return;
-    view.MovedInPicture = QRect(); // the scroll uncovered part of it
+    view.PictureKept = QRegion(); // the scroll uncovered part of it
     if (image.size() != visible.size() || image.depth() != 32) {
         image = QImage();
         return;

@@ -57,6 +57,10 @@ struct TBarColumn {
     // digest of the staff's bar as laid out (BarDigest), so that a
     // re-layout tells which staves changed.
     std::vector<uint64_t> Digests;
+    // Alongside: a digest of what the columns beside this one read of the
+    // staff's bar when they are drawn (BarEdgeDigest), so that a re-layout
+    // tells which staves' neighbouring bars may be drawn otherwise.
+    std::vector<uint64_t> EdgeDigests;
 };
 
 // The columns of one line, left to right. A line grows and shrinks at both
