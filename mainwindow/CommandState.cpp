@@ -352,8 +352,11 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("MemoryTaktEinfgActn", memoryBar);
     // 14.
     s.Enable("Abbreviatur_actn", Modes.InputMode == 1 && CanMakeAbbreviation(&ActiveBuffer()));
-    s.Enable("ReAbbreviatur_Actn",
-        Modes.InputMode == 1 && GetSelectionCommonAbbreviation(&ActiveBuffer()) != 0);
+    // The query packs the value above the all-equal flag: the selection
+    // shares one abbreviation and that is set.
+    const uint16_t abbreviation = GetSelectionCommonAbbreviation(&ActiveBuffer());
+    s.Enable(
+        "ReAbbreviatur_Actn", Modes.InputMode == 1 && (abbreviation & 0xFF) != 0 && (abbreviation >> 8) != 0);
     // 15.
     if (!RecordingPanelsHeld()) {
         m_panels[0]->setText(ToQString(WorkHeader().Title));
