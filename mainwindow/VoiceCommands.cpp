@@ -31,6 +31,7 @@
 #include "WorkSaving.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -234,11 +235,13 @@ void Tgrundwindow::Stimme_exportieren_ActnExecute()
     choice.Mode = TFileChoice::SaveFile;
     choice.Title = "Speichern unter";
     choice.Filter = "MELVARD-Stimmendatei (*.mvs);;Alle Dateien (*)";
-    choice.Folder = WorksFolder();
+    choice.Folder = StartFolder(m_voiceFolderUsed);
     choice.DefaultSuffix = "mvs";
     const std::string path = AskForFile(choice);
-    if (!path.empty())
-        Stimme_exportieren_ActnAccept(path);
+    if (path.empty())
+        return;
+    NoteVoiceFolder(path);
+    Stimme_exportieren_ActnAccept(path);
 }
 
 bool Tgrundwindow::Stimme_exportieren_ActnAccept(const std::string& path)
@@ -256,11 +259,18 @@ void Tgrundwindow::StmImportOpenExecute()
     TFileChoice choice;
     choice.Title = "Stimme importieren";
     choice.Filter = VoiceImportFilter();
-    choice.Folder = WorksFolder();
+    choice.Folder = StartFolder(m_voiceFolderUsed);
     choice.DefaultSuffix = "mvs";
     const std::string path = AskForFile(choice);
-    if (!path.empty())
-        StmImportOpenAccept(path);
+    if (path.empty())
+        return;
+    NoteVoiceFolder(path);
+    StmImportOpenAccept(path);
+}
+
+void Tgrundwindow::NoteVoiceFolder(const std::string& path)
+{
+    m_voiceFolderUsed = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
 }
 
 void Tgrundwindow::StmImportOpenAccept(const std::string& path)
