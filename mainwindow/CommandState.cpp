@@ -475,6 +475,10 @@ void Tgrundwindow::anzeige_aktualisieren()
              "AnzeigeEbenenFarbigAction", "Schriften_Actn", "PS_Worteliste_Actn", "BearbeitenGliederungActn",
              "onlinetastactn" })
         s.Enable(name, true);
+    // The octave of note entry means nothing to the keys of percussion and
+    // tablature: there the octave commands stay greyed.
+    for (const char* name : { "TastaturTiefActn", "TastaturNormalActn", "TastaturHochActn" })
+        s.Enable(name, m_octaveCommandsOn);
     if (tastaturlayoutbtn)
         tastaturlayoutbtn->setEnabled(true);
     // Paste waits for something to paste.

@@ -705,6 +705,9 @@ private:
     const void* m_lastKeyEvent = nullptr;
     unsigned long m_lastKeyTime = 0;
     int m_lastOverlayMode = -1;
+    // The keyboard layout last set takes the octave commands (note keys) or
+    // has them greyed (percussion, tablature).
+    bool m_octaveCommandsOn = true;
     int m_lastLayout = -1;
     int m_lastOctave = -1;
 
