@@ -332,15 +332,22 @@ void Tgrundwindow::EditOutlineMarks(const std::string& caption)
         for (int b = 0; b < VoiceList()[v]->Bars.Count(); ++b)
             before.push_back(VoiceList()[v]->Bars[b]->Header.OutlineMark);
     const bool confirmed = DialogHooks().Gliederungszeichen() == mrOk;
-    // Swaps the marks kept and those the bars hold.
+    // Swaps the marks kept and those the bars hold; true when any differed.
     const auto swapMarks = [&before] {
+        bool differed = false;
         size_t n = 0;
         for (int v = 0; v < VoiceList().Count(); ++v)
-            for (int b = 0; b < VoiceList()[v]->Bars.Count() && n < before.size(); ++b, ++n)
-                std::swap(before[n], VoiceList()[v]->Bars[b]->Header.OutlineMark);
+            for (int b = 0; b < VoiceList()[v]->Bars.Count() && n < before.size(); ++b, ++n) {
+                uint8_t& mark = VoiceList()[v]->Bars[b]->Header.OutlineMark;
+                differed = differed || before[n] != mark;
+                std::swap(before[n], mark);
+            }
+        return differed;
     };
-    swapMarks();
-    if (!confirmed) {
+    // Confirmed without a mark changed (a number typed but never put in with
+    // "neu einfügen"), there is nothing to record either.
+    const bool changed = swapMarks();
+    if (!confirmed || !changed) {
         LeaveWorkUntouched();
         screen_refresh_infobleibt();
         return;
