@@ -29,6 +29,13 @@ void TKeptRedoHistory::RevertDownToKindAndPutBack(int kind)
     PutBack();
 }
 
+void TKeptRedoHistory::DropNewestAndPutBack()
+{
+    if (!UndoList().Empty())
+        FreeBufferEntry(UndoList(), UndoList().Count() - 1, true);
+    PutBack();
+}
+
 void TKeptRedoHistory::PutBack()
 {
     ClearBufferList(RedoList(), true);

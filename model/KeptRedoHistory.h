@@ -26,6 +26,9 @@ public:
     // The same for every entry down to and including the newest one of the
     // kind: a command that recorded further steps after its own.
     void RevertDownToKindAndPutBack(int kind);
+    // Drops the newest undo entry without applying it, for a command that
+    // has itself taken away what it added, and puts the history back.
+    void DropNewestAndPutBack();
 
 private:
     void PutBack();
