@@ -173,24 +173,26 @@ void Tgrundwindow::MIDIEinrichtenActnExecute()
 
 void Tgrundwindow::StimmenparameterActnExecute()
 {
-    if (Cursor.Stiak < 0)
-        Cursor.Stiak = 0;
-    TVoice* voice = CursorVoice();
+    // With the cursor in no voice (on a page item of a layout) the first
+    // voice is edited; the cursor stays where it is.
+    const int v = std::max(0, Cursor.Stiak);
+    TVoice* voice = v < VoiceList().Count() ? VoiceList()[v] : nullptr;
     if (!voice)
         return;
     TVoiceHeader copy = voice->Header;
     std::vector<std::string> verses = voice->Verses;
-    Tstimmenparamform form(copy, verses, CurrentWork(), Cursor.Stiak, CategoryList, this);
+    Tstimmenparamform form(copy, verses, CurrentWork(), v, CategoryList, this);
     form.FormShow();
     if (form.exec() == mrOk) {
         // Recorded only now: a cancelled dialog leaves undo and redo alone.
-        RecordVoiceUndo("Stimmenparameter " + std::to_string(Cursor.Stiak + 1), Cursor.Stiak, 651);
+        RecordVoiceUndo("Stimmenparameter " + std::to_string(v + 1), v, 651);
         const int chosen = copy.TemplateVoice;
-        if (chosen != voice->Header.TemplateVoice && chosen >= 0 && chosen != Cursor.Stiak
+        if (chosen != voice->Header.TemplateVoice && chosen >= 0 && chosen != v
             && (voice->Bars.Count() < 2
                 || MainWindowHooks().AskYesNo(
-                    "Sollen die Vorlageninformationen auf die bestehenden Takte \xFC" "bertragen werden?")))
-            CopyTemplateBarAttributes(Cursor.Stiak, chosen);
+                    "Sollen die Vorlageninformationen auf die bestehenden Takte \xFC"
+                    "bertragen werden?")))
+            CopyTemplateBarAttributes(v, chosen);
         voice->Header = copy;
         voice->Verses = verses;
     }
