@@ -1,10 +1,12 @@
 #include "KeptRedoHistory.h"
 
 #include "BufferList.h"
+#include "ChangeDetection.h"
 
 namespace mvd {
 
 TKeptRedoHistory::TKeptRedoHistory()
+    : m_edits(UndoableEditCount())
 {
     while (!RedoList().Empty())
         m_entries.push_back(RedoList().Extract(0));
@@ -33,6 +35,7 @@ void TKeptRedoHistory::DropNewestAndPutBack()
 {
     if (!UndoList().Empty())
         FreeBufferEntry(UndoList(), UndoList().Count() - 1, true);
+    TakeBackUndoableEdits(m_edits);
     PutBack();
 }
 

@@ -13,12 +13,15 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "ClipboardForms.h"
 #include "Layout.h"
 #include "LayoutItem.h"
 #include "MemorySlot.h"
 #include "MvdDialog.h"
+#include "NavigationForms.h"
 #include "ProcessState.h"
 #include "Selection.h"
+#include "TransformDialogHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -58,6 +62,11 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
     });
     Tgrundwindow& w = Start();
     w.RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Cancel; };
+    // The forms the program opens through its hooks: the voice and bar
+    // choosers, the transposition and the paste dialog.
+    InstallNavigationDialogHooks();
+    InstallTransformDialogHooks();
+    InstallClipboardDialogHooks();
     TWork& work = CurrentWork();
     FreeAllVoices(work);
     while (work.ConceptSystemDef.Staves.Count() > 0)
@@ -191,29 +200,47 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
         QStringLiteral("BearbeitenSpeicherAbruf") };
     // Forms that change the work while they are open.
     const std::set<std::string> inPlace { "Schriften_Actn", "EingabeparamActn" };
+    // The page set-up records its step before its form, and that step stays
+    // when the form is cancelled.
+    const std::set<std::string> stepKept { "Seiteneinstellungen_Actn" };
     for (const TState& state : states) {
         SCOPED_TRACE(state.Name);
         std::vector<std::string> passing;
         std::vector<std::string> changing;
         int opened = 0;
+        // The state is entered afresh only where a command left it: entering
+        // a layout and painting it costs more than most commands.
+        std::string entered;
+        std::optional<uint64_t> digest;
         for (QAction* action : w.findChildren<QAction*>()) {
             const QString name = action->objectName();
-            if ((!action->text().endsWith(QStringLiteral("...")) && !pastes.count(name))
-                || skipped.count(name) || name.isEmpty())
+            // The text carries the shortcut after a tab.
+            const QString caption = action->text().section(QLatin1Char('\t'), 0, 0);
+            if ((!caption.endsWith(QStringLiteral("...")) && !pastes.count(name)) || skipped.count(name)
+                || name.isEmpty())
                 continue;
-            state.Enter();
+            const bool enter = entered.empty() || WindowState() != entered;
+            if (enter)
+                state.Enter();
             w.anzeige_aktualisieren();
             w.UpdateActionStates();
-            // As at the end of every command, and the window painted as the
-            // user sees it before the next.
-            w.RefreshRescueImage();
-            w.repaint();
-            QCoreApplication::processEvents();
+            if (enter) {
+                // The work checked as at the end of every command, and the
+                // window painted as the user sees it before the next.
+                w.RefreshRescueImage();
+                w.repaint();
+                QCoreApplication::processEvents();
+                entered = WindowState();
+                digest.reset();
+            }
             if (!action->isEnabled())
                 continue;
             const auto historyBefore = history();
             const std::string windowBefore = WindowState();
-            const uint64_t digest = ComputeWorkDigest(work);
+            if (!digest)
+                digest = ComputeWorkDigest(work);
+            const uint64_t digestBefore = *digest;
+            digest.reset();
             const int dialogsBefore = dialogs;
             const int questionsBefore = questions();
             const uint64_t passes = WholeWorkPassCount();
@@ -234,9 +261,10 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
             // it; a pass over it then checks it.
             if (inPlace.count(command))
                 continue;
-            if (history() != historyBefore)
-                changing.push_back(command + " (history)");
-            else if (ComputeWorkDigest(work) != digest)
+            if (history() != historyBefore) {
+                if (!stepKept.count(command))
+                    changing.push_back(command + " (history)");
+            } else if ((digest = ComputeWorkDigest(work)) != digestBefore)
                 changing.push_back(command);
             else if (passed && !asked)
                 passing.push_back(command);
