@@ -3,17 +3,18 @@
 #include "Bar.h"
 #include "CapellaImport.h"
 #include "Cp1252.h"
-#include "FontRec.h"
-#include "ImportLosses.h"
 #include "DefaultParameterSet.h"
+#include "FontRec.h"
 #include "Hooks.h"
+#include "ImportLosses.h"
 #include "InstallEditingHooks.h"
-#include "MidiFileImport.h"
 #include "MemoryStream.h"
+#include "MidiFileImport.h"
 #include "MusicXmlImport.h"
 #include "ProcessState.h"
 #include "SystemDef.h"
 #include "Voice.h"
+#include "VoiceImport.h"
 #include "Work.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -131,7 +132,7 @@ bool ChooseForTool(Tmidifileinfostruk& info, std::vector<std::pair<int, int>>& p
             if (info.LowestNote[0][ch] != MidiNoLowestNote) {
                 info.Selected[ch] = 1;
                 info.SplitPoint[ch] = c.Split;
-                info.Clef[ch] = info.LowestNote[0][ch] <= 40 ? 1 : 0;
+                info.Clef[ch] = static_cast<uint8_t>(MidiStartClef(info, 0, ch));
                 parts.emplace_back(0, ch);
             }
     }
@@ -173,8 +174,8 @@ bool OpenMidi(const std::string& path)
             if (info.FormatSet >= 0)
                 for (const auto& bar : voice->Bars)
                     EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(info.FormatSet));
-            const std::string suffix = info.Format == 1 ? " IMPORT" : " Kanal " + std::to_string(channel + 1);
-            voice->Header.Name = (voice->Header.Name + suffix).substr(0, MaxVoiceNameLength);
+            NameMidiVoice(*voice, info.TrackNames[static_cast<size_t>(info.Format == 1 ? track : 0)],
+                info.Format, channel);
             imported.push_back(v);
         }
     }

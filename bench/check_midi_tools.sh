@@ -1,8 +1,9 @@
 #!/bin/sh
 # The MIDI side of the tools: mvd_convert imports a Standard MIDI File into
 # the silent new work (every channel of a format-0 file, a split piano
-# part into two voices, refusals with their message and no output), and
-# mvd_midiinfo agrees with an independent reading by mido.
+# part into two voices, names as the window gives them, a drum track that
+# mvd_midi exports on channel 10 again, refusals with their message and no
+# output), and mvd_midiinfo agrees with an independent reading by mido.
 #   check_midi_tools.sh TOOL_DIR TESTDATA OUT
 set -eu
 tools="$1"
@@ -14,8 +15,8 @@ mkdir -p "$out"
 
 "$tools/mvd_convert" "$data/test-multichannel-chords-0.mid" "$out/chords.mvd"
 "$tools/mvd_roundtrip" "$out/chords.mvd" > "$out/chords.txt"
-grep -q '^voice 0 "Multi-channel chords Test 0 Kanal 1" ' "$out/chords.txt"
-grep -q '^voice 2 .* Kanal 3" ' "$out/chords.txt"
+grep -q '^voice 0 "Multi-channel chords Test 0 Kanal 0" ' "$out/chords.txt"
+grep -q '^voice 2 .* Kanal 2" ' "$out/chords.txt"
 ! grep -q '^voice 3 ' "$out/chords.txt"
 
 # A two-hand piano piece in one channel, split at c1.
@@ -44,6 +45,37 @@ grep -q '^voice 1 ' "$out/piano.txt"
 ! grep -q '^voice 2 ' "$out/piano.txt"
 grep -A1 '^voice 0 ' "$out/piano.txt" | grep -q ' clef 0 '
 grep -A1 '^voice 1 ' "$out/piano.txt" | grep -q ' clef 1 '
+
+# A band of a long-named melody track and a drum track: the name is cut to
+# make room for " IMPORT" and the report says so; the drums come in under
+# the percussion clef and go out on channel 10 with their keys.
+/usr/bin/python3 - "$out/band.mid" <<'PY'
+import sys, mido
+f = mido.MidiFile(type=1, ticks_per_beat=96)
+f.tracks.append(mido.MidiTrack([mido.MetaMessage('end_of_track')]))
+for name, channel, keys in (("Die Melodie der ersten Geige im zweiten Satz", 0, [67, 69, 71, 72]),
+                            ("Schlagzeug", 9, [36, 42, 38, 42, 36, 46, 38, 49])):
+    t = mido.MidiTrack([mido.MetaMessage('track_name', name=name)])
+    for key in keys:
+        t.append(mido.Message('note_on', channel=channel, note=key, velocity=80, time=0))
+        t.append(mido.Message('note_on', channel=channel, note=key, velocity=0, time=48))
+    f.tracks.append(t)
+f.save(sys.argv[1])
+PY
+"$tools/mvd_convert" "$out/band.mid" "$out/band.mvd" 2> "$out/band.err"
+"$tools/mvd_roundtrip" "$out/band.mvd" > "$out/band.txt"
+grep -q '^voice 0 "Die Melodie der ersten Geige im z IMPORT" ' "$out/band.txt"
+grep -q '^voice 1 "Schlagzeug IMPORT" ' "$out/band.txt"
+grep -A1 '^voice 1 ' "$out/band.txt" | grep -q ' clef 12 '
+grep -q "1 zu langer Text gekürzt" "$out/band.err"
+"$tools/mvd_midi" "$out/band.mid" "$out/band-out.mid"
+/usr/bin/python3 - "$out/band-out.mid" <<'PY'
+import sys, mido
+tracks = mido.MidiFile(sys.argv[1]).tracks
+notes = [[(m.channel, m.note) for m in t if m.type == 'note_on' and m.velocity > 0] for t in tracks]
+assert notes[1] == [(0, k) for k in (67, 69, 71, 72)], notes[1]
+assert notes[2] == [(9, k) for k in (36, 42, 38, 42, 36, 46, 38, 49)], notes[2]
+PY
 
 # Refused files say why and write nothing; unknown options are refused.
 rm -f "$out/never.mvd"

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Compares what mvd_midiinfo finds in Standard MIDI Files with an
 independent reading by mido: format, track count, division, track and
-instrument names, metre and key at tick 0, the lowest note per track and
-channel and the clef that follows from it.
+instrument names (UTF-8 where they are, else Latin-1), metre and key at
+tick 0, the lowest note per track and channel and the clef that follows
+from it (the percussion clef for a track with notes on channel 10 only).
 
 usage: check_midiinfo.py MVD_MIDIINFO FOLDER...
 Files mido cannot read are left out. A track holding a system common or
@@ -23,6 +24,15 @@ KEYS = {'C': 0, 'G': 1, 'D': 2, 'A': 3, 'E': 4, 'B': 5, 'F#': 6, 'C#': 7, 'F': -
         'D#m': 6, 'A#m': 7, 'Dm': -1, 'Gm': -2, 'Cm': -3, 'Fm': -4, 'Bbm': -5, 'Ebm': -6, 'Abm': -7}
 
 
+def text(name):
+    # mido reads meta texts as Latin-1.
+    data = name.encode('latin1')
+    try:
+        return data.decode('utf-8')
+    except UnicodeDecodeError:
+        return name
+
+
 def expected(path):
     f = mido.MidiFile(path)
     if f.type == 2:
@@ -41,9 +51,9 @@ def expected(path):
                 return ['check=0', 'error=Strukturfehler in Track %d' % i]
             tick += msg.time
             if msg.type == 'track_name':
-                name = msg.name[:40]
+                name = text(msg.name.split('\0')[0])[:40]
             elif msg.type == 'instrument_name':
-                instrument = msg.name[:40]
+                instrument = text(msg.name.split('\0')[0])[:40]
             elif msg.type == 'note_on':
                 lowest[msg.channel] = min(lowest[msg.channel], msg.note)
             elif msg.type == 'time_signature' and tick == 0 and msg.numerator > 0 and msg.denominator <= 64:
@@ -51,7 +61,8 @@ def expected(path):
                 metre = (n, msg.denominator)
             elif msg.type == 'key_signature' and tick == 0:
                 key = KEYS[msg.key]
-        clef = 1 if min(lowest) <= 40 else 0
+        drums = lowest[9] != 65535 and all(v == 65535 for c, v in enumerate(lowest) if c != 9)
+        clef = 12 if drums else 1 if min(lowest) <= 40 else 0
         rows.append('track=%d\t%s\t%s\t%d\t%s' % (i, name.split('\0')[0], instrument.split('\0')[0], clef,
                                                  ','.join(str(v) for v in lowest)))
     lines += ['key=%d' % key, 'metre=%d/%d' % metre] + rows

@@ -4,9 +4,9 @@
 // chord-symbol mode with its undo entry and the removal of the placeholder
 // it leaves. None of them may cost in proportion to the work.
 #include "Bar.h"
-#include "BenchWindow.h"
 #include "BufferList.h"
 #include "InstallEditingHooks.h"
+#include "LargeWindowWork.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ParameterSet.h"
@@ -35,11 +35,7 @@ constexpr int Bar = Bars / 2;
 
 void BuildWork()
 {
-    TWork& work = CurrentWork();
-    FreeAllVoices(work);
-    while (work.ConceptSystemDef.Staves.Count() > 0)
-        work.ConceptSystemDef.Staves.Extract(0);
-    test::BuildLargeWork(work, Voices, Bars);
+    bench::ReplaceWithLargeWork(Voices, Bars);
     InstallEditingHooks();
     UndoList().Clear();
     RedoList().Clear();

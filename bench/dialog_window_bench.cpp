@@ -6,8 +6,8 @@
 // with what the window does after every command. Neither may cost in
 // proportion to the work; "sums" counts the passes over the whole work a
 // command made.
-#include "BenchWindow.h"
 #include "ChangeDetection.h"
+#include "LargeWindowWork.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ProcessState.h"
@@ -16,7 +16,6 @@
 #include "Voice.h"
 #include "Work.h"
 
-#include "ViewWorks.h"
 #include "WholeWorkLayout.h"
 
 #include <QAction>
@@ -34,27 +33,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace mvd;
+using bench::Ms;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Voices = 200;
 constexpr int Bars = 500;
 
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 // The work, with a layout of every bar on the concept sheet; the index of
 // a system line in the middle of it.
 int BuildWork()
 {
-    TWork& work = CurrentWork();
-    FreeAllVoices(work);
-    while (work.ConceptSystemDef.Staves.Count() > 0)
-        work.ConceptSystemDef.Staves.Extract(0);
-    test::BuildLargeWork(work, Voices, Bars);
+    bench::ReplaceWithLargeWork(Voices, Bars);
     std::vector<int> lines;
-    bench::AddWholeWorkLayout(work, Bars, lines);
+    bench::AddWholeWorkLayout(CurrentWork(), Bars, lines);
     Cursor = TCursorState();
     Cursor.Elak = 0;
     return lines[lines.size() / 2];

@@ -69,9 +69,11 @@ struct TExaminedFile {
 };
 
 // Tracks 1 to tracks - 1 into voices of a new work, their bars formatted
-// with the format set (-1: none) as the import command does.
-void ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
+// with the format set (-1: none) as the import command does; the elements
+// of the voices' first bars.
+int ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
 {
+    int elements = 0;
     TWork work;
     work.ParameterSet = DefaultParameterSet();
     TActiveWorkScope scope(work);
@@ -83,7 +85,9 @@ void ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
         if (formatSet >= 0)
             for (const auto& bar : voice->Bars)
                 EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(formatSet));
+        elements += voice->Bars.Empty() ? 0 : voice->Bars[0]->Elements.Count();
     }
+    return elements;
 }
 
 void BM_ImportEveryTrack(benchmark::State& state)
@@ -108,11 +112,22 @@ void BM_ImportOneBar(benchmark::State& state)
         track.Note(1, 0, 36 + static_cast<int>(n % 48), 1);
     track.End();
     const TExaminedFile file(SmfFile(1, 32767, { conductor, track }));
+    int elements = 0;
     for (auto _ : state)
-        ImportTracks(file, 2, 2);
+        elements = ImportTracks(file, 2, 2);
+    // The notes of the file make chords and tied pieces: the bar's elements
+    // tell what the formatting had to do.
+    state.counters["elements"] = elements;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ImportOneBar)->Arg(1000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportOneBar)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AnalyseMidiFile(benchmark::State& state)
 {

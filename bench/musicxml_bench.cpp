@@ -1,8 +1,9 @@
 // Opening MusicXML: the bare XML parse against the whole import (parse and
 // building the voices) and against the open as the program does it (import
 // and formatting every bar with "Eingabe"), for generated scores per 1000
-// notes, a score of 22 parts, the largest file of the test data and each
-// real score of the samples (the files named .musicxml there).
+// notes, a score of 22 parts, a bar of 20 000 and of 40 000 dynamics, the
+// largest file of the test data and each real score of the samples (the
+// files named .musicxml there).
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -59,6 +60,28 @@ std::string GeneratedScore(int parts, int notesPerPart)
         xml += "</measure></part>";
     }
     return xml + "</score-partwise>";
+}
+
+// One 4/4 measure of 32nd notes, each with a share of the dynamics
+// before it: the signs of a bar are placed clear of its notes.
+std::string DynamicsInOneBar(int dynamics)
+{
+    constexpr int Notes = 32;
+    std::string xml
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+          "<score-part id=\"P1\"><part-name>Stimme</part-name></score-part></part-list><part id=\"P1\">"
+          "<measure number=\"1\"><attributes><divisions>8</divisions><time><beats>4</beats>"
+          "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    static const char* marks[] = { "p", "f", "mf", "pp" };
+    for (int n = 0; n < Notes; ++n) {
+        for (int d = n * dynamics / Notes; d < (n + 1) * dynamics / Notes; ++d)
+            xml += std::string("<direction placement=\"below\"><direction-type><dynamics><") + marks[d % 4]
+                + "/></dynamics></direction-type></direction>";
+        xml += "<note><pitch><step>" + std::string(1, "CDEFGAB"[n % 7]) + "</step><octave>"
+            + std::to_string(4 + n % 2)
+            + "</octave></pitch><duration>1</duration><voice>1</voice><type>32nd</type></note>";
+    }
+    return xml + "</measure></part></score-partwise>";
 }
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -144,6 +167,8 @@ int main(int argc, char** argv)
     for (int notes : { 1000, 4000, 16000 })
         Register("Notes" + std::to_string(notes), GeneratedScore(1, notes));
     Register("Parts22", GeneratedScore(22, 136));
+    for (int dynamics : { 20000, 40000 })
+        Register("DynamicsInOneBar" + std::to_string(dynamics), DynamicsInOneBar(dynamics));
     Register("LargestTestFile", LargestTestFile());
     for (const auto& file : RealScores())
         Register("Score/" + file.stem().string(), ReadFile(file));

@@ -3,9 +3,11 @@
 // build of the first bar, the player's start and first step), and one report
 // of the element now playing (the lookup, the selection marks, two status
 // panels). Neither may cost in proportion to the work; F12 also reports the
-// longest the window is held while playback starts.
-#include "BenchWindow.h"
+// longest the window is held while playback starts (the command alone in
+// "command_p50_ms" and "command_max_ms"), and its stop (F12 again) the
+// longest it is held while playback ends.
 #include "KeyCodes.h"
+#include "LargeWindowWork.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "MidiDevices.h"
@@ -14,8 +16,6 @@
 #include "Selection.h"
 #include "Voice.h"
 #include "Work.h"
-
-#include "ViewWorks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,11 +48,8 @@ TStartOptions Options(const fs::path& root)
 
 void BuildWork()
 {
+    bench::ReplaceWithLargeWork(Voices, Bars);
     TWork& work = CurrentWork();
-    FreeAllVoices(work);
-    while (work.ConceptSystemDef.Staves.Count() > 0)
-        work.ConceptSystemDef.Staves.Extract(0);
-    test::BuildLargeWork(work, Voices, Bars);
     work.Header.FollowPlayedNote = 1;
     for (int v = 0; v < work.VoiceList.Count(); ++v)
         work.VoiceList[v]->Header.PlaybackState = 1;
@@ -71,29 +68,39 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         QCoreApplication::processEvents();
         BuildWork();
         double longest = 0;
+        std::vector<double> commands;
+        double longestStop = 0;
         for (auto _ : state) {
             FirstNoteOn = 0;
             const Clock::time_point begin = Clock::now();
             window.DispatchKey(VK_F12);
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            commands.push_back(bench::Ms(Clock::now() - begin));
+            longest = std::max(longest, commands.back());
             // The build goes on after the start, in slices between the
             // window's events; the first note may come while it does or
             // just after.
             while (window.PlaybackBuildRunning()) {
                 const Clock::time_point slice = Clock::now();
                 QCoreApplication::processEvents();
-                longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - slice).count());
+                longest = std::max(longest, bench::Ms(Clock::now() - slice));
             }
             while (FirstNoteOn == 0)
                 std::this_thread::yield();
             state.SetIterationTime(
                 std::chrono::duration<double>(Clock::duration(FirstNoteOn.load()) - begin.time_since_epoch()).count());
-            window.MidiStop_ActnExecute();
+            // F12 now stops, and the window handles the player's end.
+            const Clock::time_point stop = Clock::now();
+            window.DispatchKey(VK_F12);
             QCoreApplication::processEvents();
+            longestStop = std::max(longestStop, bench::Ms(Clock::now() - stop));
         }
         // The longest the window did not handle events while playback
         // started (target below 50 ms).
         state.counters["longest_block_ms"] = longest;
+        std::sort(commands.begin(), commands.end());
+        state.counters["command_p50_ms"] = commands[commands.size() / 2];
+        state.counters["command_max_ms"] = commands.back();
+        state.counters["stop_block_ms"] = longestStop;
         FreeListWithItems(&ActiveBuffer());
         FreeAllVoices(CurrentWork());
         window.FormClose();
@@ -126,7 +133,7 @@ void BM_FollowOnePlayedElement(benchmark::State& state)
         for (auto _ : state) {
             const Clock::time_point begin = Clock::now();
             window.HandlePlayPositionMessage(window.PlaybackSerial, ids[next]);
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            times.push_back(bench::Ms(Clock::now() - begin));
             next = (next + 1) % ids.size();
             // The paint the marks asked for, as the window would do it
             // between two reports.

@@ -8,6 +8,7 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace mvd {
 
@@ -46,6 +47,16 @@ void RecordElementsUndo(const std::string& caption, const TActiveBuffer& element
     source.Selection = &elements;
     RecordBufferEntry(caption, BufferElements, std::max<int>(2, static_cast<int>(elements.Entries.size())),
                       Cursor.Stiak, Cursor.Taak, Cursor.Elak, source, UndoList(), image);
+}
+
+std::vector<TBar*> BarsOfSelection()
+{
+    std::vector<TBar*> bars;
+    std::unordered_set<const TBar*> seen;
+    for (const TSelectionEntry& s : ActiveBuffer().Entries)
+        if (s.Bar && s.Bar != EmptyBar && seen.insert(s.Bar).second)
+            bars.push_back(s.Bar);
+    return bars;
 }
 
 } // namespace mvd

@@ -22,4 +22,8 @@ void RecordSelectionUndo(const std::string& caption, int32_t image = 0);
 // span partners it changes, ...).
 void RecordElementsUndo(const std::string& caption, const TActiveBuffer& elements, int32_t image = 0);
 
+// The bars holding selected elements, each once, in selection order: bars
+// of several voices at one index stay apart.
+std::vector<TBar*> BarsOfSelection();
+
 } // namespace mvd

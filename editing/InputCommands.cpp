@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 
 namespace mvd {
 
@@ -55,8 +56,7 @@ std::vector<TSelectionEntry> LiveSelection()
 
 std::vector<TBar*> SelectedBarsAnd(TBar* bar)
 {
-    std::vector<TBar*> bars;
-    CollectSelectedBars(&ActiveBuffer(), &bars);
+    std::vector<TBar*> bars = BarsOfSelection();
     if (bar && bar != EmptyBar)
         bars.push_back(bar);
     return bars;
@@ -300,12 +300,69 @@ void AccidentalShift(int step, const char* caption)
     }
 }
 
+// Whether removing the selection may change more than the bars that hold
+// it: elements referring to a removed element change (or go with it), a
+// removed metre, clef or key change carries into the following bars, and a
+// bar of the cursor voice left without rests and notes leaves the voice
+// and every layout. What goes with a rest or note are symbols at its
+// position; each bar is looked through once.
+bool RemovalReachesBeyondItsBars(const std::vector<TSelectionEntry>& selection, const TVoice* cursorVoice)
+{
+    std::unordered_set<const TScoreElement*> selected;
+    std::vector<TBar*> bars;
+    std::unordered_set<const TBar*> seen;
+    for (const TSelectionEntry& s : selection) {
+        selected.insert(s.Element);
+        if (seen.insert(s.Bar).second)
+            bars.push_back(s.Bar);
+    }
+    std::vector<TReferenceRecord> references;
+    for (TBar* bar : bars) {
+        std::vector<double> positions; // of the selected rests and notes
+        bool keepsRestOrNote = false;
+        for (const TElementPtr& p : bar->Elements) {
+            if (!IsRestOrNote(p.get()))
+                continue;
+            if (selected.count(p.get()))
+                positions.push_back(Pos(p.get()));
+            else
+                keepsRestOrNote = true;
+        }
+        if (!keepsRestOrNote && bar->Place.Voice == cursorVoice && cursorVoice->Bars.Count() > 1)
+            return true;
+        std::sort(positions.begin(), positions.end());
+        for (const TElementPtr& p : bar->Elements) {
+            TScoreElement* x = p.get();
+            const int kind = GetElementKind(x);
+            const auto near = std::lower_bound(positions.begin(), positions.end(), Pos(x) - PositionTolerance);
+            const bool goes = selected.count(x)
+                || (kind > KindLastNote && near != positions.end() && *near < Pos(x) + PositionTolerance);
+            if (!goes)
+                continue;
+            if (kind >= KindTimeSignatureChange && kind <= KindKeyChange)
+                return true;
+            CollectReferencedElements(x->Id, references);
+            if (!references.empty())
+                return true;
+        }
+    }
+    return false;
+}
+
 void Removal(TCommand& c)
 {
     TNoUpdateScope noUpdate;
-    RecordWholeWorkUndo("Elemente entfernen");
+    TVoice* voice = VoiceList().Get(Cursor.Stiak);
+    const std::vector<TSelectionEntry> live = LiveSelection();
+    // The bars that lose elements make the step, together with the cursor
+    // bar that is formatted again; the whole work only where the removal
+    // reaches beyond them.
+    if (RemovalReachesBeyondItsBars(live, voice))
+        RecordWholeWorkUndo("Elemente entfernen");
+    else
+        RecordBarsUndo("Elemente entfernen", SelectedBarsAnd(c.Bar));
     std::vector<TReferenceRecord> references;
-    for (const TSelectionEntry& s : LiveSelection())
+    for (const TSelectionEntry& s : live)
         if (!IsReference(s.Element))
             CollectReferencedElements(s.Element->Id, references);
     if (!references.empty() && MainWindowHooks().AskYesNo(DeleteReferencesQuestion))
@@ -313,7 +370,6 @@ void Removal(TCommand& c)
             if (r.Bar && r.Element && !SelectionContainsElement(&ActiveBuffer(), r.Element))
                 ActiveBuffer().Entries.push_back({ r.Bar, r.Voice, r.Element, 0 });
 
-    TVoice* voice = VoiceList().Get(Cursor.Stiak);
     std::vector<TBar*> emptied; // bars of the cursor voice that lost an element
     bool removed = false;
     while (!ActiveBuffer().Entries.empty()) {
@@ -399,11 +455,21 @@ void CopyToDependants(int voice, int first, int last)
         CopyVoiceSettingsToDependants(voice, b);
 }
 
+// A command on bar settings changes its bars, and where voices follow the
+// voice's bar settings their bars too: then the whole work is recorded.
+void RecordBarSettingsUndo(const char* caption, int voice, const std::vector<TBar*>& bars)
+{
+    if (VoiceHasDependants(voice))
+        RecordWholeWorkUndo(caption);
+    else
+        RecordBarsUndo(caption, bars);
+}
+
 void NextOutlineMark(TCommand& c)
 {
-    RecordWholeWorkUndo("N\xE4" "chstes Gliederungssymbol");
     std::vector<TBar*> bars;
     CollectSelectedBars(&ActiveBuffer(), &bars);
+    RecordBarSettingsUndo("N\xE4" "chstes Gliederungssymbol", Cursor.Stiak, bars);
     // One walk per voice from its first bar, so that a long selection costs
     // no more than its voices.
     std::sort(bars.begin(), bars.end(), [](TBar* a, TBar* b) {
@@ -492,9 +558,15 @@ void SetVoltaFont(TBar* bar)
 void Volta(TCommand& c)
 {
     static constexpr const char* captions[] = { "Formatierung Haus 1", "Formatierung Haus 2", "Formatierung Hausende" };
-    RecordWholeWorkUndo(captions[c.Code - 150]);
     std::vector<TBar*> bars;
     CollectSelectedBars(&ActiveBuffer(), &bars);
+    // The bar numbers after the last bar are counted again up to the end
+    // of its voice at most.
+    std::vector<TBar*> changed = bars;
+    const TVoice* numbered = bars.empty() ? nullptr : bars.back()->Place.Voice;
+    for (int b = numbered ? bars.back()->BarIndex + 1 : 0; numbered && b < numbered->Bars.Count(); ++b)
+        changed.push_back(numbered->Bars[b]);
+    RecordBarSettingsUndo(captions[c.Code - 150], bars.empty() ? Cursor.Stiak : bars.front()->VoiceIndex, changed);
     if (bars.empty())
         return;
     TBar* first = bars.front();
@@ -544,11 +616,11 @@ void Barline(TCommand& c)
         return;
     TBarHeader& h = c.Bar->Header;
     if (c.Code == 242) {
-        RecordWholeWorkUndo("Taktstrich am Taktanfang \xE4ndern");
+        RecordBarSettingsUndo("Taktstrich am Taktanfang \xE4ndern", Cursor.Stiak, { c.Bar });
         h.StartBarline = static_cast<uint8_t>(h.StartBarline >= 3 ? 0 : h.StartBarline + 1);
         h.StartBarlineSpacing = StartBarlineSpacing(ParameterSet(), h.StartBarline);
     } else {
-        RecordWholeWorkUndo("Taktstrich am Taktende \xE4ndern");
+        RecordBarSettingsUndo("Taktstrich am Taktende \xE4ndern", Cursor.Stiak, { c.Bar });
         h.EndBarline = static_cast<uint8_t>(h.EndBarline >= 7 ? 0 : h.EndBarline + 1);
         h.EndBarlineSpacing = EndBarlineSpacing(ParameterSet(), h.EndBarline);
         RecalcBarEndSpace(c.Bar);

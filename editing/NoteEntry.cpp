@@ -267,7 +267,14 @@ void SelectEntered()
 // or inserting it after the cursor bar. False: the new bar has no free layer.
 bool AdvanceBar(TBar* bar, const TKeyPitch& pitch, int layout, TInputCommandResult& result)
 {
-    RecordWholeWorkUndo(EntryCaption);
+    // Moving on into a bar the voice has changes the two bars; a bar made
+    // for the note enters the voice and every layout, which only the whole
+    // work takes back.
+    TVoice* voice = VoiceList().Get(Cursor.Stiak);
+    if (!Entry.NextNoteInNewBar && voice && Cursor.Taak + 1 < voice->Bars.Count())
+        RecordBarsUndo(EntryCaption, { bar, voice->Bars[Cursor.Taak + 1] });
+    else
+        RecordWholeWorkUndo(EntryCaption);
     result.Refresh = true;
     MainWindowHooks().RelayoutBar(Cursor.Taak);
     Entry.CloseBarIncomplete = false;
@@ -297,7 +304,6 @@ bool AdvanceBar(TBar* bar, const TKeyPitch& pitch, int layout, TInputCommandResu
     kept.Volta = 0;
     Entry.LayerClosed.fill(false);
 
-    TVoice* voice = VoiceList().Get(Cursor.Stiak);
     if (Entry.NextNoteInNewBar) {
         InsertEmptyBar(Cursor.Stiak, Cursor.Taak + 1);
         for (int l = 0; l < LayoutList().Count(); ++l)
@@ -406,15 +412,22 @@ bool AdvanceBar(TBar* bar, const TKeyPitch& pitch, int layout, TInputCommandResu
     return true;
 }
 
+bool ChangesPitch(const TSelectionEntry& s)
+{
+    return s.Bar && s.Element && s.Bar->Elements.IndexOf(s.Element) >= 0 && IsRestOrNote(s.Element);
+}
+
 void ChangePitchOfSelection(int code, int mode, const TKeyPitch& pitch)
 {
-    std::vector<TBar*> bars;
-    CollectSelectedBars(&ActiveBuffer(), &bars);
-    RecordBarsUndo("Notenh\xF6heneingabe", bars);
     std::vector<TSelectionEntry> entries = ActiveBuffer().Entries;
+    // A selection of symbols alone (the cursor on a bar's first symbol)
+    // takes no pitch: the key changes nothing and leaves no step.
+    if (std::none_of(entries.begin(), entries.end(), ChangesPitch))
+        return;
+    RecordBarsUndo("Notenh\xF6heneingabe", BarsOfSelection());
     std::vector<TBar*> changed;
     for (const TSelectionEntry& s : entries) {
-        if (!s.Bar || !s.Element || s.Bar->Elements.IndexOf(s.Element) < 0 || !IsRestOrNote(s.Element))
+        if (!ChangesPitch(s))
             continue;
         TScoreElement* e = s.Element;
         const int oldStep = GetPitchStep(e);

@@ -58,6 +58,7 @@ struct TTimes {
     std::vector<double> Start;
     std::vector<double> End;
     explicit TTimes(const TBar* bar)
+        : m_bar(bar)
     {
         const int count = bar->Elements.Count();
         Start.resize(static_cast<size_t>(count));
@@ -69,6 +70,79 @@ struct TTimes {
     }
     double Pos(int i) const { return Start[static_cast<size_t>(i)]; }
     double EndOf(int i) const { return End[static_cast<size_t>(i)]; }
+
+    // The elements at the position (SamePos), in bar order: found from the
+    // elements by position, and kept for the position, as every note of a
+    // chord asks for its chord.
+    const std::vector<int>& At(double position) const
+    {
+        const auto [kept, made] = m_at.try_emplace(position);
+        if (!made)
+            return kept->second;
+        if (m_byPosition.empty() && !Start.empty()) {
+            for (size_t i = 0; i < Start.size(); ++i)
+                m_byPosition.emplace_back(Start[i], static_cast<int>(i));
+            std::sort(m_byPosition.begin(), m_byPosition.end());
+        }
+        // Twice the tolerance: rounding leaves out nothing SamePos takes.
+        for (auto it = std::lower_bound(m_byPosition.begin(), m_byPosition.end(),
+                 std::make_pair(position - 2 * PositionTolerance, std::numeric_limits<int>::min()));
+             it != m_byPosition.end() && it->first <= position + 2 * PositionTolerance; ++it)
+            if (SamePos(it->first, position))
+                kept->second.push_back(it->second);
+        std::sort(kept->second.begin(), kept->second.end());
+        return kept->second;
+    }
+
+    // Whether an element of the bar is an abbreviation, whose length then
+    // follows its beam state.
+    bool HasAbbreviations() const
+    {
+        if (!m_abbreviations) {
+            m_abbreviations = false;
+            for (int k = 0; k < m_bar->Elements.Count() && !*m_abbreviations; ++k)
+                m_abbreviations = GetAbbreviation(m_bar->Elements[k]);
+        }
+        return *m_abbreviations;
+    }
+
+    // The layers 0 to 3 with a visible full-size note or rest sounding at
+    // the position, as a mask: by the last units read when the times were,
+    // which hold while no abbreviation's beam state changes.
+    unsigned SoundingAt(double position) const
+    {
+        if (!m_sounding) {
+            m_sounding.emplace();
+            for (int k = 0; k < m_bar->Elements.Count(); ++k) {
+                TScoreElement* e = m_bar->Elements[k];
+                if (IsRestOrNote(e) && !IsInvisible(e) && !GetCueSize(e) && GetElementLayer(e) <= 3)
+                    (*m_sounding)[static_cast<size_t>(GetElementLayer(e))].push_back({ Pos(k), EndOf(k) });
+            }
+            // By start, each with the latest end up to it.
+            for (std::vector<std::pair<double, double>>& spans : *m_sounding) {
+                std::sort(spans.begin(), spans.end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (size_t i = 1; i < spans.size(); ++i)
+                    spans[i].second = std::max(spans[i].second, spans[i - 1].second);
+            }
+        }
+        unsigned mask = 0;
+        for (size_t layer = 0; layer < m_sounding->size(); ++layer) {
+            const std::vector<std::pair<double, double>>& spans = (*m_sounding)[layer];
+            const auto after = std::upper_bound(spans.begin(), spans.end(), position,
+                [](double at, const std::pair<double, double>& s) { return at < s.first; });
+            if (after != spans.begin() && position <= std::prev(after)->second)
+                mask |= 1u << layer;
+        }
+        return mask;
+    }
+
+private:
+    const TBar* m_bar;
+    mutable std::vector<std::pair<double, int>> m_byPosition;
+    mutable std::map<double, std::vector<int>> m_at;
+    mutable std::optional<std::array<std::vector<std::pair<double, double>>, 4>> m_sounding;
+    mutable std::optional<bool> m_abbreviations;
 };
 
 // The chords a pass over a bar has set the stems of, so that the pass sets
@@ -154,7 +228,8 @@ public:
         : m_bar(bar)
     {
     }
-    // The indices of the symbols at the position, in the bar's order.
+    // The indices of the symbols at the position, in the bar's order; kept
+    // for the position, as every note of a chord whose stem turns asks.
     const std::vector<int>& At(double position)
     {
         if (!m_built) {
@@ -164,21 +239,23 @@ public:
                     m_byPosition.push_back({ Pos(m_bar->Elements[k]), k });
             std::sort(m_byPosition.begin(), m_byPosition.end());
         }
-        m_found.clear();
+        const auto [found, made] = m_found.try_emplace(position);
+        if (!made)
+            return found->second;
         auto it = std::lower_bound(m_byPosition.begin(), m_byPosition.end(),
             std::pair<double, int>(position - PositionTolerance, std::numeric_limits<int>::min()));
         for (; it != m_byPosition.end() && it->first < position + PositionTolerance; ++it)
             if (SamePos(it->first, position))
-                m_found.push_back(it->second);
-        std::sort(m_found.begin(), m_found.end());
-        return m_found;
+                found->second.push_back(it->second);
+        std::sort(found->second.begin(), found->second.end());
+        return found->second;
     }
 
 private:
     const TBar* m_bar;
     bool m_built = false;
     std::vector<std::pair<double, int>> m_byPosition;
-    std::vector<int> m_found;
+    std::map<double, std::vector<int>> m_found;
 };
 
 // Marks attached to a note on its own turn to the other side with its stem.
@@ -243,6 +320,7 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
 {
     if (chords && chords->IsSet(i, direction))
         return;
+    const bool abbreviations = chords ? chords->HasAbbreviations() : times.HasAbbreviations();
     const TParameterSet& p = ParameterSet();
     const TElementList& elements = bar->Elements;
     const int count = elements.Count();
@@ -260,10 +338,11 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
     int hi = GetPitchStep(t);
     int lo = hi;
     int firstState = 0;
-    for (int k = 0; k < count; ++k) {
+    const std::vector<int>& atPosition = times.At(position);
+    for (const int k : atPosition) {
         TScoreElement* e = elements[k];
-        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetCueSize(e) != cue
-            || GetElementLayer(e) != layer || OtherGraceColumn(e, t))
+        if (!IsNote(e) || IsInvisible(e) || GetCueSize(e) != cue || GetElementLayer(e) != layer
+            || OtherGraceColumn(e, t))
             continue;
         hi = std::max(hi, GetPitchStep(e));
         lo = std::min(lo, GetPitchStep(e));
@@ -276,13 +355,21 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
     } else if (layer <= 3) {
         int sounding = 0;
         bool otherLayer = false;
-        // Only an automatic direction asks which layers sound.
-        for (int k = 0; k < count && direction == 0; ++k) {
+        // Only an automatic direction asks which layers sound. Where the bar
+        // holds abbreviations the ends are read afresh: an abbreviation's
+        // length follows its beam state, which this step changes.
+        if (direction == 0 && !abbreviations) {
+            const unsigned mask = times.SoundingAt(position);
+            for (int sounds = 0; sounds <= 3; ++sounds)
+                if (mask >> sounds & 1) {
+                    sounding = sounds;
+                    otherLayer = otherLayer || sounds != layer;
+                }
+        }
+        for (int k = 0; k < count && direction == 0 && abbreviations; ++k) {
             TScoreElement* e = elements[k];
             if (!IsRestOrNote(e) || IsInvisible(e) || GetCueSize(e) || GetElementLayer(e) > 3)
                 continue;
-            // The end is read afresh: an abbreviation's length follows its
-            // beam state, which this step changes.
             if (times.Pos(k) <= position && position <= LastUnit(bar, k, times.Pos(k))) {
                 sounding = std::max(sounding, GetElementLayer(e));
                 otherLayer = otherLayer || GetElementLayer(e) != layer;
@@ -315,10 +402,10 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
     bool again = chords && chords->ClearCut(i) && !IsInvisible(t) && layer <= 3 && !noBeams
         && std::abs(direction) < 2 && (direction != 0 || !chords->HasAbbreviations());
     std::vector<int> chord;
-    for (int k = 0; k < count; ++k) {
+    for (const int k : atPosition) {
         TScoreElement* e = elements[k];
-        if (!SamePos(times.Pos(k), position) || !IsNote(e) || IsInvisible(e) || GetElementLayer(e) != layer
-            || GetCueSize(e) != cue || OtherGraceColumn(e, t))
+        if (!IsNote(e) || IsInvisible(e) || GetElementLayer(e) != layer || GetCueSize(e) != cue
+            || OtherGraceColumn(e, t))
             continue;
         SetStemLength(e, std::abs(direction) >= 2 ? d : std::fabs(Stem(e)) * d);
         if (hi == lo && StemSign(Stem(e)) != s0)
@@ -339,10 +426,9 @@ void StemTarget(TBar* bar, const TTimes& times, int i, int direction, bool noBea
                 SetBeamState(bar->Elements[k], 0);
     } else if (hi != lo) {
         // Only the note at the stem's end carries the beam.
-        for (int k = 0; k < count; ++k) {
+        for (const int k : atPosition) {
             TScoreElement* e = elements[k];
-            if (!SamePos(times.Pos(k), position) || !IsNote(e) || GetCueSize(e) != cue || GetElementLayer(e) != layer
-                || OtherGraceColumn(e, t))
+            if (!IsNote(e) || GetCueSize(e) != cue || GetElementLayer(e) != layer || OtherGraceColumn(e, t))
                 continue;
             const int step = GetPitchStep(e);
             SetBeamState(e, (d > 0 && step <= lo) || (d < 0 && step >= hi) ? beam : 0);

@@ -581,17 +581,6 @@ void RunStep(int group, const TStepPlan& plan, const TStepper& stepper, const TT
         Cursor.Elak = kept->Place.Index;
 }
 
-// The distinct bars of the selection, in selection order.
-std::vector<TBar*> SelectedBars()
-{
-    std::vector<TBar*> bars;
-    std::unordered_set<const TBar*> seen;
-    for (const TSelectionEntry& s : ActiveBuffer().Entries)
-        if (s.Bar && s.Bar != EmptyBar && seen.insert(s.Bar).second)
-            bars.push_back(s.Bar);
-    return bars;
-}
-
 // A step planned and its undo entry recorded, before anything changed.
 struct TPreparedStep {
     bool Valid = false;
@@ -627,7 +616,7 @@ TPreparedStep PrepareStep(int32_t tag, const char* caption, int32_t image, const
     if (recorded || wholeWork)
         return step;
     std::vector<TBar*> bars = alsoChanged;
-    const std::vector<TBar*> selected = SelectedBars();
+    const std::vector<TBar*> selected = BarsOfSelection();
     bars.insert(bars.end(), selected.begin(), selected.end());
     TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
     bars.push_back(cursorBar);

@@ -121,31 +121,56 @@ bool SoundingNote(const TScoreElement* e)
 void AddImportDirective(TScoreElement* sign, TVoice* voice, int bar, double position, int kind,
     const std::array<uint8_t, 5>& params)
 {
+    TImportDirectives().Add(sign, voice, bar, position, kind, params);
+}
+
+const TImportDirectives::TBarNotes& TImportDirectives::NotesOf(const TBar* bar)
+{
+    auto [it, made] = m_bars.try_emplace(bar);
+    if (made) {
+        TBarNotes& notes = it->second;
+        for (int k = 0; k < bar->Elements.Count(); ++k)
+            if (SoundingNote(bar->Elements[k])) {
+                notes.Ids.push_back(bar->Elements[k]->Id);
+                notes.ByPosition.emplace_back(GetElementPosition(bar->Elements[k]), k);
+            }
+        std::sort(notes.Ids.begin(), notes.Ids.end());
+        std::sort(notes.ByPosition.begin(), notes.ByPosition.end());
+    }
+    return it->second;
+}
+
+void TImportDirectives::Add(TScoreElement* sign, TVoice* voice, int bar, double position, int kind,
+    const std::array<uint8_t, 5>& params)
+{
     TPlaybackDirective directive;
     directive.Kind = static_cast<uint8_t>(kind);
     directive.Params = params;
     if (sign && sign->Place.Bar) {
         TBar* own = sign->Place.Bar;
-        for (const TElementPtr& e : own->Elements)
-            if (e->Id == sign->PartnerId && SoundingNote(e.get())) {
-                directive.Element = sign;
-                directive.ElementId = sign->Id;
-                own->Directives.push_back(directive);
-                return;
-            }
+        const std::vector<int32_t>& ids = NotesOf(own).Ids;
+        if (std::binary_search(ids.begin(), ids.end(), sign->PartnerId)) {
+            directive.Element = sign;
+            directive.ElementId = sign->Id;
+            own->Directives.push_back(directive);
+            return;
+        }
     }
     if (!voice)
         return;
     for (int b = std::max(bar, 0); b < voice->Bars.Count(); ++b) {
         TBar* at = voice->Bars[b];
-        TScoreElement* first = nullptr;
-        for (const TElementPtr& e : at->Elements)
-            if (SoundingNote(e.get()) && (b > bar || GetElementPosition(e.get()) > position - 0.05)
-                && (!first || GetElementPosition(e.get()) < GetElementPosition(first)))
-                first = e.get();
-        if (first) {
-            directive.Element = first;
-            directive.ElementId = first->Id;
+        // The earliest note from the position on (in the sign's own bar), the
+        // first in bar order of those at one position.
+        const std::vector<std::pair<double, int>>& notes = NotesOf(at).ByPosition;
+        const auto first = b > bar
+            ? notes.begin()
+            : std::partition_point(notes.begin(), notes.end(),
+                [&](const std::pair<double, int>& n) { return !(n.first > position - 0.05); });
+        if (first != notes.end()) {
+            TScoreElement* e = at->Elements[first->second];
+            directive.Element = e;
+            directive.ElementId = e->Id;
             at->Directives.push_back(directive);
             return;
         }

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace mvd {
@@ -45,6 +47,23 @@ constexpr int HighestImportTempo = 400;
 // follows. The voice's bars must all be there.
 void AddImportDirective(TScoreElement* sign, TVoice* voice, int bar, double position, int kind,
     const std::array<uint8_t, 5>& params);
+
+// The same for the many directives of one import: the sounding notes of a
+// bar are taken once, however many signs it holds. The elements of the bars
+// must not change while it is in use.
+class TImportDirectives {
+public:
+    void Add(TScoreElement* sign, TVoice* voice, int bar, double position, int kind,
+        const std::array<uint8_t, 5>& params);
+
+private:
+    struct TBarNotes {
+        std::vector<int32_t> Ids; // sorted
+        std::vector<std::pair<double, int>> ByPosition; // (position, index in the bar), sorted
+    };
+    const TBarNotes& NotesOf(const TBar* bar);
+    std::map<const TBar*, TBarNotes> m_bars;
+};
 // The height of a first-verse lyric: the word defaults' byte 9 in eighths
 // plus the real number stored behind them.
 double LyricDefaultHeight(const TParameterSet& params);

@@ -61,6 +61,9 @@ TWords WordsOf(TImportLoss kind)
     case TImportLoss::EndingPasses:
         return { "Volta f\xFCr mehrere oder sp\xE4tere Durchg\xE4nge nur als Beschriftung \xFC" "bernommen",
             "Volten f\xFCr mehrere oder sp\xE4tere Durchg\xE4nge nur als Beschriftung \xFC" "bernommen" };
+    case TImportLoss::BarsBeyondLimit:
+        return { "Takt ausgelassen: mehr als 65535 Takte in einer Stimme",
+            "Takte ausgelassen: mehr als 65535 Takte in einer Stimme" };
     case TImportLoss::MidiTempoZero:
         return { "Tempoereignis mit 0 \xB5s pro Viertel ausgelassen", "Tempoereignisse mit 0 \xB5s pro Viertel ausgelassen" };
     case TImportLoss::MidiStartMoved:
@@ -76,6 +79,11 @@ TWords WordsOf(TImportLoss kind)
     case TImportLoss::ClefUnreadable:
         return { "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen",
             "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen" };
+    case TImportLoss::PercussionUnkept:
+        return { "Schlaginstrument \x84%\x93 ohne Platz in der Schlagwerktabelle: klingt nach seiner "
+                 "Notenposition",
+            "Schlaginstrumente \x84%\x93 ohne Platz in der Schlagwerktabelle: klingen nach ihrer "
+            "Notenposition" };
     case TImportLoss::Direction:
         return { "Vortragsangabe \x84%\x93 ausgelassen", "Vortragsangaben \x84%\x93 ausgelassen" };
     case TImportLoss::Notation:

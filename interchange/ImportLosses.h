@@ -30,12 +30,14 @@ enum class TImportLoss {
     TextsFull,
     RepeatPasses,
     EndingPasses,
+    BarsBeyondLimit,
     MidiTempoZero,
     MidiStartMoved,
     MidiNoteLengthened,
     MidiNoteShortened,
     MidiNoteDropped,
     ClefUnreadable, // named by the sign
+    PercussionUnkept, // named by the instrument
     Direction,  // named by the element
     Notation,   // named by the element
 };

@@ -4,11 +4,14 @@
 #include "BarSpaces.h"
 #include "ByteCursor.h"
 #include "CapellaImport.h"
+#include "Cp1252.h"
 #include "Delphi.h"
 #include "Hooks.h"
 #include "ImportCommon.h"
 #include "ImportLosses.h"
+#include "MemIniFile.h"
 #include "ParameterSet.h"
+#include "PercussionTable.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
@@ -23,6 +26,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <map>
+#include <optional>
 
 namespace mvd {
 
@@ -90,13 +95,21 @@ THeaderFault ReadHeader(TByteCursor& c, TMidiHeader& h)
     return THeaderFault::None;
 }
 
+// A text of the file as the model keeps it: one that is valid UTF-8 read as
+// such, any other byte for byte (Windows-1252 reads every Latin-1 letter as
+// it is).
+std::string ModelTextOf(std::string text)
+{
+    return IsValidUtf8(text) ? Utf8ToCp1252(text) : text;
+}
+
 std::string MetaText(const uint8_t* data, size_t length)
 {
-    std::string text(reinterpret_cast<const char*>(data), std::min(length, MaxMetaText));
+    std::string text(reinterpret_cast<const char*>(data), length);
     const size_t zero = text.find('\0');
     if (zero != std::string::npos)
         text.resize(zero);
-    return text;
+    return ModelTextOf(std::move(text)).substr(0, MaxMetaText);
 }
 
 // A time signature's numerator and denominator, or false when it would give
@@ -151,7 +164,6 @@ public:
     {
         int64_t tick = 0;
         int running = 0;
-        int lowest = MidiNoLowestNote;
         while (!t.AtEnd()) {
             tick += t.VarLen();
             int d1 = 0;
@@ -166,7 +178,6 @@ public:
             case 0x9: {
                 int32_t& low = m_info.LowestNote[i][status & 15];
                 low = std::min<int32_t>(low, d1);
-                lowest = std::min(lowest, d1);
                 t.U8();
                 break;
             }
@@ -178,7 +189,7 @@ public:
                     const uint32_t length = t.VarLen();
                     const uint8_t* data = t.Block(length);
                     if (type == 47) {
-                        Finish(i, lowest);
+                        Finish(i);
                         return;
                     }
                     Meta(i, tick, type, data, length);
@@ -187,11 +198,11 @@ public:
                 }
             }
         }
-        Finish(i, lowest);
+        Finish(i);
     }
 
 private:
-    void Finish(int i, int lowest) { m_info.Clef[i] = lowest <= 40 ? 1 : 0; }
+    void Finish(int i) { m_info.Clef[i] = static_cast<uint8_t>(MidiStartClef(m_info, i, -1)); }
 
     void Meta(int i, int64_t tick, int type, const uint8_t* data, size_t length)
     {
@@ -314,7 +325,9 @@ public:
         m_split = split;
         m_clef = clef;
         m_polyphony = polyphony;
-        SetKeyPitchMap(m_map, m_info.Key == MidiNoKey ? 0 : m_info.Key);
+        // A drum staff has no key signature.
+        m_percussion = (clef & 0x3F) == MidiPercussionClef;
+        SetKeyPitchMap(m_map, m_info.Key == MidiNoKey || m_percussion ? 0 : m_info.Key);
         if (m_info.MetreDenominator > 0 && m_info.MetreNumerator > 0)
             SetMetre(m_info.MetreNumerator, m_info.MetreDenominator);
     }
@@ -335,7 +348,8 @@ public:
             if (!ReadImportEvent(t, tick, running, false, meta, type))
                 return;
             int key = 0;
-            if (type == 89 && m_info.Key == MidiNoKey && KeySignature(Bytes(meta), meta.size(), key))
+            if (type == 89 && m_info.Key == MidiNoKey && !m_percussion
+                && KeySignature(Bytes(meta), meta.size(), key))
                 SetKeyPitchMap(m_map, key);
             TakeName(type, meta);
         }
@@ -421,13 +435,16 @@ private:
 
     void TakeName(int type, const std::string& meta)
     {
+        if (type < 2 || type > 4)
+            return;
+        const std::string text = ModelTextOf(meta);
         TVoiceHeader& h = m_voice->Header;
         if (type == 2)
-            h.Composer = CutName(meta, MaxComposer);
+            h.Composer = CutName(text, MaxComposer);
         else if (type == 3)
-            h.Name = meta.substr(0, MaxVoiceNameLength);
-        else if (type == 4)
-            h.InstrumentName = CutName(meta, MaxInstrumentName);
+            h.Name = text.substr(0, MaxVoiceNameLength);
+        else
+            h.InstrumentName = CutName(text, MaxInstrumentName);
     }
 
     // The voice's name is the opener's, which counts its own cut.
@@ -640,7 +657,7 @@ private:
         const int64_t count = m_voice->Bars.Count();
         TBar* bar = m_voice->Bars[m_voice->Bars.Count() - 1];
         for (; m_keyNext < m_keys.size() && m_keys[m_keyNext].Bar <= count; ++m_keyNext) {
-            if (m_keys[m_keyNext].Bar < count)
+            if (m_keys[m_keyNext].Bar < count || m_percussion)
                 continue;
             const int key = m_keys[m_keyNext].Key;
             // A key the file states again is no change.
@@ -834,6 +851,11 @@ private:
                 else if (n.Length < OpenNote)
                     rest.Length = n.Length + J;
                 kept.push_back(rest);
+            } else if (n.Length < OpenNote && !n.Shortened) {
+                // Cut while it still sounds, the note is written whole now:
+                // its note-off will find nothing left to count.
+                n.Shortened = true;
+                ImportLosses().Add(TImportLoss::MidiNoteShortened);
             }
         }
         if (end[0] < L + 1)
@@ -907,9 +929,7 @@ private:
             }
         }
         const int beat = BeatLengthOfDenominator(m_d);
-        int accidental = 0;
-        const int step = std::clamp(PitchToStaffStep(m_map, n.Key, m_clef, accidental), 1, 54);
-        const int alter = n.Key - NaturalPitch(ApplyClefOffset(step, m_clef));
+        const TStaffNote place = m_percussion ? DrumNote(n.Key) : PitchNote(n.Key);
         int64_t g = n.Start;
         bool before = n.Carried;
         while (e > 0) {
@@ -919,11 +939,12 @@ private:
             const TSplitValue v = SplitDurationToValue(static_cast<int>(room), false);
             const int64_t piece = room - v.Rest;
             TScoreElement* note = NewPiece(bar, g, strand);
-            SetPitchStep(note, step);
+            SetPitchStep(note, place.Step);
+            SetNoteHeadType(note, place.Head);
             SetStemLength(note, m_params.DefaultStemLengthA() / 10.0);
             SetValue(note, v);
             SetAccidental(note, 0);
-            m_pending.push_back({ note, alter });
+            m_pending.push_back({ note, place.Alteration });
             const bool more = e > piece || tiedOn;
             if (before)
                 AddTie(bar, note, KindSlurEnd, n.Chord);
@@ -934,6 +955,46 @@ private:
             e -= piece;
         }
         return tiedOn;
+    }
+
+    // A key's step, head and alteration on the staff.
+    struct TStaffNote {
+        int Step = 20;
+        int Head = 0;
+        int Alteration = 0;
+    };
+
+    TStaffNote PitchNote(int key) const
+    {
+        int accidental = 0;
+        const int step = std::clamp(PitchToStaffStep(m_map, key, m_clef, accidental), 1, 54);
+        return { step, 0, key - NaturalPitch(ApplyClefOffset(step, m_clef)) };
+    }
+
+    // A drum key's place, kept through the work's percussion table: where
+    // a row of the table writes it already, else its usual place in drum
+    // notation with a row for it while the table has room, else the step
+    // of its pitch with a head no row takes. Decided once per key.
+    TStaffNote DrumNote(int key)
+    {
+        const auto known = m_drumNotes.find(key);
+        if (known != m_drumNotes.end())
+            return known->second;
+        TWorkHeader& header = ActiveWork().Header;
+        std::optional<TPercussionPlace> place = PercussionTablePlace(header, key);
+        if (!place)
+            if (const std::optional<TPercussionPlace> usual = StandardDrumPlace(key)) {
+                const TPercussionRow row = AddPercussionRow(header, *usual, key);
+                if (row == TPercussionRow::Added || row == TPercussionRow::Present)
+                    place = usual;
+            }
+        TStaffNote note = PitchNote(key);
+        if (place)
+            note = { std::clamp(place->Step, 1, 54), place->Head, 0 };
+        else
+            note.Head = PitchDrumPlace(header, note.Step, key).Head;
+        m_drumNotes.emplace(key, note);
+        return note;
     }
 
     void AddTie(TBar* bar, TScoreElement* note, int kind, int span)
@@ -976,6 +1037,8 @@ private:
     int m_filter = -1;
     int m_split = 0;
     int m_clef = 0;
+    bool m_percussion = false;
+    std::map<int, TStaffNote> m_drumNotes; // by key
     bool m_polyphony = false;
     bool m_first = true;
     int m_n = 4;
@@ -1161,6 +1224,26 @@ int BeatLengthOfDenominator(int d)
     while (p * 2 <= d && p < 128)
         p *= 2;
     return 128 / std::max(1, p);
+}
+
+int MidiStartClef(const Tmidifileinfostruk& info, int track, int channel)
+{
+    if (track < 0 || track >= MidiImportMaxTracks || channel > 15)
+        return 0;
+    const auto& lowest = info.LowestNote[static_cast<size_t>(track)];
+    const auto sounds = [&](int c) { return lowest[static_cast<size_t>(c)] != MidiNoLowestNote; };
+    bool drums = channel == MidiPercussionChannel;
+    int low = channel >= 0 ? lowest[static_cast<size_t>(channel)] : MidiNoLowestNote;
+    if (channel < 0) {
+        drums = sounds(MidiPercussionChannel);
+        for (int c = 0; c < 16; ++c) {
+            low = std::min(low, lowest[static_cast<size_t>(c)]);
+            drums = drums && (c == MidiPercussionChannel || !sounds(c));
+        }
+    }
+    if (drums)
+        return MidiPercussionClef;
+    return low <= 40 ? 1 : 0;
 }
 
 bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track, int channel, int part,

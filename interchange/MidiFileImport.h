@@ -21,6 +21,8 @@ constexpr int MidiImportMaxTracks = 41;
 constexpr int32_t MidiNoLowestNote = 65535;
 // The channel of General MIDI percussion (channel 10, counted from 0).
 constexpr int MidiPercussionChannel = 9;
+// The clef of a percussion voice.
+constexpr int MidiPercussionClef = 12;
 // A key field holding this says the file states no key at its start.
 constexpr int MidiNoKey = 10;
 // A voice grows to at most this many bars; a track needing more is not read.
@@ -113,6 +115,13 @@ bool ImportMidiTrack(int voice, const std::string& path, int track, int channel,
 bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track, int channel, int part,
     const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
     const Tmidifileinfostruk& info);
+
+// The clef a track (format 1, channel -1) or a channel of the only track
+// (format 0) comes in with: the percussion clef for the drums of channel
+// 10, the bass clef for a lowest note of 40 or lower, else the treble clef.
+// A percussion voice keeps the file's drum keys through the work's
+// percussion table.
+int MidiStartClef(const Tmidifileinfostruk& info, int track, int channel);
 
 // The note value code (2 whole .. 9 hundred-twenty-eighth, 1 breve), the dot
 // field (0, or 4 + dots) and what is left of the length. Rests take no dots.

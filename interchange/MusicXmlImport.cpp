@@ -12,6 +12,7 @@
 #include "MusicXmlScoreInfo.h"
 #include "ParameterSet.h"
 #include "PendingTies.h"
+#include "PercussionTable.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
@@ -52,7 +53,7 @@ constexpr int MaxBars = 65535;
 constexpr int MaxElementsPerBar = MusicXmlMaxElementsPerBar;
 constexpr double LastNotePosition = MusicXmlLastNotePosition;
 constexpr size_t MaxTextLines = MusicXmlMaxTextLines;
-constexpr size_t MaxTextLength = 255;
+constexpr size_t MaxTextLength = MaxBarTextLineLength;
 // Layers 1 to 4, the ones note entry and formatting work on.
 constexpr int ImportLayers = 4;
 constexpr int MaxVerses = 20;
@@ -106,8 +107,10 @@ enum class ENoteChild : uint8_t {
     Dot,
     Duration,
     Grace,
+    Instrument,
     Lyric,
     Notations,
+    Notehead,
     Pitch,
     Rest,
     Staff,
@@ -131,8 +134,13 @@ ENoteChild NoteChildKind(const char* name)
     case 'c': return is("chord", ENoteChild::Chord);
     case 'd': return name[1] == 'o' ? is("dot", ENoteChild::Dot) : is("duration", ENoteChild::Duration);
     case 'g': return is("grace", ENoteChild::Grace);
+    case 'i':
+        return is("instrument", ENoteChild::Instrument);
     case 'l': return is("lyric", ENoteChild::Lyric);
-    case 'n': return is("notations", ENoteChild::Notations);
+    case 'n':
+        return name[1] == 'o' && name[2] == 't' && name[3] == 'e' && name[4] == 'h'
+            ? is("notehead", ENoteChild::Notehead)
+            : is("notations", ENoteChild::Notations);
     case 'p': return is("pitch", ENoteChild::Pitch);
     case 'r': return is("rest", ENoteChild::Rest);
     case 's': return name[1] == 't' && name[2] == 'a' ? is("staff", ENoteChild::Staff) : is("stem", ENoteChild::Stem);
@@ -294,7 +302,7 @@ int ClefCode(const pugi::xml_node& node)
     }
     // The percussion clef is drawn as such; a tablature sign is replaced by
     // the clef its notes ask for (TablatureClefs). A staff the file shows
-    // without a clef has none.
+    // without a clef keeps the clef it has (ReadClef).
     if (IsValue(sign.c_str(), "percussion"))
         return PercussionClef;
     if (IsValue(sign.c_str(), "TAB"))
@@ -420,6 +428,8 @@ struct TExtender {
     TBar* Bar = nullptr;
     size_t TextLine = 0;
     bool GoesOn = false;
+    // The file marks the notes it is held over: others do not carry it.
+    bool Marked = false;
 };
 
 // A tuplet group being read.
@@ -442,11 +452,45 @@ struct TOpenTuplet {
     std::string Text;
 };
 
-struct TPart {
-    std::vector<TVoice*> Staves;
+// An unpitched instrument of a part: the key its notes sound and the name
+// the report gives it.
+struct TDrumInstrument {
+    int Key = -1;
+    std::string Name;
 };
 
+struct TPart {
+    std::vector<TVoice*> Staves;
+    std::map<std::string, TDrumInstrument> Drums; // by instrument id
+};
 
+// The part's unpitched instruments (the file counts MIDI's keys from 1).
+std::map<std::string, TDrumInstrument> DrumInstruments(const pugi::xml_node& scorePart)
+{
+    constexpr size_t MaxDrumName = 30;
+    std::map<std::string, TDrumInstrument> drums;
+    for (pugi::xml_node midi : scorePart.children("midi-instrument")) {
+        const int number = midi.child("midi-unpitched").text().as_int(0);
+        if (number < 1 || number > 128)
+            continue;
+        const std::string id = midi.attribute("id").value();
+        std::string name = id;
+        for (pugi::xml_node instrument : scorePart.children("score-instrument"))
+            if (id == instrument.attribute("id").value() && *instrument.child_value("instrument-name"))
+                name = instrument.child_value("instrument-name");
+        drums[id] = { number - 1, Utf8ToCp1252(name).substr(0, MaxDrumName) };
+    }
+    return drums;
+}
+
+// The note-head types of the file's percussion heads.
+int DrumHead(const char* notehead)
+{
+    static const char* const names[] = { "x", "cross", "circle-x", "triangle", "diamond", "slash", "none" };
+    static const int heads[] = { 11, 11, 12, 13, 14, 6, 2 };
+    const int at = notehead ? NameIndex(notehead, names) : -1;
+    return at < 0 ? 0 : heads[at];
+}
 
 class TMusicXmlReader {
 public:
@@ -488,15 +532,21 @@ public:
 private:
     void ReadPartList(const pugi::xml_node& node)
     {
+        bool drums = false;
         for (pugi::xml_node child : node.children("score-part")) {
             InsertNewVoice(VoiceList().Count());
             TVoice* voice = VoiceList()[VoiceList().Count() - 1];
             m_partVoices.push_back(voice);
             if (pugi::xml_attribute id = child.attribute("id")) {
                 voice->Header.Name = ModelText(id.value(), MaxVoiceNameLength);
-                m_parts[id.value()].push_back(TPart{ { voice } });
+                m_parts[id.value()].push_back(TPart { { voice }, DrumInstruments(child) });
+                drums = drums || !m_parts[id.value()].back().Drums.empty();
             }
         }
+        // The table is the file's where it names its drums: rows of the work
+        // open before would make them sound other instruments.
+        if (drums)
+            ClearPercussionTable(ActiveWork().Header);
     }
 
     void ReadPart(const pugi::xml_node& node, TPart& part)
@@ -512,8 +562,15 @@ private:
         m_measureIndex = -1;
         m_endingStart = -1;
         for (pugi::xml_node measure : node.children("measure")) {
-            if (part.Staves[0]->Bars.Count() >= MaxBars)
-                Fail();
+            // A voice holds no more bars: the measures after them are lost.
+            if (part.Staves[0]->Bars.Count() >= MaxBars) {
+                int lost = 0;
+                for (pugi::xml_node rest = measure; rest && lost < INT_MAX;
+                     rest = rest.next_sibling("measure"))
+                    ++lost;
+                ImportLosses().Add(TImportLoss::BarsBeyondLimit, lost);
+                break;
+            }
             m_marks.BeginMeasure(++m_measureIndex);
             for (size_t staff = 0; staff < part.Staves.size(); ++staff) {
                 TBar* bar = AppendMeasureBar(part.Staves[staff]);
@@ -875,6 +932,10 @@ private:
     void ReadClef(const pugi::xml_node& node, TPart& part, int staff)
     {
         const int code = StaffClefCode(node, staff);
+        // A staff shown without a clef is read and played under the one it
+        // has; a staff of no clef would never play.
+        if ((code & 0x3F) == NoClefCode)
+            return;
         TVoice* voice = part.Staves[staff - 1];
         TBar* bar = LastBar(voice);
         if (!m_staffStarted[staff - 1]) {
@@ -939,18 +1000,21 @@ private:
             m_endingStart = part.Staves[0]->Bars.Count() - 1;
         else if (voltaStop || discontinued)
             m_endingStart = -1;
+        // A repeat makes a repeat barline whatever the style, which only
+        // chooses between the thick and the thin form.
         int code;
-        if (atEnd) {
-            code = style == "none"                ? 0
-                : style == "light-light"         ? (repeat ? 7 : 2)
-                : style == "light-heavy"         ? (repeat ? 3 : 4)
+        if (atEnd && repeat) {
+            code = style == "light-light" ? 7 : 3;
+        } else if (atEnd) {
+            code = style == "none"                       ? 0
+                : style == "light-light"                 ? 2
+                : style == "light-heavy"                 ? 4
                 : style == "dotted" || style == "dashed" ? 6
-                                                   : 1;
+                                                         : 1;
+        } else if (repeat) {
+            code = style == "light-light" ? 3 : 1;
         } else {
-            code = style == "heavy-light" && repeat   ? 1
-                : style == "regular"                 ? 2
-                : style == "light-light" && repeat   ? 3
-                                                     : 0;
+            code = style == "regular" ? 2 : 0;
         }
         m_endBarlineGiven = m_endBarlineGiven || atEnd;
         for (TVoice* voice : part.Staves) {
@@ -1087,6 +1151,9 @@ private:
         int normalType = -1;
         bool grace = false;
         bool beamed = false;
+        bool unpitched = false;
+        const char* instrument = "";
+        const char* notehead = nullptr;
         std::vector<pugi::xml_node>& attached = m_noteAttached;
         attached.clear();
         for (const auto& [c, kind] : children) {
@@ -1104,6 +1171,7 @@ private:
                 break;
             case ENoteChild::Unpitched: {
                 // The written place on the staff, as under the treble clef.
+                unpitched = true;
                 int at = 0;
                 const int letter = StepLetter(c.child_value("display-step"));
                 if (letter >= 0) {
@@ -1142,6 +1210,12 @@ private:
             }
             case ENoteChild::Beam:
                 beamed = true;
+                break;
+            case ENoteChild::Instrument:
+                instrument = c.attribute("id").value();
+                break;
+            case ENoteChild::Notehead:
+                notehead = c.child_value();
                 break;
             case ENoteChild::Dot:
                 dots = std::min(dots + 1, 3);
@@ -1187,6 +1261,12 @@ private:
         } else {
             // The model's staff holds steps 1..54; pitches beyond are drawn at its edge.
             SetPitchStep(e, std::clamp(step, 1, 54));
+            if (unpitched && !pitched) {
+                SetNoteHeadType(e, DrumHead(notehead));
+                if (!grace)
+                    KeepDrumKey(part, instrument, e, bar,
+                        m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef);
+            }
             if (accidental >= 0)
                 SetAccidental(e, accidental);
             else if (pitched)
@@ -1216,6 +1296,34 @@ private:
             TTupletNote t { e, staff, advance, beamed, !rest && code > 4, actual, normal, normalType >= 0 ? normalType : code };
             ReadTuplets(notations, stemNode.child_value(), t);
         }
+    }
+
+    // The work's percussion table lets a note of a percussion staff sound
+    // its instrument: a place that sounds the key already (by a row, or by
+    // its pitch under the percussion clef) needs no row, else a free row is
+    // taken. A place keeps the first key given it; an instrument that finds
+    // no place is reported once.
+    void KeepDrumKey(
+        const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef)
+    {
+        const auto drum = *instrument ? part.Drums.find(instrument)
+            : part.Drums.size() == 1  ? part.Drums.begin()
+                                      : part.Drums.end();
+        if ((clef & 0x3F) != PercussionClef || drum == part.Drums.end())
+            return;
+        const int key = drum->second.Key;
+        const TPercussionPlace place { GetPitchStep(note), GetNoteHeadType(note) };
+        auto [claim, first] = m_drumPlaces.try_emplace({ place.Step, place.Head }, key, false);
+        if (first) {
+            TWorkHeader& header = ActiveWork().Header;
+            const int given = PercussionTableKey(header, place);
+            claim->second.second = given == key
+                || (given < 0 && PercussionPitchOfPlace(place, bar->Header.Key) == key)
+                || AddPercussionRow(header, place, key) == TPercussionRow::Added;
+        }
+        const bool kept = claim->second.first == key && claim->second.second;
+        if (!kept && m_unkeptDrums.insert(drum->second.Name).second)
+            ImportLosses().Add(TImportLoss::PercussionUnkept, 1, drum->second.Name);
     }
 
     TScoreElement* AddSymbol(TBar* bar, TScoreElement* note, int kind)
@@ -1451,19 +1559,24 @@ private:
         const std::pair<int, int> key { staff, verse };
         const std::string extendType = extend.attribute("type").value();
         if (!text) {
-            // The end of a held syllable, with no syllable of its own.
+            // A note the syllable is held over, with no syllable of its own;
+            // the line ends at the one that stops it.
             if (extend) {
                 const auto it = m_extenders.find(key);
-                if (it != m_extenders.end())
+                if (it != m_extenders.end()) {
                     it->second.Last = note;
-                CloseExtender(key);
+                    it->second.Marked = true;
+                }
+                if (extendType == "stop")
+                    CloseExtender(key);
             }
             return verse;
         }
         CloseExtender(key);
-        std::string line = ModelText(text, MaxTextLength - 1);
         const bool held = extend && extendType != "stop";
         const bool goesOn = syllabic == "begin" || syllabic == "middle";
+        // The underscore or hyphen goes into the line too.
+        std::string line = ModelText(text, MaxTextLength - (held || goesOn ? 1 : 0));
         if (held)
             line += '_';
         else if (goesOn)
@@ -1487,11 +1600,11 @@ private:
     }
 
     // Notes of a held syllable's layer without a syllable of its verse
-    // carry its underscore on.
+    // carry its underscore on, unless the file marks the notes it holds.
     void CarryExtenders(int staff, TScoreElement* note, const std::vector<int>& verses)
     {
         for (auto& [key, extender] : m_extenders)
-            if (key.first == staff && extender.Layer == GetElementLayer(note)
+            if (key.first == staff && extender.Layer == GetElementLayer(note) && !extender.Marked
                 && std::find(verses.begin(), verses.end(), key.second) == verses.end())
                 extender.Last = note;
     }
@@ -1761,6 +1874,9 @@ private:
     };
     std::map<int, TOpenSlur> m_openSlurs;
     std::map<std::pair<int, int>, TExtender> m_extenders; // by staff and verse
+    // The key each percussion place was given first, and whether it sounds it.
+    std::map<std::pair<int, int>, std::pair<int, bool>> m_drumPlaces;
+    std::set<std::string> m_unkeptDrums; // reported
     std::vector<std::string> m_verseNames;
     std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer
     // Scratch lists of the note being read.

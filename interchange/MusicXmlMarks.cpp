@@ -16,6 +16,7 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -902,19 +903,33 @@ void TMusicXmlMarks::PlaceMark(TScoreElement* e, const TMark& mark, TScoreElemen
 }
 
 // A sign above its note stands over the highest note sounding there, one
-// below it under the lowest.
+// below it under the lowest. While the measure's signs are placed, the
+// notes of each bar are taken by position once: placing signs adds no note
+// and moves none, and a bar may hold thousands of signs.
 void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
 {
     if (!note)
         return;
     int low = 1000;
     int high = -1000;
-    for (const TElementPtr& n : note->Place.Bar->Elements) {
-        const int kind = GetElementKind(n.get());
-        if (kind >= KindFirstNote && kind <= KindLastNote
-            && std::fabs(GetElementPosition(n.get()) - GetElementPosition(note)) < Near) {
-            low = std::min(low, GetPitchStep(n.get()));
-            high = std::max(high, GetPitchStep(n.get()));
+    const double at = GetElementPosition(note);
+    const auto take = [&](double position, int step) {
+        if (std::fabs(position - at) < Near) {
+            low = std::min(low, step);
+            high = std::max(high, step);
+        }
+    };
+    if (m_placingSigns) {
+        const std::vector<std::pair<double, int>>& notes = NotesByPosition(note->Place.Bar);
+        // Twice the reach, so that rounding leaves out no note Near takes.
+        for (auto it = std::lower_bound(notes.begin(), notes.end(), std::make_pair(at - 2 * Near, INT_MIN));
+             it != notes.end() && it->first <= at + 2 * Near; ++it)
+            take(it->first, it->second);
+    } else {
+        for (const TElementPtr& n : note->Place.Bar->Elements) {
+            const int kind = GetElementKind(n.get());
+            if (kind >= KindFirstNote && kind <= KindLastNote)
+                take(GetElementPosition(n.get()), GetPitchStep(n.get()));
         }
     }
     const double v = GetSymbolVerticalPosition(e, -1);
@@ -922,6 +937,20 @@ void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
         SetSymbolVerticalPosition(e, std::min(40.0, std::max(v, high + 4.0)));
     else if (high >= low)
         SetSymbolVerticalPosition(e, std::max(-20.0, std::min(v, low - 4.0)));
+}
+
+const std::vector<std::pair<double, int>>& TMusicXmlMarks::NotesByPosition(const TBar* bar)
+{
+    auto [it, made] = m_notesByPosition.try_emplace(bar);
+    if (made) {
+        for (const TElementPtr& n : bar->Elements) {
+            const int kind = GetElementKind(n.get());
+            if (kind >= KindFirstNote && kind <= KindLastNote)
+                it->second.emplace_back(GetElementPosition(n.get()), GetPitchStep(n.get()));
+        }
+        std::sort(it->second.begin(), it->second.end());
+    }
+    return it->second;
 }
 
 void TMusicXmlMarks::PlaceVertically(TScoreElement* e, int placement, double above, double below)
@@ -1046,8 +1075,11 @@ void TMusicXmlMarks::EndMeasure()
     KeepWordsClearOfTheirNeighbours();
     // Signs are placed in the order the file names them, so that a hairpin
     // starts before it stops and a line before it ends.
+    m_placingSigns = true;
     for (auto& mark : m_waiting)
         Place(*mark);
+    m_placingSigns = false;
+    m_notesByPosition.clear();
     m_waiting.clear();
     KeepWordsAfterDynamics();
     m_staffNotes.clear();
@@ -1669,8 +1701,9 @@ void TMusicXmlMarks::SettleHairpinLevels()
 void TMusicXmlMarks::EndDocument(const std::vector<TVoice*>& voices)
 {
     SettleHairpinLevels();
+    TImportDirectives directives;
     for (const TPendingDirective& d : m_directives)
-        AddImportDirective(d.Symbol, d.Voice, d.Bar, d.Position, d.Kind, d.Params);
+        directives.Add(d.Symbol, d.Voice, d.Bar, d.Position, d.Kind, d.Params);
     m_directives.clear();
     if (m_workTempo > 0)
         for (TVoice* voice : voices) {

@@ -121,6 +121,8 @@ private:
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
     void PlaceVertically(TScoreElement* e, int placement, double above, double below);
     void KeepClearOfNotes(TScoreElement* e, TScoreElement* note);
+    // The notes of the bar as (position, staff step), by position.
+    const std::vector<std::pair<double, int>>& NotesByPosition(const TBar* bar);
     void PlaceMark(TScoreElement* e, const TMark& mark, TScoreElement* note, double above, double below);
     static void ReadPlace(const pugi::xml_node& node, TMark& mark);
     void PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note);
@@ -153,6 +155,10 @@ private:
     std::vector<TScoreElement*> m_measureWords;
     std::vector<TScoreElement*> m_measureDynamics;
     std::map<int, std::vector<std::pair<double, TScoreElement*>>> m_staffNotes; // of the measure being ended
+    // While the signs of the measure being ended are placed: the notes of
+    // the bars they go to, taken once per bar.
+    bool m_placingSigns = false;
+    std::map<const TBar*, std::vector<std::pair<double, int>>> m_notesByPosition;
     // The arpeggio of the chord being read: its symbol, staff and onset.
     TScoreElement* m_arpeggio = nullptr;
     int m_arpeggioStaff = 0;

@@ -203,9 +203,7 @@ bool ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
                         return false;
                 }
             }
-            voice->Header.Name = MidiVoiceName(part.Name, choice.Format, part.Channel);
-            if (!voice->Header.Name.starts_with(part.Name))
-                ImportLosses().Add(TImportLoss::TextTooLong);
+            NameMidiVoice(*voice, part.Name, choice.Format, part.Channel);
             imported.push_back(voice->Place.Index);
         }
     }
@@ -362,6 +360,13 @@ std::string MidiVoiceName(const std::string& trackName, int format, int channel)
     const std::string suffix = format == 0 ? " Kanal " + std::to_string(channel) : std::string(" IMPORT");
     const size_t room = static_cast<size_t>(MaxVoiceNameLength) - std::min<size_t>(suffix.size(), MaxVoiceNameLength);
     return trackName.substr(0, room) + suffix;
+}
+
+void NameMidiVoice(TVoice& voice, const std::string& trackName, int format, int channel)
+{
+    voice.Header.Name = MidiVoiceName(trackName, format, channel);
+    if (!voice.Header.Name.starts_with(trackName))
+        ImportLosses().Add(TImportLoss::TextTooLong);
 }
 
 bool ImportCapellaVoices(const std::string& path)

@@ -11,6 +11,8 @@
 
 namespace mvd {
 
+struct TVoice;
+
 // A task dialog: instruction, main icon (1 warning, 4 information), footer.
 using TImportTaskDialog = std::function<void(const std::string& instruction, int icon, const std::string& footer)>;
 
@@ -47,6 +49,9 @@ TVoiceImportResult ImportVoiceFile(
 // suffix (" Kanal " and the channel 0..15 in format 0, " IMPORT" in format
 // 1) fits into the 40 characters of a voice name.
 std::string MidiVoiceName(const std::string& trackName, int format, int channel);
+// Gives the voice that name; a track name cut to make room for the suffix
+// is counted in the import's report.
+void NameMidiVoice(TVoice& voice, const std::string& trackName, int format, int channel);
 
 // Index of the first entry whose id is the code; -1 when there is none.
 template <typename List>

@@ -286,10 +286,18 @@ void Tgrundwindow::BuildMenus()
             // Dialogs all declined leave the work as it was, also where the
             // command took back the step it had recorded for them.
             const bool declined = m_commandDialogs == TCommandDialogs::Declined && HistoryMark() == history;
-            if ((m_commandLeftWorkUntouched && UndoableEditCount() == edits) || declined)
+            // A command that may have changed the work leaves its check to
+            // the timer's next tick: the check passes over the whole work,
+            // which would hold the window after every command on a large one.
+            if ((m_commandLeftWorkUntouched && UndoableEditCount() == edits) || declined) {
                 ++m_untouchedCommands;
-            else
-                RefreshRescueImage();
+                // A step recorded for a dialog and taken back counts as
+                // edits: what the last check found still holds.
+                if (m_checkedEdits == edits)
+                    m_checkedEdits = UndoableEditCount();
+            } else {
+                NoteWorkActivity();
+            }
             m_commandLeftWorkUntouched = false;
             m_commandDialogs = nested ? outerDialogs : TCommandDialogs::None;
             m_commandDialog = nested ? outerDialog : nullptr;

@@ -192,7 +192,8 @@ public:
     // by a termination signal or a logout that allows no questions.
     void RefreshRescueImage();
     // Something may have changed the work since the last image: user input
-    // sets this by itself; other sources of change (MIDI recording) call it.
+    // and menu commands set this by themselves (the timer's next tick then
+    // checks the work); other sources of change (MIDI recording) call it.
     void NoteWorkActivity() { m_workActivity = true; }
     // A menu command that ended without touching the work calls this: no
     // check of the work follows it. A command whose dialogs were all

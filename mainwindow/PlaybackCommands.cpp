@@ -304,8 +304,12 @@ void Tgrundwindow::Wiedergabe_ActnExecute(bool play)
     bool marked = false;
     for (int i = 0; i < VoiceList().Count() && !marked; ++i)
         marked = VoiceList()[i]->Header.PlaybackState != 0;
-    if (!marked && !WorkHeader().AlwaysPlayCurrentVoice)
+    const bool options = !marked && !WorkHeader().AlwaysPlayCurrentVoice;
+    if (options)
         PlaybackHooks().ShowPlaybackOptions();
+    // Playing reads the work; only the options dialog may have changed it.
+    if (play && !options)
+        LeaveWorkUntouched();
     // 2.
     if (MidiDisabled || Midi->MidiDisabled)
         return;
@@ -448,6 +452,8 @@ void Tgrundwindow::MidiStop_ActnExecute()
     } else if (Midi) {
         CancelPlaybackBuild();
         Midi->MidiPlayer1.Stop();
+        // Unlike the end of a recording, which writes its last beat.
+        LeaveWorkUntouched();
     }
     SetMenuActionKey("MidiStop_Actn", 0);
     SetMenuActionKey("Wiedergabe_Actn", VK_F12);

@@ -840,6 +840,10 @@ bool LoadOlderWork(TWork& work, TMemoryStream& s, int version, bool quiet, const
             ReadWorkHeader(s, read);
         } else {
             ReadWorkHeaderOld(s, read);
+            // These headers have no byte for the choice: their works were
+            // written, and read on their pages, with an accidental holding
+            // for the rest of its bar.
+            read.AccidentalsRestOfBar = 1;
         }
         read.FontTable.clear();
         read.NextElementId = 0;

@@ -14,6 +14,12 @@ constexpr int MaxSteps = 10001;
 // is drawn at (0 is the parameter set's default height).
 bool IsEndingBar(const TBarHeader& h) { return h.Volta != 0; }
 
+// The thin repeat barline repeats as the thick one does.
+bool IsEndRepeat(const TBarHeader& h)
+{
+    return h.EndBarline == 3 || h.EndBarline == 7 || h.EndBarline == 8;
+}
+
 // Going back over the bars of an ending to the one that names it: the
 // first ending (label "1.", or a bare front hook) is passed over, any other
 // is played. Bars that only continue the bracket name nothing.
@@ -57,7 +63,7 @@ void BuildPlaybackBarOrder(const TVoice* voice, int from, int to, bool sectionSt
             c = returnBar + 1;
             pass = 0;
             moved = true;
-        } else if ((h.EndBarline == 3 || h.EndBarline == 8) && repeatsOn) {
+        } else if (IsEndRepeat(h) && repeatsOn) {
             if (pass > 0) {
                 pass = 0;
             } else {

@@ -121,13 +121,37 @@ void SyncFolder(const std::filesystem::path& file)
     }
 }
 
+// The file a save replaces: the one a symbolic link names, through every
+// link on the way, so that the link stays a link and the file gets the new
+// bytes (renamed over the link, the new file would take its place and the
+// named file keep the old bytes). A link that leads nowhere names the file
+// the save creates. Empty for a loop of links: no file is named.
+std::filesystem::path FileNamedBy(const std::filesystem::path& path)
+{
+    // As many links as the system follows in one path.
+    constexpr int MostLinks = 40;
+    std::filesystem::path file = path;
+    for (int link = 0; link <= MostLinks; ++link) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
+            return file;
+        const std::filesystem::path to = std::filesystem::read_symlink(file, ec);
+        if (ec)
+            return file;
+        file = to.is_absolute() ? to : file.parent_path() / to;
+    }
+    return {};
+}
+
 // The safe save: the bytes go to a temporary file beside the target, which
 // is flushed and renamed over it; write puts them into the open file.
 bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
 {
-    const std::filesystem::path target = FsPath(path);
+    const std::filesystem::path target = FileNamedBy(FsPath(path));
     std::filesystem::path temporary;
     LastWriteError = 0;
+    if (target.empty())
+        return false;
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
         return false;
@@ -271,12 +295,22 @@ private:
     std::vector<std::pair<decltype(TLayout::SavedStaffIndex), decltype(TLayout::SavedItemIndex)>> m_layouts;
 };
 
-TSaveResult WriteUserSave(const std::string& path, const std::function<bool(int fd)>& write)
+// Anything but a folder under the name, a link too, which is not followed.
+bool NameTaken(const std::string& path)
 {
-    if (ProgramSettings.FileBackup) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(FsPath(path), ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+TSaveResult WriteUserSave(const std::string& named, const std::function<bool(int fd)>& write)
+{
+    // The backup goes beside the file a link names, where the save goes.
+    const std::string path = PathText(FileNamedBy(FsPath(named)));
+    if (ProgramSettings.FileBackup && !path.empty()) {
         const std::string backup = BackupPathOf(path);
         std::error_code ec;
-        if (FileExists(backup) && !std::filesystem::remove(FsPath(backup), ec)) {
+        if (NameTaken(backup) && !std::filesystem::remove(FsPath(backup), ec)) {
             MainWindowHooks().ShowConfirmationNotice("L\xF6schen der Sicherungskopie " + MessagePath(backup)
                 + " nicht m\xF6glich! Speicherung abgebrochen!");
             return TSaveResult::Failed;
@@ -287,7 +321,7 @@ TSaveResult WriteUserSave(const std::string& path, const std::function<bool(int 
             return TSaveResult::Failed;
         }
     }
-    return SaveToFileWith(path, write) ? TSaveResult::Saved : TSaveResult::Failed;
+    return SaveToFileWith(named, write) ? TSaveResult::Saved : TSaveResult::Failed;
 }
 
 // The work as it will stand in the file, under the path it is saved to,

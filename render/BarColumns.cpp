@@ -26,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -471,6 +472,41 @@ void DrawBellowsLine(TDrawContext c, TBar* bar, int index, int32_t from, int32_t
         tick(to);
 }
 
+namespace {
+
+// Whether a dotted note's dot moves apart for a mirrored head at its place
+// (DotCollidesWithMirroredNote), with the dotted mirrored notes of the bar
+// counted by position once, as its first dotted note asks: a bar of many
+// dotted notes does not walk itself for each of them.
+class TMirroredDots {
+public:
+    bool Collides(TBar* bar, int index)
+    {
+        TScoreElement* e = bar->Elements[index];
+        if (!IsNoteKind(GetElementKind(e)) || GetDots(e) % 4 == 0)
+            return false;
+        if (!m_counted) {
+            m_counted = true;
+            for (const auto& other : bar->Elements) {
+                TScoreElement* o = other.get();
+                if (Counts(o))
+                    ++m_atPosition[GetElementPosition(o)];
+            }
+        }
+        const auto found = m_atPosition.find(GetElementPosition(e));
+        return found != m_atPosition.end() && found->second > (Counts(e) ? 1 : 0);
+    }
+
+private:
+    static bool Counts(TScoreElement* o)
+    {
+        return IsNoteKind(GetElementKind(o)) && GetDots(o) % 4 > 0 && IsHeadMirrored(o);
+    }
+    bool m_counted = false;
+    std::map<double, int> m_atPosition;
+};
+
+} // namespace
 
 void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, const TStaffEntry& staff, TBar* bar,
     const TStaffBarArgs& a)
@@ -521,6 +557,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
 
     std::array<TBeamPointList, BeamSlots> beams;
     TBeamPointList unbeamed;
+    TMirroredDots mirroredDots;
     PlaceStaffAnchors(column, a.StaffIndex, bar, a.Y, a.YAbove, a.YBelow, size);
     const int layout = Cursor.CurrentLayout;
     const double stretch = ViewState.SystemStretch;
@@ -590,7 +627,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             args.ColumnIndex = a.ColumnIndex;
             args.ColumnX = column.X;
             args.StaffIndex = a.StaffIndex;
-            args.DotsApart = DotCollidesWithMirroredNote(bar, k);
+            args.DotsApart = mirroredDots.Collides(bar, k);
             int index = k;
             DrawVoiceBar(c, &list, args, index, *slotList, bar, shiftedY);
             if (slotList == &unbeamed)
@@ -1256,10 +1293,7 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
                 if (!start || !a.Drawn)
                     continue;
                 TBar* bar = GetBar(a.Voice, column.Bar);
-                int index = -1;
-                for (int k = 0; k < bar->Elements.Count() && index < 0; ++k)
-                    if (bar->Elements[k]->Id == a.ElementId)
-                        index = k;
+                int index = FindElementIndexById(bar, a.ElementId);
                 if (index < 0)
                     continue;
                 TScoreElement* e = bar->Elements[index];
@@ -1344,6 +1378,7 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         return;
     try {
         ClearCatchPoints();
+        const TSpanDrawingPass spans;
         TBarColumn& first = *list.First();
         view.LineStartX = SafeCoord(int64_t { x0 } + GetBarContentOffset(&first, first.Sheet));
         if (view.LineStartX > clip.Left)

@@ -1129,8 +1129,11 @@ int UpdateSystemLinesForShowing(TLayout& layout)
     // Pages are broken by the staves drawn: where an edit made a staff rest
     // through a system, or play again, the pages are counted anew.
     if (HiddenEmptyStaves(layout.Items) != hiddenBefore) {
-        TLayoutList& layouts = work.LayoutList;
-        const bool shown = layouts.Get(Cursor.CurrentLayout) == &layout;
+        // Shown from the concept view (no current layout), the layout keeps
+        // its item in its own record until it is entered.
+        const TLayoutList& layouts = work.LayoutList;
+        const int current = Cursor.CurrentLayout;
+        const bool shown = current >= 0 && current < layouts.Count() && layouts[current] == &layout;
         int32_t kept = shown ? Cursor.aktzeile : layout.SavedItemIndex;
         ComputePageBreaks(layout.Items, kept);
         (shown ? Cursor.aktzeile : layout.SavedItemIndex) = kept;

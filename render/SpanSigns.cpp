@@ -106,7 +106,8 @@ TSlurCurve SlurControlPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, con
     return k;
 }
 
-int32_t SlurLift(const TSlurCurve& k, std::span<const TSlurObstacle> obstacles, int32_t clearance)
+int32_t SlurLift(const TSlurCurve& k, std::span<const TSlurObstacle> obstacles, int32_t clearance,
+    std::optional<double> notesMiddle)
 {
     const double dx = double(k.X2) - k.X1;
     if (dx <= 0)
@@ -116,10 +117,13 @@ int32_t SlurLift(const TSlurCurve& k, std::span<const TSlurObstacle> obstacles, 
     const double bow = (double(k.Cy1) + k.Cy2 - k.Y1 - k.Y2) / 2;
     bool above = bow < 0;
     if (std::fabs(bow) < 1) {
-        double middles = 0;
-        for (const TSlurObstacle& o : obstacles)
-            middles += (double(o.Top) + o.Bottom) / 2;
-        above = obstacles.empty() || (double(k.Y1) + k.Y2) / 2 < middles / static_cast<double>(obstacles.size());
+        if (!notesMiddle && !obstacles.empty()) {
+            double middles = 0;
+            for (const TSlurObstacle& o : obstacles)
+                middles += (double(o.Top) + o.Bottom) / 2;
+            notesMiddle = middles / static_cast<double>(obstacles.size());
+        }
+        above = !notesMiddle || (double(k.Y1) + k.Y2) / 2 < *notesMiddle;
     }
     const TCubic oy(k.Y1, k.Cy1, k.Cy2, k.Y2);
     double lift = 0;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,8 +40,11 @@ struct TSlurObstacle {
 };
 // How far both control points of the curve must move, to the side the
 // curve bows to (negative: up), so that the curve passes every obstacle
-// strictly between its ends at least `clearance` away; 0 when it does.
-int32_t SlurLift(const TSlurCurve& k, std::span<const TSlurObstacle> obstacles, int32_t clearance);
+// strictly between its ends at least `clearance` away; 0 when it does. A
+// curve without bow goes to the side away from the notes: from the middle
+// y of their ink (`notesMiddle`, by default that of the obstacles).
+int32_t SlurLift(const TSlurCurve& k, std::span<const TSlurObstacle> obstacles, int32_t clearance,
+    std::optional<double> notesMiddle = std::nullopt);
 
 // Support points are drawn when the work shows them, the slur is not
 // automatic and output is clear (set for printing and for slurs not being

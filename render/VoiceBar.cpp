@@ -19,10 +19,15 @@
 #include "Work.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace mvd {
@@ -40,48 +45,175 @@ std::vector<std::vector<TCatchPoint>> CatchLists;
 // No slur bows further than this many staff steps to clear a note.
 constexpr int MostSlurLiftSteps = 16;
 
-// The heads and stems of the layer in the columns first..last of the line,
-// placed as the staff drawing places them, from the bars and the columns'
-// spacing (so that a partial paint finds the same notes as the full one).
-std::vector<TSlurObstacle> NotesOfLayer(const TBarColumnList& columns, int first, int last, const TBar* own, int layer,
-    int32_t staffY)
+// The heads of a layer in a bar column by x (one obstacle per x), and the
+// sum of the middles of their ink with their count.
+struct TLayerNotes {
+    std::vector<TSlurObstacle> ByX;
+    double MiddleSum = 0;
+    size_t Count = 0;
+};
+
+// The span anchors of a staff of a column by element (first anchor of an
+// element id) and by what pairs two ends (voice, layer, span number and
+// kind), each in the anchors' order.
+struct TAnchorLookup {
+    std::vector<std::pair<int32_t, int32_t>> ById;
+    std::vector<std::pair<uint64_t, int32_t>> ByPair;
+};
+
+uint64_t PairKey(int32_t voice, int layer, int spanNumber, int kind)
 {
-    std::vector<TSlurObstacle> out;
+    return (uint64_t { static_cast<uint32_t>(voice) } << 24) | (uint64_t(layer & 0xFF) << 16)
+        | (uint64_t(spanNumber & 0xFF) << 8) | uint64_t(kind & 0xFF);
+}
+
+TLayerNotes MakeLayerNotes(const TBarColumn& column, const TBar* own, int layer, int32_t staffY);
+
+TAnchorLookup MakeAnchorLookup(const std::vector<TSpanAnchor>& list)
+{
+    TAnchorLookup out;
+    out.ById.reserve(list.size());
+    out.ByPair.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TSpanAnchor& a = list[i];
+        out.ById.emplace_back(a.ElementId, static_cast<int32_t>(i));
+        out.ByPair.emplace_back(PairKey(a.Voice, a.Layer, a.SpanNumber, a.Kind), static_cast<int32_t>(i));
+    }
+    std::sort(out.ById.begin(), out.ById.end());
+    std::sort(out.ByPair.begin(), out.ByPair.end());
+    return out;
+}
+
+} // namespace
+
+// Made as the span ends of a drawing pass first ask, and kept while the
+// pass runs: the model does not change while a line is drawn.
+class TSpanLookups {
+public:
+    const TAnchorLookup& Anchors(const TBarColumn& column, int staff)
+    {
+        auto [it, made] = m_anchors.try_emplace({ &column, staff });
+        if (made)
+            it->second = MakeAnchorLookup(column.Spacing.SpanLists[static_cast<size_t>(staff)]);
+        return it->second;
+    }
+    const TLayerNotes& Notes(const TBarColumn& column, const TBar* own, int layer, int32_t staffY)
+    {
+        const TNotesKey key { &column, own ? static_cast<int>(own->VoiceIndex) : -1, layer, staffY, StaffStep,
+            HeadShift };
+        auto [it, made] = m_notes.try_emplace(key);
+        if (made)
+            it->second = MakeLayerNotes(column, own, layer, staffY);
+        return it->second;
+    }
+    // The index of the element with the id in the bar; -1 for none.
+    int ElementIndex(const TBar* bar, int32_t id)
+    {
+        auto [it, made] = m_elements.try_emplace(bar);
+        if (made) {
+            for (int k = 0; k < bar->Elements.Count(); ++k)
+                it->second.emplace_back(bar->Elements[k]->Id, k);
+            std::sort(it->second.begin(), it->second.end());
+        }
+        const auto found
+            = std::lower_bound(it->second.begin(), it->second.end(), std::make_pair(id, INT32_MIN));
+        return found != it->second.end() && found->first == id ? found->second : -1;
+    }
+
+private:
+    using TNotesKey = std::tuple<const TBarColumn*, int, int, int32_t, int32_t, int32_t>;
+    std::map<std::pair<const TBarColumn*, int>, TAnchorLookup> m_anchors;
+    std::map<TNotesKey, TLayerNotes> m_notes;
+    std::map<const TBar*, std::vector<std::pair<int32_t, int>>> m_elements;
+};
+
+namespace {
+
+// The lookups of the drawing pass running; none outside a pass.
+TSpanLookups* PassLookups = nullptr;
+
+// The lookups a span drawing uses: those of the pass, or ones made for this
+// drawing alone.
+class TLookupsInUse {
+public:
+    TSpanLookups& operator*()
+    {
+        if (PassLookups)
+            return *PassLookups;
+        return m_own ? *m_own : m_own.emplace();
+    }
+
+private:
+    std::optional<TSpanLookups> m_own;
+};
+
+// The heads and stems of the layer in a column, placed as the staff drawing
+// places them, from the bar and the column's spacing (so that a partial
+// paint finds the same notes as the full one): one obstacle for each x at
+// which notes stand, with the highest top and the lowest bottom of their
+// ink there (a slur clears the outermost; the notes of a chord share an x).
+TLayerNotes MakeLayerNotes(const TBarColumn& column, const TBar* own, int layer, int32_t staffY)
+{
+    TLayerNotes out;
     const int voice = own ? static_cast<int>(own->VoiceIndex) : -1;
     if (voice < 0 || voice >= VoiceList().Count())
         return out;
     const TVoice* v = VoiceList()[voice];
-    const double stretch = ViewState.SystemStretch;
-    for (int i = std::max(0, first); i <= last && i < columns.Count(); ++i) {
-        const TBarColumn* column = columns.At(i);
-        if (column->Bar < 0 || column->Bar >= v->Bars.Count())
-            continue;
-        const TBar* bar = v->Bars[column->Bar];
-        const TSpacingResult& sp = column->Spacing;
-        double x = column->X;
-        for (int j = 0; j <= sp.EventCount; ++j) {
-            const TSpacingSlot slot = sp.Column(j);
-            x += slot.Before * FixedSpaceUnit;
-            for (const auto& owned : bar->Elements) {
-                TScoreElement* e = owned.get();
-                if (!IsNoteKind(GetElementKind(e)) || GetElementLayer(e) != layer || GetStaffShift(e) != 0
-                    || IsInvisible(e) || std::abs(GetElementPosition(e) - sp.EventTime(j)) > SpacingTimeTolerance)
-                    continue;
-                const int64_t headY = int64_t { staffY } - int64_t { GetPitchStep(e) - 16 } * StaffStep;
-                const int64_t headX = Round(ClampReal(x, 1e12)) + Trunc(2.0 * GetHorizontalOffset(e, Cursor.CurrentLayout));
-                int64_t top = headY - StaffStep;
-                int64_t bottom = headY + StaffStep;
-                const int value = GetNoteValue(e);
-                if (value >= 3 || value == 0) {
-                    const int64_t stemEnd = headY + Round(ClampReal(GetStemLength(e) * StaffStep, 1e12));
-                    top = std::min(top, stemEnd);
-                    bottom = std::max(bottom, stemEnd);
-                }
-                out.push_back({ SafeCoord(headX + HeadShift / 2), SafeCoord(top), SafeCoord(bottom) });
-            }
-            x += slot.Width * stretch + slot.After * FixedSpaceUnit;
-        }
+    if (column.Bar < 0 || column.Bar >= v->Bars.Count())
+        return out;
+    const TBar* bar = v->Bars[column.Bar];
+    // The candidates by position, so that each event takes the notes at its
+    // time without a walk over the bar.
+    std::vector<std::pair<double, TScoreElement*>> byPosition;
+    for (const auto& owned : bar->Elements) {
+        TScoreElement* e = owned.get();
+        if (IsNoteKind(GetElementKind(e)) && GetElementLayer(e) == layer && GetStaffShift(e) == 0
+            && !IsInvisible(e))
+            byPosition.emplace_back(GetElementPosition(e), e);
     }
+    std::sort(
+        byPosition.begin(), byPosition.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const TSpacingResult& sp = column.Spacing;
+    const double stretch = ViewState.SystemStretch;
+    std::vector<TSlurObstacle> heads;
+    double x = column.X;
+    for (int j = 0; j <= sp.EventCount; ++j) {
+        const TSpacingSlot slot = sp.Column(j);
+        x += slot.Before * FixedSpaceUnit;
+        const double time = sp.EventTime(j);
+        auto it = std::lower_bound(byPosition.begin(), byPosition.end(), time - 2 * SpacingTimeTolerance,
+            [](const auto& a, double p) { return a.first < p; });
+        for (; it != byPosition.end() && it->first <= time + 2 * SpacingTimeTolerance; ++it) {
+            TScoreElement* e = it->second;
+            if (std::abs(it->first - time) > SpacingTimeTolerance)
+                continue;
+            const int64_t headY = int64_t { staffY } - int64_t { GetPitchStep(e) - 16 } * StaffStep;
+            const int64_t headX
+                = Round(ClampReal(x, 1e12)) + Trunc(2.0 * GetHorizontalOffset(e, Cursor.CurrentLayout));
+            int64_t top = headY - StaffStep;
+            int64_t bottom = headY + StaffStep;
+            const int value = GetNoteValue(e);
+            if (value >= 3 || value == 0) {
+                const int64_t stemEnd = headY + Round(ClampReal(GetStemLength(e) * StaffStep, 1e12));
+                top = std::min(top, stemEnd);
+                bottom = std::max(bottom, stemEnd);
+            }
+            const TSlurObstacle head { SafeCoord(headX + HeadShift / 2), SafeCoord(top), SafeCoord(bottom) };
+            out.MiddleSum += (double(head.Top) + head.Bottom) / 2;
+            ++out.Count;
+            heads.push_back(head);
+        }
+        x += slot.Width * stretch + slot.After * FixedSpaceUnit;
+    }
+    std::sort(
+        heads.begin(), heads.end(), [](const TSlurObstacle& a, const TSlurObstacle& b) { return a.X < b.X; });
+    for (const TSlurObstacle& head : heads)
+        if (!out.ByX.empty() && out.ByX.back().X == head.X) {
+            out.ByX.back().Top = std::min(out.ByX.back().Top, head.Top);
+            out.ByX.back().Bottom = std::max(out.ByX.back().Bottom, head.Bottom);
+        } else {
+            out.ByX.push_back(head);
+        }
     return out;
 }
 
@@ -103,21 +235,38 @@ void EndClearOfStem(const std::vector<TSlurObstacle>& notes, int32_t x, bool abo
 
 // The lift of a slur between x1 and x2 over the heads and stems of its
 // layer in the columns first..last, its ends set clear of their own stems.
-int32_t SlurLiftOverNotes(const TBarColumnList* columns, int first, int last, const TBar* own, int layer,
-    int32_t staffY, int32_t x1, int32_t& y1, int32_t x2, int32_t& y2, const TSlurOffsets& offsets, bool automatic)
+// A curve without bow takes the side of all the layer's notes in those
+// columns; only the notes from x1 to the end of x2's head count otherwise.
+int32_t SlurLiftOverNotes(TSpanLookups& lookups, const TBarColumnList* columns, int first, int last,
+    const TBar* own, int layer, int32_t staffY, int32_t x1, int32_t& y1, int32_t x2, int32_t& y2,
+    const TSlurOffsets& offsets, bool automatic)
 {
     if (!columns)
         return 0;
-    const std::vector<TSlurObstacle> obstacles = NotesOfLayer(*columns, first, last, own, layer, staffY);
+    std::vector<TSlurObstacle> obstacles;
+    double middles = 0;
+    size_t count = 0;
+    for (int i = std::max(0, first); i <= last && i < columns->Count(); ++i) {
+        const TLayerNotes& notes = lookups.Notes(*columns->At(i), own, layer, staffY);
+        middles += notes.MiddleSum;
+        count += notes.Count;
+        auto it = std::lower_bound(notes.ByX.begin(), notes.ByX.end(), int64_t { x1 },
+            [](const TSlurObstacle& o, int64_t at) { return o.X < at; });
+        for (; it != notes.ByX.end() && int64_t { it->X } <= int64_t { x2 } + HeadShift; ++it)
+            obstacles.push_back(*it);
+    }
+    const std::optional<double> middle
+        = count > 0 ? std::optional<double>(middles / double(count)) : std::nullopt;
     const int32_t clearance = StaffStep + GlyphStep / 2;
     const TSlurCurve plain = SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic);
-    int32_t lift = SlurLift(plain, obstacles, clearance);
+    int32_t lift = SlurLift(plain, obstacles, clearance, middle);
     // Only a slur that has notes to clear between its ends leaves its heads.
     const double bow = (double(plain.Cy1) + plain.Cy2 - y1 - y2) / 2;
     if (lift != 0 && std::fabs(bow) >= 1) {
         EndClearOfStem(obstacles, x1, bow < 0, y1);
         EndClearOfStem(obstacles, x2, bow < 0, y2);
-        lift = SlurLift(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic), obstacles, clearance);
+        lift = SlurLift(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic),
+            obstacles, clearance, middle);
     }
     const int32_t most = MostSlurLiftSteps * StaffStep;
     return std::clamp(lift, -most, most);
@@ -166,6 +315,7 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
     const int layer = GetElementLayer(e);
     const int span = GetElementByte(e, 11);
     const bool start = IsSpanStart(kind);
+    TLookupsInUse lookups;
     TSpanAnchor* partner = nullptr;
     if (columns) {
         partner = start ? FindNextColumnElement(*columns, layer, span, PartnerKind(kind), search)
@@ -217,8 +367,8 @@ void DrawSpan(TDrawContext c, TBarColumnList* columns, const TColumnSearch& sear
         if (x1 < x2 && columns) {
             const int here = search.ColumnIndex;
             const int there = partner ? partnerColumn : (start ? columns->Count() - 1 : 0);
-            lift = SlurLiftOverNotes(columns, std::min(here, there), std::max(here, there), search.Bar, layer, staffY,
-                x1, y1, x2, y2, offsets, automatic);
+            lift = SlurLiftOverNotes(*lookups, columns, std::min(here, there), std::max(here, there),
+                search.Bar, layer, staffY, x1, y1, x2, y2, offsets, automatic);
         }
         DrawSlur(c, x1, y1, x2, y2, size, offsets, HeadShift, StaffStep, (b6 & 0x80) != 0,
             ViewState.RenderingMetafile, ViewState.RenderingOutput || !highlight, colour, automatic, lift);
@@ -698,14 +848,35 @@ void DrawVoiceBar(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& 
 
 namespace {
 
-// The anchor of the element being drawn. Its partner stands after it (or
-// before it) in bar order: element ids follow the order of entry, which an
-// imported or edited bar need not share with the order of time.
-std::vector<TSpanAnchor>::iterator OwnAnchorIn(std::vector<TSpanAnchor>& list, int32_t ownId)
+// The anchors of the staff of column i that pair with the key, in the
+// anchors' order; empty when the column has no list for the staff.
+std::span<const std::pair<uint64_t, int32_t>> PairedAnchors(
+    TSpanLookups& lookups, const TBarColumn& column, int staff, uint64_t key, const TAnchorLookup*& lookup)
+{
+    lookup = nullptr;
+    if (staff < 0 || static_cast<size_t>(staff) >= column.Spacing.SpanLists.size()
+        || column.Spacing.SpanLists[static_cast<size_t>(staff)].empty())
+        return {};
+    lookup = &lookups.Anchors(column, staff);
+    const auto byKey = [](const std::pair<uint64_t, int32_t>& a, uint64_t k) { return a.first < k; };
+    const auto from = std::lower_bound(lookup->ByPair.begin(), lookup->ByPair.end(), key, byKey);
+    auto to = from;
+    while (to != lookup->ByPair.end() && to->first == key)
+        ++to;
+    return { from, to };
+}
+
+// Where the element's own anchor stands in the list; -1 when it has none
+// there. Its partner stands after it (or before it) in bar order: element
+// ids follow the order of entry, which an imported or edited bar need not
+// share with the order of time.
+int32_t OwnAnchorIndex(const TAnchorLookup& lookup, int32_t ownId)
 {
     if (ownId == 0)
-        return list.end();
-    return std::find_if(list.begin(), list.end(), [ownId](const TSpanAnchor& a) { return a.ElementId == ownId; });
+        return -1;
+    const auto found
+        = std::lower_bound(lookup.ById.begin(), lookup.ById.end(), std::make_pair(ownId, INT32_MIN));
+    return found != lookup.ById.end() && found->first == ownId ? found->second : -1;
 }
 
 } // namespace
@@ -716,17 +887,22 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
     TScoreElement* own = search.Bar ? ElementOf(search.Bar, search.ElementIndex) : nullptr;
     const int32_t ownId = own ? own->Id : 0;
     const int voice = search.Bar ? search.Bar->VoiceIndex : -1;
+    const uint64_t key = PairKey(voice, layer, spanNumber, kind);
+    TLookupsInUse lookups;
     for (int i = std::max(0, search.ColumnIndex); i < columns.Count(); ++i) {
-        auto& lists = columns.At(i)->Spacing.SpanLists;
-        if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
+        TBarColumn& column = *columns.At(i);
+        const TAnchorLookup* lookup = nullptr;
+        const auto paired = PairedAnchors(*lookups, column, search.StaffIndex, key, lookup);
+        if (paired.empty())
             continue;
-        auto& list = lists[static_cast<size_t>(search.StaffIndex)];
-        const bool sameColumn = i == search.ColumnIndex;
-        const auto from = sameColumn ? OwnAnchorIn(list, ownId) : list.end();
-        for (auto it = from == list.end() ? list.begin() : from + 1; it != list.end(); ++it)
-            if (it->Layer == layer && it->SpanNumber == spanNumber && it->Kind == kind && it->Voice == voice
-                && (!sameColumn || from != list.end() || it->ElementId > ownId))
-                return &*it;
+        auto& list = column.Spacing.SpanLists[static_cast<size_t>(search.StaffIndex)];
+        if (i != search.ColumnIndex)
+            return &list[static_cast<size_t>(paired.front().second)];
+        const int32_t from = OwnAnchorIndex(*lookup, ownId);
+        for (auto it = std::upper_bound(paired.begin(), paired.end(), std::make_pair(key, from));
+             it != paired.end(); ++it)
+            if (from >= 0 || list[static_cast<size_t>(it->second)].ElementId > ownId)
+                return &list[static_cast<size_t>(it->second)];
     }
     return nullptr;
 }
@@ -737,19 +913,48 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
     TScoreElement* own = search.Bar ? ElementOf(search.Bar, search.ElementIndex) : nullptr;
     const int32_t ownId = own ? own->Id : 0;
     const int voice = search.Bar ? search.Bar->VoiceIndex : -1;
+    const uint64_t key = PairKey(voice, layer, spanNumber, kind);
+    TLookupsInUse lookups;
     for (int i = std::min(search.ColumnIndex, columns.Count() - 1); i >= 0; --i) {
-        auto& lists = columns.At(i)->Spacing.SpanLists;
-        if (search.StaffIndex < 0 || static_cast<size_t>(search.StaffIndex) >= lists.size())
+        TBarColumn& column = *columns.At(i);
+        const TAnchorLookup* lookup = nullptr;
+        const auto paired = PairedAnchors(*lookups, column, search.StaffIndex, key, lookup);
+        if (paired.empty())
             continue;
-        auto& list = lists[static_cast<size_t>(search.StaffIndex)];
-        const bool sameColumn = i == search.ColumnIndex;
-        const auto own = sameColumn ? OwnAnchorIn(list, ownId) : list.end();
-        for (auto it = own == list.end() ? list.rbegin() : std::make_reverse_iterator(own); it != list.rend(); ++it)
-            if (it->Layer == layer && it->SpanNumber == spanNumber && it->Kind == kind && it->Voice == voice
-                && (!sameColumn || own != list.end() || it->ElementId < ownId))
-                return &*it;
+        auto& list = column.Spacing.SpanLists[static_cast<size_t>(search.StaffIndex)];
+        if (i != search.ColumnIndex)
+            return &list[static_cast<size_t>(paired.back().second)];
+        const int32_t from = OwnAnchorIndex(*lookup, ownId);
+        const auto end = from >= 0 ? std::lower_bound(paired.begin(), paired.end(), std::make_pair(key, from))
+                                   : paired.end();
+        for (auto it = std::make_reverse_iterator(end); it != paired.rend(); ++it)
+            if (from >= 0 || list[static_cast<size_t>(it->second)].ElementId < ownId)
+                return &list[static_cast<size_t>(it->second)];
     }
     return nullptr;
+}
+
+int FindElementIndexById(const TBar* bar, int32_t id)
+{
+    // A bar the pass has sorted since is walked.
+    if (PassLookups)
+        if (const int k = PassLookups->ElementIndex(bar, id); k < 0 || bar->Elements[k]->Id == id)
+            return k;
+    for (int k = 0; k < bar->Elements.Count(); ++k)
+        if (bar->Elements[k]->Id == id)
+            return k;
+    return -1;
+}
+
+TSpanDrawingPass::TSpanDrawingPass()
+    : m_lookups(std::make_unique<TSpanLookups>())
+    , m_previous(std::exchange(PassLookups, m_lookups.get()))
+{
+}
+
+TSpanDrawingPass::~TSpanDrawingPass()
+{
+    PassLookups = m_previous;
 }
 
 int32_t KeySignatureUnit()

@@ -8,6 +8,7 @@
 #include "DrawContext.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace mvd {
 
@@ -51,6 +52,27 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
     const TColumnSearch& search);
 TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
     const TColumnSearch& search);
+
+// The index of the element with the id in the bar; -1 for none.
+int FindElementIndexById(const TBar* bar, int32_t id);
+
+class TSpanLookups;
+
+// While a line is drawn: what its span ends look up (partners, the notes a
+// slur clears, elements by id) is made once per bar column and kept until
+// the pass ends, so that a bar of many spans costs each of them alike. The
+// model must not change while a pass runs; passes may nest.
+class TSpanDrawingPass {
+public:
+    TSpanDrawingPass();
+    ~TSpanDrawingPass();
+    TSpanDrawingPass(const TSpanDrawingPass&) = delete;
+    TSpanDrawingPass& operator=(const TSpanDrawingPass&) = delete;
+
+private:
+    std::unique_ptr<TSpanLookups> m_lookups;
+    TSpanLookups* m_previous;
+};
 
 // The spacing unit of key signatures: each sign takes 4/5 of it, the
 // 9/5 staff steps a column reserves per sign (KeyWidth).

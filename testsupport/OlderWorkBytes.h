@@ -497,10 +497,12 @@ inline void AppendOldTimeSignature(TOldBytes& b, int numerator, int denominator)
 }
 
 // A note or rest: kind, position (below 256), value nibble (the note value
-// code), layer, stem byte; its relative width that of a quarter.
-inline void AppendOldNote(TOldBytes& b, int kind, int position, int valueNibble, int layer = 0, int stemByte = 32)
+// code), layer, stem byte, accidental code; its relative width that of a
+// quarter.
+inline void AppendOldNote(TOldBytes& b, int kind, int position, int valueNibble, int layer = 0,
+    int stemByte = 32, int accidental = 0)
 {
-    AppendOldRecord(b, { kind, position, 128, valueNibble, 20 * layer, 22, stemByte, 0, 0, 0 });
+    AppendOldRecord(b, { kind, position, 128, valueNibble, 20 * layer, 22, stemByte, accidental, 0, 0 });
 }
 
 inline void AppendOldVoiceEnd(TOldBytes& b)

@@ -1,5 +1,6 @@
 #include "MidiImportForms.h"
 
+#include "ClefCode.h"
 #include "ClefFrame.h"
 #include "EditZahl.h"
 #include "Hooks.h"
@@ -33,6 +34,9 @@ namespace mvd {
 
 namespace {
 
+// The channel-10 row's clef list has the percussion clef after the two.
+constexpr int PercussionItem = 2;
+
 struct TRestChoice {
     const char16_t* Text;
     int Value;
@@ -64,7 +68,12 @@ TEditZahl* NumberField(QWidget* parent, const char* name, int low, int high)
     return e;
 }
 
-QString ClefRowText(int clef) { return clef == 1 ? QStringLiteral("Bassschl.") : QStringLiteral("Violinschl."); }
+QString ClefRowText(int clef)
+{
+    if (clef == MidiPercussionClef)
+        return ToQString(ClefListText(MidiPercussionClef));
+    return clef == 1 ? QStringLiteral("Bassschl.") : QStringLiteral("Violinschl.");
+}
 
 } // namespace
 
@@ -534,6 +543,9 @@ Tmidiimportform0::Tmidiimportform0(QWidget* parent)
         Schluessel[ch] = new QComboBox(trackbox);
         Schluessel[ch]->setObjectName(QStringLiteral("Schluessel") + QString::number(ch + 1));
         Schluessel[ch]->addItems({ QStringLiteral("Violinschl\u00fcssel"), QStringLiteral("Bassschl\u00fcssel") });
+        // The drums of channel 10 come in as a percussion voice.
+        if (ch == MidiPercussionChannel)
+            Schluessel[ch]->addItem(ToQString(ClefListText(MidiPercussionClef)));
         grid->addWidget(Kanal[ch], ch, 0);
         grid->addWidget(Split[ch], ch, 1);
         grid->addWidget(Schluessel[ch], ch, 2);
@@ -576,7 +588,8 @@ void Tmidiimportform0::ShowTracks()
             w->setEnabled(used);
         Kanal[ch]->setChecked(false);
         Split[ch]->setCurrentIndex(0);
-        Schluessel[ch]->setCurrentIndex(used && lowest <= 40 ? 1 : 0);
+        const int clef = used ? MidiStartClef(info, 0, ch) : 0;
+        Schluessel[ch]->setCurrentIndex(clef == MidiPercussionClef ? PercussionItem : clef);
     }
     Lname->setText(ToQString(info.TrackNames[0]));
     Linstrument->setText(ToQString(info.InstrumentNames[0]));
@@ -595,7 +608,10 @@ bool Tmidiimportform0::StoreTracks()
     for (int ch = 0; ch < 16; ++ch) {
         m_info->Selected[ch] = Kanal[ch]->isEnabled() && Kanal[ch]->isChecked() ? 1 : 0;
         m_info->SplitPoint[ch] = SplitOfItem(Split[ch]->currentIndex());
-        m_info->Clef[ch] = Schluessel[ch]->currentIndex() == 1 ? 1 : 0;
+        const int item = Schluessel[ch]->currentIndex();
+        m_info->Clef[ch] = static_cast<uint8_t>(item == PercussionItem ? MidiPercussionClef
+                : item == 1                                            ? 1
+                                                                       : 0);
     }
     return true;
 }

@@ -4,8 +4,10 @@
 
 #include "EntryTestSupport.h"
 
+#include "BufferList.h"
 #include "OwnedList.h"
 
+#include <array>
 #include <sstream>
 
 namespace mvd::test {
@@ -373,6 +375,78 @@ TEST_F(ElementRemoval, TheDeleteCommandRemovesDependantsInOneUndoStep)
         EXPECT_GE(bar->Elements.IndexOf(s.Element), 0);
     Undo();
     EXPECT_EQ(Digest(), before);
+}
+
+// The work as a save writes it, the header left as it was (writing counts
+// the save in it).
+std::vector<uint8_t> WorkBytes()
+{
+    const TWorkHeader kept = CurrentWork().Header;
+    std::vector<uint8_t> bytes = WrittenWork(CurrentWork());
+    CurrentWork().Header = kept;
+    return bytes;
+}
+
+// Delete records the bars it changes, so that a note of a large work costs
+// no copy of the whole work; where the removal reaches beyond its bars (a
+// bar left without notes goes, an element refers to the removed one, a key
+// change carries on) it records the whole work. Either way undo and redo
+// give the work back byte for byte.
+TEST_F(ElementRemoval, TheDeleteCommandRecordsTheBarsItChanges)
+{
+    enum TExtra { None, Reference, KeyChange };
+    const struct {
+        const char* Name;
+        std::vector<std::array<int, 3>> Selected; // voice, bar, element
+        TExtra Extra;
+        int Kind;
+    } cases[] = {
+        { "a note of a chord", { { 0, 0, 1 } }, None, BufferBars },
+        { "a lone note with its staccato", { { 0, 0, 2 } }, None, BufferBars },
+        { "a note in each of two voices", { { 0, 0, 2 }, { 1, 0, 0 } }, None, BufferBars },
+        { "the only note of a bar", { { 0, 1, 0 } }, None, BufferWholeWork },
+        { "a note another voice refers to", { { 0, 0, 2 } }, Reference, BufferWholeWork },
+        { "a lone note with a key change", { { 0, 0, 2 } }, KeyChange, BufferWholeWork },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetModelForTest();
+        SetUp();
+        EditingHooks().RemoveElementWithDependants = RemoveElementWithDependants;
+        MainWindowHooks().AskYesNo = [](const std::string&) { return false; };
+        GrowVoice(2);
+        Note(9, 1);
+        Note(11, 1);
+        Mark(KindStaccato, Note(7, 33));
+        AddElement(voice->Bars[1], 14, 1);
+        TVoice* second = AddVoice(1);
+        AddElement(second->Bars[0], 14, 1);
+        AddElement(second->Bars[0], 12, 33);
+        if (c.Extra == Reference) {
+            TScoreElement* copy = AddElement(second->Bars[0], 12, 65);
+            SetReferenceFlag(copy, true);
+            SetElementSourceId(copy, bar->Elements[2]->Id);
+        } else if (c.Extra == KeyChange) {
+            Change(bar, KindKeyChange, 33, 8, 9);
+        }
+        SettleWork();
+        for (const auto& [v, b, e] : c.Selected)
+            AddToSelection(&ActiveBuffer(), v, b, 0, e);
+        Cursor.Taak = c.Selected[0][1];
+        Cursor.Elak = c.Selected[0][2];
+
+        const std::vector<uint8_t> before = WorkBytes();
+        Key(130);
+        const std::vector<uint8_t> after = WorkBytes();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(UndoList().Count(), 1);
+        EXPECT_EQ(UndoList()[0]->Kind, c.Kind);
+        EXPECT_EQ(UndoList()[0]->Caption, "Elemente entfernen");
+        Undo();
+        EXPECT_EQ(WorkBytes(), before);
+        Redo();
+        EXPECT_EQ(WorkBytes(), after);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "EntryTestSupport.h"
 
 #include "BufferList.h"
+#include "ElementRemoval.h"
 
 #include <random>
 
@@ -91,6 +92,9 @@ protected:
         SCOPED_TRACE("seed " + std::to_string(seed));
         Build(twoVoices);
         ProgramSettings.UndoMax = 100000;
+        // Removal with its dependants: a removal records its bars, or the
+        // whole work where it reaches beyond them.
+        EditingHooks().RemoveElementWithDependants = RemoveElementWithDependants;
         EditingHooks().EnterSymbol = [](TBar* b, int, int& p, int, int& q) {
             q = p;
             TElementPtr e = NewElement();

@@ -389,6 +389,40 @@ TEST_F(EntryTest, ViewModeChangesThePitchOfTheSelectedNotesAndTheirSlurEnds)
     EXPECT_EQ(Digest(), before);
 }
 
+// Notes of two voices at one bar index: the step covers both bars.
+TEST_F(EntryTest, ViewModePitchOfNotesInTwoVoicesIsUndoneInBoth)
+{
+    Note(20, 1);
+    AddElement(AddVoice(1)->Bars[0], 25, 1);
+    SettleWork();
+    Modes.InputMode = 1;
+    Select(voice->Bars[0], 0);
+    Select(CurrentWork().VoiceList[1]->Bars[0], 0);
+    Cursor.Elak = 0;
+    const uint64_t before = Digest();
+    Key(18);
+    ASSERT_NE(Digest(), before);
+    Undo();
+    EXPECT_EQ(Digest(), before);
+}
+
+// The cursor on a bar's first symbol, as a work opens: the note keys of
+// view mode find no rest or note to give their pitch, change nothing and
+// record no step, whatever the key.
+TEST_F(EntryTest, NoteKeysOnASymbolLeaveTheUndoListAsItWas)
+{
+    Symbol(KindDynamics, 1, 10);
+    Note(18, 1);
+    Modes.InputMode = 1;
+    Select(bar, 0);
+    Cursor.Elak = 0;
+    const uint64_t before = Digest();
+    for (int code : { 14, 16, 18, 21, 50 })
+        Key(code);
+    EXPECT_EQ(Digest(), before);
+    EXPECT_EQ(UndoList().Count(), 0);
+}
+
 TEST_F(EntryTest, GraceNotesGoBeforeOrAfterTheCursorNote)
 {
     AddElement(bar, 20, 97);

@@ -3,10 +3,18 @@
 
 #include "Bar.h"
 #include "MemoryStream.h"
+#include "MidiSystem.h"
+#include "MidiTrackStream.h"
 #include "ParameterSet.h"
+#include "PlaybackBuild.h"
+#include "ProcessState.h"
+#include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
 
+#include <gtest/gtest.h>
+
+#include <utility>
 #include <vector>
 
 namespace mvd::test {
@@ -48,6 +56,22 @@ inline std::vector<int> FontStyleValues(TWork& work)
         for (size_t at : StylesAt)
             values.push_back(bytes.at(end - EntrySize * (count - k) + at));
     return values;
+}
+
+// The channel and key of every note the active work's voices sound, all
+// of them played, in the order of the export's tracks.
+inline std::vector<std::pair<int, int>> SoundedNotes()
+{
+    for (const auto& voice : VoiceList())
+        voice->Header.PlaybackState = 1;
+    TMidiSystem system;
+    EXPECT_TRUE(BuildPlaybackMidiData(system, MidiExportRequest()));
+    std::vector<std::pair<int, int>> notes;
+    for (int t = 0; t < system.MidiData2.GetTrackCount(); ++t)
+        for (int i = 0; i < system.MidiData2.GetTrack(t)->Count(); ++i)
+            if (const TMidiEventRecord* e = system.MidiData2.GetTrack(t)->GetEvent(i); e->IsNoteOn())
+                notes.emplace_back(e->Status & 0x0F, e->Data1);
+    return notes;
 }
 
 } // namespace mvd::test

@@ -426,6 +426,19 @@ TEST_F(MidiTrackImportTest, TheReportCountsWhatQuantisingChanges)
                                           "2 Noten k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert",
                                           "1 \xFC" "berlappende Note gek\xFCrzt" }));
 
+    // Six long notes entering an eighth apart, each cut by the next and the
+    // last by a quarter, all still sounding when their bar is built: every
+    // cut counts.
+    TSmfTrack held;
+    for (int k = 0; k < 6; ++k)
+        held.On(k == 0 ? 0 : 240, 0, 60 + 2 * k);
+    held.On(240, 0, 72).Off(480, 0, 72);
+    for (int k = 0; k < 6; ++k)
+        held.Off(k == 0 ? 1920 : 0, 0, 60 + 2 * k);
+    ImportLosses().Clear();
+    ASSERT_NE(Import(SmfFile(1, 480, { TSmfTrack().End(), held.End() }), 1, -1), nullptr);
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), 6) << ImportLosses().Text();
+
     // With polyphony the overlap stays; the same note held over a barline
     // and ended by the track is no change either.
     ImportLosses().Clear();
@@ -433,6 +446,95 @@ TEST_F(MidiTrackImportTest, TheReportCountsWhatQuantisingChanges)
                   1, -1, 0, [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; }),
         nullptr);
     EXPECT_TRUE(ImportLosses().Empty()) << ImportLosses().Text();
+}
+
+// A drum track (channel 10) comes in as a percussion voice without a key
+// signature: each key at its usual place in drum notation with a row of the
+// work's percussion table while the table has room, where a row of the work
+// puts it already, else at its pitch with a head no row takes. Played and
+// exported it sounds its keys on channel 10 again, the melodic track on its
+// own channel.
+TEST_F(MidiTrackImportTest, ADrumTrackComesInAsAPercussionVoiceAndSoundsItsKeys)
+{
+    // A rock beat with a cowbell, and an agogo, which drum notation has no
+    // usual place for.
+    const std::vector<int> beat = { 36, 42, 38, 42, 36, 46, 38, 49, 56, 67, 35, 51, 36, 42, 38, 42 };
+    TSmfTrack kit = TSmfTrack().Meta(0, 3, "Schlagzeug");
+    for (int key : beat)
+        kit.Note(0, MidiPercussionChannel, key, 240);
+    const TSmfBytes file = SmfFile(1, 480,
+        { TSmfTrack().Key(0, 2).End(), TSmfTrack().Note(0, 0, 62, 1920).Note(0, 0, 66, 1920).End(),
+            kit.End() });
+    // A full table whose first row writes the bass drum with a cross head
+    // high up; the others take the usual places of the rest.
+    // Accidentals hold for their bar, as in every new work.
+    TWorkHeader empty;
+    empty.AccidentalsRestOfBar = 1;
+    TWorkHeader full = empty;
+    full.PercussionCount = 12;
+    full.PercussionEntries[0] = 26 * 9 + 2;
+    full.PercussionEntries[1] = 36 - 35;
+    for (int row = 1; row < 12; ++row) {
+        full.PercussionEntries[static_cast<size_t>(2 * row)] = static_cast<uint8_t>((14 + row) * 9 + 1);
+        full.PercussionEntries[static_cast<size_t>(2 * row + 1)] = static_cast<uint8_t>(80 + row - 35);
+    }
+    const struct {
+        const char* Name;
+        TWorkHeader Header;
+        int Rows;
+    } cases[] = { { "empty table", empty, 8 }, { "full table", full, 12 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreeAllVoices(m_work);
+        m_work.Header = c.Header;
+        TVoice* piano = Import(file, 1, -1);
+        TVoice* drums = Import(file, 2, -1);
+        ASSERT_TRUE(piano && drums);
+        EXPECT_EQ(m_info.Clef[1], 0);
+        EXPECT_EQ(m_info.Clef[2], MidiPercussionClef);
+        for (const auto& bar : drums->Bars) {
+            EXPECT_EQ(bar->Header.Clef, MidiPercussionClef);
+            EXPECT_EQ(bar->Header.Key, 8);
+        }
+        EXPECT_EQ(piano->Bars[0]->Header.Key, 10);
+        EXPECT_EQ(m_work.Header.PercussionCount, c.Rows);
+        std::vector<std::pair<int, int>> expected = { { 0, 62 }, { 0, 66 } };
+        for (int key : beat)
+            expected.emplace_back(MidiPercussionChannel, key);
+        EXPECT_EQ(test::SoundedNotes(), expected);
+    }
+}
+
+// A track's name and instrument that are valid UTF-8 read as UTF-8, any
+// others byte for byte as Latin-1, into the model's Windows-1252: in the
+// examination and in the voice, cut to the characters they hold.
+TEST_F(MidiTrackImportTest, NamesInUtf8OrLatin1ComeInAsWritten)
+{
+    std::string longUtf8;
+    for (int i = 0; i < 45; ++i)
+        longUtf8 += "\xC3\xB6";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Expected;
+    } cases[] = {
+        { "UTF-8", "Fl\xC3\xB6te", "Fl\xF6te" },
+        { "Latin-1", "Fl\xF6te", "Fl\xF6te" },
+        { "long UTF-8", longUtf8, std::string(45, '\xF6') },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVoice* voice
+            = Import(SmfFile(1, 96,
+                         { TSmfTrack().End(),
+                             TSmfTrack().Meta(0, 3, c.Bytes).Meta(0, 4, c.Bytes).Note(0, 0, 60, 96).End() }),
+                1, -1);
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(m_info.TrackNames[1], c.Expected.substr(0, 40));
+        EXPECT_EQ(m_info.InstrumentNames[1], c.Expected.substr(0, 40));
+        EXPECT_EQ(voice->Header.Name, c.Expected.substr(0, 40));
+        EXPECT_EQ(voice->Header.InstrumentName, c.Expected.substr(0, 37));
+    }
 }
 
 TEST_F(MidiTrackImportTest, SplitPointSendsKeysToTwoVoicesInTheirClefs)

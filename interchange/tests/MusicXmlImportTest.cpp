@@ -17,6 +17,7 @@
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
 #include "PlaybackBuild.h"
+#include "PlaybackOrder.h"
 #include "PlaybackVoices.h"
 #include "WorkSaving.h"
 
@@ -402,6 +403,45 @@ TEST_F(MusicXmlImportTest, KeyChangesBarlinesAndEndings)
     EXPECT_EQ(Bar(0, 5)->Header.Key, 5);
 }
 
+// The repeat element makes the repeat, with or without a bar style, which
+// only chooses the thick or the thin form: 1 |: 2 :| 3 plays 1 2 2 3, and a
+// backward repeat alone goes back to the start.
+TEST_F(MusicXmlImportTest, RepeatsPlayAsTheFileMeansThemWithOrWithoutABarStyle)
+{
+    const auto repeat = [](const char* location, const std::string& style, const char* direction) {
+        return std::string("<barline location=\"") + location + "\">"
+            + (style.empty() ? "" : "<bar-style>" + style + "</bar-style>") + "<repeat direction=\""
+            + direction + "\"/></barline>";
+    };
+    const struct {
+        const char* Name;
+        std::string Forward;
+        std::string Backward;
+        std::vector<int> Order;
+    } cases[] = {
+        { "backward without style", repeat("left", "heavy-light", "forward"), repeat("right", "", "backward"),
+            { 0, 1, 1, 2 } },
+        { "forward without style", repeat("left", "", "forward"), repeat("right", "light-heavy", "backward"),
+            { 0, 1, 1, 2 } },
+        { "both without style", repeat("left", "", "forward"), repeat("right", "", "backward"),
+            { 0, 1, 1, 2 } },
+        { "backward alone", "", repeat("right", "", "backward"), { 0, 1, 0, 1, 2 } },
+        { "thin forms", repeat("left", "light-light", "forward"), repeat("right", "light-light", "backward"),
+            { 0, 1, 1, 2 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions></attributes>" + Note("C", 4, 4)
+            + "</measure><measure>" + c.Forward + Note("D", 4, 4) + c.Backward + "</measure><measure>"
+            + Note("E", 4, 4) + "</measure>")));
+        std::vector<int> order;
+        BuildPlaybackBarOrder(VoiceList()[0], 0, 9999, false, true, order);
+        EXPECT_EQ(order, c.Order);
+    }
+}
+
 // An ending closes with a hook only where it stops; a discontinued one
 // stays open. Both stand at the parameter set's volta height.
 TEST_F(MusicXmlImportTest, OnlyAStoppedEndingGetsItsClosingHook)
@@ -563,6 +603,43 @@ TEST_F(MusicXmlImportTest, SlursStaccatoAndLyricsInWindows1252)
     EXPECT_EQ(words[0]->PartnerId, bar->Elements[0]->Id);
 }
 
+// Files that mark every note of a melisma with an extend of its own end the
+// syllable's line on the note that stops it, or on the last one held before
+// the next syllable; a note the file does not mark is not held.
+TEST_F(MusicXmlImportTest, AMelismaMarkedNoteByNoteEndsWhereTheFileEndsIt)
+{
+    const auto held = [](const char* type) {
+        return std::string("<lyric number=\"1\"><extend type=\"") + type + "\"/></lyric>";
+    };
+    const struct {
+        const char* Name;
+        std::string D, E, F;
+        double End;
+    } cases[] = {
+        { "stopped", held("continue"), held("stop"), "", 65 },
+        { "held up to an unmarked note", held("continue"), held("continue"), "", 65 },
+        { "stopped on the last note", held("continue"), held("continue"), held("stop"), 97 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions></attributes>"
+            + Note("C", 5, 1,
+                "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text><extend "
+                "type=\"start\"/></lyric>")
+            + Note("D", 5, 1, c.D) + Note("E", 5, 1, c.E) + Note("F", 5, 1, c.F) + "</measure><measure>"
+            + Note("G", 5, 4, "<lyric number=\"1\"><syllabic>end</syllabic><text>le</text></lyric>")
+            + "</measure>")));
+        TBar* bar = Bar(0, 0);
+        std::vector<double> ends;
+        for (TScoreElement* word : OfKind(bar, KindWord))
+            if (bar->TextLines.at(GetElementByte(word, 7)) == "_-")
+                ends.push_back(GetElementPosition(word));
+        EXPECT_EQ(ends, std::vector<double> { c.End });
+    }
+}
+
 // Arcs open at the same time in a staff never share a number, and a tie
 // ends in its own staff whichever staff the file lists first.
 TEST_F(MusicXmlImportTest, TiesAndSlursPairWithinTheirStaff)
@@ -647,6 +724,24 @@ TEST_F(MusicXmlImportTest, LongIdsKeepTheirMusicAndDefaultNoteIsTheStart)
     EXPECT_EQ(GetDots(note) % 4, 0);
     EXPECT_EQ(GetTupletNumber(note), 1);
     Entry.InputTemplate = DefaultNote;
+}
+
+// A part longer than a voice can be: its first 65 535 measures become the
+// voice's bars, the rest is reported as lost.
+TEST_F(MusicXmlImportTest, APartBeyondTheBarLimitKeepsItsFirstBars)
+{
+    std::string measures
+        = "<measure><attributes><divisions>1</divisions></attributes>" + Note("C", 4, 4) + "</measure>";
+    for (int m = 2; m <= 66000; ++m)
+        measures += m == 65535 || m == 65536 ? "<measure>" + Note(m == 65535 ? "E" : "G", 4, 4) + "</measure>"
+                                             : "<measure/>";
+    ASSERT_TRUE(Import(Part(measures)));
+    ASSERT_EQ(VoiceList()[0]->Bars.Count(), 65535);
+    using V = std::vector<std::pair<double, int>>;
+    EXPECT_EQ(Notes(Bar(0, 65534)), (V { { 1, 16 } }));
+    EXPECT_EQ(Bar(0, 65534)->Header.EndBarline, 4); // the piece ends there
+    EXPECT_EQ(ImportLosses().Lines(),
+        std::vector<std::string> { "465 Takte ausgelassen: mehr als 65535 Takte in einer Stimme" });
 }
 
 TEST_F(MusicXmlImportTest, BrokenDocumentsAreRefused)
@@ -898,27 +993,30 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
     } cases[] = {
         // Guitars sound an octave below their notes: treble or bass clef,
         // octave down.
-        { "guitar", tab, fretted("E", 2, 6, 0) + fretted("B", 3, 2, 0) + fretted("E", 4, 1, 0) + fretted("G", 3, 3, 0),
+        { "guitar", tab,
+            fretted("E", 2, 6, 0) + fretted("B", 3, 2, 0) + fretted("E", 4, 1, 0) + fretted("G", 3, 3, 0),
             0x80, { 9, 20, 23, 18 } },
-        { "bass guitar", tab, fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
+        { "bass guitar", tab,
+            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
             0x81, { 14, 17, 20, 23 } },
         // A bass part written at its sounding pitch, mostly low: the octave
         // clef keeps the low strings on the staff, and the few high notes
         // need fewer ledger lines than the low ones would under the plain clef.
         { "bass guitar written an octave low", tab,
-            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("C", 3, 1, 5), 0x81,
-            { 14, 17, 20, 26 } },
+            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("C", 3, 1, 5),
+            0x81, { 14, 17, 20, 26 } },
         // A high guitar part keeps the plain treble clef.
         { "guitar written as read", tab,
             fretted("E", 4, 1, 0) + fretted("G", 4, 1, 3) + fretted("C", 5, 2, 1) + fretted("E", 5, 1, 12), 0,
             { 16, 18, 21, 23 } },
         // Unpitched notes stand where they are written, as under the treble clef.
         { "drums", "<clef><sign>percussion</sign></clef>",
-            unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12, { 23, 21, 17, 15 } },
+            unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12,
+            { 23, 21, 17, 15 } },
         { "percussion with pitches", "<clef><sign>percussion</sign></clef>",
             Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1), 12, { 16, 19, 24, 21 } },
-        { "no clef", "<clef><sign>none</sign></clef>", Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1),
-            11, { 16, 19, 24, 21 } },
+        { "no clef", "<clef><sign>none</sign></clef>",
+            Note("E", 4, 1) + Note("A", 4, 1) + Note("F", 5, 1) + Note("C", 5, 1), 0, { 16, 19, 24, 21 } },
     };
     for (const auto& c : cases) {
         test::ResetModelForTest();
@@ -976,6 +1074,7 @@ TEST_F(MusicXmlImportTest, EnumeratedValuesAreReadInAnyCase)
 // A staff without a clef is never played. Every sign the work has a clef
 // for keeps its staff playable in any case; one it has none for gives the
 // treble clef (with the octave the file asks for) and a line in the report.
+// A staff the file shows without a clef keeps the clef it has.
 TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
 {
     const struct {
@@ -991,6 +1090,8 @@ TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
         { "<sign>G</sign><line>3</line>", 0, "G, Linie 3" },
         { "<sign>f</sign><line>1</line><clef-octave-change>-1</clef-octave-change>", 0x80, "f, Linie 1" },
         { "<sign/>", 0, "leer" },
+        { "<sign>none</sign>", 0, "" },
+        { "<sign>F</sign><line>4</line></clef><clef><sign>none</sign>", 1, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Clef);
@@ -1011,6 +1112,141 @@ TEST_F(MusicXmlImportTest, EveryStaffGetsAClefThatPlays)
             for (int i = 0; i < system.MidiData2.GetTrack(t)->Count(); ++i)
                 sounded += system.MidiData2.GetTrack(t)->GetEvent(i)->IsNoteOn() ? 1 : 0;
         EXPECT_EQ(sounded, 4);
+    }
+}
+
+struct TDrum {
+    std::string Id;
+    std::string Name;
+    int Unpitched; // the file's MIDI key, counted from 1
+};
+
+struct THit {
+    std::string Step;
+    int Octave;
+    std::string Id;
+    std::string Head;
+};
+
+// One drum part on a percussion staff, four quarter notes to the measure.
+std::string DrumScore(const std::vector<TDrum>& drums, const std::vector<THit>& hits)
+{
+    std::string xml
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise><part-list><score-part id=\"P1\">";
+    for (const TDrum& d : drums)
+        xml += "<score-instrument id=\"" + d.Id + "\"><instrument-name>" + d.Name
+            + "</instrument-name></score-instrument>";
+    for (const TDrum& d : drums)
+        xml += "<midi-instrument id=\"" + d.Id + "\"><midi-channel>10</midi-channel><midi-unpitched>"
+            + std::to_string(d.Unpitched) + "</midi-unpitched></midi-instrument>";
+    xml += "</score-part></part-list><part id=\"P1\">";
+    for (size_t i = 0; i < hits.size(); i += 4) {
+        xml += "<measure>";
+        if (i == 0)
+            xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                   "<clef><sign>percussion</sign></clef></attributes>";
+        for (size_t k = i; k < std::min(hits.size(), i + 4); ++k) {
+            const THit& h = hits[k];
+            xml += "<note><unpitched><display-step>" + h.Step + "</display-step><display-octave>"
+                + std::to_string(h.Octave)
+                + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + h.Id + "\"/>"
+                + (h.Head.empty() ? "" : "<notehead>" + h.Head + "</notehead>") + "</note>";
+        }
+        xml += "</measure>";
+    }
+    return xml + "</part></score-partwise>";
+}
+
+// A drum part sounds its instruments on the percussion channel: the work's
+// percussion table is the file's (rows of the work open before give way),
+// a row for each place and head whose pitch is not its instrument's key,
+// while the table has the dialog's twelve rows; an instrument that finds
+// no place is named in the report.
+TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTable)
+{
+    const TDrum bass { "I36", "Bass Drum 1", 36 };
+    std::vector<TDrum> many;
+    std::vector<THit> everyLine;
+    static const char* const steps = "DEFGABC";
+    for (int i = 0; i < 13; ++i) {
+        many.push_back({ "T" + std::to_string(i), "Trommel " + std::to_string(i + 1), 61 + i });
+        everyLine.push_back({ std::string(1, steps[i % 7]), i < 6 ? 4 : 5, "T" + std::to_string(i), "" });
+    }
+    const struct {
+        const char* Name;
+        std::vector<TDrum> Drums;
+        std::vector<THit> Hits;
+        std::vector<int> Keys;
+        int Rows;
+        std::vector<std::string> Report;
+    } cases[] = {
+        { "bass drum and splash cymbal", { bass, { "I56", "Splash Cymbal", 56 } },
+            { { "F", 4, "I36", "" }, { "A", 5, "I56", "x" } }, { 35, 55 }, 2, {} },
+        { "bass drum and crash cymbal on one line", { bass, { "I50", "Crash Cymbal", 50 } },
+            { { "E", 4, "I36", "" }, { "E", 4, "I50", "x" }, { "E", 4, "I36", "" } }, { 35, 49, 35 }, 2, {} },
+        { "a floor tom where its pitch is", { { "I42", "Floor Tom", 42 } }, { { "F", 4, "I42", "" } }, { 41 },
+            0, {} },
+        { "two instruments on one place", { bass, { "I43", "High Floor Tom", 44 } },
+            { { "F", 4, "I36", "" }, { "F", 4, "I43", "" }, { "F", 4, "I43", "" } }, { 35, 35, 35 }, 1,
+            { "1 Schlaginstrument \x84High Floor Tom\x93 ohne Platz in der Schlagwerktabelle: klingt nach "
+              "seiner Notenposition" } },
+        { "thirteen instruments", many, everyLine, { 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 59 }, 12,
+            { "1 Schlaginstrument \x84Trommel 13\x93 ohne Platz in der Schlagwerktabelle: klingt nach seiner "
+              "Notenposition" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        TWorkHeader& h = CurrentWork().Header;
+        h.PercussionCount = 1;
+        h.PercussionEntries[0] = 17 * 9 + 1; // bass drum place, normal head: key 40
+        h.PercussionEntries[1] = 40 - 35;
+        ASSERT_TRUE(Import(DrumScore(c.Drums, c.Hits)));
+        std::vector<std::pair<int, int>> expected;
+        for (int key : c.Keys)
+            expected.emplace_back(9, key);
+        EXPECT_EQ(test::SoundedNotes(), expected);
+        EXPECT_EQ(h.PercussionCount, c.Rows);
+        EXPECT_EQ(ImportLosses().Lines(), c.Report);
+        // Cymbals keep their cross heads.
+        std::vector<int> heads;
+        for (const auto& bar : VoiceList()[0]->Bars)
+            for (const TElementPtr& e : bar->Elements)
+                if (IsNoteKind(GetElementKind(e.get())))
+                    heads.push_back(GetNoteHeadType(e.get()));
+        ASSERT_EQ(heads.size(), c.Hits.size());
+        for (size_t i = 0; i < heads.size(); ++i)
+            EXPECT_EQ(heads[i], c.Hits[i].Head == "x" ? 11 : 0) << i;
+    }
+}
+
+// A syllable or an ending's label longer than a text line is cut to the
+// line and counted.
+TEST_F(MusicXmlImportTest, TextsLongerThanATextLineAreCutToItAndCounted)
+{
+    const std::string text(300, 'a');
+    const struct {
+        const char* Name;
+        std::string Measure;
+    } cases[] = {
+        { "syllable",
+            Note("C", 5, 4, "<lyric><syllabic>single</syllabic><text>" + text + "</text></lyric>") },
+        { "held syllable",
+            Note("C", 5, 4, "<lyric><syllabic>begin</syllabic><text>" + text + "</text><extend/></lyric>") },
+        { "ending label",
+            "<barline location=\"left\"><ending number=\"" + text + "\" type=\"start\"/></barline>"
+                + Note("C", 5, 4) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(
+            Part("<measure><attributes><divisions>1</divisions></attributes>" + c.Measure + "</measure>")));
+        ASSERT_FALSE(Bar(0, 0)->TextLines.empty());
+        EXPECT_EQ(Bar(0, 0)->TextLines[0].size(), MaxBarTextLineLength);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::TextTooLong), 1);
     }
 }
 

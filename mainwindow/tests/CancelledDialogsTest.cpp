@@ -103,6 +103,12 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
     Cursor = TCursorState();
     w.anzeige_aktualisieren();
     w.UpdateActionStates();
+    w.RefreshRescueImage();
+    // The ten-second tick checks a work a command is busy with on its own;
+    // on a slow machine it falls inside some dialog and would be counted
+    // against that dialog's command.
+    if (auto* tick = w.findChild<QTimer*>(QStringLiteral("Timer1")))
+        tick->stop();
 
     // Something to paste: three notes on the clipboard and in slot 1, whose
     // paste code asks how to paste.
@@ -225,9 +231,7 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
             w.anzeige_aktualisieren();
             w.UpdateActionStates();
             if (enter) {
-                // The work checked as at the end of every command, and the
-                // window painted as the user sees it before the next.
-                w.RefreshRescueImage();
+                // The window painted as the user sees it before the next.
                 w.repaint();
                 QCoreApplication::processEvents();
                 entered = WindowState();
@@ -243,9 +247,13 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
             digest.reset();
             const int dialogsBefore = dialogs;
             const int questionsBefore = questions();
+            // What the commands before changed reaches the rescue copy at the
+            // window's tick; the tick after this one finds nothing to check.
+            w.Timer1Timer();
             const uint64_t passes = WholeWorkPassCount();
             action->trigger();
             QCoreApplication::processEvents();
+            w.Timer1Timer();
             const bool passed = WholeWorkPassCount() != passes;
             // A question answered from the script shows no window the
             // command could see declined: it is checked for its changes

@@ -355,6 +355,48 @@ TEST_F(PlaybackWindowTest, WithoutAnOutputThatOpensPlayingSaysSoOnceAndStaysRead
     EXPECT_EQ(boxes(), 1);
 }
 
+// No command passes over the whole work for the rescue copy while it
+// runs: playback and its stop read the work, and the timer's next tick
+// finds nothing to check after them; the view commands keep their settings
+// in the work, and a delete, its undo and its redo change it, so the next
+// tick takes the work as it now is into the rescue copy.
+TEST_F(PlaybackWindowTest, CommandsLeaveTheCheckOfTheWorkToTheNextTick)
+{
+    Tgrundwindow& w = StartWithWork(false);
+    w.SelectSymbol();
+    w.RefreshRescueImage();
+    ASSERT_TRUE(HasRescueImage());
+    const struct {
+        const char* Command;
+        bool Changes;
+    } cases[] = {
+        { "Wiedergabe_Actn", false },
+        { "MidiStop_Actn", false },
+        { "anzeige_klaviatur_actn", true },
+        { "AnzeigeEbenenFarbigAction", true },
+        { "AnzeigeNurAktStimmeAction", true },
+        { "edit_deleteactn", true },
+        { "undoAction", true },
+        { "redoAction", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        const uint64_t image = RescueImageDigest();
+        const uint64_t passes = WholeWorkPassCount();
+        ASSERT_TRUE(Action(c.Command)->isEnabled());
+        Action(c.Command)->trigger();
+        Run(8);
+        EXPECT_EQ(WholeWorkPassCount(), passes);
+        w.Timer1Timer();
+        if (c.Changes) {
+            EXPECT_NE(RescueImageDigest(), image);
+            EXPECT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+        } else {
+            EXPECT_EQ(WholeWorkPassCount(), passes);
+        }
+    }
+}
+
 TEST_F(PlaybackWindowTest, NothingToPlayLeavesTheKeysAsTheyWere)
 {
     Tgrundwindow& w = StartWithWork();

@@ -29,7 +29,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include <chrono>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -37,6 +36,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
 
 namespace mvd {
 namespace {
@@ -266,6 +267,42 @@ TEST_F(ScoreWindowTest, PageCommandsMoveThroughTheLayoutAndThePageButtonFollows)
     w.LOtabsetChange(0, allow);
     w.LayoutPageCommand(2);
     EXPECT_EQ(w.btn_Seite->text(), QStringLiteral("1"));
+}
+
+// A stored layout may hold a system line without bars: choosing its tab
+// from the concept view drops the line and shows the layout.
+TEST_F(ScoreWindowTest, ALayoutLineWithoutBarsIsDroppedWhenItsTabIsChosen)
+{
+    Tgrundwindow& w = StartWith(2, 12);
+    const int layout = AppendNewLayout();
+    TLayoutItemList& items = LayoutList()[layout]->Items;
+    const auto lineCount = [&] {
+        return std::count_if(
+            items.begin(), items.end(), [](const auto& item) { return item->Kind == ItemSystemLine; });
+    };
+    const auto lines = lineCount();
+    ASSERT_GE(lines, 2);
+    int second = 0;
+    for (int seen = 0; seen < 2; ++second)
+        seen += items[second]->Kind == ItemSystemLine ? 1 : 0;
+    auto empty = std::make_unique<TLayoutItem>();
+    empty->Kind = ItemSystemLine;
+    empty->Payload = TSystemLine {};
+    items.Insert(second, std::move(empty));
+    Cursor.CurrentLayout = -1;
+    w.FillLayoutTabSet(0);
+    TMessageService::Instance().ClearShown();
+    bool allow = false;
+    w.LOtabsetChange(layout + 1, allow);
+    Settle();
+    EXPECT_EQ(Cursor.CurrentLayout, layout);
+    EXPECT_EQ(lineCount(), lines);
+    for (const auto& item : items)
+        if (const TSystemLine* line = item->As<TSystemLine>())
+            EXPECT_FALSE(line->BarEntries.empty());
+    EXPECT_GE(Cursor.aktzeile, 0);
+    EXPECT_LT(Cursor.aktzeile, items.Count());
+    EXPECT_TRUE(TMessageService::Instance().Shown().empty());
 }
 
 TEST_F(ScoreWindowTest, PressesWithin350MillisecondsOpenTheParametersOnce)

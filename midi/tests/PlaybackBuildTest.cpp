@@ -3,8 +3,10 @@
 // the limits every data byte is held to, and the safe save.
 #include "PlaybackTestSupport.h"
 
+#include "DefaultParameterSet.h"
 #include "MemoryStream.h"
 #include "MidiErrors.h"
+#include "OlderWorkBytes.h"
 #include "PlaybackKeys.h"
 #include "WorkFile.h"
 
@@ -222,6 +224,39 @@ namespace {
         Slur(v->Bars[0], KindSlurEnd, 33, second);
         const std::vector<std::array<int, 3>> expected = { { 1, 61, 100 }, { 1801, 61, 0 } };
         EXPECT_EQ(Export().Notes(1), expected);
+    }
+
+    // The headers of the older work files hold no choice: their works were
+    // written with an accidental holding for the rest of its bar, so F sharp,
+    // F, B flat, B sound F sharp twice and B flat twice.
+    TEST_F(PlaybackTest, AnOlderWorkHoldsItsAccidentalsForTheBar)
+    {
+        MVD_NEEDS_MIDO();
+        constexpr int F5 = 24, B4 = 20, Sharp = 2, Flat = 4, Quarter = 4;
+        for (const int version : { 6, 12 }) {
+            SCOPED_TRACE(version);
+            ResetModelForTest();
+            TOldBytes b;
+            AppendOldHeader(b, TOldHeader { .Voices = 1, .Version = version });
+            AppendOldVoiceHeader(b, TOldVoice {});
+            AppendOldSheet(b, TOldSheet { .Staves = { TOldStaff {} } });
+            AppendOldVoicesMarker(b);
+            AppendOldBar(b, 0);
+            AppendOldNote(b, F5 + 5, 1, Quarter, 0, 32, Sharp);
+            AppendOldNote(b, F5 + 5, 33, Quarter);
+            AppendOldNote(b, B4 + 5, 65, Quarter, 0, 32, Flat);
+            AppendOldNote(b, B4 + 5, 97, Quarter);
+            AppendOldVoiceEnd(b);
+            TMemoryStream stream(b.Data);
+            ASSERT_TRUE(LoadWork(CurrentWork(), stream, true, DefaultParameterSet()));
+            ASSERT_EQ(VoiceList().Count(), 1);
+            VoiceList()[0]->Header.PlaybackState = 1;
+            std::vector<int> keys;
+            for (const auto& [tick, key, velocity] : Export().Notes(1))
+                if (velocity > 0)
+                    keys.push_back(key);
+            EXPECT_EQ(keys, (std::vector<int> { 78, 78, 70, 70 }));
+        }
     }
 
     // Bar 1 is repeated: its tie into bar 2 holds only on the pass that

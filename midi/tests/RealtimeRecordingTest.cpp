@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <semaphore>
 #include <thread>
 
 namespace mvd::test {
@@ -481,31 +481,49 @@ namespace {
         EXPECT_EQ(Rec.Notes().size(), 1u);
     }
 
+    // The player's thread records four notes in every millisecond while the
+    // main thread runs that millisecond's timer tick and recognition step, so
+    // the two meet under the lock on every tick; the clock moves only
+    // between ticks, so where the notes fall in time does not depend on the
+    // scheduler.
     TEST_F(MidiRealtimeRecording, InputFromAnotherThreadWhileStepsRun)
     {
+        constexpr int notesPerTick = 4;
+        constexpr int notes = 4000;
         int written = 0;
         Rec.WriteBeat = [&](const TBeatTake& beat) { written += beat.Number > 0; };
         Start(250, false);
-        std::atomic<bool> done { false };
+        std::binary_semaphore tick { 0 };
+        std::binary_semaphore played { 0 };
         std::thread player([&] {
-            for (int i = 0; i < 4000; ++i) {
-                Rec.RecordInput(0x90, uint8_t(40 + i % 40), uint8_t(1 + i % 127));
-                Rec.RecordInput(0x80, uint8_t(40 + i % 40), 0);
+            for (int i = 0; i < notes;) {
+                tick.acquire();
+                for (int k = 0; k < notesPerTick; ++k, ++i) {
+                    Rec.RecordInput(0x90, uint8_t(40 + i % 40), uint8_t(1 + i % 127));
+                    Rec.RecordInput(0x80, uint8_t(40 + i % 40), 0);
+                }
+                played.release();
             }
-            done = true;
         });
-        while (!done || Clock.Now < 3000) {
+        for (int ms = 1; ms <= 2000; ++ms) {
             Clock.Advance(1);
+            const bool playing = ms <= notes / notesPerTick;
+            if (playing)
+                tick.release();
             Rec.TimerProcedure();
             while (Handed > 0) {
                 --Handed;
                 Rec.RecognizeBeat();
             }
+            if (playing)
+                played.acquire();
         }
         player.join();
         Rec.StopMidiTimer();
-        EXPECT_EQ(Rec.Notes().size(), 4000u);
-        EXPECT_GT(written, 0);
+        EXPECT_EQ(Rec.Notes().size(), size_t(notes));
+        // Beat 1 starts with the first note at 250 a minute: about six beats
+        // end within the two seconds.
+        EXPECT_GE(written, 3);
     }
 
 } // namespace

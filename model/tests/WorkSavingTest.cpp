@@ -134,6 +134,60 @@ TEST_F(WorkSavingTest, SavingOverAFileKeepsThePreviousBytesAsBackup)
     EXPECT_FALSE(fs::exists(Path("werk.~mvd")));
 }
 
+// A work opened through a symbolic link is saved into the file the link
+// names: the link stays, the backup is a copy of the old file beside that
+// file, and a link under the backup's name is replaced, never followed.
+TEST_F(WorkSavingTest, SavingThroughALinkWritesTheFileItNames)
+{
+    const struct {
+        const char* Name;
+        bool Ask; // "Speichern unter" onto the link: asked first
+        const char* BackupLink; // where a link under the backup's name leads
+    } cases[] = {
+        { "save", false, nullptr },
+        { "save as", true, nullptr },
+        { "a link as the backup", false, "fremd.mvd" },
+        { "a dangling link as the backup", false, "nirgends.mvd" },
+    };
+    int changes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path docs = m_folder / c.Name / "docs";
+        const fs::path store = m_folder / c.Name / "store";
+        fs::create_directories(docs);
+        fs::create_directories(store);
+        const std::string file = (store / "echt.mvd").string();
+        const std::string link = (docs / "werk.mvd").string();
+        ASSERT_EQ(SaveWork(file, true, false), TSaveResult::Saved);
+        fs::create_symlink(fs::path("..") / "store" / "echt.mvd", link);
+        WriteBytes(store / "fremd.mvd", { 1, 2, 3 });
+        if (c.BackupLink)
+            fs::create_symlink(c.BackupLink, store / "echt.~mvd");
+        const std::vector<uint8_t> old = Bytes(file);
+        Reopen(link);
+        ChangeWork();
+        ++changes;
+        questions.clear();
+
+        ASSERT_EQ(SaveWork(link, !c.Ask, false), TSaveResult::Saved);
+        EXPECT_EQ(questions.size(), c.Ask ? 1u : 0u);
+        EXPECT_TRUE(messages.empty());
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), fs::path("..") / "store" / "echt.mvd");
+        EXPECT_EQ(CurrentWork().Header.FilePath, link);
+        EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+        EXPECT_FALSE(fs::is_symlink(store / "echt.~mvd"));
+        EXPECT_EQ(Bytes(store / "echt.~mvd"), old);
+        EXPECT_EQ(Bytes(store / "fremd.mvd"), (std::vector<uint8_t> { 1, 2, 3 }));
+        EXPECT_FALSE(fs::exists(store / "nirgends.mvd"));
+        EXPECT_EQ(FilesIn(docs), 1u); // nothing beside the link
+        EXPECT_EQ(FilesIn(store), 3u); // the file, its backup and the other file
+
+        Reopen(file);
+        EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), changes);
+    }
+}
+
 // A save hands the work to the file a piece at a time and sums the reduced
 // form a piece at a time for the baseline: the file must be the work as
 // written whole, and the baseline the one the work gives, for a work of

@@ -674,5 +674,59 @@ TEST_F(PageFitTest, ALineHoldsNoMoreThanFitsAtTheNarrowestNoteDistance)
     EXPECT_GT(systems, 2);
 }
 
+// A stored layout shown from the concept view, as the render tool shows it,
+// whose lines changed on the way: a line without bars, or whose bars are
+// gone, is dropped, and one whose staves rest otherwise than stored gets
+// its pages broken again; the layout opens.
+TEST_F(PageFitTest, AStoredLineWithoutBarsIsDroppedWhenTheLayoutIsShown)
+{
+    const struct {
+        const char* Name;
+        std::vector<int16_t> Bars; // of the second of three lines
+        bool StaleRest; // the first line stored with its second staff resting
+    } cases[] = {
+        { "a line without bars", {}, false },
+        { "a line whose bars are gone", { 9, 10 }, false },
+        { "a staff stored as resting", { 3 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        work.LayoutList.Clear();
+        work.VoiceList.Clear();
+        work.ConceptSystemDef.Staves.Clear();
+        AddStaves(2, 6);
+        TSystemDef* sheet = nullptr;
+        auto layout = LayoutWithConceptSheet(sheet);
+        sheet->RestStaves = 1;
+        for (const std::vector<int16_t>& bars :
+            { std::vector<int16_t> { 0, 1, 2 }, c.Bars, std::vector<int16_t> { 4, 5 } }) {
+            TSystemLine line;
+            for (int16_t b : bars)
+                line.BarEntries.push_back(TBarEntry { 1, b, 0, 0, 0, std::nullopt });
+            line.BarEntryCount = static_cast<int>(bars.size());
+            AddLayoutItem(*layout, ItemSystemLine, std::move(line));
+        }
+        if (c.StaleRest)
+            layout->Items[2]->As<TSystemLine>()->StaffEntries.assign(2, TLineStaffEntry { 0, 1, 0 });
+        work.LayoutList.Add(std::move(layout));
+        Cursor.CurrentLayout = -1;
+
+        TLayoutPages pages;
+        std::string problem;
+        ASSERT_NO_THROW(ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem);
+        EXPECT_EQ(Cursor.CurrentLayout, 0);
+        EXPECT_EQ(pages.Last, pages.First);
+        std::vector<int> firstBars;
+        for (const TSystemLine* line : Lines()) {
+            ASSERT_FALSE(line->BarEntries.empty());
+            firstBars.push_back(line->BarEntries.front().Bar);
+            for (const TLineStaffEntry& staff : line->StaffEntries)
+                EXPECT_EQ(staff.HiddenEmpty, 0);
+        }
+        EXPECT_EQ(firstBars, c.StaleRest ? (std::vector<int> { 0, 3, 4 }) : (std::vector<int> { 0, 4 }));
+        EXPECT_FALSE(DrawPageOf(pages.First).isEmpty());
+    }
+}
+
 } // namespace
 } // namespace mvd::test

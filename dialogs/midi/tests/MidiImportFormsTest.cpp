@@ -111,6 +111,7 @@ TEST(MidiImportFormsTest, FormatOneNamesEachTracksGeneralMidiInstrument)
     info.LowestNote[1][0] = 60;
     info.Programs[1] = 40;
     info.LowestNote[2][MidiPercussionChannel] = 36;
+    info.Clef[2] = MidiPercussionClef;
     info.LowestNote[3][2] = 48;
     Tmidiimportform1 form;
     form.ProgramNames.assign(128, "");
@@ -122,6 +123,7 @@ TEST(MidiImportFormsTest, FormatOneNamesEachTracksGeneralMidiInstrument)
     for (int row = 0; row < 4; ++row)
         column << form.trackview->topLevelItem(row)->text(2);
     EXPECT_EQ(column, (QStringList { "Violine", "Schlagwerk", QString::fromUtf8("Akustischer Fl\u00fcgel"), "" }));
+    EXPECT_EQ(form.trackview->topLevelItem(1)->text(5), "Schlagzeug");
     // Without the list the program is named by its number.
     EXPECT_EQ(MidiTrackInstrument(info, 1, {}), "Programm 40");
 }
@@ -192,8 +194,10 @@ TEST(MidiImportFormsTest, FormatZeroChannelsAndNothingTickedCancels)
     EXPECT_TRUE(form.Kanal[0]->isEnabled());
     EXPECT_FALSE(form.Kanal[1]->isEnabled());
     EXPECT_EQ(form.Kanal[9]->text(), "Schlagwerk");
-    EXPECT_EQ(form.Schluessel[9]->currentIndex(), 1);
+    // The drums of channel 10 come in as a percussion voice.
+    EXPECT_EQ(form.Schluessel[9]->currentText(), "Schlagzeug");
     EXPECT_EQ(form.Schluessel[0]->currentIndex(), 0);
+    EXPECT_EQ(form.Schluessel[0]->count(), 2);
     EXPECT_TRUE(form.Cmetrum->isChecked());
     EXPECT_FALSE(form.Cmetrum->isEnabled());
     ASSERT_EQ(form.Split[0]->count(), 18);
@@ -208,7 +212,7 @@ TEST(MidiImportFormsTest, FormatZeroChannelsAndNothingTickedCancels)
     EXPECT_EQ(info.Selected[0], 1);
     EXPECT_EQ(info.Selected[1], 0);
     EXPECT_EQ(info.SplitPoint[0], 60);
-    EXPECT_EQ(info.Clef[9], 1);
+    EXPECT_EQ(info.Clef[9], MidiPercussionClef);
 
     Tmidiimportform0 none;
     none.Show(info);

@@ -1,0 +1,231 @@
+// How long commands hold the real window on a work of 200 voices x 500 bars
+// (every voice on the concept sheet): the three view toggles (on-screen
+// piano, coloured layers, the current voice alone), and delete, undo and
+// redo of one note. Each command runs through its menu action and the
+// window then handles what it posted (the repaint among it); "hold_max" is
+// the longest such stretch, the goal below 50 ms. "tick_ms" is the
+// window's next timer tick after the commands, where a changed work is
+// checked for the rescue copy; "sums" counts the passes over the whole work
+// per command. After each round of delete, undo, redo and undo the work
+// must write the bytes it wrote before the first (a failure ends the
+// benchmark with an error).
+#include "BufferList.h"
+#include "ChangeDetection.h"
+#include "LargeWindowWork.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "ProcessState.h"
+#include "ScoreElement.h"
+#include "Selection.h"
+#include "Voice.h"
+#include "Work.h"
+#include "WorkFile.h"
+
+#include <QAction>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mvd;
+using bench::Ms;
+using Clock = std::chrono::steady_clock;
+
+// The work as a save writes it, the header left as it was, without the
+// working time the window adds to the cursor voice after each command: an
+// undo that puts bars back leaves that time as it stands.
+std::vector<uint8_t> WorkBytes()
+{
+    TWork& work = CurrentWork();
+    const TWorkHeader kept = work.Header;
+    std::vector<TVoiceHeader> voices;
+    for (const auto& voice : work.VoiceList) {
+        voices.push_back(voice->Header);
+        voice->Header.NoteEntrySeconds = voice->Header.OtherModeSeconds = voice->Header.PauseSeconds = 0;
+    }
+    TMemoryStream stream;
+    WriteWork(work, stream, false);
+    work.Header = kept;
+    for (int v = 0; v < work.VoiceList.Count(); ++v)
+        work.VoiceList[v]->Header = voices[static_cast<size_t>(v)];
+    return stream.Data;
+}
+
+void BuildWork()
+{
+    bench::ReplaceWithLargeWork(200, 500);
+    // Read back as a work file is opened, and each bar's elements in the
+    // order the window draws them (it puts a bar it shows in that order), so
+    // that the work's bytes stay as they are while it is shown.
+    TWork& work = CurrentWork();
+    TMemoryStream stream;
+    WriteWork(work, stream, false);
+    FreeAllVoices(work);
+    stream.Position = 0;
+    LoadWork(work, stream, true);
+    for (const auto& voice : work.VoiceList)
+        for (const auto& bar : voice->Bars)
+            bar->Elements.Sort([](TScoreElement* x, TScoreElement* y) { return CompareElements(x, y) < 0; });
+    Cursor = TCursorState();
+    Cursor.Stiak = 100;
+    Cursor.Taak = 250;
+    Cursor.Elak = 0;
+}
+
+// A window on the large work, taken as it would be after the command that
+// built it: its changes checked once, its commands refreshed.
+class TCommandWindow {
+public:
+    explicit TCommandWindow(const char* name)
+        : m_root(fs::temp_directory_path() / name)
+    {
+        bench::BenchApp();
+        TMessageService::Instance().SetScript([](const TMessageRecord&) { return TAnswer::No; });
+        m_window = std::make_unique<Tgrundwindow>(bench::FreshUserTree(m_root));
+        m_window->show();
+        QCoreApplication::processEvents();
+        BuildWork();
+        m_window->anzeige_aktualisieren();
+        m_window->UpdateActionStates();
+        m_window->RefreshRescueImage();
+        QCoreApplication::processEvents();
+    }
+    ~TCommandWindow()
+    {
+        FreeListWithItems(&ActiveBuffer());
+        ClearBufferList(UndoList(), true);
+        ClearBufferList(RedoList(), true);
+        FreeAllVoices(CurrentWork());
+        m_window->FormClose();
+        m_window.reset();
+        fs::remove_all(m_root);
+    }
+
+    Tgrundwindow& Window() { return *m_window; }
+
+    // The command through its action, and what the window does after it.
+    double Hold(const char* command)
+    {
+        QAction* action = m_window->FindAction(QString::fromLatin1(command));
+        action->setEnabled(true);
+        const Clock::time_point begin = Clock::now();
+        action->trigger();
+        QCoreApplication::processEvents();
+        return Ms(Clock::now() - begin);
+    }
+
+    double Tick()
+    {
+        const Clock::time_point begin = Clock::now();
+        m_window->Timer1Timer();
+        return Ms(Clock::now() - begin);
+    }
+
+private:
+    fs::path m_root;
+    std::unique_ptr<Tgrundwindow> m_window;
+};
+
+void Report(benchmark::State& state, const std::string& name, std::vector<double> times)
+{
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters[name + "_p50"] = times[times.size() / 2];
+    state.counters[name + "_max"] = times.back();
+}
+
+// A view toggle run twice per iteration (on and off again; the current
+// voice alone goes round its three states in three runs).
+void Toggle(benchmark::State& state, const char* command, int runs)
+{
+    TCommandWindow window("mvd-bench-command-hold-view");
+    std::vector<double> holds;
+    std::vector<double> ticks;
+    const uint64_t passes = WholeWorkPassCount();
+    for (auto _ : state) {
+        double iteration = 0;
+        for (int k = 0; k < runs; ++k) {
+            const double hold = window.Hold(command);
+            holds.push_back(hold);
+            iteration += hold;
+        }
+        state.SetIterationTime(iteration / 1000.0);
+    }
+    const uint64_t commandPasses = WholeWorkPassCount() - passes;
+    ticks.push_back(window.Tick());
+    Report(state, "hold", holds);
+    state.counters["tick_ms"] = ticks.back();
+    state.counters["sums"] = static_cast<double>(commandPasses) / static_cast<double>(holds.size());
+}
+
+void BM_PianoToggle(benchmark::State& state)
+{
+    Toggle(state, "anzeige_klaviatur_actn", 2);
+}
+BENCHMARK(BM_PianoToggle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LayerColoursToggle(benchmark::State& state)
+{
+    Toggle(state, "AnzeigeEbenenFarbigAction", 2);
+}
+BENCHMARK(BM_LayerColoursToggle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CurrentVoiceAloneToggle(benchmark::State& state)
+{
+    Toggle(state, "AnzeigeNurAktStimmeAction", 3);
+}
+BENCHMARK(BM_CurrentVoiceAloneToggle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One note of voice 100, bar 250, selected and deleted, the deletion undone
+// and redone, then undone again for the next round.
+void BM_DeleteUndoRedoOneNote(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-edit");
+    Tgrundwindow& w = window.Window();
+    std::vector<double> deletes;
+    std::vector<double> undos;
+    std::vector<double> redos;
+    const std::vector<uint8_t> opened = WorkBytes();
+    const uint64_t passes = WholeWorkPassCount();
+    int commands = 0;
+    for (auto _ : state) {
+        Cursor.Stiak = 100;
+        Cursor.Taak = 250;
+        Cursor.Elak = 2;
+        FreeListWithItems(&ActiveBuffer());
+        w.SelectSymbol();
+        deletes.push_back(window.Hold("edit_deleteactn"));
+        undos.push_back(window.Hold("undoAction"));
+        redos.push_back(window.Hold("redoAction"));
+        state.SetIterationTime((deletes.back() + undos.back() + redos.back()) / 1000.0);
+        state.PauseTiming();
+        window.Hold("undoAction");
+        commands += 4;
+        const bool exact = WorkBytes() == opened;
+        state.ResumeTiming();
+        if (!exact) {
+            state.SkipWithError("undo did not give the work back byte for byte");
+            break;
+        }
+    }
+    const uint64_t commandPasses = WholeWorkPassCount() - passes;
+    Report(state, "delete", deletes);
+    Report(state, "undo", undos);
+    Report(state, "redo", redos);
+    state.counters["tick_ms"] = window.Tick();
+    state.counters["sums"] = static_cast<double>(commandPasses) / std::max(1, commands);
+}
+BENCHMARK(BM_DeleteUndoRedoOneNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();

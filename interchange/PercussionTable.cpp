@@ -1,0 +1,170 @@
+#include "PercussionTable.h"
+
+#include "PitchArithmetic.h"
+#include "WorkHeader.h"
+
+#include <algorithm>
+#include <array>
+
+namespace mvd {
+
+namespace {
+
+// The note-head types of the head classes 1 to 8; class 0 names no head,
+// so that a row of it is never used.
+constexpr std::array<int, 9> HeadOfClass = { -1, 0, 11, 12, 6, 10, 2, 13, 14 };
+constexpr int LowestKey = 35;
+constexpr int LargestCode = 255;
+// Rows playback reads: the header holds twenty, the dialog keeps twelve.
+constexpr int StoredRows = 20;
+
+int HeadClass(int head)
+{
+    for (size_t c = 1; c < HeadOfClass.size(); ++c)
+        if (HeadOfClass[c] == head)
+            return static_cast<int>(c);
+    return 0;
+}
+
+int Code(const TWorkHeader& h, int row)
+{
+    return h.PercussionEntries[static_cast<size_t>(2 * row)];
+}
+int Key(const TWorkHeader& h, int row)
+{
+    return h.PercussionEntries[static_cast<size_t>(2 * row + 1)] + LowestKey;
+}
+bool InUse(const TWorkHeader& h, int row)
+{
+    return row < std::min<int>(h.PercussionCount, StoredRows) && Code(h, row) % 9 != 0;
+}
+
+// The row playback takes for the place (the first that names it); -1 none.
+int RowOf(const TWorkHeader& h, const TPercussionPlace& place)
+{
+    const int code = place.Step * 9 + HeadClass(place.Head);
+    for (int row = 0; row < StoredRows; ++row)
+        if (InUse(h, row) && Code(h, row) == code)
+            return row;
+    return -1;
+}
+
+struct TDrumPlace {
+    int Key;
+    TPercussionPlace Place;
+};
+
+// Bass drums on the bottom line and in the first space, snare drum in the
+// third space, toms from the second line up, hi-hat and cymbals with cross
+// heads on the top line and above, the hi-hat pedal below the staff.
+constexpr int E4 = 16, F4 = 17, G4 = 18, A4 = 19, B4 = 20, C5 = 21, D5 = 22, E5 = 23, F5 = 24, G5 = 25,
+              A5 = 26, B5 = 27, C6 = 28, D4 = 15;
+constexpr int Normal = 0, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12, Triangle = 13, Crash = 14;
+constexpr TDrumPlace StandardKit[] = {
+    { 35, { E4, Normal } }, // acoustic bass drum
+    { 36, { F4, Normal } }, // bass drum 1
+    { 37, { C5, Cross } }, // side stick
+    { 38, { C5, Normal } }, // acoustic snare
+    { 39, { B4, Cross } }, // hand clap
+    { 40, { C5, CircledCross } }, // electric snare
+    { 41, { G4, Normal } }, // low floor tom
+    { 42, { G5, Cross } }, // closed hi-hat
+    { 43, { A4, Normal } }, // high floor tom
+    { 44, { D4, Cross } }, // pedal hi-hat
+    { 45, { B4, Normal } }, // low tom
+    { 46, { G5, CircledCross } }, // open hi-hat
+    { 47, { D5, Normal } }, // low-mid tom
+    { 48, { E5, Normal } }, // hi-mid tom
+    { 49, { A5, Cross } }, // crash cymbal 1
+    { 50, { F5, Normal } }, // high tom
+    { 51, { F5, Cross } }, // ride cymbal 1
+    { 52, { B5, Cross } }, // Chinese cymbal
+    { 53, { F5, Crash } }, // ride bell
+    { 54, { G5, Triangle } }, // tambourine
+    { 55, { B5, Crash } }, // splash cymbal
+    { 56, { E5, Triangle } }, // cowbell
+    { 57, { C6, Cross } }, // crash cymbal 2
+    { 58, { D5, Triangle } }, // vibraslap
+    { 59, { E5, Cross } }, // ride cymbal 2
+};
+
+bool IsOtherDrumsPlace(const TPercussionPlace& place, int key)
+{
+    return std::any_of(std::begin(StandardKit), std::end(StandardKit), [&](const TDrumPlace& d) {
+        return d.Key != key && d.Place.Step == place.Step && d.Place.Head == place.Head;
+    });
+}
+
+} // namespace
+
+int PercussionTableKey(const TWorkHeader& header, const TPercussionPlace& place)
+{
+    const int row = RowOf(header, place);
+    return row < 0 ? -1 : Key(header, row);
+}
+
+std::optional<TPercussionPlace> PercussionTablePlace(const TWorkHeader& header, int key)
+{
+    for (int row = 0; row < StoredRows; ++row) {
+        if (!InUse(header, row) || Key(header, row) != key)
+            continue;
+        const TPercussionPlace place { Code(header, row) / 9,
+            HeadOfClass[static_cast<size_t>(Code(header, row) % 9)] };
+        // A row an earlier one shadows sounds nothing.
+        if (RowOf(header, place) == row)
+            return place;
+    }
+    return std::nullopt;
+}
+
+TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& place, int key)
+{
+    if (const int given = PercussionTableKey(header, place); given >= 0)
+        return given == key ? TPercussionRow::Present : TPercussionRow::Taken;
+    const int headClass = HeadClass(place.Head);
+    const int code = place.Step * 9 + headClass;
+    if (headClass == 0 || place.Step < 0 || code > LargestCode || key < LowestKey || key > LowestKey + 255)
+        return TPercussionRow::Unstorable;
+    for (int row = 0; row < PercussionTableRows; ++row) {
+        if (InUse(header, row))
+            continue;
+        header.PercussionEntries[static_cast<size_t>(2 * row)] = static_cast<uint8_t>(code);
+        header.PercussionEntries[static_cast<size_t>(2 * row + 1)] = static_cast<uint8_t>(key - LowestKey);
+        header.PercussionCount = static_cast<uint8_t>(std::max<int>(header.PercussionCount, row + 1));
+        return TPercussionRow::Added;
+    }
+    return TPercussionRow::Full;
+}
+
+void ClearPercussionTable(TWorkHeader& header)
+{
+    header.PercussionCount = 0;
+    header.PercussionEntries.fill(0);
+}
+
+int PercussionPitchOfPlace(const TPercussionPlace& place, int keyByte)
+{
+    static constexpr int Scale[7] = { 0, 2, 4, 5, 7, 9, 11 };
+    const int step = std::max(0, place.Step);
+    return 12 * (step / 7 + 1) + Scale[step % 7] + KeyAccidentalForStep(step, keyByte - 8);
+}
+
+std::optional<TPercussionPlace> StandardDrumPlace(int key)
+{
+    for (const TDrumPlace& d : StandardKit)
+        if (d.Key == key)
+            return d.Place;
+    return std::nullopt;
+}
+
+TPercussionPlace PitchDrumPlace(const TWorkHeader& header, int step, int key)
+{
+    for (const int head : { Normal, Cross, CircledCross, Beat, Tom, Triangle, Crash }) {
+        const TPercussionPlace place { step, head };
+        if (PercussionTableKey(header, place) < 0 && !IsOtherDrumsPlace(place, key))
+            return place;
+    }
+    return { step, Normal };
+}
+
+} // namespace mvd

@@ -1,0 +1,53 @@
+// The work's percussion table as the imports fill it: the key a note of a
+// percussion voice sounds by its staff step and note head. It is the table
+// the work-parameter dialog edits, one row a code (step x 9 + head class)
+// and the key - 35; a place no row names sounds its pitch under the
+// percussion clef. No Qt.
+#pragma once
+
+#include <optional>
+
+namespace mvd {
+
+struct TWorkHeader;
+
+// The rows the work-parameter dialog shows and keeps.
+constexpr int PercussionTableRows = 12;
+
+// A staff step and a note-head type.
+struct TPercussionPlace {
+    int Step = 0;
+    int Head = 0;
+};
+
+// The key the table gives the place; -1 where no row names it.
+int PercussionTableKey(const TWorkHeader& header, const TPercussionPlace& place);
+// The place of the first row that sounds the key.
+std::optional<TPercussionPlace> PercussionTablePlace(const TWorkHeader& header, int key);
+
+enum class TPercussionRow {
+    Present, // a row gives the place that key already
+    Added, // a free row now does
+    Taken, // a row gives the place another key
+    Full, // every row the dialog keeps is in use
+    Unstorable, // the place or the key does not fit a row
+};
+TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& place, int key);
+
+// A table without rows.
+void ClearPercussionTable(TWorkHeader& header);
+
+// The key a place sounds under the percussion clef without a row, in a
+// bar of the key byte (8 without signature).
+int PercussionPitchOfPlace(const TPercussionPlace& place, int keyByte = 8);
+
+// Where drum notation usually writes a General MIDI drum key on the
+// five-line staff; none for keys outside the standard drum kit.
+std::optional<TPercussionPlace> StandardDrumPlace(int key);
+
+// Where a drum key without a row of its own goes: on the step its pitch
+// has under the percussion clef, with the first head that neither a row
+// nor the usual place of another drum key claims there.
+TPercussionPlace PitchDrumPlace(const TWorkHeader& header, int step, int key);
+
+} // namespace mvd
