@@ -565,6 +565,8 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
     const bool collatedOnPaper = mode == 0 && request.Collate;
     const int passes = collatedOnPaper && !toFile ? request.Copies : 1;
     const int ranges = collatedOnPaper && toFile ? request.Copies : 1;
+    int printed = 0;
+    QString destination;
     for (int pass = 0; pass < passes; ++pass) {
         std::unique_ptr<TPageTarget> target;
         try {
@@ -582,8 +584,9 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
             TDrawContext c;
             InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
             for (int range = 0; range < ranges; ++range)
-                RenderPages(view, c, OutputClip, request.FromPage, request.ToPage, *target);
+                printed += RenderPages(view, c, OutputClip, request.FromPage, request.ToPage, *target).Drawn;
             target->EndDocument();
+            destination = target->Destination();
         } catch (const std::exception& e) {
             if (target)
                 target->AbortDocument();
@@ -593,6 +596,10 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
     }
     if (mode == 1 && PdfPrinter().OpenWhenFinished)
         MainWindowHooks().OpenWithDesktop(PdfPrinter().FileName.toStdString());
+    // The job went out of sight into the queue: the status line says so.
+    if (!destination.isEmpty())
+        MainWindowHooks().warnung("Gedruckt: " + std::to_string(printed)
+            + (printed == 1 ? " Seite an " : " Seiten an ") + FromQString(destination));
     return true;
 }
 
