@@ -2,8 +2,8 @@
 # The print dialog on a real queue: a private cupsd with a cups-pdf queue
 # as the default printer; a held job and then a pending job must show
 # their texts in the dialog's status line, and a job from the dialog must
-# arrive as a PDF with the layout's page count. Skips (status 77) where
-# cupsd or cups-pdf cannot run here.
+# arrive as a PDF with the layout's page count, which the status bar
+# names. Skips (status 77) where cupsd or cups-pdf cannot run here.
 # DRIVER MAKE_WORK SCRATCHDIR
 driver="$1"
 make_work="$2"
@@ -45,4 +45,6 @@ new="$(cd "$pdf_out" && find . -maxdepth 1 -name '*.pdf' -newer "$dir/stamp" | s
 pages="$(pdfinfo "$pdf_out/$new" | sed -n 's/^Pages: *//p')"
 rm -f "$pdf_out/$new"
 [ "$pages" = 11 ] || fail "the job has $pages pages, not 11"
+grep -qx "message	status	Gedruckt: 11 Seiten an MelvardTest" "$dir/print.txt" \
+    || fail "the status bar does not say the job went out: $(cat "$dir/print.txt")"
 echo ok

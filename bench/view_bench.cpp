@@ -22,17 +22,20 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <climits>
 #include <chrono>
+#include <climits>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -102,14 +105,24 @@ TViewBench& Bench()
 
 using Clock = std::chrono::steady_clock;
 
-// The median and the 99th percentile of the iterations' times.
-void ReportPercentiles(benchmark::State& state, std::vector<double>& ms)
+// The calling thread's CPU time in milliseconds: what a key costs the
+// window, without the waits another process on a shared machine adds.
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The median and the 99th percentile of the iterations' times (counters
+// prefix + "p50_ms" and prefix + "p99_ms").
+void ReportPercentiles(benchmark::State& state, std::vector<double>& ms, const std::string& prefix = "")
 {
     if (ms.empty())
         return;
     std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters[prefix + "p50_ms"] = ms[ms.size() / 2];
+    state.counters[prefix + "p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
 enum class TConceptEdit { Wider, Higher, Whole };
@@ -147,8 +160,10 @@ void KeyToRepaint(benchmark::State& state, TConceptEdit edit)
     int64_t repainted = 0;
     double area = 0;
     std::vector<double> times;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
+        const double cpuBegin = ThreadCpuMs();
         flip ^= 1;
         b.Paint(-1);
         SetPitchStep(note, 18 + flip);
@@ -156,6 +171,10 @@ void KeyToRepaint(benchmark::State& state, TConceptEdit edit)
             SetRelativeWidth(note, 13 + 20 * flip);
         RelayoutBar(b.view, Cursor.Taak);
         const bool whole = edit == TConceptEdit::Whole;
+        // Whole draws everything, as before the picture kept what a
+        // re-layout left right.
+        if (whole)
+            b.view.PictureKept = QRegion();
         const int from = whole ? 0 : std::clamp(left, 0, Width);
         const int to = whole ? Width : std::clamp(right, from, Width);
         const int windowTop = b.Top();
@@ -165,11 +184,13 @@ void KeyToRepaint(benchmark::State& state, TConceptEdit edit)
         repainted += to - from;
         area += double(to - from) * (down - up);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        cpu.push_back(ThreadCpuMs() - cpuBegin);
     }
     const double n = double(std::max<int64_t>(1, state.iterations()));
     state.counters["repainted_width_px"] = double(repainted) / n;
     state.counters["repainted_px"] = area / n;
     ReportPercentiles(state, times);
+    ReportPercentiles(state, cpu, "cpu_");
     MainWindowHooks().InvalidateScoreWindowFrom = [](int32_t) {};
     b.view.InvalidateBand = [](int32_t, int32_t, int32_t, int32_t) {};
     SetPitchStep(note, step);

@@ -382,7 +382,6 @@ void PasteBuffer(TBufferList& list, int directCode, bool recordUndo)
     run.RecordUndo = recordUndo;
     Cursor.Taak = std::clamp(Cursor.Taak, 0, run.VoicePtr->Bars.Count() - 1);
     run.FirstBar = run.LastBar = Cursor.Taak;
-    FreeListWithItems(&ActiveBuffer());
 
     const bool referenceAllowed = CanPasteAsReference(*list[0]);
     if (CodeShowsDialog(code)) {
@@ -398,6 +397,9 @@ void PasteBuffer(TBufferList& list, int directCode, bool recordUndo)
     } else {
         run.Choice = PasteChoiceFromCode(code);
     }
+    // The pasted material becomes the selection; a paste not confirmed in
+    // the dialog keeps the one there was.
+    FreeListWithItems(&ActiveBuffer());
     run.Choice.Count = std::clamp(run.Choice.Count, 1, MaxPasteCount);
     if (run.Choice.Reference && !referenceAllowed) {
         run.Choice.Reference = false;

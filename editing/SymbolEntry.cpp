@@ -271,6 +271,34 @@ uint8_t FontIdOfEntry(size_t entry)
 
 void SetVertical(TScoreElement* e, double v) { SetSymbolVerticalPosition(e, std::clamp(v, -20.0, 40.99)); }
 
+// A dynamic at a sung note would stand on its syllables under the staff:
+// as in vocal parts it goes over the staff, clear of the heads and stems
+// there and of the signs over them (a chord symbol, words).
+void KeepDynamicOffTheWords(TBar* bar, TScoreElement* base, TScoreElement* dynamic)
+{
+    constexpr double OverTheVoice = 29;
+    constexpr double OverTheInk = 3;
+    constexpr double SignHeight = 4;
+    if (GetSymbolVerticalPosition(dynamic, -1) >= 20)
+        return;
+    bool sung = false;
+    double high = 24;
+    for (const auto& owned : bar->Elements) {
+        TScoreElement* x = owned.get();
+        if (x == dynamic || !SamePos(x, base))
+            continue;
+        if (GetElementKind(x) == KindWord && GetElementByte(x, 9) != 0)
+            sung = true;
+        else if (IsNote(x))
+            high = std::max(
+                { high, GetPitchStep(x) + 1.0, GetPitchStep(x) - std::min(0.0, GetStemLength(x)) });
+        else if (IsSymbolKind(GetElementKind(x)) && GetSymbolVerticalPosition(x, -1) > 24)
+            high = std::max(high, GetSymbolVerticalPosition(x, -1) + SignHeight);
+    }
+    if (sung)
+        SetVertical(dynamic, std::max(OverTheVoice, high + OverTheInk));
+}
+
 bool StemUp(TScoreElement* e) { return Stem(e) < 0; }
 
 bool NegatesExtent(TScoreElement* base, int kind)
@@ -533,6 +561,7 @@ bool TSymbolEntry::Run()
         for (int n = 6; n <= 10; ++n)
             SetElementByte(e, n, ' ');
         SetElementByte(e, 6, static_cast<uint8_t>(DynamicsLetter(Code)));
+        KeepDynamicOffTheWords(Bar, Base, e);
         return true;
     }
     case 208: Attach(KindArpeggio); return true;

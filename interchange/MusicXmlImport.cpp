@@ -24,14 +24,17 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace mvd {
@@ -326,17 +329,18 @@ int ReadingClef(int clef)
     return (clef & 0x3F) >= TablatureClef ? 0 : clef;
 }
 
-// The clef an ordinary staff gives the notes of a tablature staff: the one
-// under which they need the fewest ledger lines (guitars read an octave up,
-// bass guitars in the bass clef, octave clefs where the file writes the notes
-// an octave lower still). In a tie the earlier clef below wins: fretted
-// instruments read the treble clef first. Diatonic steps from C0 with the
-// number of notes at each.
-int ClefForRange(const std::map<int, int>& steps)
+constexpr int TrebleClef = 0;
+constexpr int BassClef = 1;
+constexpr int OctaveDownBit = 0x80;
+
+// The clef an ordinary staff gives the notes of a tablature staff where its
+// instrument does not name one: the one under which they need the fewest
+// ledger lines (octave clefs where the file writes the notes an octave
+// lower still). In a tie the earlier clef below wins: fretted instruments
+// read the treble clef first. Diatonic steps from C0 with the number of
+// notes at each; only the clefs whose first bits are among `clefs`.
+int ClefForRange(const std::map<int, int>& steps, std::initializer_list<int> clefs = { TrebleClef, BassClef })
 {
-    constexpr int Treble = 0;
-    constexpr int Bass = 1;
-    constexpr int OctaveDown = 0x80;
     struct TCandidate {
         int Clef;
         int Bottom; // the step of the lowest staff line
@@ -344,11 +348,16 @@ int ClefForRange(const std::map<int, int>& steps)
     constexpr int E4 = 30;
     constexpr int G2 = 18;
     constexpr TCandidate candidates[] = {
-        { Treble, E4 }, { Treble | OctaveDown, E4 - 7 }, { Bass, G2 }, { Bass | OctaveDown, G2 - 7 },
+        { TrebleClef, E4 },
+        { TrebleClef | OctaveDownBit, E4 - 7 },
+        { BassClef, G2 },
+        { BassClef | OctaveDownBit, G2 - 7 },
     };
-    int best = Treble;
+    int best = *clefs.begin();
     long fewest = std::numeric_limits<long>::max();
     for (const TCandidate& c : candidates) {
+        if (std::find(clefs.begin(), clefs.end(), c.Clef & 0x3F) == clefs.end())
+            continue;
         const int top = c.Bottom + 8;
         long ledgers = 0;
         for (const auto& [step, count] : steps) {
@@ -374,14 +383,44 @@ bool PitchStepFromC0(const pugi::xml_node& pitch, int& step)
     return true;
 }
 
+bool NameHolds(std::string name, const char* word)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.find(word) != std::string::npos;
+}
+
+// What a tablature staff says of its instrument: its strings (the staff's
+// lines) and its lowest string's diatonic step from C0.
+struct TStrings {
+    int Count = 0;
+    int Lowest = std::numeric_limits<int>::max();
+};
+
+// The clef of a tablature staff's notes on an ordinary staff. Guitar music
+// is written in the treble clef an octave down (a six-string staff, or a
+// part named guitar) and a four-string bass in the bass clef, an octave
+// down where its notes lie low; other instruments by their range.
+int TablatureClefFor(const std::string& partName, const TStrings& strings, const std::map<int, int>& steps)
+{
+    constexpr int C2 = 14;
+    const bool bass = NameHolds(partName, "bass") || (strings.Count == 4 && strings.Lowest < C2);
+    if (bass)
+        return ClefForRange(steps, { BassClef });
+    if (strings.Count == 6 || NameHolds(partName, "guitar") || NameHolds(partName, "gitarre"))
+        return TrebleClef | OctaveDownBit;
+    return ClefForRange(steps);
+}
+
 // Per staff of a part (index from 0), the clef that replaces its tablature
 // sign, or -1 for a staff without one: the MusicXML tablature keeps the
-// pitches, which an ordinary staff shows under a clef of their range.
-std::vector<int> TablatureClefs(const pugi::xml_node& part)
+// pitches, which an ordinary staff shows under a clef of their instrument.
+std::vector<int> TablatureClefs(const pugi::xml_node& part, const std::string& partName)
 {
     std::vector<bool> tablature;
+    std::vector<TStrings> strings;
     for (pugi::xml_node measure : part.children("measure"))
-        for (pugi::xml_node attributes : measure.children("attributes"))
+        for (pugi::xml_node attributes : measure.children("attributes")) {
             for (pugi::xml_node clef : attributes.children("clef"))
                 if (IsValue(clef.child_value("sign"), "TAB")) {
                     const int staff = std::clamp(clef.attribute("number").as_int(1), 1, 64);
@@ -389,9 +428,25 @@ std::vector<int> TablatureClefs(const pugi::xml_node& part)
                         tablature.resize(static_cast<size_t>(staff), false);
                     tablature[static_cast<size_t>(staff - 1)] = true;
                 }
+            for (pugi::xml_node details : attributes.children("staff-details")) {
+                const size_t staff
+                    = static_cast<size_t>(std::clamp(details.attribute("number").as_int(1), 1, 64) - 1);
+                if (strings.size() <= staff)
+                    strings.resize(staff + 1);
+                if (pugi::xml_node lines = details.child("staff-lines"))
+                    strings[staff].Count = std::atoi(lines.child_value());
+                for (pugi::xml_node tuning : details.children("staff-tuning")) {
+                    const int letter = StepLetter(tuning.child_value("tuning-step"));
+                    if (letter >= 0)
+                        strings[staff].Lowest = std::min(strings[staff].Lowest,
+                            letter + 7 * std::clamp(std::atoi(tuning.child_value("tuning-octave")), -20, 20));
+                }
+            }
+        }
     std::vector<int> clefs(tablature.size(), -1);
     if (tablature.empty())
         return clefs;
+    strings.resize(std::max(strings.size(), tablature.size()));
     std::vector<std::map<int, int>> steps(tablature.size());
     for (pugi::xml_node measure : part.children("measure"))
         for (pugi::xml_node note : measure.children("note")) {
@@ -403,7 +458,7 @@ std::vector<int> TablatureClefs(const pugi::xml_node& part)
         }
     for (size_t s = 0; s < tablature.size(); ++s)
         if (tablature[s])
-            clefs[s] = ClefForRange(steps[s]);
+            clefs[s] = TablatureClefFor(partName, strings[s], steps[s]);
     return clefs;
 }
 
@@ -462,6 +517,7 @@ struct TDrumInstrument {
 struct TPart {
     std::vector<TVoice*> Staves;
     std::map<std::string, TDrumInstrument> Drums; // by instrument id
+    std::string Name; // the part's name in the part list
 };
 
 // The part's unpitched instruments (the file counts MIDI's keys from 1).
@@ -539,7 +595,8 @@ private:
             m_partVoices.push_back(voice);
             if (pugi::xml_attribute id = child.attribute("id")) {
                 voice->Header.Name = ModelText(id.value(), MaxVoiceNameLength);
-                m_parts[id.value()].push_back(TPart { { voice }, DrumInstruments(child) });
+                m_parts[id.value()].push_back(
+                    TPart { { voice }, DrumInstruments(child), child.child_value("part-name") });
                 drums = drums || !m_parts[id.value()].back().Drums.empty();
             }
         }
@@ -555,7 +612,7 @@ private:
         while (!m_openSlurs.empty())
             DropSlur(m_openSlurs.begin()->first);
         m_pendingClefs.assign(part.Staves.size(), -1);
-        m_tablatureClefs = TablatureClefs(node);
+        m_tablatureClefs = TablatureClefs(node, part.Name);
         m_staffVoices.assign(part.Staves.size(), {});
         m_accidentals.assign(part.Staves.size(), {});
         m_marks.BeginPart(part.Staves);

@@ -54,14 +54,40 @@ constexpr int ArpeggioOffset = -20;
 constexpr int BreathOffset = 26;
 constexpr int HairpinStartClear = 14;
 constexpr int HairpinEndClear = -44;
+// A hairpin the file starts and stops within one note is drawn at least
+// this long (four steps), where its stop lies less than a sixteenth after
+// its start.
+constexpr int ShortestHairpinOffset = 40;
+constexpr double ShortestHairpinTime = 8;
 constexpr int WordCharacterWidth = 22;
-constexpr double TempoRaiseOverWords = 4;
+constexpr double TempoRaiseOverWords = 5;
 // Words after a dynamic keep clear of its letters, each about this wide,
 // where they stand on its line (this many steps apart at most) at its note
 // or at one this near after it (a sixteenth, not an eighth).
 constexpr int DynamicCharacterWidth = 24;
 constexpr double DynamicLineSteps = 4;
 constexpr double DynamicNeighbourReach = 12;
+// A hairpin keeps this many steps from its line to the ink it clears (half
+// its opening and a gap); a note bracket's number reaches this far below
+// and above its line.
+constexpr double HairpinClearSteps = 3;
+constexpr double BracketInkBelowSteps = 3;
+constexpr double BracketInkAboveSteps = 2;
+// Signs stacked at one note, nearest the staff first.
+constexpr int DynamicsRank = 0;
+constexpr int WordsRank = 1;
+constexpr int PedalRank = 2;
+// A sign clears the notes at its note and up to a sixteenth after it; its
+// letters reach this far above their line (below the staff) and below it
+// (above the staff), in steps. A rest takes three steps each way.
+constexpr double SignReach = 8;
+constexpr double SignAscentSteps = 5;
+constexpr double SignDescentSteps = 3;
+constexpr double RestHalfSteps = 3;
+constexpr double LowerRestDrop = 6;
+// Signs of one side of the staff at one note that would stand on one
+// another are set this many steps apart, one line over the other.
+constexpr double SignLineSteps = 6;
 
 // Font-table entry of words, as word entry takes it.
 constexpr size_t WordFontEntry = 9;
@@ -894,62 +920,91 @@ void TMusicXmlMarks::PlaceMark(TScoreElement* e, const TMark& mark, TScoreElemen
     if (mark.RelativeX != 0)
         SetHorizontalOffset(e, static_cast<int>(std::lround(
             std::clamp(GetHorizontalOffset(e, -1) + 2 * mark.RelativeX, -255.0, 255.0))));
-    if (std::isfinite(mark.DefaultY)) {
+    if (std::isfinite(mark.DefaultY))
         SetSymbolVerticalPosition(e, std::clamp(24 + (mark.DefaultY + mark.RelativeY) / 5, -20.0, 40.0));
-        return;
-    }
-    PlaceVertically(e, mark.Placement, above, below);
+    else
+        PlaceVertically(e, mark.Placement, above, below);
+    // A height the file gives moves away from the staff as far as the
+    // notes there need.
     KeepClearOfNotes(e, note);
 }
 
-// A sign above its note stands over the highest note sounding there, one
-// below it under the lowest. While the measure's signs are placed, the
-// notes of each bar are taken by position once: placing signs adds no note
-// and moves none, and a bar may hold thousands of signs.
+// Widens low..high (steps) by the ink of a note or rest: its head, its
+// stem as formatting will turn it (down in the lower voices, else down from
+// the middle line up), and the room of a rest.
+static void TakeInk(TScoreElement* x, double& low, double& high)
+{
+    constexpr double Stem = 7;
+    const int kind = GetElementKind(x);
+    if (kind >= KindFirstNote && kind <= KindLastNote) {
+        const double step = GetPitchStep(x);
+        const int value = GetNoteValue(x);
+        double stem = 0;
+        if (!GetCueSize(x) && (value >= 3 || value == 0))
+            stem = GetElementLayer(x) > 0 || step >= 20 ? Stem : -Stem;
+        low = std::min({ low, step - 1, step - stem });
+        high = std::max({ high, step + 1, step - stem });
+    } else if (kind == KindRest) {
+        // Formatting sets rests of a lower voice as far as three spaces down.
+        low = std::min(low, 20 - RestHalfSteps - (GetElementLayer(x) > 0 ? LowerRestDrop : 0));
+        high = std::max(high, 20 + RestHalfSteps);
+    }
+}
+
+// The ink of a bar's notes and rests on their own staff (TakeInk), by
+// position.
+std::vector<TMusicXmlMarks::TNoteInk> TMusicXmlMarks::InkByPosition(const TBar& bar)
+{
+    std::vector<TNoteInk> ink;
+    for (const TElementPtr& n : bar.Elements) {
+        TScoreElement* x = n.get();
+        const int kind = GetElementKind(x);
+        if (((kind >= KindFirstNote && kind <= KindLastNote) || kind == KindRest) && GetStaffShift(x) == 0) {
+            TNoteInk at { GetElementPosition(x), 1e9, -1e9 };
+            TakeInk(x, at.Low, at.High);
+            ink.push_back(at);
+        }
+    }
+    std::sort(ink.begin(), ink.end(), [](const auto& l, const auto& r) { return l.Position < r.Position; });
+    return ink;
+}
+
+// A sign above its note stands over the highest ink sounding there, one
+// below it under the lowest: heads, stems and rests (TakeInk), at the note
+// and up to a sixteenth after it, where the sign's letters reach. While the
+// measure's signs are placed, the ink of each bar is taken by position
+// once: placing signs adds no note and moves none, and a bar may hold
+// thousands of signs.
 void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
 {
     if (!note)
         return;
-    int low = 1000;
-    int high = -1000;
+    double low = 1e9;
+    double high = -1e9;
     const double at = GetElementPosition(note);
-    const auto take = [&](double position, int step) {
-        if (std::fabs(position - at) < Near) {
-            low = std::min(low, step);
-            high = std::max(high, step);
-        }
-    };
-    if (m_placingSigns) {
-        const std::vector<std::pair<double, int>>& notes = NotesByPosition(note->Place.Bar);
-        // Twice the reach, so that rounding leaves out no note Near takes.
-        for (auto it = std::lower_bound(notes.begin(), notes.end(), std::make_pair(at - 2 * Near, INT_MIN));
-             it != notes.end() && it->first <= at + 2 * Near; ++it)
-            take(it->first, it->second);
-    } else {
-        for (const TElementPtr& n : note->Place.Bar->Elements) {
-            const int kind = GetElementKind(n.get());
-            if (kind >= KindFirstNote && kind <= KindLastNote)
-                take(GetElementPosition(n.get()), GetPitchStep(n.get()));
-        }
+    std::vector<TNoteInk> fresh;
+    const std::vector<TNoteInk>& ink
+        = m_placingSigns ? InkAtPositions(note->Place.Bar) : (fresh = InkByPosition(*note->Place.Bar));
+    for (auto it = std::lower_bound(ink.begin(), ink.end(), at - Near,
+             [](const TNoteInk& n, double p) { return n.Position < p; });
+         it != ink.end() && it->Position < at + SignReach; ++it) {
+        low = std::min(low, it->Low);
+        high = std::max(high, it->High);
     }
+    if (high < low)
+        return;
     const double v = GetSymbolVerticalPosition(e, -1);
-    if (high >= low && v > 20)
-        SetSymbolVerticalPosition(e, std::min(40.0, std::max(v, high + 4.0)));
-    else if (high >= low)
-        SetSymbolVerticalPosition(e, std::max(-20.0, std::min(v, low - 4.0)));
+    if (v > 20)
+        SetSymbolVerticalPosition(e, std::min(40.0, std::max(v, high + SignDescentSteps)));
+    else
+        SetSymbolVerticalPosition(e, std::max(-20.0, std::min(v, low - SignAscentSteps)));
 }
 
-const std::vector<std::pair<double, int>>& TMusicXmlMarks::NotesByPosition(const TBar* bar)
+const std::vector<TMusicXmlMarks::TNoteInk>& TMusicXmlMarks::InkAtPositions(const TBar* bar)
 {
-    auto [it, made] = m_notesByPosition.try_emplace(bar);
-    if (made) {
-        for (const TElementPtr& n : bar->Elements) {
-            const int kind = GetElementKind(n.get());
-            if (kind >= KindFirstNote && kind <= KindLastNote)
-                it->second.emplace_back(GetElementPosition(n.get()), GetPitchStep(n.get()));
-        }
-        std::sort(it->second.begin(), it->second.end());
-    }
+    auto [it, made] = m_inkByPosition.try_emplace(bar);
+    if (made)
+        it->second = InkByPosition(*bar);
     return it->second;
 }
 
@@ -1032,10 +1087,18 @@ void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
     for (auto& m : m_waiting) {
         if (m->Type != TMark::EType::Metronome)
             continue;
-        const auto words = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const std::unique_ptr<TMark>& w) {
-            return w->Type == TMark::EType::Words && w->Staff == m->Staff && std::abs(w->Position - m->Position) < 0.5
-                && above(*w) == above(*m);
-        });
+        // At one place: at one position, or at the one note both stand at
+        // (a mark the file gives at the end of a bar of one long note).
+        const auto atOneNote = [&](const TMark& w) {
+            TBar* bar = nullptr;
+            const TScoreElement* note = NoteFor(w, bar);
+            return note && note == NoteFor(*m, bar);
+        };
+        const auto words
+            = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const std::unique_ptr<TMark>& w) {
+                  return w->Type == TMark::EType::Words && w->Staff == m->Staff && above(*w) == above(*m)
+                      && (std::abs(w->Position - m->Position) < 0.5 || atOneNote(*w));
+              });
         if (words == m_waiting.end())
             continue;
         const int width = WordCharacterWidth * static_cast<int>((*words)->Text.size()) + WordCharacterWidth / 2;
@@ -1044,6 +1107,71 @@ void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
         else
             m->Raise = TempoRaiseOverWords;
     }
+}
+
+// Signs of one side of the staff at one note that would stand on one
+// another go one line apart, away from the staff: the dynamic nearest the
+// staff, then words, then a pedal mark, signs of one kind in the file's
+// order. A dynamic and words stand side by side instead
+// (KeepWordsAfterDynamics).
+void TMusicXmlMarks::StackSignsAtOneNote()
+{
+    std::stable_sort(m_measureStack.begin(), m_measureStack.end(),
+        [](const TStacked& a, const TStacked& b) { return a.Rank < b.Rank; });
+    const auto line = [](TScoreElement* e) { return GetSymbolVerticalPosition(e, -1); };
+    // The signs by their note (a bar may hold thousands of signs): by bar,
+    // then by the note the file gives or else by position, each note's in
+    // the order of their rank.
+    std::vector<TStacked>& byNote = m_measureStack;
+    std::stable_sort(byNote.begin(), byNote.end(), [](const TStacked& a, const TStacked& b) {
+        if (a.Sign->Place.Bar != b.Sign->Place.Bar)
+            return std::less<const TBar*>()(a.Sign->Place.Bar, b.Sign->Place.Bar);
+        const bool aLoose = a.Sign->PartnerId < 0;
+        if (aLoose != (b.Sign->PartnerId < 0))
+            return !aLoose;
+        if (!aLoose)
+            return a.Sign->PartnerId < b.Sign->PartnerId;
+        return GetElementPosition(a.Sign) < GetElementPosition(b.Sign);
+    });
+    const auto atOneNote = [](TScoreElement* a, TScoreElement* b) {
+        return a->Place.Bar == b->Place.Bar
+            && (a->PartnerId >= 0
+                    ? a->PartnerId == b->PartnerId
+                    : b->PartnerId < 0 && std::fabs(GetElementPosition(a) - GetElementPosition(b)) < Near);
+    };
+    // Earlier signs at one note on one line act alike: each line is looked
+    // at once (with whether a dynamic stands there, beside which words may).
+    std::vector<std::pair<double, bool>> taken;
+    std::set<std::pair<double, bool>> seen;
+    const auto take = [&](const TStacked& s) {
+        const std::pair<double, bool> at { line(s.Sign), s.Rank == DynamicsRank };
+        if (seen.insert(at).second)
+            taken.push_back(at);
+    };
+    for (size_t first = 0, end = 0; first < byNote.size(); first = end) {
+        for (end = first + 1; end < byNote.size() && atOneNote(byNote[first].Sign, byNote[end].Sign);)
+            ++end;
+        taken.clear();
+        seen.clear();
+        take(byNote[first]);
+        for (size_t i = first + 1; i < end; ++i) {
+            TScoreElement* e = byNote[i].Sign;
+            const bool below = line(e) < 20;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const auto& [other, dynamic] : taken) {
+                    const bool sideBySide = dynamic && byNote[i].Rank == WordsRank;
+                    if (sideBySide || (other < 20) != below || std::fabs(line(e) - other) >= SignLineSteps)
+                        continue;
+                    SetSymbolVerticalPosition(
+                        e, std::clamp(other + (below ? -SignLineSteps : SignLineSteps), -20.0, 40.0));
+                    moved = line(e) > -20 && line(e) < 40;
+                }
+            }
+            take(byNote[i]);
+        }
+    }
+    m_measureStack.clear();
 }
 
 // Words on the line of a dynamic at their note, or at the next one a short
@@ -1079,8 +1207,9 @@ void TMusicXmlMarks::EndMeasure()
     for (auto& mark : m_waiting)
         Place(*mark);
     m_placingSigns = false;
-    m_notesByPosition.clear();
+    m_inkByPosition.clear();
     m_waiting.clear();
+    StackSignsAtOneNote();
     KeepWordsAfterDynamics();
     m_staffNotes.clear();
     m_arpeggio = nullptr;
@@ -1102,6 +1231,14 @@ void TMusicXmlMarks::EndMeasure()
             SetHorizontalOffset(hairpin, GetHorizontalOffset(hairpin, -1) + (start ? HairpinStartClear : HairpinEndClear));
     }
     m_measureHairpins.clear();
+    // A hairpin within one note is at least a short wedge long, after its
+    // start has moved clear of a dynamic.
+    for (const auto& [start, end] : m_shortHairpins)
+        SetHorizontalOffset(end,
+            std::clamp(std::max(GetHorizontalOffset(end, -1),
+                           GetHorizontalOffset(start, -1) + ShortestHairpinOffset),
+                -255, 255));
+    m_shortHairpins.clear();
 }
 
 void TMusicXmlMarks::Place(TMark& mark)
@@ -1149,6 +1286,8 @@ void TMusicXmlMarks::Place(TMark& mark)
         if (TScoreElement* e = Attach(kind, bar, note, position, 0)) {
             SetElementByte(e, 6, static_cast<uint8_t>(mark.Form));
             PlaceMark(e, mark, note, AboveStaff, BelowStaff);
+            if (kind == KindPedal)
+                m_measureStack.push_back({ e, PedalRank });
         }
         break;
     }
@@ -1178,6 +1317,7 @@ void TMusicXmlMarks::PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note)
         }
         PlaceMark(e, mark, note, AboveStaff, BelowStaff);
         m_measureDynamics.push_back(e);
+        m_measureStack.push_back({ e, DynamicsRank });
     } else {
         // A dynamic the letters cannot write stands as its text.
         mark.Italic = true;
@@ -1222,8 +1362,10 @@ void TMusicXmlMarks::PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, boo
         SetSymbolVerticalPosition(e, mark.Placement < 0 || (mark.Placement == 0 && v < 20) ? WordsBelow : TextAbove);
         KeepClearOfNotes(e, note);
     }
-    if (!framed)
+    if (!framed) {
         m_measureWords.push_back(e);
+        m_measureStack.push_back({ e, WordsRank });
+    }
     if (mark.Volume >= 0)
         AddDirective(e, bar, position, DirectiveNewVolume, { static_cast<uint8_t>(mark.Volume), 0, 0, 0, 0 });
     if (mark.Tempo > 0)
@@ -1296,7 +1438,18 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
         DropHairpin(wedge.Start);
         return;
     }
-    TScoreElement* e = Attach(KindHairpinEnd, bar, note, position, 0);
+    // A hairpin the file stops within the note it starts at (an offset on
+    // its stop, or the note's end) spans that part of the note: its end
+    // stands alone at the stop's place, and at least a short wedge after
+    // its start, rather than on the start.
+    const bool withinItsNote = note && wedge.Start->Place.Bar == bar && wedge.Start->PartnerId == note->Id;
+    double endPosition = position;
+    if (withinItsNote) {
+        note = nullptr;
+        endPosition
+            = std::min(std::max(mark.Position, GetElementPosition(wedge.Start) + 1), LastNotePosition);
+    }
+    TScoreElement* e = Attach(KindHairpinEnd, bar, note, endPosition, 0);
     if (!e) {
         DropHairpin(wedge.Start);
         return;
@@ -1305,15 +1458,14 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
     SetElementByte(e, 7, static_cast<uint8_t>(wedge.Crescendo ? opening : 0));
     SetElementLayer(e, GetElementLayer(wedge.Start));
     SetSymbolVerticalPosition(e, GetSymbolVerticalPosition(wedge.Start, -1));
-    // Both ends at one note keep their order: neither moves to clear a
-    // sign there.
-    if (note && wedge.Start->Place.Bar == bar && wedge.Start->PartnerId == e->PartnerId)
-        std::erase(m_measureHairpins, wedge.Start);
+    KeepHairpinClear(wedge.Start, e);
+    if (withinItsNote && GetElementPosition(e) - GetElementPosition(wedge.Start) < ShortestHairpinTime)
+        m_shortHairpins.emplace_back(wedge.Start, e);
     else
         m_measureHairpins.push_back(e);
     // The volume moves over the hairpin's length.
     TBar* startBar = wedge.Start->Place.Bar;
-    const double units = Distance(startBar, GetElementPosition(wedge.Start), bar, position);
+    const double units = Distance(startBar, GetElementPosition(wedge.Start), bar, endPosition);
     const int quarters = std::clamp(static_cast<int>(std::lround(units / 32)), 1, 127);
     const size_t before = m_directives.size();
     AddDirective(wedge.Start, startBar, GetElementPosition(wedge.Start), DirectiveVolumeRamp,
@@ -1321,8 +1473,48 @@ void TMusicXmlMarks::PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note)
             HairpinVolumeStep, 0 });
     if (m_directives.size() > before) {
         m_directives.back().EndBar = bar->BarIndex;
-        m_directives.back().EndPosition = position;
+        m_directives.back().EndPosition = endPosition;
     }
+}
+
+// A hairpin stands clear of the heads, stems and note brackets (tuplet
+// numbers) of its staff over its whole length, away from the staff.
+void TMusicXmlMarks::KeepHairpinClear(TScoreElement* start, TScoreElement* end)
+{
+    TBar* firstBar = start->Place.Bar;
+    TBar* lastBar = end->Place.Bar;
+    TVoice* voice = firstBar->Place.Voice;
+    if (!voice || lastBar->Place.Voice != voice)
+        return;
+    double low = 1e9;
+    double high = -1e9;
+    for (int b = firstBar->BarIndex; b <= lastBar->BarIndex && b < voice->Bars.Count(); ++b) {
+        TBar* bar = voice->Bars[b];
+        const double from = bar == firstBar ? GetElementPosition(start) - Near : 0;
+        const double to
+            = bar == lastBar ? GetElementPosition(end) + Near : std::numeric_limits<double>::infinity();
+        for (const TElementPtr& owned : bar->Elements) {
+            TScoreElement* x = owned.get();
+            const double p = GetElementPosition(x);
+            const int kind = GetElementKind(x);
+            if (p < from || p > to || GetStaffShift(x) != 0)
+                continue;
+            TakeInk(x, low, high);
+            if (kind == KindBracketStart || kind == KindBracketEnd) {
+                const double v = GetSymbolVerticalPosition(x, -1);
+                low = std::min(low, v - BracketInkBelowSteps);
+                high = std::max(high, v + BracketInkAboveSteps);
+            }
+        }
+    }
+    const double v = GetSymbolVerticalPosition(start, -1);
+    double clear = v;
+    if (v < 20 && low < 1e8)
+        clear = std::max(-20.0, std::min(v, low - HairpinClearSteps));
+    else if (v >= 20 && high > -1e8)
+        clear = std::min(40.0, std::max(v, high + HairpinClearSteps));
+    SetSymbolVerticalPosition(start, clear);
+    SetSymbolVerticalPosition(end, clear);
 }
 
 // The height of an octave line over (under) the notes of its staff from its

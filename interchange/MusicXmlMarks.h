@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mvd {
@@ -116,19 +117,28 @@ private:
     void Place(TMark& mark);
     void KeepWordsClearOfTheirNeighbours();
     void KeepWordsAfterDynamics();
+    void StackSignsAtOneNote();
     TScoreElement* NoteFor(const TMark& mark, TBar*& bar);
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
     void PlaceVertically(TScoreElement* e, int placement, double above, double below);
     void KeepClearOfNotes(TScoreElement* e, TScoreElement* note);
-    // The notes of the bar as (position, staff step), by position.
-    const std::vector<std::pair<double, int>>& NotesByPosition(const TBar* bar);
+    // How far a note or rest reaches (steps) at its position in the bar.
+    struct TNoteInk {
+        double Position;
+        double Low;
+        double High;
+    };
+    static std::vector<TNoteInk> InkByPosition(const TBar& bar);
+    // The same, kept while the measure's signs are placed.
+    const std::vector<TNoteInk>& InkAtPositions(const TBar* bar);
     void PlaceMark(TScoreElement* e, const TMark& mark, TScoreElement* note, double above, double below);
     static void ReadPlace(const pugi::xml_node& node, TMark& mark);
     void PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note);
     void PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, bool framed);
     void PlaceTempo(TMark& mark, TBar* bar, TScoreElement* note);
     void PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note);
+    void KeepHairpinClear(TScoreElement* start, TScoreElement* end);
     void PlaceOctave(TMark& mark, TBar* bar, TScoreElement* note);
     void DropHairpin(TScoreElement* start);
     void PlaceChord(TMark& mark, TBar* bar, TScoreElement* note);
@@ -152,13 +162,22 @@ private:
     std::map<std::pair<int, int>, std::set<int>> m_spans; // open span numbers by staff and kind
     std::vector<TPendingDirective> m_directives;
     std::vector<TScoreElement*> m_measureHairpins; // placed in the measure being ended
+    // Hairpins within one note of the measure being ended: start and end.
+    std::vector<std::pair<TScoreElement*, TScoreElement*>> m_shortHairpins;
     std::vector<TScoreElement*> m_measureWords;
     std::vector<TScoreElement*> m_measureDynamics;
+    // Dynamics, words and pedal marks placed in the measure being ended,
+    // with the rank of their kind among signs stacked at one note.
+    struct TStacked {
+        TScoreElement* Sign;
+        int Rank;
+    };
+    std::vector<TStacked> m_measureStack;
     std::map<int, std::vector<std::pair<double, TScoreElement*>>> m_staffNotes; // of the measure being ended
     // While the signs of the measure being ended are placed: the notes of
     // the bars they go to, taken once per bar.
     bool m_placingSigns = false;
-    std::map<const TBar*, std::vector<std::pair<double, int>>> m_notesByPosition;
+    std::map<const TBar*, std::vector<TNoteInk>> m_inkByPosition;
     // The arpeggio of the chord being read: its symbol, staff and onset.
     TScoreElement* m_arpeggio = nullptr;
     int m_arpeggioStaff = 0;

@@ -352,8 +352,11 @@ void Tgrundwindow::UpdateActionStates()
     s.Enable("MemoryTaktEinfgActn", memoryBar);
     // 14.
     s.Enable("Abbreviatur_actn", Modes.InputMode == 1 && CanMakeAbbreviation(&ActiveBuffer()));
-    s.Enable("ReAbbreviatur_Actn",
-        Modes.InputMode == 1 && GetSelectionCommonAbbreviation(&ActiveBuffer()) != 0);
+    // The query packs the value above the all-equal flag: the selection
+    // shares one abbreviation and that is set.
+    const uint16_t abbreviation = GetSelectionCommonAbbreviation(&ActiveBuffer());
+    s.Enable(
+        "ReAbbreviatur_Actn", Modes.InputMode == 1 && (abbreviation & 0xFF) != 0 && (abbreviation >> 8) != 0);
     // 15.
     if (!RecordingPanelsHeld()) {
         m_panels[0]->setText(ToQString(WorkHeader().Title));
@@ -472,6 +475,10 @@ void Tgrundwindow::anzeige_aktualisieren()
              "AnzeigeEbenenFarbigAction", "Schriften_Actn", "PS_Worteliste_Actn", "BearbeitenGliederungActn",
              "onlinetastactn" })
         s.Enable(name, true);
+    // The octave of note entry means nothing to the keys of percussion and
+    // tablature: there the octave commands stay greyed.
+    for (const char* name : { "TastaturTiefActn", "TastaturNormalActn", "TastaturHochActn" })
+        s.Enable(name, m_octaveCommandsOn);
     if (tastaturlayoutbtn)
         tastaturlayoutbtn->setEnabled(true);
     // Paste waits for something to paste.

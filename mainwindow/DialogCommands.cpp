@@ -173,24 +173,26 @@ void Tgrundwindow::MIDIEinrichtenActnExecute()
 
 void Tgrundwindow::StimmenparameterActnExecute()
 {
-    if (Cursor.Stiak < 0)
-        Cursor.Stiak = 0;
-    TVoice* voice = CursorVoice();
+    // With the cursor in no voice (on a page item of a layout) the first
+    // voice is edited; the cursor stays where it is.
+    const int v = std::max(0, Cursor.Stiak);
+    TVoice* voice = v < VoiceList().Count() ? VoiceList()[v] : nullptr;
     if (!voice)
         return;
     TVoiceHeader copy = voice->Header;
     std::vector<std::string> verses = voice->Verses;
-    Tstimmenparamform form(copy, verses, CurrentWork(), Cursor.Stiak, CategoryList, this);
+    Tstimmenparamform form(copy, verses, CurrentWork(), v, CategoryList, this);
     form.FormShow();
     if (form.exec() == mrOk) {
         // Recorded only now: a cancelled dialog leaves undo and redo alone.
-        RecordVoiceUndo("Stimmenparameter " + std::to_string(Cursor.Stiak + 1), Cursor.Stiak, 651);
+        RecordVoiceUndo("Stimmenparameter " + std::to_string(v + 1), v, 651);
         const int chosen = copy.TemplateVoice;
-        if (chosen != voice->Header.TemplateVoice && chosen >= 0 && chosen != Cursor.Stiak
+        if (chosen != voice->Header.TemplateVoice && chosen >= 0 && chosen != v
             && (voice->Bars.Count() < 2
                 || MainWindowHooks().AskYesNo(
-                    "Sollen die Vorlageninformationen auf die bestehenden Takte \xFC" "bertragen werden?")))
-            CopyTemplateBarAttributes(Cursor.Stiak, chosen);
+                    "Sollen die Vorlageninformationen auf die bestehenden Takte \xFC"
+                    "bertragen werden?")))
+            CopyTemplateBarAttributes(v, chosen);
         voice->Header = copy;
         voice->Verses = verses;
     }
@@ -332,15 +334,22 @@ void Tgrundwindow::EditOutlineMarks(const std::string& caption)
         for (int b = 0; b < VoiceList()[v]->Bars.Count(); ++b)
             before.push_back(VoiceList()[v]->Bars[b]->Header.OutlineMark);
     const bool confirmed = DialogHooks().Gliederungszeichen() == mrOk;
-    // Swaps the marks kept and those the bars hold.
+    // Swaps the marks kept and those the bars hold; true when any differed.
     const auto swapMarks = [&before] {
+        bool differed = false;
         size_t n = 0;
         for (int v = 0; v < VoiceList().Count(); ++v)
-            for (int b = 0; b < VoiceList()[v]->Bars.Count() && n < before.size(); ++b, ++n)
-                std::swap(before[n], VoiceList()[v]->Bars[b]->Header.OutlineMark);
+            for (int b = 0; b < VoiceList()[v]->Bars.Count() && n < before.size(); ++b, ++n) {
+                uint8_t& mark = VoiceList()[v]->Bars[b]->Header.OutlineMark;
+                differed = differed || before[n] != mark;
+                std::swap(before[n], mark);
+            }
+        return differed;
     };
-    swapMarks();
-    if (!confirmed) {
+    // Confirmed without a mark changed (a number typed but never put in with
+    // "neu einfügen"), there is nothing to record either.
+    const bool changed = swapMarks();
+    if (!confirmed || !changed) {
         LeaveWorkUntouched();
         screen_refresh_infobleibt();
         return;

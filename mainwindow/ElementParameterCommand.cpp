@@ -7,6 +7,7 @@
 #include "ElementIds.h"
 #include "GeneralbassForm.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "KeyCodes.h"
 #include "Layout.h"
 #include "MainWindow.h"
@@ -18,8 +19,8 @@
 #include "ProcessState.h"
 #include "ReferenzAuswahlForm.h"
 #include "ScoreElement.h"
-#include "StemsAndBeams.h"
 #include "Selection.h"
+#include "StemsAndBeams.h"
 #include "SymbolCatalogue.h"
 #include "SymbolEntry.h"
 #include "SymbolForm.h"
@@ -28,9 +29,11 @@
 #include "TextElementUpkeep.h"
 #include "Voice.h"
 #include "Work.h"
+#include "WorkFile.h"
 
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace mvd {
 
@@ -141,6 +144,22 @@ void FollowUp(const TSelectionEntry& entry)
     }
 }
 
+// What the bars of the edited elements hold: a dialog not confirmed whose
+// buttons that act at once were not used leaves it as it was.
+std::vector<uint8_t> EditedBarsContent(const TActiveBuffer& list)
+{
+    TMemoryStream s;
+    std::set<const TBar*> seen;
+    for (const TSelectionEntry& entry : list.Entries)
+        if (entry.Bar && seen.insert(entry.Bar).second)
+            WriteBarBlock(s, *entry.Bar, entry.Bar->Header.VoiceIndex, [&s](TScoreElement* e) {
+                WriteBlock(s, e->Packed);
+                WriteLong(s, e->SourceId);
+                WriteLong(s, e->PartnerId);
+            });
+    return std::move(s.Data);
+}
+
 // The sheet whose chord display the chord-symbol dialog works on: the
 // concept sheet, or in a layout the sheet of the cursor's bar entry.
 TSystemDef* SheetInUse()
@@ -165,8 +184,8 @@ double CommonDuration(const TActiveBuffer& list)
     return common;
 }
 
-void EditRestsAndNotes(Tgrundwindow& window, TActiveBuffer& list, int kind, TVoice* cursorVoice, TBar* cursorBar,
-    bool referenceOnly)
+int EditRestsAndNotes(Tgrundwindow& window, TActiveBuffer& list, int kind, TVoice* cursorVoice,
+    TBar* cursorBar, bool referenceOnly)
 {
     const double before = CommonDuration(list);
     const bool note = kind != KindRest;
@@ -208,6 +227,7 @@ void EditRestsAndNotes(Tgrundwindow& window, TActiveBuffer& list, int kind, TVoi
             Entry.LastTupletBase = GetTupletBase(first);
         }
     }
+    return result;
 }
 
 } // namespace
@@ -275,6 +295,10 @@ void EditElementParameters(Tgrundwindow& window)
     if (list->Entries.empty() || !(symbolDialog || restOrNote))
         return;
 
+    // The step is taken back when the dialog is not confirmed and nothing
+    // changed: an undo that undoes nothing visible is no step.
+    const std::vector<uint8_t> content = EditedBarsContent(*list);
+    TKeptRedoHistory redo;
     RecordSymbolUndo(*list, kind);
     // Dissolved after the undo step, which thus brings the reference back.
     if (dissolve)
@@ -283,9 +307,8 @@ void EditElementParameters(Tgrundwindow& window)
     TVoice* cursorVoice = Cursor.Stiak < CurrentWork().VoiceList.Count() ? CurrentWork().VoiceList[Cursor.Stiak] : nullptr;
     int result = mrCancel;
     if (restOrNote) {
-        EditRestsAndNotes(window, *list, kind, cursorVoice, cursorBar, referenceOnly);
+        result = EditRestsAndNotes(window, *list, kind, cursorVoice, cursorBar, referenceOnly);
     } else if (kind == KindChordSymbol) {
-        // The form writes the symbols itself; its result does not matter.
         TAkkordsymbolForm form(&window);
         form.Selection = list.get();
         form.CursorVoice = cursorVoice;
@@ -294,7 +317,7 @@ void EditElementParameters(Tgrundwindow& window)
             form.DisplayBlock = &sheet->SheetOptions;
             form.DisplaySettings = &sheet->SheetSettings;
         }
-        form.exec();
+        result = form.exec();
     } else if (kind == KindFiguredBass) {
         Tgeneralbassform form(&window);
         form.Selection = list.get();
@@ -318,6 +341,8 @@ void EditElementParameters(Tgrundwindow& window)
             for (const TSelectionEntry& entry : list->Entries)
                 FollowUp(entry);
     }
+    if (result != mrOk && EditedBarsContent(*list) == content)
+        redo.DropNewestAndPutBack();
     window.notenscrollResize();
     window.screen_invalidate();
     window.UpdateActionStates();

@@ -344,10 +344,12 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
     }
     RestoreToolbarPositions();
     const int octaveCommands = KeyActions.ApplyLayout(Modes.KeyLayout);
-    if (octaveCommands >= 0)
+    if (octaveCommands >= 0) {
+        m_octaveCommandsOn = octaveCommands == 1;
         for (const char* name : { "TastaturNormalActn", "TastaturHochActn", "TastaturTiefActn" })
             if (QAction* a = FindAction(QString::fromLatin1(name)))
-                a->setEnabled(octaveCommands == 1);
+                a->setEnabled(m_octaveCommandsOn);
+    }
     RefreshMenuKeys();
     UpdateKeyboardBox();
     if (Modes.InputMode != m_lastOverlayMode || Modes.KeyLayout != m_lastLayout || InputOctave != m_lastOctave) {

@@ -110,7 +110,7 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
         TFileChoice choice;
         choice.Title = title.toStdString();
         choice.Filter = filter.toStdString();
-        choice.Folder = WorksFolder();
+        choice.Folder = StartFolder(m_workFolderUsed);
         return AskForFile(choice);
     };
     RunNewWorkPage = [this](int page, TNewWorkPageData& data) { return ShowNewWorkPage(page, data); };

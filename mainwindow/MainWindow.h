@@ -177,6 +177,12 @@ public:
     // score, else "ANONYMUS" in the folder for works.
     std::string SaveAsProposal() const;
     std::string WorksFolder() const;
+    // Where the chooser for a kind of file starts: the folder a file of
+    // that kind was last opened from or saved to in this run, while it
+    // exists; else the folder for works.
+    std::string StartFolder(const std::string& used) const;
+    // The voice import and export remember their folder for each other.
+    void NoteVoiceFolder(const std::string& path);
     void OpenRecentFile(int number);
     void aktualisiere_filelist(const std::string& name);
     void Timer1Timer();
@@ -705,6 +711,9 @@ private:
     const void* m_lastKeyEvent = nullptr;
     unsigned long m_lastKeyTime = 0;
     int m_lastOverlayMode = -1;
+    // The keyboard layout last set takes the octave commands (note keys) or
+    // has them greyed (percussion, tablature).
+    bool m_octaveCommandsOn = true;
     int m_lastLayout = -1;
     int m_lastOctave = -1;
 
@@ -782,6 +791,10 @@ private:
     bool m_autosaveOfferPending = false; // a copy of an earlier run not yet answered
     bool m_recoveredWork = false; // the open work came from the autosave copy
     std::string m_importedFrom; // the score file an unsaved imported work came from
+    // The folders a work (or score) and a voice file were last opened from
+    // or saved to; empty before the first.
+    std::string m_workFolderUsed;
+    std::string m_voiceFolderUsed;
     bool m_autosaveAccepted = false;
     bool m_halted = false;
     bool m_shown = false;

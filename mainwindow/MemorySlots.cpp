@@ -132,8 +132,12 @@ void Tgrundwindow::UpdateMemorySlotCommands()
 void Tgrundwindow::BearbeitenSpeicher1AbrufExecute(int slot)
 {
     CurrentMemorySlot = slot;
-    if (!IsSlot(slot) || Slot(slot).Buffers.Empty())
+    if (!IsSlot(slot))
         return;
+    if (Slot(slot).Buffers.Empty()) {
+        warnung(QStringLiteral("Speicher %1 ist leer").arg(slot));
+        return;
+    }
     PasteBuffer(Slot(slot).Buffers, Slot(slot).PasteCode);
     screen_invalidate();
     RebuildLocalActionList();

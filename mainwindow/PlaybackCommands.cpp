@@ -7,6 +7,8 @@
 #include "ElementIds.h"
 #include "Hooks.h"
 #include "KeyCodes.h"
+#include "Layout.h"
+#include "LayoutItem.h"
 #include "MainWindow.h"
 #include "MainWindowState.h"
 #include "MessageService.h"
@@ -18,6 +20,8 @@
 #include "Selection.h"
 #include "Settings.h"
 #include "SpinEditEx.h"
+#include "SystemDef.h"
+#include "SystemDefLookups.h"
 #include "ViewState.h"
 #include "Voice.h"
 #include "Work.h"
@@ -91,6 +95,27 @@ namespace {
         if (!field || field->text().trimmed().isEmpty())
             return 0;
         return std::clamp<int>(field->GetIntValue(), FirstBarNumber, LastBarNumber);
+    }
+
+    // The voice of the first staff and the first bar of a layout's first
+    // line that shows bars; false (and nothing changed) when it has none.
+    bool FirstLayoutLinePlace(int& voice, int& bar)
+    {
+        const TLayout* layout = LayoutList().Get(Cursor.CurrentLayout);
+        if (!layout)
+            return false;
+        for (int i = 0; i < layout->Items.Count(); ++i) {
+            const TSystemLine* line = layout->Items[i]->As<TSystemLine>();
+            if (!line || line->BarEntries.empty())
+                continue;
+            const TSystemDef* sheet = FindSystemDefOfLine(layout->Items, i, 0);
+            if (!sheet || sheet->Staves.Empty())
+                continue;
+            voice = sheet->Staves[0]->Voice;
+            bar = line->BarEntries.front().Bar;
+            return true;
+        }
+        return false;
     }
 
 } // namespace
@@ -288,16 +313,27 @@ void Tgrundwindow::Wiedergabe_ActnExecute(bool play)
     // 2.
     if (MidiDisabled || Midi->MidiDisabled)
         return;
+    // In a layout the cursor may stand on a page item, in no voice: the
+    // layout's first line then stands for it.
+    int currentVoice = Cursor.Stiak;
+    int currentBar = Cursor.Taak;
+    if (!HasCursorBar())
+        FirstLayoutLinePlace(currentVoice, currentBar);
+    const bool hasCurrent = currentVoice >= 0 && currentVoice < VoiceList().Count();
     // 3.
     const TVoice* reference = nullptr;
     for (int i = 0; i < VoiceList().Count() && !reference; ++i)
         if (VoiceList()[i]->Header.PlaybackState != 0)
             reference = VoiceList()[i];
-    if (!reference && Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count())
-        reference = VoiceList()[Cursor.Stiak];
+    if (play && !reference && !(hasCurrent && WorkHeader().AlwaysPlayCurrentVoice)) {
+        warnung(QStringLiteral("Keine Wiedergabe: Keine Stimme ist zur Wiedergabe gewählt."));
+        return;
+    }
+    if (!reference && hasCurrent)
+        reference = VoiceList()[currentVoice];
     // 4. and 5.
-    const TPlaybackRange range
-        = PlaybackRange(PlayFromKind, PlayToKind, reference, Cursor.Taak, FieldNumber(vonEdit), FieldNumber(bisEdit));
+    const TPlaybackRange range = PlaybackRange(
+        PlayFromKind, PlayToKind, reference, currentBar, FieldNumber(vonEdit), FieldNumber(bisEdit));
     // 6. Only a playback moves the keys: a build for a MIDI file starts
     // nothing that would give them back.
     if (play) {
@@ -312,6 +348,7 @@ void Tgrundwindow::Wiedergabe_ActnExecute(bool play)
     request.FromBar = range.From;
     request.ToBar = range.To;
     request.Play = play;
+    request.CurrentVoice = currentVoice;
     if (!play) {
         CancelPlaybackBuild();
         BuildPlaybackMidiData(*Midi, request);

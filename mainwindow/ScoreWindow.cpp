@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -111,7 +112,7 @@ void MovePicture(TScoreViewContext& view, const QRect& visible)
     const QPoint shift = view.BitmapOrigin - visible.topLeft();
     if (image.isNull() || shift.isNull())
         return;
-    view.MovedInPicture = QRect(); // the scroll uncovered part of it
+    view.PictureKept = QRegion(); // the scroll uncovered part of it
     if (image.size() != visible.size() || image.depth() != 32) {
         image = QImage();
         return;
@@ -283,7 +284,13 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
             painter.drawImage(part.topLeft(), view.Bitmap, part.translated(-view.BitmapOrigin));
         mvd::DrawSelectionMarks(view, target, true);
     } else {
+        const int item = Cursor.aktzeile;
         PaintScoreWindow(view, target, area);
+        // Drawing a page moves the cursor off items it cannot stand on (the
+        // page set-up, the use of a sheet): the commands follow the item it
+        // stands on now, once the paint is over.
+        if (!conceptView && Cursor.aktzeile != item)
+            QTimer::singleShot(0, this, [this] { UpdateActionStates(); });
     }
     // Marks that landed outside this paint (the paint placed the cursor's
     // staff, or scrolled) get a paint of their own; they need no other.

@@ -49,16 +49,17 @@ void Tgrundwindow::Transposition_ActnExecute()
 {
     TTransformJob& job = TransformJob();
     PrefillTransposition(job, Cursor.Stiak, static_cast<int>(ActiveBuffer().Entries.size()));
-    if (DialogHooks().Transposition(job) == TransformOk) {
-        Settings.DefaultFormat = job.FormatSetChoice;
-        const int current = Cursor.Stiak;
-        const TNoUpdateScope quiet;
-        TransposeVoiceRange(job, [current](TTransformJob& j) {
-            RecordWholeWork("Transposition", 104);
-            if (j.TargetVoice < 0)
-                MakeTargetVoice(j, TTargetVoiceKind::Transposition, current);
-        });
-    }
+    // Not confirmed, the selection and the keys stay as they were.
+    if (DialogHooks().Transposition(job) != TransformOk)
+        return;
+    Settings.DefaultFormat = job.FormatSetChoice;
+    const int current = Cursor.Stiak;
+    const TNoUpdateScope quiet;
+    TransposeVoiceRange(job, [current](TTransformJob& j) {
+        RecordWholeWork("Transposition", 104);
+        if (j.TargetVoice < 0)
+            MakeTargetVoice(j, TTargetVoiceKind::Transposition, current);
+    });
     FreeListWithItems(&ActiveBuffer());
     invalid_noten(0);
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);

@@ -9,11 +9,13 @@
 #include "Bar.h"
 #include "BarSpaces.h"
 #include "BufferList.h"
+#include "ChangeDetection.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "MessageService.h"
 #include "MidiFileImportHooks.h"
-#include "PasteEngine.h"
 #include "ParameterSet.h"
+#include "PasteEngine.h"
 #include "ProcessState.h"
 #include "Selection.h"
 #include "Settings.h"
@@ -31,6 +33,7 @@
 #include "WorkSaving.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -93,6 +96,11 @@ void HideOtherConceptStaves(int voice)
 void Tgrundwindow::Neu2Click()
 {
     TWork& work = CurrentWork();
+    // A first page not confirmed leaves the window as it was: cursor, entry
+    // template, undo and redo history.
+    const TCursorState cursorBefore = Cursor;
+    const TScoreElement templateBefore = Entry.InputTemplate;
+    TKeptRedoHistory redo;
     RecordBufferEntry("Stimme anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource {},
         UndoList(), NewVoiceImage);
     TClearNoUpdate clearNoUpdate;
@@ -118,11 +126,15 @@ void Tgrundwindow::Neu2Click()
         form.HideShownVoices = work.Header.ReservedByte == 1;
         form.FormShow();
         if (form.exec() != mrOk) {
-            Undo();
-            Cursor.Elak = -1;
-            ClearBufferList(RedoList(), true);
-            UpdateUndoRedoActions();
-            Cursor.Stiak = std::clamp(previous, 0, std::max(0, VoiceList().Count() - 1));
+            // Only the empty voice was added: taking it away gives the work
+            // back byte for byte, which reading the recorded work back would
+            // not for a score imported and never saved.
+            DestroyVoice(voice);
+            work.VoiceList.Delete(v);
+            Modes.NoUpdate = false;
+            redo.DropNewestAndPutBack();
+            Cursor = cursorBefore;
+            Entry.InputTemplate = templateBefore;
             screen_invalidate();
             return;
         }
@@ -218,7 +230,12 @@ void Tgrundwindow::Stimme_Entfernen_ActnExecute()
 {
     Modes.NoUpdate = true;
     TClearNoUpdate clearNoUpdate;
+    const uint64_t edits = UndoableEditCount();
     const int staff = DeleteVoice();
+    // Declined or refused, nothing was deleted: the cursor, the selection
+    // and the keys stay as they were.
+    if (UndoableEditCount() == edits)
+        return;
     // The computed view may still hold the bars of the deleted voice; it is
     // dropped before the cursor step scrolls and selects in it.
     invalid_noten(0);
@@ -234,11 +251,13 @@ void Tgrundwindow::Stimme_exportieren_ActnExecute()
     choice.Mode = TFileChoice::SaveFile;
     choice.Title = "Speichern unter";
     choice.Filter = "MELVARD-Stimmendatei (*.mvs);;Alle Dateien (*)";
-    choice.Folder = WorksFolder();
+    choice.Folder = StartFolder(m_voiceFolderUsed);
     choice.DefaultSuffix = "mvs";
     const std::string path = AskForFile(choice);
-    if (!path.empty())
-        Stimme_exportieren_ActnAccept(path);
+    if (path.empty())
+        return;
+    NoteVoiceFolder(path);
+    Stimme_exportieren_ActnAccept(path);
 }
 
 bool Tgrundwindow::Stimme_exportieren_ActnAccept(const std::string& path)
@@ -256,11 +275,18 @@ void Tgrundwindow::StmImportOpenExecute()
     TFileChoice choice;
     choice.Title = "Stimme importieren";
     choice.Filter = VoiceImportFilter();
-    choice.Folder = WorksFolder();
+    choice.Folder = StartFolder(m_voiceFolderUsed);
     choice.DefaultSuffix = "mvs";
     const std::string path = AskForFile(choice);
-    if (!path.empty())
-        StmImportOpenAccept(path);
+    if (path.empty())
+        return;
+    NoteVoiceFolder(path);
+    StmImportOpenAccept(path);
+}
+
+void Tgrundwindow::NoteVoiceFolder(const std::string& path)
+{
+    m_voiceFolderUsed = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
 }
 
 void Tgrundwindow::StmImportOpenAccept(const std::string& path)

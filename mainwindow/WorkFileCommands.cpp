@@ -41,6 +41,14 @@ QString FileNameOf(const std::string& path)
     return QString::fromStdString(path).section(QLatin1Char('/'), -1);
 }
 
+// The folder of a work file used, kept for the next chooser; the program's
+// own autosave copy and a work without a file are no use of a folder.
+void NoteWorkFolder(std::string& kept, const std::string& path)
+{
+    if (!path.empty() && !IsReservedWorkPath(path))
+        kept = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
+}
+
 // What an imported score could not bring into the work is named once the
 // work is open, counted by kind.
 void ShowImportLosses(const std::string& path)
@@ -117,6 +125,7 @@ bool Tgrundwindow::OpenWorkFile(const std::string& path)
         return false;
     ClearRescueImage();
     m_recoveredWork = false;
+    NoteWorkFolder(m_workFolderUsed, path);
     // An imported score has no work file yet: saving it proposes its name.
     m_importedFrom = IsMusicXmlPath(path) ? path : std::string();
     if (!m_importedFrom.empty())
@@ -133,6 +142,12 @@ std::string Tgrundwindow::WorksFolder() const
     if (folder.empty() || folder == paths.ProgramFolder || folder == paths.InstallFolder)
         return paths.DocumentsFolder;
     return folder;
+}
+
+std::string Tgrundwindow::StartFolder(const std::string& used) const
+{
+    std::error_code ec;
+    return !used.empty() && std::filesystem::is_directory(FsPath(used), ec) ? used : WorksFolder();
 }
 
 std::string Tgrundwindow::SaveAsProposal() const
@@ -160,6 +175,9 @@ void Tgrundwindow::OpenFirstWork()
             }
         } else if (!CommandLineWork.empty() && FileExists(CommandLineWork)) {
             opened = OpenWorkFile(CommandLineWork);
+        } else if (!CommandLineWork.empty() && SaidGone(CommandLineWork)) {
+            // Named but gone: said as "Öffnen..." says it; an empty work
+            // follows.
         } else if (Settings.Option == 0) {
             const std::string path = work.Header.FilePath;
             if (FileExists(path) && !IsReservedWorkPath(path)) {
@@ -194,6 +212,7 @@ bool Tgrundwindow::SaveUnderCurrentPath()
         ClearRescueImage();
         RetireAutosaveCopy();
         m_recoveredWork = false;
+        NoteWorkFolder(m_workFolderUsed, CurrentWork().Header.FilePath);
     }
     return result == TSaveResult::Saved;
 }
@@ -232,6 +251,7 @@ bool Tgrundwindow::SaveWorkAs()
         return false;
     SetCaptionFor(file);
     aktualisiere_filelist(file);
+    NoteWorkFolder(m_workFolderUsed, file);
     ClearRescueImage();
     RetireAutosaveCopy();
     m_recoveredWork = false;
@@ -291,6 +311,10 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
         ReplaceOpenWork(read);
         ClearRescueImage();
         m_recoveredWork = false;
+        NoteWorkFolder(m_workFolderUsed, path);
+        // What the status line said belonged to the work given up ("Speichern
+        // von Werk ...").
+        warnung(QString());
         // An imported score has no work file yet: saving it proposes its name.
         m_importedFrom = read.FromWorkFile ? std::string() : path;
         Modes.NoUpdate = false;

@@ -205,7 +205,8 @@ namespace {
         TrackZero = Data.GetTrack(0);
         // The first track's name is the sequence's: the work's title.
         TrackZero->SetTrackName(WorkHeader().Title);
-        const int current = WorkHeader().AlwaysPlayCurrentVoice ? Cursor.Stiak : -1;
+        const int current
+            = WorkHeader().AlwaysPlayCurrentVoice ? Request.CurrentVoice.value_or(Cursor.Stiak) : -1;
         for (int i = 0; i < VoiceList().Count(); ++i) {
             TVoice* voice = VoiceList().Get(i);
             if (voice->Header.PlaybackState == 0 && i != current)

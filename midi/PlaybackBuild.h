@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mvd {
@@ -29,6 +30,9 @@ struct TPlaybackRequest {
     double BeatPosition = -1;
     // Start the player and insert markers naming the elements.
     bool Play = false;
+    // The voice that stands for the cursor's where the cursor stands on
+    // none (a page item of a layout); without it, the cursor's voice.
+    std::optional<int> CurrentVoice;
 };
 
 // The work's repeat options, the whole voice, no beat, no play flag: what

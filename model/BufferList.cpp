@@ -430,11 +430,16 @@ void RestoreLayoutItems(TBufferEntry& entry)
         // The items read so far stay; the stream was written by this run.
     }
     Modes.NoUpdate = false;
+    // The item that was current comes back current: a deleted page item
+    // restored is the one the cursor stands on again.
+    if (entry.Item >= 0 && entry.LayoutIndex == Cursor.CurrentLayout && !layout->Items.Empty())
+        Cursor.aktzeile = std::min(entry.Item, layout->Items.Count() - 1);
 }
 
 void CaptureLayoutItems(TBufferEntry& entry, int layoutIndex)
 {
     entry.LayoutIndex = layoutIndex;
+    entry.Item = layoutIndex == Cursor.CurrentLayout ? Cursor.aktzeile : -1;
     const TLayoutList& layouts = LayoutList();
     if (layoutIndex < 0 || layoutIndex >= layouts.Count())
         return;

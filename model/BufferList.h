@@ -54,6 +54,7 @@ struct TBufferEntry {
     std::string Caption; // at most 80 characters
     int32_t ItemCount = 0; // kind 4: items of the layout
     int32_t LayoutIndex = 0; // kind 4: the layout whose items are kept
+    int32_t Item = -1; // kind 4: that layout's current item, when it was shown
     int32_t CallerValue = 0;
     int32_t CursorElementId = 0;
     std::array<int32_t, 2> ViewPositions {};

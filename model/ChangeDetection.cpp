@@ -246,6 +246,11 @@ uint64_t UndoableEditCount()
     return undoableEdits;
 }
 
+void TakeBackUndoableEdits(uint64_t count)
+{
+    undoableEdits = std::min(undoableEdits, count);
+}
+
 uint64_t WholeWorkPassCount()
 {
     return wholeWorkPasses;

@@ -36,6 +36,10 @@ TWorkSums ComputeWorkSums(TWork& work);
 // edit happened in between; other changes to the work are not counted.
 void NoteUndoableEdit();
 uint64_t UndoableEditCount();
+// Sets the count back to `count` for a command that recorded an entry and
+// dropped it unapplied with the work byte for byte as before: a check of
+// the work made before the command stays good.
+void TakeBackUndoableEdits(uint64_t count);
 // How many times the reduced stream of a work has been written and summed
 // since the program started: each is a pass over the whole work.
 uint64_t WholeWorkPassCount();

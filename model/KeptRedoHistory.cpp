@@ -1,10 +1,12 @@
 #include "KeptRedoHistory.h"
 
 #include "BufferList.h"
+#include "ChangeDetection.h"
 
 namespace mvd {
 
 TKeptRedoHistory::TKeptRedoHistory()
+    : m_edits(UndoableEditCount())
 {
     while (!RedoList().Empty())
         m_entries.push_back(RedoList().Extract(0));
@@ -26,6 +28,14 @@ void TKeptRedoHistory::RevertDownToKindAndPutBack(int kind)
         if (last)
             break;
     }
+    PutBack();
+}
+
+void TKeptRedoHistory::DropNewestAndPutBack()
+{
+    if (!UndoList().Empty())
+        FreeBufferEntry(UndoList(), UndoList().Count() - 1, true);
+    TakeBackUndoableEdits(m_edits);
     PutBack();
 }
 

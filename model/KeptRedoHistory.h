@@ -4,6 +4,7 @@
 // its step back, so undo and redo lists end as they were.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,15 @@ public:
     // The same for every entry down to and including the newest one of the
     // kind: a command that recorded further steps after its own.
     void RevertDownToKindAndPutBack(int kind);
+    // Drops the newest undo entry without applying it, for a command that
+    // has itself taken away what it added, and puts the history back; the
+    // work is as it was, so no edit is counted either.
+    void DropNewestAndPutBack();
 
 private:
     void PutBack();
     std::vector<std::unique_ptr<TBufferEntry>> m_entries;
+    uint64_t m_edits;
 };
 
 } // namespace mvd

@@ -265,6 +265,151 @@ double HighestInkUnderVerses(int lowerVoice, int sungVoice, int firstBar, int la
     return highest > -1e8 ? highest : NoInkBelow;
 }
 
+namespace {
+
+// How far a text reaches over and under its line, in steps.
+constexpr double TextAscentSteps = 4;
+constexpr double TextDescentSteps = 1.5;
+
+TStaffLineInk ScanStaffLine(
+    int voice, int firstBar, int lastBar, const TScoreElement* except, double from = -1e9, double to = 1e9)
+{
+    constexpr double TextAscent = TextAscentSteps;
+    constexpr double TextDescent = TextDescentSteps;
+    constexpr double AccidentalAbove = 3;
+    constexpr double AccidentalBelow = 2;
+    constexpr double SlurEndReach = 2;
+    constexpr double BracketReach = 3;
+    TStaffLineInk r;
+    if (voice < 0 || voice >= VoiceList().Count())
+        return r;
+    const TTakteListe& bars = VoiceList()[voice]->Bars;
+    const auto note = [&r](double low, double high) {
+        r.NotesLowest = std::min(r.NotesLowest, low);
+        r.NotesHighest = std::max(r.NotesHighest, high);
+    };
+    const auto text = [&r](double low, double high) {
+        r.SignsLowest = std::min(r.SignsLowest, low);
+        r.SignsHighest = std::max(r.SignsHighest, high);
+    };
+    for (int b = std::max(firstBar, 0); b <= lastBar && b < bars.Count(); ++b)
+        for (const auto& owned : bars[b]->Elements) {
+            TScoreElement* e = owned.get();
+            const int kind = GetElementKind(e);
+            if ((!IsSymbolKind(kind) && !IsRestOrNoteKind(kind)) || e == except)
+                continue;
+            if (const double p = GetElementPosition(e);
+                p < from || p > to || GetStaffShift(e) != 0 || IsInvisible(e))
+                continue;
+            if (IsNoteKind(kind)) {
+                const double step = GetPitchStep(e);
+                const double stem = HasStem(e) ? GetStemLength(e) : 0;
+                const bool accidental = GetAccidental(e) != 0;
+                note(
+                    std::min({ step - (accidental ? AccidentalBelow : 1), step - stem - (stem > 0 ? 1 : 0) }),
+                    std::max(
+                        { step + (accidental ? AccidentalAbove : 1), step - stem + (stem < 0 ? 1 : 0) }));
+                continue;
+            }
+            if (kind == KindRest) {
+                if (GetElementLayer(e) > 0)
+                    note(20 + GetStemLength(e) - 3, 20 + GetStemLength(e) + 3);
+                continue;
+            }
+            const double at = GetSymbolVerticalPosition(e, -1);
+            switch (kind) {
+            case KindWord:
+                if (GetElementByte(e, 9) != 0)
+                    r.LowestVerse = std::min(r.LowestVerse, at);
+                else
+                    note(at - TextDescent, at + TextAscent);
+                break;
+            case KindDynamics:
+            case KindPedal:
+                text(at - TextDescent, at + TextAscent);
+                break;
+            case KindTempo:
+            case KindChordSymbol:
+            case KindFermata:
+                note(at - TextDescent, at + TextAscent);
+                break;
+            case KindHairpinStart:
+            case KindHairpinEnd:
+                note(at - HairpinHalfSteps, at + HairpinHalfSteps);
+                break;
+            case KindSlurStart:
+            case KindSlurEnd:
+                note(at - SlurEndReach, at + SlurEndReach);
+                break;
+            case KindBracketStart:
+            case KindBracketEnd:
+                note(at - BracketReach, at + BracketReach);
+                break;
+            case KindStaccato:
+            case KindAccent:
+            case KindPortato:
+                note(at - GetSymbolExtent(e) - 1, at - GetSymbolExtent(e) + 1);
+                break;
+            default:
+                break;
+            }
+        }
+    return r;
+}
+
+} // namespace
+
+TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreElement* except)
+{
+    return ScanStaffLine(voice, firstBar, lastBar, except);
+}
+
+TStaffLineInk StaffLineNotes(int voice, int bar, double from, double to)
+{
+    return ScanStaffLine(voice, bar, bar, nullptr, from, to);
+}
+
+TStaffLineInk StaffLineSigns(int voice, int firstBar, int lastBar)
+{
+    TStaffLineInk r;
+    if (voice < 0 || voice >= VoiceList().Count())
+        return r;
+    const TTakteListe& bars = VoiceList()[voice]->Bars;
+    for (int b = std::max(firstBar, 0); b <= lastBar && b < bars.Count(); ++b)
+        for (const auto& owned : bars[b]->Elements) {
+            TScoreElement* e = owned.get();
+            const int kind = GetElementKind(e);
+            static_assert(KindDynamics == KindPedal + 1);
+            if (kind != KindWord && (kind < KindPedal || kind > KindDynamics))
+                continue;
+            if (kind == KindWord) {
+                if (GetElementByte(e, 9) != 0)
+                    r.LowestVerse = std::min(r.LowestVerse, GetSymbolVerticalPosition(e, -1));
+            } else if (GetStaffShift(e) == 0 && !IsInvisible(e)) {
+                const double at = GetSymbolVerticalPosition(e, -1);
+                r.SignsLowest = std::min(r.SignsLowest, at - TextDescentSteps);
+                r.SignsHighest = std::max(r.SignsHighest, at + TextAscentSteps);
+                r.SignsFrom = std::min(r.SignsFrom, GetElementPosition(e));
+                r.SignsTo = std::max(r.SignsTo, GetElementPosition(e));
+            }
+        }
+    return r;
+}
+
+int32_t InkRoomDistance(const TStaffLineInk& upper, const TStaffLineInk& lower, int32_t staffSize)
+{
+    constexpr double Gap = 1.5;
+    const auto under = [](double lowest) { return std::max(0.0, 16 - lowest); };
+    const auto over = [](double highest) { return std::max(0.0, highest - 24); };
+    const double meet = std::max(under(upper.SignsLowest) + over(lower.Highest()),
+        under(upper.NotesLowest) + over(lower.SignsHighest));
+    if (meet <= 0)
+        return 0;
+    const double steps = 8 + meet + Gap;
+    const int32_t step = std::max(1, staffSize);
+    return static_cast<int32_t>(std::ceil(steps * step * 5 / 4));
+}
+
 // A syllable at vertical position p stands 16 - p steps below its staff's
 // bottom line, and a staff's distance is counted from the bottom line above
 // in tenths of a point (4/5 of a model unit).

@@ -175,6 +175,8 @@ public:
         }
     }
 
+    QString Destination() const override { return job_.OutputFile.isEmpty() ? queue_ : QString(); }
+
     void AbortDocument() noexcept override
     {
         if (painter_.isActive())

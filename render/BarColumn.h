@@ -57,6 +57,10 @@ struct TBarColumn {
     // digest of the staff's bar as laid out (BarDigest), so that a
     // re-layout tells which staves changed.
     std::vector<uint64_t> Digests;
+    // Alongside: a digest of what the columns beside this one read of the
+    // staff's bar when they are drawn (BarEdgeDigest), so that a re-layout
+    // tells which staves' neighbouring bars may be drawn otherwise.
+    std::vector<uint64_t> EdgeDigests;
 };
 
 // The columns of one line, left to right. A line grows and shrinks at both
@@ -89,6 +93,9 @@ struct TPageSystem {
     // laid out again can be fitted without composing the page.
     int32_t StretchLineStart = 0;
     int64_t StretchRightIndent = 0;
+    // For the last line of a piece the stretch of the line before it, which
+    // the line keeps where it is short; 0 for other lines.
+    double ShortLineStretch = 0;
 };
 
 using TPageSystemList = std::vector<std::unique_ptr<TPageSystem>>;

@@ -87,6 +87,9 @@ constexpr int NoClef = 11;
 constexpr int BeamSlots = 7; // layers 0..5 and cue notes
 constexpr int CueSlot = 6;
 constexpr TColour Magenta = 0xFF00FF;
+// The line of a bar number at a line start stands this many steps over
+// the top line of the first staff, at the least.
+constexpr int BarNumberOverClefSteps = 5;
 
 int32_t Tenths(int64_t v)
 {
@@ -181,8 +184,12 @@ TStaffReach StaffBarReach(TBar* bar)
         const bool syllable = kind == KindWord && GetElementByte(e, 9) != 0;
         reach.Wide = reach.Wide || (IsSymbolKind(kind) && !IsSpanKind(kind) && !syllable);
     }
-    if (bar->Header.VoltaHeight != 0)
+    if (bar->Header.VoltaHeight != 0) {
         reach.VoltaRise = 8 * (int32_t { bar->Header.VoltaHeight } + bar->Header.VoltaHookHeight);
+        // The bracket's hook stands on the bar's start: its pen and smoothing
+        // reach into the pixel before it, at the smallest zoom too.
+        reach.Left = std::min(reach.Left, -24);
+    }
     return reach;
 }
 
@@ -446,6 +453,17 @@ bool BellowsLineGoesOn(const TBellowsNeighbours& around, int index, int directio
     const double element = inBar ? *side.Element[i] : side.NeighbourElement.value_or(EndlessPosition);
     const TBellowsNeighbours::TAt bellows = inBar ? side.Bellows[i] : side.NeighbourBellows;
     return bellows && std::fabs(element - *bellows) <= 1.0;
+}
+
+// What the columns beside a staff's bar read of it when they are drawn: its
+// barlines (an end and a start barline may join into one glyph) and whether
+// it has a volta (the one before it ends otherwise). Bellows lines look at
+// the places in the bar beside theirs too, but a bar holding one has signs
+// of unbounded width and is drawn again to the window's edge.
+uint64_t BarEdgeDigest(const TBar& bar)
+{
+    return (uint64_t { bar.Header.StartBarline } << 16) | (uint64_t { bar.Header.EndBarline } << 8)
+        | (bar.Header.VoltaHeight != 0 ? 1u : 0u);
 }
 
 // A bellows line from..to at y in the colour of its layer; byte 7 asks for
@@ -753,6 +771,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     column.HasClef = 0;
     column.ChangeRoom = 0;
     column.Digests.clear();
+    column.EdgeDigests.clear();
     // A concept line that repaints bands (the window's) tells from the
     // digests which staves an edit changed; a line drawn once needs none.
     const bool digests = Cursor.CurrentLayout < 0 && !lineStaffEntries && view.InvalidateBand;
@@ -787,8 +806,10 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         if (!IsStaffHidden(lineStaffEntries, i))
             column.ChangeRoom = std::max(column.ChangeRoom, BarEndChangeExtent(b, static_cast<int32_t>(size)));
         column.Reach.push_back(StaffBarReach(b));
-        if (digests)
+        if (digests) {
             column.Digests.push_back(b == EmptyBar ? 0 : BarDigest(*b));
+            column.EdgeDigests.push_back(b == EmptyBar ? 0 : BarEdgeDigest(*b));
+        }
         height += Tenths(staff.Distance);
     }
     if (sheet)
@@ -988,9 +1009,11 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
         DrawSectionLabel(c, x - 3 * HeadShift, firstTop, firstColumn.Bar);
     if (BarNumberMode(*sheet) == 1 && firstBar->Header.BarNumber != 0
         && (!firstColumn.SectionStart || BarNumbersAtSectionStarts(*sheet))) {
-        // The number stands over the clef, never on it: an offset that would
-        // put it inside the staff puts it a space above the top line.
-        const int64_t clear = int64_t { firstTop } - 2 * int64_t { StaffSize(firstStaff) }
+        // The number stands over the clef and the bracket's hook, never on
+        // them: an offset that would put it lower puts its line five steps
+        // above the top line, a step and a half over a treble clef's top.
+        const int64_t clear = int64_t { firstTop }
+            - BarNumberOverClefSteps * int64_t { StaffSize(firstStaff) }
             + int64_t { sheet->BarNumberValue2 } * 8;
         DrawSheetBarNumber(c, *sheet, x, SafeCoord(std::min<int64_t>(ys[static_cast<size_t>(firstVisible)], clear)),
             firstBar->Header.BarNumber, StaffSize(firstStaff));

@@ -180,6 +180,9 @@ struct TShapedText {
     // that only the positions change from one drawing to the next.
     mutable std::vector<QGlyphRun> Repeated;
     mutable QList<QPointF> RepeatedPositions;
+    // Where the runs' glyphs put ink, from the runs' origin, with room for
+    // hinting and smoothing.
+    mutable std::optional<QRectF> Ink;
 };
 
 struct TCachedFont {
@@ -264,6 +267,33 @@ const TShapedText& ShapedText(TCachedFont& cached, const TCanvas& canvas, std::s
     shaped.Runs = layout.glyphRuns();
     shaped.Advance = cached.Metrics.horizontalAdvance(text);
     return cached.Shaped.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+const QRectF& InkOf(const TShapedText& shaped)
+{
+    if (!shaped.Ink) {
+        QRectF ink;
+        for (const QGlyphRun& run : shaped.Runs) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                ink |= font.boundingRect(glyphs[i]).translated(positions[i]);
+        }
+        shaped.Ink = ink.isNull() ? ink : ink.adjusted(-3, -3, 3, 3);
+    }
+    return *shaped.Ink;
+}
+
+// Whether a raster painter's clip lets through no pixel of box (painter
+// coordinates): what lies within it then need not be drawn at all. A clip
+// cuts most shapes of a partial repaint away, and the engine would find
+// that out only after preparing each of them. Other devices get everything.
+bool OutsideClip(const QPainter& p, const QRectF& box)
+{
+    const QPaintEngine* engine = p.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && p.hasClipping()
+        && !box.intersects(p.clipBoundingRect());
 }
 
 // A row of one glyph (staff-line pieces) drawn once into a strip over white
@@ -532,6 +562,21 @@ void DrawPoints(TDrawContext c, std::span<const QPoint> points, int count, bool 
     for (int i = 0; i < count; ++i)
         device[i] = ScalePoint(c, points[i].x(), points[i].y());
     QPainter& p = PainterOf(c);
+    if (count > 0) {
+        int left = device[0].x(), right = left, top = device[0].y(), bottom = top;
+        for (int i = 1; i < count; ++i) {
+            left = std::min(left, device[i].x());
+            right = std::max(right, device[i].x());
+            top = std::min(top, device[i].y());
+            bottom = std::max(bottom, device[i].y());
+        }
+        // The outline's pen, its joins and the smoothing reach past the
+        // points.
+        const qreal reach = 2.0 * std::abs(c.Canvas->Pen.Width) + 3;
+        if (OutsideClip(
+                p, QRectF(left, top, right - left, bottom - top).adjusted(-reach, -reach, reach, reach)))
+            return;
+    }
     ApplyDevicePen(c);
     if (closed) {
         ApplyBrush(p, c.Canvas->Brush);
@@ -749,6 +794,8 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
         p.setPen(colour);
     if (shaped) {
         const QPointF origin(X, ScaleToDevice(c, y) - shaped->Ascent);
+        if (OutsideClip(p, InkOf(*shaped).translated(origin)))
+            return;
         for (const QGlyphRun& run : shaped->Runs)
             p.drawGlyphRun(origin, run);
         return;
@@ -821,6 +868,11 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
     const auto place = [&](const QPoint& at) {
         return QPointF(ScaleToDevice(c, at.x()) - shift, ScaleToDevice(c, at.y()) - shaped.Ascent);
     };
+    QRectF ink;
+    for (const QPoint& at : points)
+        ink |= InkOf(shaped).translated(place(at));
+    if (OutsideClip(p, ink))
+        return;
     constexpr size_t LongestKeptRepeat = 16;
     if (shaped.Runs.size() == 1 && points.size() <= LongestKeptRepeat) {
         const QGlyphRun& run = shaped.Runs.front();
@@ -917,6 +969,8 @@ void DrawJoinedPieces(TDrawContext c, std::span<const QPoint> points, std::strin
     // vector device gets each stroke as one box from the group's start to
     // its end, so that no seam between pieces shows at any resolution.
     const auto fill = [&](qreal left, qreal right) {
+        if (OutsideClip(p, QRectF(left, y + box.top(), right - left, box.height()).adjusted(-3, -3, 3, 3)))
+            return;
         if (!raster && !shaped.Strokes->empty()) {
             for (const QRectF& stroke : *shaped.Strokes)
                 p.fillRect(QRectF(left, y + stroke.top(), right - left, stroke.height()), colour);

@@ -21,7 +21,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
-#include <optional>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,6 +38,8 @@ constexpr int MaxBalancingRounds = 1000;
 constexpr int MaxLineReductionMoves = 100;
 constexpr int MaxNaturalWidth = 255;
 constexpr int MaxBarIndex = 32767;
+// The positions a dynamic's letters cover after its note: a quarter.
+constexpr double SignReach = 32;
 constexpr uint8_t BarlineOpen = 0;
 constexpr uint8_t BarlineSingle = 1;
 
@@ -310,24 +312,27 @@ public:
         if (!indent)
             return false;
         const int64_t width = Round(static_cast<double>(pageLineWidth_) - indent->Left / 10.0 - indent->Right / 10.0);
-        if (indent->Permanent != 0)
+        if (indent->Permanent != 0) {
             permanentWidth_ = width;
-        else
+        } else {
             oneLineWidth_ = width;
+            oneLine_ = true;
+        }
         return true;
     }
     // The width of the next line, using up a one-line indent.
     int64_t NextLine()
     {
-        const int64_t width = oneLineWidth_.value_or(permanentWidth_);
-        oneLineWidth_.reset();
+        const int64_t width = oneLine_ ? oneLineWidth_ : permanentWidth_;
+        oneLine_ = false;
         return width;
     }
 
 private:
     int64_t pageLineWidth_ = 0;
     int64_t permanentWidth_ = 0;
-    std::optional<int64_t> oneLineWidth_;
+    int64_t oneLineWidth_ = 0;
+    bool oneLine_ = false;
 };
 
 int FillLines(TLayoutItemList& items, int start, int density, int count, int mode, const TSheetMap& sheets)
@@ -867,18 +872,84 @@ void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
 
 namespace {
 
-// Room for verses where a line has words: below a staff whose bars in the
-// line hold syllables, the next staff (or, below the last staff, the next
-// system) moves down by the line's correction as far as the syllables
-// need; lines without words keep the sheet's distances. True when a
-// correction grew.
-bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
+// What each staff of a sheet carries beside it, bar by bar (its verses,
+// dynamics and pedal marks), taken once for all the measuring of the lines
+// one assignment makes: their bars do not change meanwhile, only the lines
+// they stand in.
+class TStaffBarSigns {
+public:
+    TStaffBarSigns(const TSystemDef& sheet, int firstBar, int lastBar)
+        : voices_(static_cast<size_t>(sheet.Staves.Count()))
+        , firstBar_(firstBar)
+        , bars_(std::max(0, lastBar - firstBar + 1))
+        , entries_(voices_.size() * static_cast<size_t>(bars_))
+    {
+        for (int s = 0; s < sheet.Staves.Count(); ++s)
+            voices_[static_cast<size_t>(s)] = sheet.Staves[s]->Voice;
+    }
+
+    // Staff s in bar b. Asking for another bar may move what an earlier
+    // answer refers to.
+    const TStaffLineInk& At(int s, int b)
+    {
+        if (b < firstBar_ || b >= firstBar_ + bars_)
+            Keep(b);
+        TEntry& e = entries_[static_cast<size_t>(b - firstBar_) * voices_.size() + static_cast<size_t>(s)];
+        if (!e.Taken) {
+            e.Signs = StaffLineSigns(voices_[static_cast<size_t>(s)], b, b);
+            e.Taken = true;
+        }
+        return e.Signs;
+    }
+    int Voice(int s) const { return voices_[static_cast<size_t>(s)]; }
+
+private:
+    struct TEntry {
+        TStaffLineInk Signs;
+        bool Taken = false;
+    };
+
+    // Lines of bars outside the kept ones (made before, with the sheet)
+    // widen what is kept.
+    void Keep(int b)
+    {
+        const int first = std::min(b, firstBar_);
+        const int bars = std::max(b + 1, firstBar_ + bars_) - first;
+        std::vector<TEntry> wider(voices_.size() * static_cast<size_t>(bars));
+        std::move(entries_.begin(), entries_.end(),
+            wider.begin()
+                + static_cast<std::ptrdiff_t>(static_cast<size_t>(firstBar_ - first) * voices_.size()));
+        entries_ = std::move(wider);
+        firstBar_ = first;
+        bars_ = bars;
+    }
+
+    std::vector<int> voices_;
+    int firstBar_;
+    int bars_;
+    std::vector<TEntry> entries_;
+};
+
+// Room between the staves of each line for what they carry: below a staff
+// whose bars in the line hold syllables, the next staff (or, below the last
+// staff, the next system) moves down by the line's correction as far as the
+// syllables need; and a staff stands so far below the one above that the
+// upper staff's dynamics under it and its own highest ink (high notes with
+// their accidentals, slurs, marks) keep apart in every bar, and its own
+// dynamics over it the upper staff's notes. Lines that need no more keep
+// the sheet's distances. True when a correction grew.
+bool MakeRoomBetweenStavesInLines(
+    TLayoutItemList& items, int sheetId, TStaffBarSigns& signs, bool dynamics = true)
 {
     const TSystemDef* sheet = FindSheetInItems(items, sheetId);
     if (!sheet || sheet->Staves.Empty())
         return false;
     const int staves = sheet->Staves.Count();
     bool changed = false;
+    // Per bar of the line: whether the staff has a dynamic under it (1) or
+    // over it (2), this staff's and the one before's.
+    std::vector<uint8_t> outside;
+    std::vector<uint8_t> outsideBefore;
     for (const auto& item : items) {
         TSystemLine* line = item->As<TSystemLine>();
         if (!line || line->BarEntries.empty() || line->BarEntries.front().SheetId != sheetId)
@@ -886,17 +957,56 @@ bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
         const TBarEntry& last = line->BarEntries.back();
         const int firstBar = line->BarEntries.front().Bar;
         const int lastBar = last.Bar + std::max<int>(last.BarsCovered, 1) - 1;
+        const auto signsOf = [&](int s, std::vector<uint8_t>& marks) {
+            double lowest = NoVerse;
+            marks.assign(static_cast<size_t>(lastBar - firstBar + 1), 0);
+            for (int b = firstBar; b <= lastBar; ++b) {
+                const TStaffLineInk& bar = signs.At(s, b);
+                lowest = std::min(lowest, bar.LowestVerse);
+                marks[static_cast<size_t>(b - firstBar)]
+                    = static_cast<uint8_t>((bar.SignsLowest < 16 ? 1 : 0) | (bar.SignsHighest > 24 ? 2 : 0));
+            }
+            return lowest;
+        };
+        double lowestNext = signsOf(0, outside);
         for (int s = 0; s < staves; ++s) {
-            const double lowest = LowestVersePosition(sheet->Staves[s]->Voice, firstBar, lastBar);
-            if (lowest >= NoVerse)
-                continue;
+            const double lowest = lowestNext;
+            std::swap(outside, outsideBefore);
+            if (s + 1 < staves)
+                lowestNext = signsOf(s + 1, outside);
             const bool lastStaff = s + 1 == staves;
             const TStaffEntry& below = *sheet->Staves[lastStaff ? 0 : s + 1];
             const int64_t kept = lastStaff ? int64_t { sheet->DistanceAbove } + below.Distance : below.Distance;
-            const double ink = lastStaff
-                ? NoInkBelow
-                : HighestInkUnderVerses(below.Voice, sheet->Staves[s]->Voice, firstBar, lastBar);
-            const int64_t needed = VerseRoomDistance(lowest, below.LineHeight, ink) - kept;
+            int64_t room = 0;
+            if (lowest < NoVerse) {
+                const double under = lastStaff
+                    ? NoInkBelow
+                    : HighestInkUnderVerses(below.Voice, sheet->Staves[s]->Voice, firstBar, lastBar);
+                room = VerseRoomDistance(lowest, below.LineHeight, under);
+            }
+            // Bar by bar: what one staff carries below in one bar and the
+            // next staff above in another do not meet.
+            for (int b = firstBar; dynamics && !lastStaff && b <= lastBar; ++b) {
+                const size_t k = static_cast<size_t>(b - firstBar);
+                if (!(outsideBefore[k] & 1) && !(outside[k] & 2))
+                    continue;
+                // Only the notes a dynamic meets are measured: those from
+                // its note to a quarter after it, which its letters cover.
+                TStaffLineInk upper = signs.At(s, b);
+                TStaffLineInk lower = signs.At(s + 1, b);
+                if (outsideBefore[k] & 1) {
+                    const TStaffLineInk notes = StaffLineNotes(
+                        signs.Voice(s + 1), b, upper.SignsFrom - 1, upper.SignsTo + SignReach);
+                    lower.NotesHighest = notes.NotesHighest;
+                }
+                if (outside[k] & 2) {
+                    const TStaffLineInk notes
+                        = StaffLineNotes(signs.Voice(s), b, lower.SignsFrom - 1, lower.SignsTo + SignReach);
+                    upper.NotesLowest = notes.NotesLowest;
+                }
+                room = std::max<int64_t>(room, InkRoomDistance(upper, lower, below.LineHeight));
+            }
+            const int64_t needed = room - kept;
             if (needed <= 0)
                 continue;
             const size_t at = static_cast<size_t>(s + 1);
@@ -912,57 +1022,287 @@ bool MakeRoomForVersesInLines(TLayoutItemList& items, int sheetId)
     return changed;
 }
 
-// A line holds no more than fits with its notes at their narrowest
-// distances, the built-in widths taken as points (as the note density
-// measures them): what a line's fixed widths (accidentals, signs at its
-// start, ...) leave of its width is what its notes get, and a line filled
-// by natural widths alone would squeeze them until their heads touch. Bars
-// that do not fit go on to the next line. fixedWidths holds the fixed
-// sums of the sheet's bars from firstBar on.
-void KeepNotesAtNarrowestDistance(TLayoutItemList& items, const TSystemDef& sheet, int firstBar,
-    const std::vector<int32_t>& fixedWidths)
+// A run of lines of one sheet between which bars may move: each line
+// hands on to the next (no fixed end, no manual page break between them).
+struct TLineRun {
+    std::vector<int> Lines; // item indices
+    std::vector<int64_t> Widths; // points
+};
+
+// The lines of the sheet in runs, with their widths; moreWidth is what a
+// line added after the last one would get.
+std::vector<TLineRun> LineRuns(const TLayoutItemList& items, int sheetId, int64_t& moreWidth)
 {
-    int32_t staffSize = 0;
-    for (const auto& staff : sheet.Staves)
-        staffSize = std::max(staffSize, staff->LineHeight);
-    // Clef, key and time signature at the line's start as the drawing
-    // gives them room, in points: a staff size before, 8 for the clef, the
-    // key of the staff with the most accidentals there, and 6 for a time
-    // signature where the line's first bar shows one.
-    auto lineStart = [&sheet, staffSize](int bar) {
+    std::vector<TLineRun> runs;
+    TLineWidths widths(items);
+    bool open = false;
+    for (int i = 0; i < items.Count(); ++i) {
+        const TLayoutItem& item = *items[i];
+        if (widths.TakeIndent(item))
+            continue;
+        const TSystemLine* line = item.As<TSystemLine>();
+        if (!line)
+            continue;
+        const int64_t width = widths.NextLine();
+        if (line->BarEntries.empty() || line->BarEntries.front().SheetId != sheetId) {
+            open = false;
+            continue;
+        }
+        if (!open || NextLineIndex(items, runs.back().Lines.back()) != i)
+            runs.emplace_back();
+        runs.back().Lines.push_back(i);
+        runs.back().Widths.push_back(width);
+        open = !IsFixedEnd(line->LineEnd);
+    }
+    moreWidth = widths.NextLine();
+    return runs;
+}
+
+// The room the bars of a sheet take on a line with their notes at their
+// narrowest distances, the built-in widths taken as points (as the note
+// density measures them): a bar's natural width and its fixed widths
+// (accidentals, ...), and a line's start with its clef, key and time
+// signature. fixedWidths holds the fixed sums of the sheet's bars from
+// firstBar on.
+class TNarrowestRoom {
+public:
+    TNarrowestRoom(const TSystemDef& sheet, int firstBar, const std::vector<int32_t>& fixedWidths)
+        : sheet_(sheet)
+        , firstBar_(firstBar)
+        , fixedWidths_(fixedWidths)
+        , starts_(fixedWidths.size(), -1)
+    {
+        for (const auto& staff : sheet.Staves)
+            staffSize_ = std::max(staffSize_, staff->LineHeight);
+    }
+
+    // Clef, key and time signature at a line's start as the drawing gives
+    // them room: a staff size before, 8 for the clef, the key of the staff
+    // with the most accidentals there, and 6 for a time signature where the
+    // line's first bar shows one.
+    double LineStart(int bar) const
+    {
+        const size_t k = static_cast<size_t>(bar - firstBar_);
+        if (k < starts_.size() && starts_[k] >= 0)
+            return starts_[k];
         int64_t key = 0;
         bool time = false;
-        for (const auto& staff : sheet.Staves) {
+        for (const auto& staff : sheet_.Staves) {
             const int64_t size = staff->LineHeight;
             const TBarHeader& header = GetBar(staff->Voice, bar)->Header;
             key = std::max<int64_t>(key, std::abs(header.Key - 8) * size * 9 / 5 + size * 2);
             time = time || (!(header.MetreDisplay & 0x80) && header.Numerator + header.Denominator > 0);
         }
-        return (9.0 * staffSize + static_cast<double>(key) + (time ? 6.0 * staffSize : 0.0)) / 8.0;
-    };
-    TLineWidths widths(items);
-    auto need = [&](const TSystemLine& line) {
-        double points = lineStart(line.BarEntries.front().Bar);
-        for (const TBarEntry& e : line.BarEntries) {
-            const size_t k = static_cast<size_t>(e.Bar - firstBar);
-            const int32_t fixed = k < fixedWidths.size() ? fixedWidths[k] : 0;
-            points += e.NaturalWidth + fixed * FixedSpaceUnit / 8.0;
-        }
+        const double points
+            = (9.0 * staffSize_ + static_cast<double>(key) + (time ? 6.0 * staffSize_ : 0.0)) / 8.0;
+        if (k < starts_.size())
+            starts_[k] = points;
         return points;
-    };
-    for (int i = 0; i < items.Count(); ++i) {
-        TLayoutItem& item = *items[i];
-        if (widths.TakeIndent(item))
-            continue;
-        TSystemLine* line = item.As<TSystemLine>();
-        if (!line)
-            continue;
-        const double width = static_cast<double>(widths.NextLine());
-        if (line->BarEntries.empty() || line->BarEntries.front().SheetId != sheet.Id)
-            continue;
-        while (line->BarEntries.size() > 1 && need(*line) > width)
-            PushBarToNextLine(items, i);
     }
+
+    double Bar(const TBarEntry& e) const
+    {
+        const size_t k = static_cast<size_t>(e.Bar - firstBar_);
+        const int32_t fixed = k < fixedWidths_.size() ? fixedWidths_[k] : 0;
+        return e.NaturalWidth + fixed * FixedSpaceUnit / 8.0;
+    }
+
+    // Whether a line of the run holds more bars than fit.
+    bool Overfull(const TLayoutItemList& items, const TLineRun& run) const
+    {
+        for (size_t j = 0; j < run.Lines.size(); ++j) {
+            const TSystemLine& line = *LineAt(items, run.Lines[j]);
+            double points = LineStart(line.BarEntries.front().Bar);
+            for (const TBarEntry& e : line.BarEntries)
+                points += Bar(e);
+            if (line.BarEntries.size() > 1 && points > static_cast<double>(run.Widths[j]))
+                return true;
+        }
+        return false;
+    }
+
+    // The run's bars spread over at least `lines` lines (SpreadRun).
+    bool Spread(
+        TLayoutItemList& items, const TLineRun& run, int64_t moreWidth, size_t lines, int32_t& current) const
+    {
+        std::vector<double> need;
+        std::vector<double> start;
+        for (const int i : run.Lines)
+            for (const TBarEntry& e : LineAt(items, i)->BarEntries) {
+                need.push_back(Bar(e));
+                start.push_back(LineStart(e.Bar));
+            }
+        return SpreadRun(items, run, moreWidth, need, start, lines, current);
+    }
+
+private:
+    // The bars of a run spread over its lines anew, in order: over `lines`
+    // lines, more only where its bars do not fit otherwise, each line
+    // holding no more than fits (a lone bar always does), and the lines as
+    // evenly full as can be (the least sum of their squared fullness). So a
+    // line that cannot hold its bars hands them on without leaving a lone
+    // bar on the last line: the last line takes bars from the lines before
+    // where they can give them. need[b] is the room bar b of the run takes,
+    // start[b] the room a line's start takes before it. False where no
+    // spread fits (a line start wider than its bars allow), and nothing
+    // moves.
+    static bool SpreadRun(TLayoutItemList& items, const TLineRun& run, int64_t moreWidth,
+        const std::vector<double>& need, const std::vector<double>& start, size_t lines, int32_t& current)
+    {
+        const size_t n = need.size();
+        const auto width = [&](size_t j) {
+            return static_cast<double>(
+                std::max<int64_t>(1, j < run.Widths.size() ? run.Widths[j] : moreWidth));
+        };
+        size_t fewest = 0;
+        for (size_t i = 0; i < n; ++fewest) {
+            double used = start[i] + need[i];
+            size_t k = i + 1;
+            while (k < n && used + need[k] <= width(fewest))
+                used += need[k++];
+            i = k;
+        }
+        lines = std::max({ fewest, lines, size_t { 1 } });
+        if (lines > n)
+            return false;
+        // cost[j][i]: the least sum over j lines holding the first i bars.
+        constexpr double none = std::numeric_limits<double>::infinity();
+        const auto at = [n](size_t j, size_t i) { return j * (n + 1) + i; };
+        std::vector<double> cost((lines + 1) * (n + 1), none);
+        std::vector<size_t> from((lines + 1) * (n + 1), 0);
+        cost[at(0, 0)] = 0;
+        for (size_t j = 0; j < lines; ++j) {
+            const double w = width(j);
+            // Every later line keeps at least one bar.
+            for (size_t i = j; i + (lines - j) <= n; ++i) {
+                const double before = cost[at(j, i)];
+                if (before == none)
+                    continue;
+                double used = start[i];
+                for (size_t k = i + 1; k + (lines - j - 1) <= n; ++k) {
+                    used += need[k - 1];
+                    if (k > i + 1 && used > w)
+                        break;
+                    const double full = used / w;
+                    if (before + full * full < cost[at(j + 1, k)]) {
+                        cost[at(j + 1, k)] = before + full * full;
+                        from[at(j + 1, k)] = i;
+                    }
+                }
+            }
+        }
+        if (cost[at(lines, n)] == none)
+            return false;
+        std::vector<size_t> breaks(lines + 1, n);
+        for (size_t j = lines; j > 0; --j)
+            breaks[j - 1] = from[at(j, breaks[j])];
+
+        std::vector<TBarEntry> bars;
+        bars.reserve(n);
+        for (const int i : run.Lines) {
+            TSystemLine& line = *LineAt(items, i);
+            std::move(line.BarEntries.begin(), line.BarEntries.end(), std::back_inserter(bars));
+            line.BarEntries.clear();
+        }
+        TSystemLine& last = *LineAt(items, run.Lines.back());
+        const uint8_t lastEnd = last.LineEnd;
+        last.LineEnd = NormalLineEnd;
+        std::vector<int> targets = run.Lines;
+        while (targets.size() < lines) {
+            const int after = targets.back() + 1;
+            items.Insert(after, NewLineItem(NormalLineEnd));
+            if (after <= current)
+                ++current;
+            targets.push_back(after);
+        }
+        for (size_t j = 0; j < lines; ++j) {
+            TSystemLine& line = *LineAt(items, targets[j]);
+            line.BarEntries.assign(
+                std::make_move_iterator(bars.begin() + static_cast<std::ptrdiff_t>(breaks[j])),
+                std::make_move_iterator(bars.begin() + static_cast<std::ptrdiff_t>(breaks[j + 1])));
+            SyncCount(line);
+        }
+        LineAt(items, targets[lines - 1])->LineEnd = lastEnd;
+        // Lines left over are the last ones of the run.
+        for (size_t j = targets.size(); j-- > lines;) {
+            items.Delete(targets[j]);
+            if (targets[j] < current)
+                --current;
+        }
+        return true;
+    }
+
+    const TSystemDef& sheet_;
+    int firstBar_;
+    const std::vector<int32_t>& fixedWidths_;
+    // Line starts measured so far, by bar from firstBar; -1 not yet.
+    mutable std::vector<double> starts_;
+    int32_t staffSize_ = 0;
+};
+
+// A line holds no more than fits with its notes at their narrowest
+// distances: a line filled by natural widths alone would squeeze them
+// until their heads touch. Where a line of a run holds more, the run's bars
+// are spread anew over as many lines as it has, more where they need them.
+void KeepNotesAtNarrowestDistance(
+    TLayoutItemList& items, const TNarrowestRoom& room, int sheetId, int32_t& current)
+{
+    int64_t moreWidth = 0;
+    const std::vector<TLineRun> runs = LineRuns(items, sheetId, moreWidth);
+    // Later runs first: spreading a run moves the items after it.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        if (room.Overfull(items, *run))
+            room.Spread(items, *run, moreWidth, run->Lines.size(), current);
+}
+
+// A piece whose last page holds one or two systems of the sheet, which the
+// lines before them in their run could take at the narrowest distance,
+// ends a page earlier: the run's bars are spread over one line fewer, or
+// two. `settle` gives the lines their staves and room and breaks the
+// pages; where that saves no page the lines stay as they were.
+void SpareTheLastPage(TLayoutItemList& items, const TNarrowestRoom& room, int sheetId, int32_t& current,
+    const std::function<void()>& settle)
+{
+    int onLastPage = 0;
+    int lastLine = -1;
+    for (int i = items.Count() - 1; i >= 0 && !items[i]->As<TPageBreakItem>(); --i)
+        if (items[i]->As<TSystemLine>()) {
+            ++onLastPage;
+            lastLine = lastLine < 0 ? i : lastLine;
+        }
+    const int pages = CountPages(items);
+    if (pages < 2 || onLastPage < 1 || onLastPage > 2)
+        return;
+    int64_t moreWidth = 0;
+    std::vector<TLineRun> runs = LineRuns(items, sheetId, moreWidth);
+    if (runs.empty() || runs.back().Lines.back() != lastLine
+        || runs.back().Lines.size() <= static_cast<size_t>(onLastPage))
+        return;
+    // Automatic breaks are made anew by every page breaking; without them
+    // the lines can be put back as they were.
+    for (int i = items.Count() - 1; i >= 0; --i)
+        if (const TPageBreakItem* pageBreak = items[i]->As<TPageBreakItem>();
+            pageBreak && pageBreak->Manual == 0) {
+            items.Delete(i);
+            if (i < current)
+                --current;
+        }
+    const TLineSnapshot before = TakeSnapshot(items);
+    const int32_t currentBefore = current;
+    // One line fewer may do where the page before has room for a system.
+    for (int fewer = 1; fewer <= onLastPage; ++fewer) {
+        runs = LineRuns(items, sheetId, moreWidth);
+        const size_t lines = runs.back().Lines.size() - static_cast<size_t>(fewer);
+        if (room.Spread(items, runs.back(), moreWidth, lines, current)
+            && LineRuns(items, sheetId, moreWidth).back().Lines.size() == lines) {
+            settle();
+            if (CountPages(items) < pages)
+                return;
+        }
+        RestoreSnapshot(items, before);
+        current = currentBefore;
+    }
+    settle();
 }
 
 struct TEntryKey {
@@ -1243,6 +1583,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    TStaffBarSigns signs(*sheet, static_cast<int>(first - 1), static_cast<int>(last - 1));
     // Staves that rest through a system are left out before the systems
     // are stacked, so that a page holds as many systems as fit as drawn.
     resting.Mark(items);
@@ -1250,18 +1591,26 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     // counted: scaled down, and split into staff groups where even the
     // smallest scale does not fit, rather than cut off at the page's foot.
     // The lines are balanced while they are whole: the group lines of a
-    // split end fixed, so no bar could move between them afterwards.
-    MakeRoomForVersesInLines(items, request.SheetId);
+    // split end fixed, so no bar could move between them afterwards. What
+    // dynamics need is measured once, when the lines are balanced.
+    MakeRoomBetweenStavesInLines(items, request.SheetId, signs, false);
     FitSystemsToPage(items);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
-    KeepNotesAtNarrowestDistance(items, *sheet, static_cast<int>(first - 1), fixedWidths);
+    const TNarrowestRoom room(*sheet, static_cast<int>(first - 1), fixedWidths);
+    KeepNotesAtNarrowestDistance(items, room, request.SheetId, current);
     // Balancing may have moved bars, and with them rests and words, into
     // other lines.
+    const auto settle = [&] {
+        resting.Mark(items);
+        MakeRoomBetweenStavesInLines(items, request.SheetId, signs);
+        ComputePageBreaks(items, current);
+    };
     resting.Mark(items);
-    MakeRoomForVersesInLines(items, request.SheetId);
+    MakeRoomBetweenStavesInLines(items, request.SheetId, signs);
     SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
+    SpareTheLastPage(items, room, request.SheetId, current, settle);
     --current;
 }
 

@@ -10,7 +10,9 @@
 namespace mvd {
 
 struct TBar;
+struct TBarColumn;
 struct TBarColumnList;
+struct TLyricAnchor;
 
 // Draws the connectors from the preceding syllable of the verse to the
 // syllable at elementIndex of bar and from it to the next one; true when the
@@ -18,6 +20,11 @@ struct TBarColumnList;
 // syllable's own connector characters).
 bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar, int elementIndex, int barIndex,
     int staffIndex);
+
+// Whether the syllable of a column's lyric anchor asks for a connector to
+// the next syllable of its verse (or, with none in the line, to the line's
+// end): it ends in a hyphen or an extender.
+bool SyllableLeadsOn(const TBarColumn& column, const TLyricAnchor& anchor);
 
 // x0 and x1 the centres of the two syllables, kind 0 one hyphen, 1 an
 // extender, 2 spaced hyphens, y the baseline. Leaves the alignment at the

@@ -31,6 +31,9 @@ namespace {
 
 constexpr int32_t LineWidthLimit = 30000;
 constexpr int32_t DefaultSystemStretch = 12;
+// A piece's last line less full than this at the stretch of the line
+// before it is not spread to the right margin.
+constexpr double ShortLastLineShare = 2.0 / 3.0;
 constexpr uint8_t SeparatorGlyph = 148;
 constexpr int32_t ShadowDepth = 100;
 constexpr int32_t RichTextFramePen = 20;
@@ -174,6 +177,38 @@ TSystemDef* SheetOfLine(const TSystemLine& line)
     if (!layout || line.BarEntries.empty())
         return nullptr;
     return FindSheetInItems(layout->Items, line.BarEntries.front().SheetId);
+}
+
+bool StartsMovement(const TSystemLine& line)
+{
+    const TSystemDef* sheet = SheetOfLine(line);
+    return sheet && !sheet->Staves.Empty()
+        && GetBar(sheet->Staves[0]->Voice, line.BarEntries.front().Bar)->Header.SectionFlags != 0;
+}
+
+// The system line of the same sheet before item i whose bars run on into
+// i's (no fixed line end between them, i not starting a movement), or -1.
+int LineBefore(int i, const TSystemLine& line)
+{
+    if (line.BarEntries.empty() || StartsMovement(line))
+        return -1;
+    for (int j = i - 1; j >= 0; --j)
+        if (const TSystemLine* before = SystemLineAt(j))
+            return before->LineEnd <= 12 && !before->BarEntries.empty()
+                    && before->BarEntries.front().SheetId == line.BarEntries.front().SheetId
+                ? j
+                : -1;
+    return -1;
+}
+
+// Whether the line of item i ends its piece: no system line follows it, or
+// the next one starts a movement.
+bool EndsPiece(int i)
+{
+    for (int j = i + 1; j < ItemCount(); ++j)
+        if (const TSystemLine* next = SystemLineAt(j))
+            return next->BarEntries.empty() || StartsMovement(*next);
+    return true;
 }
 
 // A rich-text block takes room in the flow unless it stands at a fixed
@@ -612,7 +647,8 @@ int32_t GetSystemHeight(const TSystemDef* sheet, const std::vector<TLineStaffEnt
     return SafeCoord(h);
 }
 
-double FitSystemColumns(TBarColumnList& columns, int32_t lineStartX, int64_t rightIndent)
+double FitSystemColumns(
+    TBarColumnList& columns, int32_t lineStartX, int64_t rightIndent, double shortLineStretch)
 {
     double stretch = DefaultSystemStretch;
     if (TBarColumn* first = columns.First()) {
@@ -623,11 +659,19 @@ double FitSystemColumns(TBarColumnList& columns, int32_t lineStartX, int64_t rig
             flexible += column->Spacing.FlexibleSum;
         }
         const TPaper paper = CurrentPaper();
-        const int64_t available = paper.Width - paper.Right - rightIndent - lineStartX
-            - GetBarContentOffset(first, first->Sheet) - Round(fixed * FixedSpaceUnit);
+        const int64_t lineWidth = paper.Width - paper.Right - rightIndent - lineStartX;
+        const int64_t content = GetBarContentOffset(first, first->Sheet) + Round(fixed * FixedSpaceUnit);
+        const int64_t available = lineWidth - content;
         // A line wider than the page keeps its fixed widths; a negative
         // stretch would fold its bars over each other.
         stretch = flexible > 0 ? std::max(0.0, static_cast<double>(available) / static_cast<double>(flexible)) : 0.0;
+        // The last line of a piece that would stand less than about two
+        // thirds full at the stretch of the line before keeps that stretch
+        // and ends short of the margin rather than spread its few bars.
+        if (shortLineStretch > 0 && shortLineStretch < stretch
+            && static_cast<double>(content) + static_cast<double>(flexible) * shortLineStretch
+                < ShortLastLineShare * static_cast<double>(lineWidth))
+            stretch = shortLineStretch;
         for (int i = 1; i < columns.Count(); ++i) {
             const TBarColumn& before = *columns.At(i - 1);
             columns.At(i)->X = SafeCoord(int64_t { before.X }
@@ -637,9 +681,11 @@ double FitSystemColumns(TBarColumnList& columns, int32_t lineStartX, int64_t rig
     return stretch;
 }
 
-double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFrame& frame)
+double ComputeSystemStretch(
+    TBarColumnList& columns, int32_t lineStartX, TPageFrame& frame, double shortLineStretch)
 {
-    const double stretch = FitSystemColumns(columns, lineStartX, RightIndent(frame.CurrentIndent));
+    const double stretch
+        = FitSystemColumns(columns, lineStartX, RightIndent(frame.CurrentIndent), shortLineStretch);
     frame.CurrentIndent = frame.PermanentIndent;
     return stretch;
 }
@@ -667,6 +713,30 @@ std::optional<TCurrentPageSystem> CurrentPageSystem(TScoreViewContext& view)
     }
     return std::nullopt;
 }
+
+namespace {
+
+// The stretch the system line of item i gets on its page, composed here
+// with the frame's permanent indent.
+double LineStretch(TScoreViewContext& view, int i, const TPageFrame& frame)
+{
+    TSystemLine* line = SystemLineAt(i);
+    TSystemDef* sheet = line ? SheetOfLine(*line) : nullptr;
+    if (!sheet)
+        return 0;
+    const TPaper paper = CurrentPaper();
+    const int64_t lineStart = LeftIndent(frame.PermanentIndent) + paper.Left;
+    TBarColumnList columns;
+    BuildBarColumns(view, SafeCoord(ViewState.PageViewMarginX + lineStart), 0, LineWidthLimit,
+        static_cast<int32_t>(line->BarEntries.size()) - 1, &line->BarEntries, sheet, columns,
+        &line->StaffEntries);
+    const double stretch
+        = FitSystemColumns(columns, SafeCoord(lineStart), RightIndent(frame.PermanentIndent));
+    FreeBarColumns(view, columns);
+    return stretch;
+}
+
+} // namespace
 
 void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
 {
@@ -715,6 +785,9 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     int walked = 0;
     TOverflow overflow;
     const int64_t room = paper.Height - paper.Top - paper.Bottom;
+    int previousLine = -1;
+    double previousStretch = 0;
+    int64_t lastSystemHeight = 0;
     for (int i = view.PageFrame.PageStart + 1; i < count; ++i) {
         TLayoutItem& item = *ItemAt(i);
         if (item.Kind == ItemPageBreak)
@@ -724,6 +797,12 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             TSystemLine& line = *item.As<TSystemLine>();
             ViewState.SystemStretch = DefaultSystemStretch;
             auto system = std::make_unique<TPageSystem>();
+            // The last line of a piece is measured against the line before
+            // it, on this page or the one before.
+            if (EndsPiece(i))
+                if (const int before = LineBefore(i, line); before >= 0)
+                    system->ShortLineStretch
+                        = before == previousLine ? previousStretch : LineStretch(view, before, frame);
             const int64_t lineStart = ViewState.PageViewMarginX + LeftIndent(frame.CurrentIndent) + paper.Left;
             TSystemDef* sheet = SheetOfLine(line);
             if (sheet)
@@ -732,7 +811,10 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
                     &line.StaffEntries);
             system->StretchLineStart = SafeCoord(lineStart - ViewState.PageViewMarginX);
             system->StretchRightIndent = RightIndent(frame.CurrentIndent);
-            system->Stretch = ComputeSystemStretch(system->Columns, system->StretchLineStart, frame);
+            system->Stretch = ComputeSystemStretch(
+                system->Columns, system->StretchLineStart, frame, system->ShortLineStretch);
+            previousLine = i;
+            previousStretch = system->Stretch;
             if (const TBarColumn* first = system->Columns.First()) {
                 ViewState.CursorSystemDef = first->Sheet;
                 ViewState.CursorLineStaffEntries = &line.StaffEntries;
@@ -741,7 +823,8 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
                     overflow.Wide = first->Bar + 1;
             }
             view.PageSystems.push_back(std::move(system));
-            content += GetSystemHeight(sheet, &line.StaffEntries);
+            lastSystemHeight = GetSystemHeight(sheet, &line.StaffEntries);
+            content += lastSystemHeight;
             lastSpaceBelow = Tenths(GetSystemSpaceBelow(line, sheet));
             // The space a system keeps below for the next one may pass the
             // page's foot; its staves may not.
@@ -765,9 +848,13 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     view.LastSystem = walked;
     view.SystemTops.assign(static_cast<size_t>(walked) + 1, 0);
     // Too much content would pull the systems over each other: a page that
-    // does not fit stays unbalanced.
-    if (freeHeight != 0 && Cursor.CurrentLayout >= 0 && gaps >= 2)
-        ViewState.PageGapSpread = SafeCoord(std::max<int64_t>(0, (int64_t { freeHeight } * 8 - content) / (gaps - 1)));
+    // does not fit stays unbalanced. A page with room for another system
+    // (the last page of a piece, most often) keeps the sheet's distances
+    // rather than spread its systems over the paper.
+    const int64_t spare = int64_t { freeHeight } * 8 - content;
+    if (freeHeight != 0 && Cursor.CurrentLayout >= 0 && gaps >= 2
+        && spare < lastSystemHeight - lastSpaceBelow)
+        ViewState.PageGapSpread = SafeCoord(std::max<int64_t>(0, spare / (gaps - 1)));
 }
 
 void DrawPageItem(TScoreViewContext& view, TDrawContext c, TPageFrame& frame, bool afterSystem, int32_t pageNumber,

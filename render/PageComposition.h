@@ -41,10 +41,15 @@ bool ClassifyPageItem(int index, TPageFrame& frame);
 // The stretch that fills the page width with the columns of one system line
 // (never negative); places the columns and lets the frame's current indent
 // fall back to the permanent one. lineStartX counts from the paper's edge.
-double ComputeSystemStretch(TBarColumnList& columns, int32_t lineStartX, TPageFrame& frame);
+// shortLineStretch, for the last line of a piece, is the stretch of the line
+// before it: a line less than about two thirds full at that stretch keeps
+// it and ends short of the margin (0: always fill the width).
+double ComputeSystemStretch(
+    TBarColumnList& columns, int32_t lineStartX, TPageFrame& frame, double shortLineStretch = 0);
 // The same for a system composed before, from what its stretch was computed
 // from; the first column stays where it is.
-double FitSystemColumns(TBarColumnList& columns, int32_t lineStartX, int64_t rightIndent);
+double FitSystemColumns(
+    TBarColumnList& columns, int32_t lineStartX, int64_t rightIndent, double shortLineStretch = 0);
 // The model x where a fitted line of columns ends.
 int64_t LineRightEnd(const TBarColumnList& columns, double stretch);
 // The system line that is the current item, when its columns are the

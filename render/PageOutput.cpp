@@ -165,8 +165,21 @@ bool ParityWanted(const TPrintRequest* request, int page)
     return page % 2 == 0 ? request->EvenPages != 0 : request->OddPages != 0;
 }
 
+// The view margins put the paper's edge at model 0 where the target's
+// device origin lies on the paper, as the target knows it once a page has
+// its layout: margins holds the margins for an origin at the edge.
+void PlacePaperOrigin(const TPageTarget& target, const QPoint& margins)
+{
+    const int resolution = std::max(1, target.Resolution());
+    const QPoint offset = target.PaperOffset();
+    ViewState.PageViewMarginX
+        = ClampShift(int64_t { margins.x() } - int64_t { offset.x() } * ModelResolution / resolution);
+    ViewState.PageViewMarginY
+        = ClampShift(int64_t { margins.y() } - int64_t { offset.y() } * ModelResolution / resolution);
+}
+
 void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, int layout, int fromPage,
-    int toPage, TPageTarget& target, TRenderedPages& result)
+    int toPage, TPageTarget& target, TRenderedPages& result, const QPoint& margins)
 {
     const TLayout& record = *LayoutList().Get(layout);
     const TLayoutItemList& items = record.Items;
@@ -206,13 +219,18 @@ void RenderLayout(TScoreViewContext& view, TDrawContext& c, const QRect& clip, i
                 throw EPageOutput("Das Layout \"" + record.LayoutName
                     + "\" hat eine Seite ohne Gr\xF6\xDF"
                       "e.");
-            ViewState.SystemStretch = 12.0;
-            int32_t width = 0;
-            int32_t height = 0;
-            BuildPageSystems(view, width, height);
             const int copies = view.Copies > 0 ? view.Copies : 1;
             for (int copy = 0; copy < copies; ++copy) {
                 target.StartPage(page, int32_t { setup->PageWidth } * 8, int32_t { setup->PageHeight } * 8);
+                if (copy == 0) {
+                    // Where the paper lies is asked once the page has its
+                    // layout, then the page is composed for it.
+                    PlacePaperOrigin(target, margins);
+                    ViewState.SystemStretch = 12.0;
+                    int32_t width = 0;
+                    int32_t height = 0;
+                    BuildPageSystems(view, width, height);
+                }
                 {
                     const TRenderingOutputScope output;
                     BeginScoreDraw(c, view.ZoomDen, view.ZoomNum);
@@ -480,6 +498,7 @@ TRenderedPages RenderPages(
         ViewState.PageViewMarginY
             = ClampShift(int64_t { ViewState.PageViewMarginY } + int64_t { request->ShiftY } * 8);
     }
+    const QPoint margins(ViewState.PageViewMarginX, ViewState.PageViewMarginY);
     ResetBarColumns(view, true);
 
     std::vector<int> layouts;
@@ -499,12 +518,12 @@ TRenderedPages RenderPages(
     TRenderedPages result;
     for (const int layout : layouts) {
         if (fromPage >= 0) {
-            RenderLayout(view, c, clip, layout, fromPage, toPage, target, result);
+            RenderLayout(view, c, clip, layout, fromPage, toPage, target, result, margins);
             continue;
         }
         // Of all layouts, one that cannot be put out is named and left out.
         try {
-            RenderLayout(view, c, clip, layout, -1, toPage, target, result);
+            RenderLayout(view, c, clip, layout, -1, toPage, target, result, margins);
         } catch (const EPageOutput& e) {
             MainWindowHooks().ShowMessage(e.what());
         }
@@ -546,6 +565,8 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
     const bool collatedOnPaper = mode == 0 && request.Collate;
     const int passes = collatedOnPaper && !toFile ? request.Copies : 1;
     const int ranges = collatedOnPaper && toFile ? request.Copies : 1;
+    int printed = 0;
+    QString destination;
     for (int pass = 0; pass < passes; ++pass) {
         std::unique_ptr<TPageTarget> target;
         try {
@@ -553,18 +574,19 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
             target->BeginDocument();
             MainWindowHooks().UpdateIoStatus(0);
             const int resolution = std::max(1, target->Resolution());
-            const QPoint offset = target->PaperOffset();
-            // Model 0 is the paper's edge.
-            ViewState.PageViewMarginX = -offset.x() * ModelResolution / resolution;
-            ViewState.PageViewMarginY = -offset.y() * ModelResolution / resolution;
+            // Model 0 is the paper's edge: each page moves the margins by
+            // where its device origin lies (RenderLayout).
+            ViewState.PageViewMarginX = 0;
+            ViewState.PageViewMarginY = 0;
             view.ZoomDen = std::max(1, ModelResolution * 1000 / resolution);
             view.ZoomNum = request.Scale * 10;
             TCanvas canvas(target->Painter());
             TDrawContext c;
             InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
             for (int range = 0; range < ranges; ++range)
-                RenderPages(view, c, OutputClip, request.FromPage, request.ToPage, *target);
+                printed += RenderPages(view, c, OutputClip, request.FromPage, request.ToPage, *target).Drawn;
             target->EndDocument();
+            destination = target->Destination();
         } catch (const std::exception& e) {
             if (target)
                 target->AbortDocument();
@@ -574,6 +596,10 @@ bool PrintPages(TScoreViewContext& view, TPrintRequest request, int mode)
     }
     if (mode == 1 && PdfPrinter().OpenWhenFinished)
         MainWindowHooks().OpenWithDesktop(PdfPrinter().FileName.toStdString());
+    // The job went out of sight into the queue: the status line says so.
+    if (!destination.isEmpty())
+        MainWindowHooks().warnung("Gedruckt: " + std::to_string(printed)
+            + (printed == 1 ? " Seite an " : " Seiten an ") + FromQString(destination));
     return true;
 }
 

@@ -44,6 +44,8 @@ public:
     virtual void EndDocument() = 0;
     // Ends a document that failed; nothing is left behind.
     virtual void AbortDocument() noexcept = 0;
+    // The printer queue a finished job went to; empty for a file.
+    virtual QString Destination() const { return {}; }
 };
 
 // A print job as the printer target needs it.

@@ -8,6 +8,7 @@
 #include "HitTests.h"
 #include "Hooks.h"
 #include "Layout.h"
+#include "LyricConnectors.h"
 #include "NoteDrawing.h"
 #include "PageComposition.h"
 #include "ProcessState.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -70,17 +72,45 @@ bool IsSpanEndKind(int kind)
     return kind == KindSlurEnd || kind == KindBracketEnd || kind == KindHairpinEnd || kind == KindLineEnd;
 }
 
-// The model x from which a re-laid column may change the picture: its own
-// elements reach into the column before it (accidentals, words, offsets),
-// and the columns behind it move, so every span or lyric connector that
-// ends in it or behind it is drawn anew from its earlier end. 0 when such a
-// sign starts before the line.
-int64_t RelayoutReach(const TBarColumnList& list, int index)
+bool SameSpan(const TSpanAnchor& x, const TSpanAnchor& y)
 {
-    const TBarColumn& column = *list.At(index);
-    const TBarColumn* before = list.At(index - 1);
-    int64_t left = int64_t { before ? before->X : column.X } + std::min(ColumnLeftReach(column),
-        before ? ColumnLeftReach(*before) : 0);
+    return x.SpanNumber == y.SpanNumber && x.Voice == y.Voice;
+}
+
+// A verse's syllables on a staff: one connector joins each to the next.
+bool SameVerse(const TLyricAnchor& x, const TLyricAnchor& y)
+{
+    return x.Voice == y.Voice && x.Layer == y.Layer && x.Verse == y.Verse;
+}
+
+// The last syllable of each verse, by staff, in the columns first..last,
+// with its column: where the connectors to the verse's next syllables start.
+struct TVerseEnd {
+    size_t Staff;
+    const TLyricAnchor* Anchor;
+    int Column;
+};
+std::vector<TVerseEnd> LastSyllables(const TBarColumnList& list, int first, int last)
+{
+    std::vector<TVerseEnd> found;
+    for (int j = last; j >= first; --j) {
+        const auto& lyrics = list.At(j)->Spacing.LyricLists;
+        for (size_t staff = 0; staff < lyrics.size(); ++staff)
+            for (auto a = lyrics[staff].rbegin(); a != lyrics[staff].rend(); ++a)
+                if (std::none_of(found.begin(), found.end(),
+                        [&](const TVerseEnd& f) { return f.Staff == staff && SameVerse(*f.Anchor, *a); }))
+                    found.push_back({ staff, &*a, j });
+    }
+    return found;
+}
+
+// The model x from which signs joining the column at index to the columns
+// before it may change when it and the columns behind it change, or `left`
+// when that lies further left: the columns behind it move, so every span or
+// lyric connector that ends in it or behind it is drawn anew from its
+// earlier end. 0 when such a sign starts before the line.
+int64_t JoinedSignsLeftReach(const TBarColumnList& list, int index, int64_t left)
+{
     const auto from = [&](int i) {
         const TBarColumn* c = list.At(i);
         left = std::min<int64_t>(left, c ? int64_t { c->X } + ColumnLeftReach(*c) : 0);
@@ -91,9 +121,6 @@ int64_t RelayoutReach(const TBarColumnList& list, int index)
     struct TOpenSpan {
         const TSpanAnchor* Start;
         int Column;
-    };
-    const auto sameSpan = [](const TSpanAnchor& x, const TSpanAnchor& y) {
-        return x.SpanNumber == y.SpanNumber && x.Voice == y.Voice;
     };
     std::vector<TOpenSpan> open;
     for (int i = 0; i < index; ++i) {
@@ -106,7 +133,7 @@ int64_t RelayoutReach(const TBarColumnList& list, int index)
                 if (!IsSpanEndKind(a.Kind))
                     continue;
                 const auto start = std::find_if(
-                    open.rbegin(), open.rend(), [&](const TOpenSpan& o) { return sameSpan(*o.Start, a); });
+                    open.rbegin(), open.rend(), [&](const TOpenSpan& o) { return SameSpan(*o.Start, a); });
                 if (start != open.rend())
                     open.erase(std::next(start).base());
             }
@@ -126,59 +153,52 @@ int64_t RelayoutReach(const TBarColumnList& list, int index)
                     continue;
                 }
                 const auto end = std::find_if(
-                    ends.begin(), ends.end(), [&](const TSpanAnchor* e) { return sameSpan(*e, *a); });
+                    ends.begin(), ends.end(), [&](const TSpanAnchor* e) { return SameSpan(*e, *a); });
                 if (end != ends.end())
                     ends.erase(end);
             }
         }
     }
     for (const TSpanAnchor* end : ends)
-        if (std::none_of(open.begin(), open.end(), [&](const TOpenSpan& o) { return sameSpan(*o.Start, *end); }))
+        if (std::none_of(
+                open.begin(), open.end(), [&](const TOpenSpan& o) { return SameSpan(*o.Start, *end); }))
             from(-1);
-    // The first syllable of a staff from here on joins the one before it.
-    std::vector<bool> seen;
-    for (int j = index; j < list.Count(); ++j) {
-        const auto& lyrics = list.At(j)->Spacing.LyricLists;
-        for (size_t staff = 0; staff < lyrics.size(); ++staff) {
-            if (lyrics[staff].empty() || (staff < seen.size() && seen[staff]))
-                continue;
-            if (seen.size() <= staff)
-                seen.resize(staff + 1, false);
-            seen[staff] = true;
-            int i = index - 1;
-            for (; i >= 0; --i) {
-                const auto& earlier = list.At(i)->Spacing.LyricLists;
-                if (staff < earlier.size() && !earlier[staff].empty())
-                    break;
-            }
-            from(i);
-        }
-    }
+    // A verse's last syllable before the column that leads on joins the
+    // verse's next one, from here on (or the line's end).
+    for (const TVerseEnd& v : LastSyllables(list, 0, index - 1))
+        if (SyllableLeadsOn(*list.At(v.Column), *v.Anchor))
+            from(v.Column);
     return left;
 }
 
-// The model x up to which a column re-laid at its width may change the
-// picture: the end of the column after it (whose signs reach back over the
-// barline) and how far offsets move signs right, the end of the column
-// where a span or lyric connector that leaves the column lands; the last
-// column ends at lineEnd. None: anywhere right of the column (a sign of
-// unbounded width, a span or connector running on past the line, catch
-// elements).
-std::optional<int64_t> RelayoutRightReach(const TBarColumnList& list, int index, int64_t lineEnd)
+// The model x from which a re-laid column may change the picture: its own
+// elements reach into the column before it (accidentals, words, offsets),
+// and the signs joining it to earlier columns change (JoinedSignsLeftReach).
+int64_t RelayoutReach(const TBarColumnList& list, int index)
+{
+    const TBarColumn& column = *list.At(index);
+    const TBarColumn* before = list.At(index - 1);
+    return JoinedSignsLeftReach(list, index,
+        int64_t { before ? before->X : column.X }
+            + std::min(ColumnLeftReach(column), before ? ColumnLeftReach(*before) : 0));
+}
+
+// The model x up to which signs joining the column at index (or a column
+// before it) to the columns behind it reach, or `right` when that lies
+// further right: a span or lyric connector that leaves the column lands in
+// the column where its later end stands, which it reaches up to the end of;
+// the last column ends at lineEnd. None: anywhere right of the column (a
+// span or connector running on past the line, catch elements).
+std::optional<int64_t> JoinedSignsRightReach(
+    const TBarColumnList& list, int index, int64_t lineEnd, int64_t right)
 {
     const auto end = [&](int i) {
         const TBarColumn* next = list.At(i + 1);
         return next ? int64_t { next->X } : lineEnd;
     };
-    const TBarColumn& column = *list.At(index);
-    if (std::any_of(column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; }))
-        return std::nullopt;
-    int64_t right = end(index + 1) + ColumnRightReach(column);
-    const auto sameSpan = [](const TSpanAnchor& x, const TSpanAnchor& y) {
-        return x.SpanNumber == y.SpanNumber && x.Voice == y.Voice;
-    };
     const auto take = [&](std::vector<const TSpanAnchor*>& starts, const TSpanAnchor& a) {
-        const auto start = std::find_if(starts.rbegin(), starts.rend(), [&](const TSpanAnchor* o) { return sameSpan(*o, a); });
+        const auto start = std::find_if(
+            starts.rbegin(), starts.rend(), [&](const TSpanAnchor* o) { return SameSpan(*o, a); });
         if (start == starts.rend())
             return false;
         starts.erase(std::next(start).base());
@@ -215,28 +235,47 @@ std::optional<int64_t> RelayoutRightReach(const TBarColumnList& list, int index,
             }
     if (!open.empty())
         return std::nullopt;
-    // A staff's syllables at the column or before it join the next one
-    // behind it; with none behind it, they may run on to the line's end.
-    size_t staves = 0;
-    for (const auto& c : list.Items)
-        staves = std::max(staves, c->Spacing.LyricLists.size());
-    for (size_t staff = 0; staff < staves; ++staff) {
-        const auto holds = [&](int i) {
-            const auto& lyrics = list.At(i)->Spacing.LyricLists;
-            return staff < lyrics.size() && !lyrics[staff].empty();
-        };
+    // A verse's last syllable at the column or before it that leads on joins
+    // the verse's next syllable behind it; with none behind it, the
+    // connector runs on to the line's end.
+    for (const TVerseEnd& v : LastSyllables(list, 0, index)) {
+        if (!SyllableLeadsOn(*list.At(v.Column), *v.Anchor))
+            continue;
         int next = index + 1;
+        const auto holds = [&](int j) {
+            const auto& lyrics = list.At(j)->Spacing.LyricLists;
+            return v.Staff < lyrics.size()
+                && std::any_of(lyrics[v.Staff].begin(), lyrics[v.Staff].end(),
+                    [&](const TLyricAnchor& a) { return SameVerse(a, *v.Anchor); });
+        };
         while (next < list.Count() && !holds(next))
             ++next;
-        if (next < list.Count()) {
-            right = std::max(right, end(next));
-            continue;
-        }
-        for (int i = 0; i <= index; ++i)
-            if (holds(i))
-                return std::nullopt;
+        if (next == list.Count())
+            return std::nullopt;
+        right = std::max(right, end(next));
     }
     return right;
+}
+
+bool HasWideSigns(const TBarColumn& column)
+{
+    return std::any_of(
+        column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; });
+}
+
+// The model x up to which a column re-laid at its width may change the
+// picture: the end of the column after it (whose signs reach back over the
+// barline) and how far offsets move signs right, and what the signs
+// joining it to later columns reach (JoinedSignsRightReach). None: anywhere
+// right of the column (besides those, a sign of unbounded width).
+std::optional<int64_t> RelayoutRightReach(const TBarColumnList& list, int index, int64_t lineEnd)
+{
+    const TBarColumn& column = *list.At(index);
+    if (HasWideSigns(column))
+        return std::nullopt;
+    const TBarColumn* after = list.At(index + 2);
+    const int64_t nextEnd = after ? int64_t { after->X } : lineEnd;
+    return JoinedSignsRightReach(list, index, lineEnd, nextEnd + ColumnRightReach(column));
 }
 
 int ColumnIndexOfBar(const TScoreViewContext& view, int bar)
@@ -511,17 +550,17 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
     // painted last (an edited bar, a moved mark) repaints only itself, so
     // the picture stays whole for putting back marks.
     const QRect picture(view.BitmapOrigin, view.Bitmap.size());
-    // Columns a re-layout moved in the picture are copied, not drawn.
-    QRect moved = std::exchange(view.MovedInPicture, QRect());
+    // What a re-layout left right in the picture is copied, not drawn.
+    QRegion kept = std::exchange(view.PictureKept, QRegion());
     view.PictureBehind = false;
     if (view.Bitmap.isNull() || !picture.contains(clip)) {
         if (view.Bitmap.size() != clip.size())
             view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
         view.BitmapOrigin = clip.topLeft();
-        moved = QRect();
+        kept = QRegion();
     }
     const QRect inPicture = clip.translated(-view.BitmapOrigin);
-    const QRegion drawn = ConceptView() ? QRegion(clip).subtracted(moved & clip) : QRegion(clip);
+    const QRegion drawn = ConceptView() ? QRegion(clip).subtracted(kept) : QRegion(clip);
     for (const QRect& part : drawn) {
         const QRect partInPicture = part.translated(-view.BitmapOrigin);
         QPainter painter(&view.Bitmap);
@@ -705,13 +744,26 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
         return false;
     TPageSystem& system = *current->System;
-    const double stretch = FitSystemColumns(list, system.StretchLineStart, system.StretchRightIndent);
+    const double stretch
+        = FitSystemColumns(list, system.StretchLineStart, system.StretchRightIndent, system.ShortLineStretch);
     if (stretch <= 0)
         return false;
     // Another stretch moves and widens every column of the line; a column
     // that kept its width changes only up to what its signs reach.
     const bool moved = stretch != system.Stretch || (next && next->X != nextBefore);
     const int first = moved ? 0 : index;
+    // The piece's short last line, after this one on the page, keeps this
+    // line's stretch.
+    TPageSystem* shortLast = nullptr;
+    if (stretch != system.Stretch)
+        for (size_t s = 0; s + 1 < view.PageSystems.size(); ++s)
+            if (view.PageSystems[s].get() == &system && view.PageSystems[s + 1]->ShortLineStretch > 0)
+                shortLast = view.PageSystems[s + 1].get();
+    if (shortLast) {
+        shortLast->ShortLineStretch = stretch;
+        shortLast->Stretch = FitSystemColumns(
+            shortLast->Columns, shortLast->StretchLineStart, shortLast->StretchRightIndent, stretch);
+    }
     system.Stretch = stretch;
     ViewState.SystemStretch = stretch;
     view.CursorX = column.X;
@@ -723,7 +775,8 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     const std::vector<int32_t>& tops = view.SystemTops;
     const size_t item = static_cast<size_t>(current->Item);
     const int64_t top = item > 0 ? tops[item - 1] : 0;
-    const int64_t bottom = item + 2 < tops.size() ? tops[item + 2] : std::numeric_limits<int32_t>::max();
+    const int64_t bottom
+        = item + 2 < tops.size() && !shortLast ? tops[item + 2] : std::numeric_limits<int32_t>::max();
     if (!view.InvalidateBand) {
         MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
         return true;
@@ -758,93 +811,392 @@ std::optional<TModelRows> ChangedStaffRows(const TBarColumnList& list, int index
     return rows;
 }
 
-// The model x of the column ends of a line (the last one at lineEnd) that
-// no span crosses: a paint whose clip ends at a slur's middle draws it
-// otherwise than one that holds it whole.
-std::vector<int64_t> SpanFreeColumnEnds(const TBarColumnList& list, int64_t lineEnd)
+// Where spans lie on a concept line. A paint of part of the line draws a
+// span by its later end when it draws that end's column, else by its
+// earlier end, and the two drawings differ by a grey level here and there,
+// as a clip through a slur does: a part drawn anew ends where no span
+// crosses. Spans pair as their drawing pairs them (SpanPartner).
+struct TLineSpans {
+    // By column: a span runs on over the column's end (one whose partner
+    // lies before the line runs from the line's start, one whose partner
+    // lies past it to the line's end; catch elements join the whole line).
+    std::vector<uint8_t> OverEnd;
+    // By column: it holds an end of a span whose course is not known (a
+    // bracket, a line, one without a partner in the line).
+    std::vector<uint8_t> Entered;
+    // By column: the model x ranges (inclusive) that the slurs and hairpins
+    // with an end in it cover.
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> Within;
+};
+
+// The partner of a span's end in a staff's anchors in line order, as the
+// drawing finds it: a start's nearest later end of its kind, an end's
+// nearest earlier start, of the same voice, layer and span number. Its
+// index, or the anchors' count for none.
+size_t SpanPartner(const std::vector<std::pair<int, const TSpanAnchor*>>& anchors, size_t k)
 {
-    std::vector<int64_t> ends;
-    std::vector<const TSpanAnchor*> open;
-    for (int i = 0; i < list.Count(); ++i) {
-        for (const auto& spans : list.At(i)->Spacing.SpanLists)
-            for (const TSpanAnchor& a : spans) {
-                if (IsSpanStartKind(a.Kind)) {
-                    open.push_back(&a);
-                    continue;
-                }
-                const auto start = std::find_if(open.rbegin(), open.rend(), [&](const TSpanAnchor* o) {
-                    return o->SpanNumber == a.SpanNumber && o->Voice == a.Voice;
-                });
-                if (start != open.rend())
-                    open.erase(std::next(start).base());
-            }
-        if (open.empty())
-            ends.push_back(i + 1 < list.Count() ? int64_t { list.At(i + 1)->X } : lineEnd);
+    const TSpanAnchor& a = *anchors[k].second;
+    const bool start = IsSpanStartKind(a.Kind);
+    const int kind = start ? a.Kind + 1 : a.Kind - 1;
+    const auto matches = [&](size_t j) {
+        const TSpanAnchor& o = *anchors[j].second;
+        return o.Kind == kind && o.Voice == a.Voice && o.Layer == a.Layer && o.SpanNumber == a.SpanNumber;
+    };
+    if (start) {
+        for (size_t j = k + 1; j < anchors.size(); ++j)
+            if (matches(j))
+                return j;
+    } else {
+        for (size_t j = k; j-- > 0;)
+            if (matches(j))
+                return j;
     }
-    return ends;
+    return anchors.size();
 }
 
-// A column whose width changed moves the columns behind it by the change
-// and changes nothing else of theirs. Where the change is a whole number of
-// pixels, the picture's pixels from the next column on move with them: the
-// paint then draws from the first change up to where the column's signs,
-// spans and connectors reach (before, moved, and after the change) and the
-// strip the move uncovers at the picture's edge, and copies the rest
-// (MovedInPicture). False, with the picture untouched, where the move would
-// not give the pixels a drawing gives: part of a pixel, a picture behind the
-// window or not holding the next column, the line's first column or one
-// under the line start, a sign of unbounded width, a span or connector
-// running on past the line, signs of an earlier column reaching over the
-// next column's start.
+// The model x range a slur or hairpin between two anchors (x1, x2 where
+// they stand) covers; none for other spans (brackets and lines carry hooks,
+// arrows and texts).
+std::optional<std::pair<int64_t, int64_t>> SpanRange(
+    const TSpanAnchor& start, int64_t x1, const TSpanAnchor& end, int64_t x2, int32_t size, int64_t margin)
+{
+    int64_t low = std::min(x1, x2);
+    int64_t high = std::max(x1, x2);
+    if (start.Kind == KindSlurStart) {
+        const TSlurOffsets offsets { Offset14(start.OffsetXHigh, start.OffsetXLow),
+            Offset14(start.OffsetYHigh, start.OffsetYLow), Offset14(end.OffsetXHigh, end.OffsetXLow),
+            Offset14(end.OffsetYHigh, end.OffsetYLow) };
+        // The curve lies within its control points, and its support points
+        // show as handles; the ends move right by half a head.
+        const TSlurCurve k
+            = SlurControlPoints(SafeCoord(x1), start.Y, SafeCoord(x2), end.Y, offsets, 0, size, false);
+        for (const int64_t x : { int64_t { k.Cx1 }, int64_t { k.Cx2 },
+                 x1 + int64_t { offsets[0] } * size / 20, x2 + int64_t { offsets[2] } * size / 20 }) {
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+        // An automatic curve with a support point set bows sideways, the
+        // more the steeper it runs, and the drawing may move its ends up or
+        // down to clear stems.
+        const int32_t bow = offsets[0] == 0 && offsets[1] == 0 ? offsets[3] : offsets[1];
+        if (((start.Attr6 | end.Attr6) & 0x40) && bow != 0) {
+            const double dx = double(std::max(x1, x2) - std::min(x1, x2));
+            const double slope = (std::abs(double(end.Y) - start.Y) + 32.0 * size) / std::max(1.0, dx);
+            const int64_t aside = static_cast<int64_t>(2.5 * std::sqrt(dx) * (slope + 1)) + 1;
+            low = std::min(low, std::min(x1, x2) - aside);
+            high = std::max(high, std::max(x1, x2) + aside);
+        }
+        high += int64_t { std::max(GlyphWidthBlack, 0) } * 8 * size / 1000 / 2 + size / 2;
+    } else if (start.Kind != KindHairpinStart) {
+        return std::nullopt;
+    }
+    // The outline's thickness and its pen.
+    return std::pair { low - size / 4 - margin, high + size / 4 + margin };
+}
+
+// The spans of the staves near the model rows top..bottom (those further
+// away draw nothing there).
+TLineSpans LineSpans(const TScoreViewContext& view, const TBarColumnList& list, int64_t top, int64_t bottom)
+{
+    const size_t n = static_cast<size_t>(list.Count());
+    TLineSpans line { std::vector<uint8_t>(n, 0), std::vector<uint8_t>(n, 0),
+        std::vector<std::vector<std::pair<int64_t, int64_t>>>(n) };
+    const TSystemDef* sheet = n > 0 ? list.First()->Sheet : nullptr;
+    if (!sheet)
+        return line;
+    // Two pixels of smoothing either side.
+    const int64_t margin = 2 * int64_t { view.ZoomDen } / std::max(1, view.ZoomNum) + 1;
+    const int64_t near = bottom - top + 2000;
+    std::vector<std::pair<int, const TSpanAnchor*>> anchors;
+    std::vector<size_t> partners;
+    const auto mark = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < n; ++i)
+            line.OverEnd[i] = 1;
+    };
+    int64_t y = 0;
+    for (int staffIndex = 0; staffIndex < sheet->Staves.Count(); ++staffIndex) {
+        y += int64_t { sheet->Staves[staffIndex]->Distance } * 4 / 5;
+        if (y < top - near || y > bottom + near)
+            continue;
+        const size_t staff = static_cast<size_t>(staffIndex);
+        anchors.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const auto& lists = list.At(static_cast<int>(i))->Spacing.SpanLists;
+            if (staff < lists.size())
+                for (const TSpanAnchor& a : lists[staff])
+                    anchors.emplace_back(static_cast<int>(i), &a);
+        }
+        partners.assign(anchors.size(), anchors.size());
+        for (size_t k = 0; k < anchors.size(); ++k)
+            if (IsSpanStartKind(anchors[k].second->Kind) || IsSpanEndKind(anchors[k].second->Kind))
+                partners[k] = SpanPartner(anchors, k);
+        for (size_t k = 0; k < anchors.size(); ++k) {
+            const size_t column = static_cast<size_t>(anchors[k].first);
+            const TSpanAnchor& a = *anchors[k].second;
+            if (!IsSpanStartKind(a.Kind) && !IsSpanEndKind(a.Kind)) {
+                // Catch elements join across the whole line.
+                mark(0, n);
+                std::fill(line.Entered.begin(), line.Entered.end(), 1);
+                continue;
+            }
+            const bool start = IsSpanStartKind(a.Kind);
+            const size_t p = partners[k];
+            if (p == anchors.size()) {
+                line.Entered[column] = 1;
+                start ? mark(column, n) : mark(0, column);
+                continue;
+            }
+            // A pair both ends find is taken once, from its start.
+            if (!start && partners[p] == k)
+                continue;
+            const size_t other = static_cast<size_t>(anchors[p].first);
+            mark(std::min(column, other), std::max(column, other));
+            const size_t first = start ? k : p;
+            const size_t second = start ? p : k;
+            const TBarColumn& firstColumn = *list.At(anchors[first].first);
+            const TBarColumn& secondColumn = *list.At(anchors[second].first);
+            if (const auto range
+                = SpanRange(*anchors[first].second, int64_t { firstColumn.X } + anchors[first].second->X,
+                    *anchors[second].second, int64_t { secondColumn.X } + anchors[second].second->X,
+                    std::max(1, firstColumn.MaxStaffSize), margin)) {
+                line.Within[column].push_back(*range);
+                line.Within[other].push_back(*range);
+            } else {
+                line.Entered[column] = 1;
+                line.Entered[other] = 1;
+            }
+        }
+    }
+    return line;
+}
+
+// Whether no span within the column at index covers model x from..to.
+bool ClearOfSpans(const TLineSpans& spans, int index, int64_t from, int64_t to)
+{
+    if (index < 0 || static_cast<size_t>(index) >= spans.Within.size())
+        return true;
+    const size_t i = static_cast<size_t>(index);
+    return !spans.Entered[i]
+        && std::none_of(spans.Within[i].begin(), spans.Within[i].end(),
+            [&](const std::pair<int64_t, int64_t>& r) { return r.first <= to && r.second >= from; });
+}
+
+// The model x where the clip of a paint whose pixels end before device x
+// `end` ends (exclusive), as the paint converts it.
+int64_t ClipRightOf(int32_t end, const TScoreViewContext& view)
+{
+    return int64_t { ToModel(end, view) } + 1;
+}
+
+// The last column a paint whose clip ends at clipRight draws: the last whose
+// signs start left of it. -1 for none.
+int LastColumnDrawn(const TBarColumnList& list, int64_t clipRight)
+{
+    int last = -1;
+    for (int i = 0; i < list.Count(); ++i)
+        if (int64_t { list.At(i)->X } + ColumnLeftReach(*list.At(i)) < clipRight)
+            last = i;
+    return last;
+}
+
+// The furthest device x (exclusive) a paint may end at without drawing the
+// column after the column at index.
+int32_t EndBeforeNextColumn(const TScoreViewContext& view, const TBarColumnList& list, int index)
+{
+    const TBarColumn* next = list.At(index + 1);
+    if (!next)
+        return std::numeric_limits<int32_t>::max();
+    const int64_t limit = (int64_t { next->X } + ColumnLeftReach(*next)) * view.ZoomNum;
+    const int64_t end = (limit > 0 ? (limit + view.ZoomDen - 1) / view.ZoomDen : limit / view.ZoomDen) - 1;
+    return static_cast<int32_t>(std::clamp<int64_t>(end, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// Whether a part drawn anew may end or start between device x edge - 1 and
+// edge within the column at index: no span runs over the column's ends
+// and none within it or the column before comes near the edge.
+bool EdgeClearOfSpans(const TScoreViewContext& view, const TLineSpans& spans, int index, int32_t edge)
+{
+    const size_t i = static_cast<size_t>(index);
+    const int64_t from = ToModel(int64_t { edge } - 1, view);
+    const int64_t to = int64_t { ToModel(int64_t { edge } + 1, view) } + 1;
+    return !spans.OverEnd[i] && (i == 0 || !spans.OverEnd[i - 1]) && ClearOfSpans(spans, index, from, to)
+        && ClearOfSpans(spans, index - 1, from, to);
+}
+
+// A device x (exclusive) at or right of `needed` where a part drawn anew
+// may end (see TLineSpans): within a column where no span comes near, or at
+// the end of the first column from there that no span runs over. None when
+// spans run on to the line's end.
+std::optional<int32_t> SafeRightEnd(
+    const TScoreViewContext& view, const TBarColumnList& list, const TLineSpans& spans, int32_t needed)
+{
+    int last = LastColumnDrawn(list, ClipRightOf(needed, view));
+    if (last < 0 || last >= list.Count() - 1 || EdgeClearOfSpans(view, spans, last, needed))
+        return needed;
+    while (last < list.Count() - 1 && spans.OverEnd[static_cast<size_t>(last)])
+        ++last;
+    if (last >= list.Count() - 1)
+        return std::nullopt;
+    return std::max(needed, EndBeforeNextColumn(view, list, last));
+}
+
+// A device x at or left of the model x `needed` from which a part drawn
+// anew may start: within a column where no span comes near, clear of the
+// barline the column before draws over its start, or else one pixel before
+// the start of the column (the column before then draws its barline) or of
+// an earlier one, where no span runs over it.
+int32_t SafeLeftStart(
+    const TScoreViewContext& view, const TBarColumnList& list, const TLineSpans& spans, int64_t needed)
+{
+    int column = -1;
+    for (int i = 0; i < list.Count() && list.At(i)->X <= needed; ++i)
+        column = i;
+    const int32_t start = ToDevice(needed, view);
+    if (column < 0)
+        return start;
+    const int64_t clear = 3 * int64_t { view.ZoomDen } / std::max(1, view.ZoomNum) + 1;
+    if (needed - list.At(column)->X >= clear && EdgeClearOfSpans(view, spans, column, start))
+        return start;
+    while (column > 0 && spans.OverEnd[static_cast<size_t>(column - 1)])
+        --column;
+    return std::min(start, ToDevice(list.At(column)->X, view));
+}
+
+// What a concept re-layout keeps of a column as it was laid out before.
+struct TColumnBefore {
+    int32_t Left = 0; // ColumnLeftReach
+    int32_t Right = 0; // ColumnRightReach
+    bool Wide = false;
+    // What its signs and those joining it to later columns reached from
+    // the next column's start (JoinedSignsRightReach); none: past the line.
+    std::optional<int64_t> Near;
+    // Where the signs joining it to earlier columns started
+    // (JoinedSignsLeftReach).
+    int64_t JoinedLeft = std::numeric_limits<int64_t>::max();
+    std::vector<TStaffReach> Reach;
+    std::vector<uint64_t> Digests;
+    std::vector<uint64_t> EdgeDigests;
+};
+
+// The rows of the staves whose bars the columns beside the column at index
+// read otherwise now (see BarEdgeDigest), over the whole line. None when no
+// staff's does; every row when that is not known.
+std::optional<TModelRows> ChangedEdgeRows(const TBarColumnList& list, int index, const TColumnBefore& before)
+{
+    const TBarColumn& column = *list.At(index);
+    const size_t staves = column.EdgeDigests.size();
+    if (staves == 0 || before.EdgeDigests.size() != staves || before.Reach.size() != staves)
+        return TModelRows { std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max() };
+    std::optional<TModelRows> rows;
+    for (size_t i = 0; i < staves; ++i) {
+        if (column.EdgeDigests[i] == before.EdgeDigests[i])
+            continue;
+        const TModelRows own = StaffRowsInLine(list, static_cast<int>(i), before.Reach[i]);
+        rows = rows ? TModelRows { std::min(rows->Top, own.Top), std::max(rows->Bottom, own.Bottom) } : own;
+    }
+    return rows;
+}
+
+// A column whose width changed moves the columns behind it by the change.
+// Where the change is a whole number of pixels, the picture's pixels from
+// the next column on move with them, and the paint draws only what the
+// move cannot give (PictureKept): over every staff the column from where
+// its signs and those joining it to earlier columns reach to where its
+// signs and those joining it to later columns reach, before and after the
+// change; over the staves whose bar the columns beside it read otherwise
+// (a barline, a volta, a bellows line's ends), those columns as well; and
+// the strip the move uncovers at the picture's right edge. Each part ends
+// where no span crosses (see TLineSpans). False, with the picture
+// untouched, where the move would not give the pixels a drawing gives:
+// part of a pixel, a picture behind the window or not holding the next
+// column, the line's first column or one under the line start, a sign of
+// unbounded width, a span or connector running on past the line, signs of
+// an earlier column reaching over the next column's start.
 bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& list, int index, int64_t delta,
-    int64_t left, const std::optional<int64_t>& rightBefore, int64_t lineEnd)
+    const TColumnBefore& before, int64_t lineEnd)
 {
     QImage& picture = view.Bitmap;
     const int64_t scaled = delta * view.ZoomNum;
-    if (!view.InvalidateBand || view.PictureBehind || picture.isNull() || picture.format() != QImage::Format_RGB32
-        || index == 0 || !rightBefore || view.ZoomDen <= 0 || scaled % view.ZoomDen != 0
-        || list.At(index)->X <= view.LineStartX)
+    const TBarColumn& column = *list.At(index);
+    const TBarColumn* next = list.At(index + 1);
+    if (!view.InvalidateBand || view.PictureBehind || picture.isNull()
+        || picture.format() != QImage::Format_RGB32 || index == 0 || !next || view.ZoomDen <= 0
+        || view.ZoomNum <= 0 || scaled % view.ZoomDen != 0 || column.X <= view.LineStartX || before.Wide
+        || !before.Near || HasWideSigns(column))
         return false;
-    const std::optional<int64_t> rightAfter = RelayoutRightReach(list, index, lineEnd);
-    if (!rightAfter)
+    const int32_t right = std::max(before.Right, ColumnRightReach(column));
+    const std::optional<int64_t> nearAfter
+        = JoinedSignsRightReach(list, index, lineEnd, int64_t { next->X } + right);
+    if (!nearAfter)
         return false;
-    const int64_t nextBefore = int64_t { list.At(index + 1)->X } - delta;
+    const int64_t nextBefore = int64_t { next->X } - delta;
     for (int i = 0; i < index; ++i)
         if (int64_t { list.At(i + 1)->X } + ColumnRightReach(*list.At(i)) > nextBefore)
             return false;
     const int shift = static_cast<int>(scaled / view.ZoomDen);
     const QRect box(view.BitmapOrigin, picture.size());
     const int from = ToDevice(nextBefore, view);
-    // What the picture keeps: moved pixels between what is drawn up to
-    // where the change reaches and the strip uncovered at the right, both
-    // ending where no span crosses.
-    const std::vector<int64_t> ends = SpanFreeColumnEnds(list, lineEnd);
-    const int64_t reach = std::max(*rightBefore + delta, *rightAfter);
-    const auto drawnTo = std::lower_bound(ends.begin(), ends.end(), reach);
-    if (drawnTo == ends.end())
+    const TLineSpans spans
+        = LineSpans(view, list, ToModel(box.top(), view), ToModel(int64_t { box.bottom() } + 1, view));
+    // A column the move takes past the picture's edge, or brings to it,
+    // changes which end draws a span over it.
+    const int64_t edge = ClipRightOf(box.right() + 1, view);
+    const int lastNow = LastColumnDrawn(list, edge);
+    int lastBefore = -1;
+    for (int i = 0; i < list.Count(); ++i)
+        if (int64_t { list.At(i)->X } - (i > index ? delta : 0) + ColumnLeftReach(*list.At(i)) < edge)
+            lastBefore = i;
+    if (lastNow != lastBefore
+        && spans.OverEnd[static_cast<size_t>(std::max(0, std::min(lastNow, lastBefore)))])
         return false;
-    QRect kept(box);
-    kept.setLeft(std::max(from + shift, ToDevicePast(*drawnTo, view) + 1));
-    if (shift < 0) {
-        const int64_t uncovered = (int64_t { box.right() } + shift + 1) * view.ZoomDen / view.ZoomNum;
-        const auto stripFrom = std::upper_bound(ends.begin(), ends.end(), uncovered);
-        if (stripFrom == ends.begin())
+    const int64_t left = JoinedSignsLeftReach(list, index,
+        std::min(before.JoinedLeft, int64_t { column.X } + std::min(before.Left, ColumnLeftReach(column))));
+    const std::optional<int32_t> end
+        = SafeRightEnd(view, list, spans, ToDevicePast(std::max(*before.Near + delta, *nearAfter), view) + 1);
+    if (!end)
+        return false;
+    QRegion drawn(
+        QRect(QPoint(SafeLeftStart(view, list, spans, left), box.top()), QPoint(*end - 1, box.bottom())));
+    if (const std::optional<TModelRows> rows = ChangedEdgeRows(list, index, before)) {
+        const TBarColumn& previous = *list.At(index - 1);
+        const std::optional<int32_t> beside
+            = SafeRightEnd(view, list, spans, std::max(*end, EndBeforeNextColumn(view, list, index + 1)));
+        if (!beside)
             return false;
-        kept.setRight(std::min(box.right() + shift, ToDevice(*std::prev(stripFrom), view) - 1));
+        const int32_t top
+            = rows->Top == std::numeric_limits<int64_t>::min() ? box.top() : ToDevice(rows->Top, view);
+        const int32_t bottom = rows->Bottom == std::numeric_limits<int64_t>::max()
+            ? box.bottom()
+            : ToDevicePast(rows->Bottom, view);
+        drawn |= QRect(QPoint(SafeLeftStart(view, list, spans,
+                                  int64_t { previous.X } + std::min(0, ColumnLeftReach(previous))),
+                           std::max(top, box.top())),
+            QPoint(*beside - 1, std::min(bottom, box.bottom())));
     }
-    if (from < box.left() || kept.isEmpty())
-        return false;
+    if (shift < 0)
+        drawn |= QRect(
+            QPoint(SafeLeftStart(view, list, spans, ToModel(int64_t { box.right() } + shift + 1, view)),
+                box.top()),
+            box.bottomRight());
+    drawn &= box;
+    const QRegion kept = QRegion(box).subtracted(drawn);
+    // Pixels move only within the picture, and what a wider column's move
+    // leaves behind (from the next column's old place to its new one) is
+    // drawn.
     const int fromX = from - box.left();
     const int width = box.width() - fromX - std::max(shift, 0);
     const int toX = fromX + shift;
+    if (fromX < 0 || toX < 0 || width <= 0 || drawn.boundingRect().left() > from || kept.isEmpty()
+        || (shift > 0 && !drawn.contains(QRect(from, box.top(), shift, box.height()))))
+        return false;
     for (int y = 0; y < picture.height(); ++y) {
         uchar* row = picture.scanLine(y);
         std::memmove(row + static_cast<size_t>(toX) * 4, row + static_cast<size_t>(fromX) * 4,
             static_cast<size_t>(width) * 4);
     }
-    view.MovedInPicture = kept;
+    view.PictureKept = kept;
     view.PictureBehind = true;
-    view.InvalidateBand(ToDevice(left, view), 0, std::numeric_limits<int32_t>::max() - 1,
+    view.InvalidateBand(drawn.boundingRect().left(), 0, std::numeric_limits<int32_t>::max() - 1,
         std::numeric_limits<int32_t>::max());
     return true;
 }
@@ -881,11 +1233,21 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
         return true;
     }
     TBarColumn& column = *list.At(index);
-    const int32_t leftBefore = ColumnLeftReach(column);
     const auto lineEnd = [&] { return int64_t { list.Last()->X } + ColumnWidth(*list.Last()); };
-    const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, lineEnd());
-    const std::vector<TStaffReach> reachBefore = column.Reach;
-    const std::vector<uint64_t> digestsBefore = column.Digests;
+    const auto start = [&](int i) { return list.At(i) ? int64_t { list.At(i)->X } : lineEnd(); };
+    TColumnBefore before;
+    before.Left = ColumnLeftReach(column);
+    before.Right = ColumnRightReach(column);
+    before.Wide = HasWideSigns(column);
+    before.Near = JoinedSignsRightReach(list, index, lineEnd(), start(index + 1) + before.Right);
+    // What a column laid out again at its width may change (RelayoutRightReach).
+    std::optional<int64_t> rightBefore;
+    if (!before.Wide && before.Near)
+        rightBefore = std::max(start(index + 2) + before.Right, *before.Near);
+    before.JoinedLeft = JoinedSignsLeftReach(list, index, before.JoinedLeft);
+    before.Reach = column.Reach;
+    before.Digests = column.Digests;
+    before.EdgeDigests = column.EdgeDigests;
     LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
     view.CursorX = column.X;
     int64_t delta = 0;
@@ -895,19 +1257,20 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
             for (int i = index + 1; i < list.Count(); ++i)
                 list.At(i)->X = SafeCoord(list.At(i)->X + delta);
     }
-    const int64_t left = std::min<int64_t>(RelayoutReach(list, index), int64_t { column.X } + leftBefore);
     // A column that kept its width changes the line only up to what its
     // signs reach, over every staff; one that moved the columns behind it
     // changes everything right of it.
-    if (delta != 0 && MoveLaterColumnsInPicture(view, list, index, delta, left, rightBefore, lineEnd()))
+    if (delta != 0 && MoveLaterColumnsInPicture(view, list, index, delta, before, lineEnd()))
         return true;
     view.PictureBehind = true;
+    const int64_t left
+        = std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
     std::optional<int64_t> right;
     if (delta == 0 && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, lineEnd()))
             right = std::max(*rightBefore, *after);
     if (right && view.InvalidateBand) {
-        const std::optional<TModelRows> rows = ChangedStaffRows(list, index, reachBefore, digestsBefore);
+        const std::optional<TModelRows> rows = ChangedStaffRows(list, index, before.Reach, before.Digests);
         view.InvalidateBand(ToDevice(left, view), rows ? ToDevice(rows->Top, view) : 0, ToDevicePast(*right, view),
             rows ? ToDevicePast(rows->Bottom, view) : std::numeric_limits<int32_t>::max());
         return true;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 #include <cstdint>
 #include <functional>
@@ -94,10 +95,11 @@ struct TScoreViewContext {
     // where it lies in the paint box (device pixels).
     QImage Bitmap;
     QPoint BitmapOrigin;
-    // The part of the picture whose pixels a concept re-layout moved into
-    // place (the columns behind a column whose width changed): the next
-    // paint copies it instead of drawing it. Empty otherwise.
-    QRect MovedInPicture;
+    // The part of the picture a concept re-layout left showing what the
+    // line shows now (a column whose width changed moves the pixels of the
+    // columns behind it into place): the next paint copies it instead of
+    // drawing it. Empty otherwise.
+    QRegion PictureKept;
     // The window was asked to repaint something the picture does not show
     // yet (the paint clears it): its pixels must not be moved meanwhile.
     bool PictureBehind = false;

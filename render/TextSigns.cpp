@@ -12,12 +12,14 @@
 #include "SignSupport.h"
 #include "StaffSigns.h"
 #include "TextCodec.h"
+#include "VerseRoom.h"
 #include "Work.h"
 
 #include <QPoint>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -90,6 +92,38 @@ std::vector<std::string> BrokenIntoLines(const TDrawContext& c, const std::strin
     if (!line.empty() || lines.empty())
         lines.push_back(line);
     return lines;
+}
+
+// Words moved left to stay on their system stand over (under) what the
+// bars they now cover hold beside the staff: notes, slurs and signs, away
+// from the staff. Verses keep their line.
+int32_t ClearOfWhatTheyCover(
+    const TBarColumnList& columns, const TBar& bar, int elementIndex, int64_t left, int64_t right, int32_t y)
+{
+    // Steps between the ink and the words' line: a slur bowing over its
+    // ends and the words' descenders above the staff, their letters below.
+    constexpr double OverTheInk = 3;
+    constexpr double UnderTheInk = 5;
+    TScoreElement* e = bar.Elements[elementIndex];
+    if (GetElementByte(e, 9) != 0)
+        return y;
+    int first = INT_MAX;
+    int lastBar = -1;
+    for (const auto& column : columns.Items)
+        if (column->X < right && ColumnRight(*column, false) > left) {
+            first = std::min(first, column->Bar);
+            lastBar = std::max(lastBar, column->Bar + std::max(1, column->BarsCovered) - 1);
+        }
+    if (lastBar < 0)
+        return y;
+    const TStaffLineInk ink = StaffLineInk(static_cast<int>(bar.VoiceIndex), first, lastBar, e);
+    const double v = GetSymbolVerticalPosition(e, Cursor.CurrentLayout);
+    double clear = v;
+    if (v > 20 && ink.Highest() > -1e8)
+        clear = std::max(v, ink.Highest() + OverTheInk);
+    else if (v <= 20 && ink.Lowest() < 1e8)
+        clear = std::min(v, ink.Lowest() - UnderTheInk);
+    return SafeCoord(int64_t { y } - Round((clear - v) * StaffStep));
 }
 
 } // namespace
@@ -189,6 +223,12 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
         px = std::min(px, onPaper(line));
     text = lines.front();
     const int32_t tx = SafeCoord(px);
+    if (last && px < anchor && kind == KindWordSign && bar && elementIndex >= 0
+        && elementIndex < bar->Elements.Count()) {
+        const int64_t w = ContextTextWidth(c, text);
+        const int64_t left = px - (align == 1 ? w / 2 : (align == 2 ? w : 0));
+        y = ClearOfWhatTheyCover(*columns, *bar, elementIndex, left, left + w, y);
+    }
 
     if (byte10 & 15) {
         const int64_t w = ContextTextWidth(c, text);

@@ -233,6 +233,16 @@ void EndClearOfStem(const std::vector<TSlurObstacle>& notes, int32_t x, bool abo
         }
 }
 
+// Whether the note at a slur's end x has its stem on the slur's side, over
+// (under) the slur's end y by more than a head.
+bool StemOnSide(const std::vector<TSlurObstacle>& notes, int32_t x, bool above, int32_t y)
+{
+    return std::any_of(notes.begin(), notes.end(), [&](const TSlurObstacle& o) {
+        return std::abs(int64_t { o.X } - (int64_t { x } + HeadShift / 2)) <= HeadShift / 2
+            && (above ? o.Top < y - 2 * StaffStep : o.Bottom > y + 2 * StaffStep);
+    });
+}
+
 // The lift of a slur between x1 and x2 over the heads and stems of its
 // layer in the columns first..last, its ends set clear of their own stems.
 // A curve without bow takes the side of all the layer's notes in those
@@ -260,9 +270,13 @@ int32_t SlurLiftOverNotes(TSpanLookups& lookups, const TBarColumnList* columns, 
     const int32_t clearance = StaffStep + GlyphStep / 2;
     const TSlurCurve plain = SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic);
     int32_t lift = SlurLift(plain, obstacles, clearance, middle);
-    // Only a slur that has notes to clear between its ends leaves its heads.
+    // Only a slur that has notes to clear between its ends leaves its heads,
+    // or one whose own ends' stems stand on its side (as in a voice of two
+    // on a staff, over or under their beam); a tie stays at its heads.
     const double bow = (double(plain.Cy1) + plain.Cy2 - y1 - y2) / 2;
-    if (lift != 0 && std::fabs(bow) >= 1) {
+    const bool overStems
+        = y1 != y2 && (StemOnSide(obstacles, x1, bow < 0, y1) || StemOnSide(obstacles, x2, bow < 0, y2));
+    if ((lift != 0 || overStems) && std::fabs(bow) >= 1) {
         EndClearOfStem(obstacles, x1, bow < 0, y1);
         EndClearOfStem(obstacles, x2, bow < 0, y2);
         lift = SlurLift(SlurControlPoints(x1, y1, x2, y2, offsets, HeadShift, StaffStep, automatic),

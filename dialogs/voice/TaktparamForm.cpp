@@ -2,6 +2,7 @@
 
 #include "GliederungszeichenForm.h"
 
+#include "Bar.h"
 #include "ClefFrame.h"
 #include "DialogKit.h"
 #include "FontTable.h"
@@ -465,6 +466,15 @@ Ttaktparamform::Ttaktparamform(TWorkHeader& header, const TParameterSet& paramet
         EMusZaehlung->setVisible(!XNichtMitzaehlen->isChecked());
     };
     connect(XNichtMitzaehlen, &QCheckBox::toggled, this, countingClick);
+    // A bar counted again takes the number the count gives it, so that the
+    // field is never left empty, which would read as "not counted".
+    connect(XNichtMitzaehlen, &QCheckBox::toggled, this, [this](bool uncounted) {
+        if (uncounted || m_filling || !EMusZaehlung->text().trimmed().isEmpty())
+            return;
+        const int number
+            = VoiceIndex >= 0 ? NextBarNumber(VoiceIndex, BarIndex, BarCopy.Volta) : BarIndex + 1;
+        EMusZaehlung->setText(QString::number(std::max(1, number)));
+    });
     connect(Cauftakt, &QCheckBox::toggled, this, countingClick);
     connect(EHauswort, &QLineEdit::textEdited, this, [this] {
         RHausLabel[3]->setChecked(true);
@@ -819,6 +829,13 @@ bool Ttaktparamform::StoreValues()
     const int denominator = Number(EMetrumNenner);
     if (const std::string problem = MetreProblem(numerator, denominator); !problem.empty()) {
         MainWindowHooks().ShowMessage(problem);
+        return false;
+    }
+    if (XNichtMitzaehlen->isEnabled() && !XNichtMitzaehlen->isChecked()
+        && EMusZaehlung->text().trimmed().isEmpty()) {
+        MainWindowHooks().ShowMessage(
+            "Bitte eine Zahl bei \x84Musikalische Z\xE4hlung #\x93 eingeben oder \x84Takt "
+            "nicht mitz\xE4hlen\x93 ankreuzen!");
         return false;
     }
     TBarHeader& h = BarCopy;

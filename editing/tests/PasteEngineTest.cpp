@@ -187,7 +187,7 @@ TEST_F(PasteEngine, CodesEndingInTwoZerosAskTheDialogAndCancelChangesNothing)
         EXPECT_EQ(shownChoice.ReferenceDefault, code >= 100);
         EXPECT_EQ(shownChoice.Tab, PasteTabBars);
         EXPECT_EQ(Digest(), before);
-        EXPECT_TRUE(ActiveBuffer().Entries.empty());
+        EXPECT_EQ(ActiveBuffer().Entries.size(), 1u) << "the selection stays";
         EXPECT_EQ(UndoList().Count(), 0);
     }
 }

@@ -969,12 +969,22 @@ namespace mvd {
 namespace {
 
 // Tablature and percussion staves: a tablature sign becomes the clef of the
-// notes' range on an ordinary staff, the percussion clef stays one, and
-// notes under either stand on their staff as written, never far outside.
+// notes' instrument on an ordinary staff (a guitar the treble clef an
+// octave down, a four-string bass the bass clef, other instruments the
+// clef of their range), the percussion clef stays one, and notes under
+// either stand on their staff as written, never far outside.
 TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaff)
 {
-    const std::string tab = "<clef><sign>TAB</sign><line>5</line></clef>"
-                            "<staff-details><staff-lines>6</staff-lines></staff-details>";
+    const auto tab = [](int strings, const std::string& lowest = "") {
+        return "<clef><sign>TAB</sign><line>5</line></clef><staff-details><staff-lines>"
+            + std::to_string(strings) + "</staff-lines>" + lowest + "</staff-details>";
+    };
+    const auto tuning = [](const std::string& step, int octave) {
+        return "<staff-tuning line=\"1\"><tuning-step>" + step + "</tuning-step><tuning-octave>"
+            + std::to_string(octave) + "</tuning-octave></staff-tuning>";
+    };
+    const std::string guitarTab = tab(6, tuning("E", 2));
+    const std::string bassTab = tab(4, tuning("E", 1));
     const auto fretted = [](const std::string& step, int octave, int string, int fret) {
         return Note(step, octave, 1,
             "<stem>none</stem><notations><technical><string>" + std::to_string(string) + "</string><fret>"
@@ -984,31 +994,37 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
         return "<note><unpitched><display-step>" + step + "</display-step><display-octave>" + std::to_string(octave)
             + "</display-octave></unpitched><duration>1</duration></note>";
     };
+    const std::string lowChords
+        = fretted("E", 2, 6, 0) + fretted("B", 3, 2, 0) + fretted("E", 4, 1, 0) + fretted("G", 3, 3, 0);
+    const std::string highNotes
+        = fretted("E", 4, 1, 0) + fretted("G", 4, 1, 3) + fretted("C", 5, 2, 1) + fretted("E", 5, 1, 12);
     const struct {
         const char* Name;
         std::string Clef;
         std::string Notes;
         int ExpectedClef;
         std::vector<int> Steps;
+        const char* PartName = "";
     } cases[] = {
-        // Guitars sound an octave below their notes: treble or bass clef,
-        // octave down.
-        { "guitar", tab,
-            fretted("E", 2, 6, 0) + fretted("B", 3, 2, 0) + fretted("E", 4, 1, 0) + fretted("G", 3, 3, 0),
-            0x80, { 9, 20, 23, 18 } },
-        { "bass guitar", tab,
+        // Guitars sound an octave below their notes: the treble clef,
+        // octave down, whatever their range.
+        { "guitar", guitarTab, lowChords, 0x80, { 9, 20, 23, 18 } },
+        { "guitar playing high", guitarTab, highNotes, 0x80, { 23, 25, 28, 30 } },
+        { "a part named guitar", tab(5), lowChords, 0x80, { 9, 20, 23, 18 }, "Gitarre 1" },
+        { "six strings without a tuning", tab(6), highNotes, 0x80, { 23, 25, 28, 30 } },
+        // Four low strings are a bass: the bass clef, octave down where the
+        // notes lie low.
+        { "bass guitar", bassTab,
             fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
             0x81, { 14, 17, 20, 23 } },
-        // A bass part written at its sounding pitch, mostly low: the octave
-        // clef keeps the low strings on the staff, and the few high notes
-        // need fewer ledger lines than the low ones would under the plain clef.
-        { "bass guitar written an octave low", tab,
-            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("C", 3, 1, 5),
-            0x81, { 14, 17, 20, 26 } },
-        // A high guitar part keeps the plain treble clef.
-        { "guitar written as read", tab,
-            fretted("E", 4, 1, 0) + fretted("G", 4, 1, 3) + fretted("C", 5, 2, 1) + fretted("E", 5, 1, 12), 0,
-            { 16, 18, 21, 23 } },
+        { "bass guitar playing high", bassTab,
+            fretted("C", 3, 3, 3) + fretted("F", 3, 2, 3) + fretted("A", 3, 1, 2) + fretted("D", 4, 1, 7), 1,
+            { 19, 22, 24, 27 } },
+        { "a part named bass", tab(6),
+            fretted("E", 1, 4, 0) + fretted("A", 1, 3, 0) + fretted("D", 2, 2, 0) + fretted("G", 2, 1, 0),
+            0x81, { 14, 17, 20, 23 }, "Bass Guitar" },
+        // Four high strings are no bass: the clef of their range.
+        { "ukulele", tab(4, tuning("G", 4)), highNotes, 0, { 16, 18, 21, 23 } },
         // Unpitched notes stand where they are written, as under the treble clef.
         { "drums", "<clef><sign>percussion</sign></clef>",
             unpitched("E", 5) + unpitched("C", 5) + unpitched("F", 4) + unpitched("D", 4), 12,
@@ -1021,9 +1037,14 @@ TEST_F(MusicXmlImportTest, TablatureAndPercussionStavesKeepTheirNotesOnTheirStaf
     for (const auto& c : cases) {
         test::ResetModelForTest();
         CurrentWork().ParameterSet = DefaultParameterSet();
-        ASSERT_TRUE(Import(Part("<measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
-                                + c.Clef + "</attributes>" + c.Notes + "</measure>")))
-            << c.Name;
+        const std::string time = "<time><beats>4</beats><beat-type>4</beat-type></time>";
+        std::string xml = Part("<measure><attributes><divisions>1</divisions>" + time + c.Clef
+            + "</attributes>" + c.Notes + "</measure>");
+        const std::string plain = "\"/></part-list>";
+        if (*c.PartName)
+            xml.replace(xml.find(plain), plain.size(),
+                std::string("\"><part-name>") + c.PartName + "</part-name></score-part></part-list>");
+        ASSERT_TRUE(Import(xml)) << c.Name;
         EXPECT_EQ(Bar(0, 0)->Header.Clef, c.ExpectedClef) << c.Name;
         std::vector<int> steps;
         for (const auto& [position, step] : Notes(Bar(0, 0)))

@@ -127,6 +127,10 @@ TEST_F(ClipboardCommandsTest, MemorySlotsStoreRecallAndClear)
     EXPECT_EQ(w.MemorySlotButtons[2]->toolTip(), QStringLiteral("Keine Elemente im Speicher"));
     EXPECT_EQ(w.FindAction(QStringLiteral("BearbeitenSpeicher3Abruf"))->property("ImageIndex").toInt(), 668);
     EXPECT_EQ(w.MemorySlotButtons[2]->icon().pixmap(22, 22).toImage(), img_win().Picture(668, 22).toImage());
+    // Recalling the empty slot says so and changes nothing.
+    w.FindAction(QStringLiteral("BearbeitenSpeicher3Abruf"))->trigger();
+    EXPECT_EQ(w.StatusPanel(4), QStringLiteral("Speicher 3 ist leer"));
+    EXPECT_EQ(UndoList().Count(), 1);
 
     // A voice clipboard cannot be stored.
     DialogHooks().CopySpecial = [](TCopyChoice& c) {

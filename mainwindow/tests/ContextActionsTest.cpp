@@ -23,6 +23,7 @@
 #include <QLineEdit>
 
 #include <set>
+#include <utility>
 
 namespace mvd {
 namespace {
@@ -231,6 +232,21 @@ TEST_F(ContextActionsTest, NoteKeyPicturesFollowTheLayoutAndTheOctave)
             EXPECT_EQ(a->Caption == "Taste D", a->ImageIndex >= 0) << a->Caption;
         }
     EXPECT_TRUE(letterFirst);
+}
+
+// The keys of percussion and tablature play no octave: the octave commands
+// stay greyed there, whatever refresh runs after the switch.
+TEST_F(ContextActionsTest, OctaveCommandsAreGreyedWhereTheKeysHaveNoOctave)
+{
+    Tgrundwindow& w = StartWork();
+    for (const auto& [layout, on] : { std::pair { 2, true }, std::pair { 10, false }, std::pair { 4, false },
+             std::pair { 1, true } }) {
+        w.SetInputMode(1, 2, w.InputOctave, layout);
+        w.anzeige_aktualisieren();
+        w.UpdateActionStates();
+        for (const char* name : { "TastaturTiefActn", "TastaturNormalActn", "TastaturHochActn" })
+            EXPECT_EQ(w.FindAction(QString::fromLatin1(name))->isEnabled(), on) << name << " in layout " << layout;
+    }
 }
 
 // While the zoom field has the focus no key action but the menu's runs and

@@ -262,6 +262,12 @@ TEST_F(DialogCommandsTest, OutlineMarksCancelRestoresTheWorkAndKeepsRedo)
         ASSERT_EQ(RedoList().Count(), 1) << command;
         EXPECT_EQ(RedoList()[0]->Caption, "alt");
     }
+    // Confirmed with no mark changed (a number typed, never put in): there
+    // is nothing to record, and redo stays.
+    DialogHooks().Gliederungszeichen = [] { return 1; };
+    w.BearbeitenGliederungActnExecute();
+    EXPECT_EQ(UndoList().Count(), 0);
+    ASSERT_EQ(RedoList().Count(), 1);
     DialogHooks().Gliederungszeichen = [] {
         At(0, 0)->Header.OutlineMark = 5;
         return 1;

@@ -14,6 +14,8 @@
 
 #include <QAction>
 
+#include <vector>
+
 namespace mvd {
 namespace {
 
@@ -97,6 +99,46 @@ TEST_F(EditingCommands, TupletToggleAndShiftSteps)
         EXPECT_EQ(CurrentWork().ParameterSet.ShiftStep(), step) << name;
         EXPECT_TRUE(w.FindAction(QString::fromLatin1(name))->isChecked()) << name;
     }
+}
+
+// "Ausschreiben..." waits for a selection that shares an abbreviation: a
+// selection of plain notes, or of notes that do not agree, leaves it greyed.
+TEST_F(EditingCommands, WriteOutFollowsTheSelectedAbbreviation)
+{
+    Tgrundwindow& w = StartOnQuarter();
+    for (int position : { 33, 65 }) {
+        TElementPtr e = NewElement();
+        SetElementKind(e.get(), 20);
+        SetElementPosition(e.get(), position);
+        SetNoteValue(e.get(), 4);
+        bar->Elements.Add(std::move(e));
+    }
+    SetAbbreviation(bar->Elements[1], true);
+    SetAbbreviation(bar->Elements[2], true);
+    struct TCase {
+        std::vector<int> Selected;
+        int Mode;
+        bool Enabled;
+    };
+    const TCase cases[] = {
+        { {}, 1, false },
+        { { 0 }, 1, false },
+        { { 1 }, 1, true },
+        { { 1, 2 }, 1, true },
+        { { 0, 1 }, 1, false },
+        { { 1, 0 }, 1, false },
+        { { 1 }, 0, false },
+    };
+    QAction* writeOut = w.FindAction(QStringLiteral("ReAbbreviatur_Actn"));
+    for (const TCase& c : cases) {
+        FreeListWithItems(&ActiveBuffer());
+        for (int index : c.Selected)
+            AddToSelection(&ActiveBuffer(), 0, 0, 0, index);
+        Modes.InputMode = static_cast<uint8_t>(c.Mode);
+        w.UpdateActionStates();
+        EXPECT_EQ(writeOut->isEnabled(), c.Enabled) << c.Selected.size() << " selected, mode " << c.Mode;
+    }
+    FreeListWithItems(&ActiveBuffer());
 }
 
 } // namespace

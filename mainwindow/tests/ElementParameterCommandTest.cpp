@@ -195,5 +195,69 @@ TEST_F(ElementParameterCommandTest, NoteDialogSetsTheEntryTupletAndRestsGetTheir
     EXPECT_EQ(GetNoteHeadType(rest), 1);
 }
 
+// Every element dialog cancelled without a change leaves no undo step, the
+// redo history and the work as they were; a change made at once (the note
+// dialog's tuplet) keeps its step.
+TEST_F(ElementParameterCommandTest, ACancelledElementDialogLeavesNoStep)
+{
+    Tgrundwindow& w = Start();
+    struct TCase {
+        const char* Name;
+        int Kind; // the kind the cursor stands on in bar 1 (6: its first note)
+        bool ChooseTuplet = false;
+    };
+    const TCase cases[] = {
+        { "note", 6 },
+        { "rest", KindRest },
+        { "chord symbol", KindChordSymbol },
+        { "figured bass", KindFiguredBass },
+        { "staccato", KindStaccato },
+        { "dynamics", KindDynamics },
+        { "slur", KindSlurStart },
+        { "note with a tuplet chosen", 6, true },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBar* bar = BuildWork()->Bars[1];
+        if (c.Kind == KindRest) {
+            test::AddViewNote(bar, 65, 4, 0, KindRest);
+        } else if (c.Kind != 6) {
+            TScoreElement* symbol = test::AddViewSymbol(bar, 1, c.Kind, 20);
+            SetElementByte(symbol, 6, 'm');
+            SetElementByte(symbol, 7, 'f');
+        }
+        // In the order the score view keeps.
+        bar->Elements.Sort([](TScoreElement* x, TScoreElement* y) { return CompareElements(x, y) < 0; });
+        Settle();
+        RecordBufferEntry(
+            "vorher", BufferBars, 1, 0, 3, 0, TBufferSource { .Bar = GetBar(0, 3) }, UndoList(), 0);
+        Undo();
+        const uint64_t before = ComputeWorkDigest(CurrentWork());
+        bar = GetBar(0, 1);
+        int index = 0;
+        while (c.Kind != 6 && index < bar->Elements.Count() && GetElementKind(bar->Elements[index]) != c.Kind)
+            ++index;
+        SelectElement(1, index);
+        ASSERT_TRUE(RunForm<QDialog>(w, [&](QDialog& form) {
+            if (auto* note = qobject_cast<TNotenparamForm*>(&form); note && c.ChooseTuplet) {
+                const int quintuplet = note->CXole->findText(QStringLiteral("Quintole (5 statt 4)"));
+                note->CXole->setCurrentIndex(quintuplet);
+                emit note->CXole->activated(quintuplet);
+            }
+            form.reject();
+        }));
+        // A step that stands ends the redo history.
+        EXPECT_EQ(RedoList().Count(), c.ChooseTuplet ? 0 : 1);
+        if (c.ChooseTuplet) {
+            ASSERT_EQ(UndoList().Count(), 1);
+            EXPECT_EQ(UndoList()[0]->Caption, "Symbol");
+            Undo();
+        } else {
+            EXPECT_EQ(UndoList().Count(), 0);
+        }
+        EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
+    }
+}
+
 } // namespace
 } // namespace mvd

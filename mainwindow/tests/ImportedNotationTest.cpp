@@ -13,6 +13,7 @@
 #include "DefaultParameterSet.h"
 #include "DrawContext.h"
 #include "Hooks.h"
+#include "ImportLosses.h"
 #include "InstallEditingHooks.h"
 #include "Layout.h"
 #include "LayoutRender.h"
@@ -37,6 +38,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -1357,6 +1359,26 @@ std::string Direction(const std::string& types, const std::string& attributes = 
     return "<direction" + attributes + "><direction-type>" + types + "</direction-type></direction>";
 }
 
+// The slanted lines the device recorded (a hairpin's), each as the box of
+// its ends.
+std::vector<QRectF> SlantedLineInk(const QStringList& lines)
+{
+    static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
+    std::vector<QRectF> out;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("line ")))
+            continue;
+        QPolygonF ends;
+        for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ends << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
+        }
+        if (ends.size() == 2 && ends[0].x() != ends[1].x() && ends[0].y() != ends[1].y())
+            out.push_back(ends.boundingRect());
+    }
+    return out;
+}
+
 // A hairpin ends at the note where the file stops it, before the words
 // there ("dim."), below the staff or above it.
 TEST_F(ImportedNotationTest, AHairpinEndsBeforeTheWordsAtItsEnd)
@@ -1372,7 +1394,6 @@ TEST_F(ImportedNotationTest, AHairpinEndsBeforeTheWordsAtItsEnd)
         { "above, before the words", "<wedge default-y=\"32\" type=\"crescendo\"/>",
             "<words default-y=\"30\">molto</words>", "molto" },
     };
-    static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
         ASSERT_TRUE(Open(Score({ Direction(k.Wedge) + Note("G", 4, 1, "eighth") + Note("A", 4, 1, "eighth")
@@ -1381,18 +1402,7 @@ TEST_F(ImportedNotationTest, AHairpinEndsBeforeTheWordsAtItsEnd)
         ASSERT_EQ(ElementsOfKind(GetBar(0, 0), KindHairpinEnd).size(), 1u);
         for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
             // The hairpin's two lines are the only slanted ones.
-            std::vector<QRectF> hairpin;
-            for (const QString& line : lines) {
-                if (!line.startsWith(QStringLiteral("line ")))
-                    continue;
-                QPolygonF ends;
-                for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
-                    const QRegularExpressionMatch m = it.next();
-                    ends << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
-                }
-                if (ends.size() == 2 && ends[0].y() != ends[1].y() && ends[0].x() != ends[1].x())
-                    hairpin.push_back(ends.boundingRect());
-            }
+            const std::vector<QRectF> hairpin = SlantedLineInk(lines);
             ASSERT_EQ(hairpin.size(), 2u);
             const std::vector<TInk> inks = Inks(lines);
             const auto words = InksOf(inks, QString::fromStdString(k.Text));
@@ -1545,6 +1555,255 @@ TEST_F(ImportedNotationTest, APianoSlurStaysUnderTheWordsOfTheStaffAbove)
         const auto words = InksOf(inks, QString::fromLatin1(text));
         ASSERT_EQ(words.size(), 1u) << text;
         EXPECT_FALSE(words[0].Box.intersects(slurs[0].Box)) << text;
+    }
+}
+
+// A hairpin the file starts and stops within one note is drawn over the
+// part of the note the file gives it, at least a short wedge: stopped by
+// an offset within a whole note, at the end of the bar's last note, and a
+// thirty-second after its start. None is reported lost.
+TEST_F(ImportedNotationTest, AHairpinWithinOneNoteIsDrawnOverItsLength)
+{
+    const std::string sfp = Direction("<dynamics><sfp/></dynamics>", " placement=\"below\"");
+    const std::string dim = Direction("<wedge type=\"diminuendo\"/>", " placement=\"below\"");
+    const auto stop = [](const char* offset) {
+        return std::string("<direction><direction-type><wedge type=\"stop\"/></direction-type>") + offset
+            + "</direction>";
+    };
+    const struct {
+        const char* Name;
+        std::string Measure;
+        double Share; // of the note's room the wedge spans at the least
+    } cases[] = {
+        { "an offset stop within a whole note",
+            sfp + dim + Note("G", 4, 8, "whole") + stop("<offset>-2</offset>"), 0.4 },
+        { "stopped at the end of the bar's last note",
+            Note("G", 4, 4, "half") + dim + Note("A", 4, 4, "half") + stop(""), 0.6 },
+        { "stopped a thirty-second after its start",
+            dim + Note("G", 4, 8, "whole") + stop("<offset>-7.75</offset>"), 0 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ k.Measure, Note("C", 5, 8, "whole") })));
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::HairpinWithoutEnd), 0);
+        const QStringList lines = FirstPage();
+        const std::vector<QRectF> hairpin = SlantedLineInk(lines);
+        ASSERT_EQ(hairpin.size(), 2u);
+        const std::vector<TDrawnText> texts = Texts(lines);
+        std::vector<TDrawnText> heads = WithText(texts, QStringLiteral("#119"));
+        for (const TDrawnText& t : WithText(texts, QStringLiteral("#250")))
+            heads.push_back(t);
+        std::sort(
+            heads.begin(), heads.end(), [](const TDrawnText& a, const TDrawnText& b) { return a.X < b.X; });
+        ASSERT_GE(heads.size(), 2u);
+        // The wedge starts at its note and ends before the next barline.
+        const TDrawnText& note = k.Share > 0.5 ? heads[1] : heads[0];
+        const int barline = BarlineAfter(texts, note.X);
+        // At least one and a half heads long: a wedge one sees.
+        const auto head = InksOf(Inks(lines), QStringLiteral("#119"));
+        ASSERT_FALSE(head.empty());
+        const double length = hairpin[0].right() - hairpin[0].left();
+        EXPECT_GE(hairpin[0].left(), note.X - head[0].Box.width());
+        EXPECT_LT(hairpin[0].right(), barline);
+        EXPECT_GE(length, std::max(1.5 * head[0].Box.width(), k.Share * (barline - note.X)));
+    }
+}
+
+// What a case of signs on one another compares: the ink of a group of what
+// the first page draws, from its recorded lines.
+using TInkPick = std::function<std::vector<QRectF>(const QStringList&)>;
+
+TInkPick TextsOf(std::initializer_list<const char*> texts)
+{
+    std::vector<QString> wanted;
+    for (const char* t : texts)
+        wanted.push_back(QString::fromUtf8(t));
+    return [wanted](const QStringList& lines) {
+        std::vector<QRectF> out;
+        for (const TInk& ink : Inks(lines))
+            if (std::find(wanted.begin(), wanted.end(), ink.Text) != wanted.end())
+                out.push_back(ink.Box);
+        return out;
+    };
+}
+
+// Slurs (curves of a hundred points and more) or beams (four corners).
+TInkPick Polygons(bool slurs)
+{
+    return [slurs](const QStringList& lines) {
+        std::vector<QRectF> out;
+        for (const TInk& ink : InksOf(Inks(lines), QStringLiteral("polygon")))
+            if (slurs ? ink.Points.size() >= 101 : ink.Points.size() == 4)
+                out.push_back(ink.Box);
+        return out;
+    };
+}
+
+TInkPick Hairpins()
+{
+    return [](const QStringList& lines) { return SlantedLineInk(lines); };
+}
+
+TInkPick Both(TInkPick a, TInkPick b)
+{
+    return [a, b](const QStringList& lines) {
+        std::vector<QRectF> out = a(lines);
+        const std::vector<QRectF> more = b(lines);
+        out.insert(out.end(), more.begin(), more.end());
+        return out;
+    };
+}
+
+// A part in 4/4 of its clef and its measures.
+std::string Part(const char* id, const char* sign, int line, const std::vector<std::string>& measures)
+{
+    std::string xml = std::string("<part id=\"") + id + "\">";
+    for (size_t i = 0; i < measures.size(); ++i) {
+        xml += "<measure number=\"" + std::to_string(i + 1) + "\">";
+        if (i == 0)
+            xml += std::string("<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</"
+                               "beat-type></time>"
+                               "<clef><sign>")
+                + sign + "</sign><line>" + std::to_string(line) + "</line></clef></attributes>";
+        xml += measures[i] + "</measure>";
+    }
+    return xml + "</part>";
+}
+
+// Signs on one another, each kind with a small score: every sign keeps
+// clear of the notes, words and signs near it, away from its staff, and
+// the staves stand apart as far as what they carry needs. Checked on the
+// first page by the ink of the two groups of signs that met.
+TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
+{
+    const auto above = std::string(" placement=\"above\"");
+    const auto below = std::string(" placement=\"below\"");
+    const auto slur = [](const char* type, int number = 1) {
+        return std::string("<notations><slur type=\"") + type + "\" number=\"" + std::to_string(number)
+            + "\"/></notations>";
+    };
+    const auto sextuplet = [](const char* step, const char* tuplet) {
+        return Note(step, 5, 1, "16th",
+            std::string("<time-modification><actual-notes>6</actual-notes><normal-notes>4")
+                + "</normal-notes></time-modification>"
+                + (*tuplet ? std::string("<notations><tuplet type=\"") + tuplet + "\"/></notations>"
+                           : std::string()));
+    };
+    std::string sextuplets;
+    for (int group = 0; group < 2; ++group)
+        for (int i = 0; i < 6; ++i)
+            sextuplets += sextuplet(std::string("CDEFGA").substr(static_cast<size_t>(i), 1).c_str(),
+                i == 0 ? "start" : (i == 5 ? "stop" : ""));
+    const std::string up = "<stem>up</stem>";
+    const std::string down = "<stem>down</stem>";
+    const auto beam
+        = [](const char* state) { return std::string("<beam number=\"1\">") + state + "</beam>"; };
+    const std::string twoVoices = Note("E", 5, 1, "eighth", up + beam("begin") + slur("start"))
+        + Note("F", 5, 1, "eighth", up + beam("end") + slur("stop")) + Note("G", 5, 2, "quarter", up)
+        + Note("A", 5, 4, "half", up) + "<backup><duration>8</duration></backup>"
+        + Note("C", 5, 1, "eighth", down + beam("begin") + slur("start", 2), "2")
+        + Note("B", 4, 1, "eighth", down + beam("end") + slur("stop", 2), "2")
+        + Note("A", 4, 2, "quarter", down, "2") + Note("G", 4, 4, "half", down, "2");
+    const auto score = [](const std::string& parts, const std::string& list) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+            + list + "</part-list>" + parts + "</score-partwise>";
+    };
+    const std::string strings = score(
+        Part("P1", "G", 2,
+            { Direction("<dynamics><ff/></dynamics>", below) + Note("G", 4, 2, "quarter")
+                + Note("A", 4, 2, "quarter") + Note("B", 4, 4, "half") })
+            + Part("P2", "G", 2,
+                { "<note><pitch><step>F</step><alter>1</alter><octave>6</octave></pitch>"
+                  "<duration>2</duration><voice>1</voice><type>quarter</type><accidental>sharp</accidental>"
+                    + slur("start") + "</note>" + Note("E", 6, 2, "quarter")
+                    + Note("D", 6, 4, "half", slur("stop")) }),
+        "<score-part id=\"P1\"><part-name>Violine I</part-name></score-part>"
+        "<score-part id=\"P2\"><part-name>Violine II</part-name></score-part>");
+    const std::string pedal = Score({ Direction("<pedal type=\"start\"/>", below)
+        + Direction("<dynamics default-y=\"-80\"><f/></dynamics>", below) + Note("C", 3, 2, "quarter")
+        + Note("E", 3, 2, "quarter") + Note("C", 3, 4, "half") });
+    std::vector<std::string> manyBars(
+        9, Note("C", 5, 2, "quarter") + Note("D", 5, 2, "quarter") + Note("E", 5, 4, "half"));
+    const TInkPick heads = TextsOf({ "#207", "#250", "#119" });
+    // Stems are glyph pieces: of beamed notes up and down, and whole ones.
+    const TInkPick stems = TextsOf({ "#77", "#78", "#108", "#124" });
+    const struct {
+        const char* Name;
+        std::string Xml;
+        TInkPick A;
+        TInkPick B;
+        std::function<void()> Then = nullptr;
+    } cases[] = {
+        { "tempo word, metronome mark and fermata at the start",
+            Score({ Direction("<words font-weight=\"bold\">Allegretto vivace</words>", above)
+                    + Note("D", 5, 8, "whole", "<notations><fermata type=\"upright\"/></notations>")
+                    + Direction(
+                        "<metronome parentheses=\"yes\"><beat-unit>quarter</beat-unit><beat-unit-dot/>"
+                        "<per-minute>126</per-minute></metronome>",
+                        above),
+                Note("C", 5, 8, "whole") }),
+            TextsOf({ "Allegretto vivace" }), TextsOf({ "126", "#85" }) },
+        { "a dynamic typed at a sung note",
+            Score({ Note("G", 4, 2, "quarter", Lyric(1, "single", "Les"))
+                + Note("A", 4, 2, "quarter", Lyric(1, "single", "sa"))
+                + Note("B", 4, 4, "half", Lyric(1, "single", "lut")) }),
+            TextsOf({ "#70" }), TextsOf({ "Les", "sa" }),
+            [] {
+                // Shift+M, Shift+F at the first note of the voice.
+                TBar* bar = GetBar(0, 0);
+                int p = 0;
+                while (p < bar->Elements.Count() && !IsNoteKind(GetElementKind(bar->Elements[p])))
+                    ++p;
+                int q = 0;
+                ASSERT_TRUE(EditingHooks().EnterSymbol(bar, 213, p, -1, q));
+                ASSERT_TRUE(EditingHooks().EnterSymbol(bar, 206, p, -1, q));
+            } },
+        { "a hairpin under sextuplets",
+            Score({ Direction("<wedge type=\"crescendo\"/>", below) + sextuplets
+                          + Direction("<wedge type=\"stop\"/>") + Note("B", 5, 12, "half"),
+                      Note("C", 5, 24, "whole") },
+                6),
+            Hairpins(), TextsOf({ "6" }) },
+        { "two words at one note",
+            Score({ Direction("<words>abgedämpft</words>", above)
+                + Direction("<words>sempre pizz.</words>", above) + Note("C", 5, 2, "quarter")
+                + Note("D", 5, 2, "quarter") + Note("E", 5, 4, "half") }),
+            TextsOf({ "sempre pizz." }), TextsOf({ "abgedämpft" }) },
+        { "a dynamic and a pedal mark at a low ledger-line note", pedal, TextsOf({ "#102" }),
+            Both(heads, TextsOf({ "#166" })) },
+        { "a pedal mark at a low ledger-line note", pedal, TextsOf({ "#166" }), heads },
+        { "a dynamic over the sharp and slur of the staff below", strings, TextsOf({ "#196" }),
+            Both(TextsOf({ "#35" }), Polygons(true)) },
+        { "closing words moved onto the last bar's notes and slur",
+            Score({ Note("C", 5, 4, "half") + Note("D", 5, 4, "half"),
+                Note("E", 5, 2, "quarter", slur("start")) + Note("A", 5, 2, "quarter")
+                    + Note("C", 6, 2, "quarter") + Note("F", 5, 2, "quarter", slur("stop"))
+                    + Direction(
+                        "<words default-y=\"32\">Attacca subito il Finale, senza pausa</words>", above) }),
+            TextsOf({ "Attacca subito il Finale, senza pausa" }), Both(heads, Polygons(true)) },
+        { "a bar number at a line start", Score(manyBars),
+            TextsOf({ "2", "3", "4", "5", "6", "7", "8", "9" }), TextsOf({ "#38" }) },
+        { "slurs of two voices at their beams", Score({ twoVoices }), Polygons(true),
+            Both(Polygons(false), stems) },
+        { "a dynamic at a rest of the lower voice",
+            Score({ Note("C", 5, 8, "whole") + "<backup><duration>8</duration></backup>"
+                + Direction("<dynamics default-y=\"-45\"><ff/></dynamics>", below)
+                + "<note><rest/><duration>4</duration><voice>2</voice><type>half</type></note>"
+                + Note("C", 4, 4, "half", "", "2") }),
+            TextsOf({ "#196" }), Both(heads, TextsOf({ "#238" })) },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(k.Xml));
+        Cursor = TCursorState {};
+        if (k.Then)
+            k.Then();
+        const QStringList lines = FirstPage();
+        const std::vector<QRectF> a = k.A(lines);
+        const std::vector<QRectF> b = k.B(lines);
+        EXPECT_FALSE(a.empty());
+        EXPECT_FALSE(b.empty());
+        EXPECT_FALSE(InkMeets(a, b));
     }
 }
 

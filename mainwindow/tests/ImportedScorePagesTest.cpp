@@ -220,6 +220,9 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
         { "BeetAnGeSample.musicxml", { 3, 2 } },
         { "Telemann.musicxml", { 3, 3 } },
         { "Chant.musicxml", { 1 } },
+        // A last page of one short system is spared: the lines before take
+        // its bars.
+        { "MozartTrio.musicxml", { 2, 2 } },
     };
     for (const auto& song : songs) {
         ASSERT_TRUE(OpenOnNewLayout(song.Name)) << song.Name;

@@ -288,6 +288,27 @@ TEST_F(LayoutLineCommandsTest, DeletingAnItemAsksAndKeepsTheCursorInTheList)
     EXPECT_EQ(Kinds(), kinds);
 }
 
+// Undo brings a deleted page item back as the current item, also the last
+// one, after whose deletion the cursor stood on the item before it; redo
+// puts the cursor back where the deletion left it.
+TEST_F(LayoutLineCommandsTest, UndoOfADeletedPageItemMakesItCurrentAgain)
+{
+    Tgrundwindow& w = StartWithLayout();
+    test::AddLayoutItem(*LayoutList()[0], ItemRichText, TTextBlockPlacement {});
+    const int last = Items().Count() - 1;
+    Cursor.aktzeile = last;
+    answers = { TAnswer::Yes };
+    w.Layout_zeile_loeschenactnExecute();
+    ASSERT_EQ(Items().Count(), last);
+    EXPECT_EQ(Cursor.aktzeile, last - 1);
+    w.undoActionExecute();
+    ASSERT_EQ(Items().Count(), last + 1);
+    EXPECT_EQ(Cursor.aktzeile, last);
+    EXPECT_EQ(Items()[Cursor.aktzeile]->Kind, ItemRichText);
+    w.redoActionExecute();
+    EXPECT_EQ(Cursor.aktzeile, last - 1);
+}
+
 TEST_F(LayoutLineCommandsTest, HidingAStaffMovesTheCursorToTheFirstShownStaff)
 {
     Tgrundwindow& w = StartWithLayout();

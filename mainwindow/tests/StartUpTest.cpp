@@ -383,8 +383,8 @@ TEST_P(FirstWorkTest, ChoosesTheFirstWork)
 INSTANTIATE_TEST_SUITE_P(Table, FirstWorkTest,
     ::testing::Values(TFirstWorkCase { "good", "good", 0, 2, "good", false, "" },
         TFirstWorkCase { "goodOption0", "good", 0, 0, "good", false, "" },
-        TFirstWorkCase { "missingOption0", "missing", 0, 0, "empty", false, "" },
-        TFirstWorkCase { "missingOption2", "missing", 0, 2, "empty", false, "" },
+        TFirstWorkCase { "missingOption0", "missing", 0, 0, "empty", false, "Die Datei „" },
+        TFirstWorkCase { "missingOption2", "missing", 0, 2, "empty", false, "Die Datei „" },
         TFirstWorkCase {
             "damaged", "damaged", 0, 2, "empty", false, "Datenübernahme von Werkdatei nicht erfolgreich!" },
         TFirstWorkCase { "copyYesBeatsCommandLine", "good", 1, 2, "copy", true, "" },

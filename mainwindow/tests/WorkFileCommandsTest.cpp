@@ -266,6 +266,14 @@ TEST_F(WorkFileCommandsTest, OpeningReplacesTheWorkAndKeepsTheWholePath)
     EXPECT_EQ(CurrentWork().Header.FilePath, longPath);
     EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2); // the file and its backup
+    // What the status line said of the save is gone once another work is
+    // open.
+    const QLabel* status = window->findChild<QLabel*>(QStringLiteral("StatusPanel4"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Speichern von Werk ")))
+        << status->text().toStdString();
+    ASSERT_TRUE(window->CMWerkladen(path));
+    EXPECT_EQ(status->text(), QString());
 }
 
 // MusicXML opens under ".xml" and ".musicxml" in any case, from the command

@@ -316,6 +316,28 @@ TEST_F(ConceptViewTest, ErasedMarksLeaveTheCleanPictureAndPartialPaintsMatchTheF
     }
 }
 
+// Narrow strips painted one by one across the line, as a repaint of some
+// columns paints, give the picture one paint gives: a clip that cuts a
+// sign down to its edge (a volta's hook on its bar's start, a slur's end,
+// a word) still draws every pixel of it that it lets through.
+TEST_F(ConceptViewTest, NarrowStripsPaintedOneByOneGiveTheWholePicture)
+{
+    BuildShowcaseWork(work);
+    AddViewSymbol(GetBar(0, 1), 33, KindFermata, 40);
+    SetSpan(AddViewSymbol(GetBar(1, 0), 1, KindSlurStart, 10), 2);
+    SetSpan(AddViewSymbol(GetBar(1, 4), 1, KindSlurEnd, 10), 2);
+    Layout(1400, 300);
+    const QRect whole(0, 0, 1400, 300);
+    Modes.CommandBusy = true; // no marks
+    const QImage clean = Paint(whole);
+    QImage strips(whole.size(), QImage::Format_RGB32);
+    strips.fill(Qt::white);
+    constexpr int Step = 7;
+    for (int x = 0; x < whole.width(); x += Step)
+        PaintInto(strips, QRect(x, 0, Step, whole.height()));
+    EXPECT_EQ(strips, clean);
+}
+
 TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
 {
     // An edit at the end and in the middle of a slur and of lyrics, a
@@ -366,7 +388,7 @@ TEST_F(ConceptViewTest, RepaintingWhatARelayoutInvalidatesGivesTheFullPicture)
             EXPECT_LT(band.right(), whole.width() - 1) << edit.voice << ' ' << edit.bar;
             EXPECT_EQ(from, -1);
             paint(band & whole);
-        } else if (!view.MovedInPicture.isEmpty()) {
+        } else if (!view.PictureKept.isEmpty()) {
             // Later columns moved by whole pixels within the picture.
             EXPECT_EQ(from, -1);
             EXPECT_GE(band.right(), whole.width() - 1) << edit.voice << ' ' << edit.bar;
@@ -470,62 +492,121 @@ TEST_F(ConceptViewTest, AnEditThatKeepsTheBarsWidthRepaintsOnlyTheRowsOfTheStave
 TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictureCannotGive)
 {
     // Six staves, a slur in the third from bar 2 into bar 3, a syllable of
-    // the first whose hyphen runs from bar 2 to bar 3. A width change of
-    // whole pixels moves the columns behind the bar within the picture, and
-    // the paint draws only from the change up to what its signs, spans and
-    // connectors reach and the strip the move uncovers at the edge. Part of
-    // a pixel, a bar with a dynamic (unbounded width) and the line's first
-    // bar repaint to the edge; the last bar moves nothing. Each repaint
-    // gives the full picture.
-    BuildLargeWork(work, 6, 8);
+    // the first whose hyphen runs from bar 2 to bar 3, one of the sixth whose
+    // hyphen runs from bar 1 over bar 2, a repeat ending bar 6 of the fifth
+    // and one starting its bar 8. A width change of whole pixels moves the
+    // columns behind the bar within the picture, and the paint draws only
+    // the bar itself, as far as its signs and the spans and connectors
+    // joining it to other bars reach, the bars beside it on a staff whose
+    // barlines they join, and the strip the move uncovers at the edge. Part
+    // of a pixel, a bar with a dynamic (unbounded width), the line's first
+    // bar and a bar whose next one lies past the window's edge repaint to
+    // the edge; the last bar moves nothing. Each repaint gives the full
+    // picture.
+    BuildLargeWork(work, 6, 12);
     SetSpan(AddViewSymbol(GetBar(2, 2), 65, KindSlurStart, 26), 5);
     SetSpan(AddViewSymbol(GetBar(2, 3), 33, KindSlurEnd, 26), 5);
     AddViewSyllable(GetBar(0, 2), 97, "la-");
+    AddViewSyllable(GetBar(5, 1), 97, "la-");
+    AddViewSyllable(GetBar(5, 3), 1, "la");
+    GetBar(4, 6)->Header.EndBarline = 3;
+    GetBar(4, 8)->Header.StartBarline = 1;
     Cursor.Stiak = 3;
     Cursor.Taak = 1;
-    Layout(1400, 800);
-    const QRect whole(0, 0, 1400, 800);
-    const int lastBar = view.BarColumns.Last()->Bar;
-    ASSERT_GE(lastBar, 6);
     QRect band;
     int32_t from = -1;
     MainWindowHooks().InvalidateScoreWindowFrom = [&](int32_t left) { from = left; };
+    // As in the window, the view repaints bands from its first line on.
     view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
         band = QRect(QPoint(left, top), QPoint(right, std::min(bottom, INT_MAX - 1)));
     };
+    Layout(2200, 800);
+    const QRect whole(0, 0, 2200, 800);
+    const int lastBar = view.BarColumns.Last()->Bar;
+    ASSERT_GE(lastBar, 9);
+    // The bar's element at index 4, or its quarter on the third beat.
+    const auto width
+        = [](int relative) { return [relative](TBar* b) { SetRelativeWidth(b->Elements[4], relative); }; };
+    const auto third = [](TBar* b) {
+        for (const auto& e : b->Elements)
+            if (IsNoteKind(GetElementKind(e.get())) && GetElementPosition(e.get()) == 65)
+                return e.get();
+        return b->Elements[0];
+    };
+    const auto thirdWidth
+        = [&](int relative) { return [relative, third](TBar* b) { SetRelativeWidth(third(b), relative); }; };
     struct Edit {
         const char* what;
-        int voice, bar, width;
+        int voice, bar;
+        std::function<void(TBar*)> change;
         bool moved;
+        // Whether the picture keeps the middle of the bar before and of
+        // the bar after on the first staff.
+        bool keepsBefore, keepsAfter;
+        // The bars beside it drawn again on its own staff.
+        bool besideDrawn;
     };
     const Edit edits[] = {
-        { "wider", 3, 1, 53, true },
-        { "narrower", 3, 1, 23, true },
-        { "part of a pixel", 3, 1, 25, false },
-        { "slur into the next bar", 2, 2, 49, true },
-        { "hyphen into the next bar", 0, 2, 86, true },
-        { "dynamic", 3, 4, 53, false },
-        { "line start", 3, 0, 53, false },
-        { "last bar", 3, lastBar, 53, false },
+        { "wider, the bars beside kept", 3, 5, thirdWidth(53), true, true, true, false },
+        { "narrower, the bars beside kept", 3, 5, thirdWidth(23), true, true, true, false },
+        { "a repeat joining the one before", 4, 7,
+            [third](TBar* b) {
+                b->Header.StartBarline = 1;
+                SetRelativeWidth(third(b), 53);
+            },
+            true, true, true, true },
+        { "a repeat joining the one after", 4, 7,
+            [third](TBar* b) {
+                b->Header.EndBarline = 3;
+                SetRelativeWidth(third(b), 23);
+            },
+            true, true, true, true },
+        { "hyphen over the bar", 5, 2, thirdWidth(53), true, false, false, false },
+        { "wider", 3, 1, width(53), true, true, false, false },
+        { "narrower", 3, 1, width(23), true, true, false, false },
+        { "part of a pixel", 3, 1, width(25), false, false, false, false },
+        { "slur into the next bar", 2, 2, width(49), true, false, false, false },
+        { "hyphen into the next bar", 0, 2, width(86), true, false, false, false },
+        { "dynamic", 3, 4, width(53), false, false, false, false },
+        { "line start", 3, 0, width(53), false, false, false, false },
+        { "last bar", 3, lastBar, width(53), false, false, false, false },
+        { "wider, the next bar past the edge", 3, 6, thirdWidth(53), false, false, false, false },
+        { "narrower, the next bar past the edge", 3, 6, thirdWidth(23), false, false, false, false },
+    };
+    const auto px = [&](int64_t model) { return static_cast<int>(model * view.ZoomNum / view.ZoomDen); };
+    // A point in the middle of a staff's bar in the column at index.
+    const auto middle = [&](int index, int staff) {
+        const TBarColumn& column = *view.BarColumns.At(index);
+        int64_t y = 0;
+        for (int i = 0; i <= staff; ++i)
+            y += work.ConceptSystemDef.Staves[i]->Distance * 4 / 5;
+        return QPoint(px(int64_t { column.X } + ColumnWidth(column) / 2), px(y - 80));
     };
     QImage window(whole.size(), QImage::Format_RGB32);
     Modes.CommandBusy = true; // no marks: the pictures alone
     PaintInto(window, whole);
     for (const Edit& edit : edits) {
-        TBar* bar = GetBar(edit.voice, edit.bar);
         const auto& columns = view.BarColumns.Items;
         const auto at = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c->Bar == edit.bar; });
         ASSERT_NE(at, columns.end()) << edit.what;
+        const int index = static_cast<int>(at - columns.begin());
         const TBarColumn* next = at + 1 == columns.end() ? nullptr : (at + 1)->get();
         const int32_t nextX = next ? next->X : 0;
-        SetRelativeWidth(bar->Elements[4], edit.width);
+        edit.change(GetBar(edit.voice, edit.bar));
         band = QRect();
         from = -1;
         RelayoutBar(view, edit.bar);
         const int32_t delta = next ? next->X - nextX : 0;
-        EXPECT_EQ(!view.MovedInPicture.isEmpty(), edit.moved) << edit.what << " moved by " << delta;
-        if (!view.MovedInPicture.isEmpty()) {
-            EXPECT_LT(band.left(), view.MovedInPicture.left()) << edit.what;
+        const QRegion& kept = view.PictureKept;
+        EXPECT_EQ(!kept.isEmpty(), edit.moved) << edit.what << " moved by " << delta;
+        if (!kept.isEmpty()) {
+            EXPECT_TRUE(QRegion(band).contains(QRegion(whole).subtracted(kept).boundingRect())) << edit.what;
+            EXPECT_EQ(kept.contains(middle(index - 1, 0)), edit.keepsBefore) << edit.what;
+            EXPECT_EQ(kept.contains(middle(index + 1, 0)), edit.keepsAfter) << edit.what;
+            EXPECT_EQ(kept.contains(middle(index - 1, edit.voice)), edit.keepsBefore && !edit.besideDrawn)
+                << edit.what;
+            EXPECT_EQ(kept.contains(middle(index + 1, edit.voice)), edit.keepsAfter && !edit.besideDrawn)
+                << edit.what;
         }
         PaintInto(window, from >= 0 ? QRect(from, 0, whole.width() - from, whole.height()) : band & whole);
         EXPECT_EQ(window, Paint(whole)) << edit.what << " moved by " << delta;

@@ -178,6 +178,10 @@ protected:
 TEST_F(PageCompositionTest, BalancedPagesSpreadTheFreeHeightOverTheGapsButNeverBelowZero)
 {
     const int32_t free = (842 - 40 - 40) * 8;
+    // A space, or a rich-text block where there is one, that leaves a
+    // quarter of a system free beside two systems: the page holds no other
+    // system.
+    constexpr int32_t Filling = -1;
     struct TCase {
         const char* name;
         uint8_t balance;
@@ -187,34 +191,42 @@ TEST_F(PageCompositionTest, BalancedPagesSpreadTheFreeHeightOverTheGapsButNeverB
         int32_t richFlags = -1; // a rich-text block 50 points high; -1 none
     };
     const TCase cases[] = {
-        { "two systems and a space", 1, 500, true, true },
+        { "two systems and a space", 1, Filling, true, true },
+        // A page that could take another system keeps the sheet's distances.
+        { "room for another system", 1, 500, true, false },
         { "one system alone", 1, 0, false, false },
-        { "balance off", 0, 500, true, false },
+        { "balance off", 0, Filling, true, false },
         { "overfull", 1, 30000, true, false },
         // Only bit 0 fixes a block to a position: with the parity bit alone
         // it flows and takes its room.
-        { "a flowing block marked for odd pages", 1, 0, true, true, 2 },
-        { "a block fixed to a position", 1, 0, true, true, 1 },
+        { "a flowing block marked for odd pages", 1, Filling, true, true, 2 },
+        { "a block fixed to a position", 1, Filling, true, false, 1 },
     };
-    for (const TCase& k : cases) {
+    for (TCase k : cases) {
         layout->Items.Clear();
         Setup(k.balance);
         Indent(0, 0, true);
         Sheet();
         Line(0);
+        int32_t blockPoints = 50;
+        if (k.space == Filling) {
+            const int32_t system = SystemHeight(3);
+            k.space = k.richFlags >= 0 ? 0 : (free - 2 * system - system / 4) * 5 / 4;
+            blockPoints = (free - 2 * system - system / 4) / 8;
+        }
         if (k.space)
             Space(k.space);
         if (k.richFlags >= 0) {
             TTextBlockPlacement block;
             block.Flags = k.richFlags;
             block.FixedHeightFlag = 1;
-            block.FixedHeight = 50;
+            block.FixedHeight = blockPoints;
             Add(ItemRichText, block);
         }
         if (k.second)
             Line(3);
         Compose(3);
-        const int32_t rich = k.richFlags >= 0 && (k.richFlags & 1) == 0 ? 50 * 8 : 0;
+        const int32_t rich = k.richFlags >= 0 && (k.richFlags & 1) == 0 ? blockPoints * 8 : 0;
         const int32_t content = SystemHeight(3) * (k.second ? 2 : 1) + k.space * 4 / 5 + rich;
         const int gaps = 1 + (k.space ? 1 : 0) + (k.second ? 1 : 0);
         const int32_t expected = k.spread ? (free - content) / (gaps - 1) : 0;

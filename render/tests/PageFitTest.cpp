@@ -88,7 +88,48 @@ protected:
         }
     }
 
+    // A work of one melody of quarters in place of what the work held.
+    void MelodyAlone(int bars)
+    {
+        work.LayoutList.Clear();
+        work.VoiceList.Clear();
+        work.ConceptSystemDef.Staves.Clear();
+        AddStaves(1, bars);
+    }
+
     TLayoutItemList& Items() { return work.LayoutList[0]->Items; }
+
+    // Bars on each line, in order.
+    std::vector<size_t> BarsPerLine()
+    {
+        std::vector<size_t> bars;
+        for (const TSystemLine* line : Lines())
+            bars.push_back(line->BarEntries.size());
+        return bars;
+    }
+
+    // Every system of every page of layout 0 as drawn: its stretch and
+    // where its last column ends.
+    struct TDrawnSystem {
+        double Stretch;
+        int64_t RightEnd;
+    };
+    std::vector<TDrawnSystem> DrawnSystems()
+    {
+        TLayoutPages pages;
+        std::string problem;
+        EXPECT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+        std::vector<TDrawnSystem> systems;
+        for (int page = pages.First; page <= pages.Last; ++page) {
+            Cursor.aktzeile = FindPageStartItem(page);
+            int32_t width = 0;
+            int32_t height = 0;
+            BuildPageSystems(view, width, height);
+            for (const auto& system : view.PageSystems)
+                systems.push_back({ system->Stretch, LineRightEnd(system->Columns, system->Stretch) });
+        }
+        return systems;
+    }
 
     // A layout of the parameter set's page with a copy of the concept
     // sheet as sheet 1, not yet in the work; the sheet for changing.
@@ -194,16 +235,115 @@ TEST_F(PageFitTest, ANewLayoutFillsLinesByTheDefaultWidths)
 // The last page does not end the piece with a lone system where the page
 // before can spare one without the pages growing in number: eleven systems
 // of a melody stand nine and two, not ten and one. (Fifteen stand ten and
-// five, as the test above has it.)
+// five, as the test above has it.) Its notes take room before them, so
+// that no line has room for another bar and the systems stay eleven.
 TEST_F(PageFitTest, TheLastPageHoldsNoLoneSystemWhereThePageBeforeCanSpareOne)
 {
     AddStaves(1, 44);
+    for (const auto& bar : work.VoiceList[0]->Bars)
+        for (const auto& e : bar->Elements)
+            SetSpaceBefore(e.get(), 4);
     ASSERT_EQ(AppendNewLayout(), 0);
     EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9, 2 }));
     // Broken again, as any change of the layout breaks it, it stays so.
     int32_t kept = 0;
     ComputePageBreaks(Items(), kept);
     EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9, 2 }));
+}
+
+// Bars that the note density puts four to a line, the last of which need
+// more room at their narrowest distance (their notes with room before them,
+// as accidentals take) than a line has for four: the lines hand on what
+// they cannot hold without leaving a lone bar on the last line (pushed on
+// from the line before, twelve bars stood 4, 4, 3, 1), each within its
+// narrowest distance and the lines about as full as one another.
+TEST_F(PageFitTest, ALineThatCannotHoldItsBarsLeavesNoLoneBarOnTheLastLine)
+{
+    constexpr double NarrowestStretch = 8.0;
+    const struct {
+        const char* Name;
+        int Bars;
+        int WideFrom; // the first bar (from 0) whose notes take more room
+        int Room; // fixed room before each of its notes
+        std::vector<size_t> Lines;
+    } cases[] = {
+        { "twelve bars, the last line crowded", 12, 8, 10, { 5, 4, 3 } },
+        { "twenty bars, the last lines crowded", 20, 12, 9, { 5, 5, 4, 3, 3 } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        MelodyAlone(k.Bars);
+        for (int b = k.WideFrom; b < k.Bars; ++b)
+            for (const auto& e : GetBar(0, b)->Elements)
+                SetSpaceBefore(e.get(), k.Room);
+        ASSERT_EQ(AppendNewLayout(), 0);
+        EXPECT_EQ(BarsPerLine(), k.Lines);
+        for (const TDrawnSystem& system : DrawnSystems())
+            EXPECT_GE(system.Stretch, NarrowestStretch);
+    }
+}
+
+// The last line of a piece that is short at the stretch of the line before
+// it keeps that stretch and ends short of the right margin; one about two
+// thirds full or more is spread to the margin, as every other line is.
+TEST_F(PageFitTest, AShortLastLineIsNotSpreadToTheMargin)
+{
+    const struct {
+        const char* Name;
+        int Bars;
+        bool Short;
+    } cases[] = {
+        { "a lone bar", 9, true },
+        { "two bars of four", 10, true },
+        { "three bars of four", 11, false },
+    };
+    const TPageSetup setup = LayoutPageSetup();
+    const int64_t margin = ViewState.PageViewMarginX + int64_t { setup.PageWidth - setup.RightMargin } * 8;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        MelodyAlone(k.Bars);
+        ASSERT_EQ(AppendNewLayout(), 0);
+        // Lines of four and what is left, as a user may leave them.
+        TLayoutItemList& items = Items();
+        for (int i = 0; i < items.Count(); ++i)
+            for (const TSystemLine* line = items[i]->As<TSystemLine>();
+                 line && line->BarEntries.size() < 4;) {
+                const size_t had = line->BarEntries.size();
+                PullBarFromNextLine(items, i);
+                if (line->BarEntries.size() == had)
+                    break;
+            }
+        ASSERT_EQ(BarsPerLine().back(), static_cast<size_t>(k.Bars - 8))
+            << ::testing::PrintToString(BarsPerLine());
+        const std::vector<TDrawnSystem> systems = DrawnSystems();
+        ASSERT_EQ(systems.size(), 3u);
+        EXPECT_NEAR(systems[0].RightEnd, margin, 2);
+        EXPECT_NEAR(systems[1].RightEnd, margin, 2);
+        if (k.Short) {
+            EXPECT_DOUBLE_EQ(systems[2].Stretch, systems[1].Stretch);
+            EXPECT_LT(systems[2].RightEnd, margin - 400);
+        } else {
+            EXPECT_NEAR(systems[2].RightEnd, margin, 2);
+        }
+    }
+}
+
+// A piece whose last page would hold one or two systems ends a page
+// earlier where the lines before can take their bars with their notes at
+// the narrowest distance: eleven systems of a melody (ten on the first
+// page) become ten, all on one page.
+TEST_F(PageFitTest, APieceEndsAPageEarlierWhereItsLinesCanTakeTheLastPagesBars)
+{
+    constexpr double NarrowestStretch = 8.0;
+    AddStaves(1, 44);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 10 }));
+    for (const TDrawnSystem& system : DrawnSystems())
+        EXPECT_GE(system.Stretch, NarrowestStretch);
+    // Broken again, as any change of the layout breaks it, it stays so.
+    int32_t kept = 0;
+    ComputePageBreaks(Items(), kept);
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 10 }));
 }
 
 // A song with piano on a new A4 layout: the staves take the layout sheet's
@@ -283,9 +423,9 @@ TEST_F(PageFitTest, TheLinesOfASplitSystemAreBalancedAsTheWholeSystemIs)
 {
     AddStaves(30, 9);
     ASSERT_EQ(AppendNewLayout(), 0);
-    // The same bars on a sheet of ten staves, which fits the page whole.
-    while (work.ConceptSystemDef.Staves.Count() > 10)
-        work.ConceptSystemDef.Staves.Delete(10);
+    // The same bars on a sheet of two staves, whose systems fit one page.
+    while (work.ConceptSystemDef.Staves.Count() > 2)
+        work.ConceptSystemDef.Staves.Delete(2);
     ASSERT_EQ(AppendNewLayout(), 1);
     const auto barsPerLine = [&](int layout, int every) {
         std::vector<size_t> bars;

@@ -135,6 +135,7 @@ public:
         pages_.push_back(page);
     }
     void BeginDocument() override { ++documents_; }
+    QString Destination() const override { return QStringLiteral("Probe"); }
 
 private:
     std::vector<int>& pages_;
@@ -190,12 +191,19 @@ TEST_F(PageOutputTest, PageLoopTakesRangesParityAndCopiesAsTheDialogSetsThem)
                 std::make_unique<TCountingTarget>(0, run.Pages, run.Documents));
         };
         messages.clear();
+        std::string status;
+        MainWindowHooks().warnung = [&status](const std::string& text) { status = text; };
         // A range without pages is a job that printed nothing: reported.
         const bool printed = PrintPages(view, request, 0);
         EXPECT_EQ(printed, !c.Pages.empty()) << c.Name;
         EXPECT_EQ(run.Pages, c.Pages) << c.Name;
         EXPECT_EQ(run.Documents, c.Documents) << c.Name;
         EXPECT_EQ(view.Copies, 1) << c.Name;
+        // A job that went to the queue says so, its pages counted.
+        const size_t n = c.Pages.size();
+        EXPECT_EQ(status,
+            printed ? "Gedruckt: " + std::to_string(n) + (n == 1 ? " Seite an Probe" : " Seiten an Probe") : "")
+            << c.Name;
     }
 }
 

@@ -1,6 +1,7 @@
 # Cancelled dialogs leave the work as it was: "Neu..." cancelled on its
 # first and on its second page, "Layout erstellen..." and both
-# "Gliederungszeichen..." cancelled, and in a layout "Takte einfügen...". After each, cursor, selection, view,
+# "Gliederungszeichen..." cancelled, the first page of "Stimme/Neu..."
+# cancelled, and in a layout "Takte einfügen...". After each, cursor, selection, view,
 # undo and redo, and the changed flag are those before, field by field: on
 # a score opened from MusicXML and not yet saved (it stays unchanged), and
 # on a work with an undo step and a selection in its layout view.
@@ -31,6 +32,10 @@ action Gliederungszeichen_Actn
 expect GliederungszeichenForm
 press cancelbtn
 state
+action Stimme_Neu_Actn
+expect stimmenparamform
+press cancelbtn
+state
 SCRIPT
 }
 # Every state line without the status panels, one field a line, numbered by
@@ -47,10 +52,13 @@ same_states() {
     done < "$1.states"
 }
 
-cancels "" > "$OUT/xml.mvs"
+{
+    echo "click 0 0 2"
+    cancels ""
+} > "$OUT/xml.mvs"
 "$MVD_SCRIPT" "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/xml.mvs" > "$OUT/xml.txt"
-same_states "$OUT/xml.txt" 6
-grep -q "^state.*	changed=0	" "$OUT/xml.txt"
+same_states "$OUT/xml.txt" 7
+grep -q "^state.*	element=2	.*	changed=0	" "$OUT/xml.txt"
 
 {
     echo "click 0 0 0"
@@ -68,5 +76,5 @@ grep -q "^state.*	changed=0	" "$OUT/xml.txt"
     echo "state"
 } > "$OUT/layout.mvs"
 "$MVD_SCRIPT" "$FIXTURES/../../fixtures/layout-work.mvd" "$OUT/layout.mvs" > "$OUT/layout.txt"
-same_states "$OUT/layout.txt" 7
+same_states "$OUT/layout.txt" 8
 grep "^state" "$OUT/layout.txt" | head -1 | grep -q "	selection=[1-9][^	]*	.*	layout=0	.*	changed=1	undo=Rückgängig: [^	]*	redo=Wiederherstellen: "

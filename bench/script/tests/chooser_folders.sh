@@ -2,11 +2,12 @@
 # exist (a fresh home has no ~/Dokumente): "Öffnen...", "Speichern als..."
 # of a work never saved (proposing "ANONYMUS") and the voice import and
 # export start in the home folder; no chooser ever offers the folder the
-# program was started from. A work opened from MusicXML proposes its work
-# file beside the score.
+# program was started from. Once a score is opened, "Öffnen..." starts in
+# its folder; once a voice is exported, the voice import starts in that
+# one. A work opened from MusicXML proposes its work file beside the score.
 home="$OUT/home"
 start="$OUT/start"
-mkdir -p "$home" "$start" "$OUT/scores"
+mkdir -p "$home" "$start" "$OUT/scores" "$OUT/voices"
 cp "$FIXTURES/../../fixtures/two-staves.xml" "$OUT/scores/"
 cat > "$OUT/choosers.mvs" <<SCRIPT
 action einstellungenactn
@@ -24,6 +25,14 @@ file Abbrechen
 action StmImportOpen
 file Abbrechen
 action Stimme_exportieren_Actn
+file $OUT/scores/two-staves.xml
+menu "Datei/Öffnen..."
+file Abbrechen
+menu "Datei/Öffnen..."
+file $OUT/voices/stimme.mvs
+action Stimme_exportieren_Actn
+file Abbrechen
+action StmImportOpen
 SCRIPT
 cat > "$OUT/imported.mvs" <<SCRIPT
 file Abbrechen
@@ -40,6 +49,8 @@ grep -qx "message	file	Öffnen	$home/	" "$OUT/files.txt"
 grep -qx "message	file	Werk speichern unter	$home/	ANONYMUS" "$OUT/files.txt"
 grep -qx "message	file	Stimme importieren	$home/	" "$OUT/files.txt"
 grep -qx "message	file	Speichern unter	$home/	" "$OUT/files.txt"
-test "$(wc -l < "$OUT/files.txt")" -eq 5
+test "$(sed -n 7p "$OUT/files.txt")" = "message	file	Öffnen	$OUT/scores/	"
+test "$(sed -n 9p "$OUT/files.txt")" = "message	file	Stimme importieren	$OUT/voices/	"
+test "$(wc -l < "$OUT/files.txt")" -eq 9
 ! grep "^message	file" "$OUT/out.txt" "$OUT/imported.txt" | grep -q "	$start/"
 grep -qx "message	file	Werk speichern unter	$OUT/scores/	two-staves.mvd" "$OUT/imported.txt"

@@ -1,7 +1,8 @@
 # Delete on a page item: on the indent of a fresh layout the caption reads
 # "Layoutelement löschen...", Delete asks, "Nein" keeps the item, "Ja"
 # removes it as one undo step and undo brings it back; on a text block of a
-# work with layouts the same under "Schriftblock löschen...".
+# work with layouts the same under "Schriftblock löschen...", which the
+# caption reads as soon as the layout's tab is chosen.
 delete_steps() {
     cat <<SCRIPT
 state
@@ -43,12 +44,14 @@ diff "$OUT/expected.txt" "$OUT/indent-steps.txt"
 
 {
     echo "set LOtabset.currentIndex 1"
+    echo "wait 50"
+    echo "dump edit_deleteactn"
     delete_steps
 } > "$OUT/text.mvs"
 "$MVD_SCRIPT" "$FIXTURES/../../fixtures/layout-work.mvd" "$OUT/text.mvs" > "$OUT/text.txt"
 steps "$OUT/text.txt" > "$OUT/text-steps.txt"
 cat "$OUT/text-steps.txt"
-grep -qx "edit_deleteactn.caption=Schriftblock löschen..." "$OUT/text.txt"
+test "$(grep -c "^edit_deleteactn.caption=Schriftblock löschen...$" "$OUT/text.txt")" -eq 2
 all="0,13,15,15,15,4,2,2,12,4,2,16,9,2,9,2,2,2,9,9,16"
 cat > "$OUT/expected.txt" <<EXPECTED
 undo= item=2 items=$all

@@ -151,6 +151,33 @@ TEST_F(BarDialogTest, RefusesMetresThatMakeNoBar)
     }
 }
 
+// A bar counted again takes the number the count gives it; a count field
+// left empty is refused with a message rather than read as "not counted".
+TEST_F(BarDialogTest, ACountedBarNeverTakesAnEmptyNumber)
+{
+    for (int b = 0; b < 3; ++b)
+        BarAt(b)->Header.BarNumber = b + 1;
+    TBarHeader uncounted = Plain();
+    uncounted.BarNumber = 0;
+    auto form = Open(uncounted, 3);
+    form->VoiceIndex = 0;
+    ASSERT_TRUE(form->XNichtMitzaehlen->isChecked());
+    EXPECT_TRUE(form->EMusZaehlung->text().isEmpty());
+    form->XNichtMitzaehlen->setChecked(false);
+    EXPECT_EQ(form->EMusZaehlung->text(), QStringLiteral("4"));
+
+    form->EMusZaehlung->clear();
+    Messages.clear();
+    EXPECT_FALSE(Press(*form, form->OKbtn));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0],
+        "Bitte eine Zahl bei \x84Musikalische Z\xE4hlung #\x93 eingeben oder \x84Takt nicht "
+        "mitz\xE4hlen\x93 ankreuzen!");
+    form->EMusZaehlung->setText(QStringLiteral("7"));
+    ASSERT_TRUE(Press(*form, form->OKbtn));
+    EXPECT_EQ(form->BarCopy.BarNumber, 7);
+}
+
 TEST_F(BarDialogTest, TransposingInstrumentsBothWays)
 {
     ASSERT_EQ(InstrumentTable().size(), 35u);
