@@ -1,7 +1,10 @@
 // Standard MIDI File import: the examination and the import of every track
 // of a 20-track file (items are notes; 1000 to 50 000 notes), a bar of up
-// to 32 000 notes imported and formatted, and the analysis rows of a file of
-// up to a million events (items are events).
+// to 32 000 notes imported and formatted, files whose one delta time of
+// 217,776,127 ticks dwarfs their notes imported with each smallest value
+// (time, bars, elements and the process's peak memory; run one case alone
+// with --benchmark_filter for its own peak), and the analysis rows of a
+// file of up to a million events (items are events).
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -13,7 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,26 +74,46 @@ struct TExaminedFile {
     std::vector<TMidiKeyRecord> Keys;
 };
 
-// Tracks 1 to tracks - 1 into voices of a new work, their bars formatted
-// with the format set (-1: none) as the import command does; the elements
-// of the voices' first bars.
-int ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
+// Bars and elements the imported voices hold, and the elements of their
+// first bars.
+struct TImported {
+    int64_t Bars = 0;
+    int64_t Elements = 0;
+    int FirstBarElements = 0;
+};
+
+// The parts (track, channel) into voices of a new work, their bars
+// formatted with the format set (-1: none) as the import command does.
+TImported ImportParts(const TExaminedFile& file, const std::vector<std::pair<int, int>>& parts, int formatSet)
 {
-    int elements = 0;
     TWork work;
     work.ParameterSet = DefaultParameterSet();
     TActiveWorkScope scope(work);
-    for (int t = 1; t < tracks; ++t) {
+    TImported imported;
+    for (const auto& [track, channel] : parts) {
         TVoice* voice = work.VoiceList.Add(CreateVoice());
         ResetVoice(voice);
-        benchmark::DoNotOptimize(ImportMidiTrackBytes(
-            t - 1, file.Bytes.data(), file.Bytes.size(), t, -1, 0, file.Keys, file.Metres, file.Info));
+        benchmark::DoNotOptimize(ImportMidiTrackBytes(work.VoiceList.Count() - 1, file.Bytes.data(),
+            file.Bytes.size(), track, channel, 0, file.Keys, file.Metres, file.Info));
         if (formatSet >= 0)
             for (const auto& bar : voice->Bars)
                 EditingHooks().FormatBar(bar.get(), work.ParameterSet.FormatSetBytes(formatSet));
-        elements += voice->Bars.Empty() ? 0 : voice->Bars[0]->Elements.Count();
+        imported.FirstBarElements += voice->Bars.Empty() ? 0 : voice->Bars[0]->Elements.Count();
+        for (const auto& bar : voice->Bars) {
+            ++imported.Bars;
+            imported.Elements += bar->Elements.Count();
+        }
     }
-    return elements;
+    return imported;
+}
+
+// Tracks 1 to tracks - 1; the elements of the voices' first bars.
+int ImportTracks(const TExaminedFile& file, int tracks, int formatSet)
+{
+    std::vector<std::pair<int, int>> parts;
+    for (int t = 1; t < tracks; ++t)
+        parts.emplace_back(t, -1);
+    return ImportParts(file, parts, formatSet).FirstBarElements;
 }
 
 void BM_ImportEveryTrack(benchmark::State& state)
@@ -127,6 +153,36 @@ BENCHMARK(BM_ImportOneBar)
     ->Arg(8000)
     ->Arg(16000)
     ->Arg(32000)
+    ->Unit(benchmark::kMillisecond);
+
+// HugeDeltaFile with 4000 notes on each side of the delta and a chord of
+// 300 keys struck before it and held over it, on one channel (argument 1)
+// or two (2), every channel imported with the smallest value of the second
+// argument (0 quarter .. 5 hundred-twenty-eighth), as the import command
+// reads them (items are notes; bars and elements of all voices).
+void BM_ImportHugeDeltaTime(benchmark::State& state)
+{
+    InstallEditingHooks();
+    const int channels = static_cast<int>(state.range(0));
+    TExaminedFile file(HugeDeltaFile(480, 4000, 300, true, channels));
+    file.Info.SmallestValue = static_cast<int>(state.range(1));
+    file.Info.Key = 0;
+    std::vector<std::pair<int, int>> parts;
+    for (int channel = 0; channel < channels; ++channel)
+        parts.emplace_back(0, channel);
+    TImported imported;
+    for (auto _ : state)
+        imported = ImportParts(file, parts, -1);
+    state.SetItemsProcessed(state.iterations() * (2 * 4000 + 300));
+    state.counters["bars"] = static_cast<double>(imported.Bars);
+    state.counters["elements"] = static_cast<double>(imported.Elements);
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ImportHugeDeltaTime)
+    ->ArgNames({ "channels", "smallest" })
+    ->ArgsProduct({ { 1, 2 }, { 0, 1, 2, 3, 4, 5 } })
     ->Unit(benchmark::kMillisecond);
 
 void BM_AnalyseMidiFile(benchmark::State& state)

@@ -868,7 +868,9 @@ bool ImportCapellaBytes(const uint8_t* data, size_t size, const std::string& pat
         else
             voices.push_back(voice->Place.Index);
     }
-    return true;
+    // Staves chosen of which no system holds a bar: the systems did not
+    // read as the head promised.
+    return chosen.empty() || !voices.empty();
 }
 
 bool ImportCapellaFile(const std::string& path, std::vector<int>& voices)

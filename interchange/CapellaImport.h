@@ -41,8 +41,9 @@ TCapellaStaffChoice& CapellaStaffChoiceHook();
 
 // Appends a voice per chosen staff that holds music and lists their indices.
 // False, with the work unchanged, when the file is missing ("Capella-Datei
-// nicht gefunden!" in the status bar), is not a capella file or holds values
-// beyond the import's limits. A cancelled choice imports nothing and is true.
+// nicht gefunden!" in the status bar), is not a capella file, holds values
+// beyond the import's limits or gives none of the chosen staves a bar. A
+// cancelled choice imports nothing and is true.
 bool ImportCapellaFile(const std::string& path, std::vector<int>& voices);
 bool ImportCapellaBytes(const uint8_t* data, size_t size, const std::string& path, std::vector<int>& voices);
 

@@ -76,6 +76,14 @@ TWords WordsOf(TImportLoss kind)
         return { "\xFC" "berlappende Note gek\xFCrzt", "\xFC" "berlappende Noten gek\xFCrzt" };
     case TImportLoss::MidiNoteDropped:
         return { "Note ausgelassen: mehr als vier T\xF6ne zugleich", "Noten ausgelassen: mehr als vier T\xF6ne zugleich" };
+    case TImportLoss::MidiNoteDoubled:
+        return { "Note zugleich doppelt angeschlagen: einmal \xFC" "bernommen",
+            "Noten zugleich doppelt angeschlagen: einmal \xFC" "bernommen" };
+    case TImportLoss::MidiNoteCutAtBarLimit:
+        return { "Note am Ende der Stimme gek\xFCrzt: h\xF6" "chstens 9999 Takte",
+            "Noten am Ende der Stimme gek\xFCrzt: h\xF6" "chstens 9999 Takte" };
+    case TImportLoss::MidiNoteBeyondBarLimit:
+        return { "Note nach Takt 9999 ausgelassen", "Noten nach Takt 9999 ausgelassen" };
     case TImportLoss::ClefUnreadable:
         return { "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen",
             "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen" };

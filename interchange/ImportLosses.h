@@ -36,6 +36,9 @@ enum class TImportLoss {
     MidiNoteLengthened,
     MidiNoteShortened,
     MidiNoteDropped,
+    MidiNoteDoubled,
+    MidiNoteCutAtBarLimit,
+    MidiNoteBeyondBarLimit,
     ClefUnreadable, // named by the sign
     PercussionUnkept, // named by the instrument
     Direction,  // named by the element

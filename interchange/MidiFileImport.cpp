@@ -55,6 +55,10 @@ constexpr int OpenNote = -1;
 
 // A broken event inside a track chunk.
 struct EMidiStructure {};
+// The progress told said to stop.
+struct EImportStopped {};
+// Events read between two tellings of the progress.
+constexpr int EventsPerProgress = 256;
 
 struct TMidiHeader {
     int Format = 0;
@@ -304,8 +308,10 @@ struct TImportNote {
 class TTrackImporter {
 public:
     TTrackImporter(TVoice* voice, const Tmidifileinfostruk& info, const TMidiHeader& header,
-        const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres)
+        const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
+        const TMidiTrackProgress& progress)
         : m_voice(voice)
+        , m_progress(progress)
         , m_info(info)
         , m_division(header.Division)
         , m_params(ParameterSet())
@@ -345,7 +351,7 @@ public:
         std::string meta;
         int type = -1;
         while (!t.AtEnd()) {
-            if (!ReadImportEvent(t, tick, running, false, meta, type))
+            if (!ReadImportEvent(t, tick, running, TNotes::Ignore, meta, type))
                 return;
             int key = 0;
             if (type == 89 && m_info.Key == MidiNoKey && !m_percussion
@@ -355,10 +361,14 @@ public:
         }
     }
 
-    bool ReadTrack(TByteCursor t)
+    // Reads the track into the voice; the progress saying stop throws
+    // EImportStopped.
+    void ReadTrack(TByteCursor t)
     {
         int64_t tick = LeadInTicks();
         m_leadIn = tick;
+        m_track = &t;
+        m_trackSize = t.Remaining();
         StartTempo();
         if (m_info.MetreDenominator == 0)
             for (; m_metreNext < m_metres.size() && m_metres[m_metreNext].Bar <= 0; ++m_metreNext)
@@ -372,14 +382,22 @@ public:
         int type = -1;
         bool ended = false;
         while (!ended && !t.AtEnd()) {
-            ended = !ReadImportEvent(t, tick, running, true, meta, type);
+            // An event that the bars left to the voice cannot reach ends the
+            // track before a bar of the time up to it is built.
+            TByteCursor ahead = t;
+            if (!WithinBarLimit(tick + ahead.VarLen())) {
+                CutTrack(t, tick, running);
+                break;
+            }
+            ended = !ReadImportEvent(t, tick, running, TNotes::Collect, meta, type);
             if (!ended)
                 TakeName(type, meta);
+            if (++m_events % EventsPerProgress == 0)
+                TellProgress();
             while (tick > BarTicks() + m_q) {
                 // The bar built takes its own length; changes come after it.
                 const int64_t built = BarTicks();
-                if (!NextBar())
-                    return false;
+                NextBar();
                 tick -= built;
             }
         }
@@ -390,31 +408,115 @@ public:
             if (n.Length < 0)
                 FinishLength(n, end);
         do {
-            if (!NextBar())
-                return false;
+            if (m_voice->Bars.Count() >= MidiImportMaxBars) {
+                CountUnwritten();
+                break;
+            }
+            NextBar();
         } while (!m_notes.empty());
+        m_track = nullptr;
         TBar* last = m_voice->Bars[m_voice->Bars.Count() - 1];
         last->Header.EndBarline = 4;
         last->Header.EndBarlineSpacing = EndBarlineSpacing(m_params, 4);
         for (const TPlacedTempo& t : m_placedTempi)
             AddImportDirective(t.Mark, m_voice, t.Bar, t.Position, DirectiveNewTempo,
                 { static_cast<uint8_t>(t.Tempo >> 8), static_cast<uint8_t>(t.Tempo & 0xFF), 0, 0, 0 });
-        return true;
     }
 
 private:
     static const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
     // Bars stay within 256 units, whatever the record holds.
-    void SetMetre(int n, int d)
+    static void ClampMetre(int& n, int& d)
     {
         d = std::clamp(d, 1, 64);
         n = std::clamp(n, 1, 255);
         if (128 / d * n > 256)
             n = 1;
+    }
+    void SetMetre(int n, int d)
+    {
+        ClampMetre(n, d);
         m_n = n;
         m_d = d;
         m_l = 128 / d * n;
+    }
+
+    int64_t TicksOfBar(int64_t length) const { return std::max<int64_t>(1, length * m_division / 32); }
+
+    // Whether the bars that a tick counter at `at` has the reading build,
+    // under the metres to come, leave room for the track's last bar. Counts
+    // the bars without building them: a long silence costs nothing before
+    // it is known to fit.
+    bool WithinBarLimit(int64_t at) const
+    {
+        int64_t bars = m_voice->Bars.Count();
+        int64_t length = m_l;
+        size_t next = m_metreNext;
+        while (at > TicksOfBar(length) + m_q) {
+            if (bars + 1 >= MidiImportMaxBars)
+                return false;
+            at -= TicksOfBar(length);
+            ++bars;
+            for (; next < m_metres.size() && m_metres[next].Bar <= bars; ++next)
+                if (m_metres[next].Bar == bars) {
+                    int n = m_metres[next].Numerator;
+                    int d = m_metres[next].Denominator;
+                    ClampMetre(n, d);
+                    length = 128 / d * n;
+                }
+        }
+        return true;
+    }
+
+    // The rest of the track lies beyond the bars a voice can have: the
+    // notes sounding now end here, and the later ones are left out; the
+    // report counts both.
+    void CutTrack(TByteCursor& t, int64_t tick, int running)
+    {
+        const int64_t end = EndPosition(tick);
+        int cut = 0;
+        for (TImportNote& n : m_notes)
+            if (n.Length == OpenNote) {
+                n.Length = std::max(end - n.Start, m_qUnits);
+                ++cut;
+            }
+        ImportLosses().Add(TImportLoss::MidiNoteCutAtBarLimit, cut);
+        std::string meta;
+        int type = -1;
+        for (int64_t later = tick; !t.AtEnd();) {
+            if (!ReadImportEvent(t, later, running, TNotes::Count, meta, type))
+                break;
+            if (++m_events % EventsPerProgress == 0)
+                TellProgress();
+        }
+    }
+
+    // The notes the last bar a voice can have did not take in whole.
+    void CountUnwritten()
+    {
+        for (const TImportNote& n : m_notes) {
+            if (n.Length == 0)
+                continue;
+            ImportLosses().Add(
+                n.Carried ? TImportLoss::MidiNoteCutAtBarLimit : TImportLoss::MidiNoteBeyondBarLimit);
+        }
+        m_notes.clear();
+    }
+
+    // How far the track has come: the larger share of its bytes read and
+    // of the bars a voice can have.
+    void TellProgress()
+    {
+        if (!m_progress)
+            return;
+        const int64_t read = m_track && m_trackSize > 0
+            ? static_cast<int64_t>(m_trackSize - m_track->Remaining()) * 1000
+                / static_cast<int64_t>(m_trackSize)
+            : 1000;
+        const int64_t bars = int64_t { m_voice->Bars.Count() } * 1000 / MidiImportMaxBars;
+        if (!m_progress(static_cast<int>(std::min<int64_t>(999, std::max(read, bars)))))
+            throw EImportStopped();
     }
 
     int64_t LeadInTicks() const
@@ -426,7 +528,7 @@ private:
         return 0;
     }
 
-    int64_t BarTicks() const { return std::max<int64_t>(1, m_l * m_division / 32); }
+    int64_t BarTicks() const { return TicksOfBar(m_l); }
     int64_t StartPosition(int64_t t) const { return m_q * ((t + m_q / 2) / m_q) * 32 / m_division + 1; }
     int64_t EndPosition(int64_t t) const
     {
@@ -466,9 +568,15 @@ private:
         return true;
     }
 
+    // What an event reader does with notes: collects them, ignores them
+    // (the conductor track) or, past the bars a voice can have, counts
+    // those the voice would have taken as left out.
+    enum class TNotes { Collect, Ignore, Count };
+
     // One event; false at the end of the track. type is the meta type of a
     // meta event, else -1.
-    bool ReadImportEvent(TByteCursor& t, int64_t& tick, int& running, bool notes, std::string& meta, int& type)
+    bool ReadImportEvent(
+        TByteCursor& t, int64_t& tick, int& running, TNotes notes, std::string& meta, int& type)
     {
         type = -1;
         tick += t.VarLen();
@@ -479,8 +587,13 @@ private:
         case 0x8:
         case 0x9: {
             const int velocity = t.U8();
-            if (!notes || !Passes(channel, d1))
+            if (notes == TNotes::Ignore || !Passes(channel, d1))
                 break;
+            if (notes == TNotes::Count) {
+                if ((status >> 4) == 0x9 && velocity > 0)
+                    ImportLosses().Add(TImportLoss::MidiNoteBeyondBarLimit);
+                break;
+            }
             if ((status >> 4) == 0x9 && velocity > 0) {
                 // A start between two steps of the smallest value moves to the nearer.
                 if (tick % m_q != 0)
@@ -492,7 +605,7 @@ private:
             break;
         }
         case 0xC:
-            if (m_filter < 0 || channel == m_filter)
+            if (notes != TNotes::Count && (m_filter < 0 || channel == m_filter))
                 m_voice->Header.MidiProgram = static_cast<uint8_t>(d1);
             break;
         case 0xD: break;
@@ -519,6 +632,9 @@ private:
 
     void AddNote(int channel, int key, int64_t start)
     {
+        if (m_sounding[static_cast<size_t>(key)] && !Restrike(key, start))
+            return;
+        m_sounding[static_cast<size_t>(key)] = true;
         TImportNote n;
         n.Channel = channel;
         n.Key = key;
@@ -529,12 +645,47 @@ private:
         m_notes.insert(at, n);
     }
 
+    // A key struck again while its note sounds ends that note where the new
+    // one starts; struck again where it started, the two are one note. So a
+    // key sounds once at a time: a bar never holds one pitch twice at a
+    // place, and however many notes a track leaves sounding, what a bar
+    // carries on stays within one note a key. False when the new note is
+    // the sounding one.
+    bool Restrike(int key, int64_t start)
+    {
+        for (size_t i = m_notes.size(); i-- > 0;) {
+            TImportNote& r = m_notes[i];
+            if (r.Key != key || r.Length > 0)
+                continue;
+            if (r.Length == 0) {
+                // Left out for want of a strand: the new note may find one.
+                m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
+            } else if (r.Start >= start) {
+                ImportLosses().Add(TImportLoss::MidiNoteDoubled);
+                return false;
+            } else if (r.Length == OpenNote) {
+                r.Length = start - r.Start;
+                if (!r.Shortened) {
+                    r.Shortened = true;
+                    ImportLosses().Add(TImportLoss::MidiNoteShortened);
+                }
+            } else {
+                r.Length = -r.Length;
+                CountShortened(r, start - r.Start);
+            }
+            // Only one note of a key sounds.
+            break;
+        }
+        return true;
+    }
+
     void EndNote(int channel, int key, int64_t end)
     {
         for (size_t i = m_notes.size(); i-- > 0;) {
             TImportNote& n = m_notes[i];
             if (n.Key != key || n.Channel != channel || n.Length > 0)
                 continue;
+            m_sounding[static_cast<size_t>(key)] = false;
             if (n.Length == 0)
                 m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
             else
@@ -645,11 +796,11 @@ private:
     }
 
     // Builds the next bar from the note list, then places the key and metre
-    // changes that take effect after it. False beyond the bar limit.
-    bool NextBar()
+    // changes that take effect after it. The callers keep within the bar
+    // limit.
+    void NextBar()
     {
-        if (m_voice->Bars.Count() >= MidiImportMaxBars)
-            return false;
+        TellProgress();
         const int64_t barTicks = BarTicks();
         const int64_t barLength = m_l;
         BuildImportVoice();
@@ -698,7 +849,6 @@ private:
         }
         PlaceTempi(bar, barTicks, barLength);
         m_barStart += barTicks;
-        return true;
     }
 
     int TempoOf(const TMidiTempoRecord& r) const
@@ -798,7 +948,8 @@ private:
         const int64_t L = m_l;
         int chord = 0;
         m_pending.clear();
-        std::vector<TImportNote> kept;
+        std::vector<TImportNote>& kept = m_kept;
+        kept.clear();
         for (TImportNote& n : m_notes) {
             if (n.Length == 0) {
                 if (n.Channel >= 0)
@@ -860,8 +1011,8 @@ private:
         }
         if (end[0] < L + 1)
             WriteRestPieces(bar, 0, end[0], L + 1 - end[0]);
-        m_notes = std::move(kept);
-        SettleBarAccidentals(bar, m_pending);
+        m_notes.swap(kept);
+        SettleBarAccidentalsInPlace(bar, m_pending);
     }
 
     // Rests from the strand's end up to the start, split at beats.
@@ -1025,6 +1176,11 @@ private:
     }
 
     TVoice* m_voice;
+    TMidiTrackProgress m_progress;
+    // The track being read, while it is, for the progress.
+    const TByteCursor* m_track = nullptr;
+    size_t m_trackSize = 0;
+    int64_t m_events = 0;
     const Tmidifileinfostruk& m_info;
     int64_t m_division;
     const TParameterSet& m_params;
@@ -1060,6 +1216,9 @@ private:
     };
     std::vector<TPlacedTempo> m_placedTempi;
     std::vector<TImportNote> m_notes;
+    // Per key byte: a note of it may sound (set whenever one does).
+    std::array<bool, 256> m_sounding {};
+    std::vector<TImportNote> m_kept; // the notes a bar leaves for the next, swapped with m_notes
     std::vector<int64_t> m_quantised; // the notes' lengths before overlaps are resolved
     std::vector<TPendingAccidental> m_pending;
 };
@@ -1248,7 +1407,7 @@ int MidiStartClef(const Tmidifileinfostruk& info, int track, int channel)
 
 bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track, int channel, int part,
     const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
-    const Tmidifileinfostruk& info)
+    const Tmidifileinfostruk& info, const TMidiTrackProgress& progress)
 {
     TStimmenListe& voices = VoiceList();
     if (voice < 0 || voice >= voices.Count())
@@ -1279,7 +1438,7 @@ bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track
     }
     if (split != 0)
         clef = part == 0 ? 0 : 1;
-    TTrackImporter importer(voices[voice], info, h, keys, metres);
+    TTrackImporter importer(voices[voice], info, h, keys, metres, progress);
     importer.Configure(h.Format == 1 ? -1 : channel, sign * split, clef, polyphony);
     // The first part chosen (its upper voice) shows the changes of tempo;
     // with nothing recorded as chosen, every part does.
@@ -1294,26 +1453,30 @@ bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track
             TByteCursor chunk = c.Sub(length);
             if (name != "MTrk")
                 continue;
-            if (i == track)
-                return importer.ReadTrack(chunk);
+            if (i == track) {
+                importer.ReadTrack(chunk);
+                return true;
+            }
             if (i == 0)
                 importer.ReadConductor(chunk);
             ++i;
         }
     } catch (const EByteCursor&) {
     } catch (const EMidiStructure&) {
+    } catch (const EImportStopped&) {
     }
     return false;
 }
 
 bool ImportMidiTrack(int voice, const std::string& path, int track, int channel, int part,
     const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
-    const Tmidifileinfostruk& info)
+    const Tmidifileinfostruk& info, const TMidiTrackProgress& progress)
 {
     std::vector<uint8_t> bytes;
     if (!ReadMidiFileBytes(path, bytes))
         return false;
-    return ImportMidiTrackBytes(voice, bytes.data(), bytes.size(), track, channel, part, keys, metres, info);
+    return ImportMidiTrackBytes(
+        voice, bytes.data(), bytes.size(), track, channel, part, keys, metres, info, progress);
 }
 
 } // namespace mvd

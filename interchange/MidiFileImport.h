@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ constexpr int MidiPercussionChannel = 9;
 constexpr int MidiPercussionClef = 12;
 // A key field holding this says the file states no key at its start.
 constexpr int MidiNoKey = 10;
-// A voice grows to at most this many bars; a track needing more is not read.
+// A voice grows to at most this many bars. A track needing more ends where
+// its next event lies beyond them, found before any bar of the time up to it
+// is built; the import's report counts the notes cut short or left out.
 constexpr int MidiImportMaxBars = 9999;
+
+// Told now and then while a track is read in how far it has come (0..999
+// per mille); false stops the import.
+using TMidiTrackProgress = std::function<bool(int perMille)>;
 
 // A tempo event of the file: its tick and microseconds per quarter.
 struct TMidiTempoRecord {
@@ -108,13 +115,14 @@ bool ReadMidiInfoBytes(const uint8_t* data, size_t size, Tmidifileinfostruk& inf
 // channel of the only track (format 0, channel 0..15) into the voice of the
 // active work, which gets bars appended. part 0 takes the notes from the
 // split point up, part 1 the rest. False when the file or track cannot be
-// read; the voice may then hold bars already built.
+// read or the progress said to stop; the voice may then hold bars already
+// built.
 bool ImportMidiTrack(int voice, const std::string& path, int track, int channel, int part,
     const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
-    const Tmidifileinfostruk& info);
+    const Tmidifileinfostruk& info, const TMidiTrackProgress& progress = {});
 bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track, int channel, int part,
     const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
-    const Tmidifileinfostruk& info);
+    const Tmidifileinfostruk& info, const TMidiTrackProgress& progress = {});
 
 // The clef a track (format 1, channel -1) or a channel of the only track
 // (format 0) comes in with: the percussion clef for the drums of channel

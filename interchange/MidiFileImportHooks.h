@@ -33,8 +33,12 @@ struct TMidiFileImportHooks {
     // Examines the file and lets the user choose (the import dialogs).
     std::function<TMidiImportChoice(const std::string& path)> Choose;
     // Reads one part of the file chosen last into the voice `voice`
-    // (part 1 upper, 2 lower when split). False: the track was not read.
-    std::function<bool(int voice, const std::string& path, int track, int channel, int part)> ImportTrack;
+    // (part 1 upper, 2 lower when split), telling `progress` now and then
+    // how far it has come (0..999 per mille); false from it stops the
+    // reading. False: the track was not read, or was stopped.
+    std::function<bool(int voice, const std::string& path, int track, int channel, int part,
+        const std::function<bool(int perMille)>& progress)>
+        ImportTrack;
     // The analysis window ("MIDI-File-Analyse").
     std::function<void()> ShowAnalysis;
 

@@ -179,14 +179,22 @@ bool ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
         return !progress || progress(done, total);
     };
     int started = 0;
+    bool stopped = false;
+    // Reading in tells its share of the part's first steps.
+    const auto reading = [&](int perMille) {
+        stopped = stopped || !goOn(started + ProgressOfReading * std::clamp(perMille, 0, 999) / 1000);
+        return !stopped;
+    };
     for (const TMidiImportPart& part : choice.Parts) {
         const int parts = std::clamp(part.Parts, 1, 2);
         for (int p = 1; p <= parts; ++p, started += ProgressPerPart) {
             if (!goOn(started))
                 return false;
             TVoice* voice = AppendImportVoice(work);
-            const bool ok = hooks.ImportTrack(voice->Place.Index, path, part.Track, part.Channel, p)
+            const bool ok = hooks.ImportTrack(voice->Place.Index, path, part.Track, part.Channel, p, reading)
                 && !voice->Bars.Empty();
+            if (stopped)
+                return false;
             if (!ok) {
                 taskDialog(MidiTrackText, 4, MidiTrackFooter);
                 DropVoice(work, voice);
@@ -283,8 +291,13 @@ TVoiceImportResult ImportVoices(
     MainWindowHooks().SetInputMode(
         1, 2, current ? current->Header.InputOctave : 0, work.ParameterSet.Stored[DefaultKeyLayoutOffset]);
     TNoUpdateScope noUpdate;
+    // The step is taken before the file is read and kept aside: it goes
+    // into the undo list only once a voice has come in, so an import that
+    // brings in nothing leaves undo and redo as they were.
+    TBufferList step;
     RecordBufferEntry("Stimme importieren", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource {}, UndoList(), ImportImage);
+        TBufferSource {}, step, ImportImage);
+    const int32_t idCounter = work.Header.NextElementId;
 
     std::vector<int> imported;
     bool failed = false;
@@ -309,7 +322,9 @@ TVoiceImportResult ImportVoices(
     case TFileKind::Midi:
         if (!ImportMidiParts(work, path, taskDialog, progress, imported)) {
             ImportLosses().Clear();
-            RevertNewestUndoEntry();
+            if (!step.Empty())
+                ApplyUndoEntry(*step[0]);
+            UpdateUndoRedoActions();
             MainWindowHooks().screen_invalidate();
             return TVoiceImportResult::Cancelled;
         }
@@ -319,17 +334,22 @@ TVoiceImportResult ImportVoices(
         failed = true;
         break;
     }
+    if (imported.empty()) {
+        // Every voice begun was removed again, and with it every element
+        // that took an id.
+        work.Header.NextElementId = idCounter;
+        MainWindowHooks().screen_invalidate();
+        return failed ? TVoiceImportResult::Failed : TVoiceImportResult::Nothing;
+    }
+    CommitRecordedEntry(step);
 
-    if (!imported.empty()
-        && (wasEmpty || MainWindowHooks().AskYesNo("Importierte Stimme(n) in Konzeptanzeige aufnehmen?")))
+    if (wasEmpty || MainWindowHooks().AskYesNo("Importierte Stimme(n) in Konzeptanzeige aufnehmen?"))
         AdoptIntoConceptView(work, imported);
     // A work without any voice has none to give way.
-    if (wasEmpty && !imported.empty() && work.VoiceList.Count() > static_cast<int>(imported.size()))
+    if (wasEmpty && work.VoiceList.Count() > static_cast<int>(imported.size()))
         RemoveEmptyFirstVoice(work);
     MainWindowHooks().screen_invalidate();
-    if (failed)
-        return TVoiceImportResult::Failed;
-    return imported.empty() ? TVoiceImportResult::Nothing : TVoiceImportResult::Imported;
+    return TVoiceImportResult::Imported;
 }
 
 } // namespace

@@ -790,6 +790,17 @@ void RecordBufferEntry(const std::string& caption, int kind, int count, int voic
     UpdateUndoRedoActions();
 }
 
+void CommitRecordedEntry(TBufferList& aside)
+{
+    if (aside.Empty())
+        return;
+    NoteUndoableEdit();
+    RedoList().Clear();
+    UndoList().Add(aside.Extract(aside.Count() - 1));
+    TrimToUndoMax(UndoList());
+    UpdateUndoRedoActions();
+}
+
 void AddVoiceToEntry(TBufferEntry& entry, int voice)
 {
     if (entry.Kind != BufferVoice || voice < 0 || voice >= VoiceList().Count())

@@ -93,6 +93,10 @@ struct TBufferSource {
 // RedoList: a new command ends the redo history.
 void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
     const TBufferSource& source, TBufferList& target, int32_t callerValue);
+// Moves the newest entry of a list of the command's own into UndoList as
+// if RecordBufferEntry had recorded it there: a command that may change
+// nothing records its step aside and hands it on once the work changed.
+void CommitRecordedEntry(TBufferList& aside);
 // A voice entry that covers one more voice (a command that changes several
 // voices records one step for all of them).
 void AddVoiceToEntry(TBufferEntry& entry, int voice);

@@ -101,4 +101,29 @@ inline TSmfBytes SmfFile(int format, int division, const std::vector<TSmfTrack>&
     return out;
 }
 
+// A format-0 file whose ticks far outrun its notes: `notes` notes on the
+// sixteenths, a bar's rest, a chord of `chord` keys (from 30 up; beyond
+// 127 the key bytes are what only a crafted file holds) struck at once,
+// one delta time of 217,776,127 ticks, and `notes` notes more; the chord
+// sounds over that delta when `held`, else it ends a sixteenth after it
+// starts. The notes take channels 0 .. channels - 1 in turn.
+inline TSmfBytes HugeDeltaFile(int division, int notes, int chord, bool held, int channels = 1)
+{
+    constexpr uint32_t huge = 217776127;
+    const uint32_t sixteenth = static_cast<uint32_t>(division / 4);
+    TSmfTrack t;
+    const auto run = [&](uint32_t first) {
+        for (int n = 0; n < notes; ++n)
+            t.Note(n == 0 ? first : 0, n % channels, 48 + n % 24, sixteenth);
+    };
+    run(0);
+    for (int k = 0; k < chord; ++k)
+        t.On(k == 0 ? static_cast<uint32_t>(4 * division) : 0, k % channels, 30 + k);
+    for (int k = 0; k < chord; ++k)
+        t.Off(k == 0 ? (held ? huge : sixteenth) : 0, k % channels, 30 + k);
+    run(held ? 0 : huge);
+    t.End();
+    return SmfFile(0, division, { t });
+}
+
 } // namespace mvd::test

@@ -807,9 +807,11 @@ void InstallMidiFileImport()
             choice.Result = TMidiImportChoice::TResult::Cancelled;
         return choice;
     };
-    hooks.ImportTrack = [](int voice, const std::string& path, int track, int channel, int part) {
+    hooks.ImportTrack = [](int voice, const std::string& path, int track, int channel, int part,
+                            const TMidiTrackProgress& progress) {
         const TMidiImportState& s = ImportState();
-        return ImportMidiTrack(voice, path, track, channel, part <= 1 ? 0 : 1, s.Keys, s.Metres, s.Info);
+        return ImportMidiTrack(
+            voice, path, track, channel, part <= 1 ? 0 : 1, s.Keys, s.Metres, s.Info, progress);
     };
     hooks.ShowAnalysis = [] {
         TMIDIAnalyseForm form(QApplication::activeWindow());

@@ -595,7 +595,9 @@ TEST_F(CapellaImportTest, RandomFilesGiveWhatAnIndependentWriterExpects)
         ResetModelForTest();
         CurrentWork().ParameterSet = DefaultParameterSet();
         m_voices.clear();
-        ASSERT_TRUE(Import(bytes)) << name;
+        // A file none of whose staves a system holds imports nothing and
+        // says so.
+        ASSERT_EQ(Import(bytes), !want.empty()) << name;
         std::vector<std::string> got;
         for (size_t v = 0; v < m_voices.size(); ++v) {
             TVoice* voice = Imported(static_cast<int>(v));

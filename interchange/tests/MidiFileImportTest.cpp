@@ -696,10 +696,157 @@ TEST_F(MidiTrackImportTest, MendedFaults)
     for (const TElementPtr& e : voice->Bars[0]->Elements)
         EXPECT_EQ(GetTupletNumber(e.get()), 1);
 
-    // A gap of 2^28 ticks would need more bars than a voice may have.
+    // A note after a gap of 2^28 ticks lies beyond the bars a voice may
+    // have: the track ends before it, and the report counts it.
+    ImportLosses().Clear();
     voice = Import(Format0(96, TSmfTrack().Note(0x0FFFFFFF, 0, 60, 96).End()), 0, 0);
-    EXPECT_EQ(voice, nullptr);
-    EXPECT_LE(m_work.VoiceList[m_work.VoiceList.Count() - 1]->Bars.Count(), MidiImportMaxBars);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->Bars.Count(), 1);
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteBeyondBarLimit), 1);
+}
+
+// One delta time of 217,776,127 ticks after a few thousand notes, with each
+// smallest value: where the bars a voice may have cannot reach past it, the
+// track ends before it without a bar of it built, the chord sounding over
+// it is cut there and the notes after it are left out, each counted; where
+// they can, the silence is whole-bar rests and nothing is lost.
+TEST_F(MidiTrackImportTest, AHugeDeltaTimeCostsNoBarsBeyondTheLimitAndTheReportCountsWhatIsCut)
+{
+    struct TCase {
+        const char* What;
+        int Division;
+        bool Held;
+        int Cut; // chord notes cut where the track ends
+        int Beyond; // notes left out after it
+    };
+    const TCase cases[] = {
+        { "held chord, beyond the limit", 480, true, 60, 1000 },
+        { "silence, beyond the limit", 480, false, 0, 1000 },
+        // 217,776,127 ticks at 32767 a quarter are 1661 bars.
+        { "silence within the limit", 32767, false, 0, 0 },
+    };
+    for (const TCase& c : cases)
+        for (int smallest = 0; smallest <= 5; ++smallest) {
+            SCOPED_TRACE(std::string(c.What) + ", smallest value " + std::to_string(smallest));
+            ImportLosses().Clear();
+            TVoice* voice = Import(test::HugeDeltaFile(c.Division, 1000, 60, c.Held), 0, 0, 0,
+                [smallest](Tmidifileinfostruk& i) { i.SmallestValue = smallest; });
+            ASSERT_NE(voice, nullptr);
+            EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteCutAtBarLimit), c.Cut);
+            EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteBeyondBarLimit), c.Beyond);
+            EXPECT_EQ(voice->Bars[voice->Bars.Count() - 1]->Header.EndBarline, 4);
+            // 1000 sixteenths fill 63 bars; the silence takes bars only
+            // where they reach past it.
+            const int bars = voice->Bars.Count();
+            if (c.Beyond > 0) {
+                EXPECT_LE(bars, 70);
+                continue;
+            }
+            EXPECT_GT(bars, 1780);
+            int silent = 0;
+            for (int b = 70; b < bars - 70; ++b) {
+                const TBar* bar = voice->Bars[b];
+                ASSERT_EQ(bar->Elements.Count(), 1) << b;
+                EXPECT_EQ(GetElementKind(bar->Elements[0]), KindRest);
+                EXPECT_EQ(GetElementDuration(bar->Elements[0]), 128);
+                ++silent;
+            }
+            EXPECT_GT(silent, 1600);
+        }
+    // The fuzz target starts from them too, on one channel and on two.
+    const std::filesystem::path seeds = MVD_BINARY_DIR "/fuzz-seeds-midi";
+    std::filesystem::create_directories(seeds);
+    for (const int channels : { 1, 2 }) {
+        const TSmfBytes bytes = test::HugeDeltaFile(480, 4000, 300, true, channels);
+        std::ofstream(seeds / ("huge-delta-" + std::to_string(channels) + ".mid"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+// A key struck again while its note sounds ends that note where it is
+// struck; struck again at the same place, the two are one note. So notes
+// that are never released hold at most a note a key over the bars they
+// sound through, however many times their keys were struck.
+TEST_F(MidiTrackImportTest, AKeyStruckAgainEndsItsNote)
+{
+    const auto poly = [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; };
+    // Twice at once: one note, counted.
+    ImportLosses().Clear();
+    TVoice* voice = Import(
+        SmfFile(1, 480,
+            { TSmfTrack().End(), TSmfTrack().On(0, 0, 72).On(0, 0, 72).Off(480, 0, 72).Off(0, 0, 72).End() }),
+        1, -1, 0, poly);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding> { { 0, 72, 32 } }));
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteDoubled), 1);
+    // Struck again a quarter later while held: the first ends there, even
+    // where polyphony would give the second a layer of its own.
+    ImportLosses().Clear();
+    voice = Import(SmfFile(1, 480,
+                       { TSmfTrack().End(),
+                           TSmfTrack().On(0, 0, 72).On(480, 0, 72).Off(480, 0, 72).Off(480, 0, 72).End() }),
+        1, -1, 0, poly);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding> { { 0, 72, 32 }, { 32, 72, 32 } }));
+    EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), 1);
+
+    // 2000 notes on twelve keys, none released, over 31 bars, then one
+    // note 400 bars later: the bars between hold one tied note a key.
+    TSmfTrack never;
+    for (int n = 0; n < 2000; ++n)
+        never.On(30, 0, 60 + n % 12);
+    never.Note(400 * 1920, 0, 84, 480).End();
+    for (int smallest : { 0, 2 }) {
+        voice = Import(
+            SmfFile(1, 480, { TSmfTrack().End(), never }), 1, -1, 0, [smallest](Tmidifileinfostruk& i) {
+                i.Polyphony[1] = 1;
+                i.SmallestValue = smallest;
+            });
+        ASSERT_NE(voice, nullptr);
+        ASSERT_GT(voice->Bars.Count(), 400);
+        int most = 0;
+        for (int b = 40; b < 400; ++b)
+            most = std::max(most, voice->Bars[b]->Elements.Count());
+        EXPECT_LE(most, 3 * 12) << smallest; // the note and its two ties
+    }
+}
+
+// Reading a track tells how far it has come at every bar it builds, and
+// stops at once when told.
+TEST_F(MidiTrackImportTest, ReadingTellsItsProgressAndStopsWhenTold)
+{
+    TSmfTrack track;
+    for (int n = 0; n < 3000; ++n)
+        track.Note(0, 0, 60 + n % 12, 384);
+    track.End();
+    const TSmfBytes bytes = Format0(96, track);
+    ASSERT_TRUE(ReadMidiInfoBytes(bytes.data(), bytes.size(), m_info, m_metres, m_keys));
+    m_info.Key = 0;
+    std::vector<int> told;
+    int stopAt = -1;
+    const TMidiTrackProgress progress = [&](int perMille) {
+        told.push_back(perMille);
+        return static_cast<int>(told.size()) != stopAt;
+    };
+    TVoice* voice = m_work.VoiceList.Add(CreateVoice());
+    ResetVoice(voice);
+    ASSERT_TRUE(
+        ImportMidiTrackBytes(0, bytes.data(), bytes.size(), 0, 0, 0, m_keys, m_metres, m_info, progress));
+    EXPECT_EQ(voice->Bars.Count(), 3000);
+    EXPECT_GE(told.size(), 3000u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.front(), 0);
+    EXPECT_LT(told.back(), 1000);
+    EXPECT_GT(told.back(), 900);
+
+    told.clear();
+    stopAt = 10;
+    TVoice* stopped = m_work.VoiceList.Add(CreateVoice());
+    ResetVoice(stopped);
+    EXPECT_FALSE(
+        ImportMidiTrackBytes(1, bytes.data(), bytes.size(), 0, 0, 0, m_keys, m_metres, m_info, progress));
+    EXPECT_EQ(told.size(), 10u);
+    EXPECT_LE(stopped->Bars.Count(), 10);
 }
 
 TEST_F(MidiTrackImportTest, RefusedFilesAndTracksLeaveNoBars)

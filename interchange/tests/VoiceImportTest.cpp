@@ -6,11 +6,12 @@
 #include "../../model/tests/ModelTestSupport.h"
 #include "PageLayouts.h"
 
+#include "CapellaImport.h"
+#include "CapellaWriter.h"
 #include "ChangeDetection.h"
 #include "FontRec.h"
 #include "FontTable.h"
 #include "InstallEditingHooks.h"
-#include "CapellaImport.h"
 #include "Layout.h"
 #include "MemIniFile.h"
 #include "MidiFileImport.h"
@@ -457,7 +458,7 @@ TEST_F(VoiceImportTest, MidiPartsBecomeVoicesWhileTheImportIsThere)
     std::vector<std::tuple<int, int, int, int>> calls;
     TMidiFileImportHooks& hooks = MidiFileImportHooks();
     hooks.Choose = [&](const std::string&) { return choice; };
-    hooks.ImportTrack = [&](int voice, const std::string&, int track, int channel, int part) {
+    hooks.ImportTrack = [&](int voice, const std::string&, int track, int channel, int part, const auto&) {
         calls.emplace_back(voice, track, channel, part);
         if (channel == 5)
             return false;
@@ -518,8 +519,9 @@ TEST_F(VoiceImportTest, AStoppedMidiImportLeavesTheWorkAsItWas)
     choice.Parts = { { 1, -1, 1, "Eins" }, { 2, -1, 1, "Zwei" } };
     TMidiFileImportHooks& hooks = MidiFileImportHooks();
     hooks.Choose = [&](const std::string&) { return choice; };
-    hooks.ImportTrack = [&](int voice, const std::string& path, int track, int channel, int part) {
-        return ImportMidiTrack(voice, path, track, channel, part <= 1 ? 0 : 1, keys, metres, info);
+    hooks.ImportTrack = [&](int voice, const std::string& path, int track, int channel, int part,
+                            const TMidiTrackProgress& progress) {
+        return ImportMidiTrack(voice, path, track, channel, part <= 1 ? 0 : 1, keys, metres, info, progress);
     };
 
     WorkWithMusic();
@@ -566,6 +568,66 @@ TEST_F(VoiceImportTest, AStoppedMidiImportLeavesTheWorkAsItWas)
         EXPECT_EQ(UndoList().Count(), 1);
         EXPECT_EQ(UndoList()[0]->Caption, "vorher");
         EXPECT_EQ(savedBytes(), before);
+    }
+}
+
+// An import that brings in no voice says why and takes its step back: the
+// undo and redo lists stay as they were, and so does the work.
+TEST_F(VoiceImportTest, AnImportThatImportsNothingSaysSoAndLeavesNoStep)
+{
+    const std::string damagedCapella = "Stimmendatei konnte nicht importiert werden! Datei besch\xE4" "digt?";
+    // Two staves listed; the systems hold none of them, or there are none.
+    const std::string noSystems
+        = WriteBytes(CapFile({ TCapTemplate::Named("A"), TCapTemplate::Named("B") }, {}), "ohne.cap");
+    const std::string otherStaves = WriteBytes(CapFile({ TCapTemplate::Named("A"), TCapTemplate::Named("B") },
+                                                   { { TCapStaffSpec { 7, 4, 3, { { CapNote(0) } } } } }),
+        "fremd.cap");
+    const std::string mid = WriteBytes({ 'M', 'T', 'h', 'd' }, "lied.mid");
+    TMidiImportChoice choice;
+    TMidiFileImportHooks& hooks = MidiFileImportHooks();
+    hooks.Choose = [&](const std::string&) { return choice; };
+    hooks.ImportTrack = [](int, const std::string&, int, int, int, const auto&) { return false; };
+    struct TCase {
+        std::string Name;
+        std::string Path;
+        TMidiImportChoice::TResult Choice;
+        TVoiceImportResult Result;
+        std::string Message; // task dialog text, or the status bar's
+    };
+    const TCase cases[] = {
+        { "capella without systems", noSystems, {}, TVoiceImportResult::Failed, damagedCapella },
+        { "capella of other staves", otherStaves, {}, TVoiceImportResult::Failed, damagedCapella },
+        { "MIDI track refused", mid, TMidiImportChoice::TResult::Chosen, TVoiceImportResult::Nothing,
+            std::string(MidiTrackText) + "|4|" + MidiTrackFooter },
+        { "MIDI choice cancelled", mid, TMidiImportChoice::TResult::Cancelled, TVoiceImportResult::Nothing,
+            "" },
+        { "unknown extension", PathOf("lied.txt"), {}, TVoiceImportResult::Failed,
+            std::string(UnknownExtensionText) + "|4|" + MidiImportErrorFooter },
+    };
+    WorkWithMusic();
+    Settle();
+    RecordBufferEntry("vorher", BufferBars, 1, 0, 0, 0, { nullptr, VoiceList()[0]->Bars[0] }, UndoList(), 0);
+    RecordBufferEntry("danach", BufferBars, 1, 0, 0, 0, { nullptr, VoiceList()[0]->Bars[0] }, UndoList(), 0);
+    Undo();
+    const uint64_t digest = ComputeWorkDigest(CurrentWork());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        choice = TMidiImportChoice();
+        choice.Result = c.Choice;
+        choice.Format = 1;
+        choice.Parts = { { 1, -1, 1, "Eins" }, { 2, -1, 2, "Zwei" } };
+        messages.clear();
+        std::string status;
+        MainWindowHooks().warnung = [&status](const std::string& text) { status = text; };
+        EXPECT_EQ(ImportVoiceFile(c.Path, dialog), c.Result);
+        const std::string said = messages.empty() ? status : messages.back();
+        EXPECT_EQ(said, c.Message);
+        ASSERT_EQ(UndoList().Count(), 1);
+        EXPECT_EQ(UndoList()[0]->Caption, "vorher");
+        ASSERT_EQ(RedoList().Count(), 1);
+        EXPECT_EQ(RedoList()[0]->Caption, "danach");
+        EXPECT_EQ(VoiceList().Count(), 1);
+        EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digest);
     }
 }
 

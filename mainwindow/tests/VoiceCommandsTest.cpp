@@ -294,7 +294,7 @@ TEST_F(VoiceCommandsTest, CancellingTheMidiImportLeavesTheWorkAsItWas)
         choice.Parts = { { 1, -1, 1, "Lied" } };
         return choice;
     };
-    hooks.ImportTrack = [](int voice, const std::string&, int, int, int) {
+    hooks.ImportTrack = [](int voice, const std::string&, int, int, int, const auto&) {
         test::AddViewNote(test::AddViewBar(VoiceList()[voice], 4, 4, 0), 1, 4, 22);
         return true;
     };
