@@ -44,7 +44,8 @@ grep -q "^Kurzschrift.caption=2$" "$OUT/reach.txt"
 grep -q "^ETaktbereich.text=2$" "$OUT/reach.txt"
 grep -q "^CheckListBox1.checked=1,1,1,1$" "$OUT/reach.txt"
 grep -q "^message	open	.*/handbuch.html$" "$OUT/reach.txt"
-grep -q "^state	voice=0	.*	undo=Rückgängig: Stimme importieren	" "$OUT/reach.txt"
+# The capella import cancelled in its dialog brought nothing in: no step.
+grep -q "^state	voice=0	.*	changed=0	undo=	redo=	" "$OUT/reach.txt"
 
 python3 "$FIXTURES/../../../model/tests/older_work_writer.py" --show "$OUT/alt.mvd"
 printf 'dump Memo1\n' > "$OUT/fonts.mvs"
