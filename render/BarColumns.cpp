@@ -29,6 +29,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mvd {
 
@@ -335,11 +337,17 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
             const int kind = GetElementKind(e);
             if (covered > 1 && kind != KindJumpSign && kind != KindWord && kind != KindTempo)
                 continue;
+            const bool catchSpan = kind == KindCatch && (GetElementByte(e, 6) == 3 || GetElementByte(e, 6) == 4);
+            const bool spanAnchor = (IsSpanKind(kind) || catchSpan) && spanList && nextSpan < spanList->size();
+            const bool lyricAnchor
+                = kind == KindWord && GetElementByte(e, 9) != 0 && lyricList && nextLyric < lyricList->size();
+            // Notes and most symbols hold no anchor.
+            if (!spanAnchor && !lyricAnchor)
+                continue;
             const int shift = GetStaffShift(e);
             const int32_t shiftedY = shift < 0 ? yAbove : (shift > 0 ? yBelow : y);
             const int32_t relativeX = SafeCoord(ex - column.X + 2 * int64_t { GetHorizontalOffset(e, layout) });
-            const bool catchSpan = kind == KindCatch && (GetElementByte(e, 6) == 3 || GetElementByte(e, 6) == 4);
-            if ((IsSpanKind(kind) || catchSpan) && spanList && nextSpan < spanList->size()) {
+            if (spanAnchor) {
                 TSpanAnchor& an = (*spanList)[nextSpan++];
                 an.X = relativeX;
                 an.Y = AnchorY(e, shiftedY, size);
@@ -348,12 +356,15 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
                     an.Y = SafeCoord(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
                 an.Drawn = 1;
             }
-            if (kind == KindWord && GetElementByte(e, 9) != 0 && lyricList && nextLyric < lyricList->size()) {
+            if (lyricAnchor) {
                 TLyricAnchor& an = (*lyricList)[nextLyric++];
                 an.X = relativeX;
                 an.Y = AnchorY(e, y, size);
                 an.Drawn = 1;
             }
+            // Every anchor placed: the rest of the bar holds none.
+            if ((!spanList || nextSpan == spanList->size()) && (!lyricList || nextLyric == lyricList->size()))
+                return;
         }
         x += slot.Width * ViewState.SystemStretch + slot.After * FixedSpaceUnit;
     }
@@ -1310,10 +1321,30 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
                 }
         }
         for (size_t s = firstStaff; s < column.Spacing.SpanLists.size() && s < endStaff; ++s) {
-            for (const TSpanAnchor& a : column.Spacing.SpanLists[s]) {
+            const std::vector<TSpanAnchor>& anchors = column.Spacing.SpanLists[s];
+            // The ends in the staff's list by voice, layer, number and kind:
+            // a start whose end follows it there is found by the partner
+            // search in this column, left of the clip.
+            thread_local std::vector<std::pair<uint64_t, size_t>> ends;
+            ends.clear();
+            const auto key = [](const TSpanAnchor& a, int kind) {
+                return (uint64_t { static_cast<uint32_t>(a.Voice) } << 24) | (uint64_t { a.Layer } << 16)
+                    | (uint64_t { a.SpanNumber } << 8) | uint64_t(kind & 0xFF);
+            };
+            for (size_t n = 0; n < anchors.size(); ++n)
+                if (anchors[n].Kind == KindSlurEnd || anchors[n].Kind == KindBracketEnd
+                    || anchors[n].Kind == KindHairpinEnd || anchors[n].Kind == KindLineEnd)
+                    ends.emplace_back(key(anchors[n], anchors[n].Kind), n);
+            std::sort(ends.begin(), ends.end());
+            for (size_t n = 0; n < anchors.size(); ++n) {
+                const TSpanAnchor& a = anchors[n];
                 const bool start = a.Kind == KindSlurStart || a.Kind == KindBracketStart
                     || a.Kind == KindHairpinStart || a.Kind == KindLineStart;
                 if (!start || !a.Drawn)
+                    continue;
+                const uint64_t endKey = key(a, a.Kind + 1);
+                const auto end = std::lower_bound(ends.begin(), ends.end(), std::make_pair(endKey, n + 1));
+                if (end != ends.end() && end->first == endKey)
                     continue;
                 TBar* bar = GetBar(a.Voice, column.Bar);
                 int index = FindElementIndexById(bar, a.ElementId);

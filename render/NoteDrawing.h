@@ -15,10 +15,13 @@ struct TBar;
 
 // One note of a beam group being collected: its head's x (offset included),
 // its staff's bottom-line y and its index in the bar.
+// Made whole where it is made (TBeamPoint { x, y, index }): the lists hold
+// room for many points, and a list made for every staff's bar would clear
+// them all.
 struct TBeamPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    int32_t ElementIndex = 0;
+    int32_t X;
+    int32_t Y;
+    int32_t ElementIndex;
 };
 
 // The notes of one open beam group, at most Capacity of them.
@@ -36,7 +39,8 @@ public:
     const TBeamPoint& operator[](int i) const { return points_[static_cast<size_t>(i)]; }
 
 private:
-    std::array<TBeamPoint, Capacity> points_ {};
+    // Only the first count_ points are ever read.
+    std::array<TBeamPoint, Capacity> points_;
     int count_ = 0;
 };
 

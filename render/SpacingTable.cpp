@@ -249,10 +249,9 @@ void MakeLyricRoom(TSpacingTable& t)
     }
 }
 
-void EnterEvent(TSpacingTable& t, TScoreElement* e, int kind, int r, double scale)
+// position and duration are the element's, as the caller has read them.
+void EnterEvent(TSpacingTable& t, TScoreElement* e, int kind, int r, double scale, double position, double duration)
 {
-    const double position = GetElementPosition(e);
-    const double duration = GetElementDuration(e);
     if (IsNoteKind(kind) || position > 1.0)
         t.Joinable = 0;
     int k = 1;
@@ -500,9 +499,10 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
         const double position = GetElementPosition(e);
         if (IsRestOrNoteKind(kind)) {
             TSpacingRow& row = Row(t, r);
-            row.EndTime = std::max(row.EndTime, ClampWord(Round(position + GetElementDuration(e))));
+            const double duration = GetElementDuration(e);
+            row.EndTime = std::max(row.EndTime, ClampWord(Round(position + duration)));
             if (!GetCueSize(e) && position < SpacingEndPosition)
-                EnterEvent(t, e, kind, r, scale);
+                EnterEvent(t, e, kind, r, scale, position, duration);
             continue;
         }
         if (kind < 61 || kind == KindFiguredBass || kind > 120)
