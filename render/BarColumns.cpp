@@ -1328,8 +1328,7 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
             thread_local std::vector<std::pair<uint64_t, size_t>> ends;
             ends.clear();
             const auto key = [](const TSpanAnchor& a, int kind) {
-                return (uint64_t { static_cast<uint32_t>(a.Voice) } << 24) | (uint64_t { a.Layer } << 16)
-                    | (uint64_t { a.SpanNumber } << 8) | uint64_t(kind & 0xFF);
+                return SpanPairKey(a.Voice, a.Layer, a.SpanNumber, kind);
             };
             for (size_t n = 0; n < anchors.size(); ++n)
                 if (anchors[n].Kind == KindSlurEnd || anchors[n].Kind == KindBracketEnd

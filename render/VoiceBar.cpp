@@ -61,12 +61,6 @@ struct TAnchorLookup {
     std::vector<std::pair<uint64_t, int32_t>> ByPair;
 };
 
-uint64_t PairKey(int32_t voice, int layer, int spanNumber, int kind)
-{
-    return (uint64_t { static_cast<uint32_t>(voice) } << 24) | (uint64_t(layer & 0xFF) << 16)
-        | (uint64_t(spanNumber & 0xFF) << 8) | uint64_t(kind & 0xFF);
-}
-
 TLayerNotes MakeLayerNotes(const TBarColumn& column, const TBar* own, int layer, int32_t staffY);
 
 TAnchorLookup MakeAnchorLookup(const std::vector<TSpanAnchor>& list)
@@ -77,7 +71,7 @@ TAnchorLookup MakeAnchorLookup(const std::vector<TSpanAnchor>& list)
     for (size_t i = 0; i < list.size(); ++i) {
         const TSpanAnchor& a = list[i];
         out.ById.emplace_back(a.ElementId, static_cast<int32_t>(i));
-        out.ByPair.emplace_back(PairKey(a.Voice, a.Layer, a.SpanNumber, a.Kind), static_cast<int32_t>(i));
+        out.ByPair.emplace_back(SpanPairKey(a.Voice, a.Layer, a.SpanNumber, a.Kind), static_cast<int32_t>(i));
     }
     std::sort(out.ById.begin(), out.ById.end());
     std::sort(out.ByPair.begin(), out.ByPair.end());
@@ -901,7 +895,7 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
     TScoreElement* own = search.Bar ? ElementOf(search.Bar, search.ElementIndex) : nullptr;
     const int32_t ownId = own ? own->Id : 0;
     const int voice = search.Bar ? search.Bar->VoiceIndex : -1;
-    const uint64_t key = PairKey(voice, layer, spanNumber, kind);
+    const uint64_t key = SpanPairKey(voice, layer, spanNumber, kind);
     TLookupsInUse lookups;
     for (int i = std::max(0, search.ColumnIndex); i < columns.Count(); ++i) {
         TBarColumn& column = *columns.At(i);
@@ -927,7 +921,7 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
     TScoreElement* own = search.Bar ? ElementOf(search.Bar, search.ElementIndex) : nullptr;
     const int32_t ownId = own ? own->Id : 0;
     const int voice = search.Bar ? search.Bar->VoiceIndex : -1;
-    const uint64_t key = PairKey(voice, layer, spanNumber, kind);
+    const uint64_t key = SpanPairKey(voice, layer, spanNumber, kind);
     TLookupsInUse lookups;
     for (int i = std::min(search.ColumnIndex, columns.Count() - 1); i >= 0; --i) {
         TBarColumn& column = *columns.At(i);
@@ -946,6 +940,12 @@ TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanN
                 return &list[static_cast<size_t>(it->second)];
     }
     return nullptr;
+}
+
+uint64_t SpanPairKey(int32_t voice, int layer, int spanNumber, int kind)
+{
+    return (uint64_t { static_cast<uint32_t>(voice) } << 24) | (uint64_t(layer & 0xFF) << 16)
+        | (uint64_t(spanNumber & 0xFF) << 8) | uint64_t(kind & 0xFF);
 }
 
 int FindElementIndexById(const TBar* bar, int32_t id)

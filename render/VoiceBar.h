@@ -53,6 +53,9 @@ TSpanAnchor* FindNextColumnElement(TBarColumnList& columns, int layer, int spanN
 TSpanAnchor* FindPrevColumnElement(TBarColumnList& columns, int layer, int spanNumber, int kind,
     const TColumnSearch& search);
 
+// What pairs the two ends of a span: voice, layer, span number and kind.
+uint64_t SpanPairKey(int32_t voice, int layer, int spanNumber, int kind);
+
 // The index of the element with the id in the bar; -1 for none.
 int FindElementIndexById(const TBar* bar, int32_t id);
 
