@@ -1,5 +1,7 @@
 #include "ImportLosses.h"
 
+#include "RecordCodecs.h"
+
 namespace mvd {
 
 namespace {
@@ -62,8 +64,9 @@ TWords WordsOf(TImportLoss kind)
         return { "Volta f\xFCr mehrere oder sp\xE4tere Durchg\xE4nge nur als Beschriftung \xFC" "bernommen",
             "Volten f\xFCr mehrere oder sp\xE4tere Durchg\xE4nge nur als Beschriftung \xFC" "bernommen" };
     case TImportLoss::BarsBeyondLimit:
-        return { "Takt ausgelassen: mehr als 65535 Takte in einer Stimme",
-            "Takte ausgelassen: mehr als 65535 Takte in einer Stimme" };
+        static_assert(MaxStoredBars == 32767, "the words name the bars a work file holds");
+        return { "Takt ausgelassen: mehr als 32767 Takte in einer Stimme",
+            "Takte ausgelassen: mehr als 32767 Takte in einer Stimme" };
     case TImportLoss::MidiTempoZero:
         return { "Tempoereignis mit 0 \xB5s pro Viertel ausgelassen", "Tempoereignisse mit 0 \xB5s pro Viertel ausgelassen" };
     case TImportLoss::MidiStartMoved:

@@ -15,6 +15,7 @@
 #include "PercussionTable.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
+#include "RecordCodecs.h"
 #include "ScoreElement.h"
 #include "TextElementUpkeep.h"
 #include "Voice.h"
@@ -52,7 +53,8 @@ constexpr int MaxStaves = 32;
 constexpr int MusicXmlSlurKeys = 4096;
 // The span number of a slur start whose end has not been found.
 constexpr int UnpairedSlur = 254;
-constexpr int MaxBars = 65535;
+// A voice holds no more bars than a work file can store.
+constexpr int MaxBars = MaxStoredBars;
 constexpr int MaxElementsPerBar = MusicXmlMaxElementsPerBar;
 constexpr double LastNotePosition = MusicXmlLastNotePosition;
 constexpr size_t MaxTextLines = MusicXmlMaxTextLines;

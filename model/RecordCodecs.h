@@ -40,6 +40,10 @@ void WriteSystemDef(TMemoryStream& s, TSystemDef& sheet);            // 165 + 59
 void ReadSystemDef(TMemoryStream& s, TSystemDef& sheet);
 // The 106 bytes in front of the staff entries, which older sheets share.
 void ReadSystemDefHead(TMemoryStream& s, TSystemDef& sheet);
+// The voice header stores the bar count as a signed 16-bit number: a voice
+// of more bars cannot be written (every save refuses it), and a negative
+// count marks a damaged file.
+constexpr int32_t MaxStoredBars = 32767;
 void WriteVoiceHeader(TMemoryStream& s, const TVoice& voice, bool reducedForm); // 518, reduced 510
 void ReadVoiceHeader(TMemoryStream& s, TVoice& voice);
 // The voice header up to the three bytes after the instrument name, which

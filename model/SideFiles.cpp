@@ -522,6 +522,10 @@ void WriteSingleVoiceFile(TMemoryStream& s, TWork& work, int voiceIndex)
 
 bool ExportVoice(const std::string& path, TWork& work, int voiceIndex)
 {
+    // The file stores the bar count as a work file does: a longer voice
+    // would read back empty.
+    if (work.VoiceList.Get(voiceIndex)->Bars.Count() > MaxStoredBars)
+        return false;
     TMemoryStream stream;
     WriteSingleVoiceFile(stream, work, voiceIndex);
     return SaveStreamToFile(stream, path);
@@ -543,6 +547,8 @@ TVoiceFileResult ReadSingleVoiceFile(
         const int fontCount = ReadWord(s);
         s.Skip(6);
         ReadVoiceHeader(s, voice);
+        if (voice.Header.RecordedBarCount < 0)
+            throw EReadError();
         voice.Header.TemplateVoice = -1;
         ReadWord(s);
         voice.Verses.clear();

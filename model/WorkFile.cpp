@@ -950,7 +950,15 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
 
         for (int n = header.VoiceCount; n > 0; --n) {
             std::unique_ptr<TVoice> voice = CreateVoice();
+            const size_t voiceAt = stream.Offset();
             ReadVoiceHeader(stream, *voice);
+            // No save writes a negative count: read as no bars, the voice's
+            // bars would be taken for what follows them.
+            if (voice->Header.RecordedBarCount < 0) {
+                if (damagedAt)
+                    *damagedAt = voiceAt;
+                return false;
+            }
             work.VoiceList.Add(std::move(voice));
         }
 

@@ -227,6 +227,22 @@ std::string BackupPathOf(const std::string& path)
     return PathText(backup);
 }
 
+// A backup file opened and saved again is its own backup name (or, on a
+// file system that ignores case, the same file under it): removing the
+// old backup would remove the file being saved before its new bytes
+// stand. It is saved without a backup of its own. A link under the backup
+// name is no such file: it is replaced by a backup as ever.
+bool IsOwnBackup(const std::string& path)
+{
+    const std::string backup = BackupPathOf(path);
+    if (backup == path)
+        return true;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(FsPath(backup), ec)))
+        return false;
+    return std::filesystem::equivalent(FsPath(path), FsPath(backup), ec) && !ec;
+}
+
 // Messages show paths in the model's text encoding.
 std::string MessagePath(const std::string& path)
 {
@@ -295,7 +311,8 @@ private:
     std::vector<std::pair<decltype(TLayout::SavedStaffIndex), decltype(TLayout::SavedItemIndex)>> m_layouts;
 };
 
-// Anything but a folder under the name, a link too, which is not followed.
+// Anything but a folder under the name, a link too, which is not followed:
+// a link that leads nowhere is a name taken as much as a file.
 bool NameTaken(const std::string& path)
 {
     std::error_code ec;
@@ -303,11 +320,47 @@ bool NameTaken(const std::string& path)
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// Why no file can be written under the name, said before anything is
+// asked or written: a loop of links names no file, and a folder (or a
+// link to one) cannot be replaced by a file. Empty when it can be tried.
+std::string SaveTargetRefusal(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    const std::filesystem::path named = FsPath(path);
+    const std::filesystem::path file = FileNamedBy(named);
+    if (file.empty())
+        return Quoted(path) + " ist eine Verkn\xFCpfung, die im Kreis f\xFChrt und auf keine Datei zeigt.";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(file, ec))
+        return {};
+    if (file != named)
+        return Quoted(path) + " ist eine Verkn\xFCpfung auf einen Ordner, keine Datei.";
+    return FolderRefusalText(path);
+}
+
+// The work's voices fit the stored bar count; otherwise the message that
+// refuses the save, naming the first voice that does not.
+std::string OverlongVoiceText(const TWork& work)
+{
+    for (int v = 0; v < work.VoiceList.Count(); ++v) {
+        const TVoice& voice = *work.VoiceList[v];
+        if (voice.Bars.Count() <= MaxStoredBars)
+            continue;
+        const std::string name
+            = voice.Header.Name.empty() ? "Nr. " + std::to_string(v + 1) : "\x84" + voice.Header.Name + "\x93";
+        return "Speicherung abgebrochen! Die Stimme " + name + " hat " + std::to_string(voice.Bars.Count())
+            + " Takte; eine Werkdatei h\xE4lt h\xF6" "chstens " + std::to_string(MaxStoredBars)
+            + " Takte je Stimme. Bitte Takte l\xF6schen oder die Stimme teilen.";
+    }
+    return {};
+}
+
 TSaveResult WriteUserSave(const std::string& named, const std::function<bool(int fd)>& write)
 {
     // The backup goes beside the file a link names, where the save goes.
     const std::string path = PathText(FileNamedBy(FsPath(named)));
-    if (ProgramSettings.FileBackup && !path.empty()) {
+    if (ProgramSettings.FileBackup && !path.empty() && !IsOwnBackup(path)) {
         const std::string backup = BackupPathOf(path);
         std::error_code ec;
         if (NameTaken(backup) && !std::filesystem::remove(FsPath(backup), ec)) {
@@ -641,9 +694,7 @@ std::string NamedSaveRefusal(const std::string& path)
 {
     if (IsReadOnlyFile(path))
         return WriteProtectedText(path);
-    if (IsFolderPath(path))
-        return FolderRefusalText(path);
-    return {};
+    return SaveTargetRefusal(path);
 }
 
 std::string NamedSaveFailure(const std::string& path)
@@ -770,6 +821,18 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
             "Dateiname ist reserviert! Datei mit anderem Namen abspeichern (\"Speichern unter\")!");
         return TSaveResult::Failed;
     }
+    // A voice the file cannot hold whole is refused before anything is
+    // written: the file would open with the voice empty. An autosave tick
+    // is refused without a message; its status line says it failed.
+    if (const std::string refusal = OverlongVoiceText(work); !refusal.empty()) {
+        if (!autosave)
+            ui.ShowMessage(refusal);
+        return TSaveResult::Failed;
+    }
+    if (const std::string refusal = SaveTargetRefusal(target); !refusal.empty()) {
+        ui.ShowMessage("Fehler beim Speichern aufgetreten! " + refusal);
+        return TSaveResult::Failed;
+    }
     ui.warnung(autosave ? std::string("AUTOSAVE aktiv") : "Speichern von Werk " + MessagePath(path));
 
     // An autosave copy is no save of the open work: what it stamps into the
@@ -783,7 +846,7 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     const std::string storedPath = autosave ? work.Header.FilePath : path.substr(0, MaxWorkPathLength);
     // The save counter counts files written.
     const uint16_t saveCounter = work.Header.SaveCounter;
-    if (FileExists(target) && !overwriteWithoutAsking
+    if (NameTaken(target) && !overwriteWithoutAsking
         && !ui.AskYesNo("Datei existiert bereits! \xDC"
                         "berschreiben?")) {
         if (unstamped)
@@ -1164,7 +1227,9 @@ bool SaveWorkStreamToFile(const TMemoryStream& stream, const std::string& path, 
 
 bool SaveWorkToNamedFile(TWork& work, const std::string& path, std::string& problem)
 {
-    problem = NamedSaveRefusal(path);
+    problem = OverlongVoiceText(work);
+    if (problem.empty())
+        problem = NamedSaveRefusal(path);
     if (!problem.empty())
         return false;
     if (!SaveWorkToFile(work, path)) {

@@ -11,6 +11,7 @@
 #include "DefaultParameterSet.h"
 #include "ImportLosses.h"
 #include "InstallEditingHooks.h"
+#include "MemoryStream.h"
 #include "MidiSystem.h"
 #include "MidiTrackStream.h"
 #include "MusicXmlImport.h"
@@ -19,6 +20,8 @@
 #include "PlaybackBuild.h"
 #include "PlaybackOrder.h"
 #include "PlaybackVoices.h"
+#include "RecordCodecs.h"
+#include "WorkFile.h"
 #include "WorkSaving.h"
 
 #include "Cp1252.h"
@@ -726,22 +729,46 @@ TEST_F(MusicXmlImportTest, LongIdsKeepTheirMusicAndDefaultNoteIsTheStart)
     Entry.InputTemplate = DefaultNote;
 }
 
-// A part longer than a voice can be: its first 65 535 measures become the
-// voice's bars, the rest is reported as lost.
-TEST_F(MusicXmlImportTest, APartBeyondTheBarLimitKeepsItsFirstBars)
+// A part longer than a work file can hold a voice: its first 32 767
+// measures become the voice's bars, the rest is reported as lost, and the
+// work saved and opened again has them all (a longer voice would be stored
+// with a count that opens as no bars).
+TEST_F(MusicXmlImportTest, APartBeyondTheBarLimitKeepsWhatAWorkFileHolds)
 {
-    std::string measures
-        = "<measure><attributes><divisions>1</divisions></attributes>" + Note("C", 4, 4) + "</measure>";
-    for (int m = 2; m <= 66000; ++m)
-        measures += m == 65535 || m == 65536 ? "<measure>" + Note(m == 65535 ? "E" : "G", 4, 4) + "</measure>"
-                                             : "<measure/>";
-    ASSERT_TRUE(Import(Part(measures)));
-    ASSERT_EQ(VoiceList()[0]->Bars.Count(), 65535);
-    using V = std::vector<std::pair<double, int>>;
-    EXPECT_EQ(Notes(Bar(0, 65534)), (V { { 1, 16 } }));
-    EXPECT_EQ(Bar(0, 65534)->Header.EndBarline, 4); // the piece ends there
-    EXPECT_EQ(ImportLosses().Lines(),
-        std::vector<std::string> { "465 Takte ausgelassen: mehr als 65535 Takte in einer Stimme" });
+    const struct {
+        int Measures;
+        std::vector<std::string> Report;
+    } cases[] = {
+        { MaxStoredBars, {} },
+        { MaxStoredBars + 1, { "1 Takt ausgelassen: mehr als 32767 Takte in einer Stimme" } },
+        { MaxStoredBars + 3, { "3 Takte ausgelassen: mehr als 32767 Takte in einer Stimme" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Measures);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        std::string measures
+            = "<measure><attributes><divisions>1</divisions></attributes>" + Note("C", 4, 4) + "</measure>";
+        for (int m = 2; m <= c.Measures; ++m)
+            measures += m == MaxStoredBars || m == MaxStoredBars + 1
+                ? "<measure>" + Note(m == MaxStoredBars ? "E" : "G", 4, 4) + "</measure>"
+                : "<measure/>";
+        ASSERT_TRUE(Import(Part(measures)));
+        ASSERT_EQ(VoiceList()[0]->Bars.Count(), MaxStoredBars);
+        using V = std::vector<std::pair<double, int>>;
+        EXPECT_EQ(Notes(Bar(0, MaxStoredBars - 1)), (V { { 1, 16 } }));
+        EXPECT_EQ(Bar(0, MaxStoredBars - 1)->Header.EndBarline, 4); // the piece ends there
+        EXPECT_EQ(ImportLosses().Lines(), c.Report);
+
+        TMemoryStream stream;
+        stream.Data = test::WrittenWork(CurrentWork());
+        TWork reopened;
+        ASSERT_TRUE(LoadWork(reopened, stream, true));
+        ASSERT_EQ(reopened.VoiceList.Count(), 1);
+        ASSERT_EQ(reopened.VoiceList[0]->Bars.Count(), MaxStoredBars);
+        EXPECT_EQ(Notes(reopened.VoiceList[0]->Bars[MaxStoredBars - 1]), (V { { 1, 16 } }));
+        EXPECT_EQ(Notes(reopened.VoiceList[0]->Bars[0]), (V { { 1, 14 } }));
+    }
 }
 
 TEST_F(MusicXmlImportTest, BrokenDocumentsAreRefused)

@@ -6,10 +6,12 @@
 #include "FontRec.h"
 #include "LayoutItems.h"
 #include "MemoryStream.h"
+#include "RecordCodecs.h"
 #include "SideFiles.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -591,6 +593,29 @@ TEST_F(SideFilesTest, DamagedVoiceFiles)
     TMemoryStream truncated(std::vector<uint8_t>(good.Data.begin(), good.Data.end() - 10));
     EXPECT_EQ(ReadSingleVoiceFile(truncated, CurrentWork(), *target, 1, fonts), TVoiceFileResult::Damaged);
     EXPECT_EQ(target->Bars.Count(), 3);
+
+    // No export writes a negative bar count (it follows the short name).
+    voice->Header.ShortName = "KURZ";
+    good.Clear();
+    WriteSingleVoiceFile(good, CurrentWork(), 0);
+    const std::string marker = "\x04KURZ";
+    const auto found = std::search(good.Data.begin(), good.Data.end(), marker.begin(), marker.end());
+    ASSERT_NE(found, good.Data.end());
+    TMemoryStream negative(good.Data);
+    negative.Data[static_cast<size_t>(found - good.Data.begin()) + 15] = 0x80;
+    auto empty = CreateVoice();
+    EXPECT_EQ(ReadSingleVoiceFile(negative, CurrentWork(), *empty, 1, fonts), TVoiceFileResult::Damaged);
+    EXPECT_TRUE(empty->Bars.Empty());
+}
+
+// A voice file stores the bar count as a work file does: a voice longer
+// than it holds is not exported (it would read back empty).
+TEST_F(SideFilesTest, AVoiceBeyondTheStoredBarCountIsNotExported)
+{
+    AddVoice(MaxStoredBars + 1);
+    const std::string path = Path("lang.mvs");
+    EXPECT_FALSE(ExportVoice(path, CurrentWork(), 0));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace

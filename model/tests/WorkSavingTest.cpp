@@ -7,9 +7,11 @@
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
 #include "Layout.h"
+#include "RecordCodecs.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -289,36 +291,69 @@ TEST_F(WorkSavingTest, DeclinedOverwriteIsCancelledAndChangesNothing)
     EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
 }
 
+// A write that fails leaves the file as it was: for a work file, and for a
+// backup file opened and saved again, whose backup name is its own name
+// (the old backup is removed before a save, which must never remove the
+// file being saved). Once the write succeeds, the backup file holds the
+// work and no backup of it was made.
 TEST_F(WorkSavingTest, FailedWriteLeavesTheOriginalIntact)
 {
-    const std::string path = Path("werk.mvd");
-    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
-    const std::vector<uint8_t> original = Bytes(path);
-    ChangeWork();
+    const struct {
+        const char* Name;
+        const char* Backup; // where the old bytes are kept besides
+        size_t Files; // in the folder after each save, the autosave folder included
+    } cases[] = {
+        { "werk.mvd", "werk.~mvd", 3 },
+        { "lied.~mvd", nullptr, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder))
+            if (entry.path().filename() != "auto")
+                fs::remove(entry.path());
+        const std::string path = Path(c.Name);
+        ASSERT_EQ(SaveWork(Path("werk.mvd"), true, false), TSaveResult::Saved);
+        if (path != Path("werk.mvd"))
+            fs::rename(Path("werk.mvd"), path);
+        Reopen(path);
+        const int elements = CurrentWork().VoiceList[0]->Bars[0]->Elements.Count();
+        const std::vector<uint8_t> original = Bytes(path);
+        ChangeWork();
+        messages.clear();
 
-    // A file size limit below the work's size makes every write fail.
-    rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const TSaveResult result = SaveWork(path, true, false);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+        // A file size limit below the work's size makes every write fail.
+        rlimit previous {};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 256;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const TSaveResult result = SaveWork(path, true, false);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(result, TSaveResult::Failed);
-    EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten! Die Datei \x84" + path
-                            + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt." });
-    EXPECT_EQ(Bytes(path), original);
-    EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
-    EXPECT_EQ(FilesIn(m_folder), 3u); // no temporary file stays behind
+        EXPECT_EQ(result, TSaveResult::Failed);
+        EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten! Die Datei \x84" + path
+                                + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt." });
+        EXPECT_EQ(Bytes(path), original);
+        EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+        EXPECT_EQ(FilesIn(m_folder), c.Files); // no temporary file stays behind
+
+        messages.clear();
+        ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(FilesIn(m_folder), c.Files);
+        if (c.Backup)
+            EXPECT_EQ(Bytes(Path(c.Backup)), original);
+        Reopen(path);
+        EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), elements + 1);
+    }
 
     messages.clear();
     const std::string impossible = Path("werk.mvd/unter/neu.mvd");
     EXPECT_EQ(SaveWork(impossible, true, false), TSaveResult::Failed);
     EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten!" });
-    EXPECT_EQ(CurrentWork().Header.FilePath, path);
+    EXPECT_EQ(CurrentWork().Header.FilePath, Path("lied.~mvd"));
 }
 
 TEST_F(WorkSavingTest, AutosaveWritesTheCopyAndKeepsPathAndChangeState)
@@ -455,6 +490,92 @@ TEST_F(WorkSavingTest, AHugeFileIsRefusedByItsHeadBeforeItIsRead)
         EXPECT_EQ(messages, std::vector<std::string> { "Daten\xFC" "bernahme von Werkdatei nicht erfolgreich! Die Datei \x84"
                                 + c.Path + "\x93" + c.Reason });
         EXPECT_EQ(read.Work, nullptr);
+    }
+}
+
+// A work file stores a voice's bar count in 16 signed bits. A voice of
+// more bars, however it grew, is refused by every save before anything is
+// written, so the file keeps the work as it was; one bar fewer is saved
+// and opens whole.
+TEST_F(WorkSavingTest, AVoiceBeyondTheStoredBarCountIsNeverSaved)
+{
+    const std::string path = Path("werk.mvd");
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    const std::vector<uint8_t> original = Bytes(path);
+    TVoice* voice = AddVoice(MaxStoredBars + 1);
+    voice->Header.Name = "Lang";
+    const std::string refusal = "Speicherung abgebrochen! Die Stimme \x84Lang\x93 hat 32768 Takte; eine Werkdatei "
+                                "h\xE4lt h\xF6" "chstens 32767 Takte je Stimme. Bitte Takte l\xF6schen oder die "
+                                "Stimme teilen.";
+    const struct {
+        const char* Name;
+        std::function<bool()> Save;
+        std::vector<std::string> Messages;
+    } cases[] = {
+        { "save", [&] { return SaveWork(path, true, false) == TSaveResult::Saved; }, { refusal } },
+        { "save as", [&] { return SaveWork(Path("neu.mvd"), false, false) == TSaveResult::Saved; }, { refusal } },
+        // The timer's status line says an autosave failed; no message stops the user.
+        { "autosave", [&] { return SaveWork(path, true, true) == TSaveResult::Saved; }, {} },
+        { "tool",
+            [&] {
+                std::string problem;
+                const bool saved = SaveWorkToNamedFile(CurrentWork(), path, problem);
+                messages.push_back(problem);
+                return saved;
+            },
+            { refusal } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.clear();
+        EXPECT_FALSE(c.Save());
+        EXPECT_EQ(messages, c.Messages);
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(Bytes(path), original);
+        EXPECT_EQ(FilesIn(m_folder), 2u); // no backup, no new file
+        EXPECT_FALSE(fs::exists(AutosaveFilePath()));
+    }
+
+    voice->Bars.Delete(MaxStoredBars);
+    messages.clear();
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    Reopen(path);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(CurrentWork().VoiceList.Count(), 3);
+    EXPECT_EQ(CurrentWork().VoiceList[2]->Bars.Count(), MaxStoredBars);
+}
+
+// No save writes a negative bar count: a file that holds one is damaged,
+// and opening it must not read the voice as empty and its bars as what
+// follows them.
+TEST_F(WorkSavingTest, ANegativeBarCountIsADamagedFile)
+{
+    const std::string path = Path("werk.mvd");
+    CurrentWork().VoiceList[1]->Header.ShortName = "KURZ";
+    ASSERT_EQ(SaveWork(path, true, false), TSaveResult::Saved);
+    const std::vector<uint8_t> saved = Bytes(path);
+    const std::string marker = "\x04KURZ";
+    const auto found = std::search(saved.begin(), saved.end(), marker.begin(), marker.end());
+    ASSERT_NE(found, saved.end());
+    // The count follows the short name's 14 bytes, low byte first.
+    const size_t count = static_cast<size_t>(found - saved.begin()) + 14;
+    ASSERT_EQ(saved[count], 3);
+    for (const uint16_t stored : { uint16_t(0xFFFF), uint16_t(0x8000) }) {
+        SCOPED_TRACE(stored);
+        std::vector<uint8_t> damaged = saved;
+        damaged[count] = static_cast<uint8_t>(stored);
+        damaged[count + 1] = static_cast<uint8_t>(stored >> 8);
+        const std::string crafted = Path("kaputt.mvd");
+        WriteBytes(crafted, damaged);
+        messages.clear();
+        EXPECT_FALSE(OpenWorkWhole(crafted, false));
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string lead = "Daten\xFC" "bernahme von Werkdatei nicht erfolgreich! Die Datei \x84" + crafted
+            + "\x93 ist ab Byte ";
+        EXPECT_EQ(messages[0].substr(0, lead.size()), lead);
+        EXPECT_TRUE(messages[0].ends_with(" besch\xE4" "digt."));
+        EXPECT_EQ(CurrentWork().Header.FilePath, path);
+        EXPECT_EQ(CurrentWork().VoiceList[1]->Bars.Count(), 3);
     }
 }
 
