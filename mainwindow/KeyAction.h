@@ -29,7 +29,7 @@ struct TAction {
     bool Visible = true;
     int List = -1; // index into the twelve lists, -1 none
     std::string Handler; // handler id, as the main window names the method
-    std::function<void(TAction&)> OnExecute; // empty: not yet available
+    std::function<void(TAction&)> OnExecute; // bound from Handler by the window; empty: does nothing
 
     bool HasKey(TShortCut key) const;
 };

@@ -313,7 +313,7 @@ struct TDialogHooks {
     // deletion mode it asks for the voice to delete.
     std::function<TVoiceChoice(int preselectedVoice, bool deletionMode)> GeheZuStimme
         = [](int, bool) { return TVoiceChoice(); };
-    // The forms that come later (see TFormatRequest): empty until then.
+    // Set at start by the dialog libraries; where empty (window tests) the command greys or opens nothing.
     std::function<int(TFormatRequest&)> Formatieren;
     std::function<int(TMidiSetupRequest&)> MidiEinrichten;
     std::function<int(TBarChoice&)> GeheZuTakt;

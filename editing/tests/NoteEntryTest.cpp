@@ -5,6 +5,8 @@
 #include "NoteEntry.h"
 #include "PitchArithmetic.h"
 
+#include <array>
+
 namespace mvd::test {
 namespace {
 
@@ -111,6 +113,54 @@ TEST_F(EntryTest, ADigitHoldsForTheNotesThatFollowAndItsDotsGoWithIt)
         // The value pressed last holds on for the next note as it stands.
         type({ 14, 53, 15, 52 });
         EXPECT_EQ(GetDots(&Entry.InputTemplate), 0) << int(c.Setting);
+    }
+}
+
+// A note that the value chosen does not fit into the room left in its bar
+// is cut to that room alone: the notes after it take the chosen value
+// again, in the next bar. The same when a digit pressed on the last note
+// of a full bar cannot lengthen it.
+TEST_F(EntryTest, ANoteCutToTheRoomLeftIsCutAloneAndTheChosenValueHolds)
+{
+    MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
+        FreeListWithItems(&ActiveBuffer());
+        AddToSelection(&ActiveBuffer(), v, b, staff, e);
+    };
+    Params().SetDefaultNextNoteValue(0);
+    constexpr int Half = 52;
+    constexpr int Quarter = 53;
+    using Notes = std::vector<std::array<int, 4>>; // bar, value code, dot field, staff step
+    const struct {
+        const char* Keys;
+        std::vector<int> Codes;
+        Notes Expected;
+    } cases[] = {
+        // A dotted quarter and a half leave an eighth for d; f is a half.
+        { "3 a 3 s 2 d f", { Quarter, 14, Quarter, 15, Half, 16, 17 },
+            { { 0, 4, 5, 14 }, { 0, 3, 0, 15 }, { 0, 5, 0, 16 }, { 1, 3, 0, 17 } } },
+        // The half does not fit the last quarter, which stays; g and h are halves.
+        { "3 a s d f 2 g h", { Quarter, 14, 15, 16, 17, Half, 18, 19 },
+            { { 0, 4, 0, 14 }, { 0, 4, 0, 15 }, { 0, 4, 0, 16 }, { 0, 4, 0, 17 }, { 1, 3, 0, 18 }, { 1, 3, 0, 19 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        Entry = TEntryState();
+        Entry.InputTemplate = DefaultNote;
+        Entry.EntryVariant = 1;
+        Cursor = TCursorState();
+        FreeListWithItems(&ActiveBuffer());
+        while (voice->Bars.Count() > 1)
+            voice->Bars.Delete(voice->Bars.Count() - 1);
+        ClearElements(bar);
+        for (int code : c.Codes)
+            Key(code);
+        Notes notes;
+        for (int b = 0; b < voice->Bars.Count(); ++b)
+            for (const auto& e : BarAt(b)->Elements)
+                notes.push_back({ b, GetNoteValue(e.get()), GetDots(e.get()), GetPitchStep(e.get()) });
+        EXPECT_EQ(notes, c.Expected);
+        EXPECT_EQ(GetNoteValue(&Entry.InputTemplate), 3);
+        EXPECT_EQ(GetDots(&Entry.InputTemplate), 0);
     }
 }
 

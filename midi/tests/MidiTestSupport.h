@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace mvd::test {
 
 // Output device 0 (and 1) record what they receive; input 0 is injected.
@@ -61,9 +63,24 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The files a test writes go into a folder of its process's own, removed
+// when the process ends: two runs of the tests at once (a second build, a
+// parallel ctest) never write over or remove each other's files.
 inline std::filesystem::path ScratchDir(const std::string& name)
 {
-    auto dir = std::filesystem::path(MVD_BINARY_DIR) / "midi-scratch" / name;
+    struct TProcessFolder {
+        pid_t Owner = ::getpid();
+        std::filesystem::path Path
+            = std::filesystem::temp_directory_path() / ("mvd-midi-" + std::to_string(::getpid()));
+        ~TProcessFolder()
+        {
+            std::error_code ec;
+            if (::getpid() == Owner)
+                std::filesystem::remove_all(Path, ec);
+        }
+    };
+    static const TProcessFolder folder;
+    auto dir = folder.Path / name;
     std::filesystem::create_directories(dir);
     return dir;
 }
