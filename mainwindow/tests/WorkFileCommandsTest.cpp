@@ -471,6 +471,65 @@ TEST_F(WorkFileCommandsTest, SaveAsCancelledChangesNothing)
     EXPECT_EQ(Settings.RecentFiles[0], CurrentWork().Header.FilePath);
 }
 
+// "Speichern als" onto a name that is taken asks first, a link that leads
+// nowhere too (the save creates the file it names); onto a name under
+// which no file can stand the message says why.
+TEST_F(WorkFileCommandsTest, SaveAsOntoALinkAsksOrNamesTheReason)
+{
+    const fs::path docs = root / "docs";
+    fs::create_directories(docs / "ordner");
+    fs::create_symlink(docs / "nirgends.mvd", docs / "verwaist.mvd");
+    fs::create_symlink(docs / "schleife2.mvd", docs / "schleife1.mvd");
+    fs::create_symlink(docs / "schleife1.mvd", docs / "schleife2.mvd");
+    fs::create_symlink(docs / "ordner", docs / "ordnerlink.mvd");
+    Start();
+    ChangeWork();
+    const QString overwrite = QStringLiteral("Datei existiert bereits! \u00DCberschreiben?");
+    const QString failed = QStringLiteral("Abspeichern des Werkes nicht gelungen!");
+    const auto quoted = [](const fs::path& path) {
+        return QStringLiteral("Fehler beim Speichern aufgetreten! \u201E") + QString::fromStdString(path.string())
+            + QStringLiteral("\u201C");
+    };
+
+    // Declined: nothing is written, the link still leads nowhere.
+    saveAs = { (docs / "verwaist.mvd").string() };
+    answers = { TAnswer::No };
+    EXPECT_FALSE(window->SaveWorkAs());
+    EXPECT_EQ(asked, std::vector<QString> { overwrite });
+    EXPECT_FALSE(fs::exists(docs / "nirgends.mvd"));
+    EXPECT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+    // Taken: the file is made where the link points, and the link stays.
+    asked.clear();
+    saveAs = { (docs / "verwaist.mvd").string() };
+    answers = { TAnswer::Yes };
+    EXPECT_TRUE(window->SaveWorkAs());
+    EXPECT_EQ(asked, std::vector<QString> { overwrite });
+    EXPECT_TRUE(fs::is_symlink(docs / "verwaist.mvd"));
+    EXPECT_TRUE(fs::is_regular_file(docs / "nirgends.mvd"));
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+
+    const struct {
+        const char* Name;
+        QString Reason;
+    } refused[] = {
+        { "schleife1.mvd", QStringLiteral(" ist eine Verkn\u00FCpfung, die im Kreis f\u00FChrt und auf keine Datei zeigt.") },
+        { "ordnerlink.mvd", QStringLiteral(" ist eine Verkn\u00FCpfung auf einen Ordner, keine Datei.") },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        ChangeWork();
+        asked.clear();
+        TMessageService::Instance().ClearShown();
+        saveAs = { (docs / c.Name).string() };
+        EXPECT_FALSE(window->SaveWorkAs());
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(Messages(), (std::vector<QString> { quoted(docs / c.Name) + c.Reason, failed }));
+        EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+    }
+    EXPECT_TRUE(fs::is_symlink(docs / "schleife1.mvd"));
+    EXPECT_TRUE(fs::is_empty(docs / "ordner"));
+}
+
 TEST_F(WorkFileCommandsTest, AutosaveWithTheClock)
 {
     test::WriteText(
