@@ -1286,7 +1286,16 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
     const TDrum crash { "C", "Crash Cymbal 1", 50 };
     const std::vector<TDrum> kit { bass, snare, hihat };
     const std::vector<THit> groove { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" } };
-    constexpr int F4 = 17, C5 = 21, F5 = 24, G5 = 25, A5 = 26, Normal = 0, Cross = 11;
+    constexpr int F4 = 17, C5 = 21, D5 = 22, F5 = 24, G5 = 25, A5 = 26, Normal = 0, Cross = 11;
+    // Eight toms written on one place: seven heads there, then the step above.
+    std::vector<TDrum> toms;
+    std::vector<THit> tomHits;
+    std::vector<int> tomKeys;
+    for (int i = 0; i < 8; ++i) {
+        toms.push_back({ "T" + std::to_string(i), "Tom " + std::to_string(i + 1), 62 + i });
+        tomHits.push_back({ "C", 5, "T" + std::to_string(i), "" });
+        tomKeys.push_back(61 + i);
+    }
     const struct {
         const char* Name;
         std::vector<TKit> Kits;
@@ -1309,6 +1318,10 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
                 { "", { { "T", "Low Floor Tom", 42 }, { "W", "Timbale", 66 } },
                     { { "F", 4, "T", "" }, { "C", 5, "W", "" } } } },
             { { { F4, Normal }, { C5, Normal } }, { { F4, Cross }, { C5, Cross } } }, { 35, 38, 41, 65 } },
+        { "eight instruments on one place", { { PercussionClefXml, toms, tomHits } },
+            { { { C5, Normal }, { C5, Cross }, { C5, 12 }, { C5, 6 }, { C5, 10 }, { C5, 13 }, { C5, 14 },
+                { D5, Normal } } },
+            tomKeys },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
