@@ -91,10 +91,10 @@ TWords WordsOf(TImportLoss kind)
         return { "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen",
             "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen" };
     case TImportLoss::PercussionUnkept:
-        return { "Schlaginstrument \x84%\x93 ohne Platz in der Schlagwerktabelle: klingt nach seiner "
-                 "Notenposition",
-            "Schlaginstrumente \x84%\x93 ohne Platz in der Schlagwerktabelle: klingen nach ihrer "
-            "Notenposition" };
+        return { "Schlaginstrument \x84%\x93 ohne eigene Zeile, die Schlagwerktabelle ist voll: klingt nach "
+                 "seiner Notenposition",
+            "Schlaginstrumente \x84%\x93 ohne eigene Zeile, die Schlagwerktabelle ist voll: klingen nach "
+            "ihrer Notenposition" };
     case TImportLoss::Direction:
         return { "Vortragsangabe \x84%\x93 ausgelassen", "Vortragsangaben \x84%\x93 ausgelassen" };
     case TImportLoss::Notation:

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,32 @@ std::vector<int> TablatureClefs(const pugi::xml_node& part, const std::string& p
     return clefs;
 }
 
+// Per staff of a part (index from 0), whether its notes are the file's
+// unpitched ones: such a staff is a percussion staff whatever clef the file
+// writes (often G, or none at all), so that its instruments sound as under
+// the percussion clef. A staff that also holds pitches keeps its clef.
+std::vector<bool> DrumStaves(const pugi::xml_node& part)
+{
+    std::vector<bool> unpitched;
+    std::vector<bool> pitched;
+    for (pugi::xml_node measure : part.children("measure"))
+        for (pugi::xml_node note : measure.children("note")) {
+            const bool drum = static_cast<bool>(note.child("unpitched"));
+            if (!drum && !note.child("pitch"))
+                continue;
+            const char* staffText = note.child_value("staff");
+            const size_t staff = static_cast<size_t>(std::clamp(staffText[0] ? std::atoi(staffText) : 1, 1, 64) - 1);
+            if (unpitched.size() <= staff) {
+                unpitched.resize(staff + 1, false);
+                pitched.resize(staff + 1, false);
+            }
+            (drum ? unpitched : pitched)[staff] = true;
+        }
+    for (size_t s = 0; s < unpitched.size(); ++s)
+        unpitched[s] = unpitched[s] && !pitched[s];
+    return unpitched;
+}
+
 // One note as the tuplet groups see it.
 struct TTupletNote {
     TScoreElement* Note;
@@ -615,6 +642,8 @@ private:
             DropSlur(m_openSlurs.begin()->first);
         m_pendingClefs.assign(part.Staves.size(), -1);
         m_tablatureClefs = TablatureClefs(node, part.Name);
+        m_drumStaves = DrumStaves(node);
+        m_writtenClefs.assign(part.Staves.size(), TrebleClef);
         m_staffVoices.assign(part.Staves.size(), {});
         m_accidentals.assign(part.Staves.size(), {});
         m_marks.BeginPart(part.Staves);
@@ -633,6 +662,8 @@ private:
             m_marks.BeginMeasure(++m_measureIndex);
             for (size_t staff = 0; staff < part.Staves.size(); ++staff) {
                 TBar* bar = AppendMeasureBar(part.Staves[staff]);
+                if (IsDrumStaff(static_cast<int>(staff) + 1) && part.Staves[staff]->Bars.Count() == 1)
+                    bar->Header.Clef = PercussionClef;
                 if (m_pendingClefs[staff] >= 0)
                     bar->Header.Clef = static_cast<uint8_t>(m_pendingClefs[staff]);
                 m_pendingClefs[staff] = -1;
@@ -793,6 +824,7 @@ private:
             InsertNewVoice(index);
             TVoice* voice = VoiceList()[index];
             const std::string suffix = " (" + std::to_string(part.Staves.size()) + ")";
+            const bool drums = IsDrumStaff(static_cast<int>(part.Staves.size()) + 1);
             voice->Header.Name = (base->Header.Name + suffix).substr(0, MaxVoiceNameLength);
             for (int i = 0; i < base->Bars.Count(); ++i) {
                 const TBarHeader& b = base->Bars[i]->Header;
@@ -808,10 +840,13 @@ private:
                 if (b.Incomplete)
                     h.NominalLength = b.NominalLength;
                 h.BarNumber = b.BarNumber;
+                if (drums)
+                    h.Clef = PercussionClef;
                 voice->Bars.Add(std::move(bar));
             }
             part.Staves.push_back(voice);
             m_pendingClefs.push_back(-1);
+            m_writtenClefs.push_back(TrebleClef);
             m_staffStarted.push_back(false);
             m_staffVoices.emplace_back();
             m_accidentals.emplace_back();
@@ -819,6 +854,12 @@ private:
     }
 
     double Divisions() const { return m_divisions > 0 ? m_divisions : 1.0; }
+
+    bool IsDrumStaff(int staff) const
+    {
+        return staff >= 1 && static_cast<size_t>(staff) <= m_drumStaves.size()
+            && m_drumStaves[static_cast<size_t>(staff - 1)];
+    }
 
     double Duration(const pugi::xml_node& node) const
     {
@@ -990,11 +1031,16 @@ private:
     // under which the earlier notes were read, stays.
     void ReadClef(const pugi::xml_node& node, TPart& part, int staff)
     {
-        const int code = StaffClefCode(node, staff);
+        int code = StaffClefCode(node, staff);
         // A staff shown without a clef is read and played under the one it
         // has; a staff of no clef would never play.
         if ((code & 0x3F) == NoClefCode)
             return;
+        // The file writes the places of unpitched notes under its own clef.
+        if (IsDrumStaff(staff)) {
+            m_writtenClefs[static_cast<size_t>(staff - 1)] = code;
+            code = PercussionClef;
+        }
         TVoice* voice = part.Staves[staff - 1];
         TBar* bar = LastBar(voice);
         if (!m_staffStarted[staff - 1]) {
@@ -1003,6 +1049,10 @@ private:
                 MarkClefForNextBar(voice->Bars[voice->Bars.Count() - 2], code);
             return;
         }
+        // A clef the file changes on a percussion staff changes nothing there.
+        const int current = m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef;
+        if (IsDrumStaff(staff) && current == PercussionClef)
+            return;
         m_pendingClefs[staff - 1] = code;
         if (bar->Elements.Count() >= MaxElementsPerBar)
             Fail();
@@ -1229,14 +1279,15 @@ private:
                 pitched = true;
                 break;
             case ENoteChild::Unpitched: {
-                // The written place on the staff, as under the treble clef.
+                // The written place on the staff, under the clef the file
+                // writes (as under the treble clef where it writes none).
                 unpitched = true;
                 int at = 0;
                 const int letter = StepLetter(c.child_value("display-step"));
                 if (letter >= 0) {
                     const char* octave = c.child_value("display-octave");
                     at = letter + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
-                    step = at - ApplyClefOffset(0, 0);
+                    step = at - ApplyClefOffset(0, ReadingClef(m_writtenClefs[static_cast<size_t>(staff - 1)]));
                 } else {
                     step = 20;
                 }
@@ -1322,9 +1373,8 @@ private:
             SetPitchStep(e, std::clamp(step, 1, 54));
             if (unpitched && !pitched) {
                 SetNoteHeadType(e, DrumHead(notehead));
-                if (!grace)
-                    KeepDrumKey(part, instrument, e, bar,
-                        m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef);
+                KeepDrumKey(part, instrument, e, bar,
+                    m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, !grace);
             }
             if (accidental >= 0)
                 SetAccidental(e, accidental);
@@ -1360,10 +1410,13 @@ private:
     // The work's percussion table lets a note of a percussion staff sound
     // its instrument: a place that sounds the key already (by a row, or by
     // its pitch under the percussion clef) needs no row, else a free row is
-    // taken. A place keeps the first key given it; an instrument that finds
-    // no place is reported once.
-    void KeepDrumKey(
-        const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef)
+    // taken. A place keeps the first key given it; an instrument written
+    // where another one sounds moves, with all its notes there, to another
+    // head on that step or to the nearest free place, so that every
+    // instrument keeps a sound of its own. Only a full table leaves an
+    // instrument without one, and the report says so once.
+    void KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
+        bool sounds)
     {
         const auto drum = *instrument ? part.Drums.find(instrument)
             : part.Drums.size() == 1  ? part.Drums.begin()
@@ -1371,18 +1424,58 @@ private:
         if ((clef & 0x3F) != PercussionClef || drum == part.Drums.end())
             return;
         const int key = drum->second.Key;
-        const TPercussionPlace place { GetPitchStep(note), GetNoteHeadType(note) };
-        auto [claim, first] = m_drumPlaces.try_emplace({ place.Step, place.Head }, key, false);
-        if (first) {
-            TWorkHeader& header = ActiveWork().Header;
-            const int given = PercussionTableKey(header, place);
-            claim->second.second = given == key
-                || (given < 0 && PercussionPitchOfPlace(place, bar->Header.Key) == key)
-                || AddPercussionRow(header, place, key) == TPercussionRow::Added;
+        const TPercussionPlace written { GetPitchStep(note), GetNoteHeadType(note) };
+        auto outcome = m_drumOutcomes.find({ key, written.Step, written.Head });
+        if (outcome == m_drumOutcomes.end()) {
+            // A note that does not sound takes a place found for a sounding one.
+            if (!sounds)
+                return;
+            TDrumOutcome found { written, TryDrumPlace(written, key, bar->Header.Key) };
+            if (found.Fit == TDrumFit::Taken)
+                for (const TPercussionPlace& other : PercussionPlacesNear(written)) {
+                    const TDrumFit fit = TryDrumPlace(other, key, bar->Header.Key);
+                    if (fit == TDrumFit::Sounds) {
+                        found = { other, fit };
+                        break;
+                    }
+                    if (fit == TDrumFit::Full)
+                        found.Fit = fit;
+                }
+            outcome = m_drumOutcomes.emplace(std::make_tuple(key, written.Step, written.Head), found).first;
+            if (found.Fit != TDrumFit::Sounds && m_unkeptDrums.insert(drum->second.Name).second)
+                ImportLosses().Add(TImportLoss::PercussionUnkept, 1, drum->second.Name);
         }
-        const bool kept = claim->second.first == key && claim->second.second;
-        if (!kept && m_unkeptDrums.insert(drum->second.Name).second)
-            ImportLosses().Add(TImportLoss::PercussionUnkept, 1, drum->second.Name);
+        const TPercussionPlace& place = outcome->second.Place;
+        if (place.Step != written.Step)
+            SetPitchStep(note, place.Step);
+        if (place.Head != written.Head)
+            SetNoteHeadType(note, place.Head);
+    }
+
+    // Whether the place sounds the key for this import: it does already, or
+    // a free row makes it; it is another key's; or the table has no row left.
+    enum class TDrumFit { Sounds, Taken, Full };
+    TDrumFit TryDrumPlace(const TPercussionPlace& place, int key, int keyByte)
+    {
+        const auto claim = m_drumPlaces.find({ place.Step, place.Head });
+        if (claim != m_drumPlaces.end())
+            return claim->second == key ? TDrumFit::Sounds : TDrumFit::Taken;
+        TWorkHeader& header = ActiveWork().Header;
+        const int given = PercussionTableKey(header, place);
+        if (given >= 0 && given != key)
+            return TDrumFit::Taken;
+        if (given < 0 && PercussionPitchOfPlace(place, keyByte) != key) {
+            switch (AddPercussionRow(header, place, key)) {
+            case TPercussionRow::Added:
+                break;
+            case TPercussionRow::Full:
+                return TDrumFit::Full;
+            default: // a place no row can name
+                return TDrumFit::Taken;
+            }
+        }
+        m_drumPlaces.emplace(std::make_pair(place.Step, place.Head), key);
+        return TDrumFit::Sounds;
     }
 
     TScoreElement* AddSymbol(TBar* bar, TScoreElement* note, int kind)
@@ -1922,6 +2015,10 @@ private:
     double m_lastOnset = -1;
     std::vector<int> m_pendingClefs;
     std::vector<int> m_tablatureClefs; // per staff of the part, -1 without a tablature sign
+    std::vector<bool> m_drumStaves; // per staff of the part (DrumStaves)
+    // Per staff, the clef the file last wrote where a percussion staff
+    // replaces it, under which the file places its unpitched notes.
+    std::vector<int> m_writtenClefs;
     std::vector<bool> m_staffStarted;
     // Per staff, the MusicXML voices met so far, by layer.
     std::vector<std::vector<std::string>> m_staffVoices;
@@ -1933,8 +2030,15 @@ private:
     };
     std::map<int, TOpenSlur> m_openSlurs;
     std::map<std::pair<int, int>, TExtender> m_extenders; // by staff and verse
-    // The key each percussion place was given first, and whether it sounds it.
-    std::map<std::pair<int, int>, std::pair<int, bool>> m_drumPlaces;
+    // The key each percussion place sounds for this import, by step and head.
+    std::map<std::pair<int, int>, int> m_drumPlaces;
+    // Where the notes of a key written at a place (key, step, head) stand
+    // and whether they sound it there.
+    struct TDrumOutcome {
+        TPercussionPlace Place;
+        TDrumFit Fit;
+    };
+    std::map<std::tuple<int, int, int>, TDrumOutcome> m_drumOutcomes;
     std::set<std::string> m_unkeptDrums; // reported
     std::vector<std::string> m_verseNames;
     std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer

@@ -88,6 +88,11 @@ constexpr TDrumPlace StandardKit[] = {
     { 59, { E5, Cross } }, // ride cymbal 2
 };
 
+// The heads a drum may take, in the order a free one is looked for.
+constexpr int DrumHeads[] = { Normal, Cross, CircledCross, Beat, Tom, Triangle, Crash };
+// The staff steps a note may stand on.
+constexpr int LowestStep = 1, HighestStep = 54;
+
 bool IsOtherDrumsPlace(const TPercussionPlace& place, int key)
 {
     return std::any_of(std::begin(StandardKit), std::end(StandardKit), [&](const TDrumPlace& d) {
@@ -159,12 +164,33 @@ std::optional<TPercussionPlace> StandardDrumPlace(int key)
 
 TPercussionPlace PitchDrumPlace(const TWorkHeader& header, int step, int key)
 {
-    for (const int head : { Normal, Cross, CircledCross, Beat, Tom, Triangle, Crash }) {
+    for (const int head : DrumHeads) {
         const TPercussionPlace place { step, head };
         if (PercussionTableKey(header, place) < 0 && !IsOtherDrumsPlace(place, key))
             return place;
     }
     return { step, Normal };
+}
+
+std::vector<TPercussionPlace> PercussionPlacesNear(const TPercussionPlace& place)
+{
+    std::vector<TPercussionPlace> places;
+    const auto add = [&](int step, int firstHead) {
+        if (step < LowestStep || step > HighestStep)
+            return;
+        if (firstHead >= 0)
+            places.push_back({ step, firstHead });
+        for (const int head : DrumHeads)
+            if (head != place.Head && head != firstHead)
+                places.push_back({ step, head });
+    };
+    add(place.Step, -1);
+    const bool drawnHead = std::find(std::begin(DrumHeads), std::end(DrumHeads), place.Head) != std::end(DrumHeads);
+    for (int d = 1; d <= HighestStep - LowestStep; ++d) {
+        add(place.Step + d, drawnHead ? place.Head : -1);
+        add(place.Step - d, drawnHead ? place.Head : -1);
+    }
+    return places;
 }
 
 } // namespace mvd

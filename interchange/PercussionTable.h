@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 namespace mvd {
 
@@ -49,5 +50,10 @@ std::optional<TPercussionPlace> StandardDrumPlace(int key);
 // has under the percussion clef, with the first head that neither a row
 // nor the usual place of another drum key claims there.
 TPercussionPlace PitchDrumPlace(const TWorkHeader& header, int step, int key);
+
+// The places an instrument written where another one sounds may take
+// instead, nearest first: the other heads on its step, then the steps
+// above and below it with its own head first. Drawn heads only.
+std::vector<TPercussionPlace> PercussionPlacesNear(const TPercussionPlace& place);
 
 } // namespace mvd

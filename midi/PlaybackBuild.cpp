@@ -13,6 +13,7 @@
 #include "PlaybackKeys.h"
 #include "PlaybackOctaveLines.h"
 #include "PlaybackOrder.h"
+#include "PlaybackVoices.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "TablatureReading.h"
@@ -218,7 +219,7 @@ namespace {
             pv.TrackIndex = Data.GetTrackCount() - 1;
             pv.Track = Data.GetTrack(pv.TrackIndex);
             pv.Program = std::min<int>(voice->Header.MidiProgram, 127);
-            pv.Percussion = voice->Bars.Count() > 0 && (voice->Bars[0]->Header.Clef & 63) == PercussionClef;
+            pv.Percussion = PlaysAsPercussion(*voice);
             const int trackCount = Data.GetTrackCount();
             bool ownProgram = false;
             int channel;

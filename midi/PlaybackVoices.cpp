@@ -2,6 +2,7 @@
 
 #include "Bar.h"
 #include "Layout.h"
+#include "PlaybackKeys.h"
 #include "LayoutItem.h"
 #include "Delphi.h"
 #include "ProcessState.h"
@@ -24,6 +25,11 @@ bool OfferedForPlayback(const TVoice& voice)
             return false;
     }
     return true;
+}
+
+bool PlaysAsPercussion(const TVoice& voice)
+{
+    return voice.Bars.Count() > 0 && (voice.Bars[0]->Header.Clef & 0x3F) == PercussionClef;
 }
 
 bool LinkedToCurrentVoice(const TWork& work, int voice, int current)

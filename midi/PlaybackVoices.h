@@ -14,6 +14,12 @@ struct TWork;
 // A voice is offered unless one of its bars has the tablature clef, the
 // clef "none" or a clef code above 15.
 bool OfferedForPlayback(const TVoice& voice);
+// A voice whose first bar has the percussion clef plays on the drum
+// channel, where its program is not sent.
+bool PlaysAsPercussion(const TVoice& voice);
+// The name a percussion voice's sound goes by: the drum channel plays the
+// kit whatever program the voice holds.
+inline constexpr const char* DrumKitSoundName = "Schlagzeug";
 // The voice is the current voice, its template voice, shares a template
 // voice with it, or has it as its template voice.
 bool LinkedToCurrentVoice(const TWork& work, int voice, int current);

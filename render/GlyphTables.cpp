@@ -19,9 +19,11 @@ constexpr TValueRow TablatureHeads = { 233, 233, 233, 233, 214, 214, 214, 214, 2
 constexpr TValueRow Rests = { 254, 227, 183, 238, 206, 228, 229, 230, 231, 232 };
 
 // Head types with one glyph for every value; the rows above serve the
-// entries left 0 here (0, 1, 4, 5, 9, 15).
+// entries left 0 here (0, 1, 4, 5, 9, 15). The cross head (11) is the font's
+// x-shaped head: its upright cross 181 reads as the "closed" sign drummers
+// write above a hi-hat, and stays the row mark of accordion tablature.
 constexpr std::array<uint8_t, 20> SingleHeads
-    = { 0, 0, 32, 189, 0, 0, 205, 220, 223, 0, 199, 181, 182, 191, 167, 0, 195, 0, 0, 0 };
+    = { 0, 0, 32, 189, 0, 0, 205, 220, 223, 0, 199, 189, 182, 191, 167, 0, 195, 0, 0, 0 };
 
 constexpr uint8_t FallbackHead = 207;
 

@@ -198,8 +198,9 @@ void TWiedergabeForm::ShowRow(QTreeWidgetItem* row)
 {
     const TVoice& voice = *VoiceList()[RowVoice(row)];
     const int program = voice.Header.MidiProgram;
-    row->setText(SoundColumn,
-        program < int(ProgramNames.size()) ? ToQString(ProgramNames[size_t(program)]) : QString());
+    row->setText(SoundColumn, PlaysAsPercussion(voice) ? QString::fromLatin1(DrumKitSoundName)
+            : program < int(ProgramNames.size())        ? ToQString(ProgramNames[size_t(program)])
+                                                         : QString());
     row->setText(VolumeColumn, QString::number(VoiceVolume(voice)));
     row->setText(PanColumn, QString::number(VoicePan(voice)));
 }
@@ -233,8 +234,11 @@ void TWiedergabeForm::stimmenlisteviewSelectItem()
     m_filling = true;
     volumebar->setValue(VoiceVolume(voice));
     panoramabar->setValue(VoicePan(voice));
+    // The drum channel plays its kit whatever program the voice holds.
+    const bool drums = PlaysAsPercussion(voice);
     const int program = voice.Header.MidiProgram;
-    CMidiKlaenge->setCurrentIndex(program < CMidiKlaenge->count() ? program : -1);
+    CMidiKlaenge->setCurrentIndex(!drums && program < CMidiKlaenge->count() ? program : -1);
+    CMidiKlaenge->setEnabled(!drums);
     m_filling = filling;
 }
 

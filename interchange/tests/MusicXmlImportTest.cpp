@@ -1176,33 +1176,68 @@ struct THit {
     std::string Head;
 };
 
-// One drum part on a percussion staff, four quarter notes to the measure.
+// A drum part: its first measure's clef element (none where empty), its
+// instruments and its notes, four quarters to the measure.
+struct TKit {
+    std::string Clef;
+    std::vector<TDrum> Drums;
+    std::vector<THit> Hits;
+};
+
+const std::string PercussionClefXml = "<clef><sign>percussion</sign></clef>";
+
+// One drum part for each kit, with the ids P1, P2 and so on.
+std::string DrumScore(const std::vector<TKit>& kits)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise><part-list>";
+    for (size_t k = 0; k < kits.size(); ++k) {
+        xml += "<score-part id=\"P" + std::to_string(k + 1) + "\">";
+        for (const TDrum& d : kits[k].Drums)
+            xml += "<score-instrument id=\"" + d.Id + "\"><instrument-name>" + d.Name
+                + "</instrument-name></score-instrument>";
+        for (const TDrum& d : kits[k].Drums)
+            xml += "<midi-instrument id=\"" + d.Id + "\"><midi-channel>10</midi-channel><midi-unpitched>"
+                + std::to_string(d.Unpitched) + "</midi-unpitched></midi-instrument>";
+        xml += "</score-part>";
+    }
+    xml += "</part-list>";
+    for (size_t k = 0; k < kits.size(); ++k) {
+        const std::vector<THit>& hits = kits[k].Hits;
+        xml += "<part id=\"P" + std::to_string(k + 1) + "\">";
+        for (size_t i = 0; i < hits.size(); i += 4) {
+            xml += "<measure>";
+            if (i == 0)
+                xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                    + kits[k].Clef + "</attributes>";
+            for (size_t n = i; n < std::min(hits.size(), i + 4); ++n) {
+                const THit& h = hits[n];
+                xml += "<note><unpitched><display-step>" + h.Step + "</display-step><display-octave>"
+                    + std::to_string(h.Octave)
+                    + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + h.Id + "\"/>"
+                    + (h.Head.empty() ? "" : "<notehead>" + h.Head + "</notehead>") + "</note>";
+            }
+            xml += "</measure>";
+        }
+        xml += "</part>";
+    }
+    return xml + "</score-partwise>";
+}
+
+// One drum part on a percussion staff.
 std::string DrumScore(const std::vector<TDrum>& drums, const std::vector<THit>& hits)
 {
-    std::string xml
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise><part-list><score-part id=\"P1\">";
-    for (const TDrum& d : drums)
-        xml += "<score-instrument id=\"" + d.Id + "\"><instrument-name>" + d.Name
-            + "</instrument-name></score-instrument>";
-    for (const TDrum& d : drums)
-        xml += "<midi-instrument id=\"" + d.Id + "\"><midi-channel>10</midi-channel><midi-unpitched>"
-            + std::to_string(d.Unpitched) + "</midi-unpitched></midi-instrument>";
-    xml += "</score-part></part-list><part id=\"P1\">";
-    for (size_t i = 0; i < hits.size(); i += 4) {
-        xml += "<measure>";
-        if (i == 0)
-            xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
-                   "<clef><sign>percussion</sign></clef></attributes>";
-        for (size_t k = i; k < std::min(hits.size(), i + 4); ++k) {
-            const THit& h = hits[k];
-            xml += "<note><unpitched><display-step>" + h.Step + "</display-step><display-octave>"
-                + std::to_string(h.Octave)
-                + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + h.Id + "\"/>"
-                + (h.Head.empty() ? "" : "<notehead>" + h.Head + "</notehead>") + "</note>";
-        }
-        xml += "</measure>";
-    }
-    return xml + "</part></score-partwise>";
+    return DrumScore(std::vector<TKit> { { PercussionClefXml, drums, hits } });
+}
+
+// Notes of a voice as (staff step, head type), in order.
+std::vector<std::pair<int, int>> DrumPlaces(const TVoice* voice)
+{
+    std::vector<std::pair<int, int>> places;
+    for (const auto& bar : voice->Bars)
+        for (const TElementPtr& e : bar->Elements)
+            if (IsNoteKind(GetElementKind(e.get())))
+                places.emplace_back(GetPitchStep(e.get()), GetNoteHeadType(e.get()));
+    return places;
 }
 
 // A drum part sounds its instruments on the percussion channel: the work's
@@ -1227,6 +1262,7 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
         std::vector<int> Keys;
         int Rows;
         std::vector<std::string> Report;
+        std::vector<int> Heads = {}; // where not the written ones
     } cases[] = {
         { "bass drum and splash cymbal", { bass, { "I56", "Splash Cymbal", 56 } },
             { { "F", 4, "I36", "" }, { "A", 5, "I56", "x" } }, { 35, 55 }, 2, {} },
@@ -1235,12 +1271,11 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
         { "a floor tom where its pitch is", { { "I42", "Floor Tom", 42 } }, { { "F", 4, "I42", "" } }, { 41 },
             0, {} },
         { "two instruments on one place", { bass, { "I43", "High Floor Tom", 44 } },
-            { { "F", 4, "I36", "" }, { "F", 4, "I43", "" }, { "F", 4, "I43", "" } }, { 35, 35, 35 }, 1,
-            { "1 Schlaginstrument \x84High Floor Tom\x93 ohne Platz in der Schlagwerktabelle: klingt nach "
-              "seiner Notenposition" } },
+            { { "F", 4, "I36", "" }, { "F", 4, "I43", "" }, { "F", 4, "I43", "" } }, { 35, 43, 43 }, 2, {},
+            { 0, 11, 11 } },
         { "thirteen instruments", many, everyLine, { 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 59 }, 12,
-            { "1 Schlaginstrument \x84Trommel 13\x93 ohne Platz in der Schlagwerktabelle: klingt nach seiner "
-              "Notenposition" } },
+            { "1 Schlaginstrument \x84Trommel 13\x93 ohne eigene Zeile, die Schlagwerktabelle ist voll: klingt "
+              "nach seiner Notenposition" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1257,16 +1292,92 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
         EXPECT_EQ(test::SoundedNotes(), expected);
         EXPECT_EQ(h.PercussionCount, c.Rows);
         EXPECT_EQ(ImportLosses().Lines(), c.Report);
-        // Cymbals keep their cross heads.
-        std::vector<int> heads;
-        for (const auto& bar : VoiceList()[0]->Bars)
-            for (const TElementPtr& e : bar->Elements)
-                if (IsNoteKind(GetElementKind(e.get())))
-                    heads.push_back(GetNoteHeadType(e.get()));
-        ASSERT_EQ(heads.size(), c.Hits.size());
-        for (size_t i = 0; i < heads.size(); ++i)
-            EXPECT_EQ(heads[i], c.Hits[i].Head == "x" ? 11 : 0) << i;
+        // Cymbals keep their cross heads; an instrument written where
+        // another sounds takes a head of its own.
+        const std::vector<std::pair<int, int>> places = DrumPlaces(VoiceList()[0]);
+        ASSERT_EQ(places.size(), c.Hits.size());
+        for (size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(places[i].second, c.Heads.empty() ? (c.Hits[i].Head == "x" ? 11 : 0) : c.Heads[i]) << i;
     }
+}
+
+// Unpitched notes make their staff a percussion staff whatever clef the
+// file writes, so the kit sounds on the drum channel; every instrument
+// sounds its own key, also where the file writes two at one place and head
+// or two kits share places: the later one takes a head of its own there.
+TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
+{
+    const TDrum bass { "B", "Bass Drum 1", 36 };
+    const TDrum snare { "S", "Acoustic Snare", 39 };
+    const TDrum hihat { "H", "Closed Hi-Hat", 43 };
+    const TDrum crash { "C", "Crash Cymbal 1", 50 };
+    const std::vector<TDrum> kit { bass, snare, hihat };
+    const std::vector<THit> groove { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" } };
+    constexpr int F4 = 17, C5 = 21, D5 = 22, F5 = 24, G5 = 25, A5 = 26, Normal = 0, Cross = 11;
+    // Eight toms written on one place: seven heads there, then the step above.
+    std::vector<TDrum> toms;
+    std::vector<THit> tomHits;
+    std::vector<int> tomKeys;
+    for (int i = 0; i < 8; ++i) {
+        toms.push_back({ "T" + std::to_string(i), "Tom " + std::to_string(i + 1), 62 + i });
+        tomHits.push_back({ "C", 5, "T" + std::to_string(i), "" });
+        tomKeys.push_back(61 + i);
+    }
+    const struct {
+        const char* Name;
+        std::vector<TKit> Kits;
+        std::vector<std::vector<std::pair<int, int>>> Places; // per part: step and head
+        std::vector<int> Keys; // part after part
+    } cases[] = {
+        { "G clef", { { "<clef><sign>G</sign><line>2</line></clef>", kit, groove } },
+            { { { F4, Normal }, { C5, Normal }, { G5, Cross } } }, { 35, 38, 42 } },
+        { "no clef", { { "", kit, groove } }, { { { F4, Normal }, { C5, Normal }, { G5, Cross } } },
+            { 35, 38, 42 } },
+        // The file places the notes under its clef: A3 on the top line.
+        { "F clef", { { "<clef><sign>F</sign><line>4</line></clef>", { crash }, { { "A", 3, "C", "x" } } } },
+            { { { F5, Cross } } }, { 49 } },
+        { "bass drum at the crash cymbal's place and head",
+            { { PercussionClefXml, { crash, bass },
+                { { "A", 5, "C", "x" }, { "A", 5, "B", "x" }, { "A", 5, "C", "x" }, { "A", 5, "B", "x" } } } },
+            { { { A5, Cross }, { A5, Normal }, { A5, Cross }, { A5, Normal } } }, { 49, 35, 49, 35 } },
+        { "two kits sharing places",
+            { { PercussionClefXml, { bass, snare }, { { "F", 4, "B", "" }, { "C", 5, "S", "" } } },
+                { "", { { "T", "Low Floor Tom", 42 }, { "W", "Timbale", 66 } },
+                    { { "F", 4, "T", "" }, { "C", 5, "W", "" } } } },
+            { { { F4, Normal }, { C5, Normal } }, { { F4, Cross }, { C5, Cross } } }, { 35, 38, 41, 65 } },
+        { "eight instruments on one place", { { PercussionClefXml, toms, tomHits } },
+            { { { C5, Normal }, { C5, Cross }, { C5, 12 }, { C5, 6 }, { C5, 10 }, { C5, 13 }, { C5, 14 },
+                { D5, Normal } } },
+            tomKeys },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(DrumScore(c.Kits)));
+        ASSERT_EQ(VoiceList().Count(), static_cast<int>(c.Kits.size()));
+        for (int v = 0; v < VoiceList().Count(); ++v) {
+            EXPECT_EQ(VoiceList()[v]->Bars[0]->Header.Clef, 12) << v;
+            EXPECT_EQ(DrumPlaces(VoiceList()[v]), c.Places[static_cast<size_t>(v)]) << v;
+        }
+        std::vector<std::pair<int, int>> expected;
+        for (int key : c.Keys)
+            expected.emplace_back(9, key);
+        EXPECT_EQ(test::SoundedNotes(), expected);
+        EXPECT_EQ(ImportLosses().Lines(), std::vector<std::string> {});
+    }
+}
+
+// A staff that holds pitches keeps its clef, unpitched notes beside them
+// or not: timpani and tuned percussion stay melodic.
+TEST_F(MusicXmlImportTest, AStaffWithPitchesKeepsItsClef)
+{
+    const std::string xml = "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+                            "<measure><attributes><divisions>1</divisions><clef><sign>F</sign><line>4</line></clef>"
+                            "</attributes><note><pitch><step>C</step><octave>3</octave></pitch><duration>1</duration>"
+                            "</note><note><unpitched/><duration>1</duration></note></measure></part></score-partwise>";
+    ASSERT_TRUE(Import(xml));
+    EXPECT_EQ(Bar(0, 0)->Header.Clef, 1);
 }
 
 // A syllable or an ending's label longer than a text line is cut to the

@@ -106,7 +106,7 @@ TEST_F(NoteDrawingTest, HeadsStandOnTheirStepAndSomeTypesALower)
     };
     const Case cases[] = {
         { 0, 2, 119, 0 }, { 0, 3, 250, 0 }, { 0, 4, 207, 0 }, { 0, 0, 116, 0 }, { 2, 4, 32, 0 },
-        { 11, 4, 181, 0 }, { 13, 4, 191, 1 }, { 16, 4, 195, 1 }, { 9, 2, 233, 0 },
+        { 11, 4, 189, 0 }, { 13, 4, 191, 1 }, { 16, 4, 195, 1 }, { 9, 2, 233, 0 },
     };
     for (const Case& k : cases) {
         bar->Elements.Clear();

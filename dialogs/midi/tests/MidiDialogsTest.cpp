@@ -526,6 +526,34 @@ namespace {
         Cursor.CurrentLayout = -1;
     }
 
+    // A voice that plays on the drum channel (percussion clef in its first
+    // bar) names the drum kit, whatever program it holds, and offers no
+    // program to choose; a percussion clef further on changes no channel.
+    TEST_F(PlaybackDialogTest, PercussionVoiceNamesTheDrumKit)
+    {
+        VoiceList()[2]->Bars[0]->Header.Clef = 12;
+        VoiceList()[3]->Bars[1]->Header.Clef = 12;
+        auto form = Open();
+        const struct {
+            int Voice;
+            QString Sound;
+            bool Choosable;
+            int Shown;
+        } cases[] = {
+            { 2, QStringLiteral("Schlagzeug"), false, -1 },
+            { 3, QStringLiteral("Fl\u00fcgel"), true, 0 },
+            { 1, QStringLiteral("Orgel"), true, 1 },
+        };
+        for (const auto& c : cases) {
+            form->stimmenlisteview->setCurrentItem(form->VoiceRow(c.Voice));
+            EXPECT_EQ(form->VoiceRow(c.Voice)->text(1), c.Sound) << c.Voice;
+            EXPECT_EQ(form->CMidiKlaenge->isEnabled(), c.Choosable) << c.Voice;
+            EXPECT_EQ(form->CMidiKlaenge->currentIndex(), c.Shown) << c.Voice;
+        }
+        EXPECT_EQ(VoiceList()[2]->Header.MidiProgram, 2);
+        form->reject();
+    }
+
     TEST_F(PlaybackDialogTest, SortedNamesAndOutOfRangeVoicesFromFiles)
     {
         WorkHeader().SettingsValue2 = 1;
