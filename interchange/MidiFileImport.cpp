@@ -527,14 +527,18 @@ private:
             later += after ? 1 : 0;
             return after;
         });
+        // No note-off will come: every note is finished here.
         for (TImportNote& n : m_notes) {
+            if (n.Length == 0)
+                continue;
             const int64_t room = std::max(end - n.Start, m_qUnits);
-            if (n.Length == OpenNote || (n.Length < OpenNote && -n.Length > room)) {
-                n.Length = n.Length == OpenNote ? room : -room;
-                ++cut;
-            } else if (n.Length > room) {
+            if (n.Length == OpenNote || n.Length > room || -n.Length > room) {
                 n.Length = room;
                 ++cut;
+            } else if (n.Length < OpenNote) {
+                // Cut by a later note while it sounded on past here.
+                n.Length = -n.Length;
+                CountShortened(n, room);
             }
         }
         ImportLosses().Add(CutKind(), cut, LimitName());
