@@ -28,6 +28,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace mvd {
 
@@ -319,10 +320,8 @@ struct TOwedOff {
     bool Counted = false;
 };
 
-// The notes of one key and channel whose note-offs are to come: the owed
-// ones first (they are older), then the sounding records of the list.
-struct TKeyNotes {
-    int Sounding = 0;
+// The note-offs owed to one key and channel, oldest first.
+struct TOwedOffs {
     size_t Head = 0;
     std::vector<TOwedOff> Owed;
 };
@@ -711,12 +710,10 @@ private:
         return true;
     }
 
-    TKeyNotes& KeyNotes(int channel, int key)
-    {
-        return m_keyNotes[static_cast<size_t>(channel * KeyBytes + key)];
-    }
+    // Records of the key and channel in the list whose note-offs are to come.
+    int& Sounding(int channel, int key) { return m_sounding[static_cast<size_t>(channel * KeyBytes + key)]; }
 
-    void Owe(int channel, int key, const TOwedOff& off) { KeyNotes(channel, key).Owed.push_back(off); }
+    void Owe(int channel, int key, const TOwedOff& off) { m_owed[channel * KeyBytes + key].Owed.push_back(off); }
 
     // Units from the voice's start of a position of the bar being collected.
     int64_t VoiceUnits(int64_t position) const { return m_unitsBefore + position - 1; }
@@ -735,13 +732,13 @@ private:
                 return;
             }
         }
-        TKeyNotes& state = KeyNotes(channel, key);
-        if (state.Sounding > 0 && !Restrike(channel, key, start)) {
+        int& sounding = Sounding(channel, key);
+        if (sounding > 0 && !Restrike(channel, key, start)) {
             ImportLosses().Add(TImportLoss::MidiNoteDoubled);
             Owe(channel, key, {});
             return;
         }
-        ++state.Sounding;
+        ++sounding;
         TImportNote n;
         n.Channel = channel;
         n.Key = key;
@@ -769,7 +766,7 @@ private:
             if (r.Length == 0) {
                 // Left out for want of a strand: the new note may find one.
                 m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
-                --KeyNotes(channel, key).Sounding;
+                --Sounding(channel, key);
                 Owe(channel, key, {});
             } else if (r.Start >= start) {
                 return false;
@@ -786,19 +783,17 @@ private:
     // not ended yet (first in, first out).
     void EndNote(int channel, int key, int64_t end)
     {
-        TKeyNotes& state = KeyNotes(channel, key);
-        if (state.Head < state.Owed.size()) {
-            const TOwedOff off = state.Owed[state.Head++];
-            if (state.Head == state.Owed.size()) {
-                state.Owed.clear();
-                state.Head = 0;
-            }
+        if (const auto owed = m_owed.find(channel * KeyBytes + key); owed != m_owed.end()) {
+            const TOwedOff off = owed->second.Owed[owed->second.Head++];
+            if (owed->second.Head == owed->second.Owed.size())
+                m_owed.erase(owed);
             if (off.CutEnd >= 0 && !off.Counted && VoiceUnits(end) > off.CutEnd)
                 ImportLosses().Add(TImportLoss::MidiNoteShortened);
             return;
         }
+        int& sounding = Sounding(channel, key);
         size_t found = m_notes.size();
-        for (size_t i = m_notes.size(), left = static_cast<size_t>(std::max(0, state.Sounding)); left > 0 && i-- > 0;) {
+        for (size_t i = m_notes.size(), left = static_cast<size_t>(std::max(0, sounding)); left > 0 && i-- > 0;) {
             const TImportNote& n = m_notes[i];
             if (n.Key == key && n.Channel == channel && n.Length <= 0) {
                 found = i;
@@ -807,7 +802,7 @@ private:
         }
         if (found == m_notes.size())
             return;
-        --state.Sounding;
+        --sounding;
         TImportNote& n = m_notes[found];
         if (n.Length == 0)
             m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(found));
@@ -1129,7 +1124,7 @@ private:
                 // Cut while it still sounds, the note is written whole now:
                 // its note-off, still to come, tells whether the cut took
                 // anything off.
-                --KeyNotes(n.Channel, n.Key).Sounding;
+                --Sounding(n.Channel, n.Key);
                 Owe(n.Channel, n.Key, { VoiceUnits(n.Start - n.Length), n.Shortened });
             }
         }
@@ -1341,8 +1336,11 @@ private:
     };
     std::vector<TPlacedTempo> m_placedTempi;
     std::vector<TImportNote> m_notes;
-    // Per channel and key byte, the notes whose note-offs are to come.
-    std::vector<TKeyNotes> m_keyNotes = std::vector<TKeyNotes>(16 * KeyBytes);
+    // Per channel and key byte, the notes whose note-offs are to come: the
+    // owed ones first (they are older), then the sounding records of the
+    // list.
+    std::vector<int> m_sounding = std::vector<int>(16 * KeyBytes);
+    std::unordered_map<int, TOwedOffs> m_owed;
     // Units of the bars built, elements they hold, and how many the voice
     // may take.
     int64_t m_unitsBefore = 0;
