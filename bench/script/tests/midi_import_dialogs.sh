@@ -110,7 +110,7 @@ save $OUT/band.mvd
 SCRIPT
 "$MVD_SCRIPT" new "$OUT/band.mvs" > "$OUT/band.txt"
 cat "$OUT/band.txt"
-grep -qF "trackview.items=1|Band|||kein Split|Bassschl." "$OUT/band.txt"
+grep -qF "trackview.items=1|Band|Akustischer Flügel||kein Split|Bassschl." "$OUT/band.txt"
 "$ROUNDTRIP" "$OUT/band.mvd" > "$OUT/band-dump.txt"
 grep -q '^voice 0 "Band IMPORT" ' "$OUT/band-dump.txt"
 grep -q '^voice 1 "Band Kanal 9" ' "$OUT/band-dump.txt"
