@@ -126,6 +126,8 @@ bool ChooseForTool(Tmidifileinfostruk& info, std::vector<std::pair<int, int>>& p
             info.Polyphony[t] = c.Polyphony ? 1 : 0;
             info.SplitPoint[t] = c.Split;
             parts.emplace_back(t, -1);
+            if (MidiDrumsApart(info, t))
+                parts.emplace_back(t, MidiPercussionChannel);
         }
     } else {
         for (int ch = 0; ch < 16; ++ch)
@@ -158,7 +160,7 @@ bool OpenMidi(const std::string& path)
     TWork& work = ActiveWork();
     std::vector<int> imported;
     for (const auto& [track, channel] : parts) {
-        const int split = info.SplitPoint[info.Format == 1 ? track : channel];
+        const int split = info.Format == 1 && channel >= 0 ? 0 : info.SplitPoint[info.Format == 1 ? track : channel];
         for (int part = 0; part < (split != 0 ? 2 : 1); ++part) {
             const int v = work.VoiceList.Count();
             TVoice* voice = work.VoiceList.Add(CreateVoice());

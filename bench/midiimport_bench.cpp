@@ -3,8 +3,9 @@
 // to 32 000 notes imported and formatted, files whose one delta time of
 // 217,776,127 ticks dwarfs their notes imported with each smallest value
 // (time, bars, elements and the process's peak memory; run one case alone
-// with --benchmark_filter for its own peak), and the analysis rows of a
-// file of up to a million events (items are events).
+// with --benchmark_filter for its own peak), 16 KB of keys held on 16
+// channels over 2159 bars, and the analysis rows of a file of up to a
+// million events (items are events).
 #include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
@@ -184,6 +185,32 @@ BENCHMARK(BM_ImportHugeDeltaTime)
     ->ArgNames({ "channels", "smallest" })
     ->ArgsProduct({ { 1, 2 }, { 0, 1, 2, 3, 4, 5 } })
     ->Unit(benchmark::kMillisecond);
+
+// HeldKeysFile: 128 keys held on each of 16 channels over 2159 bars (a
+// file of 16 KB), every channel chosen and imported as the import command
+// reads them, formatted with "Set 1" (bars, elements of all voices, and the
+// process's peak memory; items are voices).
+void BM_ImportHeldKeys(benchmark::State& state)
+{
+    InstallEditingHooks();
+    TExaminedFile file(HeldKeysFile(480, 16, 128, 2159));
+    file.Info.Key = 0;
+    std::vector<std::pair<int, int>> parts;
+    for (int channel = 0; channel < 16; ++channel) {
+        file.Info.Selected[static_cast<size_t>(channel)] = 1;
+        parts.emplace_back(0, channel);
+    }
+    TImported imported;
+    for (auto _ : state)
+        imported = ImportParts(file, parts, 0);
+    state.SetItemsProcessed(state.iterations() * 16);
+    state.counters["bars"] = static_cast<double>(imported.Bars);
+    state.counters["elements"] = static_cast<double>(imported.Elements);
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ImportHeldKeys)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AnalyseMidiFile(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "Bar.h"
 #include "ClefAtPosition.h"
+#include "Cp1252.h"
 #include "ParameterSet.h"
 #include "PitchArithmetic.h"
 #include "ScoreElement.h"
@@ -187,6 +188,68 @@ double LyricDefaultHeight(const TParameterSet& params)
     if (!std::isfinite(extra) || std::fabs(extra) > 1000)
         extra = 0;
     return params.SymbolDefaultByte(KindWord, 9) / 8.0 + extra;
+}
+
+namespace {
+
+// A character the code page lacks that has a plain equivalent in it (UTF-8):
+// the flat and sharp signs of note names ("Si" and a flat gives "Sib"), the
+// quotes, dashes and spaces of typesetting; invisible joiners go. nullptr
+// for the others.
+const char* PlainEquivalent(char32_t cp)
+{
+    if ((cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+        return " ";
+    switch (cp) {
+    case 0x266D: return "b";
+    case 0x266F: return "#";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2043: case 0x2212: return "-";
+    case 0x2015: return "\xE2\x80\x94";
+    case 0x201B: case 0x2032: case 0x02BC: return "'";
+    case 0x201F: case 0x2033: return "\"";
+    case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: return "";
+    default: return nullptr;
+    }
+}
+
+// The text with the plain equivalents in place; everything else as it is.
+std::string WithPlainEquivalents(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<uint8_t>(utf8[i]);
+        const size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 1;
+        const char* plain = nullptr;
+        if (length > 1 && i + length <= utf8.size()) {
+            char32_t cp = lead & (length == 2 ? 0x1F : 0x0F);
+            bool valid = true;
+            for (size_t k = 1; k < length && valid; ++k) {
+                const auto cont = static_cast<uint8_t>(utf8[i + k]);
+                valid = (cont & 0xC0) == 0x80;
+                cp = (cp << 6) | (cont & 0x3F);
+            }
+            plain = valid ? PlainEquivalent(cp) : nullptr;
+        }
+        if (plain) {
+            out += plain;
+            i += length;
+        } else {
+            out += utf8[i++];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string Utf8ToModelText(const std::string& utf8, int& replaced)
+{
+    const std::string source = WithPlainEquivalents(utf8);
+    std::string text = Utf8ToCp1252(source);
+    const auto marks = [](const std::string& s) { return std::count(s.begin(), s.end(), '?'); };
+    replaced = static_cast<int>(marks(text) - marks(source));
+    return text;
 }
 
 } // namespace mvd

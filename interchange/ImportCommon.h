@@ -1,10 +1,11 @@
 // What the imports of outside files share: accidentals settled by position
-// once a bar's notes are read, clef changes, the lyric height.
+// once a bar's notes are read, clef changes, the lyric height, texts.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,5 +68,11 @@ private:
 // The height of a first-verse lyric: the word defaults' byte 9 in eighths
 // plus the real number stored behind them.
 double LyricDefaultHeight(const TParameterSet& params);
+
+// A UTF-8 text of the file as the model keeps it (Windows-1252): signs the
+// code page lacks become their plain equivalents (a sharp "#", a flat "b",
+// typeset quotes, dashes and spaces), any other becomes "?"; `replaced`
+// tells how many did, for the import's report.
+std::string Utf8ToModelText(const std::string& utf8, int& replaced);
 
 } // namespace mvd

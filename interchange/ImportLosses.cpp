@@ -87,6 +87,12 @@ TWords WordsOf(TImportLoss kind)
             "Noten am Ende der Stimme gek\xFCrzt: h\xF6" "chstens 9999 Takte" };
     case TImportLoss::MidiNoteBeyondBarLimit:
         return { "Note nach Takt 9999 ausgelassen", "Noten nach Takt 9999 ausgelassen" };
+    case TImportLoss::MidiNoteCutAtElementLimit:
+        return { "Note am Ende der Stimme gek\xFCrzt: h\xF6" "chstens % Elemente je Stimme",
+            "Noten am Ende der Stimme gek\xFCrzt: h\xF6" "chstens % Elemente je Stimme" };
+    case TImportLoss::MidiNoteBeyondElementLimit:
+        return { "Note nach dem Ende der Stimme ausgelassen: h\xF6" "chstens % Elemente je Stimme",
+            "Noten nach dem Ende der Stimme ausgelassen: h\xF6" "chstens % Elemente je Stimme" };
     case TImportLoss::ClefUnreadable:
         return { "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen",
             "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen" };

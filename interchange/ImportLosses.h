@@ -39,6 +39,8 @@ enum class TImportLoss {
     MidiNoteDoubled,
     MidiNoteCutAtBarLimit,
     MidiNoteBeyondBarLimit,
+    MidiNoteCutAtElementLimit, // named by the elements a voice may take
+    MidiNoteBeyondElementLimit, // named by the elements a voice may take
     ClefUnreadable, // named by the sign
     PercussionUnkept, // named by the instrument
     Direction,  // named by the element

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace mvd {
 
@@ -100,11 +101,17 @@ THeaderFault ReadHeader(TByteCursor& c, TMidiHeader& h)
 }
 
 // A text of the file as the model keeps it: one that is valid UTF-8 read as
-// such, any other byte for byte (Windows-1252 reads every Latin-1 letter as
-// it is).
-std::string ModelTextOf(std::string text)
+// such (a sharp or flat sign as "#" or "b", a character the code page lacks
+// as "?", told in `replaced`), any other byte for byte (Windows-1252 reads
+// every Latin-1 letter as it is).
+std::string ModelTextOf(std::string text, int* replaced = nullptr)
 {
-    return IsValidUtf8(text) ? Utf8ToCp1252(text) : text;
+    int count = 0;
+    if (IsValidUtf8(text))
+        text = Utf8ToModelText(text, count);
+    if (replaced)
+        *replaced = count;
+    return text;
 }
 
 std::string MetaText(const uint8_t* data, size_t length)
@@ -305,6 +312,22 @@ struct TImportNote {
     bool Shortened = false; // counted as cut short by a later note
 };
 
+// A note-off still to come for a note whose record is gone: one written
+// whole when a stroke of its key had cut it (CutEnd, in units from the
+// voice's start), or a stroke taken as the note already at its place (-1).
+struct TOwedOff {
+    int64_t CutEnd = -1;
+    bool Counted = false;
+};
+
+// The note-offs owed to one key and channel, oldest first.
+struct TOwedOffs {
+    size_t Head = 0;
+    std::vector<TOwedOff> Owed;
+};
+
+constexpr int KeyBytes = 256;
+
 class TTrackImporter {
 public:
     TTrackImporter(TVoice* voice, const Tmidifileinfostruk& info, const TMidiHeader& header,
@@ -325,9 +348,12 @@ public:
         m_qUnits = std::max<int64_t>(1, m_q * 32 / m_division);
     }
 
-    void Configure(int filterChannel, int split, int clef, bool polyphony)
+    // filterChannel -1 takes every channel, but the drums of channel 10
+    // when they make a voice of their own.
+    void Configure(int filterChannel, bool skipDrums, int split, int clef, bool polyphony)
     {
         m_filter = filterChannel;
+        m_skipDrums = skipDrums;
         m_split = split;
         m_clef = clef;
         m_polyphony = polyphony;
@@ -341,6 +367,9 @@ public:
     // Whether the voice shows the file's changes of tempo (the first part
     // chosen does); every voice starts in the file's first tempo.
     void CarryTempo(bool marks) { m_tempoMarks = marks; }
+
+    // The elements the voice may take; where they run out the track ends.
+    void LimitElements(int64_t elements) { m_elementLimit = std::max<int64_t>(1, elements); }
 
     // The conductor track: key signatures (when the record states no key),
     // names and programs; its notes belong to no imported voice.
@@ -386,7 +415,11 @@ public:
             // track before a bar of the time up to it is built.
             TByteCursor ahead = t;
             if (!WithinBarLimit(tick + ahead.VarLen())) {
-                CutTrack(t, tick, running);
+                CutTrack(t, EndPosition(tick), running, TLimit::Bars);
+                break;
+            }
+            if (m_elements >= m_elementLimit) {
+                CutTrack(t, EndPosition(tick), running, TLimit::Elements);
                 break;
             }
             ended = !ReadImportEvent(t, tick, running, TNotes::Collect, meta, type);
@@ -394,11 +427,17 @@ public:
                 TakeName(type, meta);
             if (++m_events % EventsPerProgress == 0)
                 TellProgress();
-            while (tick > BarTicks() + m_q) {
+            while (tick > BarTicks() + m_q && m_elements < m_elementLimit) {
                 // The bar built takes its own length; changes come after it.
                 const int64_t built = BarTicks();
                 NextBar();
                 tick -= built;
+            }
+            if (tick > BarTicks() + m_q) {
+                // The elements ran out while notes sounded on: the track
+                // ends where the next bar starts.
+                CutTrack(t, 1, running, TLimit::Elements, true);
+                break;
             }
         }
         // Notes still sounding end with the track, each at least a quantum.
@@ -415,6 +454,7 @@ public:
             NextBar();
         } while (!m_notes.empty());
         m_track = nullptr;
+        ImportLosses().Add(TImportLoss::TextReplaced, m_replaced[0] + m_replaced[1] + m_replaced[2]);
         TBar* last = m_voice->Bars[m_voice->Bars.Count() - 1];
         last->Header.EndBarline = 4;
         last->Header.EndBarlineSpacing = EndBarlineSpacing(m_params, 4);
@@ -469,27 +509,61 @@ private:
         return true;
     }
 
-    // The rest of the track lies beyond the bars a voice can have: the
-    // notes sounding now end here, and the later ones are left out; the
-    // report counts both.
-    void CutTrack(TByteCursor& t, int64_t tick, int running)
+    // What ends a track before its end.
+    enum class TLimit { Bars, Elements };
+
+    // The rest of the track lies beyond what a voice can hold: the notes
+    // sounding at `end` (a position of the bar being collected) end there,
+    // at least a smallest value after they start, and the later ones are
+    // left out; the report counts both.
+    void CutTrack(TByteCursor& t, int64_t end, int running, TLimit limit, bool dropLater = false)
     {
-        const int64_t end = EndPosition(tick);
+        m_limit = limit;
         int cut = 0;
-        for (TImportNote& n : m_notes)
-            if (n.Length == OpenNote) {
-                n.Length = std::max(end - n.Start, m_qUnits);
+        int later = 0;
+        std::erase_if(m_notes, [&](const TImportNote& n) {
+            const bool after = dropLater && n.Start > end && !n.Carried && n.Length != 0;
+            later += after ? 1 : 0;
+            return after;
+        });
+        // No note-off will come: every note is finished here.
+        for (TImportNote& n : m_notes) {
+            if (n.Length == 0)
+                continue;
+            const int64_t room = std::max(end - n.Start, m_qUnits);
+            if (n.Length == OpenNote || n.Length > room || -n.Length > room) {
+                n.Length = room;
                 ++cut;
+            } else if (n.Length < OpenNote) {
+                // Cut by a later note while it sounded on past here.
+                n.Length = -n.Length;
+                CountShortened(n, room);
             }
-        ImportLosses().Add(TImportLoss::MidiNoteCutAtBarLimit, cut);
+        }
+        ImportLosses().Add(CutKind(), cut, LimitName());
+        ImportLosses().Add(BeyondKind(), later, LimitName());
         std::string meta;
         int type = -1;
-        for (int64_t later = tick; !t.AtEnd();) {
-            if (!ReadImportEvent(t, later, running, TNotes::Count, meta, type))
+        for (int64_t at = 0; !t.AtEnd();) {
+            if (!ReadImportEvent(t, at, running, TNotes::Count, meta, type))
                 break;
             if (++m_events % EventsPerProgress == 0)
                 TellProgress();
         }
+    }
+
+    TImportLoss CutKind() const
+    {
+        return m_limit == TLimit::Bars ? TImportLoss::MidiNoteCutAtBarLimit : TImportLoss::MidiNoteCutAtElementLimit;
+    }
+    TImportLoss BeyondKind() const
+    {
+        return m_limit == TLimit::Bars ? TImportLoss::MidiNoteBeyondBarLimit
+                                       : TImportLoss::MidiNoteBeyondElementLimit;
+    }
+    std::string LimitName() const
+    {
+        return m_limit == TLimit::Bars ? std::string() : std::to_string(m_elementLimit);
     }
 
     // The notes the last bar a voice can have did not take in whole.
@@ -498,8 +572,7 @@ private:
         for (const TImportNote& n : m_notes) {
             if (n.Length == 0)
                 continue;
-            ImportLosses().Add(
-                n.Carried ? TImportLoss::MidiNoteCutAtBarLimit : TImportLoss::MidiNoteBeyondBarLimit);
+            ImportLosses().Add(n.Carried ? TImportLoss::MidiNoteCutAtBarLimit : TImportLoss::MidiNoteBeyondBarLimit);
         }
         m_notes.clear();
     }
@@ -535,11 +608,13 @@ private:
         return m_q * (std::max<int64_t>(0, t + m_q / 2 - 1) / m_q) * 32 / m_division + 1;
     }
 
+    // The names of the voice; what their last texts replaced is counted
+    // once the track is read.
     void TakeName(int type, const std::string& meta)
     {
         if (type < 2 || type > 4)
             return;
-        const std::string text = ModelTextOf(meta);
+        const std::string text = ModelTextOf(meta, &m_replaced[static_cast<size_t>(type - 2)]);
         TVoiceHeader& h = m_voice->Header;
         if (type == 2)
             h.Composer = CutName(text, MaxComposer);
@@ -557,9 +632,14 @@ private:
         return text.substr(0, length);
     }
 
+    bool PassesChannel(int channel) const
+    {
+        return m_filter >= 0 ? channel == m_filter : !(m_skipDrums && channel == MidiPercussionChannel);
+    }
+
     bool Passes(int channel, int key) const
     {
-        if (m_filter >= 0 && channel != m_filter)
+        if (!PassesChannel(channel))
             return false;
         if (m_split > 0)
             return key >= m_split;
@@ -591,7 +671,7 @@ private:
                 break;
             if (notes == TNotes::Count) {
                 if ((status >> 4) == 0x9 && velocity > 0)
-                    ImportLosses().Add(TImportLoss::MidiNoteBeyondBarLimit);
+                    ImportLosses().Add(BeyondKind(), 1, LimitName());
                 break;
             }
             if ((status >> 4) == 0x9 && velocity > 0) {
@@ -605,7 +685,7 @@ private:
             break;
         }
         case 0xC:
-            if (notes != TNotes::Count && (m_filter < 0 || channel == m_filter))
+            if (notes != TNotes::Count && PassesChannel(channel))
                 m_voice->Header.MidiProgram = static_cast<uint8_t>(d1);
             break;
         case 0xD: break;
@@ -630,11 +710,35 @@ private:
         return true;
     }
 
+    // Records of the key and channel in the list whose note-offs are to come.
+    int& Sounding(int channel, int key) { return m_sounding[static_cast<size_t>(channel * KeyBytes + key)]; }
+
+    void Owe(int channel, int key, const TOwedOff& off) { m_owed[channel * KeyBytes + key].Owed.push_back(off); }
+
+    // Units from the voice's start of a position of the bar being collected.
+    int64_t VoiceUnits(int64_t position) const { return m_unitsBefore + position - 1; }
+
     void AddNote(int channel, int key, int64_t start)
     {
-        if (m_sounding[static_cast<size_t>(key)] && !Restrike(key, start))
+        // One note a key and place: a stroke where a note of its key starts
+        // already (also on another channel, or quantised onto it) is that
+        // note. The list is ordered by start and events come in time order,
+        // so such a note stands among the last.
+        for (size_t i = m_notes.size(); i-- > 0 && m_notes[i].Start >= start;) {
+            const TImportNote& r = m_notes[i];
+            if (r.Start == start && r.Key == key && r.Length != 0 && !r.Carried) {
+                ImportLosses().Add(TImportLoss::MidiNoteDoubled);
+                Owe(channel, key, {});
+                return;
+            }
+        }
+        int& sounding = Sounding(channel, key);
+        if (sounding > 0 && !Restrike(channel, key, start)) {
+            ImportLosses().Add(TImportLoss::MidiNoteDoubled);
+            Owe(channel, key, {});
             return;
-        m_sounding[static_cast<size_t>(key)] = true;
+        }
+        ++sounding;
         TImportNote n;
         n.Channel = channel;
         n.Key = key;
@@ -645,53 +749,65 @@ private:
         m_notes.insert(at, n);
     }
 
-    // A key struck again while its note sounds ends that note where the new
-    // one starts; struck again where it started, the two are one note. So a
-    // key sounds once at a time: a bar never holds one pitch twice at a
-    // place, and however many notes a track leaves sounding, what a bar
-    // carries on stays within one note a key. False when the new note is
-    // the sounding one.
-    bool Restrike(int key, int64_t start)
+    // A key struck again on its channel while its note sounds ends that
+    // note where the new one starts, as a cut whose note-off is still to
+    // come (the note-off ends the earliest note of its key and channel and
+    // tells whether the cut took anything off). So a key sounds once at a
+    // time on a channel, and however many notes a track leaves sounding,
+    // what a bar carries on stays within one note a key and channel. False
+    // when the new note is the sounding one (struck again where it came
+    // over from the bar before).
+    bool Restrike(int channel, int key, int64_t start)
     {
         for (size_t i = m_notes.size(); i-- > 0;) {
             TImportNote& r = m_notes[i];
-            if (r.Key != key || r.Length > 0)
+            if (r.Key != key || r.Channel != channel || r.Length > 0)
                 continue;
             if (r.Length == 0) {
                 // Left out for want of a strand: the new note may find one.
                 m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
+                --Sounding(channel, key);
+                Owe(channel, key, {});
             } else if (r.Start >= start) {
-                ImportLosses().Add(TImportLoss::MidiNoteDoubled);
                 return false;
-            } else if (r.Length == OpenNote) {
-                r.Length = start - r.Start;
-                if (!r.Shortened) {
-                    r.Shortened = true;
-                    ImportLosses().Add(TImportLoss::MidiNoteShortened);
-                }
-            } else {
-                r.Length = -r.Length;
-                CountShortened(r, start - r.Start);
+            } else if (r.Length == OpenNote || -r.Length > start - r.Start) {
+                r.Length = -(start - r.Start);
             }
-            // Only one note of a key sounds.
+            // Only the newest note of a key and channel sounds.
             break;
         }
         return true;
     }
 
+    // A note-off ends the earliest note of its key and channel that it has
+    // not ended yet (first in, first out).
     void EndNote(int channel, int key, int64_t end)
     {
-        for (size_t i = m_notes.size(); i-- > 0;) {
-            TImportNote& n = m_notes[i];
-            if (n.Key != key || n.Channel != channel || n.Length > 0)
-                continue;
-            m_sounding[static_cast<size_t>(key)] = false;
-            if (n.Length == 0)
-                m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
-            else
-                FinishLength(n, end);
+        if (const auto owed = m_owed.find(channel * KeyBytes + key); owed != m_owed.end()) {
+            const TOwedOff off = owed->second.Owed[owed->second.Head++];
+            if (owed->second.Head == owed->second.Owed.size())
+                m_owed.erase(owed);
+            if (off.CutEnd >= 0 && !off.Counted && VoiceUnits(end) > off.CutEnd)
+                ImportLosses().Add(TImportLoss::MidiNoteShortened);
             return;
         }
+        int& sounding = Sounding(channel, key);
+        size_t found = m_notes.size();
+        for (size_t i = m_notes.size(), left = static_cast<size_t>(std::max(0, sounding)); left > 0 && i-- > 0;) {
+            const TImportNote& n = m_notes[i];
+            if (n.Key == key && n.Channel == channel && n.Length <= 0) {
+                found = i;
+                --left;
+            }
+        }
+        if (found == m_notes.size())
+            return;
+        --sounding;
+        TImportNote& n = m_notes[found];
+        if (n.Length == 0)
+            m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(found));
+        else
+            FinishLength(n, end);
     }
 
     // The length of a sounding note that ends at the position: at least the
@@ -849,6 +965,8 @@ private:
         }
         PlaceTempi(bar, barTicks, barLength);
         m_barStart += barTicks;
+        m_unitsBefore += barLength;
+        m_elements += bar->Elements.Count();
     }
 
     int TempoOf(const TMidiTempoRecord& r) const
@@ -1002,11 +1120,12 @@ private:
                 else if (n.Length < OpenNote)
                     rest.Length = n.Length + J;
                 kept.push_back(rest);
-            } else if (n.Length < OpenNote && !n.Shortened) {
+            } else if (n.Length < OpenNote) {
                 // Cut while it still sounds, the note is written whole now:
-                // its note-off will find nothing left to count.
-                n.Shortened = true;
-                ImportLosses().Add(TImportLoss::MidiNoteShortened);
+                // its note-off, still to come, tells whether the cut took
+                // anything off.
+                --Sounding(n.Channel, n.Key);
+                Owe(n.Channel, n.Key, { VoiceUnits(n.Start - n.Length), n.Shortened });
             }
         }
         if (end[0] < L + 1)
@@ -1191,6 +1310,7 @@ private:
     int64_t m_q = 1;
     int64_t m_qUnits = 1;
     int m_filter = -1;
+    bool m_skipDrums = false;
     int m_split = 0;
     int m_clef = 0;
     bool m_percussion = false;
@@ -1216,8 +1336,19 @@ private:
     };
     std::vector<TPlacedTempo> m_placedTempi;
     std::vector<TImportNote> m_notes;
-    // Per key byte: a note of it may sound (set whenever one does).
-    std::array<bool, 256> m_sounding {};
+    // Per channel and key byte, the notes whose note-offs are to come: the
+    // owed ones first (they are older), then the sounding records of the
+    // list.
+    std::vector<int> m_sounding = std::vector<int>(16 * KeyBytes);
+    std::unordered_map<int, TOwedOffs> m_owed;
+    // Units of the bars built, elements they hold, and how many the voice
+    // may take.
+    int64_t m_unitsBefore = 0;
+    int64_t m_elements = 0;
+    int64_t m_elementLimit = INT64_MAX;
+    TLimit m_limit = TLimit::Bars;
+    // Characters of the composer, name and instrument name replaced.
+    std::array<int, 3> m_replaced {};
     std::vector<TImportNote> m_kept; // the notes a bar leaves for the next, swapped with m_notes
     std::vector<int64_t> m_quantised; // the notes' lengths before overlaps are resolved
     std::vector<TPendingAccidental> m_pending;
@@ -1394,15 +1525,45 @@ int MidiStartClef(const Tmidifileinfostruk& info, int track, int channel)
     bool drums = channel == MidiPercussionChannel;
     int low = channel >= 0 ? lowest[static_cast<size_t>(channel)] : MidiNoLowestNote;
     if (channel < 0) {
+        // Drums beside other channels make a voice of their own.
         drums = sounds(MidiPercussionChannel);
-        for (int c = 0; c < 16; ++c) {
-            low = std::min(low, lowest[static_cast<size_t>(c)]);
-            drums = drums && (c == MidiPercussionChannel || !sounds(c));
-        }
+        for (int c = 0; c < 16; ++c)
+            if (c != MidiPercussionChannel) {
+                low = std::min(low, lowest[static_cast<size_t>(c)]);
+                drums = drums && !sounds(c);
+            }
     }
     if (drums)
         return MidiPercussionClef;
     return low <= 40 ? 1 : 0;
+}
+
+bool MidiDrumsApart(const Tmidifileinfostruk& info, int track)
+{
+    if (info.Format != 1 || track < 1 || track >= MidiImportMaxTracks)
+        return false;
+    const auto& lowest = info.LowestNote[static_cast<size_t>(track)];
+    if (lowest[MidiPercussionChannel] == MidiNoLowestNote)
+        return false;
+    for (int c = 0; c < 16; ++c)
+        if (c != MidiPercussionChannel && lowest[static_cast<size_t>(c)] != MidiNoLowestNote)
+            return true;
+    return false;
+}
+
+int MidiImportVoiceCount(const Tmidifileinfostruk& info)
+{
+    int voices = 0;
+    if (info.Format == 1) {
+        for (int t = 1; t < std::min(info.TrackCount, MidiImportMaxTracks); ++t)
+            if (info.Selected[static_cast<size_t>(t)])
+                voices += (info.SplitPoint[static_cast<size_t>(t)] != 0 ? 2 : 1) + (MidiDrumsApart(info, t) ? 1 : 0);
+    } else {
+        for (size_t ch = 0; ch < 16; ++ch)
+            if (info.Selected[ch])
+                voices += info.SplitPoint[ch] != 0 ? 2 : 1;
+    }
+    return std::max(1, voices);
 }
 
 bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track, int channel, int part,
@@ -1423,12 +1584,19 @@ bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track
     int split = 0;
     int clef = 0;
     bool polyphony = false;
+    // The drums of a format-1 track that holds other channels too come in
+    // as a voice of their own (channel 10), as those of a format-0 file do.
+    bool drumsApart = false;
     if (h.Format == 1) {
         if (track < 0 || track >= MidiImportMaxTracks)
             return false;
-        split = info.SplitPoint[track];
-        clef = info.Clef[track];
-        polyphony = info.Polyphony[track] != 0;
+        drumsApart = MidiDrumsApart(info, track);
+        // Any other channel asked for reads the whole track, as ever.
+        if (!(drumsApart && channel == MidiPercussionChannel))
+            channel = -1;
+        split = channel >= 0 ? 0 : info.SplitPoint[track];
+        clef = channel >= 0 ? MidiPercussionClef : info.Clef[track];
+        polyphony = channel < 0 && info.Polyphony[track] != 0;
     } else {
         if (channel < 0 || channel > 15)
             return false;
@@ -1439,12 +1607,16 @@ bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track
     if (split != 0)
         clef = part == 0 ? 0 : 1;
     TTrackImporter importer(voices[voice], info, h, keys, metres, progress);
-    importer.Configure(h.Format == 1 ? -1 : channel, sign * split, clef, polyphony);
-    // The first part chosen (its upper voice) shows the changes of tempo;
-    // with nothing recorded as chosen, every part does.
+    importer.Configure(channel, h.Format == 1 && drumsApart, sign * split, clef, polyphony);
+    // Every voice the file gives takes its share of what one import builds.
+    importer.LimitElements(MidiImportMaxElements / MidiImportVoiceCount(info));
+    // The first part chosen (its upper voice, the pitched one of a track
+    // whose drums come apart) shows the changes of tempo; with nothing
+    // recorded as chosen, every part does.
     const int own = h.Format == 1 ? track : channel;
     const int first = static_cast<int>(std::find(info.Selected.begin(), info.Selected.end(), 1) - info.Selected.begin());
-    importer.CarryTempo(part == 0 && (first >= MidiImportMaxTracks || first == own));
+    importer.CarryTempo(part == 0 && (first >= MidiImportMaxTracks || first == own)
+        && !(h.Format == 1 && channel >= 0));
     try {
         int i = 0;
         while (!c.AtEnd()) {

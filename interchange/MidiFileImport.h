@@ -30,6 +30,13 @@ constexpr int MidiNoKey = 10;
 // its next event lies beyond them, found before any bar of the time up to it
 // is built; the import's report counts the notes cut short or left out.
 constexpr int MidiImportMaxBars = 9999;
+// One file's import builds at most this many elements (notes, rests, ties
+// and signs), shared out evenly over the voices chosen: as many as a large
+// work holds (200 voices of 500 bars), whatever a file of a few kilobytes
+// holding keys over thousands of bars asks for. A voice whose share runs
+// out ends there; the import's report counts the notes cut short or left
+// out.
+constexpr int64_t MidiImportMaxElements = 3000000;
 
 // Told now and then while a track is read in how far it has come (0..999
 // per mille); false stops the import.
@@ -114,9 +121,11 @@ bool ReadMidiInfoBytes(const uint8_t* data, size_t size, Tmidifileinfostruk& inf
 // Reads the track (format 1; its index counts "MTrk" chunks from 0) or the
 // channel of the only track (format 0, channel 0..15) into the voice of the
 // active work, which gets bars appended. part 0 takes the notes from the
-// split point up, part 1 the rest. False when the file or track cannot be
-// read or the progress said to stop; the voice may then hold bars already
-// built.
+// split point up, part 1 the rest. A format-1 track whose drums come apart
+// (MidiDrumsApart) is read twice: with channel -1 for its other channels,
+// with channel 9 for its drums as a percussion voice. False when the file
+// or track cannot be read or the progress said to stop; the voice may then
+// hold bars already built.
 bool ImportMidiTrack(int voice, const std::string& path, int track, int channel, int part,
     const std::vector<TMidiKeyRecord>& keys, const std::vector<TMidiMetreRecord>& metres,
     const Tmidifileinfostruk& info, const TMidiTrackProgress& progress = {});
@@ -126,10 +135,19 @@ bool ImportMidiTrackBytes(int voice, const uint8_t* data, size_t size, int track
 
 // The clef a track (format 1, channel -1) or a channel of the only track
 // (format 0) comes in with: the percussion clef for the drums of channel
-// 10, the bass clef for a lowest note of 40 or lower, else the treble clef.
+// 10 (a track of drums alone), the bass clef for a lowest note of 40 or
+// lower (drums beside other channels not counted), else the treble clef.
 // A percussion voice keeps the file's drum keys through the work's
 // percussion table.
 int MidiStartClef(const Tmidifileinfostruk& info, int track, int channel);
+
+// Whether a format-1 track plays drums on channel 10 beside other channels:
+// the drums then come in as a percussion voice of their own, after the
+// voice (or the two split voices) of the other channels.
+bool MidiDrumsApart(const Tmidifileinfostruk& info, int track);
+
+// The voices the tracks or channels the record chooses make (at least one).
+int MidiImportVoiceCount(const Tmidifileinfostruk& info);
 
 // The note value code (2 whole .. 9 hundred-twenty-eighth, 1 breve), the dot
 // field (0, or 4 + dots) and what is left of the length. Rests take no dots.

@@ -377,7 +377,9 @@ TVoiceImportResult ImportVoiceFile(
 
 std::string MidiVoiceName(const std::string& trackName, int format, int channel)
 {
-    const std::string suffix = format == 0 ? " Kanal " + std::to_string(channel) : std::string(" IMPORT");
+    // A channel read alone (every one of format 0, the drums that come
+    // apart from a format-1 track) is named by it.
+    const std::string suffix = format == 0 || channel >= 0 ? " Kanal " + std::to_string(channel) : std::string(" IMPORT");
     const size_t room = static_cast<size_t>(MaxVoiceNameLength) - std::min<size_t>(suffix.size(), MaxVoiceNameLength);
     return trackName.substr(0, room) + suffix;
 }

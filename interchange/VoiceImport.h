@@ -46,8 +46,9 @@ TVoiceImportResult ImportVoiceFile(
     const std::string& path, const TImportTaskDialog& taskDialog, const TImportProgress& progress = {});
 
 // The name a MIDI part's voice gets: the track's name cut so that the
-// suffix (" Kanal " and the channel 0..15 in format 0, " IMPORT" in format
-// 1) fits into the 40 characters of a voice name.
+// suffix (" Kanal " and the channel 0..15 in format 0 and for the drums
+// that come apart from a format-1 track, else " IMPORT" in format 1) fits
+// into the 40 characters of a voice name.
 std::string MidiVoiceName(const std::string& trackName, int format, int channel);
 // Gives the voice that name; a track name cut to make room for the suffix
 // is counted in the import's report.

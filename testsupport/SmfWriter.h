@@ -126,4 +126,19 @@ inline TSmfBytes HugeDeltaFile(int division, int notes, int chord, bool held, in
     return SmfFile(0, division, { t });
 }
 
+// A format-0 file of a few kilobytes that holds `keys` keys (from 0 up) on
+// each of `channels` channels over `bars` 4/4 bars.
+inline TSmfBytes HeldKeysFile(int division, int channels, int keys, uint32_t bars)
+{
+    TSmfTrack t;
+    for (int channel = 0; channel < channels; ++channel)
+        for (int key = 0; key < keys; ++key)
+            t.On(0, channel, key);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int key = 0; key < keys; ++key)
+            t.Off(channel == 0 && key == 0 ? bars * 4u * static_cast<uint32_t>(division) : 0u, channel, key);
+    t.End();
+    return SmfFile(0, division, { t });
+}
+
 } // namespace mvd::test

@@ -796,8 +796,11 @@ void InstallMidiFileImport()
         choice.FormatSetChoice = s.Info.FormatSet;
         if (s.Info.Format == 1) {
             for (int t = 1; t < std::min(s.Info.TrackCount, MidiImportMaxTracks); ++t)
-                if (s.Info.Selected[t])
+                if (s.Info.Selected[t]) {
                     choice.Parts.push_back({ t, -1, s.Info.SplitPoint[t] != 0 ? 2 : 1, s.Info.TrackNames[t] });
+                    if (MidiDrumsApart(s.Info, t))
+                        choice.Parts.push_back({ t, MidiPercussionChannel, 1, s.Info.TrackNames[t] });
+                }
         } else {
             for (int ch = 0; ch < 16; ++ch)
                 if (s.Info.Selected[ch])

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace mvd {
@@ -787,7 +788,9 @@ TEST_F(MidiTrackImportTest, AKeyStruckAgainEndsItsNote)
                            TSmfTrack().On(0, 0, 72).On(480, 0, 72).Off(480, 0, 72).Off(480, 0, 72).End() }),
         1, -1, 0, poly);
     ASSERT_NE(voice, nullptr);
-    EXPECT_EQ(Sounding(voice), (std::vector<TSounding> { { 0, 72, 32 }, { 32, 72, 32 } }));
+    // Each note-off ends the earlier note still to be ended: the second
+    // note lasts to the second note-off.
+    EXPECT_EQ(Sounding(voice), (std::vector<TSounding> { { 0, 72, 32 }, { 32, 72, 64 } }));
     EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), 1);
 
     // 2000 notes on twelve keys, none released, over 31 bars, then one
@@ -809,6 +812,215 @@ TEST_F(MidiTrackImportTest, AKeyStruckAgainEndsItsNote)
             most = std::max(most, voice->Bars[b]->Elements.Count());
         EXPECT_LE(most, 3 * 12) << smallest; // the note and its two ties
     }
+}
+
+// Notes as a player plays them: a note-off ends the earliest note of its
+// key and channel, a key struck on another channel is another note, one
+// note stands at a key and place after quantising, a track's drums beside
+// other channels make a voice of their own, keys held over thousands of
+// bars build no more than a voice's share of what one import may, and a
+// name's sharp reads as "#". Each case imports its parts, each into a new
+// voice, and compares the notes sounding and the report.
+TEST_F(MidiTrackImportTest, NotesAsPlayedAndTheReportTable)
+{
+    const auto poly = [](Tmidifileinfostruk& i) { i.Polyphony[1] = 1; };
+    const auto track = [](const TSmfTrack& t) { return SmfFile(1, 480, { TSmfTrack().End(), t }); };
+    // Eight quarters of one key, each held a tenth into the next.
+    TSmfTrack legato;
+    for (int i = 0; i < 8; ++i) {
+        legato.On(i == 0 ? 0 : i == 1 ? 480 : 432, 0, 72);
+        if (i > 0)
+            legato.Off(48, 0, 72);
+    }
+    legato.Off(480, 0, 72).End();
+    // 16 strokes of one key, an eighth apart, each held a quarter.
+    TSmfTrack strokes;
+    for (int i = 0; i < 16; ++i) {
+        if (i >= 2)
+            strokes.Off(240, 0, 72);
+        strokes.On(i >= 2 ? 0 : i * 240, 0, 72);
+    }
+    strokes.Off(240, 0, 72).Off(240, 0, 72).End();
+    // A roll of 16 thirty-seconds (60 ticks) on one key, read in
+    // sixteenths: the strokes fall on nine places.
+    const auto roll = [](int channel, int key) {
+        TSmfTrack t;
+        for (int i = 0; i < 16; ++i)
+            t.Note(0, channel, key, 60);
+        return t.End(1920 - 960);
+    };
+    // A bass on channel 2 and a beat on channel 10 in one track.
+    TSmfTrack band;
+    for (int i = 0; i < 4; ++i)
+        band.On(0, 1, 40 + i).On(0, MidiPercussionChannel, i % 2 == 0 ? 36 : 38).Off(480, 1, 40 + i)
+            .Off(0, MidiPercussionChannel, i % 2 == 0 ? 36 : 38);
+    band.End();
+    // 128 keys held on each of 16 channels over 2159 bars.
+    const TSmfBytes held = test::HeldKeysFile(480, 16, 128, 2159);
+    // Every channel chosen and split at key 1: 32 voices share what one
+    // import may build; the upper voice of channel 1 holds 127 keys.
+    const auto everySplit = [](Tmidifileinfostruk& i) {
+        for (size_t ch = 0; ch < 16; ++ch) {
+            i.Selected[ch] = 1;
+            i.SplitPoint[ch] = 1;
+        }
+    };
+    const std::string share = std::to_string(MidiImportMaxElements / 32);
+    const std::string shortened = "\xFC" "berlappende Noten gek\xFCrzt";
+    const std::string doubled = "Noten zugleich doppelt angeschlagen: einmal \xFC" "bernommen";
+
+    using TParts = std::vector<std::pair<int, int>>; // (track, channel) per voice
+    using TNotes = std::vector<TSounding>;
+    struct TCase {
+        const char* What;
+        TSmfBytes File;
+        TParts Parts;
+        std::function<void(Tmidifileinfostruk&)> Choose;
+        std::vector<TNotes> Notes; // per voice; a percussion voice's left empty
+        std::vector<std::pair<int, int>> Played; // (channel, key) of every voice, when given
+        std::vector<std::string> Report;
+    };
+    TNotes quarters;
+    for (int i = 0; i < 8; ++i)
+        quarters.emplace_back(i * 32, 72, 32);
+    TNotes eighths;
+    for (int i = 0; i < 15; ++i)
+        eighths.emplace_back(i * 16, 72, 16);
+    eighths.emplace_back(15 * 16, 72, 32);
+    // The roll's places 0, 8 .. 64 of the sixteenths, each a sixteenth
+    // but the last, whose end goes on to the half beat.
+    TNotes rolled;
+    for (int place = 0; place <= 8; ++place)
+        rolled.emplace_back(place * 8, 72, place < 8 ? 8 : 16);
+    std::vector<std::pair<int, int>> drumRoll(9, { MidiPercussionChannel, 38 });
+    std::vector<std::pair<int, int>> bandPlayed;
+    for (int i = 0; i < 4; ++i)
+        bandPlayed.emplace_back(0, 40 + i); // the first voice's channel
+    for (int i = 0; i < 4; ++i)
+        bandPlayed.emplace_back(MidiPercussionChannel, i % 2 == 0 ? 36 : 38);
+    // Strokes of 60 ticks come out a sixteenth long.
+    const std::vector<std::string> rollReport = {
+        "9 Noten k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert",
+        "8 Notenanf\xE4nge auf den kleinsten zugelassenen Notenwert verschoben", "7 " + doubled };
+    // The channel's clef as the format-0 dialog shows it.
+    const auto drumClef = [](Tmidifileinfostruk& i) {
+        i.Clef[MidiPercussionChannel] = static_cast<uint8_t>(MidiStartClef(i, 0, MidiPercussionChannel));
+    };
+    const std::vector<TCase> cases = {
+        { "legato on one key", track(legato), { { 1, -1 } }, {}, { quarters }, {}, {} },
+        { "legato on one key, polyphony", track(legato), { { 1, -1 } }, poly, { quarters }, {}, {} },
+        { "strokes cut by the same key", track(strokes), { { 1, -1 } }, {}, { eighths }, {},
+            { "15 " + shortened } },
+        { "strokes cut by the same key, polyphony", track(strokes), { { 1, -1 } }, poly, { eighths }, {},
+            { "15 " + shortened } },
+        // A whole note on channel 1 under a quarter of its key on channel 2.
+        { "a key on another channel", track(TSmfTrack().On(0, 0, 72).On(480, 1, 72).Off(480, 1, 72).Off(960, 0, 72).End()),
+            { { 1, -1 } }, poly, { { { 0, 72, 128 }, { 32, 72, 32 } } }, {}, {} },
+        { "a roll at 1/16", Format0(480, roll(0, 72)), { { 0, 0 } }, {}, { rolled }, {}, rollReport },
+        { "a drum roll at 1/16", Format0(480, roll(MidiPercussionChannel, 38)), { { 0, MidiPercussionChannel } },
+            drumClef, { {} }, drumRoll, rollReport },
+        { "bass and drums in one track", track(band), { { 1, -1 }, { 1, MidiPercussionChannel } }, {},
+            { { { 0, 40, 32 }, { 32, 41, 32 }, { 64, 42, 32 }, { 96, 43, 32 } }, {} }, bandPlayed, {} },
+        { "keys held on 16 channels", held, { { 0, 0 } }, everySplit, {}, {},
+            { "127 Noten am Ende der Stimme gek\xFCrzt: h\xF6" "chstens " + share + " Elemente je Stimme" } },
+        { "a name with a sharp and a sign the code page lacks",
+            track(TSmfTrack().Meta(0, 3, "Horn in F\xE2\x99\xAF \xE2\x98\xBA").Note(0, 0, 72, 480).End()), { { 1, -1 } }, {},
+            { { { 0, 72, 32 } } }, {},
+            { "1 Textzeichen ohne Entsprechung im Zeichensatz wurde durch ? ersetzt" } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        FreeAllVoices(m_work);
+        m_work.Header = TWorkHeader();
+        ImportLosses().Clear();
+        std::vector<TVoice*> voices;
+        for (const auto& [t, channel] : c.Parts) {
+            voices.push_back(Import(c.File, t, channel, 0, c.Choose));
+            ASSERT_NE(voices.back(), nullptr);
+        }
+        for (size_t v = 0; v < c.Notes.size(); ++v) {
+            if (!c.Notes[v].empty()) {
+                EXPECT_EQ(Sounding(voices[v]), c.Notes[v]) << "voice " << v;
+            }
+        }
+        if (!c.Played.empty()) {
+            EXPECT_EQ(test::SoundedNotes(), c.Played);
+        }
+        EXPECT_EQ(ImportLosses().Lines(), c.Report);
+    }
+
+    // The band's track: its clef is the bass's, its drums a voice of their
+    // own in the percussion clef, and both voices count for the share.
+    Import(track(band), 1, MidiPercussionChannel);
+    EXPECT_TRUE(MidiDrumsApart(m_info, 1));
+    EXPECT_EQ(m_info.Clef[1], 1);
+    EXPECT_EQ(m_work.VoiceList[m_work.VoiceList.Count() - 1]->Bars[0]->Header.Clef, MidiPercussionClef);
+    m_info.Selected[1] = 1;
+    EXPECT_EQ(MidiImportVoiceCount(m_info), 2);
+    // The held keys: the voice ends where its share runs out, with every
+    // key cut short in one more bar.
+    ImportLosses().Clear();
+    TVoice* voice = Import(held, 0, 0, 0, everySplit);
+    ASSERT_NE(voice, nullptr);
+    int64_t elements = 0;
+    for (const auto& bar : voice->Bars)
+        elements += bar->Elements.Count();
+    EXPECT_LE(elements, MidiImportMaxElements / 32 + 2 * 3 * 128);
+    EXPECT_LT(voice->Bars.Count(), 2159);
+    // The name as the voice keeps it.
+    voice = Import(track(TSmfTrack().Meta(0, 3, "Horn in F\xE2\x99\xAF \xE2\x98\xBA").End()), 1, -1);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->Header.Name, "Horn in F# ?");
+    EXPECT_EQ(m_info.TrackNames[1], "Horn in F# ?");
+}
+
+// Every track and channel of the shared test files comes in without two
+// notes of one key at one place.
+TEST_F(MidiTrackImportTest, SharedTestFilesImportWithoutDoubledNotes)
+{
+    MVD_REQUIRE_TESTDATA("midi");
+    int imported = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::TestDataDir() / "midi")) {
+        if (entry.path().extension() != ".mid")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const TSmfBytes bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        Tmidifileinfostruk info;
+        std::vector<TMidiMetreRecord> metres;
+        std::vector<TMidiKeyRecord> keys;
+        if (!ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys))
+            continue;
+        std::vector<std::pair<int, int>> parts;
+        for (int t = 1; info.Format == 1 && t < info.TrackCount; ++t) {
+            parts.emplace_back(t, -1);
+            if (MidiDrumsApart(info, t))
+                parts.emplace_back(t, MidiPercussionChannel);
+        }
+        for (int ch = 0; info.Format == 0 && ch < 16; ++ch)
+            if (info.LowestNote[0][static_cast<size_t>(ch)] != MidiNoLowestNote)
+                parts.emplace_back(0, ch);
+        for (const auto& [t, channel] : parts) {
+            SCOPED_TRACE(entry.path().filename().string() + " track " + std::to_string(t) + " channel "
+                + std::to_string(channel));
+            TVoice* voice = Import(bytes, t, channel);
+            if (!voice)
+                continue;
+            ++imported;
+            // Percussion notes sound by their place; pitched ones by key.
+            std::set<std::tuple<int, int, int>> places; // (bar, position, step and head)
+            for (const auto& bar : voice->Bars)
+                for (const TElementPtr& p : bar->Elements) {
+                    const int kind = GetElementKind(p.get());
+                    if (kind < KindFirstNote || kind > KindLastNote)
+                        continue;
+                    const auto place = std::make_tuple(bar->BarIndex, static_cast<int>(GetElementPosition(p.get())),
+                        GetPitchStep(p.get()) * 16 + GetNoteHeadType(p.get()));
+                    EXPECT_TRUE(places.insert(place).second)
+                        << "bar " << bar->BarIndex << " position " << std::get<1>(place);
+                }
+        }
+    }
+    EXPECT_GT(imported, 20);
 }
 
 // Reading a track tells how far it has come at every bar it builds, and

@@ -644,6 +644,8 @@ TEST(MidiVoiceName, TheSuffixAlwaysFits)
         { "", 1, -1, " IMPORT" },
         { std::string(40, 'a'), 1, -1, std::string(33, 'a') + " IMPORT" },
         { std::string(40, 'a'), 0, 12, std::string(31, 'a') + " Kanal 12" },
+        // The drums that come apart from a format-1 track.
+        { "Band", 1, 9, "Band Kanal 9" },
     };
     for (const TCase& c : cases)
         EXPECT_EQ(MidiVoiceName(c.Name, c.Format, c.Channel), c.Expected) << c.Name;

@@ -83,3 +83,35 @@ grep -q "undo=Rückgängig: Stimme importieren" "$OUT/menu.txt"
 ! grep -q "^message	question" "$OUT/menu.txt"
 grep -aq "Multi-channel chords Test 0 Kanal 0" "$OUT/menu-import.mvd"
 grep -aq "Multi-channel chords Test 0 Kanal 2" "$OUT/menu-import.mvd"
+
+# A format-1 track holding a bass on channel 2 and drums on channel 10:
+# "Importieren..." gives its drums a percussion voice of their own.
+/usr/bin/python3 - "$OUT/band.mid" <<'PY'
+import struct, sys
+def track(events):
+    body = b"".join(events) + b"\x00\xff\x2f\x00"
+    return b"MTrk" + struct.pack(">I", len(body)) + body
+band = [b"\x00\xff\x03\x04Band"]
+for i in range(4):
+    drum = 36 if i % 2 == 0 else 38
+    band += [b"\x00" + bytes([0x91, 40 + i, 80]), b"\x00" + bytes([0x99, drum, 90]),
+             b"\x83\x60" + bytes([0x81, 40 + i, 0]), b"\x00" + bytes([0x89, drum, 0])]
+with open(sys.argv[1], "wb") as f:
+    f.write(b"MThd" + struct.pack(">IHHH", 6, 1, 2, 480) + track([]) + track(band))
+PY
+cat > "$OUT/band.mvs" <<SCRIPT
+file $OUT/band.mid
+menu "Stimme/Importieren..."
+expect Tmidiimportform1
+dump trackview
+set trackview.selected 0
+press OKbtn
+save $OUT/band.mvd
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/band.mvs" > "$OUT/band.txt"
+cat "$OUT/band.txt"
+grep -qF "trackview.items=1|Band|Akustischer Flügel||kein Split|Bassschl." "$OUT/band.txt"
+"$ROUNDTRIP" "$OUT/band.mvd" > "$OUT/band-dump.txt"
+grep -q '^voice 0 "Band IMPORT" ' "$OUT/band-dump.txt"
+grep -q '^voice 1 "Band Kanal 9" ' "$OUT/band-dump.txt"
+! grep -q '^voice 2 ' "$OUT/band-dump.txt"
