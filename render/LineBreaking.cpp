@@ -1121,9 +1121,10 @@ public:
         return false;
     }
 
-    // The run's bars spread over at least `lines` lines (SpreadRun).
-    bool Spread(
-        TLayoutItemList& items, const TLineRun& run, int64_t moreWidth, size_t lines, int32_t& current) const
+    // The run's bars spread over at least `lines` lines (SpreadRun); with
+    // `atMost`, over exactly `lines` or not at all.
+    bool Spread(TLayoutItemList& items, const TLineRun& run, int64_t moreWidth, size_t lines, int32_t& current,
+        bool atMost = false) const
     {
         std::vector<double> need;
         std::vector<double> start;
@@ -1132,7 +1133,7 @@ public:
                 need.push_back(Bar(e));
                 start.push_back(LineStart(e.Bar));
             }
-        return SpreadRun(items, run, moreWidth, need, start, lines, current);
+        return SpreadRun(items, run, moreWidth, need, start, lines, current, atMost);
     }
 
 private:
@@ -1147,7 +1148,8 @@ private:
     // spread fits (a line start wider than its bars allow), and nothing
     // moves.
     static bool SpreadRun(TLayoutItemList& items, const TLineRun& run, int64_t moreWidth,
-        const std::vector<double>& need, const std::vector<double>& start, size_t lines, int32_t& current)
+        const std::vector<double>& need, const std::vector<double>& start, size_t lines, int32_t& current,
+        bool atMost)
     {
         const size_t n = need.size();
         const auto width = [&](size_t j) {
@@ -1162,6 +1164,8 @@ private:
                 used += need[k++];
             i = k;
         }
+        if (atMost && fewest > lines)
+            return false;
         lines = std::max({ fewest, lines, size_t { 1 } });
         if (lines > n)
             return false;
@@ -1253,6 +1257,20 @@ void KeepNotesAtNarrowestDistance(
     for (auto run = runs.rbegin(); run != runs.rend(); ++run)
         if (room.Overfull(items, *run))
             room.Spread(items, *run, moreWidth, run->Lines.size(), current);
+}
+
+// A run whose last line holds a lone bar is spread over one line fewer
+// where its lines can take that bar with their notes at the narrowest
+// distance: balancing evens lines by their natural widths, which leaves a
+// lone bar where the density had the lines full.
+void TakeInLoneLastBars(TLayoutItemList& items, const TNarrowestRoom& room, int sheetId, int32_t& current)
+{
+    int64_t moreWidth = 0;
+    const std::vector<TLineRun> runs = LineRuns(items, sheetId, moreWidth);
+    // Later runs first: spreading a run moves the items after it.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        if (run->Lines.size() >= 2 && LineAt(items, run->Lines.back())->BarEntries.size() == 1)
+            room.Spread(items, *run, moreWidth, run->Lines.size() - 1, current, true);
 }
 
 // A piece whose last page holds one or two systems of the sheet, which the
@@ -1599,6 +1617,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     OptimizeLineBreaks(items, 0, current);
     const TNarrowestRoom room(*sheet, static_cast<int>(first - 1), fixedWidths);
     KeepNotesAtNarrowestDistance(items, room, request.SheetId, current);
+    TakeInLoneLastBars(items, room, request.SheetId, current);
     // Balancing may have moved bars, and with them rests and words, into
     // other lines.
     const auto settle = [&] {

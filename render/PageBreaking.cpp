@@ -181,6 +181,12 @@ int64_t GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet)
     return std::max<int64_t>(0, sheet->DistanceAbove);
 }
 
+int64_t GetSystemGapShrink(const TSystemLine& line, const TSystemDef* sheet)
+{
+    const int64_t below = GetSystemSpaceBelow(line, sheet);
+    return below > 0 ? std::max<int64_t>(0, below - OneStaffSystemDistance) : 0;
+}
+
 int FindItemOfType(int kind, const TLayoutItemList& items, int last)
 {
     last = std::min(last, items.Count() - 1);
@@ -385,14 +391,23 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     // items may not.
     std::vector<int64_t> heights(static_cast<size_t>(items.Count()));
     std::vector<int64_t> spaceBelow(static_cast<size_t>(items.Count()));
+    // What the gap after an item may give up on a full page: a system's
+    // share of its space below; a vertical space gives nothing (the page's
+    // gaps shrink alike, see GetSystemGapShrink); -1 takes no gap.
+    std::vector<int64_t> gapShrink(static_cast<size_t>(items.Count()), -1);
     const TPageSetup* setup = firstSetup ? firstSetup : &fallback;
     for (int i = 0; i < items.Count(); ++i) {
         if (const TPageSetup* s = items[i]->As<TPageSetup>())
             setup = s;
-        heights[static_cast<size_t>(i)] = ItemBudgetHeight(*items[i], sheets, *setup);
-        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && !line->BarEntries.empty())
-            spaceBelow[static_cast<size_t>(i)]
-                = std::min(heights[static_cast<size_t>(i)], GetSystemSpaceBelow(*line, sheets[line->BarEntries.front().SheetId]));
+        const size_t k = static_cast<size_t>(i);
+        heights[k] = ItemBudgetHeight(*items[i], sheets, *setup);
+        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && !line->BarEntries.empty()) {
+            const TSystemDef* sheet = sheets[line->BarEntries.front().SheetId];
+            spaceBelow[k] = std::min(heights[k], GetSystemSpaceBelow(*line, sheet));
+            gapShrink[k] = std::min(spaceBelow[k], GetSystemGapShrink(*line, sheet));
+        } else if (items[i]->As<TVerticalSpace>()) {
+            gapShrink[k] = 0;
+        }
     }
 
     // The list is rebuilt in one pass; positions below are those of the
@@ -412,6 +427,9 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
         outBelow.push_back(below);
     };
     int64_t used = 0;
+    // The gaps of the page so far and the least any of them may give up.
+    int64_t pageGaps = 0;
+    int64_t pageShrink = 0;
     for (size_t k = 0; k < old.size(); ++k) {
         std::unique_ptr<TLayoutItem>& item = old[k];
         const int position = static_cast<int>(out.size());
@@ -424,16 +442,20 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             usable = UsablePageHeight(*s);
         if (IsPageBreak(*item)) {
             used = 0;
+            pageGaps = 0;
             put(std::move(item), 0, 0);
             continue;
         }
         const int64_t h = heights[k];
         // A system moves up to the page before whenever its staves fit
         // there: the space it keeps below its last staff for the next
-        // system is not needed at the page's foot. An item taller than the
-        // page stands alone: it opens a page unless the page is still
+        // system is not needed at the page's foot, and the gaps between
+        // the page's systems may close up to the smallest distance between
+        // systems (the page drawing closes them alike). An item taller than
+        // the page stands alone: it opens a page unless the page is still
         // empty, and the next item starts a new one.
-        if (h > 0 && used > 0 && used + h - spaceBelow[k] > usable) {
+        const int64_t closing = item->As<TSystemLine>() ? pageGaps * pageShrink : 0;
+        if (h > 0 && used > 0 && used + h - spaceBelow[k] - closing > usable) {
             auto pageBreak = std::make_unique<TLayoutItem>();
             pageBreak->Kind = ItemPageBreak;
             pageBreak->Payload = TPageBreakItem {};
@@ -441,8 +463,13 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
                 ++itemIndex;
             put(std::move(pageBreak), 0, 0);
             used = h;
+            pageGaps = 0;
         } else {
             used += h;
+        }
+        if (gapShrink[k] >= 0) {
+            pageShrink = pageGaps == 0 ? gapShrink[k] : std::min(pageShrink, gapShrink[k]);
+            ++pageGaps;
         }
         put(std::move(item), h, spaceBelow[k]);
     }

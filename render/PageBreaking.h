@@ -42,5 +42,10 @@ int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet);
 // that ends a page needs none of it, so it fits on a page when the rest of
 // its room does. Tenths of a point, 0 without a sheet.
 int64_t GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet);
+// How much of that space a full page may take back: a system stands as
+// close to the next one as the systems of a one-staff part stand, where
+// that lets one more system onto the page. None where the line widens the
+// space for words. Tenths of a point, 0 without a sheet.
+int64_t GetSystemGapShrink(const TSystemLine& line, const TSystemDef* sheet);
 
 } // namespace mvd

@@ -736,6 +736,14 @@ double LineStretch(TScoreViewContext& view, int i, const TPageFrame& frame)
     return stretch;
 }
 
+// How far the gaps before a page's last gap item may close in all, each
+// by at most `closable` (and a unit that rounding tenths of a point to
+// model units may cost).
+int64_t ClosedUp(int gapItems, int64_t closable)
+{
+    return gapItems >= 2 && closable > 0 ? (gapItems - 1) * (closable + 1) : 0;
+}
+
 } // namespace
 
 void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
@@ -788,6 +796,18 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     int previousLine = -1;
     double previousStretch = 0;
     int64_t lastSystemHeight = 0;
+    // The gaps after the page's systems and vertical spaces, and the least
+    // any of them before the latest may close (model units): a page whose
+    // last system fits only with its gaps closed up draws them so, as the
+    // page breaking counted it.
+    int gapItems = 0;
+    int64_t closable = 0;
+    int64_t latestClosable = 0;
+    const auto gapItem = [&](int64_t mayClose) {
+        closable = gapItems == 1 ? latestClosable : std::min(closable, latestClosable);
+        latestClosable = mayClose;
+        ++gapItems;
+    };
     for (int i = view.PageFrame.PageStart + 1; i < count; ++i) {
         TLayoutItem& item = *ItemAt(i);
         if (item.Kind == ItemPageBreak)
@@ -826,14 +846,16 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             lastSystemHeight = GetSystemHeight(sheet, &line.StaffEntries);
             content += lastSystemHeight;
             lastSpaceBelow = Tenths(GetSystemSpaceBelow(line, sheet));
+            gapItem(Tenths(GetSystemGapShrink(line, sheet)));
             // The space a system keeps below for the next one may pass the
             // page's foot; its staves may not.
-            if (!overflow.Tall && content - lastSpaceBelow > room)
+            if (!overflow.Tall && content - lastSpaceBelow - ClosedUp(gapItems, closable) > room)
                 overflow.Tall = line.BarEntries.empty() ? -1 : line.BarEntries.front().Bar + 1;
             ++gaps;
         } else if (item.Kind == ItemVerticalSpace) {
             content += FlowItemHeight(item, frame.PageSetup);
             lastSpaceBelow = 0;
+            gapItem(0);
             ++gaps;
         } else if (item.Kind == ItemRichText || item.Kind == ItemTextBlock || item.Kind == ItemPicture) {
             content += FlowItemHeight(item, frame.PageSetup);
@@ -842,7 +864,8 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             ClassifyPageItem(i, frame);
         }
     }
-    if (!overflow.Tall && content - lastSpaceBelow > room)
+    const int64_t over = content - lastSpaceBelow - room;
+    if (!overflow.Tall && over > ClosedUp(gapItems, closable))
         overflow.Tall = -1;
     ReportOverflow(overflow);
     view.LastSystem = walked;
@@ -855,6 +878,9 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     if (freeHeight != 0 && Cursor.CurrentLayout >= 0 && gaps >= 2
         && spare < lastSystemHeight - lastSpaceBelow)
         ViewState.PageGapSpread = SafeCoord(std::max<int64_t>(0, spare / (gaps - 1)));
+    // Systems that fit only closer together stand so, each gap closed alike.
+    if (over > 0 && over <= ClosedUp(gapItems, closable))
+        ViewState.PageGapSpread = SafeCoord(-((over + gapItems - 2) / (gapItems - 1)));
 }
 
 void DrawPageItem(TScoreViewContext& view, TDrawContext c, TPageFrame& frame, bool afterSystem, int32_t pageNumber,

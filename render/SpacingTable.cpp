@@ -366,9 +366,12 @@ void RecomputeMixedWidths(TSpacingTable& t)
         }
         t.Columns[static_cast<size_t>(k)].Width = width;
     }
+    // The bar's end counts as held by every row: a sign between a layer's
+    // last note and the bar's end (a hairpin's end after it) shares that
+    // note's room also where another layer has notes of its own.
     for (int k = 1; k <= last - 2; ++k) {
         for (int r = 1; r <= t.RowCount; ++r) {
-            if (!RowHas(t, r, k) || RowHas(t, r, k + 1) || !RowHas(t, r, k + 2))
+            if (!RowHas(t, r, k) || RowHas(t, r, k + 1) || (k + 2 != last && !RowHas(t, r, k + 2)))
                 continue;
             TSpacingSlot& here = t.Columns[static_cast<size_t>(k)];
             TSpacingSlot& after = t.Columns[static_cast<size_t>(k + 1)];

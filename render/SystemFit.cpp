@@ -39,8 +39,11 @@ TSheetMap MapSheets(const TLayoutItemList& items)
 // The usable height of the page each item stands on, as the page breaking
 // measures it: items before the first set-up go by the last one. The first
 // system after text blocks at a page's head (a title) has the room below
-// them, so that it stays on the title's page.
-std::vector<int64_t> UsableHeights(const TLayoutItemList& items)
+// them, so that it stays on the title's page. Automatic breaks are made
+// anew by every page breaking: one that a system too tall for the title's
+// page left between them does not give the system a page of its own.
+// With `full`, every item has the whole usable height of its page.
+std::vector<int64_t> UsableHeights(const TLayoutItemList& items, bool full = false)
 {
     const TPageSetup fallback = DefaultPageSetup();
     const TPageSetup* setup = &fallback;
@@ -54,12 +57,14 @@ std::vector<int64_t> UsableHeights(const TLayoutItemList& items)
         if (const TPageSetup* s = item->As<TPageSetup>())
             setup = s;
         int64_t usable = UsablePageHeight(*setup);
-        if (const TTextBlockPlacement* block = item->As<TTextBlockPlacement>(); block && !(block->Flags & 1)) {
+        if (full)
+            ;
+        else if (const TTextBlockPlacement* block = item->As<TTextBlockPlacement>(); block && !(block->Flags & 1)) {
             textAbove += int64_t { GetRichTextHeight(*block, *setup) } * 5 / 4;
         } else if (item->As<TSystemLine>()) {
             usable = std::max<int64_t>(0, usable - textAbove);
             textAbove = 0;
-        } else if (item->As<TPageBreakItem>()) {
+        } else if (const TPageBreakItem* pageBreak = item->As<TPageBreakItem>(); pageBreak && pageBreak->Manual) {
             textAbove = 0;
         }
         heights.push_back(usable);
@@ -91,12 +96,13 @@ int32_t Scaled(int32_t value, double factor)
     return value > 0 ? static_cast<int32_t>(std::floor(value * factor)) : value;
 }
 
-void ScaleSheet(TSystemDef& sheet, double factor)
+void ScaleSheet(TSystemDef& sheet, double factor, bool sizes = true)
 {
     sheet.DistanceAbove = Scaled(sheet.DistanceAbove, factor);
     for (auto& staff : sheet.Staves) {
         staff->Distance = Scaled(staff->Distance, factor);
-        staff->LineHeight = std::max(1, Scaled(staff->LineHeight, factor));
+        if (sizes)
+            staff->LineHeight = std::max(1, Scaled(staff->LineHeight, factor));
     }
 }
 
@@ -241,10 +247,14 @@ std::vector<TSystemLine> SheetRuns(TSystemLine& line)
 
 } // namespace
 
-bool FitSystemsToPage(TLayoutItemList& items)
+namespace {
+
+// The factor by which the sheets' scalable heights must shrink so that
+// their lines fit the room each has (1 where they fit); with `whole`, only
+// the lines no taller than the whole usable height of their page count.
+std::array<double, 256> FitFactors(
+    const TLayoutItemList& items, const TSheetMap& sheets, const std::vector<int64_t>& usable, const std::vector<int64_t>* whole)
 {
-    const TSheetMap sheets = MapSheets(items);
-    const std::vector<int64_t> usable = UsableHeights(items);
     std::array<double, 256> factors;
     factors.fill(1.0);
     for (int i = 0; i < items.Count(); ++i) {
@@ -258,9 +268,21 @@ bool FitSystemsToPage(TLayoutItemList& items)
         // A page without room has nothing to fit to.
         if (height <= room || scalable <= 0 || room <= 0)
             continue;
+        if (whole && height > (*whole)[static_cast<size_t>(i)])
+            continue;
         const double factor = static_cast<double>(room - (height - scalable)) / static_cast<double>(scalable);
         factors[sheet->Id] = std::min(factors[sheet->Id], factor);
     }
+    return factors;
+}
+
+} // namespace
+
+bool FitSystemsToPage(TLayoutItemList& items)
+{
+    const TSheetMap sheets = MapSheets(items);
+    const std::vector<int64_t> usable = UsableHeights(items);
+    const std::array<double, 256> factors = FitFactors(items, sheets, usable, nullptr);
     bool changed = false;
     for (int id = 0; id < 256; ++id) {
         TSystemDef* sheet = sheets[static_cast<size_t>(id)];
@@ -272,6 +294,19 @@ bool FitSystemsToPage(TLayoutItemList& items)
         if (factor >= 1.0)
             continue;
         ScaleSheet(*sheet, factor);
+        changed = true;
+    }
+    // A system at the smallest size that fits a page but not the room under
+    // the title stands closer: its distances shrink, its staves keep their
+    // size. So it starts on the title's page, and the pages after it keep
+    // one system each rather than a split into staff groups.
+    const std::vector<int64_t> whole = UsableHeights(items, true);
+    const std::array<double, 256> closer = FitFactors(items, sheets, usable, &whole);
+    for (int id = 0; id < 256; ++id) {
+        TSystemDef* sheet = sheets[static_cast<size_t>(id)];
+        if (!sheet || closer[static_cast<size_t>(id)] >= 1.0 || closer[static_cast<size_t>(id)] <= 0.0)
+            continue;
+        ScaleSheet(*sheet, closer[static_cast<size_t>(id)], false);
         changed = true;
     }
     return changed;

@@ -18,7 +18,9 @@ constexpr int32_t SmallestFittedStaffSize = 10;
 // Scales every sheet one of whose system lines is taller than the usable
 // height of its page (its distance above and the line's corrections
 // included) by the factor that lets the tallest of them fit, or down to
-// the smallest fitted staff size. True when a sheet changed.
+// the smallest fitted staff size. A system at that size that fits a whole
+// page but not the room under a title has its sheet's distances shrunk
+// alone. True when a sheet changed.
 bool FitSystemsToPage(TLayoutItemList& items);
 
 // Where a system line of the sheet is still taller than its page, every

@@ -1560,8 +1560,9 @@ TEST_F(ImportedNotationTest, APianoSlurStaysUnderTheWordsOfTheStaffAbove)
 
 // A hairpin the file starts and stops within one note is drawn over the
 // part of the note the file gives it, at least a short wedge: stopped by
-// an offset within a whole note, at the end of the bar's last note, and a
-// thirty-second after its start. None is reported lost.
+// an offset within a whole note (also over a second voice), at the end of
+// the bar's last note, and a thirty-second after its start. None is
+// reported lost.
 TEST_F(ImportedNotationTest, AHairpinWithinOneNoteIsDrawnOverItsLength)
 {
     const std::string sfp = Direction("<dynamics><sfp/></dynamics>", " placement=\"below\"");
@@ -1581,6 +1582,13 @@ TEST_F(ImportedNotationTest, AHairpinWithinOneNoteIsDrawnOverItsLength)
             Note("G", 4, 4, "half") + dim + Note("A", 4, 4, "half") + stop(""), 0.6 },
         { "stopped a thirty-second after its start",
             dim + Note("G", 4, 8, "whole") + stop("<offset>-7.75</offset>"), 0 },
+        // The stop stands after the bar's last onset, where the second
+        // voice's rest gives the bar a layer of its own.
+        { "an offset stop within a whole note over a second voice's rest",
+            dim + Note("G", 4, 8, "whole") + stop("<offset>-1</offset>")
+                + "<backup><duration>8</duration></backup><note><rest/><duration>8</duration><voice>2</voice>"
+                  "<type>whole</type></note>",
+            0.5 },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);

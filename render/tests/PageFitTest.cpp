@@ -12,6 +12,7 @@
 #include "MusicFont.h"
 #include "PageBreaking.h"
 #include "PageComposition.h"
+#include "PageItems.h"
 #include "ProcessState.h"
 #include "RecordingDevice.h"
 #include "ScoreDraw.h"
@@ -305,6 +306,9 @@ TEST_F(PageFitTest, AShortLastLineIsNotSpreadToTheMargin)
         ASSERT_EQ(AppendNewLayout(), 0);
         // Lines of four and what is left, as a user may leave them.
         TLayoutItemList& items = Items();
+        for (int i = 0; i < items.Count(); ++i)
+            for (const TSystemLine* line = items[i]->As<TSystemLine>(); line && line->BarEntries.size() > 4;)
+                PushBarToNextLine(items, i);
         for (int i = 0; i < items.Count(); ++i)
             for (const TSystemLine* line = items[i]->As<TSystemLine>();
                  line && line->BarEntries.size() < 4;) {
@@ -898,6 +902,101 @@ TEST_F(PageFitTest, AStoredLineWithoutBarsIsDroppedWhenTheLayoutIsShown)
         EXPECT_EQ(firstBars, c.StaleRest ? (std::vector<int> { 0, 3, 4 }) : (std::vector<int> { 0, 4 }));
         EXPECT_FALSE(DrawPageOf(pages.First).isEmpty());
     }
+}
+
+} // namespace
+} // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+
+// A sheet of 20 staves 70 points apart, under a title: at the smallest staff
+// size its system fits a page but not the room under the title. Its staves
+// stand closer, so the first page holds the title and a system (it held the
+// title alone), and no staff passes the paper.
+TEST_F(PageFitTest, ASystemTooTallForTheTitlesPageStartsUnderTheTitle)
+{
+    work.Header.Title = "Sinfonie";
+    AddStaves(20, 12);
+    TSystemDef* sheet = nullptr;
+    auto layout = LayoutWithConceptSheet(sheet);
+    ASSERT_EQ(sheet->Staves[0]->Distance, 700);
+    LabelNewLayout(layout->Items, *sheet, {});
+    work.LayoutList.Add(std::move(layout));
+    Cursor.CurrentLayout = 0;
+    Cursor.aktzeile = Items().Count() - 1;
+    TSheetAssignment request;
+    request.AllBars = 1;
+    request.SheetId = 1;
+    request.Density = 120;
+    request.Placement = 4;
+    AssignLayoutSheet(request, Items());
+
+    const std::vector<int> pages = SystemsPerPage();
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(pages, std::vector<int>(pages.size(), 1));
+    const TSystemDef& fitted = *SheetOf(*Lines()[0]);
+    EXPECT_EQ(fitted.Staves.Count(), 20) << "fitted, not split";
+    EXPECT_EQ(StaffSize(*fitted.Staves[0]), SmallestFittedStaffSize);
+    for (int page = 1; page <= static_cast<int>(pages.size()); ++page) {
+        QStringList drawn = DrawPageOf(page);
+        drawn.removeIf([](const QString& line) { return line.contains(QStringLiteral("Times New Roman")); });
+        EXPECT_TRUE(BeyondThePaper(drawn).isEmpty()) << page << ": " << BeyondThePaper(drawn).join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(told.empty());
+}
+
+// A song of three staves whose melody has eighths in every third bar: the
+// lines, balanced by their natural widths, left the last bar alone on a
+// line (2 2 2 2 2 1); the lines before take it in at the narrowest note
+// distance.
+TEST_F(PageFitTest, ALoneLastBarIsTakenIntoTheLinesBefore)
+{
+    constexpr double NarrowestStretch = 8.0;
+    work.ConceptSystemDef.Staves.Clear();
+    const int quarter = work.ParameterSet.SpaceTable(0, 6);
+    const int eighth = work.ParameterSet.SpaceTable(0, 5);
+    for (int s = 0; s < 3; ++s) {
+        TVoice* voice = AddViewVoice(work, "Stimme " + std::to_string(s + 1));
+        for (int b = 0; b < 11; ++b) {
+            TBar* bar = AddViewBar(voice);
+            if (s == 0 && (b * 7 + 1) % 3 == 2)
+                for (int q = 0; q < 8; ++q)
+                    SetRelativeWidth(AddViewNote(bar, 1 + 16 * q, 5, 18 + q % 4), eighth);
+            else
+                for (int q = 0; q < 4; ++q)
+                    SetRelativeWidth(AddViewNote(bar, 1 + 32 * q, 4, 18 + q), quarter);
+        }
+    }
+    ASSERT_EQ(AppendNewLayout(), 0);
+    const std::vector<size_t> lines = BarsPerLine();
+    EXPECT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+    EXPECT_GT(lines.back(), 1u) << ::testing::PrintToString(lines);
+    for (const TDrawnSystem& system : DrawnSystems())
+        EXPECT_GE(system.Stretch, NarrowestStretch);
+}
+
+// Twelve bars of a voice with words and a piano under a title: the third
+// system missed the first page by the distance between systems, and the
+// song took two pages. Its systems stand closer, all three on the page,
+// none past the paper.
+TEST_F(PageFitTest, ASongThatFitsWithItsSystemsCloserTakesOnePage)
+{
+    work.Header.Title = "Lied";
+    work.Header.Composer = "Clara Muster";
+    AddStaves(3, 12);
+    for (int b = 0; b < 12; ++b)
+        for (int q = 0; q < 4; ++q)
+            SetSymbolVerticalPosition(AddViewSyllable(work.VoiceList[0]->Bars[b], 1 + 32 * q, "la"), -2);
+    ASSERT_EQ(AppendNewLayout(), 0);
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 3 }));
+    QStringList drawn = DrawPageOf(1);
+    EXPECT_FALSE(ViewState.PageOverflows);
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_LT(ViewState.PageGapSpread, 0) << "the systems stand closer";
+    drawn.removeIf([](const QString& line) { return line.contains(QStringLiteral("Times New Roman")); });
+    EXPECT_TRUE(BeyondThePaper(drawn).isEmpty()) << BeyondThePaper(drawn).join(u'\n').toStdString();
 }
 
 } // namespace
