@@ -5,7 +5,9 @@
 // panels). Neither may cost in proportion to the work; F12 also reports the
 // longest the window is held while playback starts (the command alone in
 // "command_p50_ms" and "command_max_ms"), and its stop (F12 again) the
-// longest it is held while playback ends.
+// longest it is held while playback ends; the "_cpu_" figures are the
+// window thread's own processor time, which a loaded machine does not
+// stretch.
 #include "KeyCodes.h"
 #include "LargeWindowWork.h"
 #include "MainWindow.h"
@@ -26,6 +28,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,6 +48,13 @@ TStartOptions Options(const fs::path& root)
         MidiDevices() = std::move(table);
     };
     return options;
+}
+
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 void BuildWork()
@@ -68,21 +79,28 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         QCoreApplication::processEvents();
         BuildWork();
         double longest = 0;
+        double longestCpu = 0;
         std::vector<double> commands;
+        std::vector<double> commandsCpu;
         double longestStop = 0;
         for (auto _ : state) {
             FirstNoteOn = 0;
             const Clock::time_point begin = Clock::now();
+            const double beginCpu = ThreadCpuMs();
             window.DispatchKey(VK_F12);
+            commandsCpu.push_back(ThreadCpuMs() - beginCpu);
             commands.push_back(bench::Ms(Clock::now() - begin));
             longest = std::max(longest, commands.back());
+            longestCpu = std::max(longestCpu, commandsCpu.back());
             // The build goes on after the start, in slices between the
             // window's events; the first note may come while it does or
             // just after.
             while (window.PlaybackBuildRunning()) {
                 const Clock::time_point slice = Clock::now();
+                const double sliceCpu = ThreadCpuMs();
                 QCoreApplication::processEvents();
                 longest = std::max(longest, bench::Ms(Clock::now() - slice));
+                longestCpu = std::max(longestCpu, ThreadCpuMs() - sliceCpu);
             }
             while (FirstNoteOn == 0)
                 std::this_thread::yield();
@@ -97,9 +115,13 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         // The longest the window did not handle events while playback
         // started (target below 50 ms).
         state.counters["longest_block_ms"] = longest;
+        state.counters["longest_block_cpu_ms"] = longestCpu;
         std::sort(commands.begin(), commands.end());
         state.counters["command_p50_ms"] = commands[commands.size() / 2];
         state.counters["command_max_ms"] = commands.back();
+        std::sort(commandsCpu.begin(), commandsCpu.end());
+        state.counters["command_cpu_p50_ms"] = commandsCpu[commandsCpu.size() / 2];
+        state.counters["command_cpu_max_ms"] = commandsCpu.back();
         state.counters["stop_block_ms"] = longestStop;
         FreeListWithItems(&ActiveBuffer());
         FreeAllVoices(CurrentWork());

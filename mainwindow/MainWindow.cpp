@@ -800,7 +800,7 @@ void Tgrundwindow::FormClose()
         return;
     m_closed = true;
     Timer1->stop();
-    CancelPlaybackBuild();
+    m_playbackBuild.reset();
     if (Midi)
         Midi->MidiPlayer1.Stop();
     if (Splash)

@@ -562,6 +562,7 @@ public:
     void StopPlaybackOfFormerWork();
     void StartPlaybackBuild(const TPlaybackRequest& request);
     void ContinuePlaybackBuild();
+    void EndIfNothingPlays(uint64_t serial);
     void CancelPlaybackBuild();
     // Gives the menu command its primary key (0: none), for the dispatcher
     // and the menus.

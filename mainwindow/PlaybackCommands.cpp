@@ -357,12 +357,15 @@ void Tgrundwindow::Wiedergabe_ActnExecute(bool play)
     StartPlaybackBuild(request);
 }
 
-// A build whose player starts after its first bar; the rest is built in
-// slices between the window's events (ContinuePlaybackBuild), so that
-// starting a playback of a large work holds the window for one slice only.
+// A build in slices between the window's events (ContinuePlaybackBuild),
+// the first of them within the key's own handler: starting a playback of a
+// large work holds the window for one slice at a time, also while its
+// first bar is built. The player starts once that bar is built.
 void Tgrundwindow::StartPlaybackBuild(const TPlaybackRequest& request)
 {
-    CancelPlaybackBuild();
+    // A new playback takes the place of one still being built: its end is
+    // not reported, the new one's will be.
+    m_playbackBuild.reset();
     // The former playback ends before the new serial: its report of the
     // end carries the old one.
     Midi->MidiPlayer1.Stop();
@@ -371,15 +374,11 @@ void Tgrundwindow::StartPlaybackBuild(const TPlaybackRequest& request)
     if (!build->Continue(PlaybackBuildSlice)) {
         m_playbackBuild = std::move(build);
         QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
-    } else if (build->NoOutput()) {
+        return;
+    }
+    if (build->NoOutput())
         ReportNoSoundOutput();
-    }
-    if (Midi->MidiPlayer1.StateValue() == PlayerStopped && serial == PlaybackSerial) {
-        // Nothing was played (no voice, no bar in the range): nothing will
-        // report an end, so the keys go back here.
-        CancelPlaybackBuild();
-        PlaybackEnded();
-    }
+    EndIfNothingPlays(serial);
 }
 
 void Tgrundwindow::ContinuePlaybackBuild()
@@ -398,15 +397,30 @@ void Tgrundwindow::ContinuePlaybackBuild()
         m_playbackBuild.reset();
         if (noOutput)
             ReportNoSoundOutput();
+        EndIfNothingPlays(PlaybackSerial);
     } else {
         QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
     }
 }
 
-// The player then ends with the bars built so far.
+// A finished build that left the player stopped played nothing (no voice,
+// no bar in the range, no output): nothing will report an end, so the
+// keys go back here.
+void Tgrundwindow::EndIfNothingPlays(uint64_t serial)
+{
+    if (Midi->MidiPlayer1.StateValue() == PlayerStopped && serial == PlaybackSerial)
+        PlaybackEnded();
+}
+
+// The player then ends with the bars built so far. A build stopped before
+// its first bar started no player, which would report the end: the
+// playback ends here.
 void Tgrundwindow::CancelPlaybackBuild()
 {
+    const bool unstarted = m_playbackBuild && Midi && Midi->MidiPlayer1.StateValue() == PlayerStopped;
     m_playbackBuild.reset();
+    if (unstarted)
+        PlaybackEnded();
 }
 
 // Without a sound output to play through (no sound server or ALSA for the
@@ -591,7 +605,7 @@ void Tgrundwindow::StopPlaybackOfFormerWork()
 
 void Tgrundwindow::PlaybackEnded()
 {
-    CancelPlaybackBuild();
+    m_playbackBuild.reset();
     for (const char* name : { "Pause_Actn", "MidiStop_Actn" })
         if (QAction* a = FindAction(QString::fromLatin1(name)))
             a->setEnabled(false);

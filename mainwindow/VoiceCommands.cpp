@@ -37,6 +37,7 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <optional>
 
 namespace mvd {
 
@@ -292,31 +293,38 @@ void Tgrundwindow::NoteVoiceFolder(const std::string& path)
 void Tgrundwindow::StmImportOpenAccept(const std::string& path)
 {
     TClearNoUpdate clearNoUpdate;
-    // Shown only when reading in takes longer than half a second; while it
-    // is shown, it alone takes input.
-    QProgressDialog progress(QStringLiteral("Stimmen werden importiert..."), QStringLiteral("Abbrechen"), 0, 1, this);
-    progress.setObjectName(QStringLiteral("ImportProgress"));
-    progress.setWindowTitle(QStringLiteral("Stimme importieren"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
+    // Made at the import's first report, once the parts are chosen: a
+    // progress window counts its half second from when it is made, and one
+    // made earlier would come up over the track choice and hide it. Shown
+    // only when reading in takes longer than half a second; while it is
+    // shown, it alone takes input.
+    std::optional<QProgressDialog> progress;
     int shown = -1;
     const TVoiceImportResult result = ImportVoiceFile(
         path,
         [this](const std::string& text, int icon, const std::string& footer) {
             ShowTaskDialog(ToQString(text), icon, ToQString(footer), 0);
         },
-        [&progress, &shown](int done, int total) {
-            if (progress.wasCanceled())
+        [this, &progress, &shown](int done, int total) {
+            if (!progress) {
+                progress.emplace(QStringLiteral("Stimmen werden importiert..."), QStringLiteral("Abbrechen"), 0, 1, this);
+                progress->setObjectName(QStringLiteral("ImportProgress"));
+                progress->setWindowTitle(QStringLiteral("Stimme importieren"));
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setMinimumDuration(500);
+            }
+            if (progress->wasCanceled())
                 return false;
             // Only a new step is passed on: each one lets the window's events in.
             if (done != shown) {
                 shown = done;
-                progress.setMaximum(total);
-                progress.setValue(done);
+                progress->setMaximum(total);
+                progress->setValue(done);
             }
-            return !progress.wasCanceled();
+            return !progress->wasCanceled();
         });
-    progress.reset();
+    if (progress)
+        progress->reset();
     Modes.NoUpdate = false;
     // The cursor goes to the staff the import left current: the last
     // adopted one, or the one that took the removed voice's place.

@@ -165,6 +165,9 @@ std::string Tgrundwindow::SaveAsProposal() const
 void Tgrundwindow::OpenFirstWork()
 {
     TWork& work = CurrentWork();
+    // "Öffnen..." starts where the last work lay, also when this start
+    // opens another work or none; a work opened below names its own folder.
+    NoteWorkFolder(m_workFolderUsed, Settings.Werkdatei);
     bool opened = false;
     try {
         if (m_autosaveAccepted) {

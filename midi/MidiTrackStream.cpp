@@ -4,6 +4,7 @@
 #include "MidiErrors.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace mvd {
@@ -71,6 +72,30 @@ void TMidiTrackStream::Reserve(int records)
 {
     Guard g(*DataLock);
     Events.reserve(size_t(std::clamp(records, 0, CapacityEvents)));
+}
+
+void TMidiTrackStream::TakeRoomOf(TMidiTrackStream& former)
+{
+    if (&former == this)
+        return;
+    std::vector<TMidiEventRecord> room;
+    {
+        Guard g(*former.DataLock);
+        if (former.Events.capacity() <= Events.capacity())
+            return;
+        room = std::move(former.Events);
+        former.Events = {};
+        former.NameIndex = -1;
+        for (std::vector<int32_t>& open : former.OpenNotes)
+            open.clear();
+        for (auto* cursor : former.Cursors)
+            cursor->Index = 0;
+    }
+    room.clear();
+    Guard g(*DataLock);
+    // The records keep their places, so indices into them stay as they are.
+    room.insert(room.end(), std::make_move_iterator(Events.begin()), std::make_move_iterator(Events.end()));
+    Events.swap(room);
 }
 
 const TMidiEventRecord* TMidiTrackStream::GetEvent(int i) const

@@ -74,6 +74,10 @@ public:
     // Room for this many records, so a track built event by event is not
     // moved again and again as it grows.
     void Reserve(int records);
+    // Takes over the room of a track no longer in use, which is left
+    // empty: memory an earlier build already wrote, so that filling this
+    // track meets no fresh pages. A smaller room is left where it is.
+    void TakeRoomOf(TMidiTrackStream& former);
     int32_t Count() const { return int32_t(Events.size()); }
     int Capacity() const { return CapacityEvents; }
     // Valid until the next change of the track; hold Lock() across threads.

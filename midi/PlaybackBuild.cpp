@@ -117,12 +117,14 @@ namespace {
         // Sets the tracks up and finds the bars to play; false when no voice
         // is played.
         bool Begin();
-        // Builds the next bar (the first one starts the player); false when
-        // every bar is built, and the data are then finished.
-        bool BuildNextBar();
+        // Builds the next piece of the bars to play: a bar's start, one
+        // played voice's notes of it, a run of its records, or its end (the
+        // first bar's end starts the player). False when every bar is built,
+        // and the data are then finished. Pieces are small, so that a slice
+        // of the build can end within a bar of many voices.
+        bool BuildNextPiece();
         bool FirstBarDone() const { return FirstBarBuilt; }
         void RestoreStoredLengths();
-        void ReserveTracks(size_t barsToBuild);
         const TPlaybackRequest& GetRequest() const { return Request; }
         // Whether the work still holds the voices and bars the build reads
         // as it found them: no bar entered or left a voice, no voice went,
@@ -132,13 +134,19 @@ namespace {
     private:
         void SetUpTracks();
         void PrepareStart();
-        void BuildBar(int v, bool tieIntoNext);
+        void ReserveTrack(const TPlayedVoice& pv);
+        void OpenBar();
+        void CollectVoice(size_t k);
+        void OrderRecords();
+        void CloseBar();
+        bool Finish();
+        TBar* ReferenceBar() const { return GetBar(Voices.front().Index, BarIndex); }
         void CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd);
         bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v, const THeldAccidentals* held,
             TPlaybackNote& note);
         void ReleaseTie(const TPlaybackNote& note);
         void ApplyBeatPosition(int v);
-        void WriteNotes(TBar* referenceBar);
+        void WriteNotes(size_t end);
         void WriteNote(TPlaybackNote& note, TPlayedVoice& pv, TBar* bar);
         void WriteTrackZeroHeader(TBar* referenceBar);
         void StartPlayer();
@@ -174,6 +182,21 @@ namespace {
         // The playing order and the next bar of it to build.
         std::vector<int> Order;
         size_t Next = 0;
+        // Where the build stands in the bar being built (BarIndex): its
+        // step, the next voice to collect and the next record to write.
+        enum class TBarStep { Open, Collect, Write, Close };
+        TBarStep Step = TBarStep::Open;
+        int BarIndex = 0;
+        bool TieIntoNext = false;
+        int64_t BarEnd = 0;
+        size_t NextVoice = 0;
+        size_t NextRecord = 0;
+        double PreviousPosition = 1;
+        bool TempoChecked = false;
+        // Each track's room is made once, before its first bar's records.
+        bool TracksReserved = false;
+        // Voice index -> place in Voices, -1 for a voice not played.
+        std::vector<int> SlotOfVoice;
         uint64_t BarListsAtStart = 0;
         uint32_t WorkAtStart = 0;
         size_t VoiceCountAtStart = 0;
@@ -252,6 +275,8 @@ namespace {
             pv.Track->InsertMetaEvent(0, 0x04, uint32_t(voice->Header.InstrumentName.size()),
                 reinterpret_cast<const uint8_t*>(voice->Header.InstrumentName.data()));
             pv.State.Volume = std::min<int>(voice->Header.Volume, 127);
+            SlotOfVoice.resize(size_t(VoiceList().Count()), -1);
+            SlotOfVoice[size_t(i)] = int(Voices.size());
             Voices.push_back(pv);
         }
         Copies.resize(Voices.size());
@@ -500,25 +525,26 @@ namespace {
             }
     }
 
-    void TPlaybackBuilder::WriteNotes(TBar* referenceBar)
+    // Writes the bar's records from NextRecord up to end, going on from
+    // where the last run of the bar ended.
+    void TPlaybackBuilder::WriteNotes(size_t end)
     {
-        double previous = 1;
-        bool first = true;
-        bool tempoChecked = false;
-        for (TPlaybackNote& note : Notes) {
-            Tick += PositionTicks(note.Position) - PositionTicks(previous) + (first ? Carry : 0);
+        const TBar* referenceBar = ReferenceBar();
+        for (; NextRecord < end; ++NextRecord) {
+            TPlaybackNote& note = Notes[NextRecord];
+            const bool first = NextRecord == 0;
+            Tick += PositionTicks(note.Position) - PositionTicks(PreviousPosition) + (first ? Carry : 0);
             if (first)
                 Carry = 0;
-            first = false;
-            previous = note.Position;
+            PreviousPosition = note.Position;
             if (Tick > MaxPlaybackTick) {
                 TickLimitReached = true;
                 return;
             }
-            auto pv = std::find_if(Voices.begin(), Voices.end(), [&](const TPlayedVoice& p) { return p.Index == note.Voice; });
-            if (FirstBarBuilt && !tempoChecked && pv == Voices.begin() && StartsMovement(referenceBar)
+            const auto pv = Voices.begin() + SlotOfVoice[size_t(note.Voice)];
+            if (FirstBarBuilt && !TempoChecked && pv == Voices.begin() && StartsMovement(referenceBar)
                 && referenceBar->Header.Tempo > 0 && referenceBar->Header.Tempo != LastTempo) {
-                tempoChecked = true;
+                TempoChecked = true;
                 LastTempo = referenceBar->Header.Tempo;
                 InsertTempoEvent(*TrackZero, Tick, LastTempo);
             }
@@ -560,8 +586,9 @@ namespace {
         System.MidiPlayer1.SetPlay(true);
     }
 
-    void TPlaybackBuilder::BuildBar(int v, bool tieIntoNext)
+    void TPlaybackBuilder::OpenBar()
     {
+        const int v = BarIndex;
         for (TPlayedVoice& pv : Voices) {
             TBar* bar = GetBar(pv.Index, v);
             if (bar != EmptyBar && bar->Header.NominalLength == 0 && bar->Elements.Count() > 0) {
@@ -569,37 +596,49 @@ namespace {
                 StoredLengths.push_back(bar);
             }
         }
-        int64_t barEnd = 0;
+        BarEnd = 0;
         for (const TPlayedVoice& pv : Voices)
-            barEnd = std::max<int64_t>(barEnd, GetBar(pv.Index, v)->Header.NominalLength);
-        TBar* referenceBar = GetBar(Voices.front().Index, v);
+            BarEnd = std::max<int64_t>(BarEnd, GetBar(pv.Index, v)->Header.NominalLength);
+        const TBar* referenceBar = ReferenceBar();
         if (v == Request.FromBar && !FirstBarBuilt && StartsMovement(referenceBar) && referenceBar->Header.Tempo > 0)
             StartTempo = referenceBar->Header.Tempo;
-
         Notes.clear();
-        for (size_t k = 0; k < Voices.size(); ++k) {
-            TPlayedVoice& pv = Voices[k];
-            Copies[k].reset();
-            TBar* bar = GetBar(pv.Index, v);
-            if (bar->Elements.Count() == 0)
-                continue;
-            auto copy = CreateBar();
-            const int clef = bar->Header.Clef & 63;
-            if (clef >= FirstAccordionClef && clef <= LastAccordionClef) {
-                TTransformJob job;
-                job.TablatureType = uint8_t(clef == FirstAccordionClef ? 2 : clef == LastAccordionClef ? 18 : 8);
-                TablatureBarToNotes(job, bar, copy.get(), true, DefaultInstrument(TAccordionModel::Steirische),
-                    DefaultInstrument(TAccordionModel::Club), DefaultInstrument(TAccordionModel::Schwyz));
-            } else {
-                AssignBarContent(copy.get(), bar);
-                if (bar->Header.TranspositionKey != 0)
-                    TransposeBar(copy.get(), 0, bar->Header.TranspositionFlags, 0, 224);
-            }
-            copy->VoiceIndex = pv.Index;
-            copy->BarIndex = v;
-            Copies[k] = std::move(copy);
-            CollectNotes(pv, v, tieIntoNext, barEnd);
+    }
+
+    void TPlaybackBuilder::CollectVoice(size_t k)
+    {
+        const int v = BarIndex;
+        TPlayedVoice& pv = Voices[k];
+        if (!TracksReserved)
+            ReserveTrack(pv);
+        Copies[k].reset();
+        TBar* bar = GetBar(pv.Index, v);
+        if (bar->Elements.Count() == 0)
+            return;
+        auto copy = CreateBar();
+        const int clef = bar->Header.Clef & 63;
+        if (clef >= FirstAccordionClef && clef <= LastAccordionClef) {
+            TTransformJob job;
+            job.TablatureType = uint8_t(clef == FirstAccordionClef ? 2 : clef == LastAccordionClef ? 18 : 8);
+            TablatureBarToNotes(job, bar, copy.get(), true, DefaultInstrument(TAccordionModel::Steirische),
+                DefaultInstrument(TAccordionModel::Club), DefaultInstrument(TAccordionModel::Schwyz));
+        } else {
+            AssignBarContent(copy.get(), bar);
+            if (bar->Header.TranspositionKey != 0)
+                TransposeBar(copy.get(), 0, bar->Header.TranspositionFlags, 0, 224);
         }
+        copy->VoiceIndex = pv.Index;
+        copy->BarIndex = v;
+        Copies[k] = std::move(copy);
+        CollectNotes(pv, v, TieIntoNext, BarEnd);
+    }
+
+    // Once every voice's notes of the bar are in: the records in the order
+    // they are written.
+    void TPlaybackBuilder::OrderRecords()
+    {
+        const int v = BarIndex;
+        TracksReserved = true;
         for (auto it = Ties.begin(); it != Ties.end();)
             it = std::get<1>(it->first) <= v ? Ties.erase(it) : std::next(it);
         std::stable_sort(Notes.begin(), Notes.end(), [](const TPlaybackNote& a, const TPlaybackNote& b) {
@@ -609,20 +648,23 @@ namespace {
         });
         if (Request.BeatPosition > 0)
             ApplyBeatPosition(v);
+        NextRecord = 0;
+        PreviousPosition = 1;
+        TempoChecked = false;
+    }
 
+    void TPlaybackBuilder::CloseBar()
+    {
         bool startPlayer = false;
-        {
+        if (!TickLimitReached) {
             DataGuard g(Data.Lock());
-            WriteNotes(referenceBar);
-            if (TickLimitReached)
-                return;
             const double last = Notes.empty() ? 1.0 : Notes.back().Position;
-            Carry += Round((double(barEnd) - 1.0) / 32.0 * 1000.0) - PositionTicks(last);
+            Carry += Round((double(BarEnd) - 1.0) / 32.0 * 1000.0) - PositionTicks(last);
             if (Carry < 0)
                 Carry = 0;
             FlushNoteOffs(Tick + Carry);
             if (!FirstBarBuilt) {
-                WriteTrackZeroHeader(referenceBar);
+                WriteTrackZeroHeader(ReferenceBar());
                 FirstBarBuilt = true;
                 startPlayer = Request.Play;
             }
@@ -630,6 +672,10 @@ namespace {
         // The player's own lock comes before the data's.
         if (startPlayer)
             StartPlayer();
+        // Outside the data lock, so the player is not kept waiting; a track
+        // a bar, so that no slice of the build frees a whole former build.
+        if (FirstBarBuilt && !FormerTracks.empty())
+            FormerTracks.pop_back();
     }
 
     bool TPlaybackBuilder::Begin()
@@ -646,23 +692,48 @@ namespace {
         return true;
     }
 
-    bool TPlaybackBuilder::BuildNextBar()
+    bool TPlaybackBuilder::BuildNextPiece()
     {
-        if (Next < Order.size() && !TickLimitReached) {
-            const size_t i = Next++;
-            const int v = Order[i];
-            const bool tieIntoNext = i + 1 < Order.size() && Order[i + 1] == v + 1;
-            BuildBar(v, tieIntoNext);
-            // Outside the data lock, so the player is not kept waiting; a
-            // track a bar, so that no slice of the build frees a whole
-            // former build.
-            if (FirstBarBuilt && !FormerTracks.empty())
-                FormerTracks.pop_back();
-            if (i == 0)
-                ReserveTracks(Order.size());
-            if (Next < Order.size() && !TickLimitReached)
-                return true;
+        // A run of records writes about as much as one voice's collecting
+        // costs for a bar of a few notes.
+        constexpr size_t RecordsPerPiece = 32;
+        switch (Step) {
+        case TBarStep::Open:
+            if (Next >= Order.size() || TickLimitReached)
+                return Finish();
+            BarIndex = Order[Next];
+            TieIntoNext = Next + 1 < Order.size() && Order[Next + 1] == BarIndex + 1;
+            OpenBar();
+            NextVoice = 0;
+            Step = TBarStep::Collect;
+            return true;
+        case TBarStep::Collect:
+            CollectVoice(NextVoice++);
+            if (NextVoice == Voices.size()) {
+                OrderRecords();
+                Step = TBarStep::Write;
+            }
+            return true;
+        case TBarStep::Write: {
+            {
+                DataGuard g(Data.Lock());
+                WriteNotes(std::min(Notes.size(), NextRecord + RecordsPerPiece));
+            }
+            if (NextRecord == Notes.size() || TickLimitReached)
+                Step = TBarStep::Close;
+            return true;
         }
+        case TBarStep::Close:
+            CloseBar();
+            ++Next;
+            Step = TBarStep::Open;
+            return true;
+        }
+        return Finish();
+    }
+
+    bool TPlaybackBuilder::Finish()
+    {
         DataGuard g(Data.Lock());
         FlushNoteOffs(MaxPlaybackTick);
         if (!FirstBarBuilt)
@@ -670,26 +741,29 @@ namespace {
         return false;
     }
 
-    // Once the first note is on its way: room for the rest of the build, so
-    // that long tracks are not moved again and again as they grow. A note
-    // writes its note-on and note-off, when played the marker of its
-    // element, and on the shared channel or the track with a program per
-    // note a program change: a track moved once near its end costs a large
-    // part of the build.
-    void TPlaybackBuilder::ReserveTracks(size_t barsToBuild)
+    // Before the track's first note: room for the whole build, so that a
+    // long track is not moved again and again as it grows, each time onto
+    // fresh pages that the kernel has to make. A note writes its note-on
+    // and note-off, when played the marker of its element, and on the
+    // shared channel or the track with a program per note a program change.
+    void TPlaybackBuilder::ReserveTrack(const TPlayedVoice& pv)
     {
-        for (const TPlayedVoice& pv : Voices) {
-            const int64_t perNote = 2 + (Request.Play ? 1 : 0)
-                + (pv.Channel == SharedChannel || pv.TrackIndex == ProgramPerNoteTrack ? 1 : 0);
-            const int bars = pv.Voice->Bars.Count();
-            int64_t elements = 0;
-            for (int b = 0; b < bars; ++b)
-                elements += pv.Voice->Bars[b]->Elements.Count();
-            // Repeats play bars again; an average bar stands for each.
-            const int64_t perBar = bars > 0 ? elements / bars + 1 : 0;
-            const int64_t records = pv.Track->Count() + perNote * perBar * int64_t(barsToBuild);
-            pv.Track->Reserve(int(std::min<int64_t>(records, std::numeric_limits<int>::max())));
+        // The former build's room was written already: no page of it is
+        // new to the process.
+        if (!FormerTracks.empty()) {
+            pv.Track->TakeRoomOf(*FormerTracks.back());
+            FormerTracks.pop_back();
         }
+        const int64_t perNote = 2 + (Request.Play ? 1 : 0)
+            + (pv.Channel == SharedChannel || pv.TrackIndex == ProgramPerNoteTrack ? 1 : 0);
+        const int bars = pv.Voice->Bars.Count();
+        int64_t elements = 0;
+        for (int b = 0; b < bars; ++b)
+            elements += pv.Voice->Bars[b]->Elements.Count();
+        // Repeats play bars again; an average bar stands for each.
+        const int64_t perBar = bars > 0 ? elements / bars + 1 : 0;
+        const int64_t records = pv.Track->Count() + perNote * perBar * int64_t(Order.size());
+        pv.Track->Reserve(int(std::min<int64_t>(records, std::numeric_limits<int>::max())));
     }
 
     void TPlaybackBuilder::RestoreStoredLengths()
@@ -758,10 +832,10 @@ bool TPlaybackBuild::Continue(std::chrono::steady_clock::duration budget)
             State->Begun = true;
             more = State->Builder.Begin();
         }
-        // Once the player has its first bar, the rest goes in slices of
-        // the budget.
-        while (more && (more = State->Builder.BuildNextBar()))
-            if (State->Builder.FirstBarDone() && std::chrono::steady_clock::now() - start >= budget)
+        // The first bar too goes in slices of the budget: on a work of
+        // many voices it alone would hold a window far longer than one.
+        while (more && (more = State->Builder.BuildNextPiece()))
+            if (std::chrono::steady_clock::now() - start >= budget)
                 return false;
     } catch (const std::exception& e) {
         NoOutputDevice = dynamic_cast<const EMidiOutputPort*>(&e) != nullptr;

@@ -46,11 +46,13 @@ TPlaybackRequest MidiExportRequest();
 bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request, bool* noOutput = nullptr);
 
 // The same build in slices, so that a window can go on handling its events
-// while the player plays what is built: the first slice builds up to the
-// first bar and starts the player (with the play flag); every later slice
-// builds bars until its time budget is spent. The player waits at the end
-// of what is built until the build is done. Destroying an unfinished build
-// leaves the data as far as built and lets the player end with them.
+// while the player plays what is built: every slice builds until its time
+// budget is spent, looking at the clock within a bar after each voice and
+// each short run of records; the player starts (with the play flag) once
+// the first bar is built, and waits at the end of what is built until the
+// build is done. Destroying an unfinished build leaves the data as far as
+// built and lets the player end with them; one destroyed before its first
+// bar was built started no player.
 class TPlaybackBuild {
 public:
     TPlaybackBuild(TMidiSystem& system, const TPlaybackRequest& request);

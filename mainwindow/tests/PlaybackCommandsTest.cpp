@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <map>
 
 namespace mvd {
@@ -394,6 +395,48 @@ TEST_F(PlaybackWindowTest, CommandsLeaveTheCheckOfTheWorkToTheNextTick)
         } else {
             EXPECT_EQ(WholeWorkPassCount(), passes);
         }
+    }
+}
+
+// The first bar too is built in slices: with slices of no time at all F12
+// returns before the player starts. A playback stopped or given up then
+// (Stop, a MIDI export) has no player to report its end: it ends at once,
+// nothing sounds, and F12 plays again.
+TEST_F(PlaybackWindowTest, APlaybackEndedBeforeItsFirstBarIsBuiltGivesTheKeysBack)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(Tgrundwindow&)> End;
+    };
+    const TCase cases[] = {
+        { "Stop", [](Tgrundwindow& w) { w.MidiStop_ActnExecute(); } },
+        { "MIDI export", [](Tgrundwindow& w) { w.Wiedergabe_ActnExecute(false); } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tgrundwindow& w = StartWithWork();
+        w.PlaybackBuildSlice = std::chrono::milliseconds(0);
+        midiLog->ClearMessages();
+        ASSERT_TRUE(w.DispatchKey(VK_F12));
+        ASSERT_TRUE(w.PlaybackBuildRunning());
+        EXPECT_TRUE(w.PlaybackActive);
+        EXPECT_EQ(w.Midi->MidiPlayer1.StateValue(), PlayerStopped);
+        c.End(w);
+        EXPECT_FALSE(w.PlaybackBuildRunning());
+        EXPECT_FALSE(w.PlaybackActive);
+        EXPECT_EQ(KeyOwner(VK_F12), "Wiedergabe_Actn");
+        EXPECT_TRUE(Action("Wiedergabe_Actn")->isEnabled());
+        Run(5000);
+        EXPECT_EQ(NoteOns(), 0);
+        // Left alone, the slices build the first bar and the player starts.
+        ASSERT_TRUE(w.DispatchKey(VK_F12));
+        for (int slices = 0; slices < 100 && w.Midi->MidiPlayer1.StateValue() == PlayerStopped; ++slices)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(w.PlaybackActive);
+        Run(17000);
+        EXPECT_EQ(NoteOns(), 48);
+        EXPECT_FALSE(w.PlaybackActive);
+        Stop();
     }
 }
 

@@ -264,9 +264,10 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
     EXPECT_FALSE(Modes.NoUpdate);
 }
 
-// The MIDI import's progress window: its "Abbrechen" stops the import and
-// leaves the work and its undo steps as they were; left alone, the voice
-// comes in.
+// The MIDI import's progress window: none stands over the track choice,
+// which it would hide; once the import runs, its "Abbrechen" stops the
+// import and leaves the work and its undo steps as they were; left alone,
+// the voice comes in.
 TEST_F(VoiceCommandsTest, CancellingTheMidiImportLeavesTheWorkAsItWas)
 {
     Tgrundwindow& w = Start();
@@ -278,6 +279,16 @@ TEST_F(VoiceCommandsTest, CancellingTheMidiImportLeavesTheWorkAsItWas)
     QString button;
     TMidiFileImportHooks& hooks = MidiFileImportHooks();
     hooks.Choose = [&](const std::string&) {
+        EXPECT_EQ(w.findChild<QProgressDialog*>(QStringLiteral("ImportProgress")), nullptr)
+            << "a progress window over the track choice";
+        TMidiImportChoice choice;
+        choice.Result = TMidiImportChoice::TResult::Chosen;
+        choice.Format = 1;
+        choice.FormatSetChoice = 2;
+        choice.Parts = { { 1, -1, 1, "Lied" } };
+        return choice;
+    };
+    hooks.ImportTrack = [&](int voice, const std::string&, int, int, int, const auto&) {
         QProgressDialog* progress = w.findChild<QProgressDialog*>(QStringLiteral("ImportProgress"));
         EXPECT_NE(progress, nullptr);
         if (progress) {
@@ -287,14 +298,6 @@ TEST_F(VoiceCommandsTest, CancellingTheMidiImportLeavesTheWorkAsItWas)
             if (cancel)
                 progress->cancel();
         }
-        TMidiImportChoice choice;
-        choice.Result = TMidiImportChoice::TResult::Chosen;
-        choice.Format = 1;
-        choice.FormatSetChoice = 2;
-        choice.Parts = { { 1, -1, 1, "Lied" } };
-        return choice;
-    };
-    hooks.ImportTrack = [](int voice, const std::string&, int, int, int, const auto&) {
         test::AddViewNote(test::AddViewBar(VoiceList()[voice], 4, 4, 0), 1, 4, 22);
         return true;
     };

@@ -454,6 +454,46 @@ TEST_F(WorkFileCommandsTest, OpeningANameThatIsGoneSaysSoAndKeepsTheList)
     EXPECT_TRUE(asked.empty());
 }
 
+// "Öffnen..." starts in the folder of the last work after a restart too,
+// whether this start opened that work or an empty one: the settings file
+// keeps the work's path. A folder that has gone gives the works folder.
+TEST_F(WorkFileCommandsTest, OpenStartsInTheLastWorksFolderAfterARestart)
+{
+    const fs::path songs = root / "lieder";
+    fs::create_directories(songs);
+    std::string folder;
+    const auto openStartsIn = [this, &folder] {
+        folder.clear();
+        MainWindowHooks().ChooseFile = [&folder](const TFileChoice& choice) {
+            folder = choice.Folder;
+            return std::string();
+        };
+        window->Laden1Click();
+        return folder;
+    };
+    Start();
+    ChangeWork();
+    saveAs = { (songs / "lied.mvd").string() };
+    ASSERT_TRUE(window->SaveWorkAs());
+    ASSERT_TRUE(Close());
+    struct TCase {
+        const char* Option; // what the start opens: 0 the last work, 2 an empty one
+        bool FolderGone;
+        fs::path Expected;
+    };
+    for (const TCase& c : { TCase { "0", false, songs }, TCase { "2", false, songs }, TCase { "2", true, root / "docs" } }) {
+        SCOPED_TRACE(std::string("start option ") + c.Option + (c.FolderGone ? ", folder gone" : ""));
+        TMemIniFile ini(SettingsFile());
+        ini.WriteString("Start", "Option", c.Option);
+        ini.UpdateFile();
+        if (c.FolderGone)
+            fs::rename(songs, root / "woanders");
+        Start();
+        EXPECT_EQ(openStartsIn(), c.Expected.string() + "/");
+        ASSERT_TRUE(Close());
+    }
+}
+
 TEST_F(WorkFileCommandsTest, SaveAsCancelledChangesNothing)
 {
     Start();

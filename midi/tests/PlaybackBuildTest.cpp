@@ -479,6 +479,99 @@ namespace {
         EXPECT_EQ(status, (std::vector<std::string> { "MIDI-Datei gespeichert: " + target.string() }));
     }
 
+    // Every event of every track, in track order, as text.
+    std::vector<std::string> EventsOf(const TMidiData& data)
+    {
+        std::vector<std::string> events;
+        for (int t = 0; t < data.GetTrackCount(); ++t) {
+            const TMidiTrackStream* track = data.GetTrack(t);
+            for (int i = 0; i < track->Count(); ++i) {
+                const TMidiEventRecord* r = track->GetEvent(i);
+                events.push_back(std::to_string(t) + ": " + std::to_string(r->Tick) + " " + std::to_string(r->Status) + " "
+                    + std::to_string(r->Data1) + " " + std::to_string(r->Data2) + " m" + std::to_string(r->MarkerValue)
+                    + " " + Hex(r->Data));
+            }
+        }
+        return events;
+    }
+
+    // A build cut into slices of no time at all, so that every slice ends
+    // within a bar, writes what one build writes, markers included: ties
+    // over the barline and in the bar, a trill, a volume ramp, an
+    // arpeggio, a tempo change of a later movement, percussion and voices
+    // that share the last channel. The player starts only once the first
+    // bar of every voice is built.
+    TEST_F(PlaybackTest, ABuildInSlicesWritesWhatOneBuildWrites)
+    {
+        TRecordingDevices devices;
+        TManualMidiClock clock;
+        System.MidiPlayer1.SetClock(&clock, true);
+        constexpr int Voices = 19;
+        constexpr int Bars = 4;
+        for (int i = 0; i < Voices; ++i) {
+            TVoice* v = PlayedVoice("V" + std::to_string(i + 1), Bars, i);
+            for (int b = 0; b < Bars; ++b) {
+                TBar* bar = v->Bars[b];
+                Note(bar, MiddleC + (i + b) % 5, 1, 3);
+                Note(bar, MiddleC + 2 + (i + b) % 5, 1, 3);
+                Note(bar, MiddleC + 4, 65, 4);
+                TScoreElement* last = Note(bar, MiddleC + 1, 97, 4);
+                if (i % 4 == 1 && b + 1 < Bars) {
+                    Slur(bar, KindSlurStart, 97, last, 1);
+                    Slur(v->Bars[b + 1], KindSlurEnd, 1, Note(v->Bars[b + 1], MiddleC + 1, 1, 4), 1);
+                }
+                const auto direct = [bar](const TScoreElement* target, int kind, std::array<uint8_t, 5> params) {
+                    TPlaybackDirective d;
+                    d.ElementId = target->Id;
+                    d.Kind = uint8_t(kind);
+                    d.Params = params;
+                    bar->Directives.push_back(d);
+                };
+                if (i % 4 == 2)
+                    direct(last, 0, { 2 * 32 + 2, 0, 2, 1 + 6 * 32, 0 });
+                if (i % 4 == 3)
+                    direct(bar->Elements[0], 4, { 1, 1, 0, 40, 0 });
+                if (i % 5 == 4) {
+                    TScoreElement* sign = AddElement(bar, KindArpeggio, 1);
+                    sign->PartnerId = bar->Elements[1]->Id;
+                    direct(sign, 7, { 1, 0, 30, 0, 0 });
+                }
+            }
+            if (i == 6)
+                v->Bars[0]->Header.Clef = PercussionClef;
+        }
+        TVoice* reference = VoiceList()[0];
+        reference->Bars[0]->Header.SectionFlags = 1;
+        reference->Bars[0]->Header.Tempo = 100;
+        reference->Bars[2]->Header.SectionFlags = 1;
+        reference->Bars[2]->Header.Tempo = 140;
+        for (const bool play : { false, true }) {
+            SCOPED_TRACE(play ? "played" : "exported");
+            TPlaybackRequest request = MidiExportRequest();
+            request.Play = play;
+            ASSERT_TRUE(BuildPlaybackMidiData(System, request));
+            System.MidiPlayer1.Stop();
+            const std::vector<std::string> whole = EventsOf(System.MidiData2);
+            TPlaybackBuild build(System, request);
+            int slices = 0;
+            int firstSliceWithPlayer = -1;
+            while (!build.Continue(std::chrono::steady_clock::duration::zero())) {
+                ++slices;
+                if (firstSliceWithPlayer < 0 && System.MidiPlayer1.Play())
+                    firstSliceWithPlayer = slices;
+            }
+            EXPECT_TRUE(build.Succeeded());
+            EXPECT_GT(slices, Bars * Voices) << "slices end within a bar";
+            if (play) {
+                EXPECT_GT(firstSliceWithPlayer, Voices) << "the player waits for the first bar of every voice";
+                EXPECT_TRUE(System.MidiPlayer1.Play());
+            }
+            System.MidiPlayer1.Stop();
+            EXPECT_EQ(EventsOf(System.MidiData2), whole);
+            EXPECT_GT(whole.size(), size_t(Voices * Bars * 8));
+        }
+    }
+
     TEST_F(PlaybackTest, AFailedStartLeavesTheWorkAndThePlayerAsTheyWere)
     {
         // No output device: the player cannot start after the first bar.

@@ -5,6 +5,8 @@
 # program was started from. Once a score is opened, "Öffnen..." starts in
 # its folder; once a voice is exported, the voice import starts in that
 # one. A work opened from MusicXML proposes its work file beside the score.
+# After a restart "Öffnen..." starts in the folder of the work saved last,
+# also when the new run starts with an empty work.
 home="$OUT/home"
 start="$OUT/start"
 mkdir -p "$home" "$start" "$OUT/scores" "$OUT/voices"
@@ -54,3 +56,15 @@ test "$(sed -n 9p "$OUT/files.txt")" = "message	file	Stimme importieren	$OUT/voi
 test "$(wc -l < "$OUT/files.txt")" -eq 9
 ! grep "^message	file" "$OUT/out.txt" "$OUT/imported.txt" | grep -q "	$start/"
 grep -qx "message	file	Werk speichern unter	$OUT/scores/	two-staves.mvd" "$OUT/imported.txt"
+
+mkdir -p "$OUT/works"
+cat > "$OUT/save.mvs" <<SCRIPT
+save $OUT/works/lied.mvd
+SCRIPT
+cat > "$OUT/reopen.mvs" <<SCRIPT
+file Abbrechen
+menu "Datei/Öffnen..."
+SCRIPT
+(cd "$start" && HOME="$home" "$MVD_SCRIPT" new "$OUT/save.mvs" --settings "$OUT/restart") > /dev/null
+(cd "$start" && HOME="$home" "$MVD_SCRIPT" new "$OUT/reopen.mvs" --settings "$OUT/restart") > "$OUT/reopen.txt"
+grep -qx "message	file	Öffnen	$OUT/works/	" "$OUT/reopen.txt"

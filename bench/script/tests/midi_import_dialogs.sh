@@ -65,11 +65,14 @@ grep -q "^state	.*changed=0" "$OUT/out.txt"
 
 # The same file through "Importieren..." into a new work: the dialog's two
 # channels become the work's voices "… Kanal 0" and "… Kanal 2" (no
-# adoption question for an empty work), one undo step.
+# adoption question for an empty work), one undo step. The choice stays
+# open past the half second after which a progress window shows: none
+# comes over it, since nothing is imported yet.
 cat > "$OUT/menu.mvs" <<SCRIPT
 file $data/test-multichannel-chords-0.mid
 menu "Stimme/Importieren..."
 expect Tmidiimportform0
+wait 700
 set Kanal1.checked 1
 set Kanal3.checked 1
 press OKbtn
@@ -80,6 +83,7 @@ SCRIPT
 "$MVD_SCRIPT" new "$OUT/menu.mvs" > "$OUT/menu.txt"
 cat "$OUT/menu.txt"
 grep -q "undo=Rückgängig: Stimme importieren" "$OUT/menu.txt"
+test "$(grep -c ImportProgress "$OUT/menu.txt")" = 0
 ! grep -q "^message	question" "$OUT/menu.txt"
 grep -aq "Multi-channel chords Test 0 Kanal 0" "$OUT/menu-import.mvd"
 grep -aq "Multi-channel chords Test 0 Kanal 2" "$OUT/menu-import.mvd"
