@@ -152,6 +152,13 @@ void ApplySpan(TScoreElement* e, int span)
     }
 }
 
+// A beam joins only notes that can carry one, eighths and shorter: the
+// written-out notes of a longer value stand plain.
+int WrittenOutBeam(int value, int beam)
+{
+    return value > 4 ? beam : 0;
+}
+
 // A copy of the element placed later in the bar, without the flags a
 // written-out note must not carry.
 void AddWrittenOutCopy(TBar* bar, const TScoreElement* model, double position, int beam)
@@ -163,7 +170,7 @@ void AddWrittenOutCopy(TBar* bar, const TScoreElement* model, double position, i
     SetReferenceFlag(copy.get(), false);
     SetAbbreviation(copy.get(), false);
     SetLayoutSpecific(copy.get(), false);
-    SetBeamState(copy.get(), beam);
+    SetBeamState(copy.get(), WrittenOutBeam(GetNoteValue(copy.get()), beam));
     bar->Elements.Add(std::move(copy));
 }
 
@@ -524,7 +531,7 @@ int WriteOutAbbreviations()
         const int g = GetTupletNumber(e);
         const double position = GetElementPosition(e);
         if (GetBeamState(e) < 2) {
-            SetBeamState(e, n > 1 ? 2 : 0);
+            SetBeamState(e, n > 1 ? WrittenOutBeam(g, 2) : 0);
             SetAbbreviation(e, false);
             SetNoteValue(e, g);
             SetTupletNumber(e, 1);
@@ -532,7 +539,7 @@ int WriteOutAbbreviations()
                 AddWrittenOutCopy(bar, e, position + k * step, k == n - 1 ? 4 : 3);
         } else {
             TScoreElement* partner = partnerOf(bar, e);
-            SetBeamState(e, 2);
+            SetBeamState(e, WrittenOutBeam(g, 2));
             SetAbbreviation(e, false);
             SetNoteValue(e, g);
             SetTupletNumber(e, 1);
@@ -541,7 +548,7 @@ int WriteOutAbbreviations()
             SetDots(partner, GetDots(e));
             SetTupletNumber(partner, 1);
             SetElementPosition(partner, position + step);
-            SetBeamState(partner, n == 2 ? 4 : 3);
+            SetBeamState(partner, WrittenOutBeam(g, n == 2 ? 4 : 3));
             for (int k = 1; k <= n - 2; ++k)
                 AddWrittenOutCopy(bar, k % 2 == 1 ? e : partner, position + (k + 1) * step, k == n - 2 ? 4 : 3);
         }

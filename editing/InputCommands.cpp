@@ -352,6 +352,60 @@ bool RemovalReachesBeyondItsBars(const std::vector<TSelectionEntry>& selection, 
     return false;
 }
 
+// Outside note entry nobody writes on after a removal: a note standing
+// alone at its place (no other rest or note of its layer there) leaves a
+// rest of its value, so that its bar keeps its sum and the later notes
+// keep their places. Note entry closes the gap, for the next note.
+bool LeavesRest(TBar* bar, TScoreElement* e)
+{
+    if (Modes.InputMode == 0 || !IsNote(e) || GetCueSize(e))
+        return false;
+    for (const TElementPtr& p : bar->Elements) {
+        TScoreElement* x = p.get();
+        if (x != e && IsRestOrNote(x) && GetElementLayer(x) == GetElementLayer(e) && SamePos(x, e))
+            return false;
+    }
+    return true;
+}
+
+// The rest that keeps a removed note's time: its value, dots, tuplet,
+// layer and place, without pitch, accidental, beam or reference.
+TElementPtr RestInPlaceOf(TScoreElement* note)
+{
+    TElementPtr rest = NewElement();
+    rest->Packed = note->Packed;
+    rest->LayoutIndex = note->LayoutIndex;
+    SetElementKind(rest.get(), KindRest);
+    // No accidental, so none of its room either.
+    if (GetAccidental(rest.get()) != 0)
+        SetSpaceBefore(rest.get(), ParameterSet().AccidentalSpaceBefore(0));
+    SetAccidental(rest.get(), 0);
+    SetBeamState(rest.get(), 0);
+    SetReferenceFlag(rest.get(), false);
+    // An abbreviation's tuplet field holds its repeated value.
+    if (GetAbbreviation(rest.get())) {
+        SetAbbreviation(rest.get(), false);
+        SetTupletNumber(rest.get(), 1);
+    }
+    SetElementId(rest.get(), NextElementId(WorkHeader()));
+    SetRelativeWidth(rest.get(), DefaultElementSpace(rest.get()));
+    return rest;
+}
+
+// Puts the rest in the note's place: the elements the removal moved into
+// the gap go back where they stood.
+void FillRemovedTime(TBar* bar, TElementPtr rest, const std::vector<std::pair<TScoreElement*, double>>& before)
+{
+    for (const auto& [x, position] : before)
+        if (bar->Elements.IndexOf(x) >= 0)
+            SetElementPosition(x, position);
+    const double position = Pos(rest.get());
+    int at = 0;
+    while (at < bar->Elements.Count() && Pos(bar->Elements[at]) <= position)
+        ++at;
+    bar->Elements.Insert(at, std::move(rest));
+}
+
 void Removal(TCommand& c)
 {
     TNoUpdateScope noUpdate;
@@ -382,8 +436,18 @@ void Removal(TCommand& c)
         if (index < 0 || s.Bar == EmptyBar)
             continue;
         const int before = s.Bar->Elements.Count();
+        TElementPtr rest;
+        std::vector<std::pair<TScoreElement*, double>> places;
+        if (LeavesRest(s.Bar, s.Element)) {
+            rest = RestInPlaceOf(s.Element);
+            for (const TElementPtr& p : s.Bar->Elements)
+                places.emplace_back(p.get(), Pos(p.get()));
+        }
         EditingHooks().RemoveElementWithDependants(s.Bar, index);
-        if (s.Bar->Elements.Count() < before) {
+        const bool gone = s.Bar->Elements.Count() < before;
+        if (gone && rest)
+            FillRemovedTime(s.Bar, std::move(rest), places);
+        if (gone) {
             removed = true;
             if (s.Bar->Place.Voice == voice && std::find(emptied.begin(), emptied.end(), s.Bar) == emptied.end())
                 emptied.push_back(s.Bar);

@@ -606,6 +606,11 @@ public:
         TSystemZeilenListe& staves = ActiveWork().ConceptSystemDef.Staves;
         for (int i = 0; i < staves.Count(); ++i)
             staves[i]->Voice = i;
+        // Each voice names its own place, as a loaded work's voices do: the
+        // undo image of a voice writes it there, and a field left behind
+        // would count as a change.
+        for (int i = 0; i < VoiceList().Count(); ++i)
+            VoiceList()[i]->Header.OwnIndex = static_cast<uint16_t>(i);
         MakeRoomForVerses(ActiveWork().ConceptSystemDef);
         std::vector<TVoice*> voices;
         for (const auto& voice : VoiceList())

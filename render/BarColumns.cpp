@@ -1171,7 +1171,10 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     }
 
     if (Cursor.CurrentLayout < 0) {
-        const int32_t sx = SafeCoord(int64_t { x } + startWidth);
+        // The double line stands before the room the line start makes up
+        // for a first column short of it.
+        const int32_t lead = sheet == &ConceptSystemDef() ? ConceptLeadRoom(firstColumn) : 0;
+        const int32_t sx = SafeCoord(int64_t { x } + startWidth - lead);
         {
             const TBrushGuard black(c, 0, Qt::SolidPattern);
             const TPenGuard outline(c, 1, 0, Qt::SolidLine);
@@ -1438,8 +1441,12 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
             DrawSystemStart(view, c, x0, itemIndex < 0 ? nullptr : lineStaffEntries, clip, first, top);
         BeginBackgroundRects();
         std::optional<TClipGuard> lineClip;
-        if (itemIndex < 0)
-            lineClip.emplace(c, view.LineStartX, clip.Top, clip.Right, clip.Bottom);
+        // The room the line start makes up for a first column short of it
+        // lies open to that column, whose accidentals may reach into it.
+        if (itemIndex < 0) {
+            const int32_t lead = first.Sheet == &ConceptSystemDef() ? ConceptLeadRoom(first) : 0;
+            lineClip.emplace(c, view.LineStartX - lead, clip.Top, clip.Right, clip.Bottom);
+        }
         const int n = list.Count();
         // A column whose signs offsets move into the clip is drawn too.
         const auto visible = [&](int i) {

@@ -1361,6 +1361,8 @@ int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
     remembered.HasTimeSignature = list.First()->HasTimeSignature;
     remembered.SectionStart = list.First()->SectionStart;
     remembered.Sheet = list.First()->Sheet;
+    // The room the bar keeps at its start counts in the line start's width.
+    remembered.Spacing.Columns[0] = list.First()->Spacing.Column(0);
     int64_t leftEnd = int64_t { remembered.X } + view.ScrollShift;
     for (int i = list.Count() - 1; i >= 0; --i) {
         TBarColumn& column = *list.At(i);
@@ -1404,6 +1406,7 @@ int32_t ScrollLineBackward(TScoreViewContext& view, int32_t width, bool show)
         remembered.HasTimeSignature = column->HasTimeSignature;
         remembered.SectionStart = column->SectionStart;
         remembered.Sheet = column->Sheet;
+        remembered.Spacing.Columns[0] = column->Spacing.Column(0);
         list.Items.push_front(std::move(column));
         ++view.ColumnCount;
     }

@@ -6,9 +6,11 @@
 #include "FontTable.h"
 #include "GlyphTables.h"
 #include "NoteDrawing.h"
+#include "ParameterSet.h"
 #include "ScoreDraw.h"
 #include "SignSupport.h"
 #include "SystemDef.h"
+#include "ViewState.h"
 #include "Work.h"
 
 #include <QPoint>
@@ -464,6 +466,28 @@ void DrawMultiBarRest(TDrawContext c, int32_t leftX, int32_t thickness, int32_t 
     }
 }
 
+// The double line the concept view draws after its line start covers the
+// first column's first units, and the columns are clipped at the line
+// start: a bar that keeps less room at its start than a new bar keeps would
+// have its first note's stem and accidental drawn under the line. The line
+// start makes up the difference after the double line; new works keep their
+// place.
+int32_t ConceptLeadRoom(const TBarColumn& column)
+{
+    const TParameterSet& p = ParameterSet();
+    const std::array<uint8_t, 3> start = StartBarlineSpacing(p, 0);
+    // The spacing takes each value at the largest staff's scale, the end
+    // barline's room after it at the bar's start.
+    const double scale = column.MaxStaffSize / 20.0;
+    const auto scaled = [scale](int value) { return static_cast<double>(Round(value * scale)); };
+    const double stretch = ViewState.SystemStretch;
+    const double wanted = (scaled(start[0]) + scaled(start[1]) + scaled(EndBarlineSpacing(p, 0)[1])) * FixedSpaceUnit
+        + scaled(start[2]) * stretch;
+    const TSpacingSlot lead = column.Spacing.Column(0);
+    const double kept = (lead.Before + lead.After) * FixedSpaceUnit + lead.Width * stretch;
+    return SafeCoord(std::max<int64_t>(0, Round(wanted - kept)));
+}
+
 int32_t GetBarContentOffset(const TBarColumn* column, const TSystemDef* sheet)
 {
     if (!column)
@@ -483,6 +507,8 @@ int32_t GetBarContentOffset(const TBarColumn* column, const TSystemDef* sheet)
         room += column->KeyWidth;
     if (column->HasTimeSignature)
         room += 6 * z;
+    if (sheet == &ConceptSystemDef())
+        room += ConceptLeadRoom(*column);
     return SafeCoord(room);
 }
 

@@ -63,8 +63,13 @@ void DrawVoltaBracket(TDrawContext c, TBar* bar, int32_t leftX, int32_t step, in
 void DrawMultiBarRest(TDrawContext c, int32_t leftX, int32_t thickness, int32_t unit, int32_t step,
     int32_t count, int32_t y, int32_t rightX);
 
-// Room from a line's first column start to where its music begins.
+// Room from a line's first column start to where its music begins; on the
+// concept sheet it ends with ConceptLeadRoom.
 int32_t GetBarContentOffset(const TBarColumn* column, const TSystemDef* sheet);
+// The room the concept view leaves between the double line after its line
+// start and the first column: what the column keeps less at its start than
+// a new bar keeps (a work converted from an older version keeps none).
+int32_t ConceptLeadRoom(const TBarColumn& column);
 // The largest bar index over the voices of the sheet's staves.
 int32_t GetMaxBarIndex(const TSystemDef* sheet);
 

@@ -303,6 +303,51 @@ TEST_F(DirectEditsTest, TremoloOfTwoPitchesIsFormedAndWrittenOut)
     ExpectUndoAllRedoAll(start, [] { return Digest(); });
 }
 
+// A beam joins only eighths and shorter: notes of a longer value come back
+// from an abbreviation as they went in, plain, whatever the tremolo form.
+TEST_F(DirectEditsTest, WrittenOutNotesLongerThanAnEighthCarryNoBeam)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> steps; // one note per entry, evenly in the bar
+        int value;
+        std::vector<int> beams; // of the written-out notes
+    };
+    const Case cases[] = {
+        { "two quarters on one pitch", { 8, 8 }, 4, { 0, 0 } },
+        { "two halves on one pitch", { 8, 8 }, 3, { 0, 0 } },
+        { "two quarters on two pitches", { 8, 10 }, 4, { 0, 0 } },
+        { "four quarters on two pitches", { 8, 10, 8, 10 }, 4, { 0, 0, 0, 0 } },
+        { "two eighths on two pitches", { 8, 10 }, 5, { 2, 4 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeListWithItems(&ActiveBuffer());
+        ClearElements(bar);
+        const double step = NoteValueDuration(c.value);
+        std::vector<std::pair<double, int>> placement;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            IdNote(bar, c.steps[i], 1 + step * static_cast<double>(i), c.value);
+            placement.emplace_back(1 + step * static_cast<double>(i), 0);
+        }
+        SelectAll(bar);
+        ASSERT_TRUE(MakeAbbreviation());
+        FreeListWithItems(&ActiveBuffer());
+        Select(bar, 0);
+        ASSERT_EQ(WriteOutAbbreviations(), 1);
+        ASSERT_EQ(bar->Elements.Count(), static_cast<int>(c.steps.size()));
+        std::vector<int> steps;
+        for (TScoreElement* e : TBarElements(bar)) {
+            steps.push_back(GetPitchStep(e));
+            EXPECT_EQ(GetNoteValue(e), c.value);
+            EXPECT_FALSE(GetAbbreviation(e));
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(Placement(bar), placement);
+        EXPECT_EQ(BeamStates(bar), c.beams);
+    }
+}
+
 TEST_F(DirectEditsTest, InconsistentAbbreviationsAreSkipped)
 {
     struct Case {

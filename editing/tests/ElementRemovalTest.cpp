@@ -8,6 +8,8 @@
 #include "OwnedList.h"
 
 #include <array>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace mvd::test {
@@ -375,6 +377,72 @@ TEST_F(ElementRemoval, TheDeleteCommandRemovesDependantsInOneUndoStep)
         EXPECT_GE(bar->Elements.IndexOf(s.Element), 0);
     Undo();
     EXPECT_EQ(Digest(), before);
+}
+
+// The time the rests and notes of layer 0 fill, chords counted once.
+double LayerSum(TBar* bar)
+{
+    std::map<double, double> columns;
+    for (const TElementPtr& p : bar->Elements)
+        if (IsRestOrNoteKind(GetElementKind(p.get())) && GetElementLayer(p.get()) == 0)
+            columns[GetElementPosition(p.get())] = GetElementDuration(p.get());
+    double sum = 0;
+    for (const auto& [position, duration] : columns)
+        sum += duration;
+    return sum;
+}
+
+// Outside note entry nobody writes on after a removal: a note standing
+// alone leaves a rest of its value and the bar its sum; in note entry the
+// later notes close the gap for the next note, and a chord note leaves its
+// time to the notes beside it.
+TEST_F(ElementRemoval, OutsideNoteEntryALoneNoteLeavesARest)
+{
+    const struct {
+        const char* Name;
+        int InputMode;
+        int Removed; // index in the bar below
+        const char* After;
+        double Sum;
+    } cases[] = {
+        { "view mode, a sharp quarter with its fermata", 1, 2, "n9@1 n11@1 r@33 n7@65 n8@97 k85@97 n5@121", 128 },
+        { "view mode, a note of a chord", 1, 1, "n9@1 n4@33 k85@33 n7@65 n8@97 k85@97 n5@121", 128 },
+        { "view mode, a dotted eighth", 1, 5, "n9@1 n11@1 n4@33 k85@33 n7@65 r@97 n5@121", 128 },
+        { "note entry, a lone quarter", 0, 2, "n9@1 n11@1 n7@33 n8@65 k85@65 n5@89", 96 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetModelForTest();
+        SetUp();
+        EditingHooks().RemoveElementWithDependants = RemoveElementWithDependants;
+        Note(9, 1);
+        Note(11, 1);
+        SetAccidental(Note(4, 33), 2);
+        Symbol(KindFermata, 33, 12);
+        Note(7, 65);
+        SetDots(Note(8, 97, 5), 1);
+        Symbol(KindFermata, 97, 12);
+        Note(5, 121, 6);
+        SettleWork();
+        Modes.InputMode = static_cast<uint8_t>(c.InputMode);
+        const uint64_t before = Digest();
+        Cursor.Elak = c.Removed;
+        Select(bar, c.Removed);
+        Key(130);
+        EXPECT_EQ(Describe(bar), c.After);
+        EXPECT_EQ(LayerSum(bar), c.Sum);
+        std::set<int> ids;
+        for (const TElementPtr& p : bar->Elements) {
+            EXPECT_TRUE(ids.insert(p->Id).second) << "the rest is an element of its own";
+            if (GetElementKind(p.get()) == KindRest) {
+                EXPECT_EQ(GetAccidental(p.get()), 0);
+                EXPECT_EQ(GetBeamState(p.get()), 0);
+            }
+        }
+        ASSERT_EQ(UndoList().Count(), 1);
+        Undo();
+        EXPECT_EQ(Digest(), before);
+    }
 }
 
 // The work as a save writes it, the header left as it was (writing counts

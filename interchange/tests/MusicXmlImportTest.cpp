@@ -320,10 +320,14 @@ TEST_F(MusicXmlImportTest, StavesGetVoicesWithClefKeyAndMetre)
     EXPECT_EQ(Bar(1, 0)->Header.Numerator, 3);
     // Middle c in the bass clef; the backup stopped at the start of the bar.
     EXPECT_EQ(Notes(Bar(1, 0)), (std::vector<std::pair<double, int>>{ { 1, 26 } }));
+    // Staff voices inserted among the parts: staves and voices still name
+    // each voice by its place, as a loaded work does.
     const TSystemZeilenListe& staves = CurrentWork().ConceptSystemDef.Staves;
     ASSERT_EQ(staves.Count(), 5);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(staves[i]->Voice, i);
+        EXPECT_EQ(VoiceList()[i]->Header.OwnIndex, i);
+    }
 }
 
 TEST_F(MusicXmlImportTest, AClefInsideAMeasureBecomesAClefChange)

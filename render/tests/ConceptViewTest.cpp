@@ -3,6 +3,7 @@
 #include "BarColumns.h"
 #include "ClefAtPosition.h"
 #include "ConceptRender.h"
+#include "DefaultParameterSet.h"
 #include "Hooks.h"
 #include "Layout.h"
 #include "MemoryStream.h"
@@ -18,6 +19,7 @@
 #include "VoiceBar.h"
 #include "Delphi.h"
 
+#include "OlderWorkBytes.h"
 #include "QtTestApp.h"
 #include "TestFiles.h"
 #include "ViewWorks.h"
@@ -954,6 +956,85 @@ std::vector<TRecordedGlyph> RecordedGlyphs(const QStringList& lines)
             at.section(u',', 1, 1).toInt() });
     }
     return glyphs;
+}
+
+// A work converted from an older version keeps no room at its bars'
+// starts. In the concept view, whose double line after the line start
+// reaches 10 units into the first column and whose columns are clipped at
+// the line start, its first note with its sharp and stem stands where a new
+// bar's would: clear of the double line, the line start made wider instead.
+TEST_F(ConceptViewTest, TheFirstNoteOfAConvertedWorkStandsClearOfTheDoubleLine)
+{
+    constexpr int F5 = 24, Sharp = 2, Quarter = 4, StemDown = 39;
+    TOldBytes b;
+    AppendOldHeader(b, TOldHeader { .Voices = 1, .Version = 12 });
+    AppendOldVoiceHeader(b, TOldVoice {});
+    AppendOldSheet(b, TOldSheet { .Staves = { TOldStaff {} } });
+    AppendOldVoicesMarker(b);
+    AppendOldTimeSignature(b, 4, 4);
+    for (int bar = 0; bar < 30; ++bar) {
+        AppendOldBar(b, bar);
+        for (int q = 0; q < 4; ++q)
+            AppendOldNote(b, F5 + 5, 1 + 32 * q, Quarter, 0, StemDown, bar == 0 && q == 0 ? Sharp : 0);
+    }
+    AppendOldVoiceEnd(b);
+    TMemoryStream stream(b.Data);
+    ASSERT_TRUE(LoadWork(work, stream, true, DefaultParameterSet()));
+    view.ZoomNum = view.ZoomDen = 1;
+    // The line start's width, the right edge of the double line (the
+    // rectangles drawn before the columns' clip) and the leftmost sign
+    // drawn in the columns.
+    struct TFirstSigns {
+        int32_t LineStart = 0;
+        int DoubleLine = INT_MIN;
+        int Left = INT_MAX;
+        int Clip = INT_MAX; // the left edge of the columns' clip
+    };
+    const auto firstSigns = [&] {
+        ResetBarColumns(view, true);
+        Layout();
+        const QStringList lines = RecordedConceptLine(view);
+        const auto clip = std::find_if(lines.begin(), lines.end(),
+            [](const QString& line) { return line.startsWith(QStringLiteral("clip ")) && line != QStringLiteral("clip none"); });
+        TFirstSigns signs { view.LineStartX };
+        if (clip != lines.end())
+            signs.Clip = clip->section(u' ', 1, 1).section(u',', 0, 0).toInt();
+        for (auto line = lines.begin(); line != clip; ++line)
+            if (line->startsWith(QStringLiteral("rect ")))
+                signs.DoubleLine = std::max(signs.DoubleLine, line->section(u' ', 2, 2).section(u',', 0, 0).toInt());
+        const std::vector<TRecordedGlyph> glyphs = RecordedGlyphs(QStringList(clip, lines.end()));
+        EXPECT_GE(glyphs.size(), 2u) << "a head and the sharp";
+        // Staff lines are drawn as glyphs (#61) from each column's start.
+        for (const TRecordedGlyph& g : glyphs)
+            if (g.Code != QStringLiteral("#61"))
+                signs.Left = std::min(signs.Left, g.X);
+        return signs;
+    };
+    const TFirstSigns converted = firstSigns();
+    ASSERT_GT(converted.DoubleLine, INT_MIN);
+    EXPECT_GT(converted.Left, converted.DoubleLine) << "the sharp stands right of the double line";
+    EXPECT_GE(converted.Left, converted.Clip) << "and is not clipped away";
+
+    TBar* bar = work.VoiceList[0]->Bars[0];
+    bar->Header.StartBarlineSpacing = StartBarlineSpacing(work.ParameterSet, 0);
+    bar->Header.EndBarlineSpacing[1] = EndBarlineSpacing(work.ParameterSet, 0)[1];
+    const TFirstSigns fresh = firstSigns();
+    EXPECT_EQ(fresh.Left, converted.Left) << "the first signs stand where a new bar's stand";
+    EXPECT_EQ(fresh.DoubleLine, converted.DoubleLine);
+    EXPECT_LT(fresh.LineStart, converted.LineStart) << "a new bar keeps its room in its column";
+
+    // Scrolled back from the second bar, the first ends right behind the
+    // line start, which makes up its room again.
+    bar->Header.StartBarlineSpacing = {};
+    bar->Header.EndBarlineSpacing[1] = 0;
+    Cursor.Taak = 1;
+    ResetBarColumns(view, true);
+    Layout(600, 200);
+    ASSERT_EQ(view.FirstBar, 1);
+    ScrollLineBackward(view, ViewState.VisibleArea.Right, false);
+    EXPECT_EQ(view.BarColumns.First()->Bar, 0);
+    EXPECT_EQ(view.BarColumns.First()->X, view.LineStartX);
+    EXPECT_EQ(view.LineStartX, converted.LineStart);
 }
 
 TEST_F(ConceptViewTest, ATablatureStaffsBarlinesAndBellowsLineStayInItsSystem)

@@ -60,6 +60,30 @@ same_states() {
 same_states "$OUT/xml.txt" 7
 grep -q "^state.*	element=2	.*	changed=0	" "$OUT/xml.txt"
 
+# "Symbolparameter..." cancelled on the slur of a score's second part: the
+# step it records takes the slur's voice whole, and the score stays
+# unchanged.
+cat > "$OUT/slur.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1">
+  <part-list><score-part id="P1"><part-name>Eins</part-name></score-part>
+    <score-part id="P2"><part-name>Zwei</part-name></score-part></part-list>
+  <part id="P1"><measure number="1"><attributes><divisions>1</divisions>
+      <time><beats>2</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>
+    <note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><type>half</type></note></measure></part>
+  <part id="P2"><measure number="1"><attributes><divisions>1</divisions>
+      <time><beats>2</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>
+    <note><pitch><step>E</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type>
+      <notations><slur number="1" type="start"/></notations></note>
+    <note><pitch><step>G</step><octave>4</octave></pitch><duration>1</duration><type>quarter</type>
+      <notations><slur number="1" type="stop"/></notations></note></measure></part>
+</score-partwise>
+XML
+printf 'click 1 0 0\nstate\naction parameter_Action\nexpect Bogenanfang\npress cancelbtn\nstate\n' > "$OUT/slur.mvs"
+"$MVD_SCRIPT" "$OUT/slur.xml" "$OUT/slur.mvs" > "$OUT/slur.txt"
+same_states "$OUT/slur.txt" 2
+grep -q "^state	voice=1	.*	changed=0	" "$OUT/slur.txt"
+
 {
     echo "click 0 0 0"
     echo "action TakttrennenActn"

@@ -56,3 +56,21 @@ grep -q "^EnharmonischActn.shortcut=Strg+B" "$OUT/out.txt"
 
 for picture in before duplicated closed moved respelled split; do test -s "$OUT/$picture.png"; done
 "$ROUNDTRIP" "$OUT/edited.mvd" | grep -q "voices 1 "
+
+# Entf on the second note of bar 1 in view mode: a quarter rest takes its
+# place, the notes after it keep theirs and the bar its four quarters.
+cat > "$OUT/view_delete.mvs" <<SCRIPT
+key a s d f g h j k
+key Escape
+key ctrl+Home
+key Right
+key Delete
+state
+save $OUT/view_delete.mvd
+SCRIPT
+"$MVD_SCRIPT" new "$OUT/view_delete.mvs" > "$OUT/view_delete.txt"
+grep "^state" "$OUT/view_delete.txt" | grep -q "	bar=0	element=1	.*undo=Rückgängig: Elemente entfernen	"
+"$ROUNDTRIP" "$OUT/view_delete.mvd" | sed -n '/^  bar 0 /,/^  bar 1 /p' | grep "element kind" > "$OUT/bar1.txt"
+test "$(wc -l < "$OUT/bar1.txt")" -eq 4
+grep -q "^    element kind 5 position 33 value 4 dots 0 " "$OUT/bar1.txt"
+test "$(grep -c "position \(1\|65\|97\) value 4 dots 0 " "$OUT/bar1.txt")" -eq 3
