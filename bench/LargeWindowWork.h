@@ -3,11 +3,15 @@
 #pragma once
 
 #include "BenchWindow.h"
+#include "BufferList.h"
+#include "Selection.h"
 #include "Work.h"
 
 #include "ViewWorks.h"
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 
 namespace mvd::bench {
 
@@ -20,6 +24,20 @@ inline void ReplaceWithLargeWork(int voices, int bars)
     while (work.ConceptSystemDef.Staves.Count() > 0)
         work.ConceptSystemDef.Staves.Extract(0);
     test::BuildLargeWork(work, voices, bars);
+}
+
+// Closes a window on the large work: the selection, the undo and redo
+// steps and the voices freed first, so that closing writes nothing back
+// of them, then the window's own shut-down, and its file tree removed.
+inline void CloseLargeWorkWindow(std::unique_ptr<Tgrundwindow>& window, const std::filesystem::path& root)
+{
+    FreeListWithItems(&ActiveBuffer());
+    ClearBufferList(UndoList(), true);
+    ClearBufferList(RedoList(), true);
+    FreeAllVoices(CurrentWork());
+    window->FormClose();
+    window.reset();
+    std::filesystem::remove_all(root);
 }
 
 inline double Ms(std::chrono::steady_clock::duration d)

@@ -98,16 +98,7 @@ public:
         m_window->RefreshRescueImage();
         QCoreApplication::processEvents();
     }
-    ~TCommandWindow()
-    {
-        FreeListWithItems(&ActiveBuffer());
-        ClearBufferList(UndoList(), true);
-        ClearBufferList(RedoList(), true);
-        FreeAllVoices(CurrentWork());
-        m_window->FormClose();
-        m_window.reset();
-        fs::remove_all(m_root);
-    }
+    ~TCommandWindow() { bench::CloseLargeWorkWindow(m_window, m_root); }
 
     Tgrundwindow& Window() { return *m_window; }
 

@@ -277,7 +277,9 @@ std::vector<TNewEnd> PlanEnds(int32_t tag, const std::vector<TTarget>& targets)
 
 // --- the changes -------------------------------------------------------
 
-void NoteChange(int32_t tag, const std::vector<TTarget>& targets, TInputCommandResult& result)
+// A note's place and colour change its own bar's column only; notes in
+// other bars make the caller drop the view (OtherBars).
+void NoteChange(int32_t tag, const std::vector<TTarget>& targets)
 {
     static constexpr std::array<int, 16> heads { 0, 1, 2, 3, 5, 6, 9, 4, 7, 10, 11, 13, 14, 15, 8, 12 };
     // Toggles and steps read the first element before any is written.
@@ -300,7 +302,6 @@ void NoteChange(int32_t tag, const std::vector<TTarget>& targets, TInputCommandR
         else
             SetColorIndex(e, GetColorIndex(first) >= 7 ? 0 : GetColorIndex(first) + 1);
     }
-    result.Recompute = tag >= 1021;
 }
 
 // The partner of each target takes the masked bits of byte n.
@@ -620,7 +621,7 @@ void Apply(int32_t tag, const std::vector<TTarget>& targets, TInputCommandResult
 {
     const int family = tag / 1000;
     if (family == 1) {
-        NoteChange(tag, targets, result);
+        NoteChange(tag, targets);
         return;
     }
     if (family == 2) {

@@ -160,8 +160,14 @@ void Tgrundwindow::CreateScoreView()
 // A work that replaced the open one starts its line afresh at the cursor bar.
 void Tgrundwindow::RestartScoreView()
 {
-    if (ScoreView)
+    if (ScoreView) {
         ResetBarColumns(*ScoreView, true);
+        // Nothing of the picture shows the new work: no paint, and no
+        // re-layout moving its pixels, may take any of it.
+        ScoreView->Bitmap = QImage();
+        ScoreView->PictureKept = QRegion();
+        ScoreView->MarkArea.reset();
+    }
     m_contentDirty = true;
     if (notenscroll)
         notenscroll->viewport()->update();

@@ -250,7 +250,12 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
 {
     const QRect clip = region.boundingRect();
     if (Modes.NoUpdate || !ScoreView) {
+        // What this paint should have covered still shows older pixels: the
+        // picture is dropped, and the paint that draws next asks for the
+        // whole window.
         m_contentDirty = true;
+        if (ScoreView)
+            ScoreView->Bitmap = QImage();
         return;
     }
     TTraceScope trace("notenwindowPaint");
@@ -276,6 +281,12 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
     // line, and the invalidation that scroll makes must reach the next paint.
     const bool contentDirty = m_contentDirty || m_pictureMoved;
     m_contentDirty = false;
+    // Without a picture the window's pixels outside this paint are of no
+    // known state (a skipped paint, a work replaced): all of it is drawn.
+    if (view.Bitmap.isNull() && !region.contains(visible)) {
+        m_contentDirty = true;
+        notenscroll->viewport()->update();
+    }
     if (std::exchange(m_pictureMoved, false))
         MovePicture(view, visible);
     const QRegion painted = region & visible;

@@ -39,6 +39,11 @@ struct TBarColumn {
     // draws them as one bar with a number; 0 in the concept view.
     int32_t BarsCovered = 0;
     int32_t X = 0;
+    // Concept view of a window: model units the column's width gives or
+    // takes beyond its spacing (at most half a whole-pixel step), so that a
+    // re-layout that changes its width moves the columns behind it by whole
+    // device pixels and their pixels can move with them. 0 otherwise.
+    int32_t Slack = 0;
     // Room for the key signature at a line start.
     int32_t KeyWidth = 0;
     int32_t Bar = 0;

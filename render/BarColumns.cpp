@@ -42,7 +42,7 @@ TColumnWidthProducts ColumnWidthProducts(const TBarColumn& column)
 int32_t ColumnWidth(const TBarColumn& column)
 {
     const TColumnWidthProducts w = ColumnWidthProducts(column);
-    return RoundTo32(w.Fixed + w.Flexible);
+    return RoundTo32(w.Fixed + w.Flexible) + column.Slack;
 }
 
 int32_t EndColumnX(const TBarColumn& column)

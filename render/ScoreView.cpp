@@ -31,6 +31,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -377,6 +378,9 @@ void ResetBarColumns(TScoreViewContext& view, bool restart)
     view.SystemTops.clear();
     view.LastSystem = 0;
     view.CursorY = UnsetCursorY;
+    // What a re-layout of the columns just freed left right in the picture
+    // says nothing of the columns to come.
+    view.PictureKept = QRegion();
     // A hit names anchors of the columns just freed.
     ClearScoreHit();
 }
@@ -721,6 +725,23 @@ int32_t ToDevicePast(int64_t model, const TScoreViewContext& view)
 {
     return static_cast<int32_t>(
         std::min<int64_t>(std::numeric_limits<int32_t>::max(), model * view.ZoomNum / view.ZoomDen + 1));
+}
+
+// What a column's width gives or takes so that a change of it by delta
+// (model units) moves the columns behind it by whole device pixels: the
+// nearest whole-pixel change, where it lies within one pixel of delta
+// (zooms whose whole-pixel step spans at most two pixels); else 0.
+int32_t WholePixelSlack(const TScoreViewContext& view, int64_t delta)
+{
+    if (view.ZoomNum <= 0 || view.ZoomDen <= 0)
+        return 0;
+    const int64_t common = std::gcd(int64_t { view.ZoomNum }, int64_t { view.ZoomDen });
+    const int64_t step = view.ZoomDen / common; // model units of a whole-pixel step
+    if (view.ZoomNum / common > 2)
+        return 0;
+    const int64_t below = delta >= 0 ? delta / step * step : -((-delta + step - 1) / step * step);
+    const int64_t nearest = delta - below < below + step - delta ? below : below + step;
+    return static_cast<int32_t>(nearest - delta);
 }
 
 // The page view's part: the current system line's column laid out again
@@ -1229,6 +1250,7 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
             ResetBarColumns(view, true);
         }
         view.PictureBehind = true;
+        view.PictureKept = QRegion();
         MainWindowHooks().InvalidateScoreWindow();
         return true;
     }
@@ -1248,20 +1270,36 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     before.Reach = column.Reach;
     before.Digests = column.Digests;
     before.EdgeDigests = column.EdgeDigests;
+    column.Slack = 0;
     LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
     view.CursorX = column.X;
+    const auto moveLater = [&](int64_t by) {
+        if (by != 0)
+            for (int i = index + 1; i < list.Count(); ++i)
+                list.At(i)->X = SafeCoord(list.At(i)->X + by);
+    };
     int64_t delta = 0;
     if (const TBarColumn* next = list.At(index + 1)) {
         delta = int64_t { column.X } + ColumnWidth(column) - next->X;
-        if (delta != 0)
-            for (int i = index + 1; i < list.Count(); ++i)
-                list.At(i)->X = SafeCoord(list.At(i)->X + delta);
+        // A change by part of a pixel would redraw everything behind the
+        // column: the column gives or takes the rest of the pixel instead,
+        // where the picture can keep what lies behind it.
+        if (view.InvalidateBand && !view.PictureBehind)
+            column.Slack = WholePixelSlack(view, delta);
+        delta += column.Slack;
+        moveLater(delta);
     }
     // A column that kept its width changes the line only up to what its
     // signs reach, over every staff; one that moved the columns behind it
     // changes everything right of it.
     if (delta != 0 && MoveLaterColumnsInPicture(view, list, index, delta, before, lineEnd()))
         return true;
+    if (delta != 0 && column.Slack != 0) {
+        // The pixels did not move after all: the column keeps its own width.
+        moveLater(-column.Slack);
+        delta -= column.Slack;
+        column.Slack = 0;
+    }
     view.PictureBehind = true;
     const int64_t left
         = std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
@@ -1269,13 +1307,23 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     if (delta == 0 && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, lineEnd()))
             right = std::max(*rightBefore, *after);
+    // A re-layout of a bar whose earlier move is still to be painted (one
+    // command lays the bar out again once it is done) redraws what it
+    // changes: the picture kept there no longer shows it.
     if (right && view.InvalidateBand) {
         const std::optional<TModelRows> rows = ChangedStaffRows(list, index, before.Reach, before.Digests);
-        view.InvalidateBand(ToDevice(left, view), rows ? ToDevice(rows->Top, view) : 0, ToDevicePast(*right, view),
-            rows ? ToDevicePast(rows->Bottom, view) : std::numeric_limits<int32_t>::max());
+        const QRect band(QPoint(ToDevice(left, view), rows ? ToDevice(rows->Top, view) : 0),
+            QPoint(ToDevicePast(*right, view),
+                rows ? ToDevicePast(rows->Bottom, view) : std::numeric_limits<int32_t>::max() - 1));
+        view.PictureKept -= band;
+        view.InvalidateBand(band.left(), band.top(), band.right(),
+            rows ? band.bottom() : std::numeric_limits<int32_t>::max());
         return true;
     }
-    MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
+    const int32_t from = ToDevice(left, view);
+    view.PictureKept &= QRect(QPoint(std::numeric_limits<int32_t>::min() / 2, std::numeric_limits<int32_t>::min() / 2),
+        QPoint(from - 1, std::numeric_limits<int32_t>::max() / 2));
+    MainWindowHooks().InvalidateScoreWindowFrom(from);
     return true;
 }
 

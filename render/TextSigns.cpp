@@ -49,8 +49,8 @@ int64_t ColumnRight(const TBarColumn& column, bool roundEach)
 {
     const TColumnWidthProducts w = ColumnWidthProducts(column);
     if (roundEach)
-        return column.X + Round(ClampReal(w.Fixed)) + Round(ClampReal(w.Flexible));
-    return column.X + Round(ClampReal(w.Fixed + w.Flexible));
+        return column.X + Round(ClampReal(w.Fixed)) + Round(ClampReal(w.Flexible)) + column.Slack;
+    return column.X + Round(ClampReal(w.Fixed + w.Flexible)) + column.Slack;
 }
 
 TFontRec Scaled(TFontRec font, double height, TColour colour)

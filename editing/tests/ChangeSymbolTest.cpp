@@ -144,7 +144,9 @@ TEST_F(ChangeSymbolTest, StepsAndTogglesOfNotesReadTheFirstAndCycle)
     }
     EXPECT_EQ(brackets, (std::vector<int> { 1, 2, 0 }));
     SetColorIndex(a, 7);
-    EXPECT_TRUE(ChangeSymbol(1023).Recompute);
+    // Notes of one bar: the caller lays out that bar's column again.
+    const TInputCommandResult colour = ChangeSymbol(1023);
+    EXPECT_FALSE(colour.Recompute || colour.OtherBars);
     EXPECT_EQ(GetColorIndex(b), 0);
     SetRelativeWidth(a, 63);
     ChangeSymbol(1021);
@@ -155,6 +157,27 @@ TEST_F(ChangeSymbolTest, StepsAndTogglesOfNotesReadTheFirstAndCycle)
     ChangeSymbol(1001);
     EXPECT_EQ(GetNoteHeadType(b), 1);
     EXPECT_EQ(UndoList().Count(), 7);
+}
+
+TEST_F(ChangeSymbolTest, RelativePlaceOfNotesInSeveralBarsNamesTheOtherBars)
+{
+    // A note's relative place widens its own bar only: notes of one bar
+    // leave the view to that bar's re-layout, notes of two bars report the
+    // other bar, so that the view is laid out anew.
+    GrowVoice(2);
+    TScoreElement* here = NoteAt(bar, 20, 1);
+    TScoreElement* there = NoteAt(BarAt(1), 22, 1);
+    for (const int32_t tag : { 1021, 1022 }) {
+        FreeListWithItems(&ActiveBuffer());
+        SelectElement(here);
+        const TInputCommandResult one = ChangeSymbol(tag);
+        EXPECT_TRUE(one.Changed) << tag;
+        EXPECT_FALSE(one.Recompute || one.OtherBars) << tag;
+        SelectElement(there);
+        const TInputCommandResult two = ChangeSymbol(tag);
+        EXPECT_TRUE(two.OtherBars) << tag;
+    }
+    EXPECT_EQ(GetRelativeWidth(there), GetRelativeWidth(here));
 }
 
 TEST_F(ChangeSymbolTest, RegisterTwiceRestoresThePatternAndKeepsTheType)

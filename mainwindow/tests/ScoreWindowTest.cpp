@@ -1,6 +1,7 @@
 // The score window, the command-state refresh and the cursor and selection
 // commands on small works built in the test, in a real window offscreen.
 #include "MainWindowTestSupport.h"
+#include "PaintLog.h"
 
 #include "ScoreArea.h"
 #include "MusicFont.h"
@@ -675,16 +676,7 @@ TEST_F(ScoreWindowTest, KeysInThePageViewOfTheFixtureKeepThePageInPlace)
 }
 
 // Records the regions the viewport is asked to paint.
-struct TPaintLog : QObject {
-    int64_t Pixels = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                Pixels += int64_t { r.width() } * r.height();
-        return false;
-    }
-};
+using test::TPaintLog;
 
 TEST_F(ScoreWindowTest, CursorStepsRepaintTheirMarksOnlyAndShowWhatAFullRepaintShows)
 {
@@ -850,6 +842,109 @@ TEST_F(ScoreWindowTest, ColouredLayersShowAtOnce)
     const QImage coloured = Shown(w);
     EXPECT_FALSE(coloured == plain);
     EXPECT_TRUE(coloured == FullRepaint(w));
+}
+
+// A key as a German keyboard sends it to the focused score, with Ctrl
+// pressed around it where asked.
+void TypeKey(Tgrundwindow& w, int key, quint32 evdev, Qt::KeyboardModifiers mods, const QString& text)
+{
+    static unsigned long time = 5000;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const auto deliver = [&w](QEvent::Type type, int k, Qt::KeyboardModifiers m, quint32 code, const QString& t) {
+        QKeyEvent event(type, k, m, code + 8, 0, 0, t);
+        event.setTimestamp(time += 10);
+        QApplication::sendEvent(w.notenscroll, &event);
+    };
+    if (ctrl)
+        deliver(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 29, QString());
+    deliver(QEvent::KeyPress, key, mods, evdev, text);
+    deliver(QEvent::KeyRelease, key, mods, evdev, text);
+    if (ctrl)
+        deliver(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 29, QString());
+}
+
+struct TEditKey {
+    const char* Name;
+    int Key;
+    quint32 Evdev;
+    Qt::KeyboardModifiers Mods;
+    const char* Text;
+};
+
+// Digits (note value), note letters and the relative place (Ctrl+Num + and
+// -) on a note in the middle of the line, each pressed in turn: the key
+// lays out its bar's column again, not the line, and the window then shows
+// what a repaint of everything shows, also where the bar's new width moved
+// the picture of the bars behind it.
+TEST_F(ScoreWindowTest, EditKeysLayOutTheirBarAndShowWhatAFullRepaintShows)
+{
+    Tgrundwindow& w = StartWith(3, 8);
+    Cursor.Stiak = 1;
+    Cursor.Syzeizeiger = 1;
+    Cursor.Taak = 3;
+    Cursor.Elak = 1;
+    w.SelectSymbol();
+    w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
+    w.notenscroll->setFocus();
+    Settle();
+    const TScoreViewContext& view = *w.ScoreView;
+    ASSERT_GT(view.BarColumns.Count(), 5);
+    const TEditKey keys[] = {
+        { "5", Qt::Key_5, 6, Qt::NoModifier, "5" },
+        { "4", Qt::Key_4, 5, Qt::NoModifier, "4" },
+        { "3", Qt::Key_3, 4, Qt::NoModifier, "3" },
+        { "d", Qt::Key_D, 32, Qt::NoModifier, "d" },
+        { "c", Qt::Key_C, 46, Qt::NoModifier, "c" },
+        { "Ctrl+Num +", Qt::Key_Plus, 78, Qt::ControlModifier | Qt::KeypadModifier, "" },
+        { "Ctrl+Num +", Qt::Key_Plus, 78, Qt::ControlModifier | Qt::KeypadModifier, "" },
+        { "Ctrl+Num -", Qt::Key_Minus, 74, Qt::ControlModifier | Qt::KeypadModifier, "" },
+        { "Ctrl+Num +", Qt::Key_Plus, 78, Qt::ControlModifier | Qt::KeypadModifier, "" },
+        { "4", Qt::Key_4, 5, Qt::NoModifier, "4" },
+    };
+    int widthChanges = 0;
+    for (const TEditKey& key : keys) {
+        const TBarColumn* last = view.BarColumns.Last();
+        const int32_t lastX = last->X;
+        const uint64_t before = ComputeWorkDigest(CurrentWork());
+        TypeKey(w, key.Key, key.Evdev, key.Mods, QString::fromLatin1(key.Text));
+        Settle();
+        EXPECT_NE(ComputeWorkDigest(CurrentWork()), before) << key.Name << ": the key edits the note";
+        ASSERT_EQ(view.BarColumns.Last(), last) << key.Name << ": the line is not laid out anew";
+        widthChanges += last->X != lastX ? 1 : 0;
+        const QImage shown = Shown(w);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown == FullRepaint(w)) << key.Name;
+    }
+    EXPECT_GE(widthChanges, 5) << "most keys move the bars behind the note";
+}
+
+// With a layout's page shown, "Neu..." through its pages: the window then
+// shows the new work's line and nothing of the page before, also after a
+// note is typed into it.
+TEST_F(ScoreWindowTest, ANewWorkShowsNothingOfThePageBefore)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenFixtureOnItsPage(w));
+    Settle();
+    const QImage page = Shown(w);
+    answers = { TAnswer::No, TAnswer::No };
+    w.RunNewWorkPage = [&w](int number, TNewWorkPageData& data) { return w.ShowNewWorkPage(number, data); };
+    const auto accept = [](QDialog& d) { d.accept(); };
+    test::TModalQueue<QDialog> pages({ accept, accept, accept, accept });
+    w.WerkNeu_ActnExecute();
+    EXPECT_TRUE(pages.Done()) << "the four pages of a new work";
+    Settle();
+    ASSERT_LT(Cursor.CurrentLayout, 0) << "a new work shows its concept line";
+    const QImage shown = Shown(w);
+    EXPECT_FALSE(shown == page);
+    EXPECT_TRUE(shown == FullRepaint(w)) << "after the new work";
+    w.notenscroll->setFocus();
+    const int elements = GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count();
+    TypeKey(w, Qt::Key_C, 46, Qt::NoModifier, QStringLiteral("c"));
+    Settle();
+    EXPECT_GT(GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count(), elements) << "the note was typed";
+    const QImage typed = Shown(w);
+    EXPECT_TRUE(typed == FullRepaint(w)) << "after a note typed";
 }
 
 TEST_F(ScoreWindowTest, KeysFromAGermanKeyboardMoveTheCursor)

@@ -500,11 +500,12 @@ TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictur
     // columns behind the bar within the picture, and the paint draws only
     // the bar itself, as far as its signs and the spans and connectors
     // joining it to other bars reach, the bars beside it on a staff whose
-    // barlines they join, and the strip the move uncovers at the edge. Part
-    // of a pixel, a bar with a dynamic (unbounded width), the line's first
-    // bar and a bar whose next one lies past the window's edge repaint to
-    // the edge; the last bar moves nothing. Each repaint gives the full
-    // picture.
+    // barlines they join, and the strip the move uncovers at the edge. A
+    // change by part of a pixel moves them by whole pixels too, the bar
+    // giving or taking the rest. A bar with a dynamic (unbounded width), the
+    // line's first bar and a bar whose next one lies past the window's edge
+    // repaint to the edge; the last bar moves nothing. Each repaint gives
+    // the full picture.
     BuildLargeWork(work, 6, 12);
     SetSpan(AddViewSymbol(GetBar(2, 2), 65, KindSlurStart, 26), 5);
     SetSpan(AddViewSymbol(GetBar(2, 3), 33, KindSlurEnd, 26), 5);
@@ -566,7 +567,7 @@ TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictur
         { "hyphen over the bar", 5, 2, thirdWidth(53), true, false, false, false },
         { "wider", 3, 1, width(53), true, true, false, false },
         { "narrower", 3, 1, width(23), true, true, false, false },
-        { "part of a pixel", 3, 1, width(25), false, false, false, false },
+        { "part of a pixel", 3, 1, width(25), true, true, false, false },
         { "slur into the next bar", 2, 2, width(49), true, false, false, false },
         { "hyphen into the next bar", 0, 2, width(86), true, false, false, false },
         { "dynamic", 3, 4, width(53), false, false, false, false },
@@ -601,6 +602,9 @@ TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictur
         const int32_t delta = next ? next->X - nextX : 0;
         const QRegion& kept = view.PictureKept;
         EXPECT_EQ(!kept.isEmpty(), edit.moved) << edit.what << " moved by " << delta;
+        if (edit.moved) {
+            EXPECT_EQ(int64_t { delta } * view.ZoomNum % view.ZoomDen, 0) << edit.what << ": whole pixels";
+        }
         if (!kept.isEmpty()) {
             EXPECT_TRUE(QRegion(band).contains(QRegion(whole).subtracted(kept).boundingRect())) << edit.what;
             EXPECT_EQ(kept.contains(middle(index - 1, 0)), edit.keepsBefore) << edit.what;

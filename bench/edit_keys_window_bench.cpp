@@ -1,0 +1,165 @@
+// The keys that edit one bar, typed into the real window on a work of 200
+// voices x 500 bars (every voice on the concept sheet, zoom 100 %, the
+// window 1600 x 1000) with a note of voice 100, bar 250 selected: a digit
+// (note value), a note letter and "rel. Notenplatz vergrößern /
+// verkleinern" (Ctrl+Num + / -). Each key goes in as the driver sends it
+// (press and release with their modifiers, to the focused score area) and
+// is measured until the events it caused, the score's paint among them,
+// are handled: the thread's CPU time per key ("cpu_p50_ms", "cpu_p99_ms",
+// goal p99 below 2 ms) and the score area's pixels the paints covered
+// ("painted_px"). Two keys alternate, so the work comes back to where it
+// started every second key. Instruction counts come from a run under
+// callgrind that collects inside TypeEditKey only:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TypeEditKey*' \
+//       build-release/bench/mvd_edit_keys_window_bench --benchmark_filter=Digit
+// (total Ir over the keys typed, which the run prints as "keys").
+#include "Bar.h"
+#include "LargeWindowWork.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "ProcessState.h"
+#include "ScoreArea.h"
+#include "ScoreElement.h"
+#include "Selection.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include "PaintLog.h"
+#include "ScriptKeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mvd;
+
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The window on the large work with the cursor on the first note of voice
+// 100, bar 250, selected, in note entry, the line laid out and painted.
+class TEditWindow {
+public:
+    TEditWindow()
+        : m_root(fs::temp_directory_path() / "mvd-bench-edit-keys-window")
+    {
+        bench::BenchApp();
+        TMessageService::Instance().SetScript([](const TMessageRecord&) { return TAnswer::No; });
+        m_window = std::make_unique<Tgrundwindow>(bench::FreshUserTree(m_root));
+        m_window->resize(1600, 1000);
+        m_window->show();
+        script::Settle();
+        bench::ReplaceWithLargeWork(200, 500);
+        Cursor = TCursorState();
+        Cursor.Stiak = 100;
+        Cursor.Taak = 250;
+        const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+        for (int i = 0; i < bar->Elements.Count() && Cursor.Elak < 0; ++i)
+            if (IsNoteKind(GetElementKind(bar->Elements[i])))
+                Cursor.Elak = i;
+        FreeListWithItems(&ActiveBuffer());
+        m_window->SelectSymbol();
+        m_window->SetInputMode(1, 2, m_window->InputOctave, m_window->KeyLayoutForCursorBar());
+        m_window->screen_invalidate();
+        m_window->notenscroll->setFocus();
+        for (int i = 0; i < 4; ++i)
+            script::Settle();
+        m_window->notenscroll->viewport()->installEventFilter(&Painted);
+    }
+    ~TEditWindow()
+    {
+        m_window->notenscroll->viewport()->removeEventFilter(&Painted);
+        bench::CloseLargeWorkWindow(m_window, m_root);
+    }
+    Tgrundwindow& Window() { return *m_window; }
+    test::TPaintLog Painted;
+
+private:
+    fs::path m_root;
+    std::unique_ptr<Tgrundwindow> m_window;
+};
+
+// One key through the driver's key path; its own function, so that a run
+// under callgrind can collect inside it alone.
+[[gnu::noinline]] void TypeEditKey(const script::TKeyStroke& stroke, QWidget* fallback)
+{
+    script::SendKeyStroke(stroke, fallback);
+}
+
+void Percentiles(benchmark::State& state, std::vector<double> values, const std::string& name)
+{
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_p50_ms"] = values[values.size() / 2];
+    state.counters[name + "_p99_ms"] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+}
+
+void TypeKeys(benchmark::State& state, const char* first, const char* second)
+{
+    TEditWindow window;
+    Tgrundwindow& w = window.Window();
+    script::TKeyStroke keys[2];
+    if (!script::ParseKeyStroke(first, keys[0]) || !script::ParseKeyStroke(second, keys[1])) {
+        state.SkipWithError("unknown key name");
+        return;
+    }
+    const TScoreElement* note = GetBar(Cursor.Stiak, Cursor.Taak)->Elements[Cursor.Elak];
+    std::vector<double> cpu;
+    int64_t painted = 0;
+    int paintsMissing = 0;
+    int index = 0;
+    for (auto _ : state) {
+        const int paints = w.PaintCount;
+        window.Painted.Pixels = 0;
+        const double begin = ThreadCpuMs();
+        TypeEditKey(keys[index], w.notenscroll);
+        cpu.push_back(ThreadCpuMs() - begin);
+        index ^= 1;
+        painted += window.Painted.Pixels;
+        paintsMissing += w.PaintCount == paints ? 1 : 0;
+    }
+    if (GetBar(Cursor.Stiak, Cursor.Taak)->Elements[Cursor.Elak] != note)
+        state.SkipWithError("the keys left the selected note");
+    // A key that found nothing to change (a pitch the note has) paints
+    // nothing: counted, so that the figures say how many keys drew.
+    state.counters["keys_without_paint"] = paintsMissing;
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["painted_px"] = double(painted) / n;
+    state.counters["keys"] = n;
+    Percentiles(state, cpu, "cpu");
+}
+
+void BM_DigitKeys(benchmark::State& state)
+{
+    TypeKeys(state, "5", "4");
+}
+BENCHMARK(BM_DigitKeys)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_NoteLetterKeys(benchmark::State& state)
+{
+    TypeKeys(state, "d", "c");
+}
+BENCHMARK(BM_NoteLetterKeys)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_RelativePlaceKeys(benchmark::State& state)
+{
+    TypeKeys(state, "ctrl+KP_Add", "ctrl+KP_Subtract");
+}
+BENCHMARK(BM_RelativePlaceKeys)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
+
+BENCHMARK_MAIN();
