@@ -1,4 +1,5 @@
 #include "EmergencySave.h"
+#include "RescueBuffers.h"
 
 #include "MemoryStream.h"
 #include "WorkSaving.h"

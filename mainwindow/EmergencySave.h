@@ -26,16 +26,6 @@ const std::string& EmergencyTarget();
 // Replaces the image; the previous one stays valid until this returns, so a
 // crash during the update still finds a whole image.
 void UpdateRescueImage(std::vector<uint8_t> bytes, uint64_t digest);
-// The buffer the next image is written into: never the one the crash
-// handler may be writing out. Its room (and that of the other buffer) stays
-// from image to image, so that a new image touches no fresh pages.
-std::vector<uint8_t>& SpareRescueBuffer();
-// Makes what the spare buffer holds the image.
-void PublishRescueImage(uint64_t digest);
-// The buffer the last image went into, as it was written, also after the
-// image was cleared; null before the first image.
-const std::vector<uint8_t>* LastRescueBuffer();
-// No image: the crash handler writes nothing. The buffers keep their room.
 void ClearRescueImage();
 bool HasRescueImage();
 uint64_t RescueImageDigest();

@@ -16,6 +16,7 @@
 #include "DefaultParameterSet.h"
 #include "ElementParameterCommand.h"
 #include "EmergencySave.h"
+#include "RescueBuffers.h"
 #include "WorkImage.h"
 #include "FileChooser.h"
 #include "Hooks.h"
