@@ -5,6 +5,7 @@
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
 #include "ProgramRun.h"
+#include "ScoreArea.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
 

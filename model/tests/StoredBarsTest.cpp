@@ -6,6 +6,7 @@
 
 #include "ChangeDetection.h"
 #include "Hooks.h"
+#include "KeptVoices.h"
 #include "MemoryStream.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
