@@ -36,7 +36,10 @@ struct TWork {
     // Digest of the reduced form when the change baseline was taken; decides
     // IsWorkUnchanged (the 32-bit checksum alone misses swapped content).
     std::optional<uint64_t> BaselineDigest;
-    // How many bytes the reduced form took when last written.
+    // How many bytes the reduced form took when last written, or the length
+    // expected of it: the digest takes the length before the bytes, and a
+    // right guess spares writing the work twice to learn it. Only a hint;
+    // a wrong one costs the second pass.
     size_t ReducedLengthHint = 0;
 };
 
