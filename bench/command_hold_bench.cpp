@@ -8,7 +8,10 @@
 // checked for the rescue copy; "sums" counts the passes over the whole work
 // per command. After each round of delete, undo, redo and undo the work
 // must write the bytes it wrote before the first (a failure ends the
-// benchmark with an error).
+// benchmark with an error). BM_TickAfterDelete and BM_TickAfterViewToggle
+// measure that tick alone, after each single command: its wall time, the
+// thread's CPU time and the instructions it ran in user space
+// ("tick_instr_M", where the kernel lets a process count its own).
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "LargeWindowWork.h"
@@ -23,10 +26,16 @@
 
 #include <QAction>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -80,6 +89,62 @@ void BuildWork()
     Cursor.Elak = 0;
 }
 
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Instructions this thread runs in user space; -1 where the kernel allows
+// no counting.
+class TInstructionCounter {
+public:
+    TInstructionCounter()
+    {
+        perf_event_attr attr {};
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        m_fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~TInstructionCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    TInstructionCounter(const TInstructionCounter&) = delete;
+    TInstructionCounter& operator=(const TInstructionCounter&) = delete;
+    long long Now() const
+    {
+        long long count = -1;
+        if (m_fd < 0 || read(m_fd, &count, sizeof count) != sizeof count)
+            return -1;
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+struct TTickCost {
+    double WallMs = 0;
+    double CpuMs = 0;
+    double Instructions = -1;
+};
+
+// The note the edits delete: voice 100, bar 250, element 2.
+void SelectTheNote(Tgrundwindow& w)
+{
+    Cursor.Stiak = 100;
+    Cursor.Taak = 250;
+    Cursor.Elak = 2;
+    FreeListWithItems(&ActiveBuffer());
+    w.SelectSymbol();
+}
+
 // A window on the large work, taken as it would be after the command that
 // built it: its changes checked once, its commands refreshed.
 class TCommandWindow {
@@ -113,11 +178,21 @@ public:
         return Ms(Clock::now() - begin);
     }
 
-    double Tick()
+    double Tick() { return MeasuredTick().WallMs; }
+
+    TTickCost MeasuredTick()
     {
+        static const TInstructionCounter counter;
+        TTickCost cost;
+        const long long instructions = counter.Now();
+        const double cpu = ThreadCpuMs();
         const Clock::time_point begin = Clock::now();
         m_window->Timer1Timer();
-        return Ms(Clock::now() - begin);
+        cost.WallMs = Ms(Clock::now() - begin);
+        cost.CpuMs = ThreadCpuMs() - cpu;
+        if (instructions >= 0)
+            cost.Instructions = static_cast<double>(counter.Now() - instructions);
+        return cost;
     }
 
 private:
@@ -189,11 +264,7 @@ void BM_DeleteUndoRedoOneNote(benchmark::State& state)
     const uint64_t passes = WholeWorkPassCount();
     int commands = 0;
     for (auto _ : state) {
-        Cursor.Stiak = 100;
-        Cursor.Taak = 250;
-        Cursor.Elak = 2;
-        FreeListWithItems(&ActiveBuffer());
-        w.SelectSymbol();
+        SelectTheNote(w);
         deletes.push_back(window.Hold("edit_deleteactn"));
         undos.push_back(window.Hold("undoAction"));
         redos.push_back(window.Hold("redoAction"));
@@ -216,6 +287,57 @@ void BM_DeleteUndoRedoOneNote(benchmark::State& state)
     state.counters["sums"] = static_cast<double>(commandPasses) / std::max(1, commands);
 }
 BENCHMARK(BM_DeleteUndoRedoOneNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void ReportTicks(benchmark::State& state, const std::string& name, const std::vector<TTickCost>& ticks)
+{
+    std::vector<double> wall, cpu, instructions;
+    for (const TTickCost& t : ticks) {
+        wall.push_back(t.WallMs);
+        cpu.push_back(t.CpuMs);
+        instructions.push_back(t.Instructions / 1e6);
+    }
+    Report(state, name + "_wall", wall);
+    Report(state, name + "_cpu", cpu);
+    Report(state, name + "_instr_M", instructions);
+}
+
+// The tick after one delete of a note in voice 100, bar 250, and the tick
+// after its undo: each has one voice to take into the rescue copy again.
+void BM_TickAfterDelete(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-tick-edit");
+    Tgrundwindow& w = window.Window();
+    std::vector<TTickCost> afterDelete;
+    std::vector<TTickCost> afterUndo;
+    window.MeasuredTick();
+    for (auto _ : state) {
+        SelectTheNote(w);
+        window.Hold("edit_deleteactn");
+        afterDelete.push_back(window.MeasuredTick());
+        window.Hold("undoAction");
+        afterUndo.push_back(window.MeasuredTick());
+        state.SetIterationTime((afterDelete.back().WallMs + afterUndo.back().WallMs) / 1000.0);
+    }
+    ReportTicks(state, "tick_delete", afterDelete);
+    ReportTicks(state, "tick_undo", afterUndo);
+}
+BENCHMARK(BM_TickAfterDelete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The tick after each switch of the coloured layers, a setting the work
+// keeps in its header.
+void BM_TickAfterViewToggle(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-tick-view");
+    std::vector<TTickCost> ticks;
+    window.MeasuredTick();
+    for (auto _ : state) {
+        window.Hold("AnzeigeEbenenFarbigAction");
+        ticks.push_back(window.MeasuredTick());
+        state.SetIterationTime(ticks.back().WallMs / 1000.0);
+    }
+    ReportTicks(state, "tick_view", ticks);
+}
+BENCHMARK(BM_TickAfterViewToggle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "ProcessState.h"
 #include "Selection.h"
 #include "Voice.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ void RemoveBar(int voiceIndex, int index)
         bar->Directives.clear();
         bar->TextLines.clear();
         DropKindSummary(bar);
+        NoteVoiceChanged(bar->Place.Voice);
         return;
     }
     RemoveBarFromLayouts(voiceIndex, index);

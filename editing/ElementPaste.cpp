@@ -15,6 +15,7 @@
 #include "Selection.h"
 #include "SymbolEntry.h"
 #include "Voice.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -271,6 +272,7 @@ struct TElementPaste {
         Cursor.Elak = bar->Elements.IndexOf(e);
         SelectPlaced(Run.Voice, bar, e);
         DropKindSummary(bar);
+        NoteVoiceChanged(bar->Place.Voice);
         Run.Touch(d);
     }
 
@@ -679,6 +681,7 @@ struct TElementPaste {
             m_ties->Added(d, e);
         AddPastedDirectives(bar, row->Directives, e);
         DropKindSummary(bar);
+        NoteVoiceChanged(bar->Place.Voice);
         Run.Touch(d);
         if (row->Moved) {
             PlacePastedText(bar, e, row->Text);

@@ -10,6 +10,7 @@
 #include "ProcessState.h"
 #include "Selection.h"
 #include "Voice.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ void AddBarCopyElements(TBar* target, const TBar* copy, int layers, bool referen
             e->PartnerId = it->second->Id;
     }
     DropKindSummary(target);
+    NoteVoiceChanged(target->Place.Voice);
 }
 
 // The appended bar joins the run of bars waiting for their layout entries;
@@ -182,6 +184,7 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
                 RenewBarCopy(target, run.Choice.Reference);
                 RelinkDirectiveElements(target);
                 DropKindSummary(target);
+                NoteVoiceChanged(target->Place.Voice);
                 run.Touch(index);
             }
         for (int b = 0; b < voice->Bars.Count(); ++b) {

@@ -1,4 +1,5 @@
 #include "EmergencySave.h"
+#include "RescueBuffers.h"
 
 #include "MemoryStream.h"
 #include "WorkSaving.h"
@@ -22,6 +23,9 @@ int g_pipe[2] = { -1, -1 };
 std::vector<uint8_t> g_images[2];
 uint64_t g_digests[2] = { 0, 0 };
 std::atomic<int> g_active { -1 };
+// The buffer written last, also while no image is active: the next image
+// goes into the other one, whose room stays from image to image.
+int g_last = -1;
 std::string g_target;
 // Fixed buffers: the crash handler may not allocate.
 char g_temporaryPath[4096];
@@ -136,17 +140,31 @@ const std::string& EmergencyTarget()
 
 void UpdateRescueImage(std::vector<uint8_t> bytes, uint64_t digest)
 {
-    const int next = g_active.load() == 0 ? 1 : 0;
-    g_images[next] = std::move(bytes);
+    SpareRescueBuffer() = std::move(bytes);
+    PublishRescueImage(digest);
+}
+
+std::vector<uint8_t>& SpareRescueBuffer()
+{
+    return g_images[g_last == 0 ? 1 : 0];
+}
+
+void PublishRescueImage(uint64_t digest)
+{
+    const int next = g_last == 0 ? 1 : 0;
     g_digests[next] = digest;
+    g_last = next;
     g_active.store(next);
+}
+
+const std::vector<uint8_t>* LastRescueBuffer()
+{
+    return g_last >= 0 ? &g_images[g_last] : nullptr;
 }
 
 void ClearRescueImage()
 {
     g_active.store(-1);
-    g_images[0].clear();
-    g_images[1].clear();
 }
 
 bool HasRescueImage()

@@ -16,6 +16,8 @@
 #include "DefaultParameterSet.h"
 #include "ElementParameterCommand.h"
 #include "EmergencySave.h"
+#include "RescueBuffers.h"
+#include "WorkImage.h"
 #include "FileChooser.h"
 #include "Hooks.h"
 #include "IoStatusWindow.h"
@@ -67,6 +69,32 @@ namespace {
 
 constexpr int DockRowHeight = 28;
 constexpr int TimerInterval = 10000;
+
+// How long the window waits after the last input before it takes a changed
+// work into the rescue image.
+constexpr int RescueIdleDelay = 1500;
+const QString RescueIdleTimerName = QStringLiteral("RescueIdleTimer");
+
+QTimer* RescueIdleTimer(QObject* window)
+{
+    return window->findChild<QTimer*>(RescueIdleTimerName, Qt::FindDirectChildrenOnly);
+}
+
+// Restarted by every input that may change the work: the check waits for a
+// pause, never runs per key.
+void StartRescueIdleTimer(QObject* window)
+{
+    if (QTimer* idle = RescueIdleTimer(window))
+        idle->start();
+}
+
+// Writes each rescue image into the buffer of the image before last,
+// copying the voices unchanged since the last image (one window a process).
+TWorkImageWriter& RescueImageWriter()
+{
+    static TWorkImageWriter writer;
+    return writer;
+}
 constexpr const char* ShippedManual = "handbuch.html";
 
 struct TToolbarDef {
@@ -217,7 +245,19 @@ void Tgrundwindow::BuildWindow()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(TimerInterval);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    // A change reaches the rescue image a moment after the last input, not
+    // only at the next tick: a crash soon after an edit then loses at most
+    // that moment.
+    auto* idle = new QTimer(this);
+    idle->setObjectName(RescueIdleTimerName);
+    idle->setSingleShot(true);
+    idle->setInterval(RescueIdleDelay);
+    connect(idle, &QTimer::timeout, this, [this] {
+        if (!m_closed && (m_workActivity || UndoableEditCount() != m_checkedEdits))
+            RefreshRescueImage();
+    });
 }
+
 
 void Tgrundwindow::BuildMenus()
 {
@@ -298,6 +338,7 @@ void Tgrundwindow::BuildMenus()
                     m_checkedEdits = UndoableEditCount();
             } else {
                 NoteWorkActivity();
+                StartRescueIdleTimer(this);
             }
             m_commandLeftWorkUntouched = false;
             m_commandDialogs = nested ? outerDialogs : TCommandDialogs::None;
@@ -541,20 +582,25 @@ bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    if (workInput && event->type() != QEvent::KeyPress)
-        m_workActivity = true;
+    if (workInput && event->type() != QEvent::KeyPress) {
+        NoteWorkActivity();
+        StartRescueIdleTimer(this);
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_shown) {
         const uint64_t untouched = m_untouchedCommands;
         const uint64_t checks = m_workChecks;
         const bool handled = HandleKeyEvent(watched, event);
         // A key that ran a menu command was checked after it, or left the
         // work untouched.
-        if (workInput && untouched == m_untouchedCommands && checks == m_workChecks)
-            m_workActivity = true;
+        if (workInput && untouched == m_untouchedCommands && checks == m_workChecks) {
+            NoteWorkActivity();
+            StartRescueIdleTimer(this);
+        }
         if (handled)
             return true;
     } else if (workInput) {
-        m_workActivity = true;
+        NoteWorkActivity();
+        StartRescueIdleTimer(this);
     }
     // A field that takes the keyboard while it has the focus; opening its
     // own drop-down is no leaving.
@@ -801,6 +847,8 @@ void Tgrundwindow::FormClose()
     m_closed = true;
     Timer1->stop();
     m_playbackBuild.reset();
+    if (QTimer* idle = RescueIdleTimer(this))
+        idle->stop();
     if (Midi)
         Midi->MidiPlayer1.Stop();
     if (Splash)
@@ -816,6 +864,8 @@ void Tgrundwindow::FormDestroy()
     m_destroyed = true;
     if (Timer1)
         Timer1->stop();
+    if (QTimer* idle = RescueIdleTimer(this))
+        idle->stop();
     if (Tonlinetastform) {
         if (Tonlinetastform->isVisible())
             Tonlinetastform->RememberPosition();
@@ -864,22 +914,14 @@ void Tgrundwindow::RefreshRescueImage()
     }
     if (HasRescueImage() && RescueImageDigest() == digest)
         return;
-    TMemoryStream stream;
-    if (const std::vector<uint8_t>* previous = RescueImage())
-        stream.Data.reserve(previous->size() + previous->size() / 8);
     const TWorkHeader kept = work.Header;
-    bool ok = false;
-    try {
-        ok = WriteWork(work, stream, false);
-    } catch (...) {
-        ok = false;
-    }
+    const bool ok = RescueImageWriter().Write(work, LastRescueBuffer(), SpareRescueBuffer());
     // Taking the image is no save: the header stays as it was.
     const auto baseline = work.BaselineDigest;
     work.Header = kept;
     work.BaselineDigest = baseline;
     if (ok)
-        UpdateRescueImage(std::move(stream.Data), digest);
+        PublishRescueImage(digest);
 }
 
 std::optional<uint32_t> Tgrundwindow::KnownWorkChecksum() const

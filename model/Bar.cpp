@@ -9,6 +9,7 @@
 #include "Selection.h"
 #include "SlotPool.h"
 #include "Voice.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 
 namespace mvd {
@@ -93,6 +94,8 @@ TBar* const EmptyBar = &g_emptyBar;
 void TElementList::Enter(TScoreElement* e, int index)
 {
     DropKindSummary(m_bar);
+    if (m_bar)
+        NoteVoiceChanged(m_bar->Place.Voice);
     e->Place.Bar = m_bar;
     e->Place.Index = index;
     if (TWork* work = WorkOfBar(m_bar))
@@ -102,6 +105,8 @@ void TElementList::Enter(TScoreElement* e, int index)
 void TElementList::Leave(TScoreElement* e)
 {
     DropKindSummary(m_bar);
+    if (m_bar)
+        NoteVoiceChanged(m_bar->Place.Voice);
     if (TWork* work = WorkOfBar(m_bar))
         work->ElementIndex.Remove(e, e->Id, e->SourceId);
     e->Place.Bar = nullptr;
@@ -110,8 +115,16 @@ void TElementList::Leave(TScoreElement* e)
 
 void TElementList::Renumber(int from)
 {
-    for (int i = std::max(from, 0); i < Count(); ++i)
-        m_items[static_cast<size_t>(i)]->Place.Index = i;
+    // A sort renumbers every bar it passes, most of them already in order:
+    // only a new order is a change of the voice.
+    bool moved = false;
+    for (int i = std::max(from, 0); i < Count(); ++i) {
+        TScoreElement* e = m_items[static_cast<size_t>(i)].get();
+        moved = moved || e->Place.Index != i;
+        e->Place.Index = i;
+    }
+    if (moved && m_bar)
+        NoteVoiceChanged(m_bar->Place.Voice);
 }
 
 bool TElementList::Add(TElementPtr e)

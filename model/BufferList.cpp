@@ -7,6 +7,7 @@
 #include "LayoutItems.h"
 #include "ProcessState.h"
 #include "Selection.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 #include "WorkFile.h"
 
@@ -746,6 +747,42 @@ std::unique_ptr<TElementSnapshot> CreateElementSnapshot()
     return std::make_unique<TElementSnapshot>();
 }
 
+namespace {
+
+void NoteVoiceIndexChanged(int index)
+{
+    if (index >= 0 && index < VoiceList().Count())
+        NoteVoiceChanged(VoiceList()[index]);
+}
+
+// The voices an entry names: those its edit changes, when it is recorded,
+// and those it gives back, when it is applied. What keeps a voice's bytes
+// (the rescue image, the per-voice sums) writes them again.
+void NoteEntryVoicesChanged(const TBufferEntry& entry)
+{
+    switch (entry.Kind) {
+    case BufferElements:
+        for (const auto& s : entry.Snapshots)
+            NoteVoiceIndexChanged(s->VoiceIndex);
+        break;
+    case BufferBars:
+        for (const auto& copy : entry.Bars)
+            NoteVoiceIndexChanged(copy->VoiceIndex);
+        break;
+    case BufferVoice:
+        for (const auto& copy : entry.Voices)
+            NoteVoiceIndexChanged(copy->Header.OwnIndex);
+        break;
+    case BufferWholeWork:
+        NoteAllVoicesChanged(ActiveWork());
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
     const TBufferSource& source, TBufferList& target, int32_t callerValue)
 {
@@ -782,6 +819,11 @@ void RecordBufferEntry(const std::string& caption, int kind, int count, int voic
     default:
         break;
     }
+    if (&target == &UndoList()) {
+        NoteEntryVoicesChanged(*entry);
+        if (kind == BufferElements || kind == BufferBars)
+            NoteVoiceIndexChanged(voice);
+    }
 
     if (&target == &UndoList())
         RedoList().Clear();
@@ -809,6 +851,7 @@ void AddVoiceToEntry(TBufferEntry& entry, int voice)
         if (copy->Header.OwnIndex == voice)
             return;
     entry.Voices.Add(CopyVoiceForBuffer(VoiceList()[voice], voice, false));
+    NoteVoiceIndexChanged(voice);
 }
 
 void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
@@ -860,6 +903,7 @@ void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
 void ApplyUndoEntry(TBufferEntry& entry)
 {
     NoteUndoableEdit();
+    NoteEntryVoicesChanged(entry);
     MainWindowHooks().SetViewPositions(entry.ViewPositions[0], entry.ViewPositions[1]);
     Cursor.Syzeizeiger = entry.Staff;
     Cursor.CurrentLayout = entry.Layout;

@@ -1,7 +1,7 @@
 #include "ChangeDetection.h"
 
 #include "MemoryStream.h"
-#include "StreamRelay.h"
+#include "KeptVoices.h"
 #include "ProcessState.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -25,19 +25,47 @@ bool IsEmptyWork(const TWork& work)
     return bars.Count() == 0 || (bars.Count() == 1 && bars[0]->Elements.Count() == 0);
 }
 
-// The byte sum and the digest of a stream, fed in pieces of any size: a
-// 64-bit multiply-rotate hash taken eight bytes at a time, with the length
-// folded in first: order-sensitive, so moved or swapped content changes it,
-// and fast enough to run over large works at every check.
+// The sums of a segment of the reduced stream.
+struct TSegmentSums {
+    size_t Length = 0;
+    uint32_t ByteSum = 0;
+    uint64_t Digest = 0;
+};
+
+// The sums of the voices as last written, for the checks between commands.
+struct TKeptVoiceSums {
+    TKeptVoices Voices;
+    std::vector<TSegmentSums> Sums;
+};
+
+constexpr uint64_t DigestSeed = 14695981039346656037ull;
+constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+
+uint64_t MixWord(uint64_t hash, uint64_t word)
+{
+    hash ^= word;
+    hash = (hash << 31) | (hash >> 33);
+    return hash * Multiplier;
+}
+
+// Final avalanche so that neighbouring streams differ in every bit.
+uint64_t Avalanche(uint64_t hash)
+{
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 32);
+}
+
+// The sums of one segment of the reduced stream (the head, one voice, the
+// memory slots), fed in pieces of any size: the byte sum, and a 64-bit
+// multiply-rotate hash taken eight bytes at a time with the length folded
+// in last: order-sensitive, so moved or swapped content changes it, and
+// fast enough to run over large works.
 class TStreamSums {
 public:
-    explicit TStreamSums(size_t length)
-        : m_hash(14695981039346656037ull ^ length)
-    {
-    }
-
     void Add(const uint8_t* data, size_t size)
     {
+        m_length += size;
         if (m_pending > 0) {
             const size_t take = std::min(size, 8 - m_pending);
             AddBytes(data, take);
@@ -47,33 +75,27 @@ public:
             size -= take;
             if (m_pending < 8)
                 return;
-            Mix(Word(m_word));
+            m_hash = MixWord(m_hash, Word(m_word));
             m_pending = 0;
         }
         const size_t whole = size / 8 * 8;
         for (size_t i = 0; i < whole; i += 8) {
             const uint64_t word = Word(data + i);
             m_sum += WordByteSum(word);
-            Mix(word);
+            m_hash = MixWord(m_hash, word);
         }
         m_pending = size - whole;
         AddBytes(data + whole, m_pending);
         std::memcpy(m_word, data + whole, m_pending);
     }
 
-    uint32_t ByteSum() const { return m_sum; }
-
-    uint64_t Digest()
+    TSegmentSums Finish()
     {
         uint64_t tail = 0;
         std::memcpy(&tail, m_word, m_pending);
-        Mix(tail);
         m_pending = 0;
-        // Final avalanche so that neighbouring streams differ in every bit.
-        uint64_t hash = m_hash;
-        hash ^= hash >> 29;
-        hash *= 0xBF58476D1CE4E5B9ull;
-        return hash ^ (hash >> 32);
+        const uint64_t hash = MixWord(MixWord(m_hash, tail), m_length);
+        return { m_length, m_sum, Avalanche(hash) };
     }
 
 private:
@@ -96,19 +118,20 @@ private:
         std::memcpy(&word, bytes, 8);
         return word;
     }
-    void Mix(uint64_t word)
-    {
-        constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
-        m_hash ^= word;
-        m_hash = (m_hash << 31) | (m_hash >> 33);
-        m_hash *= Multiplier;
-    }
 
-    uint64_t m_hash;
+    uint64_t m_hash = DigestSeed;
+    size_t m_length = 0;
     uint32_t m_sum = 0;
     uint8_t m_word[8] = {};
     size_t m_pending = 0;
 };
+
+TSegmentSums SumsOf(const TMemoryStream& stream)
+{
+    TStreamSums sums;
+    sums.Add(stream.Data.data(), stream.Size());
+    return sums.Finish();
+}
 
 struct TReducedSums {
     size_t Length = 0;
@@ -116,39 +139,80 @@ struct TReducedSums {
     uint64_t Digest = 0;
 };
 
-// The reduced stream written a piece at a time and summed as it goes, as a
-// stream of the given length: the digest is the stream's only when Length
-// comes out as given.
+// The work's sums from those of its segments in stream order: the byte
+// sums add up, the digests are folded in order with the whole length last.
+class TWorkSumsFold {
+public:
+    void Add(const TSegmentSums& segment)
+    {
+        m_hash = MixWord(m_hash, segment.Digest);
+        m_length += segment.Length;
+        m_sum += segment.ByteSum;
+    }
+    TReducedSums Finish() const { return { m_length, m_sum, Avalanche(MixWord(m_hash, m_length)) }; }
+
+private:
+    uint64_t m_hash = DigestSeed;
+    size_t m_length = 0;
+    uint32_t m_sum = 0;
+};
+
 uint64_t wholeWorkPasses = 0;
 uint64_t undoableEdits = 0;
 
-TReducedSums SumReducedInPieces(TWork& work, size_t length)
+// A voice's segment of the reduced stream, written a piece at a time and
+// summed as it goes.
+TSegmentSums SumVoice(TWork& work, int v, bool conceptOrder, TMemoryStream& piece, TVoiceReads* reads)
 {
-    ++wholeWorkPasses;
-    TStreamSums sums(length);
-    size_t written = 0;
-    // Summed on a thread of its own while the next piece is written.
-    TStreamRelay relay([&](const uint8_t* data, size_t size) {
-        sums.Add(data, size);
+    TStreamSums sums;
+    const TStreamDrain drain = [&](TMemoryStream& s) {
+        sums.Add(s.Data.data(), s.Size());
         return true;
-    });
-    TMemoryStream piece;
-    WriteWork(work, piece, true, [&](TMemoryStream& s) {
-        written += s.Size();
-        return relay.Hand(s);
-    });
-    relay.Finish();
-    return { written, sums.ByteSum(), sums.Digest() };
+    };
+    piece.Clear();
+    WriteVoiceBody(piece, work, v, conceptOrder, reads, &drain);
+    sums.Add(piece.Data.data(), piece.Size());
+    return sums.Finish();
 }
 
-// The sums of the reduced stream, never held whole: the work's length hint
-// is tried first, and a wrong one is followed by a pass with the length the
-// first pass found.
-TReducedSums ReducedSums(TWork& work)
+TKeptVoiceSums keptSums;
+
+// The sums of the reduced stream, segment by segment; the stream is never
+// held whole. Every voice is written, unless onlyChanged: then the voices
+// whose sums are kept and still good are taken from the kept sums (the
+// head and the memory slots are written every time). The kept sums take
+// what is written.
+TReducedSums ReducedSums(TWork& work, bool onlyChanged = false)
 {
-    TReducedSums sums = SumReducedInPieces(work, work.ReducedLengthHint);
-    if (sums.Length != work.ReducedLengthHint)
-        sums = SumReducedInPieces(work, sums.Length);
+    TKeptVoiceSums* kept = &keptSums;
+    TActiveWorkScope scope(work);
+    TWorkSumsFold fold;
+    TMemoryStream piece;
+    WriteWorkHead(work, piece, true);
+    fold.Add(SumsOf(piece));
+    const bool conceptOrder = WritesInConceptOrder(work, true);
+    const int voices = work.VoiceList.Count();
+    std::vector<char> holds(static_cast<size_t>(voices), 0);
+    kept->Voices.Begin(work, conceptOrder ? 1 : 0);
+    kept->Sums.resize(static_cast<size_t>(voices));
+    for (int v = 0; onlyChanged && v < voices; ++v)
+        holds[static_cast<size_t>(v)] = kept->Voices.Holds(work, v);
+    ++wholeWorkPasses;
+    for (int v = 0; v < voices; ++v) {
+        if (holds[static_cast<size_t>(v)]) {
+            fold.Add(kept->Sums[static_cast<size_t>(v)]);
+            continue;
+        }
+        TVoiceReads reads;
+        const TSegmentSums sums = SumVoice(work, v, conceptOrder, piece, &reads);
+        fold.Add(sums);
+        kept->Sums[static_cast<size_t>(v)] = sums;
+        kept->Voices.Wrote(work, v, reads);
+    }
+    piece.Clear();
+    WriteMemorySlots(work, piece);
+    fold.Add(SumsOf(piece));
+    const TReducedSums sums = fold.Finish();
     work.ReducedLengthHint = sums.Length;
     return sums;
 }
@@ -161,52 +225,44 @@ void SetBaseline(TWork& work, uint32_t checksum, uint64_t digest)
 
 // The reduced stream as WriteWork writes it, the stored bars read back in
 // place of the bars written again. False when they cannot be read back or
-// the reduced form writes them in another order; the work's length hint is
-// then the reduced stream's length, which the order of the bars never
-// changes.
+// the reduced form writes them in another order.
 bool BaselineFromStoredBars(TWork& work, const TReadBack& readBack, const TStoredBars& storedBars)
 {
-    const size_t voices = storedBars.Voices.size();
-    TActiveWorkScope scope(work);
-    TMemoryStream head;
-    WriteWorkHead(work, head, true);
-    std::vector<TMemoryStream> prefixes(voices);
-    for (size_t v = 0; v < voices; ++v)
-        WriteVoicePrefix(prefixes[v], work, *work.VoiceList[static_cast<int>(v)]);
-    TMemoryStream slots;
-    WriteMemorySlots(work, slots);
-
-    size_t length = head.Size() + slots.Size();
-    size_t longest = 0;
-    for (size_t v = 0; v < voices; ++v) {
-        const size_t bars = storedBars.Voices[v].End - storedBars.Voices[v].Begin;
-        length += prefixes[v].Size() + bars;
-        longest = std::max(longest, bars);
-    }
-    work.ReducedLengthHint = length;
     if (WritesInConceptOrder(work, true))
         return false;
-    {
-        TStreamSums sums(length);
-        sums.Add(head.Data.data(), head.Size());
-        // A piece at a time, so that the bars never lie in memory whole.
-        std::vector<uint8_t> piece(std::min(longest, StreamDrainStep));
-        for (size_t v = 0; v < voices; ++v) {
-            sums.Add(prefixes[v].Data.data(), prefixes[v].Size());
-            const TByteRange& bars = storedBars.Voices[v];
-            for (size_t at = bars.Begin; at < bars.End;) {
-                const size_t size = std::min(piece.size(), bars.End - at);
-                if (!readBack(at, piece.data(), size))
-                    return false;
-                sums.Add(piece.data(), size);
-                at += size;
-            }
+    const size_t voices = storedBars.Voices.size();
+    TActiveWorkScope scope(work);
+    TWorkSumsFold fold;
+    TMemoryStream written;
+    WriteWorkHead(work, written, true);
+    fold.Add(SumsOf(written));
+    size_t longest = 0;
+    for (const TByteRange& bars : storedBars.Voices)
+        longest = std::max(longest, bars.End - bars.Begin);
+    // A piece at a time, so that the bars never lie in memory whole.
+    std::vector<uint8_t> piece(std::min(longest, StreamDrainStep));
+    for (size_t v = 0; v < voices; ++v) {
+        TStreamSums sums;
+        written.Clear();
+        WriteVoicePrefix(written, work, *work.VoiceList[static_cast<int>(v)]);
+        sums.Add(written.Data.data(), written.Size());
+        const TByteRange& bars = storedBars.Voices[v];
+        for (size_t at = bars.Begin; at < bars.End;) {
+            const size_t size = std::min(piece.size(), bars.End - at);
+            if (!readBack(at, piece.data(), size))
+                return false;
+            sums.Add(piece.data(), size);
+            at += size;
         }
-        sums.Add(slots.Data.data(), slots.Size());
-        const uint32_t checksum = sums.ByteSum();
-        SetBaseline(work, checksum, sums.Digest());
-        return true;
+        fold.Add(sums.Finish());
     }
+    written.Clear();
+    WriteMemorySlots(work, written);
+    fold.Add(SumsOf(written));
+    const TReducedSums sums = fold.Finish();
+    work.ReducedLengthHint = sums.Length;
+    SetBaseline(work, sums.ByteSum, sums.Digest);
+    return true;
 }
 
 } // namespace
@@ -215,10 +271,7 @@ uint32_t ComputeWorkChecksum(TWork& work)
 {
     if (Modes.ShuttingDown || IsEmptyWork(work))
         return 0;
-    // The sum takes no length: one pass, whatever the hint.
-    const TReducedSums sums = SumReducedInPieces(work, work.ReducedLengthHint);
-    work.ReducedLengthHint = sums.Length;
-    return sums.ByteSum;
+    return ReducedSums(work).ByteSum;
 }
 
 uint64_t ComputeWorkDigest(TWork& work)
@@ -232,7 +285,7 @@ TWorkSums ComputeWorkSums(TWork& work)
 {
     if (IsEmptyWork(work))
         return {};
-    const TReducedSums sums = ReducedSums(work);
+    const TReducedSums sums = ReducedSums(work, true);
     return { Modes.ShuttingDown ? 0 : sums.ByteSum, sums.Digest };
 }
 
@@ -291,20 +344,10 @@ void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSiz
         TakeChangeBaseline(work);
 }
 
-void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize)
+void TakeChangeBaselineAfterSave(TWork& work, size_t)
 {
-    if (Modes.ShuttingDown)
-        return;
-    if (IsEmptyWork(work)) {
-        SetBaseline(work, 0, 0);
-        return;
-    }
-    {
-        TActiveWorkScope scope(work);
-        TMemoryStream head;
-        WriteWorkHead(work, head, true);
-        work.ReducedLengthHint = head.Size() + bodySize;
-    }
+    // The digest needs no length before the bytes: the saved length tells
+    // nothing the pass does not find.
     TakeChangeBaseline(work);
 }
 

@@ -8,6 +8,7 @@
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "Voice.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -44,6 +45,8 @@ constexpr TFiguredBassRow FiguredBassRows[] = { { 7, 8, 1 }, { 11, 12, 6 }, { 13
 uint8_t& Byte(TScoreElement* e, int n)
 {
     DropKindSummary(e->Place.Bar);
+    if (e->Place.Bar)
+        NoteVoiceChanged(e->Place.Bar->Place.Voice);
     return e->Packed[static_cast<size_t>(n - 1)];
 }
 

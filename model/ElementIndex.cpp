@@ -2,6 +2,7 @@
 
 #include "Bar.h"
 #include "Voice.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -169,6 +170,7 @@ void TBarPlacement::Enter(TVoice* voice, TBar* bar, int index)
     if (!voice)
         return;
     ++BarListChanges;
+    NoteVoiceChanged(voice);
     bar->Place = { voice, index };
     bar->BarIndex = index;
     if (TWork* work = voice->Place.Work) {
@@ -182,6 +184,7 @@ void TBarPlacement::Leave(TVoice* voice, TBar* bar)
     if (!voice)
         return;
     ++BarListChanges;
+    NoteVoiceChanged(voice);
     if (TWork* work = voice->Place.Work)
         RemoveBarElements(work, bar);
     bar->Place = {};
@@ -191,6 +194,7 @@ void TBarPlacement::Place(TVoice* voice, TBar* bar, int index)
 {
     if (!voice)
         return;
+    NoteVoiceChanged(voice);
     bar->Place.Index = index;
     bar->BarIndex = index;
 }
@@ -231,6 +235,8 @@ void ChangeIndexedIds(TScoreElement* e, Change change)
     TWork* work = WorkOfElement(e);
     if (work)
         work->ElementIndex.Remove(e, e->Id, e->SourceId);
+    if (e->Place.Bar)
+        NoteVoiceChanged(e->Place.Bar->Place.Voice);
     change();
     if (work)
         work->ElementIndex.Add(e);
@@ -258,6 +264,8 @@ TScoreElement& TScoreElement::operator=(const TScoreElement& other)
     const int32_t oldSourceId = SourceId;
     TElementFields::operator=(other);
     DropKindSummary(Place.Bar);
+    if (Place.Bar)
+        NoteVoiceChanged(Place.Bar->Place.Voice);
     if (oldId != Id || oldSourceId != SourceId) {
         if (TWork* work = WorkOfElement(this)) {
             work->ElementIndex.Remove(this, oldId, oldSourceId);

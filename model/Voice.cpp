@@ -1,6 +1,7 @@
 #include "Voice.h"
 
 #include "Selection.h"
+#include "VoiceChanges.h"
 #include "Work.h"
 
 #include <chrono>
@@ -46,6 +47,8 @@ std::unique_ptr<TVoice> CreateVoice()
 {
     auto voice = std::make_unique<TVoice>();
     ResetVoice(voice.get());
+    // A voice where a freed one lay is not the freed one.
+    NoteVoiceChanged(voice.get());
     return voice;
 }
 

@@ -1,4 +1,5 @@
 #include "WorkFile.h"
+#include "KeptVoices.h"
 
 #include "BarHeaderCodec.h"
 #include "DefaultParameterSet.h"
@@ -258,6 +259,22 @@ TScoreElement* ElementOfBarWithId(const TBar* bar, int32_t id)
     return nullptr;
 }
 
+// Filled while WriteVoiceBody writes a voice for a caller that asks.
+TVoiceReads* voiceReads = nullptr;
+
+void NoteRead(TScoreElement* target, uint16_t voice)
+{
+    if (!voiceReads)
+        return;
+    if (!target) {
+        voiceReads->Missing = true;
+        return;
+    }
+    std::vector<int>& voices = voiceReads->Voices;
+    if (std::find(voices.begin(), voices.end(), voice) == voices.end())
+        voices.push_back(voice);
+}
+
 // ranks: null writes targets at their places as they stand.
 void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, const TConceptRanks* ranks)
 {
@@ -268,6 +285,7 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, const TC
     TScoreElement* source = nullptr;
     if (block[19] & 0x20) {
         source = PlaceOfId(work, e->SourceId, resolved, v, b, i);
+        NoteRead(source, v);
         if (!source)
             block[19] &= static_cast<uint8_t>(~0x20);
     }
@@ -276,6 +294,8 @@ void WriteElementEntry(TMemoryStream& s, TWork& work, TScoreElement* e, const TC
     TScoreElement* partner = attached
         ? PlaceOfId(work, e->PartnerId, ElementOfBarWithId(e->Place.Bar, e->PartnerId), pv, pb, pi)
         : nullptr;
+    if (attached)
+        NoteRead(partner, pv);
     if (attached && !partner)
         block[17] &= static_cast<uint8_t>(~1);
 
@@ -894,6 +914,20 @@ bool WriteWorkTo(TWork& work, TMemoryStream& stream, bool reducedForm, const TSt
 }
 
 } // namespace
+
+bool WriteVoiceBody(
+    TMemoryStream& s, TWork& work, int voiceIndex, bool conceptOrder, TVoiceReads* reads, const TStreamDrain* drain)
+{
+    TActiveWorkScope scope(work);
+    TVoice& voice = *work.VoiceList[voiceIndex];
+    struct TReadsScope {
+        TVoiceReads* Outer;
+        ~TReadsScope() { voiceReads = Outer; }
+    } readsScope { voiceReads };
+    voiceReads = reads;
+    WriteVoicePrefix(s, work, voice, conceptOrder);
+    return WriteVoiceBars(s, work, voice, voiceIndex, conceptOrder, drain);
+}
 
 bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm)
 {

@@ -5,9 +5,11 @@
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
 #include "ProgramRun.h"
+#include "ScoreArea.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <csignal>
@@ -83,6 +85,26 @@ protected:
         work.Header.FixedWords = {};
         work.Header.DateSaved = 0;
         return ComputeWorkDigest(work);
+    }
+
+    // What the next start asks, answered "Ja", and what it opens (the
+    // elements of voice 0, bar 0, in "opened.txt").
+    std::string StartAgain()
+    {
+        fs::remove(root / "asked.txt");
+        RunChild(
+            [this](Tgrundwindow& w) {
+                test::WriteText(root / "opened.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
+                QTimer::singleShot(0, &w, [&w] { w.close(); });
+            },
+            [this](const TMessageRecord& r) {
+                if (r.Text.startsWith(QStringLiteral("Es existiert"))) {
+                    test::WriteText(root / "asked.txt", r.Text.toStdString());
+                    return TAnswer::Yes;
+                }
+                return TAnswer::No;
+            });
+        return fs::exists(root / "asked.txt") ? test::ReadText(root / "asked.txt") : std::string();
     }
 
     fs::path root;
@@ -236,23 +258,7 @@ TEST_F(EmergencySaveTest, ACrashAfterASaveOffersOnlyANewerCopy)
             ::kill(::getpid(), SIGKILL);
         });
     };
-    // What the next start asks, answered "Ja", and what it opens.
-    const auto start = [this] {
-        fs::remove(root / "asked.txt");
-        RunChild(
-            [this](Tgrundwindow& w) {
-                test::WriteText(root / "opened.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
-                QTimer::singleShot(0, &w, [&w] { w.close(); });
-            },
-            [this](const TMessageRecord& r) {
-                if (r.Text.startsWith(QStringLiteral("Es existiert"))) {
-                    test::WriteText(root / "asked.txt", r.Text.toStdString());
-                    return TAnswer::Yes;
-                }
-                return TAnswer::No;
-            });
-        return fs::exists(root / "asked.txt") ? test::ReadText(root / "asked.txt") : std::string();
-    };
+    const auto start = [this] { return StartAgain(); };
 
     // Note, autosave, note, save, kill: the save took the copy away.
     int status = saveAndKill(false);
@@ -294,6 +300,33 @@ TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)
     EXPECT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(fs::exists(Copy()));
     EXPECT_EQ(test::ReadFileBytes(Copy()), test::ReadFileBytes(Note()));
+}
+
+// An edit, then a crash a moment later, long before the ten-second tick:
+// the image taken after the pause in input holds the edit, and the next
+// start offers it.
+TEST_F(EmergencySaveTest, ACrashSecondsAfterAnEditKeepsTheEdit)
+{
+    const int status = RunChild([this](Tgrundwindow& w) {
+        Change();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(w.notenscroll, &key);
+        // Timers run out in the order of their ends, however busy the
+        // machine: the pause's check comes before the crash.
+        const auto* idle = w.findChild<QTimer*>(QStringLiteral("RescueIdleTimer"));
+        QTimer::singleShot((idle ? idle->interval() : 0) + 1000, [this] {
+            NoteWork();
+            test::WriteText(root / "edited.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
+            ::raise(SIGSEGV);
+        });
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+
+    EXPECT_EQ(StartAgain(), "Es existiert eine Autosave-Kopie! Diese laden?");
+    EXPECT_NE(test::ReadText(root / "edited.txt"), "0");
+    EXPECT_EQ(test::ReadText(root / "opened.txt"), test::ReadText(root / "edited.txt"));
 }
 
 TEST_F(EmergencySaveTest, AnEscapingExceptionWritesTheImageAndFails)

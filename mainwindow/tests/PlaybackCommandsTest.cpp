@@ -6,6 +6,8 @@
 #include "../../testsupport/ViewWorks.h"
 
 #include "KeyCodes.h"
+#include "MemoryStream.h"
+#include "WorkFile.h"
 #include "MidiDevices.h"
 #include "BufferList.h"
 #include "PlaybackCommands.h"
@@ -392,6 +394,15 @@ TEST_F(PlaybackWindowTest, CommandsLeaveTheCheckOfTheWorkToTheNextTick)
         if (c.Changes) {
             EXPECT_NE(RescueImageDigest(), image);
             EXPECT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+            // Written voice by voice into the buffer of the image before
+            // last, the image is still what a save writes.
+            TWork& work = CurrentWork();
+            const TWorkHeader kept = work.Header;
+            TMemoryStream saved;
+            WriteWork(work, saved, false);
+            work.Header = kept;
+            ASSERT_TRUE(RescueImage());
+            EXPECT_EQ(*RescueImage(), saved.Data);
         } else {
             EXPECT_EQ(WholeWorkPassCount(), passes);
         }

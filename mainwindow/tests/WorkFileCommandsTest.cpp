@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -643,6 +644,36 @@ TEST_F(WorkFileCommandsTest, TheRescueImageFollowsTheWork)
     saveAs = { (root / "docs" / "x.mvd").string() };
     ASSERT_TRUE(w.SaveWorkAs());
     EXPECT_FALSE(HasRescueImage());
+}
+
+// A change reaches the rescue image a moment after the last input, not
+// only at the ten-second tick: input arms a single-shot timer, which every
+// further input puts back, and which checks the work when it runs out.
+TEST_F(WorkFileCommandsTest, TheRescueImageFollowsAChangeAfterAPauseInInput)
+{
+    Tgrundwindow& w = Start();
+    auto* idle = w.findChild<QTimer*>(QStringLiteral("RescueIdleTimer"));
+    ASSERT_TRUE(idle);
+    EXPECT_TRUE(idle->isSingleShot());
+    EXPECT_LE(idle->interval(), 2000);
+    EXPECT_FALSE(idle->isActive());
+    ChangeWork();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(w.notenscroll, &key);
+    ASSERT_TRUE(idle->isActive());
+    EXPECT_FALSE(HasRescueImage());
+    // The timer running out, as the event loop delivers it.
+    QTimerEvent expired(idle->timerId());
+    QCoreApplication::sendEvent(idle, &expired);
+    EXPECT_FALSE(idle->isActive());
+    ASSERT_TRUE(HasRescueImage());
+    EXPECT_EQ(RescueImageDigest(), ComputeWorkDigest(CurrentWork()));
+    EXPECT_EQ(*RescueImage(), SavedImage());
+    // Closing stops it: no check runs on a window being closed.
+    QCoreApplication::sendEvent(w.notenscroll, &key);
+    ASSERT_TRUE(idle->isActive());
+    w.FormClose();
+    EXPECT_FALSE(idle->isActive());
 }
 
 // A dialog cancelled, by the menu or by its key, costs no pass over the

@@ -6,6 +6,7 @@
 
 #include "ChangeDetection.h"
 #include "Hooks.h"
+#include "KeptVoices.h"
 #include "MemoryStream.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
@@ -215,28 +216,50 @@ uint32_t PlainByteSum(const std::vector<uint8_t>& bytes)
     return sum;
 }
 
-uint64_t PlainDigest(const std::vector<uint8_t>& bytes)
+uint64_t Mix(uint64_t hash, uint64_t word)
 {
-    uint64_t hash = 14695981039346656037ull ^ bytes.size();
-    const auto mix = [&](uint64_t word) {
-        hash ^= word;
-        hash = (hash << 31) | (hash >> 33);
-        hash *= 0x9E3779B97F4A7C15ull;
-    };
-    size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        uint64_t word = 0;
-        for (int k = 7; k >= 0; --k)
-            word = (word << 8) | bytes[at + static_cast<size_t>(k)];
-        mix(word);
-    }
-    uint64_t tail = 0;
-    for (size_t k = bytes.size(); k > at; --k)
-        tail = (tail << 8) | bytes[k - 1];
-    mix(tail);
+    hash ^= word;
+    hash = (hash << 31) | (hash >> 33);
+    return hash * 0x9E3779B97F4A7C15ull;
+}
+
+uint64_t Avalanche(uint64_t hash)
+{
     hash ^= hash >> 29;
     hash *= 0xBF58476D1CE4E5B9ull;
     return hash ^ (hash >> 32);
+}
+
+// The digest of bytes [begin, end): little-endian words, the tail word
+// zero-filled, the length last.
+uint64_t PlainSegmentDigest(const std::vector<uint8_t>& bytes, size_t begin, size_t end)
+{
+    uint64_t hash = 14695981039346656037ull;
+    size_t at = begin;
+    for (; at + 8 <= end; at += 8) {
+        uint64_t word = 0;
+        for (int k = 7; k >= 0; --k)
+            word = (word << 8) | bytes[at + static_cast<size_t>(k)];
+        hash = Mix(hash, word);
+    }
+    uint64_t tail = 0;
+    for (size_t k = end; k > at; --k)
+        tail = (tail << 8) | bytes[k - 1];
+    return Avalanche(Mix(Mix(hash, tail), end - begin));
+}
+
+// The work's digest: the segments' digests folded in order (the head, each
+// voice, the memory slots), the whole length last. ends: where each segment
+// ends in bytes.
+uint64_t PlainDigest(const std::vector<uint8_t>& bytes, const std::vector<size_t>& ends)
+{
+    uint64_t hash = 14695981039346656037ull;
+    size_t begin = 0;
+    for (const size_t end : ends) {
+        hash = Mix(hash, PlainSegmentDigest(bytes, begin, end));
+        begin = end;
+    }
+    return Avalanche(Mix(hash, bytes.size()));
 }
 
 TEST_F(StoredBars, TheSumsTakenInPiecesAreThoseOfTheReducedStreamWhole)
@@ -245,11 +268,27 @@ TEST_F(StoredBars, TheSumsTakenInPiecesAreThoseOfTheReducedStreamWhole)
     TWork& work = CurrentWork();
     work.Header.Title = "\xC4\xFF\x80"; // high bytes in every lane sum
     TMemoryStream whole;
-    WriteWork(work, whole, true);
+    size_t headSize = 0;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteWork(work, whole, true, [&](TMemoryStream& s) {
+        bytes.insert(bytes.end(), s.Data.begin(), s.Data.end());
+        return true;
+    }, &headSize));
+    whole.Data = bytes;
     ASSERT_GT(whole.Size(), 3 * StreamDrainStep);
     ASSERT_NE(whole.Size() % 8, 0u);
+    // The segments, each voice written alone, lie in the stream end to end.
+    std::vector<size_t> ends { headSize };
+    for (int v = 0; v < work.VoiceList.Count(); ++v) {
+        TMemoryStream voice;
+        WriteVoiceBody(voice, work, v, false);
+        ASSERT_LE(ends.back() + voice.Size(), whole.Size());
+        ASSERT_TRUE(std::equal(voice.Data.begin(), voice.Data.end(), whole.Data.begin() + ends.back()));
+        ends.push_back(ends.back() + voice.Size());
+    }
+    ends.push_back(whole.Size());
     EXPECT_EQ(ComputeWorkChecksum(work), PlainByteSum(whole.Data));
-    EXPECT_EQ(ComputeWorkDigest(work), PlainDigest(whole.Data));
+    EXPECT_EQ(ComputeWorkDigest(work), PlainDigest(whole.Data, ends));
 }
 
 // Two voices whose first bars sit at known offsets: voice 0 bar 0 holds a

@@ -1,0 +1,40 @@
+// The work in the form a save writes (WriteWork, full form), kept from one
+// image to the next: each image is written into a buffer whose room stays,
+// the head and the memory slots written again, each voice copied from the
+// image before unless it changed since (KeptVoices.h). The bytes are those
+// WriteWork gives for the work as it now is.
+#pragma once
+
+#include "KeptVoices.h"
+#include "WorkFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mvd {
+
+struct TWork;
+
+class TWorkImageWriter {
+public:
+    // Writes the image into `into` (emptied first, its room kept). last:
+    // the image this writer wrote before, untouched since, or null, which
+    // writes every voice. Like WriteWork, writing the head brings the
+    // header's save counter and cursor up to date: a caller that takes no
+    // save puts the header back. False when writing failed; the writer then
+    // keeps nothing.
+    bool Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into);
+    // The next image writes every voice.
+    void Forget();
+    // How many voices the last image wrote (the others it copied).
+    int VoicesWritten() const { return m_voicesWritten; }
+
+private:
+    TKeptVoices m_voices;
+    std::vector<TByteRange> m_ranges;
+    const uint8_t* m_lastData = nullptr;
+    size_t m_lastSize = 0;
+    int m_voicesWritten = 0;
+};
+
+} // namespace mvd
