@@ -1359,12 +1359,11 @@ std::string Direction(const std::string& types, const std::string& attributes = 
     return "<direction" + attributes + "><direction-type>" + types + "</direction-type></direction>";
 }
 
-// The slanted lines the device recorded (a hairpin's), each as the box of
-// its ends.
-std::vector<QRectF> SlantedLineInk(const QStringList& lines)
+// The straight lines the device recorded, each as its ends.
+std::vector<QPolygonF> StraightLines(const QStringList& lines)
 {
     static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
-    std::vector<QRectF> out;
+    std::vector<QPolygonF> out;
     for (const QString& line : lines) {
         if (!line.startsWith(QStringLiteral("line ")))
             continue;
@@ -1373,9 +1372,19 @@ std::vector<QRectF> SlantedLineInk(const QStringList& lines)
             const QRegularExpressionMatch m = it.next();
             ends << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
         }
+        out.push_back(ends);
+    }
+    return out;
+}
+
+// The slanted lines the device recorded (a hairpin's), each as the box of
+// its ends.
+std::vector<QRectF> SlantedLineInk(const QStringList& lines)
+{
+    std::vector<QRectF> out;
+    for (const QPolygonF& ends : StraightLines(lines))
         if (ends.size() == 2 && ends[0].x() != ends[1].x() && ends[0].y() != ends[1].y())
             out.push_back(ends.boundingRect());
-    }
     return out;
 }
 
@@ -1843,18 +1852,9 @@ TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
     const TInkPick syllables = TextsOf({ "Ein", "sam", "stand", "-" });
     // Every straight line drawn: the dashes and hooks of an octave line.
     const TInkPick straightLines = [](const QStringList& lines) {
-        static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
         std::vector<QRectF> out;
-        for (const QString& line : lines) {
-            if (!line.startsWith(QStringLiteral("line ")))
-                continue;
-            QPolygonF ends;
-            for (auto it = point.globalMatch(line.section(QStringLiteral(" pen"), 0, 0)); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                ends << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
-            }
+        for (const QPolygonF& ends : StraightLines(lines))
             out.push_back(ends.boundingRect());
-        }
         return out;
     };
     const struct {
