@@ -164,6 +164,16 @@ constexpr double UnderSyllable = 8;
 
 bool IsVerseSyllable(TScoreElement* e) { return GetElementKind(e) == KindWord && GetElementByte(e, 9) != 0; }
 
+// Signs that stand on their own line beside the staff and take as much
+// room as a dynamic's letters: tempo marks, chord symbols and fermatas.
+// Other words (an instrument's cue over a part) are left to the sheet's
+// distance, as they would take songs of one page onto two.
+bool IsTextInk(TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    return kind == KindTempo || kind == KindChordSymbol || kind == KindFermata;
+}
+
 bool HasStem(TScoreElement* e)
 {
     const int value = GetNoteValue(e);
@@ -188,10 +198,34 @@ struct TInkRange {
 TInkRange StaffInk(const TVoice& voice, const TVoice& sung, int firstBar = 0, int lastBar = INT32_MAX)
 {
     TInkRange r;
+    const auto text = [&r](double at) {
+        r.Lowest = std::min(r.Lowest, at - DynamicsDescentSteps);
+        r.Highest = std::max(r.Highest, at + DynamicsAscentSteps);
+    };
+    // An octave line runs on from its start through the bars up to its
+    // end, under every syllable there: the height of the one open, if any.
+    constexpr double NoLine = 1e9;
+    double openLine = NoLine;
+    const auto followLines = [&](const TBar& bar, bool sung) {
+        for (const auto& owned : bar.Elements) {
+            TScoreElement* e = owned.get();
+            const int kind = GetElementKind(e);
+            if (GetStaffShift(e) != 0 || (kind != KindLineStart && kind != KindLineEnd))
+                continue;
+            const double at = GetSymbolVerticalPosition(e, -1);
+            openLine = kind == KindLineStart ? at : NoLine;
+            if (sung)
+                text(at);
+        }
+    };
     for (int b = std::max(firstBar, 0); b < voice.Bars.Count() && b <= lastBar; ++b) {
         const TBar* bar = voice.Bars[b];
-        if (b >= sung.Bars.Count() || !HoldsVerses(*sung.Bars[b]))
+        if (b >= sung.Bars.Count() || !HoldsVerses(*sung.Bars[b])) {
+            followLines(*bar, false);
             continue;
+        }
+        if (openLine < NoLine)
+            text(openLine);
         // Syllables stand at their notes' places; what stands a sixteenth
         // or more away from every one of them lies beside the words.
         std::vector<double> sungAt;
@@ -226,8 +260,11 @@ TInkRange StaffInk(const TVoice& voice, const TVoice& sung, int firstBar = 0, in
                 const double at = GetSymbolVerticalPosition(e, -1);
                 r.Lowest = std::min(r.Lowest, at - HairpinHalfSteps);
                 r.Highest = std::max(r.Highest, at + HairpinHalfSteps);
+            } else if (IsTextInk(e)) {
+                text(GetSymbolVerticalPosition(e, -1));
             }
         }
+        followLines(*bar, true);
     }
     return r;
 }
@@ -380,15 +417,24 @@ TStaffLineInk StaffLineSigns(int voice, int firstBar, int lastBar)
             TScoreElement* e = owned.get();
             const int kind = GetElementKind(e);
             static_assert(KindDynamics == KindPedal + 1);
-            if (kind != KindWord && (kind < KindPedal || kind > KindDynamics))
+            const bool hairpin = kind == KindHairpinStart || kind == KindHairpinEnd;
+            if (kind != KindWord && kind != KindTempo && !hairpin && (kind < KindPedal || kind > KindDynamics))
                 continue;
-            if (kind == KindWord) {
-                if (GetElementByte(e, 9) != 0)
-                    r.LowestVerse = std::min(r.LowestVerse, GetSymbolVerticalPosition(e, -1));
+            if (IsVerseSyllable(e)) {
+                r.LowestVerse = std::min(r.LowestVerse, GetSymbolVerticalPosition(e, -1));
             } else if (GetStaffShift(e) == 0 && !IsInvisible(e)) {
                 const double at = GetSymbolVerticalPosition(e, -1);
-                r.SignsLowest = std::min(r.SignsLowest, at - TextDescentSteps);
-                r.SignsHighest = std::max(r.SignsHighest, at + TextAscentSteps);
+                const double low = at - (hairpin ? HairpinHalfSteps : TextDescentSteps);
+                const double high = at + (hairpin ? HairpinHalfSteps : TextAscentSteps);
+                // Tempo marks and hairpins within the staff meet its own
+                // notes, which formatting keeps them clear of; off the staff
+                // they reach towards the next one as a dynamic does. Other
+                // words (an instrument's cue) are left to the sheet's
+                // distance.
+                if (kind == KindWord || ((kind < KindPedal || kind > KindDynamics) && high > 16 && low < 24))
+                    continue;
+                r.SignsLowest = std::min(r.SignsLowest, low);
+                r.SignsHighest = std::max(r.SignsHighest, high);
                 r.SignsFrom = std::min(r.SignsFrom, GetElementPosition(e));
                 r.SignsTo = std::max(r.SignsTo, GetElementPosition(e));
             }

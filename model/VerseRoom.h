@@ -43,8 +43,9 @@ struct TStaffLineInk {
 };
 TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreElement* except = nullptr);
 // Pieces of the same, each from a scan of its own: the verses, dynamics
-// and pedal marks alone, and the ink of the notes and what stands at them
-// from position `from` to `to` of one bar.
+// and pedal marks alone, with the words, tempo marks, chord symbols and
+// hairpins that stand off the staff counted as signs; and the ink of the
+// notes and what stands at them from position `from` to `to` of one bar.
 TStaffLineInk StaffLineSigns(int voice, int firstBar, int lastBar);
 TStaffLineInk StaffLineNotes(int voice, int bar, double from, double to);
 

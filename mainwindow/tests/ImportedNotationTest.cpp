@@ -1359,12 +1359,11 @@ std::string Direction(const std::string& types, const std::string& attributes = 
     return "<direction" + attributes + "><direction-type>" + types + "</direction-type></direction>";
 }
 
-// The slanted lines the device recorded (a hairpin's), each as the box of
-// its ends.
-std::vector<QRectF> SlantedLineInk(const QStringList& lines)
+// The straight lines the device recorded, each as its ends.
+std::vector<QPolygonF> StraightLines(const QStringList& lines)
 {
     static const QRegularExpression point(QStringLiteral("(-?\\d+),(-?\\d+)"));
-    std::vector<QRectF> out;
+    std::vector<QPolygonF> out;
     for (const QString& line : lines) {
         if (!line.startsWith(QStringLiteral("line ")))
             continue;
@@ -1373,9 +1372,19 @@ std::vector<QRectF> SlantedLineInk(const QStringList& lines)
             const QRegularExpressionMatch m = it.next();
             ends << QPointF(m.captured(1).toInt(), m.captured(2).toInt());
         }
+        out.push_back(ends);
+    }
+    return out;
+}
+
+// The slanted lines the device recorded (a hairpin's), each as the box of
+// its ends.
+std::vector<QRectF> SlantedLineInk(const QStringList& lines)
+{
+    std::vector<QRectF> out;
+    for (const QPolygonF& ends : StraightLines(lines))
         if (ends.size() == 2 && ends[0].x() != ends[1].x() && ends[0].y() != ends[1].y())
             out.push_back(ends.boundingRect());
-    }
     return out;
 }
 
@@ -1806,6 +1815,84 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
         Cursor = TCursorState {};
         if (k.Then)
             k.Then();
+        const QStringList lines = FirstPage();
+        const std::vector<QRectF> a = k.A(lines);
+        const std::vector<QRectF> b = k.B(lines);
+        EXPECT_FALSE(a.empty());
+        EXPECT_FALSE(b.empty());
+        EXPECT_FALSE(InkMeets(a, b));
+    }
+}
+
+// Signs pushed away from their staff towards the next one: a voice with
+// words over a piano staff, each case a sign of one staff and the ink of
+// the other it met. The staves move apart instead, whichever of the two
+// the sign belongs to.
+TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
+{
+    const auto above = std::string(" placement=\"above\"");
+    const auto below = std::string(" placement=\"below\"");
+    const auto song = [](const std::string& voice, const std::string& piano) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+               "<score-part id=\"P1\"><part-name>Singstimme</part-name></score-part>"
+               "<score-part id=\"P2\"><part-name>Klavier</part-name></score-part></part-list>"
+            + Part("P1", "G", 2, { voice }) + Part("P2", "G", 2, { piano }) + "</score-partwise>";
+    };
+    // Low sung notes put their syllables low under the voice's staff.
+    const std::string sung = Note("C", 4, 2, "quarter", Lyric(1, "begin", "Ein"))
+        + Note("D", 4, 2, "quarter", Lyric(1, "end", "sam"))
+        + Note("B", 3, 4, "half", Lyric(1, "single", "stand"));
+    const auto chords = [](int octave) {
+        return Note("A", octave, 2, "quarter") + Note("C", octave + 1, 2, "quarter", "<chord/>")
+            + Note("B", octave, 2, "quarter") + Note("D", octave + 1, 2, "quarter", "<chord/>")
+            + Note("C", octave + 1, 4, "half") + Note("E", octave + 1, 4, "half", "<chord/>");
+    };
+    const std::string highChords = chords(5);
+    std::string sextuplets;
+    for (int i = 0; i < 12; ++i)
+        sextuplets += Note(std::string("CDEFGA").substr(static_cast<size_t>(i % 6), 1), 4, 1, "16th",
+            std::string("<time-modification><actual-notes>6</actual-notes><normal-notes>4")
+                + "</normal-notes></time-modification>"
+                + (i % 6 == 0 ? "<notations><tuplet type=\"start\" placement=\"below\"/></notations>"
+                              : i % 6 == 5 ? "<notations><tuplet type=\"stop\"/></notations>" : ""));
+    const TInkPick heads = TextsOf({ "#207", "#250", "#119" });
+    const TInkPick stems = TextsOf({ "#108", "#124" });
+    const TInkPick syllables = TextsOf({ "Ein", "sam", "stand", "-" });
+    // Every straight line drawn: the dashes and hooks of an octave line.
+    const TInkPick straightLines = [](const QStringList& lines) {
+        std::vector<QRectF> out;
+        for (const QPolygonF& ends : StraightLines(lines))
+            out.push_back(ends.boundingRect());
+        return out;
+    };
+    const struct {
+        const char* Name;
+        std::string Xml;
+        TInkPick A;
+        TInkPick B;
+    } cases[] = {
+        { "the sung words over the piano's octave line and its chords",
+            song(sung,
+                Direction("<octave-shift type=\"down\" size=\"8\"/>", above) + chords(6)
+                    + Direction("<octave-shift type=\"stop\" size=\"8\"/>")),
+            syllables, Both(heads, straightLines) },
+        { "a hairpin under tuplet numbers over the staff below",
+            song(Direction("<wedge type=\"diminuendo\"/>", below) + sextuplets
+                    + Direction("<wedge type=\"stop\"/>") + Note("C", 4, 4, "half"),
+                highChords),
+            Hairpins(), Both(heads, stems) },
+        { "a tempo word, its metronome mark and the voice's fermata at the start",
+            song(Direction("<words font-weight=\"bold\">Etwas frei im Vortrag</words>", above)
+                    + Direction("<metronome><beat-unit>quarter</beat-unit><per-minute>66</per-minute></metronome>",
+                        above)
+                    + Note("E", 5, 8, "whole", "<notations><fermata type=\"upright\"/></notations>"),
+                highChords),
+            TextsOf({ "Etwas frei im Vortrag" }), TextsOf({ "66", "#85" }) },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(k.Xml));
+        Cursor = TCursorState {};
         const QStringList lines = FirstPage();
         const std::vector<QRectF> a = k.A(lines);
         const std::vector<QRectF> b = k.B(lines);
