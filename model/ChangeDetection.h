@@ -3,9 +3,9 @@
 // the work header and shown to the user), but the decision is taken by a
 // 64-bit digest of the same stream: a plain sum misses swapped voices or
 // one note moved up while another moves down. The reduced stream is never
-// held whole: it is written a piece at a time and summed as it goes, and
-// the length the digest takes first is guessed (TWork::ReducedLengthHint)
-// or known from what was just read or saved.
+// held whole: it is summed a piece at a time, segment by segment (the head,
+// each voice, the memory slots), folded in order. Between commands only the
+// voices changed since are written (KeptVoices.h); the other calls write all.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +40,8 @@ uint64_t UndoableEditCount();
 // dropped it unapplied with the work byte for byte as before: a check of
 // the work made before the command stays good.
 void TakeBackUndoableEdits(uint64_t count);
-// How many times the reduced stream of a work has been written and summed
-// since the program started: each is a pass over the whole work.
+// How many times the whole work's sums were taken since the program started
+// (each voice written, or its kept sums taken): what a command must not cost.
 uint64_t WholeWorkPassCount();
 // Records the checksum in the header's baseline and the digest beside it.
 void TakeChangeBaseline(TWork& work);
@@ -58,9 +58,9 @@ using TReadBack = std::function<bool(size_t offset, uint8_t* into, size_t size)>
 // back (or that the reduced form writes in another order) are written
 // again; their stored lengths give the stream's length.
 void TakeChangeBaseline(TWork& work, const TReadBack& readBack, size_t streamSize, const TStoredBars& storedBars);
-// The same for a work just saved, whose stream after its head took
-// bodySize bytes: the reduced form writes those alike, which gives the
-// length of the reduced stream before it is written.
+// The same for a work just saved. bodySize, the bytes after its head, is
+// no longer needed: the digest takes no length before the bytes, so the
+// work is summed as the baseline above takes it.
 void TakeChangeBaselineAfterSave(TWork& work, size_t bodySize);
 // True while the work is locked; false while shutting down; otherwise
 // whether the work equals its baseline.

@@ -36,10 +36,10 @@ struct TWork {
     // Digest of the reduced form when the change baseline was taken; decides
     // IsWorkUnchanged (the 32-bit checksum alone misses swapped content).
     std::optional<uint64_t> BaselineDigest;
-    // How many bytes the reduced form took when last written, or the length
-    // expected of it: the digest takes the length before the bytes, and a
-    // right guess spares writing the work twice to learn it. Only a hint;
-    // a wrong one costs the second pass.
+    // How many bytes the reduced form took when last written. Only a record:
+    // the digest takes no length before the bytes, so no pass over the work
+    // is guessed from it or repeated for it, and a stale value costs
+    // nothing.
     size_t ReducedLengthHint = 0;
 };
 
