@@ -1,6 +1,7 @@
 // The keys that edit one bar, typed into the real window on a work of 200
 // voices x 500 bars (every voice on the concept sheet, zoom 100 %, the
-// window 1600 x 1000) with a note of voice 100, bar 250 selected: a digit
+// window 1600 x 1000) with a note of voice 100, bar 250 selected and
+// scrolled into the middle of the window: a digit
 // (note value), a note letter and "rel. Notenplatz vergrößern /
 // verkleinern" (Ctrl+Num + / -). Each key goes in as the driver sends it
 // (press and release with their modifiers, to the focused score area) and
@@ -19,6 +20,7 @@
 #include "MessageService.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
+#include "ScoreView.h"
 #include "ScoreElement.h"
 #include "Selection.h"
 #include "Voice.h"
@@ -28,6 +30,8 @@
 #include "ScriptKeys.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QScrollBar>
 
 #include <algorithm>
 #include <ctime>
@@ -74,6 +78,14 @@ public:
         m_window->SetInputMode(1, 2, m_window->InputOctave, m_window->KeyLayoutForCursorBar());
         m_window->screen_invalidate();
         m_window->notenscroll->setFocus();
+        for (int i = 0; i < 4; ++i)
+            script::Settle();
+        // The line opens at its top, far above voice 100: the window is
+        // scrolled to the middle of the voices' height, where voice 100
+        // stands, as a user editing it sees it, so that every key has
+        // something on screen to draw.
+        QScrollBar& vertical = *m_window->notenscroll->verticalScrollBar();
+        vertical.setValue((vertical.maximum() + vertical.pageStep()) / 2 - vertical.pageStep() / 2);
         for (int i = 0; i < 4; ++i)
             script::Settle();
         m_window->notenscroll->viewport()->installEventFilter(&Painted);
