@@ -28,7 +28,11 @@
 #include <filesystem>
 #include <vector>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,43 @@ double ThreadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The window thread's own instructions in user space (those a page fault
+// costs the kernel are in the CPU figures only); -1 where the host does not
+// count them.
+class TInstructionCounter {
+public:
+    TInstructionCounter()
+    {
+        perf_event_attr attr {};
+        attr.size = sizeof(attr);
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        Fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (Fd >= 0)
+            ioctl(Fd, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    ~TInstructionCounter()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TInstructionCounter(const TInstructionCounter&) = delete;
+    TInstructionCounter& operator=(const TInstructionCounter&) = delete;
+    bool Counting() const { return Fd >= 0; }
+    double Millions() const
+    {
+        long long count = 0;
+        if (Fd < 0 || read(Fd, &count, sizeof(count)) != sizeof(count))
+            return -1;
+        return double(count) / 1e6;
+    }
+
+private:
+    int Fd = -1;
+};
+
 void BuildWork()
 {
     bench::ReplaceWithLargeWork(Voices, Bars);
@@ -78,8 +119,10 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         window.show();
         QCoreApplication::processEvents();
         BuildWork();
+        const TInstructionCounter instructions;
         double longest = 0;
         double longestCpu = 0;
+        double mostInstructions = 0;
         std::vector<double> commands;
         std::vector<double> commandsCpu;
         double longestStop = 0;
@@ -87,8 +130,10 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
             FirstNoteOn = 0;
             const Clock::time_point begin = Clock::now();
             const double beginCpu = ThreadCpuMs();
+            const double beginInstructions = instructions.Millions();
             window.DispatchKey(VK_F12);
             commandsCpu.push_back(ThreadCpuMs() - beginCpu);
+            mostInstructions = std::max(mostInstructions, instructions.Millions() - beginInstructions);
             commands.push_back(bench::Ms(Clock::now() - begin));
             longest = std::max(longest, commands.back());
             longestCpu = std::max(longestCpu, commandsCpu.back());
@@ -98,9 +143,11 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
             while (window.PlaybackBuildRunning()) {
                 const Clock::time_point slice = Clock::now();
                 const double sliceCpu = ThreadCpuMs();
+                const double sliceInstructions = instructions.Millions();
                 QCoreApplication::processEvents();
                 longest = std::max(longest, bench::Ms(Clock::now() - slice));
                 longestCpu = std::max(longestCpu, ThreadCpuMs() - sliceCpu);
+                mostInstructions = std::max(mostInstructions, instructions.Millions() - sliceInstructions);
             }
             while (FirstNoteOn == 0)
                 std::this_thread::yield();
@@ -116,6 +163,7 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         // started (target below 50 ms).
         state.counters["longest_block_ms"] = longest;
         state.counters["longest_block_cpu_ms"] = longestCpu;
+        state.counters["longest_block_instructions_M"] = instructions.Counting() ? mostInstructions : -1;
         std::sort(commands.begin(), commands.end());
         state.counters["command_p50_ms"] = commands[commands.size() / 2];
         state.counters["command_max_ms"] = commands.back();

@@ -71,7 +71,9 @@ void TMidiTrackStream::Init()
 void TMidiTrackStream::Reserve(int records)
 {
     Guard g(*DataLock);
-    Events.reserve(size_t(std::clamp(records, 0, CapacityEvents)));
+    const size_t wanted = size_t(std::clamp(records, 0, CapacityEvents));
+    if (wanted > Events.capacity())
+        Events.reserve(std::min(std::max(wanted, 2 * Events.capacity()), size_t(CapacityEvents)));
 }
 
 void TMidiTrackStream::TakeRoomOf(TMidiTrackStream& former)

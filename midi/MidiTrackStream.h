@@ -72,7 +72,9 @@ public:
 
     void Init();
     // Room for this many records, so a track built event by event is not
-    // moved again and again as it grows.
+    // moved again and again as it grows; room that runs short at least
+    // doubles, so that reserving a little ahead, again and again, moves
+    // the records only now and then.
     void Reserve(int records);
     // Takes over the room of a track no longer in use, which is left
     // empty: memory an earlier build already wrote, so that filling this

@@ -83,6 +83,8 @@ namespace {
         int Program = 0;
         TVoicePlayState State;
         TOctaveLines OctaveLines;
+        // Whether the track has had its chance at a former track's room.
+        bool RoomTaken = false;
     };
 
     struct TPendingNoteOff {
@@ -134,7 +136,8 @@ namespace {
     private:
         void SetUpTracks();
         void PrepareStart();
-        void ReserveTrack(const TPlayedVoice& pv);
+        void TakeFormerRoom(TPlayedVoice& pv);
+        void ReserveBar(const TPlayedVoice& pv, size_t notes);
         void OpenBar();
         void CollectVoice(size_t k);
         void OrderRecords();
@@ -162,9 +165,11 @@ namespace {
         std::vector<TPlayedVoice> Voices;
         TMidiTrackStream* TrackZero = nullptr;
         std::vector<TBar*> StoredLengths;
-        // The tracks of the former build, freed one a bar once the player
-        // has started.
+        // The tracks of the former build: once the player has started, each
+        // played track takes over one's room as it is next written, and
+        // those left over are freed one a bar.
         std::vector<std::unique_ptr<TMidiTrackStream>> FormerTracks;
+        size_t RoomsToTake = 0;
         // Bar copies of the bar being built, one per played voice.
         std::vector<std::unique_ptr<TBar>> Copies;
         std::vector<TPlaybackNote> Notes;
@@ -193,8 +198,6 @@ namespace {
         size_t NextRecord = 0;
         double PreviousPosition = 1;
         bool TempoChecked = false;
-        // Each track's room is made once, before its first bar's records.
-        bool TracksReserved = false;
         // Voice index -> place in Voices, -1 for a voice not played.
         std::vector<int> SlotOfVoice;
         uint64_t BarListsAtStart = 0;
@@ -609,8 +612,10 @@ namespace {
     {
         const int v = BarIndex;
         TPlayedVoice& pv = Voices[k];
-        if (!TracksReserved)
-            ReserveTrack(pv);
+        // Not before the first note: the first bar's few records fit the
+        // new track as it is.
+        if (FirstBarBuilt && !pv.RoomTaken)
+            TakeFormerRoom(pv);
         Copies[k].reset();
         TBar* bar = GetBar(pv.Index, v);
         if (bar->Elements.Count() == 0)
@@ -630,7 +635,24 @@ namespace {
         copy->VoiceIndex = pv.Index;
         copy->BarIndex = v;
         Copies[k] = std::move(copy);
+        const size_t notesBefore = Notes.size();
         CollectNotes(pv, v, TieIntoNext, BarEnd);
+        ReserveBar(pv, Notes.size() - notesBefore);
+    }
+
+    // The track grows, if it must, in this piece of its own: were the
+    // records of one bar written into tracks that are full, a run of them
+    // would move many tracks at once onto fresh pages, which the kernel
+    // has to make (and the tracks of like voices fill up together). A note
+    // writes its note-on and note-off, when played the marker of its
+    // element, and on the shared channel or the track with a program per
+    // note a program change; a few more for the bar's other events.
+    void TPlaybackBuilder::ReserveBar(const TPlayedVoice& pv, size_t notes)
+    {
+        const size_t perNote = 2 + (Request.Play ? 1 : 0)
+            + (pv.Channel == SharedChannel || pv.TrackIndex == ProgramPerNoteTrack ? 1 : 0);
+        const size_t records = size_t(pv.Track->Count()) + perNote * notes + 8;
+        pv.Track->Reserve(int(std::min<size_t>(records, size_t(std::numeric_limits<int>::max()))));
     }
 
     // Once every voice's notes of the bar are in: the records in the order
@@ -638,7 +660,6 @@ namespace {
     void TPlaybackBuilder::OrderRecords()
     {
         const int v = BarIndex;
-        TracksReserved = true;
         for (auto it = Ties.begin(); it != Ties.end();)
             it = std::get<1>(it->first) <= v ? Ties.erase(it) : std::next(it);
         std::stable_sort(Notes.begin(), Notes.end(), [](const TPlaybackNote& a, const TPlaybackNote& b) {
@@ -674,7 +695,7 @@ namespace {
             StartPlayer();
         // Outside the data lock, so the player is not kept waiting; a track
         // a bar, so that no slice of the build frees a whole former build.
-        if (FirstBarBuilt && !FormerTracks.empty())
+        if (FirstBarBuilt && FormerTracks.size() > RoomsToTake)
             FormerTracks.pop_back();
     }
 
@@ -686,6 +707,7 @@ namespace {
         SetUpTracks();
         if (Voices.empty())
             return false;
+        RoomsToTake = Voices.size();
         BuildPlaybackBarOrder(Voices.front().Voice, Request.FromBar, Request.ToBar, Request.MovementStartRepeats,
             Request.PlayRepeats, Order);
         PrepareStart();
@@ -699,8 +721,15 @@ namespace {
         constexpr size_t RecordsPerPiece = 32;
         switch (Step) {
         case TBarStep::Open:
-            if (Next >= Order.size() || TickLimitReached)
+            if (Next >= Order.size() || TickLimitReached) {
+                // A short build after a long one leaves former tracks over;
+                // they too go one a piece.
+                if (!FormerTracks.empty()) {
+                    FormerTracks.pop_back();
+                    return true;
+                }
                 return Finish();
+            }
             BarIndex = Order[Next];
             TieIntoNext = Next + 1 < Order.size() && Order[Next + 1] == BarIndex + 1;
             OpenBar();
@@ -741,29 +770,18 @@ namespace {
         return false;
     }
 
-    // Before the track's first note: room for the whole build, so that a
-    // long track is not moved again and again as it grows, each time onto
-    // fresh pages that the kernel has to make. A note writes its note-on
-    // and note-off, when played the marker of its element, and on the
-    // shared channel or the track with a program per note a program change.
-    void TPlaybackBuilder::ReserveTrack(const TPlayedVoice& pv)
+    // A former track's room was written already: filling it meets no page
+    // that the kernel still has to make, where a track grown from nothing
+    // lands on fresh pages at every doubling. Clearing it costs a pass over
+    // one track, so each track takes its room in a piece of its own.
+    void TPlaybackBuilder::TakeFormerRoom(TPlayedVoice& pv)
     {
-        // The former build's room was written already: no page of it is
-        // new to the process.
-        if (!FormerTracks.empty()) {
-            pv.Track->TakeRoomOf(*FormerTracks.back());
-            FormerTracks.pop_back();
-        }
-        const int64_t perNote = 2 + (Request.Play ? 1 : 0)
-            + (pv.Channel == SharedChannel || pv.TrackIndex == ProgramPerNoteTrack ? 1 : 0);
-        const int bars = pv.Voice->Bars.Count();
-        int64_t elements = 0;
-        for (int b = 0; b < bars; ++b)
-            elements += pv.Voice->Bars[b]->Elements.Count();
-        // Repeats play bars again; an average bar stands for each.
-        const int64_t perBar = bars > 0 ? elements / bars + 1 : 0;
-        const int64_t records = pv.Track->Count() + perNote * perBar * int64_t(Order.size());
-        pv.Track->Reserve(int(std::min<int64_t>(records, std::numeric_limits<int>::max())));
+        pv.RoomTaken = true;
+        --RoomsToTake;
+        if (FormerTracks.empty())
+            return;
+        pv.Track->TakeRoomOf(*FormerTracks.back());
+        FormerTracks.pop_back();
     }
 
     void TPlaybackBuilder::RestoreStoredLengths()

@@ -570,6 +570,25 @@ namespace {
             EXPECT_EQ(EventsOf(System.MidiData2), whole);
             EXPECT_GT(whole.size(), size_t(Voices * Bars * 8));
         }
+        // A short build after a long one: more former tracks than played
+        // ones, and fewer bars than there are former tracks to free.
+        for (int i = 3; i < Voices; ++i)
+            VoiceList()[i]->Header.PlaybackState = 0;
+        TPlaybackRequest request = MidiExportRequest();
+        request.FromBar = Bars - 1;
+        ASSERT_TRUE(BuildPlaybackMidiData(System, request));
+        const std::vector<std::string> whole = EventsOf(System.MidiData2);
+        for (int i = 3; i < Voices; ++i)
+            VoiceList()[i]->Header.PlaybackState = 1;
+        ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
+        for (int i = 3; i < Voices; ++i)
+            VoiceList()[i]->Header.PlaybackState = 0;
+        TPlaybackBuild build(System, request);
+        while (!build.Continue(std::chrono::steady_clock::duration::zero())) {
+        }
+        EXPECT_TRUE(build.Succeeded());
+        EXPECT_EQ(EventsOf(System.MidiData2), whole);
+        EXPECT_EQ(System.MidiData2.GetTrackCount(), 4);
     }
 
     TEST_F(PlaybackTest, AFailedStartLeavesTheWorkAndThePlayerAsTheyWere)
