@@ -8,6 +8,7 @@
 #include "LayoutBarUpkeep.h"
 #include "PasteShared.h"
 #include "ProcessState.h"
+#include "RecordCodecs.h"
 #include "Selection.h"
 #include "Voice.h"
 #include "VoiceChanges.h"
@@ -126,10 +127,10 @@ void SelectBars(const TPasteRun& run, int from, int to)
     }
 }
 
-void PasteBars(TPasteRun& run, TBufferEntry& entry)
+// False, with a message and the work untouched, when the voice would end
+// up longer than a work file can store.
+bool PasteBars(TPasteRun& run, TBufferEntry& entry)
 {
-    if (run.RecordUndo)
-        RecordWholeWorkUndo("Takte einf\xFCgen", PasteImage);
     TVoice* voice = run.VoicePtr;
     const int variant = run.Choice.Tab == PasteTabBars ? run.Choice.Variant : 0;
     const int n = entry.Bars.Count();
@@ -147,6 +148,18 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
         w = std::min(Cursor.Taak, last);
         break;
     }
+    // Inserting variants add every pasted bar; the others only those that
+    // reach past the voice's end.
+    const int64_t pastedBars = int64_t { n } * k;
+    const int64_t resulting = variant <= 1 ? voice->Bars.Count() + pastedBars
+                                           : std::max<int64_t>(voice->Bars.Count(), w + pastedBars);
+    if (resulting > MaxStoredBars) {
+        MainWindowHooks().ShowMessage("Einf\xFCgen abgebrochen! Die Stimme h\xE4tte danach " + std::to_string(resulting)
+            + " Takte; eine Werkdatei h\xE4lt h\xF6" "chstens " + std::to_string(MaxStoredBars) + " Takte je Stimme.");
+        return false;
+    }
+    if (run.RecordUndo)
+        RecordWholeWorkUndo("Takte einf\xFCgen", PasteImage);
     std::vector<TBar*> copies;
     for (const auto& bar : entry.Bars)
         copies.push_back(bar.get());
@@ -204,6 +217,7 @@ void PasteBars(TPasteRun& run, TBufferEntry& entry)
             }
     }
     SelectBars(run, w, w + total - 1);
+    return true;
 }
 
 void RestoreRecordedSelection(const TBufferEntry& entry)
@@ -274,8 +288,7 @@ bool PasteEntry(TPasteRun& run, TBufferEntry& entry)
     case BufferElements:
         return PasteElements(run, entry);
     case BufferBars:
-        PasteBars(run, entry);
-        return true;
+        return PasteBars(run, entry);
     case BufferVoice:
         PasteVoice(run, entry);
         return true;

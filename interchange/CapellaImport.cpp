@@ -8,11 +8,14 @@
 #include "FontTable.h"
 #include "Hooks.h"
 #include "ImportCommon.h"
+#include "ImportLosses.h"
 #include "MemoryStream.h"
 #include "ParameterSet.h"
 #include "PendingTies.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
+#include "RecordCodecs.h"
+#include "Selection.h"
 #include "ScoreElement.h"
 #include "SystemDef.h"
 #include "Voice.h"
@@ -37,6 +40,8 @@ constexpr int MaxLayers = 6;
 constexpr int SpanSlots = 6;
 constexpr int NoSpan = 255;
 constexpr int HairpinOpenEnd = 512;
+// Bars a file may make a voice reach while it is read: beyond them it is
+// refused; the bars past MaxStoredBars are then dropped and reported.
 constexpr int MaxBars = 65535;
 constexpr double LastNotePosition = EndOfBarPosition - 1;
 constexpr size_t MaxTextLines = 255;
@@ -826,6 +831,25 @@ int PitchToStaffStep(const TKeyPitchMap& map, int pitch, int clef, int& accident
     return diatonic - ApplyClefOffset(0, clef);
 }
 
+namespace {
+
+// A work file holds no more bars a voice: the bars after them are dropped
+// and counted in the import report.
+void KeepStoredBars(TVoice& voice)
+{
+    const int lost = voice.Bars.Count() - MaxStoredBars;
+    if (lost <= 0)
+        return;
+    const TSelectionPurgeBatch batch;
+    for (int b = voice.Bars.Count() - 1; b >= MaxStoredBars; --b) {
+        DestroyBar(voice.Bars[b]);
+        voice.Bars.Delete(b);
+    }
+    ImportLosses().Add(TImportLoss::BarsBeyondLimit, lost);
+}
+
+} // namespace
+
 TCapellaStaffChoice& CapellaStaffChoiceHook()
 {
     static TCapellaStaffChoice hook = EveryStaff();
@@ -862,6 +886,7 @@ bool ImportCapellaBytes(const uint8_t* data, size_t size, const std::string& pat
         voice->Header.MidiProgram = static_cast<uint8_t>(t.Program);
         voice->Header.Volume = static_cast<uint8_t>(t.Volume);
         importer.ImportStaff(k, voice);
+        KeepStoredBars(*voice);
         // A staff that no system uses gives no voice.
         if (voice->Bars.Count() == 0)
             VoiceList().Delete(voice->Place.Index);

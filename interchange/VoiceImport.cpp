@@ -152,6 +152,14 @@ bool ImportSingleVoiceFile(TWork& work, const std::string& path, std::vector<int
 constexpr int ProgressPerPart = 1000;
 constexpr int ProgressOfReading = 100;
 
+// What the file held that the voices could not take is named once.
+void ReportImportLosses(const TImportTaskDialog& taskDialog, const std::string& path, const std::vector<int>& imported)
+{
+    if (!imported.empty() && !ImportLosses().Empty())
+        taskDialog(ImportLosses().Text(), 1, path);
+    ImportLosses().Clear();
+}
+
 // False when the import was stopped.
 bool ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDialog& taskDialog,
     const TImportProgress& progress, std::vector<int>& imported)
@@ -217,10 +225,7 @@ bool ImportMidiParts(TWork& work, const std::string& path, const TImportTaskDial
     }
     if (progress && total > 0 && told != total)
         progress(total, total);
-    // What the file held that the voices could not take is named once.
-    if (!imported.empty() && !ImportLosses().Empty())
-        taskDialog(ImportLosses().Text(), 1, path);
-    ImportLosses().Clear();
+    ReportImportLosses(taskDialog, path, imported);
     return true;
 }
 
@@ -309,6 +314,7 @@ TVoiceImportResult ImportVoices(
         }
         break;
     case TFileKind::Capella:
+        ImportLosses().Clear();
         if (!ImportCapellaFile(path, imported)) {
             MainWindowHooks().warnung("Stimmendatei konnte nicht importiert werden! Datei besch\xE4" "digt?");
             failed = true;
@@ -317,6 +323,7 @@ TVoiceImportResult ImportVoices(
             for (int v : imported)
                 for (const auto& bar : work.VoiceList[v]->Bars)
                     EditingHooks().FormatBar(bar.get(), set);
+            ReportImportLosses(taskDialog, path, imported);
         }
         break;
     case TFileKind::Midi:

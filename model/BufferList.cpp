@@ -229,6 +229,9 @@ struct TIdTable {
     std::vector<int32_t> Ids;
     int32_t Counter = 0;
     std::vector<std::vector<TLayoutOffset>> Offsets; // per voice
+    // Per voice: the true bar count, which the work file's 16-bit count
+    // cannot hold beyond MaxStoredBars.
+    std::vector<int32_t> BarCounts;
 };
 
 template <typename Visit> void ForEachElement(TWork& work, Visit visit)
@@ -279,6 +282,8 @@ void WriteWholeWork(TMemoryStream& s)
         for (const TLayoutOffset& o : voice->Offsets)
             WriteOffset(s, o);
     }
+    for (const auto& voice : work.VoiceList)
+        WriteLong(s, voice->Bars.Count());
     WriteLong(s, tableStart);
 }
 
@@ -298,6 +303,8 @@ TIdTable ReadIdTable(TMemoryStream& s)
             for (int32_t n = ReadLong(s); n > 0; --n)
                 offsets.push_back(ReadOffset(s));
         }
+        for (size_t v = 0; v < table.Offsets.size(); ++v)
+            table.BarCounts.push_back(ReadLong(s));
     } catch (const EReadError&) {
         return TIdTable();
     }
@@ -345,7 +352,9 @@ void LoadWholeWork(TMemoryStream& s)
 
     FreeAllVoices(work);
     s.Position = 0;
-    LoadWork(work, s, false);
+    // A snapshot is no file: a voice longer than a file holds comes back
+    // whole, with the count kept beside the bytes.
+    LoadWork(work, s, false, nullptr, nullptr, table.BarCounts.empty() ? nullptr : &table.BarCounts);
     // Opening a file completes a short font table with a copy of its first
     // entry; a step taken back must leave the table exactly as it was.
     if (work.Header.FontTable.size() > work.Header.FontCount)

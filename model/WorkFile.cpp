@@ -939,14 +939,15 @@ bool WriteWork(TWork& work, TMemoryStream& stream, bool reducedForm, const TStre
     return WriteWorkTo(work, stream, reducedForm, &drain, headSize);
 }
 
-bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt, TStoredBars* storedBars)
+bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt, TStoredBars* storedBars,
+    const std::vector<int32_t>* barCounts)
 {
     static const TParameterSet builtIn = DefaultParameterSet();
-    return LoadWork(work, stream, quiet, builtIn, damagedAt, storedBars);
+    return LoadWork(work, stream, quiet, builtIn, damagedAt, storedBars, barCounts);
 }
 
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet, size_t* damagedAt,
-    TStoredBars* storedBars)
+    TStoredBars* storedBars, const std::vector<int32_t>* barCounts)
 {
     TActiveWorkScope scope(work);
     TWorkHeader& header = work.Header;
@@ -986,6 +987,9 @@ bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSe
             std::unique_ptr<TVoice> voice = CreateVoice();
             const size_t voiceAt = stream.Offset();
             ReadVoiceHeader(stream, *voice);
+            const auto read = static_cast<size_t>(work.VoiceList.Count());
+            if (barCounts && read < barCounts->size())
+                voice->Header.RecordedBarCount = (*barCounts)[read];
             // No save writes a negative count: read as no bars, the voice's
             // bars would be taken for what follows them.
             if (voice->Header.RecordedBarCount < 0) {

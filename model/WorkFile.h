@@ -64,10 +64,14 @@ struct TStoredBars {
 // damagedAt: where the stream turned out damaged (the caller then reports
 // it and the sync-block message is not shown). storedBars, when given, is
 // filled as described there, or left empty (always for converted works).
+// barCounts, given for a stream of the current version: each voice's true
+// bar count, read in place of the stored 16-bit one; an undo snapshot of a
+// voice longer than a file holds wraps that count.
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, const TParameterSet& standardSet,
-    size_t* damagedAt = nullptr, TStoredBars* storedBars = nullptr);
+    size_t* damagedAt = nullptr, TStoredBars* storedBars = nullptr,
+    const std::vector<int32_t>* barCounts = nullptr);
 bool LoadWork(TWork& work, TMemoryStream& stream, bool quiet, size_t* damagedAt = nullptr,
-    TStoredBars* storedBars = nullptr);
+    TStoredBars* storedBars = nullptr, const std::vector<int32_t>* barCounts = nullptr);
 
 // The first version that stores the magic and the current records.
 constexpr int FirstCurrentWorkFileVersion = 14;

@@ -13,6 +13,7 @@
 #include "MemorySlot.h"
 #include "PageLayouts.h"
 #include "PasteEngine.h"
+#include "RecordCodecs.h"
 #include "Selection.h"
 #include "SystemDef.h"
 #include "WorkFile.h"
@@ -485,6 +486,48 @@ TEST_F(PasteEngine, MovingIntoTheNextMovementIsRefusedWithNothingChanged)
     PasteBuffer(ClipboardList(), 10);
     EXPECT_EQ(UndoList().Count(), 1);
     EXPECT_EQ(Steps(2), (std::vector<int> { 30, 31, 32, 33 }));
+}
+
+// A work file stores at most MaxStoredBars bars a voice: a bar paste that
+// would make the voice longer is refused before anything changes; one that
+// ends exactly there, or only overwrites bars, goes ahead.
+TEST_F(PasteEngine, ABarPastePastTheStoredBarCountIsRefusedWithNothingChanged)
+{
+    struct TCase {
+        const char* Name;
+        int Code;
+        int Bars; // the voice's bars before the paste
+        int At;   // the cursor bar, counted from the voice's end
+        int After; // 0: refused
+    };
+    const TCase cases[] = {
+        { "insert up to the limit", 30, MaxStoredBars - 3, 4, MaxStoredBars },
+        { "insert one bar past it", 30, MaxStoredBars - 2, 4, 0 },
+        { "replace, appending past it", 32, MaxStoredBars - 1, 1, 0 },
+        { "replace within the voice", 32, MaxStoredBars, 3, MaxStoredBars },
+    };
+    const std::string refusal = "Einf\xFCgen abgebrochen! Die Stimme h\xE4tte danach 32768 Takte; eine Werkdatei "
+                                "h\xE4lt h\xF6" "chstens 32767 Takte je Stimme.";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        CopyBars(1, 3);
+        GrowVoice(c.Bars);
+        const uint64_t before = Digest();
+        At(c.Bars - c.At, 0);
+        PasteBuffer(ClipboardList(), c.Code);
+        if (c.After == 0) {
+            EXPECT_EQ(Digest(), before);
+            EXPECT_EQ(voice->Bars.Count(), c.Bars);
+            EXPECT_EQ(UndoList().Count(), 0);
+            EXPECT_EQ(messages, std::vector<std::string> { refusal });
+        } else {
+            EXPECT_EQ(voice->Bars.Count(), c.After);
+            EXPECT_EQ(UndoList().Count(), 1);
+            EXPECT_TRUE(messages.empty());
+        }
+        TearDown();
+    }
 }
 
 TEST_F(PasteEngine, ElementEdgeCases)

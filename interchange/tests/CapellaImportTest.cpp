@@ -11,8 +11,11 @@
 #include "BufferList.h"
 #include "FontRec.h"
 #include "FontTable.h"
+#include "ImportLosses.h"
 #include "InstallEditingHooks.h"
 #include "PitchArithmetic.h"
+#include "RecordCodecs.h"
+#include "VoiceImport.h"
 #include "WorkSaving.h"
 
 #include <gtest/gtest.h>
@@ -697,5 +700,34 @@ TEST_F(CapellaVoiceImportTest, AWorkWithMusicAsksAndAFailureSaysSo)
     EXPECT_EQ(ComputeWorkDigest(CurrentWork()), before);
 }
 
+
+// A work file holds 32767 bars a voice: the bars after them are left out
+// and named once in the import report.
+TEST_F(CapellaVoiceImportTest, BarsBeyondWhatAWorkFileHoldsAreLeftOutAndReported)
+{
+    // Rests up to the last bar kept, which holds a slurred note, then a
+    // note's bar and a two-bar rest: three bars too many. A file's
+    // multi-bar rest spans at most 10000 bars.
+    TCapChordSpec slurred;
+    slurred.Heads = { { 0, 0 } };
+    slurred.Duration = 0;
+    slurred.Drawings = { CapSlur(1) };
+    std::vector<TBytes> objects;
+    for (int left = MaxStoredBars - 1; left > 0; left -= 10000) {
+        objects.push_back(CapRest(0, std::min(left, 10000)));
+        objects.push_back(CapBarline());
+    }
+    for (TBytes o : { CapChord(slurred), CapBarline(), CapNote(0, 0), CapBarline(), CapRest(0, 2) })
+        objects.push_back(o);
+    std::vector<std::string> dialogs;
+    const auto dialog = [&dialogs](const std::string& text, int, const std::string&) { dialogs.push_back(text); };
+    ASSERT_EQ(ImportVoiceFile(Write(OneStaff({ objects })), dialog), TVoiceImportResult::Imported);
+    TVoice* voice = VoiceList()[VoiceList().Count() - 1];
+    ASSERT_EQ(voice->Bars.Count(), MaxStoredBars);
+    EXPECT_EQ(Notes(voice->Bars[MaxStoredBars - 1]), (std::vector<std::tuple<double, int, int>> { { 1.0, 0, 21 } }));
+    EXPECT_EQ(dialogs, std::vector<std::string> { "Nicht alles aus der Datei wurde \xFC" "bernommen:\n"
+                                                  "3 Takte ausgelassen: mehr als 32767 Takte in einer Stimme" });
+    EXPECT_TRUE(ImportLosses().Empty());
+}
 } // namespace
 } // namespace mvd

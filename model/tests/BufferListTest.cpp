@@ -9,6 +9,7 @@
 #include "LayoutItems.h"
 #include "MemorySlot.h"
 #include "MemoryStream.h"
+#include "RecordCodecs.h"
 #include "WorkFile.h"
 
 #include <random>
@@ -514,6 +515,39 @@ TEST_F(BufferListTest, WholeWorkUndoKeepsTheMemorySlotsOfTheOpenWork)
     EXPECT_EQ(CurrentWork().MemorySlots[2].Caption, "neu");
     EXPECT_EQ(CurrentWork().MemorySlots[2].Buffers.Count(), 1);
     EXPECT_EQ(ProgramSettings.RememberDialogPages, 1);
+}
+
+// A work file stores a voice's bar count in 16 signed bits; an undo step
+// of the whole work is no file and must bring a longer voice back whole,
+// together with every voice after it.
+TEST_F(BufferListTest, WholeWorkUndoKeepsAVoiceLongerThanAWorkFileHolds)
+{
+    TVoice* longVoice = AddVoice(MaxStoredBars + 2);
+    AddElement(longVoice->Bars[MaxStoredBars + 1], KindFirstNote + 10, 1);
+    TVoice* after = AddVoice(2);
+    AddElement(after->Bars[1], KindFirstNote + 12, 1);
+    after->Header.Name = "danach";
+    const auto check = [](const char* when) {
+        SCOPED_TRACE(when);
+        const TStimmenListe& voices = CurrentWork().VoiceList;
+        ASSERT_EQ(voices.Count(), 2);
+        ASSERT_EQ(voices[0]->Bars.Count(), MaxStoredBars + 2);
+        EXPECT_EQ(voices[0]->Bars[MaxStoredBars + 1]->Elements.Count(), 1);
+        EXPECT_EQ(voices[1]->Header.Name, "danach");
+        ASSERT_EQ(voices[1]->Bars.Count(), 2);
+        EXPECT_EQ(voices[1]->Bars[1]->Elements.Count(), 1);
+    };
+
+    RecordBufferEntry("Werk", BufferWholeWork, 1, 0, 0, 0, {}, UndoList(), 0);
+    DestroyVoice(CurrentWork().VoiceList[1]);
+    CurrentWork().VoiceList.Delete(1);
+    Undo();
+    check("undone");
+    Redo();
+    ASSERT_EQ(CurrentWork().VoiceList.Count(), 1);
+    EXPECT_EQ(CurrentWork().VoiceList[0]->Bars.Count(), MaxStoredBars + 2);
+    Undo();
+    check("undone again");
 }
 
 TEST_F(BufferListTest, ClipboardWordsKeepTheirTextsThroughTheStream)
