@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -187,6 +188,10 @@ TEST_F(CancelledDialogsTest, NoCancelledDialogCommandChecksTheWork)
         }
     });
     canceller.start(1);
+    // The check a pause after input runs must not fall into a command: on a
+    // busy machine a form can stay open longer than the pause.
+    if (auto* idle = w.findChild<QTimer*>(QStringLiteral("RescueIdleTimer")))
+        idle->setInterval(std::numeric_limits<int>::max());
     const auto questions = [] {
         int n = 0;
         for (const TMessageRecord& r : TMessageService::Instance().Shown())
