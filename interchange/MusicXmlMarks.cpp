@@ -42,9 +42,10 @@ constexpr double BelowStaff = 10;
 constexpr double ChordsAbove = 30;
 constexpr double TextAbove = 34;
 constexpr double WordsBelow = 11;
-// Heights of words whose line would touch the staff: from the bottom line
-// up to where a line of words reaches the top line.
-constexpr double WordsOnStaffLow = 16;
+// Heights of words whose line would touch the staff: from where their
+// capitals reach the bottom line up to where their descenders reach the
+// top line.
+constexpr double WordsOnStaffLow = WordsBelow;
 constexpr double WordsOnStaffHigh = 29;
 // Horizontal offsets (half model units): an arpeggio stands left of its
 // chord, a breath mark after its note, a hairpin clear of a dynamic at its
@@ -1301,8 +1302,8 @@ void TMusicXmlMarks::PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, boo
     SetElementByte(e, 10, framed ? 1 : 0);
     SetSymbolVerticalPosition(e, mark.Placement < 0 ? WordsBelow : TextAbove);
     PlaceMark(e, mark, note, TextAbove, WordsBelow);
-    // Words the file sets on the staff (their line hangs from their height)
-    // move off it, to their side.
+    // Words the file sets on the staff, or so close under it that the
+    // bottom line crosses their capitals, move off it, to their side.
     const double v = GetSymbolVerticalPosition(e, -1);
     if (v > WordsOnStaffLow && v < WordsOnStaffHigh) {
         SetSymbolVerticalPosition(e, mark.Placement < 0 || (mark.Placement == 0 && v < 20) ? WordsBelow : TextAbove);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace mvd {
@@ -161,6 +162,9 @@ constexpr double DynamicsDescentSteps = 1.5;
 constexpr double HairpinHalfSteps = 1.5;
 // Notes this close in time to a syllable (a sixteenth) stand under it.
 constexpr double UnderSyllable = 8;
+// The letters of words cover about a sixteenth of the bar's time for every
+// two characters from where they start.
+constexpr double WordLettersPerSixteenth = 2;
 
 bool IsVerseSyllable(TScoreElement* e) { return GetElementKind(e) == KindWord && GetElementByte(e, 9) != 0; }
 
@@ -178,6 +182,25 @@ bool HasStem(TScoreElement* e)
 {
     const int value = GetNoteValue(e);
     return value >= 3 || value == 0;
+}
+
+// How far in the bar's time the letters of words (not a verse) reach
+// before and after the element's position, by their alignment: left-aligned
+// words run on after it, centred ones half each way, right-aligned ones
+// end there.
+std::pair<double, double> WordReach(const TBar& bar, TScoreElement* e)
+{
+    const size_t line = GetElementByte(e, 7);
+    const size_t letters = line < bar.TextLines.size() ? bar.TextLines[line].size() : 1;
+    const double reach = std::max(1.0, static_cast<double>(letters) / WordLettersPerSixteenth) * UnderSyllable;
+    switch (GetElementByte(e, 6) & 3) {
+    case 1:
+        return { reach / 2, reach / 2 };
+    case 2:
+        return { reach, 0.0 };
+    default:
+        return { 0.0, reach };
+    }
 }
 
 bool HoldsVerses(const TBar& bar)
@@ -198,6 +221,7 @@ struct TInkRange {
 TInkRange StaffInk(const TVoice& voice, const TVoice& sung, int firstBar = 0, int lastBar = INT32_MAX)
 {
     TInkRange r;
+    const bool otherStaff = &voice != &sung;
     const auto text = [&r](double at) {
         r.Lowest = std::min(r.Lowest, at - DynamicsDescentSteps);
         r.Highest = std::max(r.Highest, at + DynamicsAscentSteps);
@@ -235,8 +259,21 @@ TInkRange StaffInk(const TVoice& voice, const TVoice& sung, int firstBar = 0, in
         for (const auto& owned : bar->Elements) {
             TScoreElement* e = owned.get();
             const int kind = GetElementKind(e);
-            if (GetStaffShift(e) != 0
-                || std::none_of(sungAt.begin(), sungAt.end(), [e](double p) { return std::fabs(GetElementPosition(e) - p) < UnderSyllable; }))
+            if (GetStaffShift(e) != 0)
+                continue;
+            // Words over the staff below reach up to the syllables over
+            // all their letters; a cue word clear of them in time, where the
+            // singer rests, leaves the staves where they are.
+            if (kind == KindWord && otherStaff && !IsVerseSyllable(e) && !IsInvisible(e)) {
+                const double at = GetSymbolVerticalPosition(e, -1);
+                const auto [before, after] = WordReach(*bar, e);
+                const double from = GetElementPosition(e) - before - UnderSyllable;
+                const double to = GetElementPosition(e) + after + UnderSyllable;
+                if (at > 20 && std::any_of(sungAt.begin(), sungAt.end(), [&](double p) { return p > from && p < to; }))
+                    text(at);
+                continue;
+            }
+            if (std::none_of(sungAt.begin(), sungAt.end(), [e](double p) { return std::fabs(GetElementPosition(e) - p) < UnderSyllable; }))
                 continue;
             if (IsNoteKind(kind)) {
                 const double step = GetPitchStep(e);
@@ -426,12 +463,13 @@ TStaffLineInk StaffLineSigns(int voice, int firstBar, int lastBar)
                 const double at = GetSymbolVerticalPosition(e, -1);
                 const double low = at - (hairpin ? HairpinHalfSteps : TextDescentSteps);
                 const double high = at + (hairpin ? HairpinHalfSteps : TextAscentSteps);
-                // Tempo marks and hairpins within the staff meet its own
-                // notes, which formatting keeps them clear of; off the staff
-                // they reach towards the next one as a dynamic does. Other
-                // words (an instrument's cue) are left to the sheet's
-                // distance.
-                if (kind == KindWord || ((kind < KindPedal || kind > KindDynamics) && high > 16 && low < 24))
+                // Words, tempo marks and hairpins within the staff meet its
+                // own notes, which formatting keeps them clear of; off the
+                // staff they reach towards the next one as a dynamic does
+                // (words stacked at one note as far as the last of them).
+                // The staves move apart only where the other staff's ink
+                // stands within their reach.
+                if ((kind < KindPedal || kind > KindDynamics) && high > 16 && low < 24)
                     continue;
                 r.SignsLowest = std::min(r.SignsLowest, low);
                 r.SignsHighest = std::max(r.SignsHighest, high);

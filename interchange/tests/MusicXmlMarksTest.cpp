@@ -350,7 +350,8 @@ TEST_F(MusicXmlMarksTest, EverySignTheWorkHoldsIsMadeAtItsNote)
 
 // What a score gets wrong is a clear choice, counted in the report; the
 // rest of the file comes in as it stands.
-// Words the file sets on the staff move off it to their side, clear of the
+// Words the file sets on the staff, or so close under it that the bottom
+// line crosses their capitals, move off it to their side, clear of the
 // notes; words below the staff after a dynamic at their note stand after
 // its letters; words the file sets clear of the staff stay where it says.
 TEST_F(MusicXmlMarksTest, WordsStandOffTheStaffAndAfterTheDynamicAtTheirNote)
@@ -363,10 +364,14 @@ TEST_F(MusicXmlMarksTest, WordsStandOffTheStaffAndAfterTheDynamicAtTheirNote)
         std::string Directions;
         bool Above;
         bool AfterDynamic;
+        bool HighNotes = false;
     } cases[] = {
         { "below, set on the staff", Direction(words(" default-y=\"-30\""), " placement=\"below\""), false, false },
         { "above, set on the staff", Direction(words(" default-y=\"-10\""), " placement=\"above\""), true, false },
         { "no side, set on the lower lines", Direction(words(" default-y=\"-35\"")), false, false },
+        // Over high notes, whose stems leave the room under the staff free.
+        { "below, the bottom line through its capitals", Direction(words(" default-y=\"-45\""), " placement=\"below\""),
+            false, false, true },
         { "after p", Direction("<dynamics><p/></dynamics>", " placement=\"below\"")
               + Direction(words(""), " placement=\"below\""), false, true },
         { "after p in one direction", "<direction placement=\"below\"><direction-type><dynamics><p/></dynamics>"
@@ -376,14 +381,18 @@ TEST_F(MusicXmlMarksTest, WordsStandOffTheStaffAndAfterTheDynamicAtTheirNote)
         SCOPED_TRACE(c.Name);
         test::ResetModelForTest();
         SetUp();
-        ASSERT_TRUE(Import(Score({ c.Directions + FourQuarters() })));
+        const std::string notes
+            = c.HighNotes ? Quarter("A", 5) + Quarter("B", 5) + Quarter("C", 6) + Quarter("A", 5) : FourQuarters();
+        ASSERT_TRUE(Import(Score({ c.Directions + notes })));
         const auto texts = OfKind(0, KindWord);
         ASSERT_EQ(texts.size(), 1u);
         const double v = GetSymbolVerticalPosition(texts[0], -1);
+        // Below the staff the capitals (four steps over the baseline) stay
+        // under the bottom line.
         if (c.Above)
             EXPECT_GE(v, 29);
         else
-            EXPECT_LE(v, 16);
+            EXPECT_LE(v, 12);
         const auto dynamics = OfKind(0, KindDynamics);
         if (c.AfterDynamic) {
             ASSERT_EQ(dynamics.size(), 1u);

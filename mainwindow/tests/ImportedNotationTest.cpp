@@ -1827,7 +1827,8 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
 // Signs pushed away from their staff towards the next one: a voice with
 // words over a piano staff, each case a sign of one staff and the ink of
 // the other it met. The staves move apart instead, whichever of the two
-// the sign belongs to.
+// the sign belongs to. Words the file sets close under their own staff
+// keep off its lines.
 TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
 {
     const auto above = std::string(" placement=\"above\"");
@@ -1858,6 +1859,32 @@ TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
     const TInkPick heads = TextsOf({ "#207", "#250", "#119" });
     const TInkPick stems = TextsOf({ "#108", "#124" });
     const TInkPick syllables = TextsOf({ "Ein", "sam", "stand", "-" });
+    const std::string middle = Note("G", 4, 2, "quarter") + Note("A", 4, 2, "quarter") + Note("B", 4, 4, "half");
+    const std::string rest = "<note><rest/><duration>4</duration><voice>1</voice><type>half</type></note>";
+    // High notes with their stems down leave the room under the staff to
+    // the words there.
+    const std::string high = Note("A", 5, 2, "quarter") + Note("B", 5, 2, "quarter") + Note("C", 6, 4, "half");
+    // Five names under each note, one under the other.
+    std::string stackedChords;
+    const char* names[] = { "Am7", "G/B", "C", "Dm7", "E7", "F", "G7" };
+    for (size_t n = 0; n < 3; ++n) {
+        for (size_t k = n; k < n + 5; ++k)
+            stackedChords += Direction(std::string("<words>") + names[k] + "</words>", below);
+        stackedChords += Note("E", 4, n == 2 ? 4 : 2, n == 2 ? "half" : "quarter");
+    }
+    // Staff lines, which output pages draw as long thin boxes.
+    const TInkPick staffLines = [](const QStringList& lines) {
+        static const QRegularExpression box(QStringLiteral("^rect (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) "));
+        std::vector<QRectF> out;
+        for (const QString& line : lines)
+            if (const QRegularExpressionMatch m = box.match(line); m.hasMatch()) {
+                const QRectF r(QPointF(m.captured(1).toInt(), m.captured(2).toInt()),
+                    QPointF(m.captured(3).toInt(), m.captured(4).toInt()));
+                if (r.height() >= 0 && r.width() > 20 * std::max(r.height(), 1.0))
+                    out.push_back(r);
+            }
+        return out;
+    };
     // Every straight line drawn: the dashes and hooks of an octave line.
     const TInkPick straightLines = [](const QStringList& lines) {
         std::vector<QRectF> out;
@@ -1888,6 +1915,28 @@ TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
                     + Note("E", 5, 8, "whole", "<notations><fermata type=\"upright\"/></notations>"),
                 highChords),
             TextsOf({ "Etwas frei im Vortrag" }), TextsOf({ "66", "#85" }) },
+        { "the piano's tempo word under the sung words",
+            song(sung, Direction("<words font-weight=\"bold\">Etwas frei im Vortrag</words>", above) + middle),
+            TextsOf({ "Etwas frei im Vortrag" }), Both(syllables, Both(heads, straightLines)) },
+        { "syllables over the last letters of the piano's tempo word",
+            song(rest + Note("C", 4, 2, "quarter", Lyric(1, "begin", "Ein"))
+                    + Note("C", 4, 2, "quarter", Lyric(1, "end", "sam")),
+                Direction("<words>Etwas frei im Vortrag, doch nicht schleppend</words>", above) + middle),
+            TextsOf({ "Etwas frei im Vortrag, doch nicht schleppend" }),
+            Both(TextsOf({ "Ein", "sam", "-" }), Both(heads, straightLines)) },
+        { "chord names stacked at each note over the staff below",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+            "<score-part id=\"P1\"><part-name>Gitarre</part-name></score-part>"
+            "<score-part id=\"P2\"><part-name>Violine</part-name></score-part></part-list>"
+                + Part("P1", "G", 2, { stackedChords }) + Part("P2", "G", 2, { highChords })
+                + "</score-partwise>",
+            TextsOf({ "Am7", "G/B", "C", "Dm7", "E7", "F", "G7" }), Both(heads, Both(stems, staffLines)) },
+        { "a tuning text the file sets across the staff's bottom line",
+            Score({ Direction("<words default-y=\"-45\">Stimmung: D A D G A D</words>", below) + high, high }),
+            TextsOf({ "Stimmung: D A D G A D" }), staffLines },
+        { "a tuning text whose capitals would touch the bottom line",
+            Score({ Direction("<words default-y=\"-52\">Stimmung: D A D G A D</words>", below) + high }),
+            TextsOf({ "Stimmung: D A D G A D" }), staffLines },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
