@@ -12,19 +12,27 @@
 // measure that tick alone, after each single command: its wall time, the
 // thread's CPU time and the instructions it ran in user space
 // ("tick_instr_M", where the kernel lets a process count its own).
+// BM_TickAfterOpen opens the work from its file through "Öffnen..." and
+// measures the open ("open_"), the tick after it, the tick after the first
+// edit of the opened work, which takes the first rescue image, and the one
+// tick after an open and an edit.
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "EmergencySave.h"
 #include "LargeWindowWork.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ProcessState.h"
+#include "RescueBuffers.h"
 #include "ScoreElement.h"
 #include "Selection.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <QAction>
+#include <QTimer>
 
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -182,12 +190,36 @@ public:
 
     TTickCost MeasuredTick()
     {
+        return Measured([this] { m_window->Timer1Timer(); });
+    }
+
+    // A command through its action and what the window does after it, as
+    // the tick is measured; the check a pause after the command would run
+    // is left to the tick.
+    TTickCost MeasuredHold(const char* command)
+    {
+        QAction* action = m_window->FindAction(QString::fromLatin1(command));
+        action->setEnabled(true);
+        const TTickCost cost = Measured([action] {
+            action->trigger();
+            QCoreApplication::processEvents();
+        });
+        if (QTimer* idle = m_window->findChild<QTimer*>(QStringLiteral("RescueIdleTimer")))
+            idle->stop();
+        return cost;
+    }
+
+    const fs::path& Root() const { return m_root; }
+
+private:
+    static TTickCost Measured(const std::function<void()>& run)
+    {
         static const TInstructionCounter counter;
         TTickCost cost;
         const long long instructions = counter.Now();
         const double cpu = ThreadCpuMs();
         const Clock::time_point begin = Clock::now();
-        m_window->Timer1Timer();
+        run();
         cost.WallMs = Ms(Clock::now() - begin);
         cost.CpuMs = ThreadCpuMs() - cpu;
         if (instructions >= 0)
@@ -195,7 +227,6 @@ public:
         return cost;
     }
 
-private:
     fs::path m_root;
     std::unique_ptr<Tgrundwindow> m_window;
 };
@@ -338,6 +369,60 @@ void BM_TickAfterViewToggle(benchmark::State& state)
     ReportTicks(state, "tick_view", ticks);
 }
 BENCHMARK(BM_TickAfterViewToggle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// Both buffers of the rescue image without room, as in a process that has
+// taken no image yet: the ticks measured after it find only the room the
+// window made for them, not what earlier benchmarks left.
+void ReleaseRescueBuffers()
+{
+    ClearRescueImage();
+    for (int k = 0; k < 2; ++k) {
+        std::vector<uint8_t>().swap(SpareRescueBuffer());
+        KeepRescueBase();
+    }
+}
+
+// The work saved to a file and opened again through "Öffnen..." (a changed
+// work is not saved), then the tick after the open, one delete of a note
+// in voice 100, bar 250, and the tick after it: the first image of the
+// opened work; then opened again, the same delete and the first tick.
+void BM_TickAfterOpen(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-tick-open");
+    Tgrundwindow& w = window.Window();
+    const std::string path = (window.Root() / "large.mvd").string();
+    std::string problem;
+    if (!SaveWorkToNamedFile(CurrentWork(), path, problem)) {
+        state.SkipWithError("the work could not be saved");
+        return;
+    }
+    w.ChooseOpenFile = [path](const QString&, const QString&) { return path; };
+    ReleaseRescueBuffers();
+    std::vector<TTickCost> opens;
+    std::vector<TTickCost> afterOpen;
+    std::vector<TTickCost> afterEdit;
+    std::vector<TTickCost> afterOpenAndEdit;
+    for (auto _ : state) {
+        opens.push_back(window.MeasuredHold("WerkLadenActn"));
+        afterOpen.push_back(window.MeasuredTick());
+        SelectTheNote(w);
+        window.MeasuredHold("edit_deleteactn");
+        afterEdit.push_back(window.MeasuredTick());
+        // The edit before the first tick after the open: that tick checks
+        // the opened work and takes its first image at once.
+        opens.push_back(window.MeasuredHold("WerkLadenActn"));
+        SelectTheNote(w);
+        window.MeasuredHold("edit_deleteactn");
+        afterOpenAndEdit.push_back(window.MeasuredTick());
+        state.SetIterationTime(
+            (afterOpen.back().WallMs + afterEdit.back().WallMs + afterOpenAndEdit.back().WallMs) / 1000.0);
+    }
+    ReportTicks(state, "open", opens);
+    ReportTicks(state, "tick_open", afterOpen);
+    ReportTicks(state, "tick_first_edit", afterEdit);
+    ReportTicks(state, "tick_open_edit", afterOpenAndEdit);
+}
+BENCHMARK(BM_TickAfterOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

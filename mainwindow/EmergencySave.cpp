@@ -157,6 +157,15 @@ void PublishRescueImage(uint64_t digest)
     g_active.store(next);
 }
 
+void KeepRescueBase()
+{
+    // Withdrawn first: the buffer offered so far becomes the spare one.
+    g_active.store(-1);
+    const int next = g_last == 0 ? 1 : 0;
+    g_digests[next] = 0;
+    g_last = next;
+}
+
 const std::vector<uint8_t>* LastRescueBuffer()
 {
     return g_last >= 0 ? &g_images[g_last] : nullptr;

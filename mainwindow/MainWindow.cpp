@@ -641,7 +641,7 @@ void Tgrundwindow::FormShow()
             w->KeyActions.Lists[MenuList].Suspended = false;
             w->KeyActions.Lists[CursorList].Suspended = false;
             w->anzeige_aktualisieren();
-            w->RefreshRescueImage();
+            w->PrimeRescueImage();
         }
     } endSteps { this };
 
@@ -900,6 +900,21 @@ void Tgrundwindow::RefreshRescueImage()
     m_checkedSumsKnown = false;
     if (!m_ownsAutosave || !SafeForWorkSnapshot())
         return;
+    CheckWorkForRescue(false);
+}
+
+void Tgrundwindow::PrimeRescueImage()
+{
+    m_checkedSumsKnown = false;
+    // Its callers have the new work whole, also the work browser's, which
+    // opens it as a busy command.
+    if (!m_ownsAutosave || Modes.NoUpdate || m_saving || m_terminated || QApplication::activeModalWidget())
+        return;
+    CheckWorkForRescue(true);
+}
+
+void Tgrundwindow::CheckWorkForRescue(bool prime)
+{
     m_workActivity = false;
     ++m_workChecks;
     TWork& work = CurrentWork();
@@ -908,11 +923,15 @@ void Tgrundwindow::RefreshRescueImage()
     m_checkedChecksum = sums.Checksum;
     m_checkedSumsKnown = true;
     const uint64_t digest = sums.Digest;
-    if (Modes.WorkLocked || (work.BaselineDigest && *work.BaselineDigest == digest)) {
+    const bool unchanged = Modes.WorkLocked || (work.BaselineDigest && *work.BaselineDigest == digest);
+    if (unchanged && !prime) {
         ClearRescueImage();
         return;
     }
-    if (HasRescueImage() && RescueImageDigest() == digest)
+    // Priming writes the image also when the one offered holds the same
+    // work: its voices may be other objects now (a work given back by a
+    // cancelled "Neu..."), and the next image could copy none of them.
+    if (!unchanged && !prime && HasRescueImage() && RescueImageDigest() == digest)
         return;
     const TWorkHeader kept = work.Header;
     const bool ok = RescueImageWriter().Write(work, LastRescueBuffer(), SpareRescueBuffer());
@@ -920,8 +939,14 @@ void Tgrundwindow::RefreshRescueImage()
     const auto baseline = work.BaselineDigest;
     work.Header = kept;
     work.BaselineDigest = baseline;
-    if (ok)
+    if (ok && unchanged)
+        KeepRescueBase();
+    else if (ok)
         PublishRescueImage(digest);
+    // The next image goes into the other buffer: its room is made here,
+    // not by the tick after the first edit.
+    if (ok && prime)
+        RescueImageWriter().MakeRoom(SpareRescueBuffer());
 }
 
 std::optional<uint32_t> Tgrundwindow::KnownWorkChecksum() const

@@ -192,6 +192,12 @@ public:
     // The crash protection: the rescue image between commands, and the end
     // by a termination signal or a logout that allows no questions.
     void RefreshRescueImage();
+    // The same check where a work has just replaced the open one (opened,
+    // made new, given back by a cancelled "Neu..."), which also writes the
+    // new work's whole image while it equals its file, without offering
+    // it: the image after the first edit then writes only what that edit
+    // changed, and no tick writes every voice of a large work.
+    void PrimeRescueImage();
     // Something may have changed the work since the last image: user input
     // and menu commands set this by themselves (the timer's next tick then
     // checks the work); other sources of change (MIDI recording) call it.
@@ -776,6 +782,7 @@ private:
     bool AskToSaveChangedWork(const QString& question);
     bool SaveUnderCurrentPath();
     bool SafeForWorkSnapshot() const;
+    void CheckWorkForRescue(bool prime);
     void TakeAutosaveLock();
     void MarkWorkRecovered();
     void SetCaptionFor(const std::string& path);

@@ -427,6 +427,7 @@ void Tgrundwindow::NewWork(bool silent)
             anzeige_aktualisieren();
         UpdateActionStates();
         warnung(QString());
+        PrimeRescueImage();
     }
 }
 

@@ -14,6 +14,10 @@ namespace mvd {
 std::vector<uint8_t>& SpareRescueBuffer();
 // Makes what the spare buffer holds the image.
 void PublishRescueImage(uint64_t digest);
+// Makes what the spare buffer holds the buffer the next image copies from,
+// without offering it to the crash handler (a work equal to its file needs
+// no rescue copy); the image offered so far is withdrawn.
+void KeepRescueBase();
 // The buffer the last image went into, as it was written, also after the
 // image was cleared; null before the first image.
 const std::vector<uint8_t>* LastRescueBuffer();

@@ -311,7 +311,12 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
     if (opened) {
         SwitchScoreView(-1);
         StopPlaybackOfFormerWork();
-        ReplaceOpenWork(read);
+        // The baseline is taken by writing every voice, not by reading the
+        // file's bars back: the check after the open then keeps each
+        // voice's sums (see PrimeRescueImage), and the file's bars need not
+        // be read a second time.
+        ReplaceOpenWork(read, true, TChangeBaselineAtOpen::None);
+        TakeChangeBaseline(CurrentWork());
         ClearRescueImage();
         m_recoveredWork = false;
         NoteWorkFolder(m_workFolderUsed, path);
@@ -339,6 +344,8 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
     screen_invalidate();
     if (opened && !m_importedFrom.empty())
         ShowImportLosses(path);
+    if (opened)
+        PrimeRescueImage();
     return opened;
 }
 

@@ -62,6 +62,21 @@ bool TWorkImageWriter::Write(TWork& work, const std::vector<uint8_t>* last, std:
     return true;
 }
 
+void TWorkImageWriter::MakeRoom(std::vector<uint8_t>& into) const
+{
+    // As much as Write reserves after the last image.
+    const size_t room = m_lastSize + m_lastSize / 8;
+    if (into.capacity() >= room)
+        return;
+    TMemoryStream s;
+    s.Data.swap(into);
+    s.Clear();
+    s.Reserve(room);
+    s.Data.resize(room);
+    s.Data.clear();
+    s.Data.swap(into);
+}
+
 void TWorkImageWriter::Forget()
 {
     m_voices.Forget();

@@ -24,6 +24,11 @@ public:
     // save puts the header back. False when writing failed; the writer then
     // keeps nothing.
     bool Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into);
+    // Gives `into` the room that the next image, written after the last
+    // one, takes, its pages touched: writing it then asks the system for
+    // no fresh pages. A caller that can wait now spares the next image
+    // that cost.
+    void MakeRoom(std::vector<uint8_t>& into) const;
     // The next image writes every voice.
     void Forget();
     // How many voices the last image wrote (the others it copied).

@@ -2,13 +2,17 @@
 // runs the program as its entry does: nothing of the work may be lost.
 #include "MainWindowTestSupport.h"
 
+#include "BufferList.h"
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
 #include "ProgramRun.h"
 #include "ScoreArea.h"
+#include "Selection.h"
+#include "ViewWorks.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -300,6 +304,81 @@ TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)
     EXPECT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(fs::exists(Copy()));
     EXPECT_EQ(test::ReadFileBytes(Copy()), test::ReadFileBytes(Note()));
+}
+
+// A work of several voices opened by "Öffnen...", the steps of a row and
+// the timer's tick, then a crash: the copy is the work byte for byte as a
+// save would write it now (the voices the steps left alone come from the
+// image taken while the work was opened), or there is none while the work
+// equals its file.
+TEST_F(EmergencySaveTest, ACrashAfterOpeningKeepsTheWorkAsItStands)
+{
+    const auto command = [](Tgrundwindow& w, const char* name) {
+        QAction* action = w.FindAction(QString::fromLatin1(name));
+        action->setEnabled(true);
+        action->trigger();
+        QCoreApplication::processEvents();
+    };
+    // A note of a voice in the middle, deleted through the menu.
+    const auto deleteNote = [command](Tgrundwindow& w, int voice) {
+        Cursor.Stiak = voice;
+        Cursor.Taak = 3;
+        Cursor.Elak = 2;
+        FreeListWithItems(&ActiveBuffer());
+        w.SelectSymbol();
+        command(w, "edit_deleteactn");
+    };
+    const auto tick = [](Tgrundwindow& w) { w.Timer1Timer(); };
+    struct TRow {
+        const char* Name;
+        std::function<void(Tgrundwindow&)> Steps;
+        bool Copy;
+    };
+    const std::vector<TRow> rows = {
+        { "one delete", [&](Tgrundwindow& w) { deleteNote(w, 2); tick(w); }, true },
+        { "nothing", [&](Tgrundwindow& w) { tick(w); }, false },
+        { "a delete undone", [&](Tgrundwindow& w) { deleteNote(w, 2); command(w, "undoAction"); tick(w); }, false },
+        { "a delete, a save, another delete",
+            [&](Tgrundwindow& w) {
+                deleteNote(w, 2);
+                tick(w);
+                w.Speichern1Click();
+                deleteNote(w, 1);
+                tick(w);
+            },
+            true },
+        { "a new work and an edit",
+            [&](Tgrundwindow& w) {
+                w.NewWork(true);
+                Change();
+                w.NoteWorkActivity();
+                tick(w);
+            },
+            true },
+    };
+    const std::string path = (root / "werk.mvd").string();
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        for (const std::string& file : { Copy(), Note(), path })
+            fs::remove(file);
+        const int status = RunChild([&](Tgrundwindow& w) {
+            TWork& work = CurrentWork();
+            FreeAllVoices(work);
+            test::BuildLargeWork(work, 5, 6);
+            if (SaveWork(path, false, false) != TSaveResult::Saved || !w.CMWerkladen(path)) {
+                QTimer::singleShot(0, &w, [&w] { w.close(); });
+                return;
+            }
+            row.Steps(w);
+            NoteWork();
+            ::raise(SIGSEGV);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not reach the crash";
+        ASSERT_TRUE(fs::exists(Note()));
+        EXPECT_EQ(fs::exists(Copy()), row.Copy);
+        if (row.Copy && fs::exists(Copy()))
+            EXPECT_EQ(test::ReadFileBytes(Copy()), test::ReadFileBytes(Note()));
+    }
 }
 
 // An edit, then a crash a moment later, long before the ten-second tick:

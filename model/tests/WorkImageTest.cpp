@@ -145,5 +145,26 @@ TEST_F(WorkImageTest, ABufferNotLeftAsWrittenIsNotCopiedFrom)
     EXPECT_EQ(writer.VoicesWritten(), 6);
 }
 
+// Room made after an image takes the next one where it lies: writing it
+// reallocates nothing (a large image would otherwise take fresh pages).
+TEST_F(WorkImageTest, RoomMadeAfterAnImageTakesTheNextOneInPlace)
+{
+    BuildWork();
+    TWork& work = CurrentWork();
+    Image(work);
+    std::vector<uint8_t>& spare = buffers[next];
+    writer.MakeRoom(spare);
+    const uint8_t* room = spare.data();
+    const size_t capacity = spare.capacity();
+    ASSERT_GT(capacity, buffers[1 - next].size());
+    // Room enough already: nothing is done.
+    writer.MakeRoom(spare);
+    EXPECT_EQ(spare.data(), room);
+    SetPitchStep(work.VoiceList[3]->Bars[1]->Elements[2], 20);
+    EXPECT_EQ(Image(work), FullBytes(work));
+    EXPECT_EQ(spare.data(), room);
+    EXPECT_EQ(spare.capacity(), capacity);
+}
+
 } // namespace
 } // namespace mvd
