@@ -1743,6 +1743,10 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
         9, Note("C", 5, 2, "quarter") + Note("D", 5, 2, "quarter") + Note("E", 5, 4, "half"));
     const std::string fermata = "<notations><fermata type=\"upright\"/></notations>";
     const std::string quarter66 = "<beat-unit>quarter</beat-unit><per-minute>66</per-minute>";
+    // A song's first bar with its tempo, and a second bar.
+    const auto opening = [](const std::string& directions, const std::string& notes) {
+        return Score({ directions + notes, Note("C", 5, 8, "whole") });
+    };
     const TInkPick heads = TextsOf({ "#207", "#250", "#119" });
     // Stems are glyph pieces: of beamed notes up and down, and whole ones.
     const TInkPick stems = TextsOf({ "#77", "#78", "#108", "#124" });
@@ -1791,37 +1795,33 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
         // The file gives the height of both: the mark cannot pass long
         // words and goes over them.
         { "tempo word and metronome mark at one height the file gives",
-            Score({ Direction("<words default-y=\"40\" font-weight=\"bold\">Etwas frei im Vortrag</words>", above)
-                    + Direction("<metronome default-y=\"40\">" + quarter66 + "</metronome>", above)
-                    + Note("E", 5, 8, "whole", fermata),
-                Note("C", 5, 8, "whole") }),
+            opening(Direction("<words default-y=\"40\" font-weight=\"bold\">Etwas frei im Vortrag</words>", above)
+                    + Direction("<metronome default-y=\"40\">" + quarter66 + "</metronome>", above),
+                Note("E", 5, 8, "whole", fermata)),
             TextsOf({ "Etwas frei im Vortrag" }), TextsOf({ "66", "#85" }) },
         { "a tempo word over the fermata of a high first note",
-            Score({ Direction("<words font-weight=\"bold\">Andante</words>", above)
-                    + Direction("<metronome>" + quarter66 + "</metronome>", above) + Note("C", 6, 8, "whole", fermata),
-                Note("C", 5, 8, "whole") }),
+            opening(Direction("<words font-weight=\"bold\">Andante</words>", above)
+                    + Direction("<metronome>" + quarter66 + "</metronome>", above),
+                Note("C", 6, 8, "whole", fermata)),
             TextsOf({ "Andante" }), TextsOf({ "66", "#85" }) },
         // Long words rise over a later note's fermata; the mark then has
         // no room over them and stands under them.
         { "a tempo word over a fermata later in the bar",
-            Score({ Direction("<words font-weight=\"bold\">Etwas frei im Vortrag</words>", above)
-                    + Direction("<metronome>" + quarter66 + "</metronome>", above) + Note("E", 5, 2, "quarter")
-                    + Note("F", 5, 2, "quarter") + Note("C", 6, 4, "half", fermata),
-                Note("C", 5, 8, "whole") }),
+            opening(Direction("<words font-weight=\"bold\">Etwas frei im Vortrag</words>", above)
+                    + Direction("<metronome>" + quarter66 + "</metronome>", above),
+                Note("E", 5, 2, "quarter") + Note("F", 5, 2, "quarter") + Note("C", 6, 4, "half", fermata)),
             TextsOf({ "Etwas frei im Vortrag" }), TextsOf({ "66", "#85" }) },
         { "a tempo word at a height the file gives on a fermata, the mark moved by the file",
-            Score({ Direction("<words default-y=\"25\">Andante</words>", above)
-                    + Direction("<metronome relative-y=\"20\">" + quarter66 + "</metronome>", above)
-                    + Note("A", 5, 8, "whole", fermata),
-                Note("C", 5, 8, "whole") }),
+            opening(Direction("<words default-y=\"25\">Andante</words>", above)
+                    + Direction("<metronome relative-y=\"20\">" + quarter66 + "</metronome>", above),
+                Note("A", 5, 8, "whole", fermata)),
             TextsOf({ "Andante" }), TextsOf({ "66", "#85" }) },
         { "tempo word and metronome mark in one direction at a height the file gives",
-            Score({ "<direction placement=\"above\"><direction-type><words default-y=\"15\">Andante</words>"
+            opening("<direction placement=\"above\"><direction-type><words default-y=\"15\">Andante</words>"
                     "</direction-type><direction-type><metronome parentheses=\"yes\" default-y=\"15\">"
                     "<beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>66</per-minute></metronome>"
-                    "</direction-type></direction>"
-                    + Note("G", 5, 8, "whole", fermata),
-                Note("C", 5, 8, "whole") }),
+                    "</direction-type></direction>",
+                Note("G", 5, 8, "whole", fermata)),
             TextsOf({ "Andante" }), TextsOf({ "66", "#85" }) },
         { "two words a sixteenth apart",
             Score({ Direction("<words>abgedämpft</words>", above) + Note("C", 5, 1, "16th")
