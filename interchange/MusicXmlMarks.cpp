@@ -1330,37 +1330,44 @@ void TMusicXmlMarks::KeepTextsApart()
         return a.From < b.From;
     });
     const auto line = [](TScoreElement* e) { return GetSymbolVerticalPosition(e, -1); };
-    const auto isTempoOverWords = [&](const TText& t, const TText& o) {
-        return !t.Below && GetElementKind(t.Sign) == KindTempo && GetElementKind(o.Sign) == KindWord;
+    // The lines taken where a text starts: by height and whether words stand
+    // there, each with how far its letters run (a bar may hold thousands of
+    // tempo marks, on a few lines).
+    struct TTaken {
+        double Line;
+        bool Words;
+        int To;
+        TScoreElement* Sign;
     };
     // The notes' ink of the bars (with their fermatas and slurs) is still
     // the one the signs were placed by.
     m_placingSigns = true;
-    std::vector<const TText*> earlier;
+    std::vector<TTaken> taken;
     for (size_t i = 0; i < texts.size(); ++i) {
         const TText& t = texts[i];
         if (i == 0 || t.Bar != texts[i - 1].Bar || t.Below != texts[i - 1].Below)
-            earlier.clear();
+            taken.clear();
         // Only texts whose letters still run where this one starts.
-        std::erase_if(earlier, [&](const TText* o) { return o->To <= t.From; });
+        std::erase_if(taken, [&](const TTaken& o) { return o.To <= t.From; });
+        const bool tempo = GetElementKind(t.Sign) == KindTempo;
         bool swapped = false;
         for (bool moved = true; moved;) {
             moved = false;
-            for (const TText* o : earlier) {
-                const double gap = isTempoOverWords(t, *o) && line(t.Sign) >= line(o->Sign)
-                    ? TempoRaiseOverWords
-                    : SignLineSteps;
-                if (std::fabs(line(t.Sign) - line(o->Sign)) >= gap)
+            for (TTaken& o : taken) {
+                const bool tempoOverWords = !t.Below && tempo && o.Words;
+                const double gap = tempoOverWords && line(t.Sign) >= o.Line ? TempoRaiseOverWords : SignLineSteps;
+                if (std::fabs(line(t.Sign) - o.Line) >= gap)
                     continue;
-                const double wanted = line(o->Sign) + (t.Below ? -gap : gap);
-                if (wanted > 40 && isTempoOverWords(t, *o) && !swapped) {
+                const double wanted = o.Line + (t.Below ? -gap : gap);
+                if (wanted > 40 && tempoOverWords && !swapped) {
                     // Once: the words then stand clear of it.
                     swapped = true;
                     const double was = line(t.Sign);
                     SetSymbolVerticalPosition(t.Sign, TextAbove);
                     KeepClearOfNotes(t.Sign, t.Note);
                     if (line(t.Sign) + SignLineSteps <= 40) {
-                        SetSymbolVerticalPosition(o->Sign, std::max(line(o->Sign), line(t.Sign) + SignLineSteps));
+                        SetSymbolVerticalPosition(o.Sign, std::max(o.Line, line(t.Sign) + SignLineSteps));
+                        o.Line = line(o.Sign);
                         moved = true;
                         continue;
                     }
@@ -1370,7 +1377,12 @@ void TMusicXmlMarks::KeepTextsApart()
                 moved = line(t.Sign) > -20 && line(t.Sign) < 40;
             }
         }
-        earlier.push_back(&t);
+        const auto same = std::find_if(taken.begin(), taken.end(),
+            [&](const TTaken& o) { return o.Line == line(t.Sign) && o.Words == !tempo; });
+        if (same == taken.end())
+            taken.push_back({ line(t.Sign), !tempo, t.To, t.Sign });
+        else if (same->To < t.To)
+            *same = { line(t.Sign), !tempo, t.To, t.Sign };
     }
     m_placingSigns = false;
 }
