@@ -1,7 +1,8 @@
 // Opening MusicXML: the bare XML parse against the whole import (parse and
 // building the voices) and against the open as the program does it (import
 // and formatting every bar with "Eingabe"), for generated scores per 1000
-// notes, a score of 22 parts, a bar of 20 000 and of 40 000 dynamics, the
+// notes, a score of 22 parts, a bar of 20 000 and of 40 000 dynamics and
+// one of as many metronome marks, the
 // largest file of the test data and each real score of the samples (the
 // files named .musicxml there).
 #include "DefaultParameterSet.h"
@@ -62,9 +63,10 @@ std::string GeneratedScore(int parts, int notesPerPart)
     return xml + "</score-partwise>";
 }
 
-// One 4/4 measure of 32nd notes, each with a share of the dynamics
-// before it: the signs of a bar are placed clear of its notes.
-std::string DynamicsInOneBar(int dynamics)
+// One 4/4 measure of 32nd notes, each with a share of the dynamics (or
+// metronome marks) before it: the signs of a bar are placed clear of its
+// notes, and tempo marks whose figures meet go apart.
+std::string DynamicsInOneBar(int dynamics, bool tempoMarks = false)
 {
     constexpr int Notes = 32;
     std::string xml
@@ -75,8 +77,11 @@ std::string DynamicsInOneBar(int dynamics)
     static const char* marks[] = { "p", "f", "mf", "pp" };
     for (int n = 0; n < Notes; ++n) {
         for (int d = n * dynamics / Notes; d < (n + 1) * dynamics / Notes; ++d)
-            xml += std::string("<direction placement=\"below\"><direction-type><dynamics><") + marks[d % 4]
-                + "/></dynamics></direction-type></direction>";
+            xml += tempoMarks ? std::string("<direction placement=\"above\"><direction-type><metronome><beat-unit>"
+                                            "quarter</beat-unit><per-minute>")
+                    + std::to_string(60 + d % 60) + "</per-minute></metronome></direction-type></direction>"
+                              : std::string("<direction placement=\"below\"><direction-type><dynamics><")
+                    + marks[d % 4] + "/></dynamics></direction-type></direction>";
         xml += "<note><pitch><step>" + std::string(1, "CDEFGAB"[n % 7]) + "</step><octave>"
             + std::to_string(4 + n % 2)
             + "</octave></pitch><duration>1</duration><voice>1</voice><type>32nd</type></note>";
@@ -169,6 +174,8 @@ int main(int argc, char** argv)
     Register("Parts22", GeneratedScore(22, 136));
     for (int dynamics : { 20000, 40000 })
         Register("DynamicsInOneBar" + std::to_string(dynamics), DynamicsInOneBar(dynamics));
+    for (int marks : { 20000, 40000 })
+        Register("TempoMarksInOneBar" + std::to_string(marks), DynamicsInOneBar(marks, true));
     Register("LargestTestFile", LargestTestFile());
     for (const auto& file : RealScores())
         Register("Score/" + file.stem().string(), ReadFile(file));

@@ -89,6 +89,16 @@ constexpr double LowerRestDrop = 6;
 // Signs of one side of the staff at one note that would stand on one
 // another are set this many steps apart, one line over the other.
 constexpr double SignLineSteps = 6;
+// A fermata's arc reaches this many steps from its line; a slur or tie
+// bows this far over (or under) the notes it spans.
+constexpr double FermataReachSteps = 2.5;
+constexpr double ArcBowSteps = 3;
+constexpr double ShortArcBowSteps = 2;
+// Words and tempo marks run over the notes after theirs: a note column
+// takes at least this much room (half model units), a tempo mark (note,
+// "=" and number) about this much.
+constexpr int NarrowestColumn = 50;
+constexpr int TempoMarkWidth = 100;
 
 // Font-table entry of words, as word entry takes it.
 constexpr size_t WordFontEntry = 9;
@@ -898,30 +908,160 @@ static void TakeInk(TScoreElement* x, double& low, double& high)
     }
 }
 
+// Where an arc of the bar bows over or under its notes: from its start (the
+// bar's start for one coming from the bar before) to its end (the bar's end
+// for one going on). A locked arc bows to its side (1 above, -1 below);
+// formatting turns the others (0) away from the stems.
+struct TArcReach {
+    double From;
+    double To;
+    int Layer;
+    int Side;
+};
+
+static std::vector<TArcReach> ArcsOf(const TBar& bar)
+{
+    struct TEnd {
+        double Position;
+        TScoreElement* Sign;
+    };
+    std::map<std::pair<int, int>, std::vector<TEnd>> starts;
+    std::vector<TArcReach> arcs;
+    const auto side = [](TScoreElement* a) { return !IsSlurLocked(a) ? 0 : GetSymbolExtent(a) < 0 ? 1 : -1; };
+    std::vector<TEnd> ends;
+    for (const TElementPtr& owned : bar.Elements) {
+        TScoreElement* a = owned.get();
+        const int kind = GetElementKind(a);
+        if (kind == KindSlurStart)
+            starts[{ GetElementLayer(a), GetElementByte(a, 11) }].push_back({ GetElementPosition(a), a });
+        else if (kind == KindSlurEnd)
+            ends.push_back({ GetElementPosition(a), a });
+    }
+    for (auto& [key, list] : starts)
+        std::sort(list.begin(), list.end(), [](const TEnd& l, const TEnd& r) { return l.Position < r.Position; });
+    std::sort(ends.begin(), ends.end(), [](const TEnd& l, const TEnd& r) { return l.Position < r.Position; });
+    for (const TEnd& end : ends) {
+        const int layer = GetElementLayer(end.Sign);
+        std::vector<TEnd>& open = starts[{ layer, GetElementByte(end.Sign, 11) }];
+        // The latest start of its number before it (not one the note
+        // starts anew), else one in the bar before.
+        auto it = std::upper_bound(open.begin(), open.end(), end.Position - Near,
+            [](double p, const TEnd& s) { return p < s.Position; });
+        double from = 0;
+        int locked = side(end.Sign);
+        if (it != open.begin()) {
+            --it;
+            from = it->Position;
+            locked = locked != 0 ? locked : side(it->Sign);
+            open.erase(it);
+        }
+        arcs.push_back({ from, end.Position, layer, locked });
+    }
+    for (const auto& [key, list] : starts)
+        for (const TEnd& s : list)
+            arcs.push_back({ s.Position, 1e9, key.first, side(s.Sign) });
+    return arcs;
+}
+
 // The ink of a bar's notes and rests on their own staff (TakeInk), by
-// position.
-std::vector<TMusicXmlMarks::TNoteInk> TMusicXmlMarks::InkByPosition(const TBar& bar)
+// position; with the bar's signs, also the fermatas over and under their
+// notes and the slurs and ties bowing over their notes.
+std::vector<TMusicXmlMarks::TNoteInk> TMusicXmlMarks::InkByPosition(const TBar& bar, bool withSigns)
 {
     std::vector<TNoteInk> ink;
+    struct TNoteAt {
+        int Layer;
+        size_t Ink;
+        int Stem; // a note from the middle line up (stem down) 1, a lower one -1, a rest 0
+        double HeadLow;
+        double HeadHigh;
+    };
+    std::vector<TNoteAt> notes;
     for (const TElementPtr& n : bar.Elements) {
         TScoreElement* x = n.get();
         const int kind = GetElementKind(x);
         if (((kind >= KindFirstNote && kind <= KindLastNote) || kind == KindRest) && GetStaffShift(x) == 0) {
             TNoteInk at { GetElementPosition(x), 1e9, -1e9 };
             TakeInk(x, at.Low, at.High);
+            const bool rest = kind == KindRest;
+            const double step = rest ? 20 : GetPitchStep(x);
+            notes.push_back({ GetElementLayer(x), ink.size(), rest ? 0 : step >= 20 ? 1 : -1,
+                rest ? at.Low : step - 1, rest ? at.High : step + 1 });
             ink.push_back(at);
+        } else if (withSigns && kind == KindFermata) {
+            const double v = GetSymbolVerticalPosition(x, -1);
+            if (v > 20)
+                ink.push_back({ GetElementPosition(x), 1e9, v + FermataReachSteps });
+            else
+                ink.push_back({ GetElementPosition(x), v - FermataReachSteps, -1e9 });
+        }
+    }
+    if (withSigns) {
+        // The notes by time, so that each arc looks only at those it spans.
+        std::sort(notes.begin(), notes.end(),
+            [&](const TNoteAt& l, const TNoteAt& r) { return ink[l.Ink].Position < ink[r.Ink].Position; });
+        for (const TArcReach& arc : ArcsOf(bar)) {
+            double low = 1e9;
+            double high = -1e9;
+            double headLow = 1e9;
+            double headHigh = -1e9;
+            int stemsDown = 0;
+            std::vector<double> under;
+            for (auto n = std::lower_bound(notes.begin(), notes.end(), arc.From - Near,
+                     [&](const TNoteAt& x, double p) { return ink[x.Ink].Position <= p; });
+                 n != notes.end() && ink[n->Ink].Position < arc.To + Near; ++n) {
+                const TNoteInk& i = ink[n->Ink];
+                if (n->Layer == arc.Layer) {
+                    low = std::min(low, i.Low);
+                    high = std::max(high, i.High);
+                    stemsDown += n->Stem;
+                    headLow = std::min(headLow, n->HeadLow);
+                    headHigh = std::max(headHigh, n->HeadHigh);
+                    under.push_back(i.Position);
+                }
+            }
+            std::sort(under.begin(), under.end());
+            under.erase(std::unique(under.begin(), under.end(), [](double a, double b) { return b - a < Near; }),
+                under.end());
+            const bool above = arc.Side != 0 ? arc.Side > 0
+                                             : arc.Layer == 0 && stemsDown >= 0;
+            // A tie or a slur between neighbouring notes bows less; over
+            // stems on its side an arc starts at their ends, where the
+            // room a sign keeps from them holds it.
+            const double bow = under.size() <= 2 ? ShortArcBowSteps : ArcBowSteps;
+            for (const double p : under)
+                ink.push_back(above ? TNoteInk { p, 1e9, std::max(high, headHigh + bow) }
+                                    : TNoteInk { p, std::min(low, headLow - bow), -1e9 });
         }
     }
     std::sort(ink.begin(), ink.end(), [](const auto& l, const auto& r) { return l.Position < r.Position; });
     return ink;
 }
 
+// How far a text sign's letters run (half model units): words by their
+// characters, a tempo mark its note, "=" and number. 0 for other signs.
+static int TextWidth(TScoreElement* e)
+{
+    const int kind = GetElementKind(e);
+    if (kind == KindTempo)
+        return TempoMarkWidth;
+    if (kind != KindWord)
+        return 0;
+    const TBar* bar = e->Place.Bar;
+    const size_t line = GetElementByte(e, 7);
+    return bar && line < bar->TextLines.size()
+        ? WordCharacterWidth * static_cast<int>(bar->TextLines[line].size())
+        : 0;
+}
+
 // A sign above its note stands over the highest ink sounding there, one
 // below it under the lowest: heads, stems and rests (TakeInk), at the note
-// and up to a sixteenth after it, where the sign's letters reach. While the
-// measure's signs are placed, the ink of each bar is taken by position
-// once: placing signs adds no note and moves none, and a bar may hold
-// thousands of signs.
+// and up to a sixteenth after it, where the sign's letters reach; words and
+// tempo marks also over the later notes their letters run over, taking
+// each note the narrowest room a column gets, and, with the measure's
+// signs, over fermatas and slurs there. While the measure's signs are
+// placed, the ink of each bar is taken by position once: placing signs adds
+// no note and moves none, and a bar may hold thousands of signs.
 void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
 {
     if (!note)
@@ -931,19 +1071,32 @@ void TMusicXmlMarks::KeepClearOfNotes(TScoreElement* e, TScoreElement* note)
     const double at = GetElementPosition(note);
     std::vector<TNoteInk> fresh;
     const std::vector<TNoteInk>& ink
-        = m_placingSigns ? InkAtPositions(note->Place.Bar) : (fresh = InkByPosition(*note->Place.Bar));
+        = m_placingSigns ? InkAtPositions(note->Place.Bar) : (fresh = InkByPosition(*note->Place.Bar, false));
+    const int width = TextWidth(e);
+    const int from = GetHorizontalOffset(e, -1);
+    int column = 0;
+    double columnAt = at;
     for (auto it = std::lower_bound(ink.begin(), ink.end(), at - Near,
              [](const TNoteInk& n, double p) { return n.Position < p; });
-         it != ink.end() && it->Position < at + SignReach; ++it) {
+         it != ink.end(); ++it) {
+        if (it->Position > columnAt + Near) {
+            ++column;
+            columnAt = it->Position;
+        }
+        const int x = column * NarrowestColumn;
+        const bool underLetters = width > 0 && x + NarrowestColumn > from && x < from + width;
+        if (it->Position >= at + SignReach && !underLetters) {
+            if (width == 0 || x >= from + width)
+                break;
+            continue;
+        }
         low = std::min(low, it->Low);
         high = std::max(high, it->High);
     }
-    if (high < low)
-        return;
     const double v = GetSymbolVerticalPosition(e, -1);
-    if (v > 20)
+    if (v > 20 && high > -1e9)
         SetSymbolVerticalPosition(e, std::min(40.0, std::max(v, high + SignDescentSteps)));
-    else
+    else if (v <= 20 && low < 1e9)
         SetSymbolVerticalPosition(e, std::max(-20.0, std::min(v, low - SignAscentSteps)));
 }
 
@@ -951,7 +1104,7 @@ const std::vector<TMusicXmlMarks::TNoteInk>& TMusicXmlMarks::InkAtPositions(cons
 {
     auto [it, made] = m_inkByPosition.try_emplace(bar);
     if (made)
-        it->second = InkByPosition(*bar);
+        it->second = InkByPosition(*bar, true);
     return it->second;
 }
 
@@ -1121,6 +1274,120 @@ void TMusicXmlMarks::StackSignsAtOneNote()
     m_measureStack.clear();
 }
 
+// Where a text sign's letters run (half model units from the start of its
+// bar's first note column), taking each note column the narrowest room one
+// gets; by its alignment (byte 6 bits 0-1: left, centred, right).
+static std::pair<int, int> TextRoom(TScoreElement* e, int column)
+{
+    const int width = TextWidth(e);
+    int from = column * NarrowestColumn + GetHorizontalOffset(e, -1);
+    if (GetElementKind(e) == KindWord) {
+        const int align = GetElementByte(e, 6) & 3;
+        from -= align == 1 ? width / 2 : align == 2 ? width : 0;
+    }
+    return { from, from + width };
+}
+
+// Words and tempo marks of one side of a staff whose letters would run into
+// one another (also at different notes, and where the file gives the height
+// of one of them) go one line apart: the later one away from the staff, a
+// tempo mark over words only as far as its small figures need. A tempo mark
+// with no room left over the words (they rose over a fermata or high notes
+// their letters run over) stands as low as its own notes let it, and the
+// words over it.
+void TMusicXmlMarks::KeepTextsApart()
+{
+    struct TText {
+        TScoreElement* Sign;
+        TScoreElement* Note;
+        const TBar* Bar;
+        bool Below;
+        int From;
+        int To;
+    };
+    std::map<const TBar*, std::vector<double>> onsets;
+    std::vector<TText> texts;
+    for (const auto& [e, note] : m_measureTexts) {
+        const TBar* bar = e->Place.Bar;
+        if (!bar)
+            continue;
+        auto [it, made] = onsets.try_emplace(bar);
+        if (made)
+            for (const TNoteInk& n : InkAtPositions(bar))
+                if (it->second.empty() || n.Position > it->second.back() + Near)
+                    it->second.push_back(n.Position);
+        const std::vector<double>& at = it->second;
+        const int column = static_cast<int>(
+            std::lower_bound(at.begin(), at.end(), GetElementPosition(e) - Near) - at.begin());
+        const auto [from, to] = TextRoom(e, column);
+        texts.push_back({ e, note, bar, GetSymbolVerticalPosition(e, -1) < 20, from, to });
+    }
+    m_measureTexts.clear();
+    std::stable_sort(texts.begin(), texts.end(), [](const TText& a, const TText& b) {
+        if (a.Bar != b.Bar)
+            return std::less<const TBar*>()(a.Bar, b.Bar);
+        if (a.Below != b.Below)
+            return a.Below;
+        return a.From < b.From;
+    });
+    const auto line = [](TScoreElement* e) { return GetSymbolVerticalPosition(e, -1); };
+    // The lines taken where a text starts: by height and whether words stand
+    // there, each with how far its letters run (a bar may hold thousands of
+    // tempo marks, on a few lines).
+    struct TTaken {
+        double Line;
+        bool Words;
+        int To;
+        TScoreElement* Sign;
+    };
+    // The notes' ink of the bars (with their fermatas and slurs) is still
+    // the one the signs were placed by.
+    m_placingSigns = true;
+    std::vector<TTaken> taken;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TText& t = texts[i];
+        if (i == 0 || t.Bar != texts[i - 1].Bar || t.Below != texts[i - 1].Below)
+            taken.clear();
+        // Only texts whose letters still run where this one starts.
+        std::erase_if(taken, [&](const TTaken& o) { return o.To <= t.From; });
+        const bool tempo = GetElementKind(t.Sign) == KindTempo;
+        bool swapped = false;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (TTaken& o : taken) {
+                const bool tempoOverWords = !t.Below && tempo && o.Words;
+                const double gap = tempoOverWords && line(t.Sign) >= o.Line ? TempoRaiseOverWords : SignLineSteps;
+                if (std::fabs(line(t.Sign) - o.Line) >= gap)
+                    continue;
+                const double wanted = o.Line + (t.Below ? -gap : gap);
+                if (wanted > 40 && tempoOverWords && !swapped) {
+                    // Once: the words then stand clear of it.
+                    swapped = true;
+                    const double was = line(t.Sign);
+                    SetSymbolVerticalPosition(t.Sign, TextAbove);
+                    KeepClearOfNotes(t.Sign, t.Note);
+                    if (line(t.Sign) + SignLineSteps <= 40) {
+                        SetSymbolVerticalPosition(o.Sign, std::max(o.Line, line(t.Sign) + SignLineSteps));
+                        o.Line = line(o.Sign);
+                        moved = true;
+                        continue;
+                    }
+                    SetSymbolVerticalPosition(t.Sign, was);
+                }
+                SetSymbolVerticalPosition(t.Sign, std::clamp(wanted, -20.0, 40.0));
+                moved = line(t.Sign) > -20 && line(t.Sign) < 40;
+            }
+        }
+        const auto same = std::find_if(taken.begin(), taken.end(),
+            [&](const TTaken& o) { return o.Line == line(t.Sign) && o.Words == !tempo; });
+        if (same == taken.end())
+            taken.push_back({ line(t.Sign), !tempo, t.To, t.Sign });
+        else if (same->To < t.To)
+            *same = { line(t.Sign), !tempo, t.To, t.Sign };
+    }
+    m_placingSigns = false;
+}
+
 // Words on the line of a dynamic at their note, or at the next one a short
 // note later, stand after its letters ("p dolce", "p dim."), on either side
 // of the staff.
@@ -1154,10 +1421,11 @@ void TMusicXmlMarks::EndMeasure()
     for (auto& mark : m_waiting)
         Place(*mark);
     m_placingSigns = false;
-    m_inkByPosition.clear();
     m_waiting.clear();
     StackSignsAtOneNote();
     KeepWordsAfterDynamics();
+    KeepTextsApart();
+    m_inkByPosition.clear();
     m_staffNotes.clear();
     m_arpeggio = nullptr;
     // A hairpin starts after a dynamic at its note and ends before a dynamic
@@ -1313,6 +1581,7 @@ void TMusicXmlMarks::PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, boo
         m_measureWords.push_back(e);
         m_measureStack.push_back({ e, WordsRank });
     }
+    m_measureTexts.emplace_back(e, note);
     if (mark.Volume >= 0)
         AddDirective(e, bar, position, DirectiveNewVolume, { static_cast<uint8_t>(mark.Volume), 0, 0, 0, 0 });
     if (mark.Tempo > 0)
@@ -1343,8 +1612,10 @@ void TMusicXmlMarks::PlaceTempo(TMark& mark, TBar* bar, TScoreElement* note)
     SetElementByte(e, 10, mark.Parentheses ? 1 : 0);
     if (mark.Placement >= 0)
         SetSymbolVerticalPosition(e, TextAbove + mark.Raise);
-    PlaceMark(e, mark, note, TextAbove + mark.Raise, BelowStaff);
+    // The mark clears the notes it stands over after the words.
     SetHorizontalOffset(e, GetHorizontalOffset(e, -1) + mark.Shift);
+    PlaceMark(e, mark, note, TextAbove + mark.Raise, BelowStaff);
+    m_measureTexts.emplace_back(e, note);
     if (mark.Tempo > 0)
         AddTempo(mark.Tempo, e, bar, position);
 }

@@ -118,6 +118,7 @@ private:
     void KeepWordsClearOfTheirNeighbours();
     void KeepWordsAfterDynamics();
     void StackSignsAtOneNote();
+    void KeepTextsApart();
     TScoreElement* NoteFor(const TMark& mark, TBar*& bar);
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
@@ -129,8 +130,9 @@ private:
         double Low;
         double High;
     };
-    static std::vector<TNoteInk> InkByPosition(const TBar& bar);
-    // The same, kept while the measure's signs are placed.
+    static std::vector<TNoteInk> InkByPosition(const TBar& bar, bool withSigns);
+    // The same with the fermatas and slurs of the bar, kept while the
+    // measure's signs are placed.
     const std::vector<TNoteInk>& InkAtPositions(const TBar* bar);
     void PlaceMark(TScoreElement* e, const TMark& mark, TScoreElement* note, double above, double below);
     static void ReadPlace(const pugi::xml_node& node, TMark& mark);
@@ -166,6 +168,9 @@ private:
     std::vector<std::pair<TScoreElement*, TScoreElement*>> m_shortHairpins;
     std::vector<TScoreElement*> m_measureWords;
     std::vector<TScoreElement*> m_measureDynamics;
+    // Words and tempo marks placed in the measure being ended, with their
+    // notes.
+    std::vector<std::pair<TScoreElement*, TScoreElement*>> m_measureTexts;
     // Dynamics, words and pedal marks placed in the measure being ended,
     // with the rank of their kind among signs stacked at one note.
     struct TStacked {

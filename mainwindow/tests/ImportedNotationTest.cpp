@@ -1741,6 +1741,12 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
         + Note("E", 3, 2, "quarter") + Note("C", 3, 4, "half") });
     std::vector<std::string> manyBars(
         9, Note("C", 5, 2, "quarter") + Note("D", 5, 2, "quarter") + Note("E", 5, 4, "half"));
+    const std::string fermata = "<notations><fermata type=\"upright\"/></notations>";
+    const std::string quarter66 = "<beat-unit>quarter</beat-unit><per-minute>66</per-minute>";
+    // A song's first bar with its tempo, and a second bar.
+    const auto opening = [](const std::string& directions, const std::string& notes) {
+        return Score({ directions + notes, Note("C", 5, 8, "whole") });
+    };
     const TInkPick heads = TextsOf({ "#207", "#250", "#119" });
     // Stems are glyph pieces: of beamed notes up and down, and whole ones.
     const TInkPick stems = TextsOf({ "#77", "#78", "#108", "#124" });
@@ -1786,6 +1792,51 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
                 + Direction("<words>sempre pizz.</words>", above) + Note("C", 5, 2, "quarter")
                 + Note("D", 5, 2, "quarter") + Note("E", 5, 4, "half") }),
             TextsOf({ "sempre pizz." }), TextsOf({ "abgedämpft" }) },
+        // The file gives the height of both: the mark cannot pass long
+        // words and goes over them.
+        { "tempo word and metronome mark at one height the file gives",
+            opening(Direction("<words default-y=\"40\" font-weight=\"bold\">Etwas frei im Vortrag</words>", above)
+                    + Direction("<metronome default-y=\"40\">" + quarter66 + "</metronome>", above),
+                Note("E", 5, 8, "whole", fermata)),
+            TextsOf({ "Etwas frei im Vortrag" }), TextsOf({ "66", "#85" }) },
+        { "a tempo word over the fermata of a high first note",
+            opening(Direction("<words font-weight=\"bold\">Andante</words>", above)
+                    + Direction("<metronome>" + quarter66 + "</metronome>", above),
+                Note("C", 6, 8, "whole", fermata)),
+            TextsOf({ "Andante" }), TextsOf({ "66", "#85" }) },
+        // Long words rise over a later note's fermata; the mark then has
+        // no room over them and stands under them.
+        { "a tempo word over a fermata later in the bar",
+            opening(Direction("<words font-weight=\"bold\">Etwas frei im Vortrag</words>", above)
+                    + Direction("<metronome>" + quarter66 + "</metronome>", above),
+                Note("E", 5, 2, "quarter") + Note("F", 5, 2, "quarter") + Note("C", 6, 4, "half", fermata)),
+            TextsOf({ "Etwas frei im Vortrag" }), TextsOf({ "66", "#85" }) },
+        { "a tempo word at a height the file gives on a fermata, the mark moved by the file",
+            opening(Direction("<words default-y=\"25\">Andante</words>", above)
+                    + Direction("<metronome relative-y=\"20\">" + quarter66 + "</metronome>", above),
+                Note("A", 5, 8, "whole", fermata)),
+            TextsOf({ "Andante" }), TextsOf({ "66", "#85" }) },
+        { "tempo word and metronome mark in one direction at a height the file gives",
+            opening("<direction placement=\"above\"><direction-type><words default-y=\"15\">Andante</words>"
+                    "</direction-type><direction-type><metronome parentheses=\"yes\" default-y=\"15\">"
+                    "<beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>66</per-minute></metronome>"
+                    "</direction-type></direction>",
+                Note("G", 5, 8, "whole", fermata)),
+            TextsOf({ "Andante" }), TextsOf({ "66", "#85" }) },
+        { "two words a sixteenth apart",
+            Score({ Direction("<words>abgedämpft</words>", above) + Note("C", 5, 1, "16th")
+                        + Direction("<words>sempre pizz.</words>", above) + Note("D", 5, 1, "16th")
+                        + Note("E", 5, 1, "16th") + Note("E", 5, 1, "16th") + Note("E", 5, 4, "quarter")
+                        + Note("E", 5, 8, "half") },
+                4),
+            TextsOf({ "sempre pizz." }), TextsOf({ "abgedämpft" }) },
+        { "words below over a slur below the staff",
+            Score({ Note("C", 5, 4, "half") + Note("D", 5, 4, "half"),
+                Note("E", 4, 2, "quarter",
+                    up + "<notations><slur type=\"start\" number=\"1\" placement=\"below\"/></notations>")
+                    + Note("C", 4, 2, "quarter", up) + Direction("<words>Fine</words>", below)
+                    + Note("A", 3, 2, "quarter", up) + Note("F", 4, 2, "quarter", up + slur("stop")) }),
+            TextsOf({ "Fine" }), Polygons(true) },
         { "a dynamic and a pedal mark at a low ledger-line note", pedal, TextsOf({ "#102" }),
             Both(heads, TextsOf({ "#166" })) },
         { "a pedal mark at a low ledger-line note", pedal, TextsOf({ "#166" }), heads },
