@@ -778,7 +778,8 @@ private:
     // What the marks show (cursor, selection, view), as last asked for and as
     // the score area last painted them: asked for again unchanged, with
     // nothing of the notation waiting for a paint, they repaint nothing.
-    uint64_t MarksKey() const;
+    // None for a selection too long to tell apart at every paint.
+    std::optional<uint64_t> MarksKey() const;
     void NoteScorePaint(const QObject* watched);
     std::optional<uint64_t> m_marksAsked;
     std::optional<uint64_t> m_marksPainted;

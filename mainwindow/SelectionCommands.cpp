@@ -196,10 +196,10 @@ void Tgrundwindow::RepaintMarks()
     // for their place itself.
     QWidget& viewport = *notenscroll->viewport();
     const std::optional<QRect> before = ScoreView ? ScoreView->MarkArea : std::nullopt;
-    const uint64_t marks = MarksKey();
+    const std::optional<uint64_t> marks = MarksKey();
     // The window shows these marks already (a key's release sets the input
     // mode again and with it asks for the marks).
-    if (!m_contentDirty && !m_pictureMoved && !m_marksMoved && before && !ScoreView->Bitmap.isNull()
+    if (marks && !m_contentDirty && !m_pictureMoved && !m_marksMoved && before && !ScoreView->Bitmap.isNull()
         && m_marksAsked == marks && m_marksPainted == marks)
         return;
     m_marksAsked = marks;
@@ -215,8 +215,14 @@ void Tgrundwindow::RepaintMarks()
         viewport.update(old);
 }
 
-uint64_t Tgrundwindow::MarksKey() const
+std::optional<uint64_t> Tgrundwindow::MarksKey() const
 {
+    // A long selection is not read at every paint: its marks repaint
+    // whenever they are asked for.
+    constexpr size_t ManyEntries = 4096;
+    const std::vector<TSelectionEntry>& entries = ActiveBuffer().Entries;
+    if (entries.size() > ManyEntries)
+        return std::nullopt;
     uint64_t key = 14695981039346656037ull;
     const auto mix = [&key](uint64_t value) { key = (key ^ value) * 1099511628211ull; };
     for (const int32_t value : { Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, Cursor.CurrentLayout,
@@ -228,7 +234,6 @@ uint64_t Tgrundwindow::MarksKey() const
         const QPoint offset = notenscroll->ScrollOffset();
         mix((uint64_t { static_cast<uint32_t>(offset.x()) } << 32) | static_cast<uint32_t>(offset.y()));
     }
-    const std::vector<TSelectionEntry>& entries = ActiveBuffer().Entries;
     mix(entries.size());
     for (const TSelectionEntry& entry : entries) {
         mix(reinterpret_cast<uintptr_t>(entry.Bar));
