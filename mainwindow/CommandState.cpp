@@ -591,6 +591,7 @@ void Tgrundwindow::invalid_noten(int depth)
 {
     if (TraceOn)
         DebugLog("A invalid_noten(" + std::to_string(depth) + ")");
+    RunHeldRelayouts();
     if (ScoreView)
         ResetBarColumns(*ScoreView, depth == 1);
     m_contentDirty = true;

@@ -208,15 +208,18 @@ void Tgrundwindow::RunKeyCommand(const std::function<TInputCommandResult()>& com
     const int voiceBefore = Cursor.Stiak;
     const int barBefore = Cursor.Taak;
     const uint64_t barListBefore = BarListChanges;
+    TRelayoutHold hold(*this);
     const TInputCommandResult result = command();
     // The same bar object at the same place can still stand among bars that
     // were inserted or removed behind it; then the columns are stale too.
     const bool sameBar = GetBar(Cursor.Stiak, Cursor.Taak) == before && Cursor.Stiak == voiceBefore
         && Cursor.Taak == barBefore && BarListChanges == barListBefore;
+    const bool oneBar = !result.Recompute && sameBar && !result.OtherBars;
+    hold.Release(oneBar ? Cursor.Taak : -1);
     if (result.Recompute) {
         screen_invalidate();
         screen_refresh_infobleibt();
-    } else if (sameBar && !result.OtherBars) {
+    } else if (oneBar) {
         RelayoutBar(Cursor.Taak);
         screen_refresh_infobleibt();
     } else {
@@ -262,7 +265,9 @@ void Tgrundwindow::key_a_z_Execute(TAction& sender)
             return;
         code = KeyPositionCode(tag);
     }
+    TRelayoutHold hold(*this);
     const TInputCommandResult result = InputEngine(code, -1, 0, SymbolLayoutIndex());
+    hold.Release(Cursor.Taak);
     RelayoutBar(Cursor.Taak);
     if (result.Refresh)
         anzeige_aktualisieren();
@@ -272,7 +277,9 @@ void Tgrundwindow::key_a_z_Execute(TAction& sender)
 
 void Tgrundwindow::action_direktaufruf(int32_t code)
 {
+    TRelayoutHold hold(*this);
     const TInputCommandResult result = InputEngine(code, -1, 0, SymbolLayoutIndex());
+    hold.Release(Cursor.Taak);
     RelayoutBar(Cursor.Taak);
     screen_refresh_infobleibt();
     if (result.Refresh)

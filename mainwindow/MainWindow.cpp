@@ -561,6 +561,8 @@ void Tgrundwindow::WatchCommandDialog(QObject* watched)
 
 bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint)
+        NoteScorePaint(watched);
     if (event->type() == QEvent::Show && m_commandRunning)
         WatchCommandDialog(watched);
     // Input that may change the work: what reaches the window's widgets

@@ -697,6 +697,29 @@ private:
     // Runs a command of the selection or the text modes with the refresh
     // every key handler ends with.
     void RunKeyCommand(const std::function<TInputCommandResult()>& command);
+    // While a key's command runs, the engine lays the cursor bar out after
+    // each of its steps, and the key's handler once more when it is done:
+    // the steps' re-layouts of the cursor bar wait for that last one, which
+    // covers them. A re-layout of anything else, a drop of the computed
+    // view or a paint first runs what waits, so their order stays.
+    class TRelayoutHold {
+    public:
+        explicit TRelayoutHold(Tgrundwindow& window);
+        ~TRelayoutHold() { Release(-1); }
+        TRelayoutHold(const TRelayoutHold&) = delete;
+        TRelayoutHold& operator=(const TRelayoutHold&) = delete;
+        // Ends the hold (an inner one leaves it to the outer): the waiting
+        // re-layouts run, but for coveredBar, which the caller lays out next.
+        void Release(int coveredBar);
+
+    private:
+        Tgrundwindow& m_window;
+        bool m_opened;
+    };
+    bool RelayoutCanWait(int bar) const;
+    void RunHeldRelayouts(int coveredBar = -1);
+    bool m_holdRelayouts = false;
+    std::vector<int> m_heldRelayouts;
     // The tool buttons that show the step choice of the text modes.
     std::array<QAction*, 7> m_chordStepButtons {};
     std::array<QAction*, 7> m_figuredBassStepButtons {};
@@ -758,6 +781,14 @@ private:
     // The marks moved since the last paint: where they go is measured once,
     // as the window is about to paint.
     bool m_marksMoved = false;
+    // What the marks show (cursor, selection, view), as last asked for and as
+    // the score area last painted them: asked for again unchanged, with
+    // nothing of the notation waiting for a paint, they repaint nothing.
+    // None for a selection too long to tell apart at every paint.
+    std::optional<uint64_t> MarksKey() const;
+    void NoteScorePaint(const QObject* watched);
+    std::optional<uint64_t> m_marksAsked;
+    std::optional<uint64_t> m_marksPainted;
     bool m_relayoutRunning = false;
     bool m_ignoreBarScroll = false;
     // Something changed what the score shows (not only its marks) since the

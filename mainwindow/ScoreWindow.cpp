@@ -316,6 +316,7 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
 
 void Tgrundwindow::notenscrollResize()
 {
+    RunHeldRelayouts();
     if (Modes.NoUpdate || VoiceList().Empty() || m_relayoutRunning || !ScoreView)
         return;
     TTraceScope trace("notenscrollerResize");

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mvd {
 
@@ -195,6 +196,13 @@ void Tgrundwindow::RepaintMarks()
     // for their place itself.
     QWidget& viewport = *notenscroll->viewport();
     const std::optional<QRect> before = ScoreView ? ScoreView->MarkArea : std::nullopt;
+    const std::optional<uint64_t> marks = MarksKey();
+    // The window shows these marks already (a key's release sets the input
+    // mode again and with it asks for the marks).
+    if (marks && !m_contentDirty && !m_pictureMoved && !m_marksMoved && before && !ScoreView->Bitmap.isNull()
+        && m_marksAsked == marks && m_marksPainted == marks)
+        return;
+    m_marksAsked = marks;
     if (!before || ScoreView->Bitmap.isNull()) {
         viewport.update();
         return;
@@ -205,6 +213,41 @@ void Tgrundwindow::RepaintMarks()
         PlaceMovedMarks(); // nothing else may ask for a paint
     else
         viewport.update(old);
+}
+
+std::optional<uint64_t> Tgrundwindow::MarksKey() const
+{
+    // A long selection is not read at every paint: its marks repaint
+    // whenever they are asked for.
+    constexpr size_t ManyEntries = 4096;
+    const std::vector<TSelectionEntry>& entries = ActiveBuffer().Entries;
+    if (entries.size() > ManyEntries)
+        return std::nullopt;
+    uint64_t key = 14695981039346656037ull;
+    const auto mix = [&key](uint64_t value) { key = (key ^ value) * 1099511628211ull; };
+    for (const int32_t value : { Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, Cursor.CurrentLayout,
+             Cursor.aktzeile, int32_t { Modes.CommandBusy }, int32_t { Modes.NoUpdate } })
+        mix(static_cast<uint32_t>(value));
+    if (ScoreView)
+        mix((uint64_t { static_cast<uint32_t>(ScoreView->ZoomNum) } << 32) | static_cast<uint32_t>(ScoreView->ZoomDen));
+    if (notenscroll) {
+        const QPoint offset = notenscroll->ScrollOffset();
+        mix((uint64_t { static_cast<uint32_t>(offset.x()) } << 32) | static_cast<uint32_t>(offset.y()));
+    }
+    mix(entries.size());
+    for (const TSelectionEntry& entry : entries) {
+        mix(reinterpret_cast<uintptr_t>(entry.Bar));
+        mix(reinterpret_cast<uintptr_t>(entry.Element));
+        mix((uint64_t { static_cast<uint32_t>(entry.Voice) } << 32) | static_cast<uint32_t>(entry.Line));
+    }
+    return key;
+}
+
+// Every paint of the score area draws the marks as they are then.
+void Tgrundwindow::NoteScorePaint(const QObject* watched)
+{
+    if (notenscroll && watched == notenscroll->viewport())
+        m_marksPainted = MarksKey();
 }
 
 void Tgrundwindow::PlaceMovedMarks()
@@ -225,13 +268,25 @@ void Tgrundwindow::PlaceMovedMarks()
 bool Tgrundwindow::event(QEvent* event)
 {
     // Qt is about to paint what is dirty: the marks' new place joins it.
-    if (event->type() == QEvent::UpdateRequest)
+    if (event->type() == QEvent::UpdateRequest) {
+        // A paint within a command (a question it asks) shows its bars as
+        // they are.
+        RunHeldRelayouts();
         PlaceMovedMarks();
+    }
     return QMainWindow::event(event);
 }
 
 void Tgrundwindow::RelayoutBar(int bar)
 {
+    if (m_holdRelayouts) {
+        if (RelayoutCanWait(bar)) {
+            if (std::find(m_heldRelayouts.begin(), m_heldRelayouts.end(), bar) == m_heldRelayouts.end())
+                m_heldRelayouts.push_back(bar);
+            return;
+        }
+        RunHeldRelayouts();
+    }
     // A page is composed afresh only when the bar's column cannot be laid
     // out again in place. A repaint still to come keeps the re-layout from
     // moving the picture's pixels.
@@ -241,6 +296,46 @@ void Tgrundwindow::RelayoutBar(int bar)
         m_contentDirty = true;
     else
         invalid_noten(0);
+}
+
+// Only the cursor bar's column in the concept line waits: laying it out
+// again changes that column and moves the ones behind it, nothing else,
+// and the handler lays it out again when the command is done.
+bool Tgrundwindow::RelayoutCanWait(int bar) const
+{
+    if (!ScoreView || Cursor.CurrentLayout >= 0 || bar != Cursor.Taak)
+        return false;
+    const TBarColumnList& columns = ScoreView->BarColumns;
+    for (int i = 0; i < columns.Count(); ++i)
+        if (columns.At(i)->Bar == bar)
+            return true;
+    return false;
+}
+
+void Tgrundwindow::RunHeldRelayouts(int coveredBar)
+{
+    if (m_heldRelayouts.empty())
+        return;
+    const std::vector<int> held = std::exchange(m_heldRelayouts, {});
+    const bool holding = std::exchange(m_holdRelayouts, false);
+    for (const int bar : held)
+        if (bar != coveredBar)
+            RelayoutBar(bar);
+    m_holdRelayouts = holding;
+}
+
+Tgrundwindow::TRelayoutHold::TRelayoutHold(Tgrundwindow& window)
+    : m_window(window)
+    , m_opened(!std::exchange(window.m_holdRelayouts, true))
+{
+}
+
+void Tgrundwindow::TRelayoutHold::Release(int coveredBar)
+{
+    if (!std::exchange(m_opened, false))
+        return;
+    m_window.m_holdRelayouts = false;
+    m_window.RunHeldRelayouts(coveredBar);
 }
 
 void Tgrundwindow::CursorCommand(const std::string& handler)

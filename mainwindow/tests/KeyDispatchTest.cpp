@@ -3,12 +3,19 @@
 #include "MainWindowTestSupport.h"
 
 #include "KeyTranslation.h"
+#include "PaintLog.h"
 #include "ScoreArea.h"
 
 #include "InstallEditingHooks.h"
+#include "../../testsupport/ViewWorks.h"
 
 #include "Bar.h"
+#include "BarColumn.h"
 #include "BufferList.h"
+#include "Hooks.h"
+#include "ScoreElement.h"
+#include "ScoreView.h"
+#include "Selection.h"
 #include "ChangeDetection.h"
 #include "ElementIndex.h"
 #include "Voice.h"
@@ -19,6 +26,9 @@
 #include <QKeyEvent>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <tuple>
+#include <vector>
 
 namespace mvd {
 namespace {
@@ -389,6 +399,202 @@ TEST_F(KeyDispatchTest, ACommandThatRemovesABarBehindTheCursorDropsTheView)
     w.key_Execute(*Key(w, NotenList, "Pause"));
     EXPECT_EQ(codes.size(), before);
     Cursor.CurrentLayout = -1;
+}
+
+// The line's columns by their bar, spacing and place.
+using TLineColumns = std::vector<std::tuple<int, int32_t, int32_t, int32_t, int32_t>>;
+
+TLineColumns LineColumns(const TScoreViewContext& view)
+{
+    TLineColumns columns;
+    for (int i = 0; i < view.BarColumns.Count(); ++i) {
+        const TBarColumn& c = *view.BarColumns.At(i);
+        columns.emplace_back(c.Bar, c.Spacing.FixedSum, c.Spacing.FlexibleSum, c.Spacing.EventCount, c.X);
+    }
+    return columns;
+}
+
+// A line laid out afresh has the edited line's columns, at their places
+// within a pixel: a column laid out again gives or takes part of a pixel so
+// that the bars behind it keep their pixels.
+void ExpectFreshLine(Tgrundwindow& w, const std::string& name)
+{
+    const TScoreViewContext& view = *w.ScoreView;
+    const TLineColumns edited = LineColumns(view);
+    w.notenscrollResize();
+    const TLineColumns fresh = LineColumns(view);
+    // An edited line keeps columns a fresh one, filling the window only,
+    // need not make.
+    ASSERT_GE(fresh.size(), 3u) << name;
+    ASSERT_LE(fresh.size(), edited.size()) << name;
+    const int64_t pixel = view.ZoomDen / std::max(1, view.ZoomNum) + 1;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(std::get<0>(fresh[i]), std::get<0>(edited[i])) << name << " column " << i;
+        EXPECT_EQ(std::get<1>(fresh[i]), std::get<1>(edited[i])) << name << " column " << i;
+        EXPECT_EQ(std::get<2>(fresh[i]), std::get<2>(edited[i])) << name << " column " << i;
+        EXPECT_EQ(std::get<3>(fresh[i]), std::get<3>(edited[i])) << name << " column " << i;
+        EXPECT_LE(std::abs(int64_t { std::get<4>(fresh[i]) } - std::get<4>(edited[i])), pixel)
+            << name << " column " << i;
+    }
+}
+
+void Settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void Press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers, const char* text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString::fromLatin1(text));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString::fromLatin1(text));
+    QApplication::sendEvent(target, &release);
+}
+
+// The window on voices of bars of quarters, the cursor on a note of voice,
+// bar, selected, in symbol entry, the line laid out and painted.
+void ShowQuarterVoices(Tgrundwindow& w, int voices, int voice, int bar, int element)
+{
+    w.resize(900, 600);
+    test::ReplaceWithQuarterVoices(CurrentWork(), voices, 8);
+    CurrentWork().ConceptSystemDef.NoteDensity = 130;
+    Cursor = TCursorState();
+    Cursor.Stiak = voice;
+    Cursor.Syzeizeiger = voice;
+    Cursor.Taak = bar;
+    Cursor.Elak = element;
+    FreeListWithItems(&ActiveBuffer());
+    w.SelectSymbol();
+    w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
+    w.screen_invalidate();
+    w.notenscroll->setFocus();
+    Settle();
+}
+
+// The edit keys whose engine lays the cursor bar out on its way (a note
+// value carried to the chord) leave the line as laying it out afresh
+// gives it, each with one undo step that takes the work back.
+TEST_F(KeyDispatchTest, EditKeysLeaveTheLineAsAFreshLayoutAndUndoTakesThemBack)
+{
+    InstallEditingHooks();
+    Tgrundwindow& w = Start();
+    // Working time would count in the work: the clock stands.
+    w.Clock = [this] { return now; };
+    w.LastCommandTime = now;
+    ShowQuarterVoices(w, 3, 1, 3, 1);
+    const TScoreViewContext& view = *w.ScoreView;
+    ASSERT_GT(view.BarColumns.Count(), 4);
+    const uint64_t start = ComputeWorkDigest(CurrentWork());
+    const int undoBefore = UndoList().Count();
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        const char* Text;
+    } keys[] = {
+        { "5", Qt::Key_5, Qt::NoModifier, "5" },
+        { "d", Qt::Key_D, Qt::NoModifier, "d" },
+        { "3", Qt::Key_3, Qt::NoModifier, "3" },
+        { "Ctrl+Num +", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "" },
+        { "4", Qt::Key_4, Qt::NoModifier, "4" },
+    };
+    int steps = 0;
+    std::vector<uint64_t> digests;
+    for (const auto& key : keys) {
+        const uint64_t before = ComputeWorkDigest(CurrentWork());
+        digests.push_back(before);
+        Press(w.notenscroll, key.Key, key.Mods, key.Text);
+        Settle();
+        ASSERT_NE(ComputeWorkDigest(CurrentWork()), before) << key.Name << ": the key edits the note";
+        EXPECT_EQ(UndoList().Count(), undoBefore + ++steps) << key.Name;
+        ExpectFreshLine(w, key.Name);
+        Settle();
+    }
+    for (int i = steps - 1; i >= 0; --i) {
+        w.FindAction(QStringLiteral("undoAction"))->trigger();
+        Settle();
+        EXPECT_EQ(ComputeWorkDigest(CurrentWork()), digests[static_cast<size_t>(i)]) << keys[i].Name;
+    }
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), start);
+    for (int i = 0; i < steps; ++i)
+        w.FindAction(QStringLiteral("redoAction"))->trigger();
+    Settle();
+    EXPECT_NE(ComputeWorkDigest(CurrentWork()), start);
+    EXPECT_EQ(RedoList().Count(), 0);
+}
+
+// A command that lays its bar out on the way and then lets the window paint
+// (a question it asks) shows the bar as laid out then; what it changes
+// later is laid out when it is done, and other bars in the order asked.
+TEST_F(KeyDispatchTest, ABarLaidOutWithinACommandShowsInAPaintBetween)
+{
+    Tgrundwindow& w = StartRecording();
+    ShowQuarterVoices(w, 2, 0, 2, 0);
+    const TScoreViewContext& view = *w.ScoreView;
+    const auto column = [&view](int bar) -> const TBarColumn* {
+        for (int i = 0; i < view.BarColumns.Count(); ++i)
+            if (view.BarColumns.At(i)->Bar == bar)
+                return view.BarColumns.At(i);
+        return nullptr;
+    };
+    ASSERT_NE(column(4), nullptr);
+    const int32_t narrow = ColumnWidth(*column(2));
+    const int32_t nextNarrow = ColumnWidth(*column(4));
+    int32_t widthInPaint = 0;
+    int32_t laterInPaint = 0;
+    w.InputEngine = [&](int32_t, int32_t, int, int) {
+        TBar* bar = GetBar(0, 2);
+        SetRelativeWidth(bar->Elements[0], 90);
+        MainWindowHooks().RelayoutBar(2);
+        w.notenscroll->viewport()->update();
+        QCoreApplication::processEvents();
+        widthInPaint = ColumnWidth(*column(2));
+        laterInPaint = column(3)->X;
+        SetRelativeWidth(bar->Elements[1], 90);
+        SetRelativeWidth(GetBar(1, 4)->Elements[0], 90);
+        MainWindowHooks().RelayoutBar(4);
+        MainWindowHooks().RelayoutBar(2);
+        return TInputCommandResult {};
+    };
+    w.key_Execute(*Key(w, NotenList, "Pause"));
+    EXPECT_GT(widthInPaint, narrow);
+    EXPECT_EQ(laterInPaint, column(2)->X + widthInPaint);
+    EXPECT_GT(ColumnWidth(*column(2)), widthInPaint);
+    EXPECT_GT(ColumnWidth(*column(4)), nextNarrow);
+    ExpectFreshLine(w, "Pause");
+}
+
+// A key's release sets the input mode again, which asks for the marks: the
+// window shows them already and paints nothing; marks that moved, or a
+// selection that grew, are painted.
+TEST_F(KeyDispatchTest, MarksAskedForAgainUnchangedPaintNothing)
+{
+    Tgrundwindow& w = Start();
+    ShowQuarterVoices(w, 2, 0, 2, 1);
+    test::TPaintLog painted;
+    w.notenscroll->viewport()->installEventFilter(&painted);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(w.notenscroll, &release);
+    Settle();
+    EXPECT_EQ(painted.Pixels, 0) << "the release of a key";
+    w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
+    Settle();
+    EXPECT_EQ(painted.Pixels, 0) << "the same mode set again";
+    Modes.ExtendSelection = 1;
+    w.SelectSymbol(Cursor.Stiak, Cursor.Taak, 2, Cursor.Syzeizeiger, true);
+    Modes.ExtendSelection = 0;
+    w.DrawSelectionMarks();
+    Settle();
+    EXPECT_GT(painted.Pixels, 0) << "a note added to the selection";
+    const int64_t grown = painted.Pixels;
+    Cursor.Elak = 3;
+    w.DrawSelectionMarks();
+    Settle();
+    EXPECT_GT(painted.Pixels, grown) << "the cursor moved";
+    w.notenscroll->viewport()->removeEventFilter(&painted);
 }
 
 TEST_F(KeyDispatchTest, InputModesSwitchButtonsBarsAndLists)
