@@ -92,7 +92,10 @@ export QT_QPA_PLATFORM=offscreen
 # heap blocks, reached through the thread's own table.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+# A sanitizer test spends about a quarter of its time waiting (child
+# processes, timers, the sound thread): one test more than cores keeps the
+# cores busy.
+ctest --test-dir "$build" --output-on-failure --parallel "$(($(nproc) + 1))"
 
 # The MIDI engine shares its data between the player's thread, the input
 # thread and the main thread, and saving hands the work's pieces to a
