@@ -33,6 +33,9 @@ void Tgrundwindow::CreateScoreView()
     TMainWindowHooks& hooks = MainWindowHooks();
     hooks.notenscrollResize = [this] { notenscrollResize(); };
     hooks.InvalidateScoreWindow = [this] {
+        // Everything is drawn again: nothing a re-layout kept is copied.
+        if (ScoreView)
+            ScoreView->PictureKept = QRegion();
         m_contentDirty = true;
         notenscroll->viewport()->update();
     };

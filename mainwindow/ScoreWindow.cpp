@@ -279,7 +279,7 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
     const QRect area = clip & visible;
     // Cleared before drawing: the marks drawn by this paint can scroll the
     // line, and the invalidation that scroll makes must reach the next paint.
-    const bool contentDirty = m_contentDirty || m_pictureMoved;
+    const bool contentDirty = m_contentDirty || m_pictureMoved || view.PictureBehind;
     m_contentDirty = false;
     // Without a picture the window's pixels outside this paint are of no
     // known state (a skipped paint, a work replaced): all of it is drawn.

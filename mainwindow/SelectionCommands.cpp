@@ -288,12 +288,18 @@ void Tgrundwindow::RelayoutBar(int bar)
         RunHeldRelayouts();
     }
     // A page is composed afresh only when the bar's column cannot be laid
-    // out again in place. A repaint still to come keeps the re-layout from
-    // moving the picture's pixels.
-    if (ScoreView && (m_contentDirty || m_pictureMoved))
+    // out again in place. A repaint still to come from anything else keeps
+    // the re-layout from moving the picture's pixels. A re-layout of the
+    // concept line asks for its own repaint (PictureBehind, which the paint
+    // reads), so that the window's flag keeps saying whether anything else
+    // did: a command that lays its bar out twice moves the picture twice.
+    const bool elsewhere = m_contentDirty || m_pictureMoved;
+    if (ScoreView && elsewhere) {
         ScoreView->PictureBehind = true;
+        ScoreView->MovedBar = -1;
+    }
     if (ScoreView && mvd::RelayoutBar(*ScoreView, bar))
-        m_contentDirty = true;
+        m_contentDirty = elsewhere || !ScoreView->PictureBehind;
     else
         invalid_noten(0);
 }

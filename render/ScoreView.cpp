@@ -381,6 +381,8 @@ void ResetBarColumns(TScoreViewContext& view, bool restart)
     // What a re-layout of the columns just freed left right in the picture
     // says nothing of the columns to come.
     view.PictureKept = QRegion();
+    view.ShownBar = -1;
+    view.MovedBar = -1;
     // A hit names anchors of the columns just freed.
     ClearScoreHit();
 }
@@ -557,6 +559,8 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
     // What a re-layout left right in the picture is copied, not drawn.
     QRegion kept = std::exchange(view.PictureKept, QRegion());
     view.PictureBehind = false;
+    view.ShownBar = -1;
+    view.MovedBar = -1;
     if (view.Bitmap.isNull() || !picture.contains(clip)) {
         if (view.Bitmap.size() != clip.size())
             view.Bitmap = QImage(clip.size(), QImage::Format_RGB32);
@@ -1140,7 +1144,10 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     const int64_t scaled = delta * view.ZoomNum;
     const TBarColumn& column = *list.At(index);
     const TBarColumn* next = list.At(index + 1);
-    if (!view.InvalidateBand || view.PictureBehind || picture.isNull()
+    // A picture still to be painted can move again where only this bar's
+    // re-layouts changed it since the last paint.
+    const bool again = view.PictureBehind && view.MovedBar == column.Bar;
+    if (!view.InvalidateBand || (view.PictureBehind && !again) || picture.isNull()
         || picture.format() != QImage::Format_RGB32 || index == 0 || !next || view.ZoomDen <= 0
         || view.ZoomNum <= 0 || scaled % view.ZoomDen != 0 || column.X <= view.LineStartX || before.Wide
         || !before.Near || HasWideSigns(column))
@@ -1200,7 +1207,14 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
                 box.top()),
             box.bottomRight());
     drawn &= box;
-    const QRegion kept = QRegion(box).subtracted(drawn);
+    // What the picture already keeps moves along with its pixels.
+    QRegion shown(box);
+    if (again) {
+        const QRect behind(QPoint(from, box.top()), box.bottomRight());
+        shown = (view.PictureKept - behind) | (view.PictureKept & behind).translated(shift, 0);
+        shown &= box;
+    }
+    const QRegion kept = shown.subtracted(drawn);
     // Pixels move only within the picture, and what a wider column's move
     // leaves behind (from the next column's old place to its new one) is
     // drawn.
@@ -1217,6 +1231,7 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     }
     view.PictureKept = kept;
     view.PictureBehind = true;
+    view.MovedBar = column.Bar;
     view.InvalidateBand(drawn.boundingRect().left(), 0, std::numeric_limits<int32_t>::max() - 1,
         std::numeric_limits<int32_t>::max());
     return true;
@@ -1267,10 +1282,19 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     if (!before.Wide && before.Near)
         rightBefore = std::max(start(index + 2) + before.Right, *before.Near);
     before.JoinedLeft = JoinedSignsLeftReach(list, index, before.JoinedLeft);
-    before.Reach = column.Reach;
-    before.Digests = column.Digests;
     before.EdgeDigests = column.EdgeDigests;
-    column.Slack = 0;
+    // The staves' bars as the picture shows them: a second re-layout before
+    // the paint finds its first one's bars, which the picture does not show
+    // yet.
+    if (view.ShownBar != bar || !view.PictureBehind || view.ShownDigests.size() != column.Digests.size()
+        || view.ShownReach.size() != column.Reach.size()) {
+        view.ShownBar = bar;
+        view.ShownReach = column.Reach;
+        view.ShownDigests = column.Digests;
+    }
+    before.Reach = view.ShownReach;
+    before.Digests = view.ShownDigests;
+    const int32_t slackBefore = std::exchange(column.Slack, 0);
     LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
     view.CursorX = column.X;
     const auto moveLater = [&](int64_t by) {
@@ -1283,8 +1307,13 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
         delta = int64_t { column.X } + ColumnWidth(column) - next->X;
         // A change by part of a pixel would redraw everything behind the
         // column: the column gives or takes the rest of the pixel instead,
-        // where the picture can keep what lies behind it.
-        if (view.InvalidateBand && !view.PictureBehind)
+        // where the picture can keep what lies behind it. A column laid out
+        // to the spacing it had keeps what it gave or took (a command lays
+        // its bar out twice; the columns behind stay where the first put
+        // them).
+        if (slackBefore != 0 && delta == -int64_t { slackBefore })
+            column.Slack = slackBefore;
+        else if (view.InvalidateBand && (!view.PictureBehind || view.MovedBar == bar))
             column.Slack = WholePixelSlack(view, delta);
         delta += column.Slack;
         moveLater(delta);
@@ -1301,8 +1330,11 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
         column.Slack = 0;
     }
     view.PictureBehind = true;
-    const int64_t left
-        = std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
+    // The line's first column draws the line start left of it (staff
+    // lines, barlines, signatures), which follows the column's layout.
+    const int64_t left = index == 0
+        ? 0
+        : std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
     std::optional<int64_t> right;
     if (delta == 0 && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, lineEnd()))

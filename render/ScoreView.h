@@ -103,6 +103,18 @@ struct TScoreViewContext {
     // The window was asked to repaint something the picture does not show
     // yet (the paint clears it): its pixels must not be moved meanwhile.
     bool PictureBehind = false;
+    // The concept column of bar ShownBar as the picture shows it (by staff:
+    // reach and bar digest), kept from its first re-layout until the next
+    // paint: a command that lays the bar out again before the paint
+    // compares with what is shown, not with its own first re-layout. -1:
+    // none.
+    int32_t ShownBar = -1;
+    // The bar whose re-layout moved the picture's pixels since the last
+    // paint, while nothing else asked for a repaint: a later re-layout of
+    // the same bar may move them again. -1: none.
+    int32_t MovedBar = -1;
+    std::vector<TStaffReach> ShownReach;
+    std::vector<uint64_t> ShownDigests;
     // Where the marks drawn last lie (device pixels of the paint box, as
     // MarkBounds measures them); none: anywhere.
     std::optional<QRect> MarkArea;

@@ -875,20 +875,19 @@ struct TEditKey {
 // -) on a note in the middle of the line, each pressed in turn: the key
 // lays out its bar's column again, not the line, and the window then shows
 // what a repaint of everything shows, also where the bar's new width moved
-// the picture of the bars behind it.
+// the picture of the bars behind it. The same on the line's first column
+// and on the column before the last, whose move takes bars over the
+// window's edge.
 TEST_F(ScoreWindowTest, EditKeysLayOutTheirBarAndShowWhatAFullRepaintShows)
 {
     Tgrundwindow& w = StartWith(3, 8);
     Cursor.Stiak = 1;
     Cursor.Syzeizeiger = 1;
-    Cursor.Taak = 3;
-    Cursor.Elak = 1;
-    w.SelectSymbol();
-    w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
     w.notenscroll->setFocus();
     Settle();
     const TScoreViewContext& view = *w.ScoreView;
     ASSERT_GT(view.BarColumns.Count(), 5);
+    const int lastBar = view.BarColumns.Last()->Bar;
     const TEditKey keys[] = {
         { "5", Qt::Key_5, 6, Qt::NoModifier, "5" },
         { "4", Qt::Key_4, 5, Qt::NoModifier, "4" },
@@ -901,21 +900,41 @@ TEST_F(ScoreWindowTest, EditKeysLayOutTheirBarAndShowWhatAFullRepaintShows)
         { "Ctrl+Num +", Qt::Key_Plus, 78, Qt::ControlModifier | Qt::KeypadModifier, "" },
         { "4", Qt::Key_4, 5, Qt::NoModifier, "4" },
     };
-    int widthChanges = 0;
-    for (const TEditKey& key : keys) {
-        const TBarColumn* last = view.BarColumns.Last();
-        const int32_t lastX = last->X;
-        const uint64_t before = ComputeWorkDigest(CurrentWork());
-        TypeKey(w, key.Key, key.Evdev, key.Mods, QString::fromLatin1(key.Text));
+    for (const int bar : { 3, 0, lastBar - 1 }) {
+        SCOPED_TRACE(testing::Message() << "bar " << bar);
+        Cursor.Taak = bar;
+        Cursor.Elak = 1;
+        w.SelectSymbol();
+        w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
         Settle();
-        EXPECT_NE(ComputeWorkDigest(CurrentWork()), before) << key.Name << ": the key edits the note";
-        ASSERT_EQ(view.BarColumns.Last(), last) << key.Name << ": the line is not laid out anew";
-        widthChanges += last->X != lastX ? 1 : 0;
-        const QImage shown = Shown(w);
-        ASSERT_FALSE(shown.isNull());
-        EXPECT_TRUE(shown == FullRepaint(w)) << key.Name;
+        int widthChanges = 0;
+        for (const TEditKey& key : keys) {
+            const TBarColumn* last = view.BarColumns.Last();
+            const int32_t lastX = last->X;
+            const uint64_t before = ComputeWorkDigest(CurrentWork());
+            TypeKey(w, key.Key, key.Evdev, key.Mods, QString::fromLatin1(key.Text));
+            // A new width moves the picture of the bars behind, also where
+            // the key's command lays its bar out more than once before the
+            // paint (the line's first column is drawn with them).
+            int index = 0;
+            while (index < view.BarColumns.Count() && view.BarColumns.At(index)->Bar != Cursor.Taak)
+                ++index;
+            const TBarColumn* behind = view.BarColumns.At(index + 2);
+            const int x = behind ? static_cast<int>(int64_t { behind->X } * view.ZoomNum / view.ZoomDen) + 2 : 0;
+            if (last->X != lastX && index > 0 && behind && x < view.BitmapOrigin.x() + view.Bitmap.width()) {
+                EXPECT_TRUE(view.PictureKept.intersects(QRect(x, view.BitmapOrigin.y(), 1, view.Bitmap.height())))
+                    << key.Name << ": the bars behind are moved, not drawn";
+            }
+            Settle();
+            EXPECT_NE(ComputeWorkDigest(CurrentWork()), before) << key.Name << ": the key edits the note";
+            ASSERT_EQ(view.BarColumns.Last(), last) << key.Name << ": the line is not laid out anew";
+            widthChanges += last->X != lastX ? 1 : 0;
+            const QImage shown = Shown(w);
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_TRUE(shown == FullRepaint(w)) << key.Name;
+        }
+        EXPECT_GE(widthChanges, 5) << "most keys move the bars behind the note";
     }
-    EXPECT_GE(widthChanges, 5) << "most keys move the bars behind the note";
 }
 
 // With a layout's page shown, "Neu..." through its pages: the window then
