@@ -9,7 +9,9 @@
 // are handled: the thread's CPU time per key ("cpu_p50_ms", "cpu_p99_ms",
 // goal p99 below 2 ms) and the score area's pixels the paints covered
 // ("painted_px"). Two keys alternate, so the work comes back to where it
-// started every second key. Instruction counts come from a run under
+// started every second key; the first key of each of the two, which fills
+// caches, is typed before the measured ones and reported apart
+// ("first_keys_cpu_max_ms"). Instruction counts come from a run under
 // callgrind that collects inside TypeEditKey only:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TypeEditKey*' \
 //       build-release/bench/mvd_edit_keys_window_bench --benchmark_filter=Digit
@@ -132,6 +134,17 @@ void TypeKeys(benchmark::State& state, const char* first, const char* second)
     std::vector<double> cpu;
     int64_t painted = 0;
     int paintsMissing = 0;
+    // The window's first key of each kind fills what later keys reuse (the
+    // glyphs of a new note value, the kept picture's second image, the undo
+    // list's first blocks): counted apart, so that the percentiles say what
+    // typing costs.
+    double firstKeys = 0;
+    for (const script::TKeyStroke& key : keys) {
+        const double begin = ThreadCpuMs();
+        TypeEditKey(key, w.notenscroll);
+        firstKeys = std::max(firstKeys, ThreadCpuMs() - begin);
+    }
+    state.counters["first_keys_cpu_max_ms"] = firstKeys;
     int index = 0;
     for (auto _ : state) {
         const int paints = w.PaintCount;
