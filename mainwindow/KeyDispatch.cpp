@@ -127,7 +127,7 @@ void Tgrundwindow::BindKeyHandlers()
     for (const auto& action : KeyActions.KeyActionList) {
         for (const auto& [name, method] : handlers)
             if (action->Handler == name)
-                action->OnExecute = [this, method](TAction& sender) { (this->*method)(sender); };
+                action->OnExecute = [this, method = method](TAction& sender) { (this->*method)(sender); };
         if (action->Handler == "screen_invalidate")
             action->OnExecute = [this](TAction&) { screen_invalidate(); };
         // Asked for by the user, the redraw starts from the notation.
@@ -164,7 +164,7 @@ void Tgrundwindow::BindKeyHandlers()
         };
         for (const auto& [name, method] : tablatureEdits)
             if (action->Handler == name)
-                action->OnExecute = [this, method](TAction&) { (this->*method)(); };
+                action->OnExecute = [this, method = method](TAction&) { (this->*method)(); };
     }
 }
 

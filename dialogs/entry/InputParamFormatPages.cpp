@@ -162,9 +162,9 @@ void AddFormattingPages(std::vector<TInputParamPageKind>& pages)
         TInputParamPageKind kind;
         kind.Node = node;
         kind.FillsArea = true;
-        kind.Create = [set](QWidget* area) { return std::make_unique<TSUB_FormatierenForm>(area, set); };
+        kind.Create = [set = set](QWidget* area) { return std::make_unique<TSUB_FormatierenForm>(area, set); };
         // The codes only: the set's further bytes are not the page's.
-        kind.CopyFields = [set](const TParameterSet& from, TParameterSet& to) {
+        kind.CopyFields = [set = set](const TParameterSet& from, TParameterSet& to) {
             std::copy_n(from.FormatSetBytes(set), FormatSetCodesSize, to.FormatSetBytes(set));
         };
         pages.push_back(std::move(kind));

@@ -306,7 +306,8 @@ TEST_F(LayoutBarUpkeep, ARunOfBarsEntersAsBarByBar)
         return start;
     };
     for (const TCase& c : cases)
-        for (auto [batched, atOneIndex] : { std::pair { true, false }, { false, false }, { true, true }, { false, true } }) {
+        for (const auto& [batchedAt, atOneIndexAt] : { std::pair { true, false }, { false, false }, { true, true }, { false, true } }) {
+            const bool batched = batchedAt, atOneIndex = atOneIndexAt;
             const std::string name = std::string(c.Lines) + " + " + c.OtherLines + " voice " + std::to_string(c.Voice)
                 + " at " + std::to_string(c.First) + " x" + std::to_string(c.Count) + (c.AutoAdd ? " on" : " off")
                 + (batched ? " batched" : " refreshed each time") + (atOneIndex ? " at one index" : " ascending");

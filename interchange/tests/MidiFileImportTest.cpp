@@ -1116,7 +1116,7 @@ TEST_F(MidiTrackImportTest, RandomFilesSoundAsAnIndependentWriterWroteThem)
         for (auto& [v, notes] : want) {
             std::sort(notes.begin(), notes.end());
             const bool format1 = n % 2 == 0;
-            TVoice* voice = format1 ? Import(bytes, v + 1, -1, 0, [v](Tmidifileinfostruk& i) { i.Polyphony[v + 1] = 1; })
+            TVoice* voice = format1 ? Import(bytes, v + 1, -1, 0, [v = v](Tmidifileinfostruk& i) { i.Polyphony[v + 1] = 1; })
                                     : Import(bytes, 0, v);
             ASSERT_NE(voice, nullptr) << name << " voice " << v;
             EXPECT_EQ(Sounding(voice), notes) << name << " voice " << v;
