@@ -310,14 +310,32 @@ struct TImportNote {
     int Chord = Unplaced;
     bool Carried = false; // came over from the bar before
     bool Shortened = false; // counted as cut short by a later note
+    // Shorter than the smallest value as played; counted once its bar is
+    // built, when no stroke can join it any more.
+    bool Lengthened = false;
+    // Names the note for the note-offs of strokes that joined it.
+    int64_t Id = 0;
+    // Strokes of its key and place that joined it and whose note-offs are
+    // still to come; the note lasts until the latest of them.
+    int Held = 0;
+    // Its own note-off came while strokes that joined it still sound.
+    bool OwnEnded = false;
+    // Units from the voice's start: where the latest note-off come so far
+    // ends it, and where its quantised note-off ended it as played (-1
+    // while not known).
+    int64_t LatestEnd = -1;
+    int64_t PlayedEnd = -1;
 };
 
-// A note-off still to come for a note whose record is gone: one written
-// whole when a stroke of its key had cut it (CutEnd, in units from the
-// voice's start), or a stroke taken as the note already at its place (-1).
+// A note-off still to come that ends no record of its own channel: one of
+// a note written whole when a stroke of its key had cut it (CutEnd, in
+// units from the voice's start), or one of a stroke that joined the note
+// already at its key and place (Note, that note's id), which then lasts
+// until this note-off if it is the latest.
 struct TOwedOff {
     int64_t CutEnd = -1;
     bool Counted = false;
+    int64_t Note = -1;
 };
 
 // The note-offs owed to one key and channel, oldest first.
@@ -526,10 +544,13 @@ private:
             later += after ? 1 : 0;
             return after;
         });
-        // No note-off will come: every note is finished here.
+        // No note-off will come: every note is finished here, one whose own
+        // note-off came where the latest of those came.
         for (TImportNote& n : m_notes) {
             if (n.Length == 0)
                 continue;
+            if (n.OwnEnded && n.Length < 0)
+                FinishLength(n, n.LatestEnd - m_unitsBefore + 1);
             const int64_t room = std::max(end - n.Start, m_qUnits);
             if (n.Length == OpenNote || n.Length > room || -n.Length > room) {
                 n.Length = room;
@@ -725,28 +746,47 @@ private:
         // note. The list is ordered by start and events come in time order,
         // so such a note stands among the last.
         for (size_t i = m_notes.size(); i-- > 0 && m_notes[i].Start >= start;) {
-            const TImportNote& r = m_notes[i];
+            TImportNote& r = m_notes[i];
             if (r.Start == start && r.Key == key && r.Length != 0 && !r.Carried) {
-                ImportLosses().Add(TImportLoss::MidiNoteDoubled);
-                Owe(channel, key, {});
+                Join(r, channel, key);
                 return;
             }
         }
         int& sounding = Sounding(channel, key);
-        if (sounding > 0 && !Restrike(channel, key, start)) {
-            ImportLosses().Add(TImportLoss::MidiNoteDoubled);
-            Owe(channel, key, {});
-            return;
+        if (sounding > 0) {
+            if (TImportNote* same = Restrike(channel, key, start)) {
+                Join(*same, channel, key);
+                return;
+            }
         }
         ++sounding;
         TImportNote n;
         n.Channel = channel;
         n.Key = key;
         n.Start = start;
+        n.Id = m_nextId++;
         // Events come in time order: the note mostly goes to the end.
         const auto at = std::upper_bound(m_notes.begin(), m_notes.end(), start,
             [](int64_t s, const TImportNote& r) { return s < r.Start; });
         m_notes.insert(at, n);
+    }
+
+    // A stroke where its key's note stands already is that note, which
+    // sounds on until the stroke's note-off if that comes last: a quarter
+    // that a roll ends on, or a whole that a grace stroke just before it
+    // falls on, keeps its length whatever stroke came first. A note
+    // finished already opens again.
+    void Join(TImportNote& r, int channel, int key)
+    {
+        ImportLosses().Add(TImportLoss::MidiNoteDoubled);
+        if (r.Length > 0) {
+            r.OwnEnded = true;
+            r.LatestEnd = r.PlayedEnd;
+            r.Length = OpenNote;
+            r.Lengthened = false;
+        }
+        ++r.Held;
+        Owe(channel, key, { -1, false, r.Id });
     }
 
     // A key struck again on its channel while its note sounds ends that
@@ -754,10 +794,10 @@ private:
     // come (the note-off ends the earliest note of its key and channel and
     // tells whether the cut took anything off). So a key sounds once at a
     // time on a channel, and however many notes a track leaves sounding,
-    // what a bar carries on stays within one note a key and channel. False
-    // when the new note is the sounding one (struck again where it came
-    // over from the bar before).
-    bool Restrike(int channel, int key, int64_t start)
+    // what a bar carries on stays within one note a key and channel. The
+    // sounding note when the new stroke is that note (struck again where it
+    // came over from the bar before), else none.
+    TImportNote* Restrike(int channel, int key, int64_t start)
     {
         for (size_t i = m_notes.size(); i-- > 0;) {
             TImportNote& r = m_notes[i];
@@ -765,18 +805,21 @@ private:
                 continue;
             if (r.Length == 0) {
                 // Left out for want of a strand: the new note may find one.
+                const bool owes = !r.OwnEnded;
                 m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
-                --Sounding(channel, key);
-                Owe(channel, key, {});
+                if (owes) {
+                    --Sounding(channel, key);
+                    Owe(channel, key, {});
+                }
             } else if (r.Start >= start) {
-                return false;
+                return &r;
             } else if (r.Length == OpenNote || -r.Length > start - r.Start) {
                 r.Length = -(start - r.Start);
             }
             // Only the newest note of a key and channel sounds.
             break;
         }
-        return true;
+        return nullptr;
     }
 
     // A note-off ends the earliest note of its key and channel that it has
@@ -787,7 +830,9 @@ private:
             const TOwedOff off = owed->second.Owed[owed->second.Head++];
             if (owed->second.Head == owed->second.Owed.size())
                 m_owed.erase(owed);
-            if (off.CutEnd >= 0 && !off.Counted && VoiceUnits(end) > off.CutEnd)
+            if (off.Note >= 0)
+                EndJoinedStroke(off.Note, end);
+            else if (off.CutEnd >= 0 && !off.Counted && VoiceUnits(end) > off.CutEnd)
                 ImportLosses().Add(TImportLoss::MidiNoteShortened);
             return;
         }
@@ -795,7 +840,7 @@ private:
         size_t found = m_notes.size();
         for (size_t i = m_notes.size(), left = static_cast<size_t>(std::max(0, sounding)); left > 0 && i-- > 0;) {
             const TImportNote& n = m_notes[i];
-            if (n.Key == key && n.Channel == channel && n.Length <= 0) {
+            if (n.Key == key && n.Channel == channel && n.Length <= 0 && !n.OwnEnded) {
                 found = i;
                 --left;
             }
@@ -804,10 +849,37 @@ private:
             return;
         --sounding;
         TImportNote& n = m_notes[found];
-        if (n.Length == 0)
-            m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(found));
+        n.LatestEnd = std::max(n.LatestEnd, VoiceUnits(end));
+        if (n.Held > 0)
+            n.OwnEnded = true;
         else
-            FinishLength(n, end);
+            EndRecord(found);
+    }
+
+    // The note-off of a stroke that joined a note; the note may be gone
+    // (written whole as cut, or left out).
+    void EndJoinedStroke(int64_t id, int64_t end)
+    {
+        for (size_t i = m_notes.size(); i-- > 0;) {
+            TImportNote& n = m_notes[i];
+            if (n.Id != id)
+                continue;
+            n.LatestEnd = std::max(n.LatestEnd, VoiceUnits(end));
+            if (--n.Held == 0 && n.OwnEnded)
+                EndRecord(i);
+            return;
+        }
+    }
+
+    // Every note-off of the note has come: it ends at the latest, or goes
+    // when it was left out.
+    void EndRecord(size_t i)
+    {
+        TImportNote& n = m_notes[i];
+        if (n.Length == 0)
+            m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            FinishLength(n, n.LatestEnd - m_unitsBefore + 1);
     }
 
     // The length of a sounding note that ends at the position: at least the
@@ -815,9 +887,11 @@ private:
     void FinishLength(TImportNote& n, int64_t end)
     {
         const int64_t length = std::max(end - n.Start, m_qUnits);
+        n.PlayedEnd = VoiceUnits(end);
+        n.Held = 0;
+        n.OwnEnded = false;
         if (n.Length == OpenNote) {
-            if (end - n.Start < m_qUnits && !n.Carried)
-                ImportLosses().Add(TImportLoss::MidiNoteLengthened);
+            n.Lengthened = end - n.Start < m_qUnits && !n.Carried;
             n.Length = length;
             return;
         }
@@ -840,9 +914,6 @@ private:
     // next start only.
     void ResolveOverlaps()
     {
-        m_quantised.clear();
-        for (const TImportNote& n : m_notes)
-            m_quantised.push_back(n.Length);
         const int64_t h = std::max(1, (128 / m_d) / 2);
         for (TImportNote& n : m_notes)
             if (n.Length > 0)
@@ -904,11 +975,13 @@ private:
                 next = m_notes[group].Start;
             last = group;
         }
-        // What the file gave a finished note, against what it keeps; a note
-        // still sounding is counted when it ends.
-        for (size_t i = 0; i < count; ++i)
-            if (m_notes[i].Length > 0 && m_quantised[i] > 0)
-                CountShortened(m_notes[i], m_quantised[i]);
+        // What the file gave a finished note, against what it keeps: the
+        // length as played, not as an earlier bar resolved it (ends went on
+        // to the half beat then); a note still sounding is counted when it
+        // ends.
+        for (TImportNote& n : m_notes)
+            if (n.Length > 0 && n.PlayedEnd >= 0)
+                CountShortened(n, std::max(n.PlayedEnd - VoiceUnits(n.Start), m_qUnits));
     }
 
     // Builds the next bar from the note list, then places the key and metre
@@ -1036,6 +1109,12 @@ private:
 
     void BuildImportVoice()
     {
+        // The notes starting in this bar have their lengths as played.
+        for (TImportNote& n : m_notes)
+            if (n.Lengthened && n.Start <= m_l) {
+                ImportLosses().Add(TImportLoss::MidiNoteLengthened);
+                n.Lengthened = false;
+            }
         if (!m_polyphony)
             ResolveOverlaps();
         std::array<int64_t, Strands> end;
@@ -1123,9 +1202,16 @@ private:
             } else if (n.Length < OpenNote) {
                 // Cut while it still sounds, the note is written whole now:
                 // its note-off, still to come, tells whether the cut took
-                // anything off.
-                --Sounding(n.Channel, n.Key);
-                Owe(n.Channel, n.Key, { VoiceUnits(n.Start - n.Length), n.Shortened });
+                // anything off; one that came already, while strokes that
+                // joined it sounded on, tells it now.
+                const int64_t cutEnd = VoiceUnits(n.Start - n.Length);
+                if (n.OwnEnded) {
+                    if (n.LatestEnd > cutEnd && !n.Shortened)
+                        ImportLosses().Add(TImportLoss::MidiNoteShortened);
+                } else {
+                    --Sounding(n.Channel, n.Key);
+                    Owe(n.Channel, n.Key, { cutEnd, n.Shortened });
+                }
             }
         }
         if (end[0] < L + 1)
@@ -1336,6 +1422,7 @@ private:
     };
     std::vector<TPlacedTempo> m_placedTempi;
     std::vector<TImportNote> m_notes;
+    int64_t m_nextId = 0;
     // Per channel and key byte, the notes whose note-offs are to come: the
     // owed ones first (they are older), then the sounding records of the
     // list.
@@ -1350,7 +1437,6 @@ private:
     // Characters of the composer, name and instrument name replaced.
     std::array<int, 3> m_replaced {};
     std::vector<TImportNote> m_kept; // the notes a bar leaves for the next, swapped with m_notes
-    std::vector<int64_t> m_quantised; // the notes' lengths before overlaps are resolved
     std::vector<TPendingAccidental> m_pending;
 };
 

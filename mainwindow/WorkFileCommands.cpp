@@ -177,7 +177,14 @@ void Tgrundwindow::OpenFirstWork()
                 m_autosaveOfferPending = false;
             }
         } else if (!CommandLineWork.empty() && FileExists(CommandLineWork)) {
-            opened = OpenWorkFile(CommandLineWork);
+            // As "Öffnen..." opens it: over the empty work a start without a
+            // file makes, whose fonts, view and concept sheet an imported
+            // score takes on and is measured in (the containers as created
+            // hold none of them, and its bars would come out squeezed). A
+            // file that cannot be read leaves that empty work.
+            NewWork(true);
+            opened = true;
+            CMWerkladen(CommandLineWork);
         } else if (!CommandLineWork.empty() && SaidGone(CommandLineWork)) {
             // Named but gone: said as "Öffnen..." says it; an empty work
             // follows.

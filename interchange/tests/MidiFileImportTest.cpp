@@ -814,6 +814,128 @@ TEST_F(MidiTrackImportTest, AKeyStruckAgainEndsItsNote)
     }
 }
 
+// Strokes of one key that fall on one place after quantising are one note,
+// which lasts until the latest of their note-offs: the long note a roll, a
+// tremolo or a grace stroke runs into keeps its length, whichever stroke
+// came first and on whichever channel. Each case reads the track with and
+// without polyphony; the report counts the strokes taken into a note and
+// the notes that came out lengthened.
+TEST_F(MidiTrackImportTest, StrokesAtOnePlaceLastUntilTheLatestNoteOff)
+{
+    // Eight thirty-seconds (60 ticks) on key 72 from channel `rolled`, read
+    // in sixteenths: places 0, 8, 16, 24 and 32, the last shared with the
+    // quarter from tick 480 on channel `held`.
+    const auto roll = [](int rolled, int held) {
+        TSmfTrack t;
+        for (int i = 0; i < 8; ++i)
+            t.Note(0, rolled, 72, 60);
+        return t.Note(0, held, 72, 480).End();
+    };
+    std::vector<TSounding> rolledNotes;
+    for (int place = 0; place < 4; ++place)
+        rolledNotes.emplace_back(place * 8, 72, 8);
+    rolledNotes.emplace_back(32, 72, 32);
+    // Keys 60 and 64 alternating in thirty-seconds, then a half-note chord
+    // 60, 64, 67 from tick 480: the last stroke of 64 falls on the chord.
+    TSmfTrack tremolo;
+    for (int i = 0; i < 8; ++i)
+        tremolo.Note(0, 0, i % 2 == 0 ? 60 : 64, 60);
+    tremolo.On(0, 0, 60).On(0, 0, 64).On(0, 0, 67).Off(960, 0, 60).Off(0, 0, 64).Off(0, 0, 67).End();
+    std::vector<TSounding> tremoloNotes = { { 0, 60, 8 }, { 8, 60, 8 }, { 8, 64, 8 }, { 16, 60, 8 }, { 16, 64, 8 },
+        { 24, 60, 8 }, { 24, 64, 8 }, { 32, 60, 64 }, { 32, 64, 64 }, { 32, 67, 64 } };
+    // A grace stroke 20 ticks before a whole note of its key, which goes on
+    // over the barline; quarters on key 60 below it in the second case
+    // build the bars before the whole note's note-off comes.
+    const TSmfTrack grace = TSmfTrack().On(1900, 0, 72).Off(20, 0, 72).On(0, 0, 72).Off(1920, 0, 72).End();
+    TSmfTrack graceOverQuarters = TSmfTrack().On(1900, 0, 72).Off(20, 0, 72).On(0, 0, 72);
+    for (int i = 0; i < 5; ++i)
+        graceOverQuarters.Note(i == 0 ? 480 : 0, 0, 60, 480);
+    graceOverQuarters.Off(0, 0, 72).End();
+    std::vector<TSounding> overQuarters = { { 128, 72, 192 } };
+    for (int i = 0; i < 5; ++i)
+        overQuarters.emplace_back(160 + 32 * i, 60, 32);
+
+    struct TCase {
+        const char* What;
+        TSmfTrack Track;
+        bool Polyphony;
+        std::vector<TSounding> Notes;
+        int Doubled;
+        int Lengthened;
+    };
+    const std::vector<TCase> cases = {
+        { "a roll ending on a quarter", roll(0, 0), true, rolledNotes, 4, 4 },
+        { "a roll ending on a quarter", roll(0, 0), false, rolledNotes, 4, 4 },
+        { "a roll ending on a quarter of another channel", roll(0, 1), true, rolledNotes, 4, 4 },
+        { "a roll ending on a quarter of another channel", roll(0, 1), false, rolledNotes, 4, 4 },
+        { "a tremolo resolving into a half-note chord", tremolo, true, tremoloNotes, 1, 7 },
+        { "a grace stroke before a whole note", grace, true, { { 128, 72, 128 } }, 1, 0 },
+        { "a grace stroke before a whole note", grace, false, { { 128, 72, 128 } }, 1, 0 },
+        { "a grace stroke before a long note over quarters", graceOverQuarters, true, overQuarters, 1, 0 },
+        // A short and a long stroke at once on two channels, the short one
+        // struck first; and the long one struck first.
+        { "short and long at once on two channels",
+            TSmfTrack().On(0, 0, 72).On(0, 1, 72).Off(60, 0, 72).Off(420, 1, 72).End(), true, { { 0, 72, 32 } }, 1, 0 },
+        { "long and short at once on two channels",
+            TSmfTrack().On(0, 1, 72).On(0, 0, 72).Off(60, 0, 72).Off(420, 1, 72).End(), false, { { 0, 72, 32 } }, 1,
+            0 },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + (c.Polyphony ? ", polyphony" : ""));
+        ImportLosses().Clear();
+        TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), c.Track }), 1, -1, 0,
+            [&c](Tmidifileinfostruk& i) { i.Polyphony[1] = c.Polyphony ? 1 : 0; });
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(Sounding(voice), c.Notes);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteDoubled), c.Doubled);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteLengthened), c.Lengthened);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), 0) << ImportLosses().Text();
+    }
+}
+
+// Without polyphony only a note that a later one really cuts is counted,
+// in whatever bar it stands: back to back (key 68 held 359 of 480 ticks,
+// key 66 struck at 360) is no cut in the first bar nor in the second, where
+// an earlier bar had already taken the first note's end on to the half
+// beat; held on into the next note it is.
+TEST_F(MidiTrackImportTest, OnlyNotesReallyCutAreCounted)
+{
+    struct TCase {
+        const char* What;
+        uint32_t Bar; // ticks before the pair
+        uint32_t Held; // ticks key 68 sounds
+        std::vector<TSounding> Notes;
+        int Shortened;
+    };
+    // Without polyphony the second note's end goes on to the half beat.
+    const std::vector<TCase> cases = {
+        { "back to back in the first bar", 0, 359, { { 0, 68, 24 }, { 24, 66, 40 } }, 0 },
+        { "back to back in the second bar", 1920, 359, { { 128, 68, 24 }, { 152, 66, 40 } }, 0 },
+        { "held into the next note in the second bar", 1920, 600, { { 128, 68, 24 }, { 152, 66, 40 } }, 1 },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ImportLosses().Clear();
+        // The pair, then a note in the bar after it, so that the pair's bar
+        // is built while the track goes on.
+        TSmfTrack t;
+        t.On(c.Bar, 0, 68);
+        if (c.Held < 360)
+            t.Off(c.Held, 0, 68).On(360 - c.Held, 0, 66);
+        else
+            t.On(360, 0, 66).Off(c.Held - 360, 0, 68);
+        t.Off(840 - std::max<uint32_t>(c.Held, 360), 0, 66).Note(1920 - 840, 0, 72, 480).End();
+        TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), t }), 1, -1);
+        ASSERT_NE(voice, nullptr);
+        std::vector<TSounding> pair;
+        for (const TSounding& n : Sounding(voice))
+            if (std::get<1>(n) != 72)
+                pair.push_back(n);
+        EXPECT_EQ(pair, c.Notes);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), c.Shortened) << ImportLosses().Text();
+    }
+}
+
 // Notes as a player plays them: a note-off ends the earliest note of its
 // key and channel, a key struck on another channel is another note, one
 // note stands at a key and place after quantising, a track's drums beside
@@ -898,10 +1020,11 @@ TEST_F(MidiTrackImportTest, NotesAsPlayedAndTheReportTable)
         bandPlayed.emplace_back(0, 40 + i); // the first voice's channel
     for (int i = 0; i < 4; ++i)
         bandPlayed.emplace_back(MidiPercussionChannel, i % 2 == 0 ? 36 : 38);
-    // Strokes of 60 ticks come out a sixteenth long.
+    // Strokes of 60 ticks come out a sixteenth long, counted once the bar
+    // is built (a later stroke at a place may still lengthen its note).
     const std::vector<std::string> rollReport = {
-        "9 Noten k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert",
-        "8 Notenanf\xE4nge auf den kleinsten zugelassenen Notenwert verschoben", "7 " + doubled };
+        "8 Notenanf\xE4nge auf den kleinsten zugelassenen Notenwert verschoben", "7 " + doubled,
+        "9 Noten k\xFCrzer als der kleinste zugelassene Notenwert verl\xE4ngert" };
     // The channel's clef as the format-0 dialog shows it.
     const auto drumClef = [](Tmidifileinfostruk& i) {
         i.Clef[MidiPercussionChannel] = static_cast<uint8_t>(MidiStartClef(i, 0, MidiPercussionChannel));
@@ -974,6 +1097,34 @@ TEST_F(MidiTrackImportTest, NotesAsPlayedAndTheReportTable)
     EXPECT_EQ(m_info.TrackNames[1], "Horn in F# ?");
 }
 
+// A file of the shared test data, whole.
+TSmfBytes SharedMidiFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The (track, channel) of every voice an import with everything chosen
+// makes of the file; none when it is not read.
+std::vector<std::pair<int, int>> PartsOfFile(const TSmfBytes& bytes)
+{
+    Tmidifileinfostruk info;
+    std::vector<TMidiMetreRecord> metres;
+    std::vector<TMidiKeyRecord> keys;
+    std::vector<std::pair<int, int>> parts;
+    if (!ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys))
+        return parts;
+    for (int t = 1; info.Format == 1 && t < info.TrackCount; ++t) {
+        parts.emplace_back(t, -1);
+        if (MidiDrumsApart(info, t))
+            parts.emplace_back(t, MidiPercussionChannel);
+    }
+    for (int ch = 0; info.Format == 0 && ch < 16; ++ch)
+        if (info.LowestNote[0][static_cast<size_t>(ch)] != MidiNoLowestNote)
+            parts.emplace_back(0, ch);
+    return parts;
+}
+
 // Every track and channel of the shared test files comes in without two
 // notes of one key at one place.
 TEST_F(MidiTrackImportTest, SharedTestFilesImportWithoutDoubledNotes)
@@ -983,22 +1134,8 @@ TEST_F(MidiTrackImportTest, SharedTestFilesImportWithoutDoubledNotes)
     for (const auto& entry : std::filesystem::directory_iterator(test::TestDataDir() / "midi")) {
         if (entry.path().extension() != ".mid")
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const TSmfBytes bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-        Tmidifileinfostruk info;
-        std::vector<TMidiMetreRecord> metres;
-        std::vector<TMidiKeyRecord> keys;
-        if (!ReadMidiInfoBytes(bytes.data(), bytes.size(), info, metres, keys))
-            continue;
-        std::vector<std::pair<int, int>> parts;
-        for (int t = 1; info.Format == 1 && t < info.TrackCount; ++t) {
-            parts.emplace_back(t, -1);
-            if (MidiDrumsApart(info, t))
-                parts.emplace_back(t, MidiPercussionChannel);
-        }
-        for (int ch = 0; info.Format == 0 && ch < 16; ++ch)
-            if (info.LowestNote[0][static_cast<size_t>(ch)] != MidiNoLowestNote)
-                parts.emplace_back(0, ch);
+        const TSmfBytes bytes = SharedMidiFile(entry.path());
+        const std::vector<std::pair<int, int>> parts = PartsOfFile(bytes);
         for (const auto& [t, channel] : parts) {
             SCOPED_TRACE(entry.path().filename().string() + " track " + std::to_string(t) + " channel "
                 + std::to_string(channel));
@@ -1021,6 +1158,32 @@ TEST_F(MidiTrackImportTest, SharedTestFilesImportWithoutDoubledNotes)
         }
     }
     EXPECT_GT(imported, 20);
+}
+
+// The report of the shared test files counts the notes that a later note
+// really cuts, as an independent reading of their notes finds them (each
+// voice read without polyphony): a file whose notes never overlap reports
+// none.
+TEST_F(MidiTrackImportTest, SharedTestFilesReportTheCutsTheyHave)
+{
+    MVD_REQUIRE_TESTDATA("midi");
+    const std::vector<std::pair<const char*, int>> files = {
+        { "test-karaoke-kar.mid", 1 },
+        { "test-control-41-portamento.mid", 6 },
+        { "test-all-gm-sounds.mid", 384 },
+        { "test-c-major-scale.mid", 0 },
+        { "test-multichannel-chords-3.mid", 0 },
+    };
+    for (const auto& [name, cuts] : files) {
+        SCOPED_TRACE(name);
+        const TSmfBytes bytes = SharedMidiFile(test::TestDataDir() / "midi" / name);
+        const std::vector<std::pair<int, int>> parts = PartsOfFile(bytes);
+        ASSERT_FALSE(parts.empty());
+        ImportLosses().Clear();
+        for (const auto& [t, channel] : parts)
+            ASSERT_NE(Import(bytes, t, channel), nullptr);
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), cuts) << ImportLosses().Text();
+    }
 }
 
 // Reading a track tells how far it has come at every bar it builds, and

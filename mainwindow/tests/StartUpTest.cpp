@@ -2,10 +2,16 @@
 // the first work, the close question and the settings written back.
 #include "MainWindowTestSupport.h"
 
+#include "BarColumn.h"
 #include "ChordDiagrams.h"
+#include "InstallEditingHooks.h"
 #include "MidiDevices.h"
+#include "MusicXmlImport.h"
+#include "ScoreArea.h"
+#include "TestData.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -392,6 +398,49 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstWorkTest,
         TFirstWorkCase { "copyNoEmpty", "", 2, 0, "empty", false, "" },
         TFirstWorkCase { "option1", "", 0, 1, "empty", false, "" }),
     [](const ::testing::TestParamInfo<TFirstWorkCase>& info) { return std::string(info.param.Label); });
+
+// A score named on the command line opens as "Öffnen..." opens it: into the
+// empty work a start makes, whose fonts, view and concept sheet it takes
+// on, so the concept line shows its bars as wide as there and a save keeps
+// the same work.
+TEST_F(StartUpTest, AScoreNamedOnTheCommandLineOpensAsTheOpenCommandOpensIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    const std::string score = (root / "docs" / "AmazingGrace.xml").string();
+    fs::create_directories(root / "docs");
+    fs::copy_file(test::TestDataDir() / "musicxml" / "scores" / "AmazingGrace.xml", score);
+    beforeStart = [] {
+        InstallEditingHooks();
+        MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
+    };
+    // The concept line's columns as a window of the usual size lays them
+    // out: bar, spacing sums and place.
+    using TColumns = std::vector<std::tuple<int, int32_t, int32_t, int32_t>>;
+    const auto line = [](Tgrundwindow& w) {
+        w.resize(1600, 1000);
+        QApplication::processEvents();
+        w.notenscroll->viewport()->grab();
+        TColumns columns;
+        for (int i = 0; i < w.ScoreView->BarColumns.Count(); ++i) {
+            const TBarColumn& c = *w.ScoreView->BarColumns.At(i);
+            columns.emplace_back(c.Bar, c.Spacing.FixedSum, c.Spacing.FlexibleSum, c.X);
+        }
+        return columns;
+    };
+    options.Arguments = { score };
+    const TColumns fromCommandLine = line(Start());
+    const uint64_t work = ComputeWorkDigest(CurrentWork());
+    EXPECT_EQ(Settings.RecentFiles[0], score);
+    Stop();
+
+    options.Arguments = {};
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(w.CMWerkladen(score));
+    const TColumns opened = line(w);
+    ASSERT_GT(opened.size(), 3u);
+    EXPECT_EQ(fromCommandLine, opened);
+    EXPECT_EQ(ComputeWorkDigest(CurrentWork()), work);
+}
 
 // An autosave copy goes unasked only where its work file holds everything
 // it holds: the same work, or a work saved after the copy was written. The
