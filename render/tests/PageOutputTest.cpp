@@ -504,11 +504,11 @@ TEST_F(PageOutputTest, StaffLinesLeaveAsWholeLinesOnVectorPages)
         }
         if (xs.size() < 4)
             continue;
-        const auto [left, right] = std::minmax_element(xs.begin(), xs.end());
-        const auto [top, bottom] = std::minmax_element(ys.begin(), ys.end());
-        const bool box = std::all_of(xs.begin(), xs.end(), [&](double x) { return x == *left || x == *right; })
-            && std::all_of(ys.begin(), ys.end(), [&](double y) { return y == *top || y == *bottom; });
-        pdfLines += box && *bottom > *top && *right - *left > 10 * (*bottom - *top);
+        const double left = *std::min_element(xs.begin(), xs.end()), right = *std::max_element(xs.begin(), xs.end());
+        const double top = *std::min_element(ys.begin(), ys.end()), bottom = *std::max_element(ys.begin(), ys.end());
+        const bool box = std::all_of(xs.begin(), xs.end(), [&](double x) { return x == left || x == right; })
+            && std::all_of(ys.begin(), ys.end(), [&](double y) { return y == top || y == bottom; });
+        pdfLines += box && bottom > top && right - left > 10 * (bottom - top);
     }
     EXPECT_GE(pdfLines, 10);
 }
