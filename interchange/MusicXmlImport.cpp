@@ -568,6 +568,55 @@ std::map<std::string, TDrumInstrument> DrumInstruments(const pugi::xml_node& sco
     return drums;
 }
 
+// A number the part list gives an instrument; nan where its text holds
+// none (such a value is left out, the file is read on).
+double InstrumentValue(const pugi::xml_node& node)
+{
+    const char* text = node.child_value();
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
+        ++end;
+    return end == text || !end || *end || !std::isfinite(v) ? std::nan("") : v;
+}
+
+// What the voice header holds of a part's sound, from the first of its MIDI
+// instruments that gives each value: the program (the file counts from 1),
+// the volume (a percentage of the loudest, which the voice plays as its
+// velocity) and the pan (degrees from -90 hard left to 90 hard right; a
+// place behind the listener counts as the one in front as far to the side;
+// the voice holds -100 to 100).
+void ReadPartSound(const pugi::xml_node& scorePart, TVoiceHeader& h)
+{
+    bool program = false;
+    bool volume = false;
+    bool pan = false;
+    for (pugi::xml_node midi : scorePart.children("midi-instrument")) {
+        if (pugi::xml_node p = midi.child("midi-program"); p && !program) {
+            const double v = InstrumentValue(p);
+            program = v >= 1 && v <= 128 && v == std::floor(v);
+            if (program)
+                h.MidiProgram = static_cast<uint8_t>(v - 1);
+        }
+        if (pugi::xml_node p = midi.child("volume"); p && !volume) {
+            const double v = InstrumentValue(p);
+            volume = v >= 0 && v <= 100;
+            if (volume)
+                h.Volume = static_cast<uint8_t>(std::lround(v * 127 / 100));
+        }
+        if (pugi::xml_node p = midi.child("pan"); p && !pan) {
+            double v = InstrumentValue(p);
+            pan = v >= -180 && v <= 180;
+            if (v > 90)
+                v = 180 - v;
+            else if (v < -90)
+                v = -180 - v;
+            if (pan)
+                h.Pan = static_cast<uint8_t>(static_cast<int8_t>(std::lround(v * 100 / 90)));
+        }
+    }
+}
+
 // The note-head types of the file's percussion heads.
 int DrumHead(const char* notehead)
 {
@@ -629,6 +678,7 @@ private:
             m_partVoices.push_back(voice);
             if (pugi::xml_attribute id = child.attribute("id")) {
                 voice->Header.Name = ModelText(id.value(), MaxVoiceNameLength);
+                ReadPartSound(child, voice->Header);
                 m_parts[id.value()].push_back(
                     TPart { { voice }, DrumInstruments(child), child.child_value("part-name") });
                 drums = drums || !m_parts[id.value()].back().Drums.empty();
@@ -831,6 +881,10 @@ private:
             const std::string suffix = " (" + std::to_string(part.Staves.size()) + ")";
             const bool drums = IsDrumStaff(static_cast<int>(part.Staves.size()) + 1);
             voice->Header.Name = (base->Header.Name + suffix).substr(0, MaxVoiceNameLength);
+            // Every staff of the part sounds as its instrument.
+            voice->Header.MidiProgram = base->Header.MidiProgram;
+            voice->Header.Volume = base->Header.Volume;
+            voice->Header.Pan = base->Header.Pan;
             for (int i = 0; i < base->Bars.Count(); ++i) {
                 const TBarHeader& b = base->Bars[i]->Header;
                 std::unique_ptr<TBar> bar = CreateBar();

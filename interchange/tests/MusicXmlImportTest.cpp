@@ -1384,6 +1384,90 @@ TEST_F(MusicXmlImportTest, AStaffWithPitchesKeepsItsClef)
     EXPECT_EQ(Bar(0, 0)->Header.Clef, 1);
 }
 
+// What a voice sounds as: its program, volume and pan.
+struct TSound {
+    int Program;
+    int Volume;
+    int Pan;
+    bool operator==(const TSound&) const = default;
+    friend void PrintTo(const TSound& s, std::ostream* os)
+    {
+        *os << "program " << s.Program << " volume " << s.Volume << " pan " << s.Pan;
+    }
+};
+
+// A part's MIDI instrument is its voices' sound: every staff plays the
+// part's program (the file counts from 1) at its volume (a percentage of
+// the loudest, the voice's velocity) and pan (degrees, a place behind the
+// listener taken as the one in front as far to the side), as the program
+// change, velocity and pan controller of the voice's track. A value the
+// file gives wrongly is left out; the next instrument of the part may give
+// it; without one the voice keeps its defaults.
+TEST_F(MusicXmlImportTest, APartsMidiInstrumentIsTheSoundOfItsVoices)
+{
+    const auto scorePart = [](const char* id, const std::string& instruments) {
+        return std::string("<score-part id=\"") + id + "\"><part-name>" + id + "</part-name>" + instruments
+            + "</score-part>";
+    };
+    const auto instrument = [](const char* id, const std::string& values) {
+        return std::string("<score-instrument id=\"") + id + "\"><instrument-name>" + id
+            + "</instrument-name></score-instrument><midi-instrument id=\"" + id + "\">" + values
+            + "</midi-instrument>";
+    };
+    const auto part = [](const char* id, bool twoStaves) {
+        std::string xml = std::string("<part id=\"") + id + "\"><measure><attributes><divisions>1</divisions>"
+            + (twoStaves ? "<staves>2</staves>" : "") + "</attributes>" + Note("C", 4, 1, "<staff>1</staff>");
+        if (twoStaves)
+            xml += "<backup><duration>1</duration></backup>" + Note("C", 3, 1, "<staff>2</staff>");
+        return xml + "</measure></part>";
+    };
+    const std::string xml = "<score-partwise><part-list>"
+        + scorePart("P1",
+            instrument("P1-I1",
+                "<midi-channel>1</midi-channel><midi-program>74</midi-program><volume>50</volume>"
+                "<pan>-45</pan>"))
+        + scorePart("P2", instrument("P2-I1", "<midi-program>1</midi-program><volume>100</volume><pan>135</pan>"))
+        + scorePart("P3", "")
+        + scorePart("P4",
+            instrument("P4-I1", "<midi-program>0</midi-program><volume>viel</volume><pan>200</pan>")
+                + instrument("P4-I2", "<midi-program>41</midi-program><volume>25</volume><pan>-180</pan>"))
+        + "</part-list>" + part("P1", false) + part("P2", true) + part("P3", false) + part("P4", false)
+        + "</score-partwise>";
+    ASSERT_TRUE(Import(xml));
+    ASSERT_EQ(VoiceList().Count(), 5);
+
+    // Voice by voice as the header holds it (pan -100..100), then as
+    // playback sends it (pan 0..127).
+    const std::vector<TSound> held = { { 73, 64, -50 }, { 0, 127, 50 }, { 0, 127, 50 }, { 0, 128, 0 },
+        { 40, 32, 0 } };
+    const std::vector<TSound> heard = { { 73, 64, 32 }, { 0, 127, 95 }, { 0, 127, 95 }, { 0, 127, 64 },
+        { 40, 32, 64 } };
+    std::vector<TSound> headers;
+    for (const auto& voice : VoiceList()) {
+        const TVoiceHeader& h = voice->Header;
+        headers.push_back({ h.MidiProgram, h.Volume, static_cast<int8_t>(h.Pan) });
+        voice->Header.PlaybackState = 1;
+    }
+    EXPECT_EQ(headers, held);
+    TMidiSystem system;
+    ASSERT_TRUE(BuildPlaybackMidiData(system, MidiExportRequest()));
+    std::vector<TSound> tracks;
+    for (int t = 1; t < system.MidiData2.GetTrackCount(); ++t) {
+        TSound sound { -1, -1, -1 };
+        for (int i = 0; i < system.MidiData2.GetTrack(t)->Count(); ++i) {
+            const TMidiEventRecord* e = system.MidiData2.GetTrack(t)->GetEvent(i);
+            if ((e->Status & 0xF0) == 0xC0)
+                sound.Program = e->Data1;
+            else if ((e->Status & 0xF0) == 0xB0 && e->Data1 == 10)
+                sound.Pan = e->Data2;
+            else if (e->IsNoteOn() && sound.Volume < 0)
+                sound.Volume = e->Data2;
+        }
+        tracks.push_back(sound);
+    }
+    EXPECT_EQ(tracks, heard);
+}
+
 // A syllable or an ending's label longer than a text line is cut to the
 // line and counted.
 TEST_F(MusicXmlImportTest, TextsLongerThanATextLineAreCutToItAndCounted)
