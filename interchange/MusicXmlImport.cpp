@@ -465,14 +465,16 @@ std::vector<int> TablatureClefs(const pugi::xml_node& part, const std::string& p
     return clefs;
 }
 
-// Per staff of a part (index from 0), whether its notes are the file's
-// unpitched ones: such a staff is a percussion staff whatever clef the file
-// writes (often G, or none at all), so that its instruments sound as under
-// the percussion clef. A staff that also holds pitches keeps its clef.
+// Per staff of a part (index from 0), whether its notes are mostly the
+// file's unpitched ones: such a staff is a percussion staff whatever clef
+// the file writes (often G, or none at all), so that its instruments sound
+// as under the percussion clef, also where a note among them gives a pitch.
+// A staff of as many pitches as unpitched notes keeps its clef: timpani and
+// tuned percussion stay melodic.
 std::vector<bool> DrumStaves(const pugi::xml_node& part)
 {
-    std::vector<bool> unpitched;
-    std::vector<bool> pitched;
+    std::vector<int> unpitched;
+    std::vector<int> pitched;
     for (pugi::xml_node measure : part.children("measure"))
         for (pugi::xml_node note : measure.children("note")) {
             const bool drum = static_cast<bool>(note.child("unpitched"));
@@ -481,14 +483,15 @@ std::vector<bool> DrumStaves(const pugi::xml_node& part)
             const char* staffText = note.child_value("staff");
             const size_t staff = static_cast<size_t>(std::clamp(staffText[0] ? std::atoi(staffText) : 1, 1, 64) - 1);
             if (unpitched.size() <= staff) {
-                unpitched.resize(staff + 1, false);
-                pitched.resize(staff + 1, false);
+                unpitched.resize(staff + 1, 0);
+                pitched.resize(staff + 1, 0);
             }
-            (drum ? unpitched : pitched)[staff] = true;
+            ++(drum ? unpitched : pitched)[staff];
         }
+    std::vector<bool> drums(unpitched.size());
     for (size_t s = 0; s < unpitched.size(); ++s)
-        unpitched[s] = unpitched[s] && !pitched[s];
-    return unpitched;
+        drums[s] = unpitched[s] > pitched[s];
+    return drums;
 }
 
 // One note as the tuplet groups see it.
@@ -914,6 +917,17 @@ private:
 
     double Divisions() const { return m_divisions > 0 ? m_divisions : 1.0; }
 
+    // The clef under which the file writes the notes of the staff (from 1)
+    // at the place being read, its bar the one given: a percussion staff
+    // keeps the one the file gives it apart.
+    int WrittenClef(int staff, const TBar* bar) const
+    {
+        const size_t s = static_cast<size_t>(staff - 1);
+        if (IsDrumStaff(staff))
+            return m_writtenClefs[s];
+        return m_pendingClefs[s] >= 0 ? m_pendingClefs[s] : bar->Header.Clef;
+    }
+
     bool IsDrumStaff(int staff) const
     {
         return staff >= 1 && static_cast<size_t>(staff) <= m_drumStaves.size()
@@ -1332,7 +1346,7 @@ private:
                 SetHorizontalOffset(e, -30);
                 break;
             case ENoteChild::Pitch:
-                step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
+                step = ReadPitch(c, WrittenClef(staff, bar), alter);
                 // Under an octave line a note stands where it is written.
                 step -= m_marks.OctaveSteps(staff, GetElementPosition(e));
                 pitched = true;
@@ -1346,7 +1360,7 @@ private:
                 if (letter >= 0) {
                     const char* octave = c.child_value("display-octave");
                     at = letter + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
-                    step = at - ApplyClefOffset(0, ReadingClef(m_writtenClefs[static_cast<size_t>(staff - 1)]));
+                    step = at - ApplyClefOffset(0, ReadingClef(WrittenClef(staff, bar)));
                 } else {
                     step = 20;
                 }
@@ -1430,11 +1444,18 @@ private:
         } else {
             // The model's staff holds steps 1..54; pitches beyond are drawn at its edge.
             SetPitchStep(e, std::clamp(step, 1, 54));
-            if (unpitched && !pitched) {
+            // A note of a percussion staff sounds its instrument, one with a
+            // pitch too; one that names none sounds its place, and an
+            // unpitched note among pitches its pitch: the report says both.
+            const int clef = m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef;
+            if ((unpitched && !pitched) || (pitched && IsDrumStaff(staff))) {
                 SetNoteHeadType(e, DrumHead(notehead));
-                KeepDrumKey(part, instrument, e, bar,
-                    m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, !grace);
+                const bool kept = KeepDrumKey(part, instrument, e, bar, clef, !grace);
+                if (pitched && !kept && !grace)
+                    ImportLosses().Add(TImportLoss::PitchOnDrumStaff);
             }
+            if (unpitched && !pitched && (clef & 0x3F) != PercussionClef && !grace)
+                ImportLosses().Add(TImportLoss::UnpitchedAsPitch);
             if (accidental >= 0)
                 SetAccidental(e, accidental);
             else if (pitched)
@@ -1469,29 +1490,44 @@ private:
     // The work's percussion table lets a note of a percussion staff sound
     // its instrument: a place that sounds the key already (by a row, or by
     // its pitch under the percussion clef) needs no row, else a free row is
-    // taken. A place keeps the first key given it; an instrument written
-    // where another one sounds moves, with all its notes there, to another
-    // head on that step or to the nearest free place, so that every
-    // instrument keeps a sound of its own. Only a full table leaves an
-    // instrument without one, and the report says so once.
-    void KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
+    // taken. A place keeps the first key given it. An instrument written
+    // where another one stands on its staff moves, with all its notes
+    // there, to a head of its kind on that step or to the nearest free place
+    // (PercussionPlacesNear), so that every instrument of a staff reads and
+    // sounds as one of its own. On a staff of its own an instrument keeps
+    // the place the file writes; where another staff's instrument sounds
+    // that place, it sounds that one too (the table is the whole work's),
+    // and the report says so once; so it does where a full table leaves an
+    // instrument without a row. False where the note is none of the part's
+    // instruments.
+    bool KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
         bool sounds)
     {
         const auto drum = *instrument ? part.Drums.find(instrument)
             : part.Drums.size() == 1  ? part.Drums.begin()
                                       : part.Drums.end();
         if ((clef & 0x3F) != PercussionClef || drum == part.Drums.end())
-            return;
+            return false;
         const int key = drum->second.Key;
+        const TVoice* voice = bar->Place.Voice;
         const TPercussionPlace written { GetPitchStep(note), GetNoteHeadType(note) };
-        auto outcome = m_drumOutcomes.find({ key, written.Step, written.Head });
+        auto outcome = m_drumOutcomes.find({ voice, key, written.Step, written.Head });
         if (outcome == m_drumOutcomes.end()) {
             // A note that does not sound takes a place found for a sounding one.
             if (!sounds)
-                return;
-            TDrumOutcome found { written, TryDrumPlace(written, key, bar->Header.Key) };
-            if (found.Fit == TDrumFit::Taken)
+                return true;
+            const auto takenOnStaff = [&](const TPercussionPlace& place) {
+                const auto drawn = m_staffDrums.find({ voice, place.Step, place.Head });
+                return drawn != m_staffDrums.end() && drawn->second != key;
+            };
+            TDrumOutcome found { written, TDrumFit::Taken };
+            const bool sharesStaff = takenOnStaff(written);
+            if (!sharesStaff)
+                found.Fit = TryDrumPlace(written, key, bar->Header.Key);
+            if (sharesStaff || found.Fit == TDrumFit::Unstorable)
                 for (const TPercussionPlace& other : PercussionPlacesNear(written)) {
+                    if (takenOnStaff(other))
+                        continue;
                     const TDrumFit fit = TryDrumPlace(other, key, bar->Header.Key);
                     if (fit == TDrumFit::Sounds) {
                         found = { other, fit };
@@ -1500,20 +1536,25 @@ private:
                     if (fit == TDrumFit::Full)
                         found.Fit = fit;
                 }
-            outcome = m_drumOutcomes.emplace(std::make_tuple(key, written.Step, written.Head), found).first;
+            outcome = m_drumOutcomes.emplace(std::make_tuple(voice, key, written.Step, written.Head), found).first;
+            m_staffDrums.emplace(std::make_tuple(voice, found.Place.Step, found.Place.Head), key);
             if (found.Fit != TDrumFit::Sounds && m_unkeptDrums.insert(drum->second.Name).second)
-                ImportLosses().Add(TImportLoss::PercussionUnkept, 1, drum->second.Name);
+                ImportLosses().Add(found.Fit == TDrumFit::Taken && !sharesStaff ? TImportLoss::PercussionShared
+                                                                                : TImportLoss::PercussionUnkept,
+                    1, drum->second.Name);
         }
         const TPercussionPlace& place = outcome->second.Place;
         if (place.Step != written.Step)
             SetPitchStep(note, place.Step);
         if (place.Head != written.Head)
             SetNoteHeadType(note, place.Head);
+        return true;
     }
 
     // Whether the place sounds the key for this import: it does already, or
-    // a free row makes it; it is another key's; or the table has no row left.
-    enum class TDrumFit { Sounds, Taken, Full };
+    // a free row makes it; it is another key's; the table has no row left;
+    // or no row can name the place.
+    enum class TDrumFit { Sounds, Taken, Full, Unstorable };
     TDrumFit TryDrumPlace(const TPercussionPlace& place, int key, int keyByte)
     {
         const auto claim = m_drumPlaces.find({ place.Step, place.Head });
@@ -1529,8 +1570,8 @@ private:
                 break;
             case TPercussionRow::Full:
                 return TDrumFit::Full;
-            default: // a place no row can name
-                return TDrumFit::Taken;
+            default:
+                return TDrumFit::Unstorable;
             }
         }
         m_drumPlaces.emplace(std::make_pair(place.Step, place.Head), key);
@@ -2091,13 +2132,15 @@ private:
     std::map<std::pair<int, int>, TExtender> m_extenders; // by staff and verse
     // The key each percussion place sounds for this import, by step and head.
     std::map<std::pair<int, int>, int> m_drumPlaces;
-    // Where the notes of a key written at a place (key, step, head) stand
-    // and whether they sound it there.
+    // Where the notes of a key written at a place of a staff (its voice,
+    // key, step, head) stand and whether they sound it there.
     struct TDrumOutcome {
         TPercussionPlace Place;
         TDrumFit Fit;
     };
-    std::map<std::tuple<int, int, int>, TDrumOutcome> m_drumOutcomes;
+    std::map<std::tuple<const TVoice*, int, int, int>, TDrumOutcome> m_drumOutcomes;
+    // The key whose notes stand at a place of a staff (voice, step, head).
+    std::map<std::tuple<const TVoice*, int, int>, int> m_staffDrums;
     std::set<std::string> m_unkeptDrums; // reported
     std::vector<std::string> m_verseNames;
     std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer

@@ -2002,5 +2002,77 @@ TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
     }
 }
 
+// Drums on staves of their own draw the heads the file writes: a cymbal
+// and a bass drum written on one line, and two kits with toms at one place,
+// show normal heads on every staff and no cymbal's cross; two instruments at
+// one place of one staff show the later one with the tom head, which names
+// no instrument, never the cross.
+TEST_F(ImportedNotationTest, DrumsKeepTheirHeadsOnStavesOfTheirOwn)
+{
+    struct TDrum {
+        const char* Id;
+        int Key; // the file's, counted from 1
+        const char* Step;
+        int Octave;
+    };
+    // A drum part of one measure: each instrument's quarters, one after
+    // another, on a staff of the percussion clef.
+    const auto part = [](const char* id, const std::vector<TDrum>& drums) {
+        std::string list = std::string("<score-part id=\"") + id + "\"><part-name>" + id + "</part-name>";
+        for (const TDrum& d : drums)
+            list += std::string("<score-instrument id=\"") + d.Id + "\"><instrument-name>" + d.Id
+                + "</instrument-name></score-instrument>";
+        for (const TDrum& d : drums)
+            list += std::string("<midi-instrument id=\"") + d.Id + "\"><midi-unpitched>" + std::to_string(d.Key)
+                + "</midi-unpitched></midi-instrument>";
+        list += "</score-part>";
+        std::string music = std::string("<part id=\"") + id
+            + "\"><measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+              "<beat-type>4</beat-type></time><clef><sign>percussion</sign></clef></attributes>";
+        for (int n = 0; n < 4; ++n) {
+            const TDrum& d = drums[static_cast<size_t>(n) * drums.size() / 4];
+            music += std::string("<note><unpitched><display-step>") + d.Step + "</display-step><display-octave>"
+                + std::to_string(d.Octave) + "</display-octave></unpitched><duration>1</duration><instrument id=\""
+                + d.Id + "\"/><type>quarter</type></note>";
+        }
+        return std::pair { list, music + "</measure></part>" };
+    };
+    const auto score = [&](const std::vector<std::pair<std::string, std::string>>& parts) {
+        std::string list, music;
+        for (const auto& p : parts) {
+            list += p.first;
+            music += p.second;
+        }
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>" + list
+            + "</part-list>" + music + "</score-partwise>";
+    };
+    const QString normal = QStringLiteral("#207"), cross = QStringLiteral("#189"), tom = QStringLiteral("#199");
+    const struct {
+        const char* Name;
+        std::string Xml;
+        int Normal;
+        int Tom;
+    } cases[] = {
+        { "a cymbal and a bass drum on one line",
+            score({ part("P1", { { "Becken", 50, "B", 4 } }), part("P2", { { "Grosse Trommel", 36, "B", 4 } }) }), 8,
+            0 },
+        { "two kits with toms at one place",
+            score({ part("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "F", 4 } }),
+                part("P2", { { "Tom3", 45, "C", 5 }, { "Tom4", 42, "F", 4 } }) }),
+            8, 0 },
+        { "two toms at one place of one staff",
+            score({ part("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "C", 5 } }) }), 2, 2 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(k.Xml));
+        Cursor = TCursorState {};
+        const std::vector<TDrawnText> texts = Texts(FirstPage());
+        EXPECT_EQ(WithText(texts, normal).size(), static_cast<size_t>(k.Normal));
+        EXPECT_EQ(WithText(texts, tom).size(), static_cast<size_t>(k.Tom));
+        EXPECT_TRUE(WithText(texts, cross).empty());
+    }
+}
+
 } // namespace
 } // namespace mvd
