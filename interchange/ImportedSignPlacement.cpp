@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <set>
+#include <tuple>
 
 namespace mvd {
 
@@ -62,6 +64,11 @@ constexpr double ShortArcBowSteps = 2;
 // "=" and number) about this much.
 constexpr int NarrowestColumn = 50;
 constexpr int TempoMarkWidth = 100;
+// Closing words set right of their note end over its head's right edge; a
+// line of a page is at least this wide (offset units, 350 pt: a line of A5
+// paper).
+constexpr int ClosingWordsEnd = 24;
+constexpr int LineRoom = 1400;
 
 // Widens low..high (steps) by the ink of a note or rest: its head, its
 // stem as formatting will turn it (down in the lower voices, else down from
@@ -236,11 +243,16 @@ std::vector<TImportedSignPlacement::TNoteInk> TImportedSignPlacement::InkByPosit
                                              : arc.Layer == 0 && stemsDown >= 0;
             // A tie or a slur between neighbouring notes bows less; over
             // stems on its side an arc starts at their ends, where the
-            // room a sign keeps from them holds it.
-            const double bow = under.size() <= 2 ? ShortArcBowSteps : ArcBowSteps;
-            for (const double p : under)
-                ink.push_back(above ? TNoteInk { p, 1e9, std::max(high, headHigh + bow) }
-                                    : TNoteInk { p, std::min(low, headLow - bow), -1e9 });
+            // room a sign keeps from them holds it, and bows beyond them
+            // between its ends.
+            const bool neighbours = under.size() <= 2;
+            const double bow = neighbours ? ShortArcBowSteps : ArcBowSteps;
+            for (size_t k = 0; k < under.size(); ++k) {
+                const bool end = (k == 0 && arc.From > 0) || (k + 1 == under.size() && arc.To < 1e8);
+                const bool beyondStems = !neighbours && !end;
+                ink.push_back(above ? TNoteInk { under[k], 1e9, std::max(high, (beyondStems ? high : headHigh) + bow) }
+                                    : TNoteInk { under[k], std::min(low, (beyondStems ? low : headLow) - bow), -1e9 });
+            }
         }
     }
     std::sort(ink.begin(), ink.end(), [](const auto& l, const auto& r) { return l.Position < r.Position; });
@@ -262,16 +274,21 @@ void TImportedSignPlacement::KeepClearOfNotes(TScoreElement* e, TScoreElement* n
     double low = 1e9;
     double high = -1e9;
     const double at = GetElementPosition(note);
-    std::vector<TNoteInk> fresh;
-    const std::vector<TNoteInk>& ink
-        = m_placingSigns ? InkAtPositions(note->Place.Bar) : (fresh = InkByPosition(*note->Place.Bar, false));
+    std::deque<std::vector<TNoteInk>> fresh;
+    const auto inkOf = [&](const TBar* bar) -> const std::vector<TNoteInk>& {
+        if (m_placingSigns)
+            return InkAtPositions(bar);
+        fresh.push_back(InkByPosition(*bar, false));
+        return fresh.back();
+    };
+    const std::vector<TNoteInk>& ink = inkOf(note->Place.Bar);
+    const auto atNote = std::lower_bound(
+        ink.begin(), ink.end(), at - Near, [](const TNoteInk& n, double p) { return n.Position < p; });
     const int width = TextWidth(e);
     const int from = GetHorizontalOffset(e, -1);
     int column = 0;
     double columnAt = at;
-    for (auto it = std::lower_bound(ink.begin(), ink.end(), at - Near,
-             [](const TNoteInk& n, double p) { return n.Position < p; });
-         it != ink.end(); ++it) {
+    for (auto it = atNote; it != ink.end(); ++it) {
         if (it->Position > columnAt + Near) {
             ++column;
             columnAt = it->Position;
@@ -285,6 +302,38 @@ void TImportedSignPlacement::KeepClearOfNotes(TScoreElement* e, TScoreElement* n
         }
         low = std::min(low, it->Low);
         high = std::max(high, it->High);
+    }
+    // Letters that start before their note (words centred or set right of
+    // it, or moved left) also run over the notes before it, back into the
+    // bars before where they reach so far; a bar without notes takes a
+    // column's room.
+    const int before = TextRoom(e, 0).first;
+    const TBar* bar = note->Place.Bar;
+    const TVoice* voice = bar->Place.Voice;
+    const std::vector<TNoteInk>* list = &ink;
+    auto end = atNote;
+    column = 0;
+    columnAt = at;
+    while (width > 0 && column * NarrowestColumn > before) {
+        for (auto it = end; it != list->begin() && column * NarrowestColumn > before;) {
+            --it;
+            if (it->Position < columnAt - Near) {
+                --column;
+                columnAt = it->Position;
+            }
+            if (column * NarrowestColumn + NarrowestColumn <= before)
+                break;
+            low = std::min(low, it->Low);
+            high = std::max(high, it->High);
+        }
+        if (!voice || bar->BarIndex <= 0 || bar->BarIndex > voice->Bars.Count())
+            break;
+        bar = voice->Bars[bar->BarIndex - 1];
+        list = &inkOf(bar);
+        end = list->end();
+        columnAt = std::numeric_limits<double>::infinity();
+        if (list->empty())
+            --column;
     }
     const double v = GetSymbolVerticalPosition(e, -1);
     if (v > 20 && high > -1e9)
@@ -319,8 +368,10 @@ void TImportedSignPlacement::EndMeasureSigns()
     m_placingSigns = false;
     StackSignsAtOneNote();
     KeepWordsAfterDynamics();
+    KeepTempoMarksOffChordSymbols();
     KeepTextsApart();
     m_inkByPosition.clear();
+    m_columns.clear();
     KeepHairpinsClearOfTheirEnds();
 }
 
@@ -329,6 +380,109 @@ void TImportedSignPlacement::NoteStacked(TScoreElement* sign, TStackRank rank) {
 void TImportedSignPlacement::ForgetHairpin(TScoreElement* start) { std::erase(m_measureHairpins, start); }
 
 bool TImportedSignPlacement::IsShortHairpin(double units) { return units < ShortestHairpinTime; }
+
+// Words at the last note of a piece that would run on past its final
+// barline end at that note instead, set right of it: drawn from their note,
+// a page would move them back over the bar's earlier notes and slurs they
+// were not placed clear of, and onto the barline. They then clear what
+// their letters cover before their note, and the texts of the bar stay
+// apart. Only words the room before their note surely holds move: a page's
+// line, which the last bar fills alone at the least, gives its notes a
+// share of at least LineRoom, and the note must have notes before it in its
+// bar; others a page still draws within the system, ending at its barline.
+void TImportedSignPlacement::KeepClosingWordsInTheLastBar()
+{
+    bool moved = false;
+    m_placingSigns = true;
+    for (const auto& [e, note] : m_lastMeasureTexts) {
+        TBar* bar = e->Place.Bar;
+        TVoice* voice = bar ? bar->Place.Voice : nullptr;
+        if (GetElementKind(e) != KindWord || GetElementByte(e, 9) != 0 || !note || !voice
+            || bar != voice->Bars[voice->Bars.Count() - 1])
+            continue;
+        // The bar's note columns: those before the words' note, and all.
+        const double at = GetElementPosition(note);
+        int columns = 0;
+        int before = 0;
+        bool later = false;
+        double last = -1;
+        for (const TNoteInk& n : InkAtPositions(bar)) {
+            if (columns > 0 && n.Position < last + Near)
+                continue;
+            last = n.Position;
+            ++columns;
+            before += n.Position < at - Near ? 1 : 0;
+            later = later || n.Position > at + Near;
+        }
+        const int end = TextRoom(e, 0).second;
+        if (later || end <= NarrowestColumn || TextWidth(e) > LineRoom * before / std::max(columns, 1))
+            continue;
+        SetElementByte(e, 6, static_cast<uint8_t>((GetElementByte(e, 6) & ~3) | 2));
+        SetHorizontalOffset(e, std::clamp(std::min(end, ClosingWordsEnd), -255, 255));
+        KeepClearOfNotes(e, note);
+        moved = true;
+    }
+    m_placingSigns = false;
+    if (moved) {
+        m_measureTexts.swap(m_lastMeasureTexts);
+        KeepTextsApart();
+    }
+    m_lastMeasureTexts.clear();
+    m_inkByPosition.clear();
+    m_columns.clear();
+}
+
+// The note column of a position in a bar, counted from its first (the
+// columns of the notes' ink, taken once per bar).
+int TImportedSignPlacement::ColumnOf(const TBar* bar, double position)
+{
+    auto [it, made] = m_columns.try_emplace(bar);
+    if (made)
+        for (const TNoteInk& n : InkAtPositions(bar))
+            if (it->second.empty() || n.Position > it->second.back() + Near)
+                it->second.push_back(n.Position);
+    const std::vector<double>& at = it->second;
+    return static_cast<int>(std::lower_bound(at.begin(), at.end(), position - Near) - at.begin());
+}
+
+// A tempo mark stands a line over (under) the chord symbols its note, "="
+// and figures run over on its side of the staff: a chord's raised figures
+// reach up to the mark's.
+void TImportedSignPlacement::KeepTempoMarksOffChordSymbols()
+{
+    if (m_measureChords.empty())
+        return;
+    // The farthest line from the staff of the chord symbols in each column,
+    // on each side.
+    std::map<std::tuple<const TBar*, int, bool>, double> chords;
+    for (TScoreElement* c : m_measureChords) {
+        const TBar* bar = c->Place.Bar;
+        if (!bar)
+            continue;
+        const double line = GetSymbolVerticalPosition(c, -1);
+        const bool below = line < 20;
+        auto [it, made] = chords.try_emplace({ bar, ColumnOf(bar, GetElementPosition(c)), below }, line);
+        if (!made)
+            it->second = below ? std::min(it->second, line) : std::max(it->second, line);
+    }
+    m_measureChords.clear();
+    for (const auto& [e, note] : m_measureTexts) {
+        const TBar* bar = e->Place.Bar;
+        if (GetElementKind(e) != KindTempo || !bar)
+            continue;
+        const double line = GetSymbolVerticalPosition(e, -1);
+        const bool below = line < 20;
+        const int column = ColumnOf(bar, GetElementPosition(e));
+        const auto [from, to] = TextRoom(e, column);
+        double clear = line;
+        for (int c = std::max(0, from / NarrowestColumn); c * NarrowestColumn < to; ++c) {
+            const auto it = chords.find({ bar, c, below });
+            if (it != chords.end())
+                clear = below ? std::min(clear, it->second - SignLineSteps) : std::max(clear, it->second + SignLineSteps);
+        }
+        SetSymbolVerticalPosition(e, std::clamp(clear, -20.0, 40.0));
+    }
+}
 
 // A hairpin starts after a dynamic at its note and ends before a dynamic
 // or words on its side of the staff there ("dim." after a diminuendo); one
@@ -442,23 +596,17 @@ void TImportedSignPlacement::KeepTextsApart()
         int From;
         int To;
     };
-    std::map<const TBar*, std::vector<double>> onsets;
     std::vector<TText> texts;
     for (const auto& [e, note] : m_measureTexts) {
         const TBar* bar = e->Place.Bar;
         if (!bar)
             continue;
-        auto [it, made] = onsets.try_emplace(bar);
-        if (made)
-            for (const TNoteInk& n : InkAtPositions(bar))
-                if (it->second.empty() || n.Position > it->second.back() + Near)
-                    it->second.push_back(n.Position);
-        const std::vector<double>& at = it->second;
-        const int column = static_cast<int>(
-            std::lower_bound(at.begin(), at.end(), GetElementPosition(e) - Near) - at.begin());
-        const auto [from, to] = TextRoom(e, column);
+        const auto [from, to] = TextRoom(e, ColumnOf(bar, GetElementPosition(e)));
         texts.push_back({ e, note, bar, GetSymbolVerticalPosition(e, -1) < 20, from, to });
     }
+    // The texts of the last measure that had any: closing words end it.
+    if (!m_measureTexts.empty())
+        m_lastMeasureTexts.swap(m_measureTexts);
     m_measureTexts.clear();
     std::stable_sort(texts.begin(), texts.end(), [](const TText& a, const TText& b) {
         if (a.Bar != b.Bar)

@@ -58,12 +58,16 @@ public:
     void NoteWords(TScoreElement* words) { m_measureWords.push_back(words); }
     // Words and tempo marks, with their notes.
     void NoteText(TScoreElement* text, TScoreElement* note) { m_measureTexts.emplace_back(text, note); }
+    void NoteChord(TScoreElement* chord) { m_measureChords.push_back(chord); }
     void NoteHairpin(TScoreElement* startOrEnd) { m_measureHairpins.push_back(startOrEnd); }
     // A hairpin the file starts and stops within one note: at least a short
     // wedge long.
     void NoteShortHairpin(TScoreElement* start, TScoreElement* end) { m_shortHairpins.emplace_back(start, end); }
     // A hairpin start taken out again.
     void ForgetHairpin(TScoreElement* start);
+    // The piece ends with the measure ended last: words at its last note
+    // end before its final barline.
+    void KeepClosingWordsInTheLastBar();
 
     // Whether a hairpin the file stops this many units after its start is
     // drawn at least a short wedge long.
@@ -91,11 +95,14 @@ private:
     void KeepWordsAfterDynamics();
     void KeepTextsApart();
     void KeepHairpinsClearOfTheirEnds();
+    void KeepTempoMarksOffChordSymbols();
+    int ColumnOf(const TBar* bar, double position);
 
     // While the signs of the measure being ended are placed: the notes of
     // the bars they go to, taken once per bar.
     bool m_placingSigns = false;
     std::map<const TBar*, std::vector<TNoteInk>> m_inkByPosition;
+    std::map<const TBar*, std::vector<double>> m_columns; // the onsets of each bar's note columns
     std::vector<TScoreElement*> m_measureHairpins; // placed in the measure being ended
     // Hairpins within one note of the measure being ended: start and end.
     std::vector<std::pair<TScoreElement*, TScoreElement*>> m_shortHairpins;
@@ -104,6 +111,9 @@ private:
     // Words and tempo marks placed in the measure being ended, with their
     // notes.
     std::vector<std::pair<TScoreElement*, TScoreElement*>> m_measureTexts;
+    std::vector<TScoreElement*> m_measureChords;
+    // The same of the last measure that had any, until the part ends.
+    std::vector<std::pair<TScoreElement*, TScoreElement*>> m_lastMeasureTexts;
     // Dynamics, words and pedal marks placed in the measure being ended,
     // with the rank of their kind among signs stacked at one note.
     std::vector<TStacked> m_measureStack;

@@ -1228,6 +1228,7 @@ void TMusicXmlMarks::PlaceChord(TMark& mark, TBar* bar, TScoreElement* note)
         return;
     PackChordSymbol(e, mark.Chord);
     PlaceMark(e, mark, note, ChordsAboveStaff, SignBelowStaff);
+    m_placement.NoteChord(e);
 }
 
 bool TMusicXmlMarks::ReadNotation(const pugi::xml_node& node, TScoreElement* note, int staff)
@@ -1440,6 +1441,7 @@ bool TMusicXmlMarks::ReadArticulation(const pugi::xml_node& node, TScoreElement*
 void TMusicXmlMarks::EndPart()
 {
     EndMeasure();
+    m_placement.KeepClosingWordsInTheLastBar();
     for (auto& [key, wedge] : m_wedges) {
         ImportLosses().Add(TImportLoss::HairpinWithoutEnd);
         DropHairpin(wedge.Start);
