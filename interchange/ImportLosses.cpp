@@ -101,6 +101,21 @@ TWords WordsOf(TImportLoss kind)
                  "seiner Notenposition",
             "Schlaginstrumente \x84%\x93 ohne eigene Zeile, die Schlagwerktabelle ist voll: klingen nach "
             "ihrer Notenposition" };
+    case TImportLoss::PercussionShared:
+        return { "Schlaginstrument \x84%\x93 klingt wie das Instrument an seiner Notenposition in einer anderen "
+                 "Stimme: die Schlagwerktabelle gilt f\xFCr alle Stimmen",
+            "Schlaginstrumente \x84%\x93 klingen wie die Instrumente an ihrer Notenposition in einer anderen "
+            "Stimme: die Schlagwerktabelle gilt f\xFCr alle Stimmen" };
+    case TImportLoss::PitchOnDrumStaff:
+        return { "Note mit Tonh\xF6he ohne Schlaginstrument in einer Schlagzeugstimme: klingt nach ihrer "
+                 "Notenposition",
+            "Noten mit Tonh\xF6he ohne Schlaginstrument in einer Schlagzeugstimme: klingen nach ihrer "
+            "Notenposition" };
+    case TImportLoss::UnpitchedAsPitch:
+        return { "Note ohne Tonh\xF6he in einer Stimme mit Tonh\xF6hen: als Tonh\xF6he ihrer Notenposition "
+                 "\xFC" "bernommen",
+            "Noten ohne Tonh\xF6he in einer Stimme mit Tonh\xF6hen: als Tonh\xF6hen ihrer Notenposition "
+            "\xFC" "bernommen" };
     case TImportLoss::Direction:
         return { "Vortragsangabe \x84%\x93 ausgelassen", "Vortragsangaben \x84%\x93 ausgelassen" };
     case TImportLoss::Notation:

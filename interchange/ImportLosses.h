@@ -43,6 +43,9 @@ enum class TImportLoss {
     MidiNoteBeyondElementLimit, // named by the elements a voice may take
     ClefUnreadable, // named by the sign
     PercussionUnkept, // named by the instrument
+    PercussionShared, // named by the instrument
+    PitchOnDrumStaff,
+    UnpitchedAsPitch,
     Direction,  // named by the element
     Notation,   // named by the element
 };

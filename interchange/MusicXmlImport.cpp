@@ -465,14 +465,16 @@ std::vector<int> TablatureClefs(const pugi::xml_node& part, const std::string& p
     return clefs;
 }
 
-// Per staff of a part (index from 0), whether its notes are the file's
-// unpitched ones: such a staff is a percussion staff whatever clef the file
-// writes (often G, or none at all), so that its instruments sound as under
-// the percussion clef. A staff that also holds pitches keeps its clef.
+// Per staff of a part (index from 0), whether its notes are mostly the
+// file's unpitched ones: such a staff is a percussion staff whatever clef
+// the file writes (often G, or none at all), so that its instruments sound
+// as under the percussion clef, also where a note among them gives a pitch.
+// A staff of as many pitches as unpitched notes keeps its clef: timpani and
+// tuned percussion stay melodic.
 std::vector<bool> DrumStaves(const pugi::xml_node& part)
 {
-    std::vector<bool> unpitched;
-    std::vector<bool> pitched;
+    std::vector<int> unpitched;
+    std::vector<int> pitched;
     for (pugi::xml_node measure : part.children("measure"))
         for (pugi::xml_node note : measure.children("note")) {
             const bool drum = static_cast<bool>(note.child("unpitched"));
@@ -481,14 +483,15 @@ std::vector<bool> DrumStaves(const pugi::xml_node& part)
             const char* staffText = note.child_value("staff");
             const size_t staff = static_cast<size_t>(std::clamp(staffText[0] ? std::atoi(staffText) : 1, 1, 64) - 1);
             if (unpitched.size() <= staff) {
-                unpitched.resize(staff + 1, false);
-                pitched.resize(staff + 1, false);
+                unpitched.resize(staff + 1, 0);
+                pitched.resize(staff + 1, 0);
             }
-            (drum ? unpitched : pitched)[staff] = true;
+            ++(drum ? unpitched : pitched)[staff];
         }
+    std::vector<bool> drums(unpitched.size());
     for (size_t s = 0; s < unpitched.size(); ++s)
-        unpitched[s] = unpitched[s] && !pitched[s];
-    return unpitched;
+        drums[s] = unpitched[s] > pitched[s];
+    return drums;
 }
 
 // One note as the tuplet groups see it.
@@ -568,6 +571,55 @@ std::map<std::string, TDrumInstrument> DrumInstruments(const pugi::xml_node& sco
     return drums;
 }
 
+// A number the part list gives an instrument; nan where its text holds
+// none (such a value is left out, the file is read on).
+double InstrumentValue(const pugi::xml_node& node)
+{
+    const char* text = node.child_value();
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
+        ++end;
+    return end == text || !end || *end || !std::isfinite(v) ? std::nan("") : v;
+}
+
+// What the voice header holds of a part's sound, from the first of its MIDI
+// instruments that gives each value: the program (the file counts from 1),
+// the volume (a percentage of the loudest, which the voice plays as its
+// velocity) and the pan (degrees from -90 hard left to 90 hard right; a
+// place behind the listener counts as the one in front as far to the side;
+// the voice holds -100 to 100).
+void ReadPartSound(const pugi::xml_node& scorePart, TVoiceHeader& h)
+{
+    bool program = false;
+    bool volume = false;
+    bool pan = false;
+    for (pugi::xml_node midi : scorePart.children("midi-instrument")) {
+        if (pugi::xml_node p = midi.child("midi-program"); p && !program) {
+            const double v = InstrumentValue(p);
+            program = v >= 1 && v <= 128 && v == std::floor(v);
+            if (program)
+                h.MidiProgram = static_cast<uint8_t>(v - 1);
+        }
+        if (pugi::xml_node p = midi.child("volume"); p && !volume) {
+            const double v = InstrumentValue(p);
+            volume = v >= 0 && v <= 100;
+            if (volume)
+                h.Volume = static_cast<uint8_t>(std::lround(v * 127 / 100));
+        }
+        if (pugi::xml_node p = midi.child("pan"); p && !pan) {
+            double v = InstrumentValue(p);
+            pan = v >= -180 && v <= 180;
+            if (v > 90)
+                v = 180 - v;
+            else if (v < -90)
+                v = -180 - v;
+            if (pan)
+                h.Pan = static_cast<uint8_t>(static_cast<int8_t>(std::lround(v * 100 / 90)));
+        }
+    }
+}
+
 // The note-head types of the file's percussion heads.
 int DrumHead(const char* notehead)
 {
@@ -629,6 +681,7 @@ private:
             m_partVoices.push_back(voice);
             if (pugi::xml_attribute id = child.attribute("id")) {
                 voice->Header.Name = ModelText(id.value(), MaxVoiceNameLength);
+                ReadPartSound(child, voice->Header);
                 m_parts[id.value()].push_back(
                     TPart { { voice }, DrumInstruments(child), child.child_value("part-name") });
                 drums = drums || !m_parts[id.value()].back().Drums.empty();
@@ -831,6 +884,10 @@ private:
             const std::string suffix = " (" + std::to_string(part.Staves.size()) + ")";
             const bool drums = IsDrumStaff(static_cast<int>(part.Staves.size()) + 1);
             voice->Header.Name = (base->Header.Name + suffix).substr(0, MaxVoiceNameLength);
+            // Every staff of the part sounds as its instrument.
+            voice->Header.MidiProgram = base->Header.MidiProgram;
+            voice->Header.Volume = base->Header.Volume;
+            voice->Header.Pan = base->Header.Pan;
             for (int i = 0; i < base->Bars.Count(); ++i) {
                 const TBarHeader& b = base->Bars[i]->Header;
                 std::unique_ptr<TBar> bar = CreateBar();
@@ -859,6 +916,17 @@ private:
     }
 
     double Divisions() const { return m_divisions > 0 ? m_divisions : 1.0; }
+
+    // The clef under which the file writes the notes of the staff (from 1)
+    // at the place being read, its bar the one given: a percussion staff
+    // keeps the one the file gives it apart.
+    int WrittenClef(int staff, const TBar* bar) const
+    {
+        const size_t s = static_cast<size_t>(staff - 1);
+        if (IsDrumStaff(staff))
+            return m_writtenClefs[s];
+        return m_pendingClefs[s] >= 0 ? m_pendingClefs[s] : bar->Header.Clef;
+    }
 
     bool IsDrumStaff(int staff) const
     {
@@ -1278,7 +1346,7 @@ private:
                 SetHorizontalOffset(e, -30);
                 break;
             case ENoteChild::Pitch:
-                step = ReadPitch(c, m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, alter);
+                step = ReadPitch(c, WrittenClef(staff, bar), alter);
                 // Under an octave line a note stands where it is written.
                 step -= m_marks.OctaveSteps(staff, GetElementPosition(e));
                 pitched = true;
@@ -1292,7 +1360,7 @@ private:
                 if (letter >= 0) {
                     const char* octave = c.child_value("display-octave");
                     at = letter + 7 * std::clamp(octave[0] ? std::atoi(octave) : 4, -20, 20);
-                    step = at - ApplyClefOffset(0, ReadingClef(m_writtenClefs[static_cast<size_t>(staff - 1)]));
+                    step = at - ApplyClefOffset(0, ReadingClef(WrittenClef(staff, bar)));
                 } else {
                     step = 20;
                 }
@@ -1376,11 +1444,18 @@ private:
         } else {
             // The model's staff holds steps 1..54; pitches beyond are drawn at its edge.
             SetPitchStep(e, std::clamp(step, 1, 54));
-            if (unpitched && !pitched) {
+            // A note of a percussion staff sounds its instrument, one with a
+            // pitch too; one that names none sounds its place, and an
+            // unpitched note among pitches its pitch: the report says both.
+            const int clef = m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef;
+            if ((unpitched && !pitched) || (pitched && IsDrumStaff(staff))) {
                 SetNoteHeadType(e, DrumHead(notehead));
-                KeepDrumKey(part, instrument, e, bar,
-                    m_pendingClefs[staff - 1] >= 0 ? m_pendingClefs[staff - 1] : bar->Header.Clef, !grace);
+                const bool kept = KeepDrumKey(part, instrument, e, bar, clef, !grace);
+                if (pitched && !kept && !grace)
+                    ImportLosses().Add(TImportLoss::PitchOnDrumStaff);
             }
+            if (unpitched && !pitched && (clef & 0x3F) != PercussionClef && !grace)
+                ImportLosses().Add(TImportLoss::UnpitchedAsPitch);
             if (accidental >= 0)
                 SetAccidental(e, accidental);
             else if (pitched)
@@ -1415,29 +1490,44 @@ private:
     // The work's percussion table lets a note of a percussion staff sound
     // its instrument: a place that sounds the key already (by a row, or by
     // its pitch under the percussion clef) needs no row, else a free row is
-    // taken. A place keeps the first key given it; an instrument written
-    // where another one sounds moves, with all its notes there, to another
-    // head on that step or to the nearest free place, so that every
-    // instrument keeps a sound of its own. Only a full table leaves an
-    // instrument without one, and the report says so once.
-    void KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
+    // taken. A place keeps the first key given it. An instrument written
+    // where another one stands on its staff moves, with all its notes
+    // there, to a head of its kind on that step or to the nearest free place
+    // (PercussionPlacesNear), so that every instrument of a staff reads and
+    // sounds as one of its own. On a staff of its own an instrument keeps
+    // the place the file writes; where another staff's instrument sounds
+    // that place, it sounds that one too (the table is the whole work's),
+    // and the report says so once; so it does where a full table leaves an
+    // instrument without a row. False where the note is none of the part's
+    // instruments.
+    bool KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
         bool sounds)
     {
         const auto drum = *instrument ? part.Drums.find(instrument)
             : part.Drums.size() == 1  ? part.Drums.begin()
                                       : part.Drums.end();
         if ((clef & 0x3F) != PercussionClef || drum == part.Drums.end())
-            return;
+            return false;
         const int key = drum->second.Key;
+        const TVoice* voice = bar->Place.Voice;
         const TPercussionPlace written { GetPitchStep(note), GetNoteHeadType(note) };
-        auto outcome = m_drumOutcomes.find({ key, written.Step, written.Head });
+        auto outcome = m_drumOutcomes.find({ voice, key, written.Step, written.Head });
         if (outcome == m_drumOutcomes.end()) {
             // A note that does not sound takes a place found for a sounding one.
             if (!sounds)
-                return;
-            TDrumOutcome found { written, TryDrumPlace(written, key, bar->Header.Key) };
-            if (found.Fit == TDrumFit::Taken)
+                return true;
+            const auto takenOnStaff = [&](const TPercussionPlace& place) {
+                const auto drawn = m_staffDrums.find({ voice, place.Step, place.Head });
+                return drawn != m_staffDrums.end() && drawn->second != key;
+            };
+            TDrumOutcome found { written, TDrumFit::Taken };
+            const bool sharesStaff = takenOnStaff(written);
+            if (!sharesStaff)
+                found.Fit = TryDrumPlace(written, key, bar->Header.Key);
+            if (sharesStaff || found.Fit == TDrumFit::Unstorable)
                 for (const TPercussionPlace& other : PercussionPlacesNear(written)) {
+                    if (takenOnStaff(other))
+                        continue;
                     const TDrumFit fit = TryDrumPlace(other, key, bar->Header.Key);
                     if (fit == TDrumFit::Sounds) {
                         found = { other, fit };
@@ -1446,20 +1536,25 @@ private:
                     if (fit == TDrumFit::Full)
                         found.Fit = fit;
                 }
-            outcome = m_drumOutcomes.emplace(std::make_tuple(key, written.Step, written.Head), found).first;
+            outcome = m_drumOutcomes.emplace(std::make_tuple(voice, key, written.Step, written.Head), found).first;
+            m_staffDrums.emplace(std::make_tuple(voice, found.Place.Step, found.Place.Head), key);
             if (found.Fit != TDrumFit::Sounds && m_unkeptDrums.insert(drum->second.Name).second)
-                ImportLosses().Add(TImportLoss::PercussionUnkept, 1, drum->second.Name);
+                ImportLosses().Add(found.Fit == TDrumFit::Taken && !sharesStaff ? TImportLoss::PercussionShared
+                                                                                : TImportLoss::PercussionUnkept,
+                    1, drum->second.Name);
         }
         const TPercussionPlace& place = outcome->second.Place;
         if (place.Step != written.Step)
             SetPitchStep(note, place.Step);
         if (place.Head != written.Head)
             SetNoteHeadType(note, place.Head);
+        return true;
     }
 
     // Whether the place sounds the key for this import: it does already, or
-    // a free row makes it; it is another key's; or the table has no row left.
-    enum class TDrumFit { Sounds, Taken, Full };
+    // a free row makes it; it is another key's; the table has no row left;
+    // or no row can name the place.
+    enum class TDrumFit { Sounds, Taken, Full, Unstorable };
     TDrumFit TryDrumPlace(const TPercussionPlace& place, int key, int keyByte)
     {
         const auto claim = m_drumPlaces.find({ place.Step, place.Head });
@@ -1475,8 +1570,8 @@ private:
                 break;
             case TPercussionRow::Full:
                 return TDrumFit::Full;
-            default: // a place no row can name
-                return TDrumFit::Taken;
+            default:
+                return TDrumFit::Unstorable;
             }
         }
         m_drumPlaces.emplace(std::make_pair(place.Step, place.Head), key);
@@ -2037,13 +2132,15 @@ private:
     std::map<std::pair<int, int>, TExtender> m_extenders; // by staff and verse
     // The key each percussion place sounds for this import, by step and head.
     std::map<std::pair<int, int>, int> m_drumPlaces;
-    // Where the notes of a key written at a place (key, step, head) stand
-    // and whether they sound it there.
+    // Where the notes of a key written at a place of a staff (its voice,
+    // key, step, head) stand and whether they sound it there.
     struct TDrumOutcome {
         TPercussionPlace Place;
         TDrumFit Fit;
     };
-    std::map<std::tuple<int, int, int>, TDrumOutcome> m_drumOutcomes;
+    std::map<std::tuple<const TVoice*, int, int, int>, TDrumOutcome> m_drumOutcomes;
+    // The key whose notes stand at a place of a staff (voice, step, head).
+    std::map<std::tuple<const TVoice*, int, int>, int> m_staffDrums;
     std::set<std::string> m_unkeptDrums; // reported
     std::vector<std::string> m_verseNames;
     std::map<std::pair<int, int>, std::vector<TOpenTuplet>> m_tuplets; // by staff and layer

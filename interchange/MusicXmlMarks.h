@@ -3,11 +3,13 @@
 // octave lines, pedal, rehearsal marks, segno and coda), chord symbols, the
 // notations the note reader leaves over (fermatas, arpeggios, ornaments,
 // fingering, bowing, breath marks) and the playback directives that make
-// dynamics, hairpins, tempo and arpeggios heard. What the work cannot hold
-// is counted in the import's loss report. Used by the MusicXML reader only.
-// No Qt.
+// dynamics, hairpins, tempo and arpeggios heard; each sign stands where the
+// file puts it, and TImportedSignPlacement then moves it clear of the notes
+// and of the other signs. What the work cannot hold is counted in the
+// import's loss report. Used by the MusicXML reader only. No Qt.
 #pragma once
 
+#include "ImportedSignPlacement.h"
 #include "ScoreElement.h"
 
 #include <pugixml.hpp>
@@ -116,31 +118,16 @@ private:
     TBar* StaffBar(int staff) const;
     void Place(TMark& mark);
     void KeepWordsClearOfTheirNeighbours();
-    void KeepWordsAfterDynamics();
-    void StackSignsAtOneNote();
-    void KeepTextsApart();
     TScoreElement* NoteFor(const TMark& mark, TBar*& bar);
     std::map<std::pair<int, int>, TWedge>::iterator OpenWedge(const TMark& mark);
     TScoreElement* Attach(int kind, TBar* bar, TScoreElement* note, double position, int layer);
-    void PlaceVertically(TScoreElement* e, int placement, double above, double below);
-    void KeepClearOfNotes(TScoreElement* e, TScoreElement* note);
-    // How far a note or rest reaches (steps) at its position in the bar.
-    struct TNoteInk {
-        double Position;
-        double Low;
-        double High;
-    };
-    static std::vector<TNoteInk> InkByPosition(const TBar& bar, bool withSigns);
-    // The same with the fermatas and slurs of the bar, kept while the
-    // measure's signs are placed.
-    const std::vector<TNoteInk>& InkAtPositions(const TBar* bar);
+    static void PlaceVertically(TScoreElement* e, int placement, double above, double below);
     void PlaceMark(TScoreElement* e, const TMark& mark, TScoreElement* note, double above, double below);
     static void ReadPlace(const pugi::xml_node& node, TMark& mark);
     void PlaceDynamics(TMark& mark, TBar* bar, TScoreElement* note);
     void PlaceWords(TMark& mark, TBar* bar, TScoreElement* note, bool framed);
     void PlaceTempo(TMark& mark, TBar* bar, TScoreElement* note);
     void PlaceWedge(TMark& mark, TBar* bar, TScoreElement* note);
-    void KeepHairpinClear(TScoreElement* start, TScoreElement* end);
     void PlaceOctave(TMark& mark, TBar* bar, TScoreElement* note);
     void DropHairpin(TScoreElement* start);
     void PlaceChord(TMark& mark, TBar* bar, TScoreElement* note);
@@ -163,26 +150,8 @@ private:
     std::map<std::pair<int, int>, TWedge> m_wedges; // by staff and number
     std::map<std::pair<int, int>, std::set<int>> m_spans; // open span numbers by staff and kind
     std::vector<TPendingDirective> m_directives;
-    std::vector<TScoreElement*> m_measureHairpins; // placed in the measure being ended
-    // Hairpins within one note of the measure being ended: start and end.
-    std::vector<std::pair<TScoreElement*, TScoreElement*>> m_shortHairpins;
-    std::vector<TScoreElement*> m_measureWords;
-    std::vector<TScoreElement*> m_measureDynamics;
-    // Words and tempo marks placed in the measure being ended, with their
-    // notes.
-    std::vector<std::pair<TScoreElement*, TScoreElement*>> m_measureTexts;
-    // Dynamics, words and pedal marks placed in the measure being ended,
-    // with the rank of their kind among signs stacked at one note.
-    struct TStacked {
-        TScoreElement* Sign;
-        int Rank;
-    };
-    std::vector<TStacked> m_measureStack;
+    TImportedSignPlacement m_placement;
     std::map<int, std::vector<std::pair<double, TScoreElement*>>> m_staffNotes; // of the measure being ended
-    // While the signs of the measure being ended are placed: the notes of
-    // the bars they go to, taken once per bar.
-    bool m_placingSigns = false;
-    std::map<const TBar*, std::vector<TNoteInk>> m_inkByPosition;
     // The arpeggio of the chord being read: its symbol, staff and onset.
     TScoreElement* m_arpeggio = nullptr;
     int m_arpeggioStaff = 0;

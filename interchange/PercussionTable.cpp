@@ -90,6 +90,10 @@ constexpr TDrumPlace StandardKit[] = {
 
 // The heads a drum may take, in the order a free one is looked for.
 constexpr int DrumHeads[] = { Normal, Cross, CircledCross, Beat, Tom, Triangle, Crash };
+// The cross heads of cymbals and hi-hats, and the heads that name no
+// instrument of the kit, each in the order a moved instrument takes them.
+constexpr int CrossHeads[] = { Cross, CircledCross, Crash };
+constexpr int FreeHeads[] = { Tom, Beat };
 // The staff steps a note may stand on.
 constexpr int LowestStep = 1, HighestStep = 54;
 
@@ -174,21 +178,26 @@ TPercussionPlace PitchDrumPlace(const TWorkHeader& header, int step, int key)
 
 std::vector<TPercussionPlace> PercussionPlacesNear(const TPercussionPlace& place)
 {
+    // The heads of its kind: a cymbal's crosses, else the heads that name
+    // no instrument, so that a drum never reads as a cymbal or a triangle.
+    const bool cross = std::find(std::begin(CrossHeads), std::end(CrossHeads), place.Head) != std::end(CrossHeads);
+    const auto begin = cross ? std::begin(CrossHeads) : std::begin(FreeHeads);
+    const auto end = cross ? std::end(CrossHeads) : std::end(FreeHeads);
     std::vector<TPercussionPlace> places;
-    const auto add = [&](int step, int firstHead) {
+    const auto add = [&](int step, bool ownHead) {
         if (step < LowestStep || step > HighestStep)
             return;
-        if (firstHead >= 0)
-            places.push_back({ step, firstHead });
-        for (const int head : DrumHeads)
-            if (head != place.Head && head != firstHead)
-                places.push_back({ step, head });
+        if (ownHead)
+            places.push_back({ step, place.Head });
+        for (auto head = begin; head != end; ++head)
+            if (*head != place.Head)
+                places.push_back({ step, *head });
     };
-    add(place.Step, -1);
+    add(place.Step, false);
     const bool drawnHead = std::find(std::begin(DrumHeads), std::end(DrumHeads), place.Head) != std::end(DrumHeads);
     for (int d = 1; d <= HighestStep - LowestStep; ++d) {
-        add(place.Step + d, drawnHead ? place.Head : -1);
-        add(place.Step - d, drawnHead ? place.Head : -1);
+        add(place.Step + d, drawnHead);
+        add(place.Step - d, drawnHead);
     }
     return places;
 }

@@ -51,9 +51,12 @@ std::optional<TPercussionPlace> StandardDrumPlace(int key);
 // nor the usual place of another drum key claims there.
 TPercussionPlace PitchDrumPlace(const TWorkHeader& header, int step, int key);
 
-// The places an instrument written where another one sounds may take
-// instead, nearest first: the other heads on its step, then the steps
-// above and below it with its own head first. Drawn heads only.
+// The places an instrument written where another one stands may take
+// instead, nearest first: the other heads of its kind on its step (a
+// cross head the other crosses, any other head the ones that name no
+// instrument: never a cymbal's cross unless it is written with one), then
+// the steps above and below it, each with its own head first. Drawn heads
+// only.
 std::vector<TPercussionPlace> PercussionPlacesNear(const TPercussionPlace& place);
 
 } // namespace mvd

@@ -446,7 +446,10 @@ void DrawNumberSymbol(TDrawContext c, TScoreElement* e, int32_t x, int32_t y)
     RestoreFont(c, saved);
 }
 
-void DrawTempoNote(TDrawContext c, int code, int32_t& x, int32_t y, int percent)
+// The note of a tempo mark at x, with its dot where a note's dot stands
+// (further on after a whole note's wider head); x moves on past it. The
+// music font is already at the mark's size, and HeadShift with it.
+void DrawTempoNote(TDrawContext c, int code, int32_t& x, int32_t y)
 {
     const int value = code & 0x7F;
     static constexpr uint8_t heads[] = { 'w', 250, 207, 207, 207 };
@@ -458,10 +461,12 @@ void DrawTempoNote(TDrawContext c, int code, int32_t& x, int32_t y, int percent)
         DrawGlyph(c, x, y, 'k');
     if (value == 4)
         DrawGlyph(c, x, y, 'j');
-    x = SafeCoord(int64_t { x } + int64_t { 3 } * HeadShift * percent / 200);
+    const int64_t noteX = x;
+    x = SafeCoord(noteX + (value == 0 ? int64_t { 2 } * HeadShift : int64_t { 3 } * HeadShift / 2));
     if (code & 0x80) {
-        DrawGlyph(c, x - HeadShift * percent / 200, y, '.');
-        x = SafeCoord(int64_t { x } + int64_t { HeadShift } * percent / 100);
+        const int64_t dotOffset = HeadShift + (value == 0 ? 3 * HeadShift / 4 : HeadShift / 4);
+        DrawGlyph(c, SafeCoord(noteX + dotOffset), y, '.');
+        x = SafeCoord(int64_t { x } + HeadShift);
     }
 }
 
@@ -472,11 +477,12 @@ void DrawTempo(TDrawContext c, TScoreElement* e, int32_t x, int32_t y)
     const bool brackets = GetElementByte(e, 10) == 1;
     if (brackets)
         DrawGlyph(c, x - HeadShift / 2, y, '(');
-    DrawTempoNote(c, GetElementByte(e, 6), x, y, percent);
+    DrawTempoNote(c, GetElementByte(e, 6), x, y);
     const int number = GetElementByte(e, 7);
     if (number != 1) {
+        // The "=" is about a head wide: what follows keeps a gap from it.
         DrawGlyph(c, x, y, 34);
-        x = SafeCoord(int64_t { x } + int64_t { HeadShift } * percent / 100);
+        x = SafeCoord(int64_t { x } + int64_t { 3 } * HeadShift / 2);
     }
     if (number > 1) {
         TFontRec chosen, saved;
@@ -488,7 +494,7 @@ void DrawTempo(TDrawContext c, TScoreElement* e, int32_t x, int32_t y)
         if (brackets)
             DrawGlyph(c, x + w, y, ')');
     } else if (number == 0) {
-        DrawTempoNote(c, GetElementByte(e, 9), x, y, percent);
+        DrawTempoNote(c, GetElementByte(e, 9), x, y);
         if (brackets)
             DrawGlyph(c, x, y, ')');
     }

@@ -1176,8 +1176,10 @@ struct TDrum {
 struct THit {
     std::string Step;
     int Octave;
-    std::string Id;
+    std::string Id; // none where empty
     std::string Head;
+    int Staff = 1;
+    bool Pitched = false; // a pitch in place of the display step
 };
 
 // A drum part: its first measure's clef element (none where empty), its
@@ -1215,10 +1217,17 @@ std::string DrumScore(const std::vector<TKit>& kits)
                     + kits[k].Clef + "</attributes>";
             for (size_t n = i; n < std::min(hits.size(), i + 4); ++n) {
                 const THit& h = hits[n];
-                xml += "<note><unpitched><display-step>" + h.Step + "</display-step><display-octave>"
-                    + std::to_string(h.Octave)
-                    + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + h.Id + "\"/>"
-                    + (h.Head.empty() ? "" : "<notehead>" + h.Head + "</notehead>") + "</note>";
+                const std::string octave = std::to_string(h.Octave);
+                xml += (h.Pitched ? "<note><pitch><step>" + h.Step + "</step><octave>" + octave + "</octave></pitch>"
+                                  : "<note><unpitched><display-step>" + h.Step + "</display-step><display-octave>"
+                                        + octave + "</display-octave></unpitched>")
+                    + "<duration>1</duration>" + (h.Id.empty() ? "" : "<instrument id=\"" + h.Id + "\"/>")
+                    + (h.Head.empty() ? "" : "<notehead>" + h.Head + "</notehead>") + "<staff>"
+                    + std::to_string(h.Staff) + "</staff></note>";
+                // The staff's notes follow one another; another staff's
+                // start where the measure does.
+                if (n + 1 < std::min(hits.size(), i + 4) && hits[n + 1].Staff != h.Staff)
+                    xml += "<backup><duration>" + std::to_string(n + 1 - i) + "</duration></backup>";
             }
             xml += "</measure>";
         }
@@ -1276,7 +1285,7 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
             0, {} },
         { "two instruments on one place", { bass, { "I43", "High Floor Tom", 44 } },
             { { "F", 4, "I36", "" }, { "F", 4, "I43", "" }, { "F", 4, "I43", "" } }, { 35, 43, 43 }, 2, {},
-            { 0, 11, 11 } },
+            { 0, 10, 10 } },
         { "thirteen instruments", many, everyLine, { 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 59 }, 12,
             { "1 Schlaginstrument \x84Trommel 13\x93 ohne eigene Zeile, die Schlagwerktabelle ist voll: klingt "
               "nach seiner Notenposition" } },
@@ -1306,9 +1315,14 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
 }
 
 // Unpitched notes make their staff a percussion staff whatever clef the
-// file writes, so the kit sounds on the drum channel; every instrument
-// sounds its own key, also where the file writes two at one place and head
-// or two kits share places: the later one takes a head of its own there.
+// file writes, so the kit sounds on the drum channel, also where a note
+// among them gives a pitch. Every instrument sounds its own key, also where
+// the file writes two at one place and head of one staff: the later one
+// takes a head of its kind there, never a cymbal's cross for a drum. On
+// staves of their own two instruments keep what the file writes; the work's
+// one percussion table then sounds the first one's key at that place for
+// both, and the report says so. A staff of more pitches plays its unpitched
+// notes as pitches, and the report says so.
 TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
 {
     const TDrum bass { "B", "Bass Drum 1", 36 };
@@ -1317,8 +1331,11 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
     const TDrum crash { "C", "Crash Cymbal 1", 50 };
     const std::vector<TDrum> kit { bass, snare, hihat };
     const std::vector<THit> groove { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" } };
-    constexpr int F4 = 17, C5 = 21, D5 = 22, F5 = 24, G5 = 25, A5 = 26, Normal = 0, Cross = 11;
-    // Eight toms written on one place: seven heads there, then the step above.
+    constexpr int F4 = 17, G4 = 18, B4 = 20, C5 = 21, D5 = 22, F5 = 24, G5 = 25, A5 = 26;
+    constexpr int Normal = 0, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12;
+    constexpr int Percussion = 12, Treble = 0;
+    // Eight toms written on one place: the heads that name no instrument
+    // there, then the nearest steps.
     std::vector<TDrum> toms;
     std::vector<THit> tomHits;
     std::vector<int> tomKeys;
@@ -1327,11 +1344,19 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
         tomHits.push_back({ "C", 5, "T" + std::to_string(i), "" });
         tomKeys.push_back(61 + i);
     }
+    const auto shared = [](const char* name) {
+        return std::string("1 Schlaginstrument \x84") + name
+            + "\x93 klingt wie das Instrument an seiner Notenposition in einer anderen Stimme: die "
+              "Schlagwerktabelle gilt f\xFCr alle Stimmen";
+    };
     const struct {
         const char* Name;
         std::vector<TKit> Kits;
-        std::vector<std::vector<std::pair<int, int>>> Places; // per part: step and head
-        std::vector<int> Keys; // part after part
+        std::vector<std::vector<std::pair<int, int>>> Places; // per voice: step and head
+        std::vector<int> Keys; // voice after voice
+        std::vector<std::string> Report = {};
+        std::vector<int> Clefs = {}; // per voice, where not the percussion clef
+        int Channel = 9;
     } cases[] = {
         { "G clef", { { "<clef><sign>G</sign><line>2</line></clef>", kit, groove } },
             { { { F4, Normal }, { C5, Normal }, { G5, Cross } } }, { 35, 38, 42 } },
@@ -1340,35 +1365,59 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
         // The file places the notes under its clef: A3 on the top line.
         { "F clef", { { "<clef><sign>F</sign><line>4</line></clef>", { crash }, { { "A", 3, "C", "x" } } } },
             { { { F5, Cross } } }, { 49 } },
-        { "bass drum at the crash cymbal's place and head",
+        { "bass drum at the crash cymbal's place and cross",
             { { PercussionClefXml, { crash, bass },
                 { { "A", 5, "C", "x" }, { "A", 5, "B", "x" }, { "A", 5, "C", "x" }, { "A", 5, "B", "x" } } } },
-            { { { A5, Cross }, { A5, Normal }, { A5, Cross }, { A5, Normal } } }, { 49, 35, 49, 35 } },
-        { "two kits sharing places",
+            { { { A5, Cross }, { A5, CircledCross }, { A5, Cross }, { A5, CircledCross } } }, { 49, 35, 49, 35 } },
+        { "eight instruments on one place", { { PercussionClefXml, toms, tomHits } },
+            { { { C5, Normal }, { C5, Tom }, { C5, Beat }, { D5, Normal }, { D5, Tom }, { D5, Beat },
+                { B4, Normal }, { B4, Tom } } },
+            tomKeys },
+        { "two kits with toms at one place",
             { { PercussionClefXml, { bass, snare }, { { "F", 4, "B", "" }, { "C", 5, "S", "" } } },
                 { "", { { "T", "Low Floor Tom", 42 }, { "W", "Timbale", 66 } },
                     { { "F", 4, "T", "" }, { "C", 5, "W", "" } } } },
-            { { { F4, Normal }, { C5, Normal } }, { { F4, Cross }, { C5, Cross } } }, { 35, 38, 41, 65 } },
-        { "eight instruments on one place", { { PercussionClefXml, toms, tomHits } },
-            { { { C5, Normal }, { C5, Cross }, { C5, 12 }, { C5, 6 }, { C5, 10 }, { C5, 13 }, { C5, 14 },
-                { D5, Normal } } },
-            tomKeys },
+            { { { F4, Normal }, { C5, Normal } }, { { F4, Normal }, { C5, Normal } } }, { 35, 38, 35, 38 },
+            { shared("Low Floor Tom"), shared("Timbale") } },
+        { "a cymbal and a bass drum on one line of staves of their own",
+            { { PercussionClefXml, { crash }, { { "B", 4, "C", "" }, { "B", 4, "C", "" } } },
+                { PercussionClefXml, { bass }, { { "B", 4, "B", "" } } } },
+            { { { B4, Normal }, { B4, Normal } }, { { B4, Normal } } }, { 49, 49, 49 }, { shared("Bass Drum 1") } },
+        { "a cymbal and a bass drum on two staves of one part",
+            { { PercussionClefXml, { crash, bass }, { { "B", 4, "C", "", 1 }, { "B", 4, "B", "", 2 } } } },
+            { { { B4, Normal } }, { { B4, Normal } } }, { 49, 49 }, { shared("Bass Drum 1") } },
+        { "a pitch among unpitched notes",
+            { { "<clef><sign>G</sign><line>2</line></clef>", kit,
+                { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" }, { "G", 4, "", "", 1, true },
+                    { "C", 5, "S", "", 1, true } } } },
+            { { { F4, Normal }, { C5, Normal }, { G5, Cross }, { G4, Normal }, { C5, Normal } } },
+            { 35, 38, 42, 43, 38 },
+            { "1 Note mit Tonh\xF6he ohne Schlaginstrument in einer Schlagzeugstimme: klingt nach ihrer "
+              "Notenposition" } },
+        { "an unpitched note among pitches",
+            { { "<clef><sign>G</sign><line>2</line></clef>", kit,
+                { { "C", 5, "", "", 1, true }, { "F", 4, "B", "" }, { "D", 5, "", "", 1, true } } } },
+            { { { C5, Normal }, { F4, Normal }, { D5, Normal } } }, { 72, 65, 74 },
+            { "1 Note ohne Tonh\xF6he in einer Stimme mit Tonh\xF6hen: als Tonh\xF6he ihrer Notenposition "
+              "\xFC" "bernommen" },
+            { Treble }, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         test::ResetModelForTest();
         CurrentWork().ParameterSet = DefaultParameterSet();
         ASSERT_TRUE(Import(DrumScore(c.Kits)));
-        ASSERT_EQ(VoiceList().Count(), static_cast<int>(c.Kits.size()));
+        ASSERT_EQ(VoiceList().Count(), static_cast<int>(c.Places.size()));
         for (int v = 0; v < VoiceList().Count(); ++v) {
-            EXPECT_EQ(VoiceList()[v]->Bars[0]->Header.Clef, 12) << v;
-            EXPECT_EQ(DrumPlaces(VoiceList()[v]), c.Places[static_cast<size_t>(v)]) << v;
+            const size_t i = static_cast<size_t>(v);
+            EXPECT_EQ(VoiceList()[v]->Bars[0]->Header.Clef, i < c.Clefs.size() ? c.Clefs[i] : Percussion) << v;
+            EXPECT_EQ(DrumPlaces(VoiceList()[v]), c.Places[i]) << v;
         }
         std::vector<std::pair<int, int>> expected;
         for (int key : c.Keys)
-            expected.emplace_back(9, key);
+            expected.emplace_back(c.Channel, key);
         EXPECT_EQ(test::SoundedNotes(), expected);
-        EXPECT_EQ(ImportLosses().Lines(), std::vector<std::string> {});
+        EXPECT_EQ(ImportLosses().Lines(), c.Report);
     }
 }
 
@@ -1382,6 +1431,90 @@ TEST_F(MusicXmlImportTest, AStaffWithPitchesKeepsItsClef)
                             "</note><note><unpitched/><duration>1</duration></note></measure></part></score-partwise>";
     ASSERT_TRUE(Import(xml));
     EXPECT_EQ(Bar(0, 0)->Header.Clef, 1);
+}
+
+// What a voice sounds as: its program, volume and pan.
+struct TSound {
+    int Program;
+    int Volume;
+    int Pan;
+    bool operator==(const TSound&) const = default;
+    friend void PrintTo(const TSound& s, std::ostream* os)
+    {
+        *os << "program " << s.Program << " volume " << s.Volume << " pan " << s.Pan;
+    }
+};
+
+// A part's MIDI instrument is its voices' sound: every staff plays the
+// part's program (the file counts from 1) at its volume (a percentage of
+// the loudest, the voice's velocity) and pan (degrees, a place behind the
+// listener taken as the one in front as far to the side), as the program
+// change, velocity and pan controller of the voice's track. A value the
+// file gives wrongly is left out; the next instrument of the part may give
+// it; without one the voice keeps its defaults.
+TEST_F(MusicXmlImportTest, APartsMidiInstrumentIsTheSoundOfItsVoices)
+{
+    const auto scorePart = [](const char* id, const std::string& instruments) {
+        return std::string("<score-part id=\"") + id + "\"><part-name>" + id + "</part-name>" + instruments
+            + "</score-part>";
+    };
+    const auto instrument = [](const char* id, const std::string& values) {
+        return std::string("<score-instrument id=\"") + id + "\"><instrument-name>" + id
+            + "</instrument-name></score-instrument><midi-instrument id=\"" + id + "\">" + values
+            + "</midi-instrument>";
+    };
+    const auto part = [](const char* id, bool twoStaves) {
+        std::string xml = std::string("<part id=\"") + id + "\"><measure><attributes><divisions>1</divisions>"
+            + (twoStaves ? "<staves>2</staves>" : "") + "</attributes>" + Note("C", 4, 1, "<staff>1</staff>");
+        if (twoStaves)
+            xml += "<backup><duration>1</duration></backup>" + Note("C", 3, 1, "<staff>2</staff>");
+        return xml + "</measure></part>";
+    };
+    const std::string xml = "<score-partwise><part-list>"
+        + scorePart("P1",
+            instrument("P1-I1",
+                "<midi-channel>1</midi-channel><midi-program>74</midi-program><volume>50</volume>"
+                "<pan>-45</pan>"))
+        + scorePart("P2", instrument("P2-I1", "<midi-program>1</midi-program><volume>100</volume><pan>135</pan>"))
+        + scorePart("P3", "")
+        + scorePart("P4",
+            instrument("P4-I1", "<midi-program>0</midi-program><volume>viel</volume><pan>200</pan>")
+                + instrument("P4-I2", "<midi-program>41</midi-program><volume>25</volume><pan>-180</pan>"))
+        + "</part-list>" + part("P1", false) + part("P2", true) + part("P3", false) + part("P4", false)
+        + "</score-partwise>";
+    ASSERT_TRUE(Import(xml));
+    ASSERT_EQ(VoiceList().Count(), 5);
+
+    // Voice by voice as the header holds it (pan -100..100), then as
+    // playback sends it (pan 0..127).
+    const std::vector<TSound> held = { { 73, 64, -50 }, { 0, 127, 50 }, { 0, 127, 50 }, { 0, 128, 0 },
+        { 40, 32, 0 } };
+    const std::vector<TSound> heard = { { 73, 64, 32 }, { 0, 127, 95 }, { 0, 127, 95 }, { 0, 127, 64 },
+        { 40, 32, 64 } };
+    std::vector<TSound> headers;
+    for (const auto& voice : VoiceList()) {
+        const TVoiceHeader& h = voice->Header;
+        headers.push_back({ h.MidiProgram, h.Volume, static_cast<int8_t>(h.Pan) });
+        voice->Header.PlaybackState = 1;
+    }
+    EXPECT_EQ(headers, held);
+    TMidiSystem system;
+    ASSERT_TRUE(BuildPlaybackMidiData(system, MidiExportRequest()));
+    std::vector<TSound> tracks;
+    for (int t = 1; t < system.MidiData2.GetTrackCount(); ++t) {
+        TSound sound { -1, -1, -1 };
+        for (int i = 0; i < system.MidiData2.GetTrack(t)->Count(); ++i) {
+            const TMidiEventRecord* e = system.MidiData2.GetTrack(t)->GetEvent(i);
+            if ((e->Status & 0xF0) == 0xC0)
+                sound.Program = e->Data1;
+            else if ((e->Status & 0xF0) == 0xB0 && e->Data1 == 10)
+                sound.Pan = e->Data2;
+            else if (e->IsNoteOn() && sound.Volume < 0)
+                sound.Volume = e->Data2;
+        }
+        tracks.push_back(sound);
+    }
+    EXPECT_EQ(tracks, heard);
 }
 
 // A syllable or an ending's label longer than a text line is cut to the

@@ -407,6 +407,47 @@ TEST_F(MusicXmlMarksTest, WordsStandOffTheStaffAndAfterTheDynamicAtTheirNote)
     EXPECT_DOUBLE_EQ(GetSymbolVerticalPosition(OfKind(0, KindWord)[0], -1), 8);
 }
 
+// Words at the last note of a piece that would run past its final barline
+// end at that note, set right of it, and stand clear of the earlier notes
+// their letters then cover (a low A with its stem just before the last
+// note: the line under 6).
+// Words that end before the barline, words of an earlier bar or note, and
+// words longer than a line keep their place.
+TEST_F(MusicXmlMarksTest, ClosingWordsEndAtThePiecesLastNote)
+{
+    const std::string notes = Quarter("C", 5) + Quarter("C", 5) + Quarter("A", 3) + Quarter("C", 5);
+    const auto words = [](const std::string& text, const std::string& attributes = "") {
+        return Direction("<words" + attributes + ">" + text + "</words>", " placement=\"below\"");
+    };
+    const std::string closing = words("(Choral ad libitum wiederholen)");
+    const struct {
+        const char* Name;
+        std::vector<std::string> Measures;
+        int Bar; // of the words
+        bool Moved;
+    } cases[] = {
+        { "long words after the last note", { FourQuarters(), notes + closing }, 1, true },
+        { "a short word after the last note", { notes + words("Fine") }, 0, true },
+        { "words the file ends before the barline", { notes + words("Fine", " relative-x=\"-60\"") }, 0, false },
+        { "words at the last note of an earlier bar", { notes + closing, FourQuarters() }, 0, false },
+        { "words at the first note of the last bar", { closing + notes }, 0, false },
+        { "words longer than a line", { notes + words(std::string(80, 'x')) }, 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        SetUp();
+        ASSERT_TRUE(Import(Score(c.Measures)));
+        const auto texts = OfKind(c.Bar, KindWord);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(GetElementByte(texts[0], 6) & 3, c.Moved ? 2 : 0);
+        if (c.Moved) {
+            EXPECT_EQ(GetHorizontalOffset(texts[0], -1), 24);
+            EXPECT_LE(Height(texts[0]), 6);
+        }
+    }
+}
+
 // A metronome mark after a tempo word stands after it on its line or over
 // it, whether the file gives both in one direction or in two at one note.
 TEST_F(MusicXmlMarksTest, AMetronomeMarkMovesClearOfTheTempoWordAtItsNote)

@@ -1747,6 +1747,28 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
     const auto opening = [](const std::string& directions, const std::string& notes) {
         return Score({ directions + notes, Note("C", 5, 8, "whole") });
     };
+    // An organ's last bar: the right hand's lower voice slurred, its
+    // closing words under it at the end of the measure (the notes of staff
+    // s, layer v; then the pedal).
+    const auto organNote = [](const char* step, int octave, int duration, const char* type, int staff, int voice,
+                               const std::string& more = "") {
+        return Note(step, octave, duration, type,
+            std::string(voice == 2 ? "<stem>down</stem>" : "") + "<staff>" + std::to_string(staff) + "</staff>"
+                + more,
+            std::to_string(voice));
+    };
+    const std::string organ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">"
+        "<part-list><score-part id=\"P1\"><part-name>Orgel</part-name></score-part></part-list><part id=\"P1\">"
+        "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+        "</time><staves>3</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+        "<sign>F</sign><line>4</line></clef><clef number=\"3\"><sign>F</sign><line>4</line></clef></attributes>"
+        + organNote("C", 5, 8, "whole", 1, 1) + "<backup><duration>8</duration></backup>"
+        + organNote("E", 4, 2, "quarter", 1, 2, slur("start")) + organNote("F", 4, 2, "quarter", 1, 2)
+        + organNote("D", 4, 2, "quarter", 1, 2) + organNote("E", 4, 2, "quarter", 1, 2, slur("stop"))
+        + Direction("<words>(Choral ad libitum wiederholen)</words>", below) + "<backup><duration>8</duration></backup>"
+        + organNote("G", 3, 8, "whole", 2, 5) + "<backup><duration>8</duration></backup>"
+        + organNote("C", 2, 8, "whole", 3, 9)
+        + "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline></measure></part></score-partwise>";
     const TInkPick heads = TextsOf({ "#207", "#250", "#119" });
     // Stems are glyph pieces: of beamed notes up and down, and whole ones.
     const TInkPick stems = TextsOf({ "#77", "#78", "#108", "#124" });
@@ -1859,6 +1881,23 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
                 + "<note><rest/><duration>4</duration><voice>2</voice><type>half</type></note>"
                 + Note("C", 4, 4, "half", "", "2") }),
             TextsOf({ "#196" }), Both(heads, TextsOf({ "#238" })) },
+        { "a metronome mark over a chord symbol with a raised figure",
+            Score({ Direction("<metronome><beat-unit>quarter</beat-unit><per-minute>130</per-minute></metronome>",
+                        above)
+                + "<harmony default-y=\"25\" relative-x=\"7\"><root><root-step>A</root-step></root>"
+                  "<kind text=\"sus2\">suspended-second</kind></harmony>"
+                + "<note><rest measure=\"yes\"/><duration>8</duration><voice>1</voice></note>" }),
+            TextsOf({ "130" }), [](const QStringList& lines) {
+                // The chord symbol: every text but the mark's figures.
+                std::vector<QRectF> out;
+                for (const TInk& ink : Inks(lines))
+                    if (ink.Px > 0 && !ink.Text.startsWith(u'#') && ink.Text != QStringLiteral("130")
+                        && ink.Text != QStringLiteral("Lied"))
+                        out.push_back(ink.Box);
+                return out;
+            } },
+        { "closing words under an organ's last bar, its right hand's slur and final barline", organ,
+            TextsOf({ "(Choral ad libitum wiederholen)" }), Both(Polygons(true), TextsOf({ "#211" })) },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -1999,6 +2038,78 @@ TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
         EXPECT_FALSE(a.empty());
         EXPECT_FALSE(b.empty());
         EXPECT_FALSE(InkMeets(a, b));
+    }
+}
+
+// Drums on staves of their own draw the heads the file writes: a cymbal
+// and a bass drum written on one line, and two kits with toms at one place,
+// show normal heads on every staff and no cymbal's cross; two instruments at
+// one place of one staff show the later one with the tom head, which names
+// no instrument, never the cross.
+TEST_F(ImportedNotationTest, DrumsKeepTheirHeadsOnStavesOfTheirOwn)
+{
+    struct TDrum {
+        const char* Id;
+        int Key; // the file's, counted from 1
+        const char* Step;
+        int Octave;
+    };
+    // A drum part of one measure: each instrument's quarters, one after
+    // another, on a staff of the percussion clef.
+    const auto part = [](const char* id, const std::vector<TDrum>& drums) {
+        std::string list = std::string("<score-part id=\"") + id + "\"><part-name>" + id + "</part-name>";
+        for (const TDrum& d : drums)
+            list += std::string("<score-instrument id=\"") + d.Id + "\"><instrument-name>" + d.Id
+                + "</instrument-name></score-instrument>";
+        for (const TDrum& d : drums)
+            list += std::string("<midi-instrument id=\"") + d.Id + "\"><midi-unpitched>" + std::to_string(d.Key)
+                + "</midi-unpitched></midi-instrument>";
+        list += "</score-part>";
+        std::string music = std::string("<part id=\"") + id
+            + "\"><measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+              "<beat-type>4</beat-type></time><clef><sign>percussion</sign></clef></attributes>";
+        for (int n = 0; n < 4; ++n) {
+            const TDrum& d = drums[static_cast<size_t>(n) * drums.size() / 4];
+            music += std::string("<note><unpitched><display-step>") + d.Step + "</display-step><display-octave>"
+                + std::to_string(d.Octave) + "</display-octave></unpitched><duration>1</duration><instrument id=\""
+                + d.Id + "\"/><type>quarter</type></note>";
+        }
+        return std::pair { list, music + "</measure></part>" };
+    };
+    const auto score = [&](const std::vector<std::pair<std::string, std::string>>& parts) {
+        std::string list, music;
+        for (const auto& p : parts) {
+            list += p.first;
+            music += p.second;
+        }
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>" + list
+            + "</part-list>" + music + "</score-partwise>";
+    };
+    const QString normal = QStringLiteral("#207"), cross = QStringLiteral("#189"), tom = QStringLiteral("#199");
+    const struct {
+        const char* Name;
+        std::string Xml;
+        int Normal;
+        int Tom;
+    } cases[] = {
+        { "a cymbal and a bass drum on one line",
+            score({ part("P1", { { "Becken", 50, "B", 4 } }), part("P2", { { "Grosse Trommel", 36, "B", 4 } }) }), 8,
+            0 },
+        { "two kits with toms at one place",
+            score({ part("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "F", 4 } }),
+                part("P2", { { "Tom3", 45, "C", 5 }, { "Tom4", 42, "F", 4 } }) }),
+            8, 0 },
+        { "two toms at one place of one staff",
+            score({ part("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "C", 5 } }) }), 2, 2 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(k.Xml));
+        Cursor = TCursorState {};
+        const std::vector<TDrawnText> texts = Texts(FirstPage());
+        EXPECT_EQ(WithText(texts, normal).size(), static_cast<size_t>(k.Normal));
+        EXPECT_EQ(WithText(texts, tom).size(), static_cast<size_t>(k.Tom));
+        EXPECT_TRUE(WithText(texts, cross).empty());
     }
 }
 

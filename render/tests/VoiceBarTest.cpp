@@ -5,6 +5,10 @@
 
 #include "SignFixture.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -106,6 +110,74 @@ TEST_F(VoiceBarTest, SizesAndDynamics)
     Draw(clef);
     ASSERT_FALSE(Texts().empty());
     EXPECT_NEAR(Texts()[0].Px, normal * 80 / 100, 1);
+}
+
+// Where a recorded glyph or text puts ink: its font's tight box at its place.
+QRectF InkOf(const TGlyphAt& g)
+{
+    QFont font(g.Family);
+    font.setPixelSize(g.Px);
+    QString chars;
+    static const QRegularExpression code(QStringLiteral("#(\\d+)|([^#])"));
+    for (auto it = code.globalMatch(g.Codes.trimmed()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        chars += m.captured(1).isEmpty() ? m.captured(2) : QString(QChar(0xF000 + m.captured(1).toInt()));
+    }
+    return QFontMetricsF(font).tightBoundingRect(chars).translated(g.X, g.Y);
+}
+
+// A tempo mark reads as its note, its dot where the value has one, "=" and
+// the number (or the second note), each clear of the one before, at the
+// size the mark gives and at full size.
+TEST_F(VoiceBarTest, TempoMarksDrawTheirDotAndKeepTheirPartsApart)
+{
+    const int heads[] = { 119, 250, 207, 207, 207 };
+    for (const int size : { 80, 100 })
+        for (int value = 0; value <= 4; ++value)
+            for (const bool dotted : { false, true })
+                for (const int number : { 126, 0 }) {
+                    SCOPED_TRACE(testing::Message() << "size " << size << ", value " << value
+                                                    << (dotted ? " dotted" : "") << ", number " << number);
+                    TScoreElement* mark = Symbol(KindTempo, 34);
+                    SetElementByte(mark, 6, static_cast<uint8_t>(value | (dotted ? 0x80 : 0)));
+                    SetElementByte(mark, 7, static_cast<uint8_t>(number));
+                    SetElementByte(mark, 8, static_cast<uint8_t>(size));
+                    SetElementByte(mark, 9, 2); // a quarter after "="
+                    SetElementByte(mark, 10, 0);
+                    Draw(mark);
+                    const std::vector<TGlyphAt> head = Glyphs(heads[value]);
+                    const std::vector<TGlyphAt> dots = Glyphs('.');
+                    const std::vector<TGlyphAt> equals = Glyphs(34);
+                    ASSERT_FALSE(head.empty());
+                    ASSERT_EQ(dots.size(), dotted ? 1u : 0u);
+                    ASSERT_EQ(equals.size(), 1u);
+                    const QRectF note = InkOf(head.front());
+                    // A gap of at least a fifth of a head between the parts.
+                    const double gap = note.width() / 5;
+                    double end = note.right();
+                    if (dotted) {
+                        const QRectF dot = InkOf(dots.front());
+                        EXPECT_GT(dot.left(), end) << "the dot on the head";
+                        EXPECT_LT(dot.left(), end + note.width()) << "the dot far from its note";
+                        end = dot.right();
+                    }
+                    const QRectF sign = InkOf(equals.front());
+                    EXPECT_GE(sign.left(), end + gap) << "\"=\" on the note";
+                    QRectF after;
+                    if (number > 0) {
+                        std::vector<TGlyphAt> digits;
+                        for (const TGlyphAt& t : Texts())
+                            if (t.Codes.trimmed() == QStringLiteral("126"))
+                                digits.push_back(t);
+                        ASSERT_EQ(digits.size(), 1u);
+                        after = InkOf(digits.front());
+                    } else {
+                        const std::vector<TGlyphAt> second = Glyphs(207);
+                        ASSERT_FALSE(second.empty());
+                        after = InkOf(second.back());
+                    }
+                    EXPECT_GE(after.left(), sign.right() + gap) << "\"=\" runs into what follows";
+                }
 }
 
 // The sheet's chord-symbol options hide the chord symbols with bit 4 of
