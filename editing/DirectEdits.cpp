@@ -21,6 +21,17 @@
 namespace mvd {
 
 const char* const InputNoteMoveRefused = "Eingabenote kann nicht weiter verschoben werden!";
+const char* const AbbreviationDottedRefused
+    = "Punktierte Noten k\xF6nnen nicht zu einer Abbreviatur zusammengefasst werden!";
+const char* const AbbreviationTupletRefused
+    = "Noten einer Xole k\xF6nnen nicht zu einer Abbreviatur zusammengefasst werden!";
+const char* const AbbreviationGapRefused
+    = "Nur l\xFC" "ckenlos aufeinanderfolgende Noten k\xF6nnen zu einer Abbreviatur zusammengefasst werden!";
+const char* const AbbreviationPitchesRefused = "Eine Abbreviatur wiederholt eine Tonh\xF6he oder wechselt zwischen "
+                                               "zwei Tonh\xF6hen ab: diese Noten k\xF6nnen nicht zusammengefasst "
+                                               "werden!";
+const char* const AbbreviationSpanRefused
+    = "Die Noten f\xFCllen zusammen keinen Notenwert aus: eine Abbreviatur ist nicht m\xF6glich!";
 
 namespace {
 
@@ -174,17 +185,58 @@ void AddWrittenOutCopy(TBar* bar, const TScoreElement* model, double position, i
     bar->Elements.Add(std::move(copy));
 }
 
-// n notes of value g in the duration of the value; 0 when the fields make
-// no sense (a value below the written one, steps under one unit).
+// The time the abbreviation stands for: its value with its dots. A
+// tremolo's two notes share it, each counting half.
+double AbbreviatedTime(TScoreElement* e)
+{
+    const int dots = GetDots(e) % 4;
+    return NoteValueDuration(GetNoteValue(e)) * (2.0 - 1.0 / (1 << dots));
+}
+
+// n plain notes of value g that fill the abbreviation's time, each step
+// units after the one before; 0 when the fields make no sense (a value
+// below the written one, steps under one unit, a time that no number of
+// such notes fills).
 int WrittenOutCount(TScoreElement* e, int& step)
 {
     const int g = GetTupletNumber(e);
     const int value = GetNoteValue(e);
-    if (g < value || g - value > 10)
+    if (g < value || g > 9 || value < -1)
         return 0;
-    const int n = 1 << (g - value);
-    step = NoteValueDuration(value) / n;
-    return step >= 1 ? n : 0;
+    step = NoteValueDuration(g);
+    const double n = AbbreviatedTime(e) / step;
+    if (step < 1 || std::fabs(n - std::round(n)) > 1e-9)
+        return 0;
+    return static_cast<int>(std::round(n));
+}
+
+// Why the sorted notes cannot become one abbreviation that holds their
+// time and gives them back when written out; nullptr when they can.
+const char* AbbreviationRefusal(const std::vector<TScoreElement*>& notes, bool onePitch)
+{
+    for (TScoreElement* e : notes) {
+        if (GetDots(e) % 4 != 0)
+            return AbbreviationDottedRefused;
+        if (GetTupletFactor(e) != 1.0)
+            return AbbreviationTupletRefused;
+    }
+    const double length = NoteValueDuration(GetNoteValue(notes.front()));
+    for (size_t i = 1; i < notes.size(); ++i)
+        if (std::fabs(GetElementPosition(notes[i]) - GetElementPosition(notes[i - 1]) - length) >= 0.1)
+            return AbbreviationGapRefused;
+    // A tremolo gives back its two pitches by turns.
+    if (!onePitch) {
+        bool byTurns = GetPitchStep(notes[0]) != GetPitchStep(notes[1]);
+        for (size_t i = 2; i < notes.size(); ++i)
+            byTurns = byTurns && GetPitchStep(notes[i]) == GetPitchStep(notes[i - 2]);
+        if (!byTurns)
+            return AbbreviationPitchesRefused;
+    }
+    int value = 0;
+    int dots = 0;
+    if (!ValueOfSpan(static_cast<int>(length) * static_cast<int>(notes.size()), value, dots))
+        return AbbreviationSpanRefused;
+    return nullptr;
 }
 
 void FinishWrittenOut(TBar* bar, TScoreElement* selected)
@@ -449,20 +501,23 @@ bool MakeAbbreviation()
     for (const TSelectionEntry& s : live)
         if (s.Bar != bar)
             return false;
+    std::vector<TScoreElement*> notes;
+    for (const TSelectionEntry& s : live)
+        notes.push_back(s.Element);
+    std::stable_sort(notes.begin(), notes.end(),
+        [](TScoreElement* a, TScoreElement* b) { return GetElementPosition(a) < GetElementPosition(b); });
+    Terg_int common;
+    GetSelectionCommonPitchStep(&ActiveBuffer(), common);
+    if (const char* refusal = AbbreviationRefusal(notes, common.AllEqual)) {
+        MainWindowHooks().warnung(refusal);
+        return false;
+    }
     // The notes change within their bar: the bar is all the entry needs.
     RecordBarsUndo("Abbreviatur bilden", { bar }, 643);
     SortSelection(&ActiveBuffer());
-    std::vector<TScoreElement*> notes;
-    for (const TSelectionEntry& s : ActiveBuffer().Entries)
-        notes.push_back(s.Element);
     TScoreElement* first = notes.front();
-    TScoreElement* last = notes.back();
-    const int span = static_cast<int>(
-        std::trunc(GetElementPosition(last) - GetElementPosition(first) + NoteValueDuration(GetNoteValue(last))));
-    Terg_int common;
-    GetSelectionCommonPitchStep(&ActiveBuffer(), common);
     const int oldValue = GetNoteValue(first);
-    SetDots(first, 0);
+    const int span = NoteValueDuration(oldValue) * static_cast<int>(notes.size());
     SetAbbreviation(first, true);
     SetTupletNumber(first, oldValue);
     ApplySpan(first, span);
@@ -471,13 +526,15 @@ bool MakeAbbreviation()
         SetBeamState(first, span < 25 ? 1 : 0);
     } else {
         SetBeamState(first, 2);
+        // Each note of the tremolo counts half: the second follows the
+        // first by that half, and the later notes keep their places.
         TScoreElement* second = notes[1];
-        SetDots(second, 0);
         SetAbbreviation(second, true);
         SetTupletNumber(second, oldValue);
         SetBeamState(second, 4);
         SetNoteValue(second, GetNoteValue(first));
         SetDots(second, GetDots(first));
+        SetElementPosition(second, GetElementPosition(first) + span / 2.0);
         keep = 2;
     }
     // From the end, so that the indices of the notes still to go hold.
@@ -530,6 +587,9 @@ int WriteOutAbbreviations()
         const int n = WrittenOutCount(e, step);
         const int g = GetTupletNumber(e);
         const double position = GetElementPosition(e);
+        // The dots belong to the abbreviation's value, not to the notes it
+        // stands for.
+        SetDots(e, 0);
         if (GetBeamState(e) < 2) {
             SetBeamState(e, n > 1 ? WrittenOutBeam(g, 2) : 0);
             SetAbbreviation(e, false);

@@ -40,7 +40,15 @@ using TSimilarBarSearch = std::function<bool(int voice, int bar, int& barFound, 
 bool InsertMemoryBar(const TSimilarBarSearch& search);
 
 // Forms an abbreviation from the selection; false when it does not qualify.
+// Notes that one abbreviation cannot stand for (dotted notes, tuplets,
+// notes with gaps between them, pitches that do not take turns, a time no
+// note value fills) are refused with one of the status texts below.
 bool MakeAbbreviation();
+extern const char* const AbbreviationDottedRefused;
+extern const char* const AbbreviationTupletRefused;
+extern const char* const AbbreviationGapRefused;
+extern const char* const AbbreviationPitchesRefused;
+extern const char* const AbbreviationSpanRefused;
 // Writes out the selected abbreviations; the number written out.
 int WriteOutAbbreviations();
 

@@ -28,6 +28,8 @@ namespace {
 constexpr const char* LayerFullText = "Ebene in diesem Takt vollst\xE4ndig! Einf\xFCgen dieses Notenwerts nicht m\xF6glich";
 constexpr const char* NoFitText = "Einf\xFCgen dieses Notenwerts nicht m\xF6glich";
 constexpr const char* PastBarEndText = "Einf\xFCgen dieses Notenwerts im Takt nicht mehr m\xF6glich";
+constexpr const char* NoValueForRestText
+    = "Der Rest des Taktes entspricht keinem Notenwert! Einf\xFCgen dieses Notenwerts nicht m\xF6glich";
 constexpr const char* EntryCaption = "Noteneingabe";
 
 int ClefInForceAt(TBar* bar, int position)
@@ -538,6 +540,9 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
             Entry.BarFull = true;
         } else {
             if (!FitValueIntoLayer(bar, nominal, a, &t, -1)) {
+                // A room that no value fills (what an unfinished tuplet
+                // leaves) keeps the note out: the bar would overflow.
+                MainWindowHooks().warnung(NoValueForRestText);
                 endEntry();
                 return;
             }

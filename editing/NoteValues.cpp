@@ -34,13 +34,19 @@ struct TValueMatch {
     int Dots = 0;
 };
 
+// What a sum of durations may lie above the room it fills: no more than
+// the arithmetic of thirds and dots leaves.
+constexpr double RoomSlack = 1e-6;
+
 // The first code and form (plain, one to three dots) whose length lies
-// within 2 of the given one.
-bool MatchValue(double length, TValueMatch& match)
+// within 2 of the room and that, with the tuplet factor the element keeps,
+// takes no more than the room: a value cut to the room never overfills it.
+bool MatchValue(double room, double factor, TValueMatch& match)
 {
     for (int k = 0; k < 16; ++k) {
         for (int form = 0; form < 4; ++form) {
-            if (std::fabs(length - FormFactors[form] * ValueDurations[k]) < 2) {
+            const double length = FormFactors[form] * ValueDurations[k];
+            if (std::fabs(room - length) < 2 && length * factor <= room + RoomSlack) {
                 match = { k + ValueTableFirst, FormDots[form] };
                 return true;
             }
@@ -113,7 +119,9 @@ void ApplyNoteValue(TBar* bar, int index, int value)
         const int t = voice && voice->Header.TemplateVoice > 0 ? TemplateVoiceOf(Cursor.Stiak) : -1;
         const int length = t >= 0 ? GetBar(t, Cursor.Taak)->Header.NominalLength
                                   : GetBar(Cursor.Stiak, Cursor.Taak)->Header.NominalLength;
-        FitValueIntoLayer(bar, length - 1, GetElementLayer(e), e, index);
+        // The nominal length as every caller passes it: one less would
+        // count the bar a unit short and refuse what fills it exactly.
+        FitValueIntoLayer(bar, length, GetElementLayer(e), e, index);
     }
 }
 
@@ -160,10 +168,10 @@ bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int i
     const double c = length - sum - 1;
     if (c < 1)
         return false;
-    if (GetElementDuration(e) <= c + 1)
+    if (GetElementDuration(e) <= c + RoomSlack)
         return true;
     TValueMatch m;
-    if (!MatchValue(c, m)) {
+    if (!MatchValue(c, GetTupletFactor(e), m)) {
         SetRelativeWidth(e, DefaultElementSpace(e));
         return false;
     }

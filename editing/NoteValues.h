@@ -11,9 +11,10 @@ struct TScoreElement;
 // A second press of the element's own value cycles its dots; the entry
 // template takes the value chosen, before any fitting into the layer.
 void ApplyNoteValue(TBar* bar, int index, int value);
-// Shortens the element's value to the room left in its layer; false when no
-// value fits. index: the element's index in the cursor bar, -1 for the
-// entry template.
+// Shortens the element's value to the room left in its layer (length: the
+// bar's nominal length, the position just past its last unit); the value
+// it takes never lasts longer than that room. False when no value fits.
+// index: the element's index in the cursor bar, -1 for the entry template.
 bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index);
 
 // The value chosen for the notes to come (by a digit, the value dialog or

@@ -442,10 +442,15 @@ bool Tgrundwindow::HandleKeyEvent(QObject* watched, QEvent* event)
     // An event the receiver ignored travels on to its parents; decide once.
     // A key a text field had (Return in the zoom box, which the field
     // passes on once it applied the zoom) stays the field's on that way.
-    if (keyEvent == m_lastKeyEvent && keyEvent->timestamp() == m_lastKeyTime)
+    // Another key may come at the same address with the same time (a
+    // typing tool stamps its keys alike, or not at all): it starts at the
+    // focus again, never at a parent of the widget that saw the last one.
+    if (keyEvent == m_lastKeyEvent && keyEvent->timestamp() == m_lastKeyTime && m_lastKeyWidget
+        && widget != m_lastKeyWidget && widget->isAncestorOf(m_lastKeyWidget))
         return false;
     m_lastKeyEvent = keyEvent;
     m_lastKeyTime = keyEvent->timestamp();
+    m_lastKeyWidget = widget;
     if (KeyBelongsToTextField(widget, *keyEvent))
         return false;
     if (keyEvent->key() == Qt::Key_AltGr)

@@ -738,8 +738,11 @@ private:
     bool TypeKeyText(const QKeyEvent& event, TShortCut key);
     int m_deadKey = 0; // the dead key waiting for its character
     bool m_altGrDown = false;
+    // The key event decided last, its time and the widget that saw it
+    // first: the same event passed on to that widget's parents.
     const void* m_lastKeyEvent = nullptr;
     unsigned long m_lastKeyTime = 0;
+    QPointer<QWidget> m_lastKeyWidget;
     int m_lastOverlayMode = -1;
     // The keyboard layout last set takes the octave commands (note keys) or
     // has them greyed (percussion, tablature).

@@ -38,6 +38,15 @@ constexpr int64_t UnsignedHandleLimit = 65535;
 // One drag records one undo entry, at its first change.
 bool DragUndoRecorded = false;
 
+// The cursor place a press in the concept view chose, in which view.
+struct TPressedPlace {
+    const TScoreViewContext* View = nullptr;
+    int Voice = -1;
+    int Bar = -1;
+    int Element = -1;
+};
+TPressedPlace PressedPlace;
+
 bool ConceptView()
 {
     return Cursor.CurrentLayout < 0;
@@ -346,9 +355,19 @@ bool ElementPressPoint(TScoreViewContext& view, int voice, int bar, int element,
     return true;
 }
 
+bool CursorStillWherePressed(const TScoreViewContext& view)
+{
+    const TPressedPlace& p = PressedPlace;
+    if (p.View == &view && p.Voice == Cursor.Stiak && p.Bar == Cursor.Taak && p.Element == Cursor.Elak)
+        return true;
+    PressedPlace = TPressedPlace();
+    return false;
+}
+
 void ScoreMouseDown(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftState shift)
 {
     (void)shift;
+    PressedPlace = TPressedPlace();
     view.PressX = x;
     view.PressY = y;
     view.ElementGrabbed = 0;
@@ -405,6 +424,10 @@ void ScoreMouseDown(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftSt
                 view.CursorY = staffY;
         }
         MainWindowHooks().SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
+        // What the press hit is in view: the marks drawn for it must not
+        // scroll the line away under the mouse.
+        if (selected && ConceptView())
+            PressedPlace = { &view, Cursor.Stiak, Cursor.Taak, Cursor.Elak };
         // A later symbol drag moves from the press, whatever the hit test
         // found.
         TScoreElement* e = CursorElement();

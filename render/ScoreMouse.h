@@ -25,6 +25,10 @@ void ScoreMouseDown(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftSt
 void TrackScoreDrag(TScoreViewContext& view, TMouseShiftState shift, int32_t x, int32_t y);
 // Release.
 void FinishScoreDrag(TScoreViewContext& view, int32_t x, int32_t y, TMouseShiftState shift);
+// Whether the cursor stands on what the last press in the concept view put
+// it on: a place the user pointed at, in view, for which the line keeps
+// still. Once the cursor stands elsewhere the place is forgotten.
+bool CursorStillWherePressed(const TScoreViewContext& view);
 // The device point at which a press finds the element of the voice's bar
 // in what the last paint laid out (the concept line, or the systems of the
 // page shown); false when the view does not show it.

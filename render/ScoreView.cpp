@@ -13,6 +13,7 @@
 #include "PageComposition.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
+#include "ScoreMouse.h"
 #include "Selection.h"
 #include "SignSupport.h"
 #include "SpanSigns.h"
@@ -705,7 +706,8 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
     if (show && !view.Bitmap.isNull())
         target.Canvas->Painter().restore();
 
-    if (view.BarColumns.Empty() || Cursor.Elak < 0 || cursorX == -1 || Modes.NoUpdate || !ConceptView())
+    if (view.BarColumns.Empty() || Cursor.Elak < 0 || cursorX == -1 || Modes.NoUpdate || !ConceptView()
+        || CursorStillWherePressed(view))
         return;
     const int32_t w = ViewState.VisibleArea.Right;
     const int32_t l = view.LineStartX;

@@ -227,7 +227,6 @@ TEST_F(DirectEditsTest, TheSpanOfTheNotesGivesTheValueOfTheAbbreviation)
     const Case cases[] = {
         { 7, 2, 4, 6, 0 }, { 6, 2, 8, 5, 0 }, { 6, 3, 8, 5, 1 }, { 5, 2, 16, 4, 0 }, { 5, 3, 16, 4, 1 },
         { 4, 2, 32, 3, 0 }, { 4, 3, 32, 3, 1 }, { 3, 2, 64, 2, 0 }, { 2, 2, 128, 1, 0 },
-        { 6, 2, 12, 6, 0 }, // a span of 20 leaves the value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " x" + std::to_string(c.count) + " every " + std::to_string(c.spacing));
@@ -246,6 +245,141 @@ TEST_F(DirectEditsTest, TheSpanOfTheNotesGivesTheValueOfTheAbbreviation)
         EXPECT_TRUE(GetAbbreviation(e));
         EXPECT_EQ(GetTupletNumber(e), c.value);
         EXPECT_EQ(LastCaption(), "Abbreviatur bilden");
+    }
+}
+
+// The time of the notes in the bar's layer 1: what an abbreviation must keep.
+double LayerTime(TBar* b)
+{
+    double sum = 0;
+    for (TScoreElement* e : TBarElements(b))
+        if (IsRestOrNoteKind(GetElementKind(e)) && GetElementLayer(e) == 0)
+            sum += GetElementDuration(e);
+    return sum;
+}
+
+// An abbreviation keeps the time of the notes it replaces and is written out
+// as those notes: places, values, dots and pitches come back as they were.
+// Notes one abbreviation cannot stand for are refused with a status text and
+// leave the work as it was.
+TEST_F(DirectEditsTest, AbbreviationsKeepTheTimeOfTheirNotesOrAreRefused)
+{
+    struct TNote {
+        int Step, Value, Dots, Tuplet;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TNote> Notes; // one after the other from place 1
+        const char* Refusal; // nullptr: formed
+        int Value, Dots; // of the abbreviation
+    };
+    const TNote eighth { 8, 5, 0, 1 };
+    const TNote eighthE { 10, 5, 0, 1 };
+    const TNote triplet { 8, 5, 0, 3 };
+    const TCase cases[] = {
+        { "two eighths", { eighth, eighth }, nullptr, 4, 0 },
+        { "three eighths", { eighth, eighth, eighth }, nullptr, 4, 1 },
+        { "six eighths", { eighth, eighth, eighth, eighth, eighth, eighth }, nullptr, 3, 1 },
+        { "eighths on two pitches by turns", { eighth, eighthE, eighth }, nullptr, 4, 1 },
+        { "four sixteenths on two pitches", { { 8, 6, 0, 1 }, { 10, 6, 0, 1 }, { 8, 6, 0, 1 }, { 10, 6, 0, 1 } },
+            nullptr, 4, 0 },
+        { "two dotted quarters", { { 8, 4, 1, 1 }, { 8, 4, 1, 1 } }, AbbreviationDottedRefused, 0, 0 },
+        { "a dotted and a double-dotted eighth", { { 8, 5, 1, 1 }, { 8, 5, 2, 1 } }, AbbreviationDottedRefused, 0,
+            0 },
+        { "an eighth and a dotted eighth", { eighth, { 8, 5, 1, 1 } }, AbbreviationDottedRefused, 0, 0 },
+        { "three triplet eighths", { triplet, triplet, triplet }, AbbreviationTupletRefused, 0, 0 },
+        { "six triplet eighths", { triplet, triplet, triplet, triplet, triplet, triplet }, AbbreviationTupletRefused,
+            0, 0 },
+        { "an eighth and a triplet eighth", { eighth, triplet }, AbbreviationTupletRefused, 0, 0 },
+        { "five eighths", { eighth, eighth, eighth, eighth, eighth }, AbbreviationSpanRefused, 0, 0 },
+        { "three pitches", { eighth, eighthE, { 12, 5, 0, 1 } }, AbbreviationPitchesRefused, 0, 0 },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetModelForTest();
+        SetUp();
+        std::vector<std::pair<double, int>> places; // place and step of each note
+        double position = 1;
+        for (const TNote& n : c.Notes) {
+            TScoreElement* e = IdNote(bar, n.Step, position, n.Value);
+            SetDots(e, n.Dots);
+            SetTupletNumber(e, n.Tuplet);
+            places.emplace_back(GetElementPosition(e), n.Step);
+            position += GetElementDuration(e);
+        }
+        SettleWork();
+        Modes.InputMode = 1;
+        SelectAll(bar);
+        texts.clear();
+        const double time = LayerTime(bar);
+        const uint64_t before = Digest();
+        if (c.Refusal) {
+            EXPECT_FALSE(MakeAbbreviation());
+            EXPECT_EQ(Digest(), before);
+            EXPECT_EQ(UndoList().Count(), 0);
+            EXPECT_EQ(texts, std::vector<std::string> { c.Refusal });
+            continue;
+        }
+        ASSERT_TRUE(MakeAbbreviation());
+        TScoreElement* first = bar->Elements[0];
+        EXPECT_EQ(GetNoteValue(first), c.Value);
+        EXPECT_EQ(GetDots(first) % 4, c.Dots);
+        EXPECT_NEAR(LayerTime(bar), time, 1e-9) << "the abbreviation keeps the time of its notes";
+        if (bar->Elements.Count() == 2) {
+            EXPECT_NEAR(GetElementPosition(bar->Elements[1]), 1 + time / 2, 0.01) << "the tremolo's second half";
+        }
+        FreeListWithItems(&ActiveBuffer());
+        Select(bar, 0);
+        ASSERT_EQ(WriteOutAbbreviations(), 1);
+        std::vector<std::pair<double, int>> written;
+        for (TScoreElement* e : TBarElements(bar)) {
+            written.emplace_back(GetElementPosition(e), GetPitchStep(e));
+            EXPECT_EQ(GetNoteValue(e), c.Notes.front().Value);
+            EXPECT_EQ(GetDots(e) % 4, 0);
+            EXPECT_FALSE(GetAbbreviation(e));
+        }
+        EXPECT_EQ(written, places);
+        EXPECT_NEAR(LayerTime(bar), time, 1e-9);
+        ExpectUndoAllRedoAll(before, [] { return Digest(); });
+    }
+}
+
+// Abbreviations from elsewhere (a work file, the note parameters) are
+// written out by the time they hold: a dotted one gives three notes.
+TEST_F(DirectEditsTest, ADottedAbbreviationIsWrittenOutAsTheNotesThatFillIt)
+{
+    struct TCase {
+        int Value, Dots, Repeated;
+        std::vector<double> Places; // empty: nothing written out
+    };
+    const TCase cases[] = {
+        { 4, 1, 5, { 1, 17, 33 } },
+        { 3, 1, 5, { 1, 17, 33, 49, 65, 81 } },
+        { 5, 1, 6, { 1, 9, 17 } },
+        { 4, 2, 6, { 1, 9, 17, 25, 33, 41, 49 } },
+        { 4, 2, 5, {} }, // 56 units are no whole number of eighths
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Value) + " with " + std::to_string(c.Dots) + " dots of "
+            + std::to_string(c.Repeated));
+        FreeListWithItems(&ActiveBuffer());
+        ClearElements(bar);
+        UndoList().Clear();
+        TScoreElement* e = IdNote(bar, 8, 1, c.Value);
+        SetDots(e, c.Dots);
+        SetAbbreviation(e, true);
+        SetTupletNumber(e, c.Repeated);
+        Select(bar, 0);
+        ASSERT_EQ(WriteOutAbbreviations(), c.Places.empty() ? 0 : 1);
+        if (c.Places.empty())
+            continue;
+        std::vector<double> places;
+        for (TScoreElement* n : TBarElements(bar)) {
+            places.push_back(GetElementPosition(n));
+            EXPECT_EQ(GetNoteValue(n), c.Repeated);
+            EXPECT_EQ(GetDots(n) % 4, 0);
+        }
+        EXPECT_EQ(places, c.Places);
     }
 }
 

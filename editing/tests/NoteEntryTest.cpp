@@ -1,6 +1,7 @@
 #include "EntryTestSupport.h"
 
 #include "BufferList.h"
+#include "EntryContext.h"
 #include "Layout.h"
 #include "NoteEntry.h"
 #include "PitchArithmetic.h"
@@ -162,6 +163,41 @@ TEST_F(EntryTest, ANoteCutToTheRoomLeftIsCutAloneAndTheChosenValueHolds)
         EXPECT_EQ(GetNoteValue(&Entry.InputTemplate), 3);
         EXPECT_EQ(GetDots(&Entry.InputTemplate), 0);
     }
+}
+
+// Two triplet eighths and a quarter leave 10.67 units at the end of the bar,
+// which no value fills: the note that would be cut to them is refused with
+// a status text, where a dotted sixteenth (12 units) overfilled the bar.
+TEST_F(EntryTest, ACutNoteTakesNoMoreThanTheTimeLeft)
+{
+    MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
+        FreeListWithItems(&ActiveBuffer());
+        AddToSelection(&ActiveBuffer(), v, b, staff, e);
+    };
+    Params().SetDefaultNextNoteValue(0);
+    SetNoteValue(&Entry.InputTemplate, 5);
+    SetTupletNumber(&Entry.InputTemplate, 3);
+    SetTupletBase(&Entry.InputTemplate, 0);
+    for (int code : { 14, 15, 16 })
+        Key(code);
+    Key(53); // the third triplet eighth becomes a quarter
+    for (int code : { 17, 18 })
+        Key(code);
+    ASSERT_EQ(bar->Elements.Count(), 5);
+    const uint64_t before = Digest();
+    const int entries = UndoList().Count();
+    texts.clear();
+    Key(19);
+    double time = 0;
+    for (TScoreElement* e : TBarElements(bar))
+        time += GetElementDuration(e);
+    EXPECT_LE(time, 128 + 1e-6);
+    EXPECT_EQ(bar->Elements.Count(), 5);
+    EXPECT_EQ(voice->Bars.Count(), 1);
+    EXPECT_EQ(Digest(), before);
+    EXPECT_EQ(UndoList().Count(), entries);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("entspricht keinem Notenwert"), std::string::npos) << texts[0];
 }
 
 TEST_F(EntryTest, LayerEndsCloseToABeatSnapToIt)

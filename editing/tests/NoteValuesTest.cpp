@@ -44,10 +44,11 @@ TEST_F(EntryTest, FitValueIntoLayerShortensToTheRoomLeft)
         int fitted;
         int dots;
     };
+    // A 4/4 bar: nominal length 129, the place just past its 128 units.
     const Case cases[] = {
-        { {}, 2, 2, 0 },          // c = 127: the whole note fits
-        { { 3, 4 }, 3, 4, 0 },    // 96 used: c = 31, a quarter
-        { { 3, 5 }, 3, 4, 5 },    // 80 used: c = 47, a dotted quarter
+        { {}, 2, 2, 0 },          // 128 left: the whole note fits
+        { { 3, 4 }, 3, 4, 0 },    // 96 used: 32 left, a quarter
+        { { 3, 5 }, 3, 4, 5 },    // 80 used: 48 left, a dotted quarter
     };
     for (const Case& c : cases) {
         ClearElements(bar);
@@ -58,7 +59,7 @@ TEST_F(EntryTest, FitValueIntoLayerShortensToTheRoomLeft)
         }
         TScoreElement e = DefaultNote;
         SetNoteValue(&e, c.value);
-        EXPECT_TRUE(FitValueIntoLayer(bar, 128, 0, &e, -1));
+        EXPECT_TRUE(FitValueIntoLayer(bar, 129, 0, &e, -1));
         EXPECT_EQ(GetNoteValue(&e), c.fitted);
         EXPECT_EQ(GetDots(&e), c.dots);
     }

@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cctype>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -524,6 +526,65 @@ TEST_F(KeyDispatchTest, EditKeysLeaveTheLineAsAFreshLayoutAndUndoTakesThemBack)
     Settle();
     EXPECT_NE(ComputeWorkDigest(CurrentWork()), start);
     EXPECT_EQ(RedoList().Count(), 0);
+}
+
+// The text of the selected syllable.
+std::string SelectedSyllable()
+{
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries)
+        if (GetElementKind(entry.Element) == KindWord) {
+            const size_t line = GetElementByte(entry.Element, 7);
+            return line < entry.Bar->TextLines.size() ? entry.Bar->TextLines[line] : std::string();
+        }
+    return "no syllable selected, mode " + std::to_string(Modes.InputMode) + ", element "
+        + std::to_string(Cursor.Elak);
+}
+
+// Lyrics take the character a key event carries, as the name fields do:
+// a capital that comes without Shift (Caps Lock, an input method, a typing
+// tool) stays a capital, with a place on the keyboard or without one. A
+// tool stamps its events alike and makes each where the one before was:
+// every key counts, not only the first.
+TEST_F(KeyDispatchTest, LyricsTakeTheCapitalAKeyCarriesWithoutShift)
+{
+    Tgrundwindow& w = Start();
+    InstallEditingHooks();
+    w.Clock = [this] { return now; };
+    w.LastCommandTime = now;
+    const struct {
+        const char* Word; // Windows-1252
+        bool ScanCodes;
+    } cases[] = {
+        { "Hallo", false },
+        { "Hallo", true },
+        { "\xDC" "ber", false },
+        { "\xDC" "ber", true },
+        { "ABC", true },
+    };
+    // The evdev codes of the German keys for the letters used here.
+    const std::map<char, int> places = { { 'a', 30 }, { 'b', 48 }, { 'c', 46 }, { 'e', 18 }, { 'h', 35 },
+        { 'l', 38 }, { 'o', 24 }, { 'r', 19 }, { '\xFC', 26 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Word) + (c.ScanCodes ? " from keys" : " from a typing tool"));
+        ShowQuarterVoices(w, 1, 0, 0, 0);
+        w.FindAction(QStringLiteral("Modus_Liedtext_actn"))->trigger();
+        Settle();
+        ASSERT_EQ(SelectedSyllable(), "");
+        for (const char* p = c.Word; *p; ++p) {
+            const char lower = static_cast<char>(*p == '\xDC' ? '\xFC' : std::tolower(static_cast<unsigned char>(*p)));
+            const QString text = QString(QChar(static_cast<unsigned char>(*p)));
+            const int key = lower == '\xFC' ? int(Qt::Key_Udiaeresis) : int(Qt::Key_A) + (lower - 'a');
+            const quint32 scan = c.ScanCodes ? static_cast<quint32>(places.at(lower) + 8) : 0;
+            for (QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+                QKeyEvent event(type, key, Qt::NoModifier, scan, 0, 0, text);
+                QApplication::sendEvent(w.notenscroll, &event);
+            }
+            Settle();
+        }
+        EXPECT_EQ(SelectedSyllable(), c.Word);
+        w.FindAction(QStringLiteral("Modus_aendern_actn"))->trigger();
+        Settle();
+    }
 }
 
 // A command that lays its bar out on the way and then lets the window paint

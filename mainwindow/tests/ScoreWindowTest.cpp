@@ -5,6 +5,7 @@
 
 #include "ScoreArea.h"
 #include "MusicFont.h"
+#include "ScoreMouse.h"
 #include "StaffStepping.h"
 
 #include "../../testsupport/PageLayouts.h"
@@ -608,6 +609,50 @@ TEST_F(ScoreWindowTest, AScrollWhileMarkingRepaintsTheWholeLine)
         const QImage full = w.notenscroll->viewport()->grab().toImage();
         EXPECT_TRUE(shown == full) << bars << " bars: the window keeps a picture of the line before the scroll";
     }
+}
+
+// The bar scroll bar moved on, the line starts with a later bar: a click on
+// a note of the first bar shown in whole, or of a bar further right, puts
+// the cursor there and leaves the line where it is, the note under the
+// mouse. A step of the cursor out of the line still takes it along.
+TEST_F(ScoreWindowTest, AClickOnAShownNoteNeverScrollsTheLine)
+{
+    Tgrundwindow& w = StartWith(1, 40);
+    Settle();
+    w.TaktScrollBar1->setValue(15);
+    Settle();
+    TScoreViewContext& view = *w.ScoreView;
+    const int firstShown = view.BarColumns.First()->Bar;
+    const int whole = firstShown + 1; // the first column may start behind the line start
+    const int lastShown = view.BarColumns.Last()->Bar - 1;
+    ASSERT_GT(firstShown, 0);
+    ASSERT_GT(lastShown, whole);
+    for (const auto& [bar, element] : std::vector<std::pair<int, int>> {
+             { whole, 0 }, { whole, 1 }, { whole, 3 }, { lastShown, 3 }, { whole, 0 } }) {
+        SCOPED_TRACE("bar " + std::to_string(bar) + " element " + std::to_string(element));
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(ElementPressPoint(view, 0, bar, element, x, y));
+        const QPointF at = QPointF(QPoint(x, y) - w.notenscroll->ScrollOffset());
+        w.LastScoreMouseDown.reset();
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.notenscroll->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.notenscroll->viewport(), &release);
+        Settle();
+        EXPECT_EQ(Cursor.Taak, bar);
+        EXPECT_EQ(Cursor.Elak, element);
+        EXPECT_EQ(view.BarColumns.First()->Bar, firstShown) << "the line stays";
+        int32_t xAfter = 0;
+        int32_t yAfter = 0;
+        ASSERT_TRUE(ElementPressPoint(view, 0, bar, element, xAfter, yAfter));
+        EXPECT_EQ(xAfter, x) << "the note stays under the mouse";
+    }
+    for (int step = 0; step < 8 && Cursor.Taak >= firstShown; ++step) {
+        w.CursorCommand("PrevNoteExecute");
+        Settle();
+    }
+    EXPECT_LT(view.BarColumns.First()->Bar, firstShown) << "the cursor leaving the line takes it along";
 }
 
 // Opens the layout fixture in its page view, the cursor on the first
