@@ -13,6 +13,7 @@
 #include "ScoreElement.h"
 #include "SideFiles.h"
 #include "SlotPool.h"
+#include "StoredBarLimit.h"
 #include "Voice.h"
 #include "VerseRoom.h"
 #include "Work.h"
@@ -343,17 +344,12 @@ std::string SaveTargetRefusal(const std::string& path)
 // refuses the save, naming the first voice that does not.
 std::string OverlongVoiceText(const TWork& work)
 {
-    for (int v = 0; v < work.VoiceList.Count(); ++v) {
-        const TVoice& voice = *work.VoiceList[v];
-        if (voice.Bars.Count() <= MaxStoredBars)
-            continue;
-        const std::string name
-            = voice.Header.Name.empty() ? "Nr. " + std::to_string(v + 1) : "\x84" + voice.Header.Name + "\x93";
-        return "Speicherung abgebrochen! Die Stimme " + name + " hat " + std::to_string(voice.Bars.Count())
-            + " Takte; eine Werkdatei h\xE4lt h\xF6" "chstens " + std::to_string(MaxStoredBars)
-            + " Takte je Stimme. Bitte Takte l\xF6schen oder die Stimme teilen.";
-    }
-    return {};
+    const int v = FirstOverlongVoice(work);
+    if (v < 0)
+        return {};
+    return "Speicherung abgebrochen! " + VoiceBarsClause(work, v) + "; eine Werkdatei h\xE4lt h\xF6"
+        "chstens " + std::to_string(MaxStoredBars)
+        + " Takte je Stimme. Bitte Takte l\xF6schen oder die Stimme teilen.";
 }
 
 TSaveResult WriteUserSave(const std::string& named, const std::function<bool(int fd)>& write)

@@ -6,6 +6,7 @@
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
 #include "ProgramRun.h"
+#include "RecordCodecs.h"
 #include "ScoreArea.h"
 #include "Selection.h"
 #include "ViewWorks.h"
@@ -406,6 +407,34 @@ TEST_F(EmergencySaveTest, ACrashSecondsAfterAnEditKeepsTheEdit)
     EXPECT_EQ(StartAgain(), "Es existiert eine Autosave-Kopie! Diese laden?");
     EXPECT_NE(test::ReadText(root / "edited.txt"), "0");
     EXPECT_EQ(test::ReadText(root / "opened.txt"), test::ReadText(root / "edited.txt"));
+}
+
+// A voice at the most bars a work file stores goes into the image and reads
+// back; one bar more (by whatever road it came) would be written with a
+// count that reads back as damage: the image stays the last that could be
+// read, and SIGTERM, whose save refuses the voice, writes that one.
+TEST_F(EmergencySaveTest, AVoiceLongerThanAFileStoresKeepsTheLastReadableImage)
+{
+    const auto addBar = [] {
+        TVoice* voice = CurrentWork().VoiceList[0];
+        ClearBar(voice->Bars.Add(CreateBar()));
+    };
+    const int status = RunChild([&](Tgrundwindow& w) {
+        while (CurrentWork().VoiceList[0]->Bars.Count() < MaxStoredBars)
+            addBar();
+        Change();
+        w.RefreshRescueImage();
+        NoteWork();
+        addBar();
+        w.NoteWorkActivity();
+        w.RefreshRescueImage();
+        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    const uint64_t copy = DigestOfFile(Copy());
+    EXPECT_NE(copy, 0u) << "the copy cannot be read";
+    EXPECT_EQ(copy, DigestOfFile(Note()));
 }
 
 TEST_F(EmergencySaveTest, AnEscapingExceptionWritesTheImageAndFails)
