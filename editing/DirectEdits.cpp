@@ -11,6 +11,7 @@
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "Selection.h"
+#include "StoredBarLimit.h"
 #include "Transcription.h"
 #include "Work.h"
 
@@ -441,6 +442,17 @@ void TakeOverBar(TBar* target, const TBar* source, bool asReferences, bool heade
     CopyElementsInto(target, source, asReferences);
 }
 
+// A command that adds a bar to the cursor voice asks first: at the most
+// bars a work file stores it is refused, with a message.
+bool RefusedAtBarLimit(const char* lead)
+{
+    const TVoice* voice = VoiceAt(Cursor.Stiak);
+    if (!voice || HasRoomForBars(voice, 1))
+        return false;
+    MainWindowHooks().ShowMessage(BarLimitRefusal(lead, voice->Bars.Count() + 1));
+    return true;
+}
+
 } // namespace
 
 bool InsertMemoryBar(const TSimilarBarSearch& search)
@@ -465,6 +477,8 @@ bool InsertMemoryBar(const TSimilarBarSearch& search)
     if (complete) {
         // A bar follows the match and does not begin another movement.
         if (barFound + 1 >= matchVoice->Bars.Count() || (matchVoice->Bars[barFound + 1]->Header.SectionFlags & 1))
+            return false;
+        if (RefusedAtBarLimit("Memory-Takt einf\xFCgen abgebrochen!"))
             return false;
         RecordWholeWorkUndo("Takt als Referenz \xFC" "bernehmen", 71);
         TBar* next = matchVoice->Bars[barFound + 1];
@@ -650,6 +664,8 @@ bool DuplicateLastBar()
     if (!voice || voice->Bars.Count() == 0)
         return false;
     const int count = voice->Bars.Count();
+    if (RefusedAtBarLimit("Takt duplizieren abgebrochen!"))
+        return false;
     RecordVoiceOrWorkUndo("Takt " + std::to_string(Cursor.Stiak + 1) + "/\xA7" + std::to_string(Cursor.Taak + 1)
                               + " duplizieren",
                           363);
@@ -666,19 +682,21 @@ bool DuplicateLastBar()
     return true;
 }
 
-bool SplitBar()
+TSplitBarResult SplitBar()
 {
     TBar* bar = CursorBar();
     TScoreElement* cursor = bar ? ElementAt(bar, Cursor.Elak) : nullptr;
     if (!cursor)
-        return false;
+        return TSplitBarResult::NothingToSplit;
     const double p = GetElementPosition(cursor);
     double firstAfter = EndOfBarPosition;
     for (TScoreElement* e : TBarElements(bar))
         if (GetElementPosition(e) > p)
             firstAfter = std::min(firstAfter, GetElementPosition(e));
     if (firstAfter >= EndOfBarPosition)
-        return false;
+        return TSplitBarResult::NothingToSplit;
+    if (RefusedAtBarLimit("Takt trennen abgebrochen!"))
+        return TSplitBarResult::Refused;
     RecordVoiceOrWorkUndo("Takt " + std::to_string(Cursor.Stiak + 1) + "/\xA7" + std::to_string(Cursor.Taak + 1)
                               + " trennen",
                           363);
@@ -703,7 +721,7 @@ bool SplitBar()
     if (Cursor.Elak >= bar->Elements.Count())
         Cursor.Elak = bar->Elements.Count() - 1;
     MainWindowHooks().RelayoutBar(Cursor.Taak);
-    return true;
+    return TSplitBarResult::Split;
 }
 
 } // namespace mvd

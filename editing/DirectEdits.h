@@ -61,8 +61,12 @@ extern const char* const InputNoteMoveRefused;
 
 // Appends a deep copy of the voice's last bar; false for an empty voice.
 bool DuplicateLastBar();
-// Splits the cursor bar after the cursor element; false when there is no
-// cursor element or nothing after it.
-bool SplitBar();
+enum class TSplitBarResult {
+    Split,
+    NothingToSplit, // no cursor element, or nothing after it
+    Refused,        // the voice holds as many bars as a work file stores (said)
+};
+// Splits the cursor bar after the cursor element.
+TSplitBarResult SplitBar();
 
 } // namespace mvd

@@ -9,10 +9,12 @@
 #include "ElementIds.h"
 #include "EntryUndo.h"
 #include "Hooks.h"
+#include "KeptRedoHistory.h"
 #include "LayoutBarUpkeep.h"
 #include "NoteValues.h"
 #include "ProcessState.h"
 #include "Selection.h"
+#include "StoredBarLimit.h"
 #include "SymbolEntry.h"
 #include "Voice.h"
 #include "VoiceChanges.h"
@@ -514,12 +516,25 @@ struct TElementPaste {
                 return false;
             }
         }
-        if (Run.RecordUndo)
+        // Where the material runs past the voice's end, how many bars it
+        // needs shows only as it is placed (notes split at bar lines): a
+        // paste that would make the voice longer than a work file stores
+        // is taken back whole.
+        std::optional<TKeptRedoHistory> redo;
+        if (Run.RecordUndo) {
+            redo.emplace();
             RecordWholeWorkUndo("Elemente einf\xFCgen", PasteImage);
+        }
         GiveTargets();
         if (at.Moves)
             MoveOut(moved, at);
-        Insert(at.R);
+        if (!Insert(at.R)) {
+            ForgetAppendedBars(Run);
+            if (redo)
+                redo->RevertNewestAndPutBack();
+            MainWindowHooks().ShowMessage(BarLimitRefusal(PasteRefusalLead));
+            return false;
+        }
         for (int b = 0; b < Voice->Bars.Count(); ++b) {
             TBar* bar = Voice->Bars[b];
             bar->Header.BarNumber = NextBarNumber(Run.Voice, b, bar->Header.Volta);
@@ -593,14 +608,18 @@ struct TElementPaste {
         }
     }
 
-    void AdvanceTo(double time, double r, int& d, double& v)
+    // False when the bar the time falls into would make the voice longer
+    // than a work file stores.
+    bool AdvanceTo(double time, double r, int& d, double& v)
     {
         for (;;) {
             TBar* bar = Voice->Bars[d];
             if (!TakesNothing(bar) && time + r - v < NominalOf(bar) - 1)
-                return;
+                return true;
             if (d == Voice->Bars.Count() - 1) {
                 TBar* added = AppendPastedBar(Run);
+                if (!added)
+                    return false;
                 added->Header.SectionFlags = 0;
                 if (TakesNothing(added))
                     added->Header.NominalLength
@@ -611,7 +630,9 @@ struct TElementPaste {
         }
     }
 
-    void Insert(double r)
+    // False, half-way, when the voice would grow longer than a work file
+    // stores.
+    bool Insert(double r)
     {
         int d = Cursor.Taak;
         double v = 0;
@@ -619,7 +640,8 @@ struct TElementPaste {
         m_placing.assign(Groups.List.begin(), Groups.List.end());
         for (m_current = m_placing.begin(); m_current != m_placing.end(); ++m_current) {
             const double time = m_current->Time;
-            AdvanceTo(time, r, d, v);
+            if (!AdvanceTo(time, r, d, v))
+                return false;
             TBar* bar = Voice->Bars[d];
             // Ids of this placing of the clipboard rows; partners within the
             // group follow them.
@@ -632,6 +654,7 @@ struct TElementPaste {
             for (TRow* row : rows)
                 PlaceRow(row, bar, d, time + 1 + r - v, added, ids);
         }
+        return true;
     }
 
     void PlaceRow(TRow* row, TBar* bar, int d, double position, bool added,

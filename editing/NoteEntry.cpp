@@ -13,6 +13,7 @@
 #include "RestsSlursArticulation.h"
 #include "Selection.h"
 #include "StemsAndBeams.h"
+#include "StoredBarLimit.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -263,6 +264,20 @@ void SelectEntered()
     MainWindowHooks().RelayoutBar(Cursor.Taak);
     MainWindowHooks().SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
     MainWindowHooks().DrawSelectionMarks();
+}
+
+// Whether moving on to the next bar needs a bar the voice cannot take: a
+// work file stores no more, so the entry is refused with the work as it
+// was (the status line says why).
+bool AdvanceRefusedAtBarLimit()
+{
+    const TVoice* voice = VoiceList().Get(Cursor.Stiak);
+    const bool adds = Entry.NextNoteInNewBar || (voice && Cursor.Taak + 1 >= voice->Bars.Count());
+    if (!voice || !adds || HasRoomForBars(voice, 1))
+        return false;
+    MainWindowHooks().warnung(
+        BarLimitRefusal(EntryCaption + std::string(" abgebrochen!"), voice->Bars.Count() + 1));
+    return true;
 }
 
 // Moves the cursor into the next bar, creating it at the end of the voice
@@ -603,6 +618,10 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
         }
         ApplyKeyPitch(&t, pitch);
         if ((Entry.BarFull && !chordFlag) || Entry.NextNoteInNewBar) {
+            if (AdvanceRefusedAtBarLimit()) {
+                endEntry();
+                return;
+            }
             const bool entered = AdvanceBar(bar, pitch, layout, result);
             result.Changed = true;
             if (!entered) {

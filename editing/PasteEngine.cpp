@@ -10,6 +10,7 @@
 #include "ProcessState.h"
 #include "RecordCodecs.h"
 #include "Selection.h"
+#include "StoredBarLimit.h"
 #include "Voice.h"
 #include "VoiceChanges.h"
 #include "Work.h"
@@ -154,8 +155,7 @@ bool PasteBars(TPasteRun& run, TBufferEntry& entry)
     const int64_t resulting = variant <= 1 ? voice->Bars.Count() + pastedBars
                                            : std::max<int64_t>(voice->Bars.Count(), w + pastedBars);
     if (resulting > MaxStoredBars) {
-        MainWindowHooks().ShowMessage("Einf\xFCgen abgebrochen! Die Stimme h\xE4tte danach " + std::to_string(resulting)
-            + " Takte; eine Werkdatei h\xE4lt h\xF6" "chstens " + std::to_string(MaxStoredBars) + " Takte je Stimme.");
+        MainWindowHooks().ShowMessage(BarLimitRefusal(PasteRefusalLead, resulting));
         return false;
     }
     if (run.RecordUndo)
@@ -210,8 +210,8 @@ bool PasteBars(TPasteRun& run, TBufferEntry& entry)
         for (int t = 0; t < k; ++t)
             for (int j = 0; j < n; ++j) {
                 const int g = t * n + j + w;
-                while (g >= voice->Bars.Count())
-                    AppendPastedBar(run);
+                // The count was checked above: every bar asked for comes.
+                while (g >= voice->Bars.Count() && AppendPastedBar(run)) { }
                 AddBarCopyElements(voice->Bars[g], copies[static_cast<size_t>(j)], run.Choice.BarLayers, run.Choice.Reference);
                 run.Touch(g);
             }
@@ -369,10 +369,17 @@ void SelectPlaced(int voice, TBar* bar, TScoreElement* e)
 
 TBar* AppendPastedBar(TPasteRun& run)
 {
+    if (!HasRoomForBars(run.VoicePtr, 1))
+        return nullptr;
     const int index = run.VoicePtr->Bars.Count();
     TBar* bar = CreateBarFromPrevious(run.VoicePtr, index);
     NoteAppendedBar(run, index);
     return bar;
+}
+
+void ForgetAppendedBars(TPasteRun& run)
+{
+    run.AppendedCount = 0;
 }
 
 void EnterAppendedBars(TPasteRun& run)

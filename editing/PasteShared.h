@@ -12,6 +12,10 @@ namespace mvd {
 
 struct TVoice;
 
+// How a paste that would make the voice longer than a work file stores
+// begins its refusal (BarLimitRefusal).
+inline constexpr char PasteRefusalLead[] = "Einf\xFCgen abgebrochen!";
+
 struct TPasteRun {
     TPasteChoice Choice;
     int Voice = 0;
@@ -52,8 +56,13 @@ void AddPastedDirectives(TBar* bar, const std::vector<TPlaybackDirective>& direc
 // each element, a paste of thousands quadratic) is left out.
 void SelectPlaced(int voice, TBar* bar, TScoreElement* e);
 // Appends a bar with the settings of the voice's last bar; every layout
-// gets an entry for it when the paste ends (EnterAppendedBars).
+// gets an entry for it when the paste ends (EnterAppendedBars). Null, with
+// nothing appended, when the voice holds as many bars as a work file
+// stores.
 TBar* AppendPastedBar(TPasteRun& run);
+// Drops the appended bars still waiting for their layout entries: the
+// paste is taken back, and the bars with it.
+void ForgetAppendedBars(TPasteRun& run);
 // The bars appended to the run's voice since the last call enter every
 // layout, as entering them one by one would.
 void EnterAppendedBars(TPasteRun& run);

@@ -5,9 +5,11 @@
 #include "Hooks.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
+#include "RecordCodecs.h"
 #include "ScoreElement.h"
 #include "Settings.h"
 #include "ClubTablature.h"
+#include "StoredBarLimit.h"
 #include "StringTablature.h"
 #include "StyrianTablature.h"
 #include "TablatureReading.h"
@@ -290,6 +292,15 @@ bool TranscribeVoiceRange(TTransformJob& job, const TAccordionInstrument* steiri
     }
     job.FirstBar = std::clamp(job.FirstBar, 1, std::max(1, count));
     job.LastBar = std::clamp(job.LastBar, job.FirstBar, std::max(1, count));
+    // Every bar of the range is written from the target's start bar on
+    // (WriteTranscribedBar).
+    const TVoice* target = job.TargetVoice >= 0 ? VoiceList().Get(job.TargetVoice) : nullptr;
+    const int64_t bars = std::max<int64_t>(target ? target->Bars.Count() : 0,
+        int64_t { std::max(1, job.TargetStartBar) } + job.LastBar - job.FirstBar);
+    if (bars > MaxStoredBars) {
+        MainWindowHooks().ShowMessage(BarLimitRefusal("Transkription abgebrochen!", bars));
+        return false;
+    }
     CopyChosenFormatSet(job);
 
     if (beforeFirstChange)

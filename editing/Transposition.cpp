@@ -9,10 +9,12 @@
 #include "Hooks.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
+#include "RecordCodecs.h"
 #include "RestsSlursArticulation.h"
 #include "ScoreElement.h"
 #include "Selection.h"
 #include "StemsAndBeams.h"
+#include "StoredBarLimit.h"
 #include "TextElementUpkeep.h"
 #include "Work.h"
 #include "WorkSaving.h"
@@ -293,6 +295,10 @@ private:
     bool Prepare(const std::vector<TBar*>& sources);
     bool PrepareBar(TBar* source, TPreparedBar& prepared, bool first);
     void Write(TVoice* target, std::vector<TBar*>& written);
+    // Where the source bar goes in the target voice (appending aside).
+    int TargetIndex(int sourceIndex, int firstSource) const;
+    // How many bars the target voice holds once the sources are written.
+    int64_t BarsAfterWrite(const std::vector<TBar*>& sources) const;
     TBar* TargetBar(TVoice* target, int index);
     void AddCourtesySigns(TVoice* target, int targetIndex, const TPreparedBar& prepared);
 
@@ -531,15 +537,31 @@ void TVoiceRangeTransposer::AddCourtesySigns(TVoice* target, int targetIndex, co
     GrowEndSpace(before, 5 + 5 * std::abs(newKeyByte - before->Header.Key));
 }
 
+int TVoiceRangeTransposer::TargetIndex(int sourceIndex, int firstSource) const
+{
+    if (m_job.TargetMode == 2)
+        return std::max(1, m_job.TargetStartBar) - 1 + sourceIndex - firstSource;
+    return sourceIndex;
+}
+
+int64_t TVoiceRangeTransposer::BarsAfterWrite(const std::vector<TBar*>& sources) const
+{
+    const TVoice* target = m_job.TargetVoice >= 0 ? VoiceList().Get(m_job.TargetVoice) : nullptr;
+    const int64_t bars = target ? target->Bars.Count() : 0;
+    if (m_job.TargetMode == 3)
+        return bars + static_cast<int64_t>(sources.size());
+    int64_t after = bars;
+    for (const TBar* source : sources)
+        after = std::max<int64_t>(after, TargetIndex(source->BarIndex, sources.front()->BarIndex) + 1);
+    return after;
+}
+
 void TVoiceRangeTransposer::Write(TVoice* target, std::vector<TBar*>& written)
 {
     const int firstSource = m_prepared.empty() ? 0 : m_prepared.front().SourceIndex;
     for (TPreparedBar& prepared : m_prepared) {
-        int index = prepared.SourceIndex;
-        if (m_job.TargetMode == 2)
-            index = std::max(1, m_job.TargetStartBar) - 1 + prepared.SourceIndex - firstSource;
-        else if (m_job.TargetMode == 3)
-            index = target->Bars.Count();
+        const int index
+            = m_job.TargetMode == 3 ? target->Bars.Count() : TargetIndex(prepared.SourceIndex, firstSource);
         TBar* bar = TargetBar(target, index);
         prepared.Copy->VoiceIndex = target->Place.Index;
         AssignBar(bar, prepared.Copy.get());
@@ -591,6 +613,10 @@ bool TVoiceRangeTransposer::Run(const TTransformStart& beforeFirstChange)
         std::erase_if(sources, [&](TBar* b) { return b->Place.Voice != source; });
     } else {
         sources = range;
+    }
+    if (const int64_t bars = BarsAfterWrite(sources); bars > MaxStoredBars) {
+        MainWindowHooks().ShowMessage(BarLimitRefusal("Transposition abgebrochen!", bars));
+        return false;
     }
     if (!Prepare(sources))
         return false;

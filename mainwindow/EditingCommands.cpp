@@ -169,7 +169,10 @@ void Tgrundwindow::TakttrennenActnExecute()
 {
     if (Modes.CommandBusy || !CursorBarOrSay())
         return;
-    if (!SplitBar()) {
+    const TSplitBarResult result = SplitBar();
+    if (result == TSplitBarResult::Refused)
+        return;
+    if (result == TSplitBarResult::NothingToSplit) {
         // The bar is split after the cursor element: before the first one,
         // or behind the last, there is nothing to split.
         warnung(Cursor.Elak < 0

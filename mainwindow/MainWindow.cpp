@@ -50,6 +50,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -316,6 +317,8 @@ void Tgrundwindow::BuildMenus()
             const bool nested = m_commandRunning;
             const TCommandDialogs outerDialogs = m_commandDialogs;
             const QPointer<QDialog> outerDialog = m_commandDialog;
+            if (!nested)
+                m_changeBeforeCommand = ChangeAwaitsImage();
             m_commandLeftWorkUntouched = false;
             m_commandDialogs = TCommandDialogs::None;
             m_commandDialog.clear();
@@ -563,6 +566,8 @@ bool Tgrundwindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint)
         NoteScorePaint(watched);
+    if (event->type() == QEvent::Show)
+        TakeChangeBeforeDialog(watched);
     if (event->type() == QEvent::Show && m_commandRunning)
         WatchCommandDialog(watched);
     // Input that may change the work: what reaches the window's widgets
@@ -902,6 +907,39 @@ void Tgrundwindow::RefreshRescueImage()
     m_checkedSumsKnown = false;
     if (!m_ownsAutosave || !SafeForWorkSnapshot())
         return;
+    CheckWorkForRescue(false);
+}
+
+void Tgrundwindow::NoteWorkChange()
+{
+    NoteWorkActivity();
+    StartRescueIdleTimer(this);
+}
+
+bool Tgrundwindow::ChangeAwaitsImage() const
+{
+    return m_workActivity || UndoableEditCount() != m_checkedEdits;
+}
+
+void Tgrundwindow::TakeChangeBeforeDialog(QObject* watched)
+{
+    // A modal dialog holds off the pause's image and the tick's check until
+    // it closes, and may stay open for long. A change made before it came
+    // up is whole now: it goes into the image first. A progress window
+    // comes up half-way through its command's change, and a dialog opened
+    // from another one finds the image taken already.
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow() || dialog->windowModality() == Qt::NonModal
+        || qobject_cast<QProgressDialog*>(dialog))
+        return;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if ((modal && modal != dialog) || !m_shown || m_closed || !m_ownsAutosave || m_saving || m_terminated
+        || Modes.CommandBusy)
+        return;
+    if (m_commandRunning ? !m_changeBeforeCommand : !ChangeAwaitsImage())
+        return;
+    m_changeBeforeCommand = false;
+    m_checkedSumsKnown = false;
     CheckWorkForRescue(false);
 }
 

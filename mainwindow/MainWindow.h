@@ -200,8 +200,12 @@ public:
     void PrimeRescueImage();
     // Something may have changed the work since the last image: user input
     // and menu commands set this by themselves (the timer's next tick then
-    // checks the work); other sources of change (MIDI recording) call it.
+    // checks the work); other sources of change call NoteWorkChange.
     void NoteWorkActivity() { m_workActivity = true; }
+    // A change that came by another road than keys and the mouse (a note
+    // from the MIDI keyboard, a beat of a recording): as input does, it
+    // starts the pause after which the change goes into the rescue image.
+    void NoteWorkChange();
     // A menu command that ended without touching the work calls this: no
     // check of the work follows it. A command whose dialogs were all
     // declined (Cancel, close box, No) and that recorded no undo step counts
@@ -854,6 +858,14 @@ private:
     TCommandDialogs m_commandDialogs = TCommandDialogs::None;
     QPointer<QDialog> m_commandDialog;
     void WatchCommandDialog(QObject* watched);
+    // Whether a change was waiting for the rescue image when the running
+    // menu command began: the image then takes it before the command's
+    // first dialog holds the image off.
+    bool m_changeBeforeCommand = false;
+    void TakeChangeBeforeDialog(QObject* watched);
+    // A change may wait for its image: input since the last check, or an
+    // edit it did not see.
+    bool ChangeAwaitsImage() const;
     // The undo and redo lists by their lengths and newest entries: equal
     // marks before and after a command mean that it left no step in them.
     struct THistoryMark {

@@ -314,6 +314,8 @@ bool Tgrundwindow::EnterPitchAsNote(int key, bool sound, bool joinsChord)
         }
     } suppress(joinsChord);
     const TInputCommandResult result = InputEngine(key, 0, 3, SymbolLayoutIndex());
+    if (result.Changed)
+        NoteWorkChange();
     if (result.Refresh)
         anzeige_aktualisieren();
     TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);

@@ -138,6 +138,8 @@ void Tgrundwindow::RealtimeRecognitionStep()
     const TVoice* voice = VoiceList().Get(Cursor.Stiak);
     const int bars = voice ? voice->Bars.Count() : 0;
     Midi->Recording.RecognizeBeat();
+    // A step may write a beat into the voice.
+    NoteWorkChange();
     if (voice && voice->Bars.Count() != bars)
         screen_invalidate();
     else
@@ -151,8 +153,10 @@ void Tgrundwindow::StopRealtimeRecording()
     TRealtimeRecording& recording = Midi->Recording;
     recording.StopMidiTimer();
     // The panels stay the recording's while the last beat is written.
-    if (CursorToRecordingVoice())
+    if (CursorToRecordingVoice()) {
         recording.FinishPendingBeat();
+        NoteWorkChange();
+    }
     Midi->RecordingActive = false;
     Midi->RecordingActionChecked = false;
     if (QAction* action = FindAction(QStringLiteral("Stimme_Echtzeit_Actn")))

@@ -265,9 +265,13 @@ bool Tgrundwindow::Stimme_exportieren_ActnAccept(const std::string& path)
 {
     if (!CursorVoice())
         return false;
-    if (ExportVoice(path, CurrentWork(), Cursor.Stiak))
+    std::string problem;
+    if (ExportVoice(path, CurrentWork(), Cursor.Stiak, &problem))
         return true;
-    ShowTaskDialog(ToQString(SaveFailedText), 1, QString::fromStdString(path), 0);
+    // The footer names the reason where there is one (it names the file or
+    // folder itself), else the file.
+    const QString footer = problem.empty() ? QString::fromStdString(path) : ToQString(problem);
+    ShowTaskDialog(ToQString(SaveFailedText), 1, footer, 0);
     return false;
 }
 
@@ -402,7 +406,9 @@ bool Tgrundwindow::EingabeparamSpeicherAlsActnAccept(const std::string& path)
 {
     if (SaveParameterFile(path))
         return true;
-    ShowTaskDialog(ToQString(SaveFailedText), 1, QString::fromStdString(path), 0);
+    const std::string problem = LastSaveFailureText(path);
+    ShowTaskDialog(
+        ToQString(SaveFailedText), 1, problem.empty() ? QString::fromStdString(path) : ToQString(problem), 0);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "SingleNotes.h"
+#include "StoredBarLimit.h"
 #include "SymbolEntry.h"
 #include "Work.h"
 
@@ -195,6 +196,10 @@ namespace {
             return voice->Bars[count - 1];
         }
         const int index = count;
+        if (!HasRoomForBars(voice, 1)) {
+            MainWindowHooks().warnung(BarLimitRefusal("Aufnahme schreibt keine weiteren Takte!", count + 1));
+            return nullptr;
+        }
         const bool wasFourFour
             = index > 0 && voice->Bars[index - 1]->Header.Numerator == 4 && voice->Bars[index - 1]->Header.Denominator == 4;
         TBar* bar = CreateBarFromPrevious(voice, index);
@@ -310,7 +315,7 @@ int TranscribeBeat(const TBeatTake& beat, int accuracy)
     const int place = (beat.Number - 1) % 4;
     if (place == 0) {
         if (!AppendRecordingBar(voiceIndex))
-            return 0;
+            return BeatWithoutBar;
         Cursor.Taak = voice->Bars.Count() - 1;
         Cursor.Elak = -1;
     }
@@ -357,7 +362,10 @@ TRecordingHooks& RecordingHooks()
 TRealtimeRecording::TRealtimeRecording()
 {
     WriteBeat = [this](const TBeatTake& beat) {
+        if (BarsRefused)
+            return;
         const int pattern = TranscribeBeat(beat, Settings.NoteEndAccuracy);
+        BarsRefused = pattern == BeatWithoutBar;
         if (pattern > 0)
             ShowStatus(3, std::to_string(pattern));
     };
@@ -403,6 +411,7 @@ void TRealtimeRecording::StartMidiRecording(bool fromAction)
     ExpectedNext = 1;
     LastClickBeat = -1;
     Known = !fromAction;
+    BarsRefused = false;
 }
 
 bool TRealtimeRecording::StartMidiTimer()

@@ -108,7 +108,10 @@ struct TBeatTake {
 
 // Writes the beat into the current voice of the active work: beat 1, 5,
 // 9, ... first append a 4/4 bar; the bar is formatted and laid out again.
-// Returns the pattern chosen (0 none, -1 an empty beat).
+// Returns the pattern chosen (0 none, -1 an empty beat), or BeatWithoutBar
+// when the beat's bar was refused: the voice holds as many bars as a work
+// file stores (the status line says so).
+inline constexpr int BeatWithoutBar = -2;
 int TranscribeBeat(const TBeatTake& beat, int accuracy);
 
 // The recording dialog, which the MIDI dialogs fill at program start:
@@ -217,6 +220,9 @@ private:
     std::atomic<bool> Known { false };
     std::atomic<bool> StepPending { false };
     int64_t LastClickBeat = -1; // timer thread only
+    // Main thread: once a beat found no bar, the beats after it are not
+    // written (they would land in the bar before).
+    bool BarsRefused = false;
 };
 
 } // namespace mvd

@@ -12,6 +12,7 @@
 #include "ProcessState.h"
 #include "RecordCodecs.h"
 #include "Settings.h"
+#include "StoredBarLimit.h"
 #include "SystemDef.h"
 #include "Voice.h"
 #include "Work.h"
@@ -520,15 +521,23 @@ void WriteSingleVoiceFile(TMemoryStream& s, TWork& work, int voiceIndex)
         WriteFontTableEntry(s, entry);
 }
 
-bool ExportVoice(const std::string& path, TWork& work, int voiceIndex)
+bool ExportVoice(const std::string& path, TWork& work, int voiceIndex, std::string* problem)
 {
     // The file stores the bar count as a work file does: a longer voice
     // would read back empty.
-    if (work.VoiceList.Get(voiceIndex)->Bars.Count() > MaxStoredBars)
+    if (work.VoiceList.Get(voiceIndex)->Bars.Count() > MaxStoredBars) {
+        if (problem)
+            *problem = VoiceBarsClause(work, voiceIndex) + "; eine Stimmendatei h\xE4lt h\xF6" "chstens "
+                + std::to_string(MaxStoredBars) + " Takte.";
         return false;
+    }
     TMemoryStream stream;
     WriteSingleVoiceFile(stream, work, voiceIndex);
-    return SaveStreamToFile(stream, path);
+    if (SaveStreamToFile(stream, path))
+        return true;
+    if (problem)
+        *problem = LastSaveFailureText(path);
+    return false;
 }
 
 TVoiceFileResult ReadSingleVoiceFile(

@@ -101,7 +101,10 @@ bool WriteLayoutSheetTemplates(const std::string& path, const std::vector<TSyste
 
 // The voice at the index of the work in the single-voice format.
 void WriteSingleVoiceFile(TMemoryStream& stream, TWork& work, int voiceIndex);
-bool ExportVoice(const std::string& path, TWork& work, int voiceIndex);
+// Saves the voice as a single-voice file; false, the file untouched, when
+// the voice is longer than the file stores or writing failed, and then
+// problem (when given) says why.
+bool ExportVoice(const std::string& path, TWork& work, int voiceIndex, std::string* problem = nullptr);
 
 enum class TVoiceFileResult {
     Read,

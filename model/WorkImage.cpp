@@ -1,6 +1,7 @@
 #include "WorkImage.h"
 
 #include "MemoryStream.h"
+#include "StoredBarLimit.h"
 #include "Work.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@ namespace mvd {
 
 bool TWorkImageWriter::Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into)
 {
+    // A voice longer than a work file stores would be written with a bar
+    // count that reads back as damage: no image, so that the one before
+    // stays (nothing is touched, the last image stays the writer's).
+    if (FirstOverlongVoice(work) >= 0)
+        return false;
     // Only the writer's own last image, as it left it, gives voices' bytes.
     if (!last || last->data() != m_lastData || last->size() != m_lastSize)
         Forget();

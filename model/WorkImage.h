@@ -22,7 +22,8 @@ public:
     // writes every voice. Like WriteWork, writing the head brings the
     // header's save counter and cursor up to date: a caller that takes no
     // save puts the header back. False when writing failed; the writer then
-    // keeps nothing.
+    // keeps nothing. False too, with nothing written or forgotten, for a
+    // work with a voice longer than a work file stores.
     bool Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into);
     // Gives `into` the room that the next image, written after the last
     // one, takes, its pages touched: writing it then asks the system for

@@ -13,10 +13,12 @@
 #include "ScoreElement.h"
 #include "SideFiles.h"
 #include "SlotPool.h"
+#include "StoredBarLimit.h"
 #include "Voice.h"
 #include "VerseRoom.h"
 #include "Work.h"
 #include "WorkFile.h"
+#include "WriteFailure.h"
 
 #include <algorithm>
 #include <atomic>
@@ -150,25 +152,31 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
     const std::filesystem::path target = FileNamedBy(FsPath(path));
     std::filesystem::path temporary;
     LastWriteError = 0;
-    if (target.empty())
+    // Each failing step keeps the system's reason, for the message.
+    const auto failed = [](int error) {
+        if (LastWriteError == 0)
+            LastWriteError = error;
         return false;
+    };
+    if (target.empty())
+        return failed(ELOOP);
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
-        return false;
+        return failed(errno);
     struct stat old { };
     if (::stat(target.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     bool ok = false;
     try {
-        ok = write(fd) && ::fsync(fd) == 0;
+        ok = write(fd) && (::fsync(fd) == 0 || failed(errno));
     } catch (...) {
         ok = false;
     }
-    ok = (::close(fd) == 0) && ok;
+    ok = (::close(fd) == 0 || failed(errno)) && ok;
     std::error_code ec;
     if (ok) {
         std::filesystem::rename(temporary, target, ec);
-        ok = !ec;
+        ok = !ec || failed(ec.value());
     }
     if (!ok) {
         std::filesystem::remove(temporary, ec);
@@ -210,10 +218,9 @@ bool WriteWorkInPieces(TWork& work, int fd, size_t& written, size_t* headSize, b
 }
 
 // The old file keeps its bytes under the backup name while the target name
-// stays in place until the new file replaces it.
-bool KeepAsBackup(const std::string& path, const std::string& backup)
+// stays in place until the new file replaces it. ec: why it failed.
+bool KeepAsBackup(const std::string& path, const std::string& backup, std::error_code& ec)
 {
-    std::error_code ec;
     std::filesystem::create_hard_link(FsPath(path), FsPath(backup), ec);
     if (!ec)
         return true;
@@ -252,21 +259,22 @@ std::string MessagePath(const std::string& path)
 // The path as messages name a file: in German quotation marks.
 std::string Quoted(const std::string& path)
 {
-    return "\x84" + MessagePath(path) + "\x93";
+    return QuotedPath(path);
 }
 
-// The reason the system gave for the failed write, where it is one the user
-// can act on; empty otherwise.
+// The reason for a failed step on the file a path names (a link's target),
+// after a blank; empty when the system gave none.
+std::string FailureReason(int error, const std::string& path)
+{
+    const std::filesystem::path file = FileNamedBy(FsPath(path));
+    const std::string reason = WriteFailureText(error, file.empty() ? path : PathText(file));
+    return reason.empty() ? reason : " " + reason;
+}
+
+// The reason the system gave for the failed write.
 std::string WriteErrorReason(const std::string& path)
 {
-    switch (LastWriteError.load()) {
-    case EFBIG:
-        return " Die Datei " + Quoted(path) + " w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.";
-    case ENOSPC:
-        return " Auf dem Datentr\xE4ger von " + Quoted(path) + " ist kein Platz mehr.";
-    default:
-        return {};
-    }
+    return FailureReason(LastWriteError.load(), path);
 }
 
 // Step 5 of saving: where the work shall reopen.
@@ -343,21 +351,19 @@ std::string SaveTargetRefusal(const std::string& path)
 // refuses the save, naming the first voice that does not.
 std::string OverlongVoiceText(const TWork& work)
 {
-    for (int v = 0; v < work.VoiceList.Count(); ++v) {
-        const TVoice& voice = *work.VoiceList[v];
-        if (voice.Bars.Count() <= MaxStoredBars)
-            continue;
-        const std::string name
-            = voice.Header.Name.empty() ? "Nr. " + std::to_string(v + 1) : "\x84" + voice.Header.Name + "\x93";
-        return "Speicherung abgebrochen! Die Stimme " + name + " hat " + std::to_string(voice.Bars.Count())
-            + " Takte; eine Werkdatei h\xE4lt h\xF6" "chstens " + std::to_string(MaxStoredBars)
-            + " Takte je Stimme. Bitte Takte l\xF6schen oder die Stimme teilen.";
-    }
-    return {};
+    const int v = FirstOverlongVoice(work);
+    if (v < 0)
+        return {};
+    return "Speicherung abgebrochen! " + VoiceBarsClause(work, v) + "; eine Werkdatei h\xE4lt h\xF6"
+        "chstens " + std::to_string(MaxStoredBars)
+        + " Takte je Stimme. Bitte Takte l\xF6schen oder die Stimme teilen.";
 }
 
-TSaveResult WriteUserSave(const std::string& named, const std::function<bool(int fd)>& write)
+// backupRefused: the backup could not be kept, which the message said.
+TSaveResult WriteUserSave(
+    const std::string& named, const std::function<bool(int fd)>& write, bool& backupRefused)
 {
+    backupRefused = false;
     // The backup goes beside the file a link names, where the save goes.
     const std::string path = PathText(FileNamedBy(FsPath(named)));
     if (ProgramSettings.FileBackup && !path.empty() && !IsOwnBackup(path)) {
@@ -365,12 +371,14 @@ TSaveResult WriteUserSave(const std::string& named, const std::function<bool(int
         std::error_code ec;
         if (NameTaken(backup) && !std::filesystem::remove(FsPath(backup), ec)) {
             MainWindowHooks().ShowConfirmationNotice("L\xF6schen der Sicherungskopie " + MessagePath(backup)
-                + " nicht m\xF6glich! Speicherung abgebrochen!");
+                + " nicht m\xF6glich! Speicherung abgebrochen!" + FailureReason(ec.value(), backup));
+            backupRefused = true;
             return TSaveResult::Failed;
         }
-        if (FileExists(path) && !KeepAsBackup(path, backup)) {
+        if (FileExists(path) && !KeepAsBackup(path, backup, ec)) {
             MainWindowHooks().ShowConfirmationNotice("Umbenennen in Sicherungskopie " + MessagePath(backup)
-                + " nicht m\xF6glich! Speicherung abgebrochen!");
+                + " nicht m\xF6glich! Speicherung abgebrochen!" + FailureReason(ec.value(), backup));
+            backupRefused = true;
             return TSaveResult::Failed;
         }
     }
@@ -379,9 +387,10 @@ TSaveResult WriteUserSave(const std::string& named, const std::function<bool(int
 
 // The work as it will stand in the file, under the path it is saved to,
 // handed to the file a piece at a time as it is written. bodySize: how
-// many bytes followed the head, which the reduced form takes alike.
+// many bytes followed the head, which the reduced form takes alike;
+// backupRefused: a user save stopped at its backup, with its own message.
 TSaveResult WriteWorkForSave(TWork& work, const std::string& storedPath, const std::string& target, bool autosave,
-    size_t& bodySize, bool& preparationFailed)
+    size_t& bodySize, bool& preparationFailed, bool& backupRefused)
 {
     TWorkHeader& h = work.Header;
     const std::string previousPath = h.FilePath;
@@ -405,7 +414,7 @@ TSaveResult WriteWorkForSave(TWork& work, const std::string& storedPath, const s
     TSaveResult result = TSaveResult::Failed;
     try {
         result = autosave ? (SaveToFileWith(target, write) ? TSaveResult::Saved : TSaveResult::Failed)
-                          : WriteUserSave(target, write);
+                          : WriteUserSave(target, write, backupRefused);
     } catch (...) {
         result = TSaveResult::Failed;
     }
@@ -704,6 +713,12 @@ std::string NamedSaveFailure(const std::string& path)
 
 } // namespace
 
+std::string LastSaveFailureText(const std::string& path)
+{
+    const std::string reason = WriteErrorReason(path);
+    return reason.empty() ? reason : reason.substr(1);
+}
+
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
 {
     return SaveToFileWith(path, [&](int fd) { return WriteAll(fd, stream.Data.data(), stream.Data.size()); });
@@ -858,13 +873,17 @@ TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool 
     // memory whole beside its model.
     size_t bodySize = 0;
     bool preparationFailed = false;
-    const TSaveResult result = WriteWorkForSave(work, storedPath, target, autosave, bodySize, preparationFailed);
+    bool backupRefused = false;
+    const TSaveResult result
+        = WriteWorkForSave(work, storedPath, target, autosave, bodySize, preparationFailed, backupRefused);
     if (unstamped)
         unstamped->Restore(work);
     if (result == TSaveResult::Failed) {
         work.Header.SaveCounter = saveCounter;
-        ui.ShowMessage(preparationFailed ? std::string("Aufbereitung der Daten zur Speicherung nicht erfolgreich!")
-                                         : "Fehler beim Speichern aufgetreten!" + WriteErrorReason(target));
+        if (preparationFailed)
+            ui.ShowMessage("Aufbereitung der Daten zur Speicherung nicht erfolgreich!");
+        else if (!backupRefused)
+            ui.ShowMessage("Fehler beim Speichern aufgetreten!" + WriteErrorReason(target));
         return result;
     }
     if (!autosave) {

@@ -47,6 +47,10 @@ constexpr size_t MaxMidiFileSize = size_t(64) << 20;
 // Writes the stream to a temporary file beside the target, flushes it to the
 // disk and renames it over the target; false (target untouched) on failure.
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path);
+// Why the last save or SaveStreamToFile failed, for the file the path
+// names: one sentence (WriteFailureText), empty when the system gave no
+// reason.
+std::string LastSaveFailureText(const std::string& path);
 // The same for the work written in full, handed to the file a piece at a
 // time while it is written, so that it never lies in memory whole beside
 // the work: the same bytes as WriteWork gives.

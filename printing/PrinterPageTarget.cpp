@@ -118,7 +118,7 @@ public:
         file_.emplace(target);
         QIODevice* device = file_->Create() ? file_->Device() : nullptr;
         if (!device)
-            throw EPageOutput(WriteFailure(std::string()));
+            throw EPageOutput(WriteFailure(file_->Failure()));
         pdf_ = std::make_unique<QPdfWriter>(device);
         pdf_->setResolution(PrintResolution);
         pdf_->setTitle(job_.DocumentName);

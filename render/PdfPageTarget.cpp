@@ -38,7 +38,7 @@ TPdfPageTarget::~TPdfPageTarget()
 void TPdfPageTarget::BeginDocument()
 {
     if (!file_.Create())
-        throw EPageOutput(PdfFailureMessage(file_.Target()));
+        throw EPageOutput(file_.Failure().empty() ? PdfFailureMessage(file_.Target()) : file_.Failure());
     QIODevice* device = file_.Device();
     if (!device)
         throw EPageOutput(PdfFailureMessage(file_.Target()));

@@ -1,39 +1,20 @@
 #include "TargetFile.h"
 
+#include "WriteFailure.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace mvd {
-
-namespace {
-
-// The system's reason for a failed write, as the user can act on it.
-std::string WriteFailureText(int error)
-{
-    switch (error) {
-    case ENOSPC:
-        return "Auf dem Datentr\xE4ger ist kein Platz mehr.";
-    case EFBIG:
-        return "Die Datei w\xE4re gr\xF6\xDF"
-               "er, als das System f\xFCr eine Datei erlaubt.";
-    case EDQUOT:
-        return "Der Speicherplatz des Benutzers ist ersch\xF6pft.";
-    case EIO:
-        return "Fehler beim Schreiben auf den Datentr\xE4ger.";
-    default:
-        return "Fehler beim Schreiben (Systemfehler " + std::to_string(error) + ").";
-    }
-}
-
-} // namespace
 
 // Writes straight to the file, so that every failed or short write is
 // seen (a QFile reports a short write as success).
@@ -106,19 +87,29 @@ TTargetFile::~TTargetFile()
 
 bool TTargetFile::Create()
 {
+    failure_.clear();
     const QFileInfo info(target_);
-    if (target_.isEmpty() || info.isDir() || !info.dir().exists())
+    if (target_.isEmpty() || info.isDir())
         return false;
-    QTemporaryFile file(
-        info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
-    file.setAutoRemove(false);
-    if (!file.open())
+    if (!info.dir().exists()) {
+        failure_ = WriteFailureText(ENOENT, target_.toStdString());
         return false;
-    temporary_ = file.fileName();
+    }
+    // Made here rather than by QTemporaryFile, which keeps no reason when
+    // the folder refuses the file.
+    const QString pattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX");
+    QByteArray name = QFile::encodeName(info.dir().filePath(pattern));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        failure_ = WriteFailureText(errno, target_.toStdString());
+        return false;
+    }
+    ::close(fd);
+    temporary_ = QFile::decodeName(name);
     // A temporary file is private; the finished one gets the target's
     // permissions, or those of a new document.
-    file.setPermissions(info.exists() ? info.permissions()
-                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    QFile::setPermissions(temporary_, info.exists() ? info.permissions()
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner
                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return true;
 }
@@ -146,7 +137,7 @@ bool TTargetFile::Commit()
         const int error = device_->Finish();
         device_.reset();
         if (error != 0) {
-            failure_ = WriteFailureText(error);
+            failure_ = WriteFailureText(error, target_.toStdString());
             Discard();
             return false;
         }
@@ -159,6 +150,7 @@ bool TTargetFile::Commit()
         }
     }
     if (std::rename(temporary.constData(), QFile::encodeName(target_).constData()) != 0) {
+        failure_ = WriteFailureText(errno, target_.toStdString());
         Discard();
         return false;
     }

@@ -21,7 +21,7 @@ public:
     TTargetFile& operator=(const TTargetFile&) = delete;
 
     // Creates the temporary file; false when the folder cannot take it or
-    // the target is a folder.
+    // the target is a folder (Failure then says why the folder refused).
     bool Create();
     const QString& TemporaryPath() const { return temporary_; }
     const QString& Target() const { return target_; }
@@ -32,8 +32,8 @@ public:
     // was and removes the temporary file. When the data went through
     // Device(), they are first checked to be on the disk in full.
     bool Commit();
-    // Why the last Commit failed (Windows-1252), or empty when the system
-    // gave no reason.
+    // Why the last Create or Commit failed (Windows-1252), or empty when
+    // the system gave no reason.
     const std::string& Failure() const { return failure_; }
     // Removes the temporary file.
     void Discard();

@@ -5,7 +5,9 @@
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
+#include "MidiSystem.h"
 #include "ProgramRun.h"
+#include "RecordCodecs.h"
 #include "ScoreArea.h"
 #include "Selection.h"
 #include "ViewWorks.h"
@@ -89,6 +91,24 @@ protected:
         work.Header.FixedWords = {};
         work.Header.DateSaved = 0;
         return ComputeWorkDigest(work);
+    }
+
+    // Ends the child by a crash a second after the pause that follows
+    // input, once `first` has run: the work as it stood then beside the
+    // test, and the elements of voice 0, bar 0 in "edited.txt". Timers run
+    // out in the order of their ends, however busy the machine: the pause's
+    // check comes before the crash.
+    void CrashAfterThePause(Tgrundwindow& w, std::function<void()> first = {})
+    {
+        const auto* idle = w.findChild<QTimer*>(QStringLiteral("RescueIdleTimer"));
+        QTimer::singleShot((idle ? idle->interval() : 0) + 1000, [this, first] {
+            if (first)
+                first();
+            NoteWork();
+            test::WriteText(
+                root / "edited.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
+            ::raise(SIGSEGV);
+        });
     }
 
     // What the next start asks, answered "Ja", and what it opens (the
@@ -390,14 +410,7 @@ TEST_F(EmergencySaveTest, ACrashSecondsAfterAnEditKeepsTheEdit)
         Change();
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QCoreApplication::sendEvent(w.notenscroll, &key);
-        // Timers run out in the order of their ends, however busy the
-        // machine: the pause's check comes before the crash.
-        const auto* idle = w.findChild<QTimer*>(QStringLiteral("RescueIdleTimer"));
-        QTimer::singleShot((idle ? idle->interval() : 0) + 1000, [this] {
-            NoteWork();
-            test::WriteText(root / "edited.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
-            ::raise(SIGSEGV);
-        });
+        CrashAfterThePause(w);
     });
     EXPECT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(fs::exists(Copy()));
@@ -406,6 +419,78 @@ TEST_F(EmergencySaveTest, ACrashSecondsAfterAnEditKeepsTheEdit)
     EXPECT_EQ(StartAgain(), "Es existiert eine Autosave-Kopie! Diese laden?");
     EXPECT_NE(test::ReadText(root / "edited.txt"), "0");
     EXPECT_EQ(test::ReadText(root / "opened.txt"), test::ReadText(root / "edited.txt"));
+}
+
+// Notes from the MIDI keyboard in step entry change the work as keys do:
+// the pause after them takes them into the image, and a crash seconds
+// later keeps them.
+TEST_F(EmergencySaveTest, ACrashSecondsAfterMidiStepEntryKeepsTheNotes)
+{
+    const int status = RunChild([this](Tgrundwindow& w) {
+        w.SetInputMode(0, 1, 0, 2);
+        TMidiSystem& midi = *w.Midi;
+        midi.MidiInputDisabled = false;
+        // As from the input thread: each key reaches the window as a message.
+        for (const int key : { 60, 62, 64 }) {
+            midi.HandleMidiInputEvent(0x90, static_cast<uint8_t>(key), 64);
+            midi.HandleMidiInputEvent(0x80, static_cast<uint8_t>(key), 0);
+        }
+        CrashAfterThePause(w);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::ReadText(root / "edited.txt"), "3");
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+}
+
+// An edit, and at once a command whose dialog stays open: while it is open
+// no pause and no tick can take the image, so the command takes the edit
+// into it before its dialog comes up.
+TEST_F(EmergencySaveTest, ACrashWhileADialogStaysOpenKeepsTheEditBeforeIt)
+{
+    const int status = RunChild([this](Tgrundwindow& w) {
+        Change();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(w.notenscroll, &key);
+        CrashAfterThePause(w, [this] {
+            test::WriteText(root / "dialog.txt", QApplication::activeModalWidget() ? "offen" : "zu");
+        });
+        QAction* parameters = w.FindAction(QStringLiteral("werkparamactn"));
+        parameters->setEnabled(true);
+        parameters->trigger();
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::ReadText(root / "dialog.txt"), "offen");
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+}
+
+// A voice at the most bars a work file stores goes into the image and reads
+// back; one bar more (by whatever road it came) would be written with a
+// count that reads back as damage: the image stays the last that could be
+// read, and SIGTERM, whose save refuses the voice, writes that one.
+TEST_F(EmergencySaveTest, AVoiceLongerThanAFileStoresKeepsTheLastReadableImage)
+{
+    const auto addBar = [] {
+        TVoice* voice = CurrentWork().VoiceList[0];
+        ClearBar(voice->Bars.Add(CreateBar()));
+    };
+    const int status = RunChild([&](Tgrundwindow& w) {
+        while (CurrentWork().VoiceList[0]->Bars.Count() < MaxStoredBars)
+            addBar();
+        Change();
+        w.RefreshRescueImage();
+        NoteWork();
+        addBar();
+        w.NoteWorkActivity();
+        w.RefreshRescueImage();
+        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    const uint64_t copy = DigestOfFile(Copy());
+    EXPECT_NE(copy, 0u) << "the copy cannot be read";
+    EXPECT_EQ(copy, DigestOfFile(Note()));
 }
 
 TEST_F(EmergencySaveTest, AnEscapingExceptionWritesTheImageAndFails)

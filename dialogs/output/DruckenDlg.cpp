@@ -13,6 +13,7 @@
 #include "TargetFile.h"
 #include "TextCodec.h"
 #include "Work.h"
+#include "WriteFailure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -452,12 +453,25 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
     // under a temporary name and renamed); whether it can be replaced is
     // known before the job starts.
     TTargetFile probe(file);
-    const bool writable = (!info.exists() || info.isWritable()) && probe.Create();
+    const bool created = probe.Create();
     probe.Discard();
-    if (!writable) {
-        MainWindowHooks().ShowMessage("Datei kann nicht \xFC"
-                                      "berschrieben werden. Von anderem Programm ge\xF6"
-                                      "ffnet?");
+    const bool locked = info.exists() && !info.isWritable();
+    if (!created || locked) {
+        // The reason where the system names one; a file that is there and
+        // that nothing keeps from being replaced may be held by another
+        // program.
+        const std::string reason = !probe.Failure().empty() || !locked
+            ? probe.Failure()
+            : "Die Datei " + QuotedPath(path) + " ist schreibgesch\xFCtzt.";
+        const std::string lead = info.exists() ? std::string("Datei kann nicht \xFC"
+                                                             "berschrieben werden.")
+                                               : std::string("PDF-Datei kann nicht angelegt werden.");
+        if (!reason.empty())
+            MainWindowHooks().ShowMessage(lead + " " + reason);
+        else if (info.exists())
+            MainWindowHooks().ShowMessage(lead + " Von anderem Programm ge\xF6" "ffnet?");
+        else
+            MainWindowHooks().ShowMessage(lead);
         return false;
     }
     PdfPrinter().FileName = file;

@@ -596,7 +596,7 @@ TEST_F(DirectEditsTest, SplittingABar)
     SettleWork();
     const uint64_t start = Digest();
     Cursor.Elak = 1;
-    ASSERT_TRUE(SplitBar());
+    ASSERT_EQ(SplitBar(), TSplitBarResult::Split);
     ASSERT_EQ(voice->Bars.Count(), 3);
     EXPECT_EQ(Placement(BarAt(0)), (std::vector<std::pair<double, int>> { { 1, 0 }, { 33, 0 } }));
     EXPECT_EQ(Placement(BarAt(1)), (std::vector<std::pair<double, int>> { { 1, 0 }, { 33, 0 } }));
@@ -612,9 +612,9 @@ TEST_F(DirectEditsTest, SplittingABar)
     const int entries = UndoList().Count();
     Cursor.Taak = 0;
     Cursor.Elak = BarAt(0)->Elements.Count() - 1;
-    EXPECT_FALSE(SplitBar());
+    EXPECT_EQ(SplitBar(), TSplitBarResult::NothingToSplit);
     Cursor.Elak = -1;
-    EXPECT_FALSE(SplitBar());
+    EXPECT_EQ(SplitBar(), TSplitBarResult::NothingToSplit);
     EXPECT_EQ(UndoList().Count(), entries);
 }
 

@@ -223,14 +223,17 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
     Tgrundwindow& w = Start();
     const std::string nowhere = (root / "fehlt" / "x.mvs").string();
     const std::string noFile = (root / "fehlt.ovp").string();
+    // The reason names the missing folder.
+    const QString missing = QStringLiteral("Den Ordner \u201E") + QString::fromStdString((root / "fehlt").string())
+        + QStringLiteral("\u201C gibt es nicht.");
     struct TCase {
         std::function<bool()> Run;
         QString Text;
         QString Footer;
     };
     const TCase cases[] = {
-        { [&] { return w.Stimme_exportieren_ActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), QString::fromStdString(nowhere) },
-        { [&] { return w.EingabeparamSpeicherAlsActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), QString::fromStdString(nowhere) },
+        { [&] { return w.Stimme_exportieren_ActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), missing },
+        { [&] { return w.EingabeparamSpeicherAlsActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), missing },
         { [&] { return w.EingabeparamLadenActnAccept(noFile); }, QStringLiteral("Es konnte kein Parametersatz geladen werden!"),
             QStringLiteral("Die Datei \u201E") + QString::fromStdString(noFile) + QStringLiteral("\u201C gibt es nicht.") },
     };

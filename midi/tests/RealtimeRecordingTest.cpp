@@ -11,6 +11,7 @@
 #include "InputCommands.h"
 #include "PitchArithmetic.h"
 #include "RealtimeRecording.h"
+#include "RecordCodecs.h"
 #include "Selection.h"
 #include "SingleNotes.h"
 #include "SymbolEntry.h"
@@ -250,6 +251,35 @@ namespace {
         EXPECT_EQ(voice->Bars[1]->Header.BarNumber, 2);
         EXPECT_EQ(Cursor.Taak, 1);
         EXPECT_EQ(Panels[0], "N6");
+    }
+
+    // A voice as long as a work file stores takes no further bar: the take
+    // writes nothing, not even into the bar before, and the status line
+    // says why.
+    TEST_F(MidiRealtimeRecording, AVoiceAtTheStoredBarCountTakesNoFurtherBeat)
+    {
+        TVoice* voice = AddVoice(MaxStoredBars);
+        TBar* last = voice->Bars[MaxStoredBars - 1];
+        AddElement(last, KindFirstNote + 10, 1, 4);
+        const std::vector<std::string> before = Content(last);
+        std::vector<std::string> status;
+        MainWindowHooks().warnung = [&status](const std::string& text) {
+            if (!text.empty())
+                status.push_back(text);
+        };
+        Cursor.Stiak = 0;
+        Cursor.Taak = MaxStoredBars - 1;
+        Start(60, true);
+        std::vector<TPlayed> take = CountIn();
+        take.insert(take.end(), { { 60, 2000, 480 }, { 62, 2500, 480 }, { 64, 3000, 480 }, { 65, 3500, 480 }, { 67, 4000, 480 } });
+        Play(take, 4990);
+        Rec.StopMidiTimer();
+        Rec.FinishPendingBeat();
+        EXPECT_EQ(voice->Bars.Count(), MaxStoredBars);
+        EXPECT_EQ(Content(last), before);
+        EXPECT_EQ(status, std::vector<std::string> { "Aufnahme schreibt keine weiteren Takte! Die Stimme h\xE4tte danach "
+                                                     "32768 Takte; eine Werkdatei h\xE4lt h\xF6" "chstens 32767 Takte je "
+                                                     "Stimme." });
     }
 
     // The elements of a bar of the kinds, in list order.

@@ -609,13 +609,22 @@ TEST_F(SideFilesTest, DamagedVoiceFiles)
 }
 
 // A voice file stores the bar count as a work file does: a voice longer
-// than it holds is not exported (it would read back empty).
+// than it holds is not exported (it would read back empty). Each refusal
+// says why: the voice and the limit, or what kept the file from being
+// written.
 TEST_F(SideFilesTest, AVoiceBeyondTheStoredBarCountIsNotExported)
 {
-    AddVoice(MaxStoredBars + 1);
+    AddVoice(MaxStoredBars + 1)->Header.Name = "Bass";
     const std::string path = Path("lang.mvs");
-    EXPECT_FALSE(ExportVoice(path, CurrentWork(), 0));
+    std::string problem;
+    EXPECT_FALSE(ExportVoice(path, CurrentWork(), 0, &problem));
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(problem, "Die Stimme \x84" "Bass\x93 hat 32768 Takte; eine Stimmendatei h\xE4lt h\xF6" "chstens 32767 Takte.");
+
+    CurrentWork().VoiceList[0]->Bars.Delete(MaxStoredBars);
+    const std::string missing = Path("fehlt/stimme.mvs");
+    EXPECT_FALSE(ExportVoice(missing, CurrentWork(), 0, &problem));
+    EXPECT_EQ(problem, "Den Ordner \x84" + Path("fehlt") + "\x93 gibt es nicht.");
 }
 
 } // namespace

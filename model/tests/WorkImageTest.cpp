@@ -7,6 +7,7 @@
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "MemoryStream.h"
+#include "RecordCodecs.h"
 #include "WorkFile.h"
 #include "WorkImage.h"
 
@@ -164,6 +165,32 @@ TEST_F(WorkImageTest, RoomMadeAfterAnImageTakesTheNextOneInPlace)
     EXPECT_EQ(Image(work), FullBytes(work));
     EXPECT_EQ(spare.data(), room);
     EXPECT_EQ(spare.capacity(), capacity);
+}
+
+// A voice longer than a work file stores would go into the image with a
+// bar count that reads back as damage: the writer writes no image, leaves
+// the spare buffer alone, and the next image of a work that fits again
+// copies from the last one as before.
+TEST_F(WorkImageTest, NoImageOfAVoiceLongerThanAFileStores)
+{
+    BuildWork();
+    TWork& work = CurrentWork();
+    const std::vector<uint8_t> before = Image(work);
+    TVoice* voice = work.VoiceList[2];
+    const int bars = voice->Bars.Count();
+    while (voice->Bars.Count() <= MaxStoredBars)
+        voice->Bars.Add(CreateBar());
+    std::vector<uint8_t>& spare = buffers[next];
+    const std::vector<uint8_t> untouched = spare;
+    EXPECT_FALSE(writer.Write(work, &buffers[1 - next], spare));
+    EXPECT_EQ(spare, untouched);
+    EXPECT_EQ(buffers[1 - next], before);
+
+    while (voice->Bars.Count() > bars)
+        voice->Bars.Delete(voice->Bars.Count() - 1);
+    SetPitchStep(work.VoiceList[4]->Bars[1]->Elements[2], 20);
+    EXPECT_EQ(Image(work), FullBytes(work));
+    EXPECT_LT(writer.VoicesWritten(), 6) << "the voices no change touched are copied";
 }
 
 } // namespace

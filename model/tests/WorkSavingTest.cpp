@@ -10,6 +10,7 @@
 #include "RecordCodecs.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
+#include "WriteFailure.h"
 
 #include <algorithm>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <iterator>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace mvd {
 namespace {
@@ -352,8 +354,84 @@ TEST_F(WorkSavingTest, FailedWriteLeavesTheOriginalIntact)
     messages.clear();
     const std::string impossible = Path("werk.mvd/unter/neu.mvd");
     EXPECT_EQ(SaveWork(impossible, true, false), TSaveResult::Failed);
-    EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten!" });
+    EXPECT_EQ(messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten! Den Ordner \x84"
+                            + Path("werk.mvd/unter") + "\x93 gibt es nicht." });
     EXPECT_EQ(CurrentWork().Header.FilePath, Path("lied.~mvd"));
+}
+
+// A save that the folder refuses names the reason. A read-only folder is
+// made by its permissions, which bind every user but root.
+TEST_F(WorkSavingTest, FailedSavesNameTheirReason)
+{
+    const std::string fail = "Fehler beim Speichern aufgetreten! ";
+    const auto missing = [this](const std::string& folder) {
+        return "Den Ordner \x84" + Path(folder) + "\x93 gibt es nicht.";
+    };
+    const auto readOnly = [this](const std::string& folder) {
+        fs::permissions(Path(folder), fs::perms::owner_write, fs::perm_options::remove);
+        return "F\xFCr den Ordner \x84" + Path(folder) + "\x93 fehlen die Schreibrechte.";
+    };
+    struct TCase {
+        const char* Name;
+        bool AsRoot; // root ignores permissions
+        // Prepares the folders; the path to save to and the message.
+        std::function<std::pair<std::string, std::string>()> Arrange;
+    };
+    const std::vector<TCase> cases = {
+        { "into a folder that is not there", true, [&] { return std::pair { Path("fehlt/lied.mvd"), fail + missing("fehlt") }; } },
+        { "into the folder of the work, removed meanwhile", true,
+            [&] {
+                fs::create_directory(Path("weg"));
+                EXPECT_EQ(SaveWork(Path("weg/lied.mvd"), true, false), TSaveResult::Saved);
+                fs::remove_all(Path("weg"));
+                return std::pair { Path("weg/lied.mvd"), fail + missing("weg") };
+            } },
+        { "through a link into a folder that is not there", true,
+            [&] {
+                fs::create_symlink(Path("fehlt/ziel.mvd"), Path("link.mvd"));
+                return std::pair { Path("link.mvd"), fail + missing("fehlt") };
+            } },
+        { "into a read-only folder", false,
+            [&] {
+                fs::create_directory(Path("fest"));
+                return std::pair { Path("fest/lied.mvd"), fail + readOnly("fest") };
+            } },
+        { "an opened backup file in a read-only folder", false,
+            [&] {
+                fs::create_directory(Path("fest"));
+                EXPECT_EQ(SaveWork(Path("fest/lied.~mvd"), true, false), TSaveResult::Saved);
+                return std::pair { Path("fest/lied.~mvd"), fail + readOnly("fest") };
+            } },
+        { "over a work whose backup the read-only folder refuses", false,
+            [&] {
+                fs::create_directory(Path("fest"));
+                EXPECT_EQ(SaveWork(Path("fest/lied.mvd"), true, false), TSaveResult::Saved);
+                return std::pair { Path("fest/lied.mvd"),
+                    "Umbenennen in Sicherungskopie " + Path("fest/lied.~mvd")
+                        + " nicht m\xF6glich! Speicherung abgebrochen! " + readOnly("fest") };
+            } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.AsRoot && ::geteuid() == 0)
+            continue;
+        const auto [path, message] = c.Arrange();
+        messages.clear();
+        ChangeWork();
+        EXPECT_EQ(SaveWork(path, false, false), TSaveResult::Failed);
+        EXPECT_EQ(messages, std::vector<std::string> { message });
+        EXPECT_FALSE(IsWorkUnchanged(CurrentWork()));
+        std::error_code ec;
+        fs::permissions(Path("fest"), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(Path("fest"), ec);
+    }
+
+    // What cannot be made here: a file system mounted read-only, a folder
+    // of the system's own that takes no file.
+    EXPECT_EQ(WriteFailureText(EROFS, "/media/stick/lied.mvd"),
+        "Der Ordner \x84/media/stick\x93 liegt auf einem schreibgesch\xFCtzten Dateisystem.");
+    EXPECT_EQ(WriteFailureText(ENOENT, "/proc/lied.mvd"), "Im Ordner \x84/proc\x93 kann keine Datei angelegt werden.");
+    EXPECT_EQ(WriteFailureText(0, "/proc/lied.mvd"), "");
 }
 
 TEST_F(WorkSavingTest, AutosaveWritesTheCopyAndKeepsPathAndChangeState)

@@ -620,8 +620,8 @@ TEST_F(PageOutputTest, APdfThatDoesNotFitIsReportedAndKeepsTheOldFile)
     QFile message(said);
     ASSERT_TRUE(message.open(QIODevice::ReadOnly));
     EXPECT_EQ(message.readAll().toStdString(),
-        "Die PDF-Datei konnte nicht geschrieben werden: " + target.toStdString()
-            + "\nDie Datei w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.|");
+        "Die PDF-Datei konnte nicht geschrieben werden: " + target.toStdString() + "\nDie Datei \x84"
+            + target.toStdString() + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.|");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), good);
     // No temporary file stays beside it.

@@ -429,21 +429,27 @@ TEST_F(DruckenDlgTest, AnExistingPdfIsReplacedOnlyWhenAllowedAndPossible)
     EXPECT_EQ(opened, std::vector<std::string> { pdf.toStdString() });
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("alt.pdf") });
 
-    // Targets that cannot be written are named before the job starts.
-    std::vector<QString> refused = { QStringLiteral("/proc/melvard.pdf") };
+    // Targets that cannot be written are named before the job starts, with
+    // the reason (a read-only file binds every user but root).
+    const QString missing = dir.filePath(QStringLiteral("fehlt/neu.pdf"));
+    std::vector<std::pair<QString, std::string>> refused = {
+        { QStringLiteral("/proc/melvard.pdf"),
+            "PDF-Datei kann nicht angelegt werden. Im Ordner \x84/proc\x93 kann keine Datei angelegt werden." },
+        { missing,
+            "PDF-Datei kann nicht angelegt werden. Den Ordner \x84" + dir.filePath(QStringLiteral("fehlt")).toStdString()
+                + "\x93 gibt es nicht." },
+    };
     if (::geteuid() != 0) {
         QFile::setPermissions(pdf, QFileDevice::ReadOwner);
-        refused.push_back(pdf);
+        refused.push_back({ pdf,
+            "Datei kann nicht \xFC" "berschrieben werden. Die Datei \x84" + pdf.toStdString() + "\x93 ist schreibgesch\xFCtzt." });
     }
-    for (const QString& target : refused) {
+    for (const auto& [target, message] : refused) {
         Messages.clear();
         chosen = target.toStdString();
         const QByteArray before = Bytes(target);
         EXPECT_FALSE(PrintChosenOutput(view, request)) << chosen;
-        EXPECT_EQ(Messages, std::vector<std::string> { "Datei kann nicht \xFC"
-                                                       "berschrieben werden. Von anderem Programm ge\xF6"
-                                                       "ffnet?" })
-            << chosen;
+        EXPECT_EQ(Messages, std::vector<std::string> { message }) << chosen;
         EXPECT_EQ(Bytes(target), before) << chosen;
     }
     EXPECT_EQ(opened.size(), 1u);
