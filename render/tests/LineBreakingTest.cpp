@@ -638,6 +638,64 @@ TEST_F(LineBreakingTest, BalancingEvensTheLinesOfASectionAndIsStable)
     EXPECT_LE(GetLineWidthVariance(Items(), lines), after);
 }
 
+// Balancing moves that empty a line (the mean of the widths moves with
+// the count of lines), make one past a manual page break, carry bars
+// without width, or run over many rounds; each section of the layout on
+// its own.
+TEST_F(LineBreakingTest, BalancingWeighsMovesThatMakeOrEmptyLines)
+{
+    struct TLine {
+        std::vector<std::pair<int, int>> Bars; // bar and natural width
+        bool Fixed = false;
+        bool BreakBefore = false; // a manual page break before the line
+    };
+    const auto tens = [](int first, int count, int width) {
+        std::vector<std::pair<int, int>> bars;
+        for (int b = first; b < first + count; ++b)
+            bars.emplace_back(b, width);
+        return bars;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TLine> Lines;
+        const char* Balanced;
+    } cases[] = {
+        { "a narrow line between wide ones",
+            { { { { 0, 60 }, { 1, 60 } } }, { { { 2, 10 } } }, { { { 3, 60 }, { 4, 60 } } },
+                { { { 5, 60 } }, true } },
+            "[0] [1 2] [3 4] [5]!" },
+        { "lines emptied into the ones before",
+            { { tens(0, 10, 50) }, { { { 10, 20 } } }, { { { 11, 20 } } }, { { { 12, 20 } } },
+                { { { 13, 20 } } }, { { { 14, 20 } } }, { { { 15, 20 } } }, { { { 16, 20 } } },
+                { { { 17, 20 } }, true } },
+            "[0 1 2 3] [4 5 6] [7 8] [9 10 11] [12 13 14 15] [16 17]!" },
+        { "a line made before a manual page break", { { tens(0, 4, 40) }, { { { 4, 40 } }, true, true } },
+            "[0 1] [2 3] // [4]!" },
+        { "bars without width",
+            { { { { 0, 0 }, { 1, 0 }, { 2, 50 } } }, { { { 3, 0 } } }, { tens(4, 3, 50), true } },
+            "[0 1 2] [3 4] [5 6]!" },
+        { "two sections",
+            { { tens(0, 5, 30) }, { { { 5, 30 } }, true }, { { { 6, 30 } } }, { tens(7, 5, 30) } },
+            "[0 1 2] [3 4 5]! [6 7 8] [9 10 11]" },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ResetModelForTest();
+        SetUp();
+        AddSetup(800, 500);
+        for (const TLine& line : k.Lines) {
+            if (line.BreakBefore)
+                AddBreak(true);
+            std::vector<TBarEntry> entries;
+            for (const auto& bar : line.Bars)
+                entries.push_back(E(bar.first, bar.second));
+            AddLine(std::move(entries), line.Fixed ? 13 : 10);
+        }
+        OptimizeLineBreaks(Items(), 0, -1);
+        EXPECT_EQ(Lines(), k.Balanced);
+    }
+}
+
 TEST_F(LineBreakingTest, LineDeltasChangeTheLineCountOfOneSection)
 {
     AddSetup(800, 500);
