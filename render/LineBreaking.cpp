@@ -5,6 +5,7 @@
 #include "EvenLineBreaks.h"
 #include "Hooks.h"
 #include "Layout.h"
+#include "LayoutProgress.h"
 #include "LineMeasureStamp.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
@@ -1827,6 +1828,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     last = std::min({ last, smallest, int64_t { MaxBarIndex } + 1 });
     first = std::max<int64_t>(first, 1);
 
+    TLayoutProgress progress(first, last - first + 1, sheet->Staves.Count());
     current = std::clamp(current, -1, items.Count() - 1);
     ++current;
     TSystemLine* line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
@@ -1864,6 +1866,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         line->BarEntries.push_back(std::move(entry));
         SyncCount(*line);
         FreeSpacingLists(*table);
+        progress.Measured(b - first + 2);
     }
     if (line->BarEntries.empty()) {
         // No bar in range: a line must hold a bar, so nothing is added.
@@ -1879,6 +1882,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    progress.Reached(65);
     TStaffBarSigns signs(*sheet, static_cast<int>(first - 1), static_cast<int>(last - 1));
     // Staves that rest through a system are left out before the systems
     // are stacked, so that a page holds as many systems as fit as drawn.
@@ -1893,9 +1897,11 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     FitSystemsToPage(items);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
+    progress.Reached(75);
     const TNarrowestRoom room(*sheet, static_cast<int>(first - 1), fixedWidths);
     KeepNotesAtNarrowestDistance(items, room, request.SheetId, current);
     TakeInLoneLastBars(items, room, request.SheetId, current);
+    progress.Reached(85);
     // Balancing may have moved bars, and with them rests and words, into
     // other lines.
     const auto settle = [&] {
@@ -1907,7 +1913,9 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     MakeRoomBetweenStavesInLines(items, request.SheetId, signs);
     SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
+    progress.Reached(90);
     SpareTheLastPage(items, room, request.SheetId, current, settle);
+    progress.Reached(100);
     --current;
 }
 

@@ -4,14 +4,17 @@
 
 #include "LineBreaking.h"
 
-#include "LayoutFixture.h"
 #include "BufferList.h"
+#include "Hooks.h"
+#include "LayoutFixture.h"
+#include "LayoutProgress.h"
 #include "PageBreaking.h"
 #include "ViewState.h"
 #include "Voice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace mvd::test {
@@ -48,6 +51,16 @@ public:
         AddNotes(1, 0, 1);
         AddSheet(1, { 0, 1 }).RestStaves = 1;
         Build(lines);
+    }
+
+    // Every bar of sheet 1 as new lines at the end of the layout.
+    void AssignAllBars()
+    {
+        TSheetAssignment request;
+        request.AllBars = 1;
+        request.SheetId = 1;
+        request.Placement = 4;
+        AssignLayoutSheet(request, Items());
     }
 
     std::string Lines()
@@ -223,11 +236,7 @@ TEST_F(LineBreakingTest, AssigningASheetClosesEveryMovementWithAFixedEnd)
     RestVoice(6);
     Bar(0, 3)->Header.SectionFlags = 1;
     AddSetup(800, 500);
-    TSheetAssignment request;
-    request.AllBars = 1;
-    request.SheetId = 1;
-    request.Placement = 4;
-    AssignLayoutSheet(request, Items());
+    AssignAllBars();
     EXPECT_EQ(Describe(), "S P [0 1 2]! [3 4 5]!");
     for (const auto& item : Items()) {
         if (const TSystemLine* line = item->As<TSystemLine>()) {
@@ -238,6 +247,57 @@ TEST_F(LineBreakingTest, AssigningASheetClosesEveryMovementWithAFixedEnd)
         }
     }
     EXPECT_EQ(Cursor.aktzeile, 2);
+}
+
+// Laying out many bars shows the progress window: the bars to lay out, a
+// percentage that only rises, up to 100, and the window closed at the
+// end; a few bars show nothing.
+TEST_F(LineBreakingTest, ALongLayoutShowsHowFarItGot)
+{
+    const struct {
+        const char* Name;
+        int Staves;
+        int Bars;
+        bool Shown;
+    } cases[] = {
+        { "a long voice", 1, static_cast<int>(LongLayoutWork), true },
+        { "many staves", 4, static_cast<int>(LongLayoutWork / 4), true },
+        { "a short voice", 1, 100, false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ResetModelForTest();
+        SetUp();
+        std::vector<std::string> shown;
+        std::vector<int> percents;
+        MainWindowHooks().ProgressBegin = [&](const std::string& caption, bool visible) {
+            shown.push_back(caption + (visible ? "" : " hidden"));
+        };
+        MainWindowHooks().SetIoStatusDescription = [&](const std::string& text) { shown.push_back(text); };
+        MainWindowHooks().UpdateIoStatus = [&](int percent) { percents.push_back(percent); };
+        MainWindowHooks().ProgressEnd = [&] { shown.push_back("closed"); };
+        std::vector<int> voices;
+        for (int s = 0; s < k.Staves; ++s) {
+            AddVoice(k.Bars);
+            voices.push_back(s);
+        }
+        AddSheet(1, voices);
+        AddSetup(800, 500);
+        AssignAllBars();
+        if (!k.Shown) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(percents.empty());
+            continue;
+        }
+        EXPECT_EQ(shown,
+            (std::vector<std::string> { "MELVARD 2.00 - Build 198",
+                "Layout: Takte 1 bis " + std::to_string(k.Bars) + " werden umbrochen", "closed" }));
+        ASSERT_FALSE(percents.empty());
+        EXPECT_EQ(percents.front(), 0);
+        EXPECT_EQ(percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_GT(percents.size(), 10u) << "the measuring of the bars advances it";
+    }
 }
 
 TEST_F(LineBreakingTest, AssigningARangeKeepsWideBarsUnclampedUntilAnUpdate)
