@@ -2,8 +2,10 @@
 
 #include "Bar.h"
 #include "Delphi.h"
+#include "EvenLineBreaks.h"
 #include "Hooks.h"
 #include "Layout.h"
+#include "LayoutProgress.h"
 #include "LineMeasureStamp.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
@@ -22,6 +24,8 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -438,6 +442,301 @@ void RestoreSnapshot(TLayoutItemList& items, const TLineSnapshot& snapshot)
             items.Add(std::move(item));
 }
 
+// The item at which section s begins (sections end with a fixed line end).
+int SectionStart(const TLayoutItemList& items, int section)
+{
+    int s = 0;
+    for (int i = 0; i < items.Count(); ++i) {
+        if (s == section)
+            return i;
+        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && IsFixedEnd(line->LineEnd))
+            ++s;
+    }
+    return items.Count();
+}
+
+// The last item of the section that begins at item `from`.
+int SectionEnd(const TLayoutItemList& items, int from)
+{
+    for (int i = from; i < items.Count(); ++i)
+        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && IsFixedEnd(line->LineEnd))
+            return i;
+    return items.Count() - 1;
+}
+
+// The balancing of one section, round by round. Each round every line
+// that can pass bars on tries its move alone from the same lines, the
+// widest first: a line wider than the mean pushes its last bar on, any
+// other pulls the next line's first bar; the move that lowers the
+// variance most (the first of equals) is made.
+//
+// A move is weighed by the lines it touches: it carries width from one
+// line to the next, so the sum of the section's widths stays, and while
+// the number of lines with width stays too, so does the mean, and the
+// move changes the terms of its two lines alone. A move that empties a
+// line or gives width to one without moves the mean by one line's worth:
+// it is weighed against the section's total at that mean, which is kept
+// for one line more and one fewer. After a move only the moves that read
+// its two lines are weighed again, so a round costs the logarithm of the
+// lines; a move that makes or removes a line, or changes the count or
+// the mean the directions are chosen by, has the section read again.
+class TSectionBalancing {
+public:
+    TSectionBalancing(TLayoutItemList& items, int from)
+        : items_(items)
+        , from_(from)
+    {
+        Read();
+    }
+
+    // Makes the best move of one round; false when no move lowers the
+    // variance.
+    bool MoveOnce()
+    {
+        const TBest best = Best();
+        if (best.Line < 0)
+            return false;
+        const size_t k = static_cast<size_t>(best.Line);
+        const TMove move = moves_[k];
+        TLine& line = lines_[k];
+        const bool reshapes = move.Push ? line.Bars == 1 || line.Next < 0 : lines_[Next(k)].Bars == 1;
+        if (move.Push)
+            PushBarToNextLine(items_, line.Item);
+        else
+            PullBarFromNextLine(items_, line.Item);
+        if (reshapes || move.Shift != 0) {
+            Read();
+            return true;
+        }
+        const size_t n = Next(k);
+        const int64_t sortSum = sortSum_;
+        Reread(k);
+        Reread(n);
+        if (sortSum_ != sortSum) {
+            // The mean the directions are chosen by moved.
+            Read();
+            return true;
+        }
+        if (k > 0 && lines_[k - 1].Next == static_cast<int>(k))
+            Weigh(k - 1);
+        Weigh(k);
+        Weigh(n);
+        return true;
+    }
+
+private:
+    struct TLine {
+        int Item = 0;
+        int64_t Width = 0;
+        int32_t SortWidth = 0; // the width the section's lines are sorted by
+        int64_t FirstBar = 0; // natural width of the first and the last bar entry
+        int64_t LastBar = 0;
+        size_t Bars = 0;
+        int Next = -1; // the line after it in the section; -1 past a manual page break
+        bool CanPassOn = false;
+    };
+    // Moves by what they make of the total, then the widest line first,
+    // then item order.
+    using TKey = std::tuple<int64_t, int64_t, size_t>;
+    // A move as weighed: Shift is how the number of lines with width
+    // changes, Local the change of the total at that count's mean that
+    // the move's lines make; Key where it is filed.
+    struct TMove {
+        bool Filed = false;
+        bool Push = false;
+        int Shift = 0;
+        int64_t Local = 0;
+        TKey Key {};
+    };
+    struct TBest {
+        int Line = -1;
+        TKey Key;
+    };
+
+    size_t Next(size_t k) const { return static_cast<size_t>(lines_[k].Next); }
+
+    void Read()
+    {
+        lines_.clear();
+        int lastLine = items_.Count() - 1;
+        while (lastLine >= 0 && !items_[lastLine]->As<TSystemLine>())
+            --lastLine;
+        bool pageBreak = false;
+        for (int i = from_; i <= lastLine; ++i) {
+            if (IsManualBreak(*items_[i]))
+                pageBreak = true;
+            const TSystemLine* line = items_[i]->As<TSystemLine>();
+            if (!line)
+                continue;
+            if (!lines_.empty() && !pageBreak)
+                lines_.back().Next = static_cast<int>(lines_.size());
+            pageBreak = false;
+            TLine l;
+            l.Item = i;
+            l.CanPassOn = !IsFixedEnd(line->LineEnd) && i < lastLine;
+            lines_.push_back(l);
+            Measure(lines_.size() - 1);
+            if (IsFixedEnd(line->LineEnd))
+                break;
+        }
+        sum_ = 0;
+        sortSum_ = 0;
+        counted_ = 0;
+        for (const TLine& l : lines_) {
+            sum_ += l.Width;
+            sortSum_ += l.SortWidth;
+            counted_ += l.Width != 0 ? 1 : 0;
+        }
+        for (int shift = -1; shift <= 1; ++shift) {
+            int64_t& total = Total(shift);
+            total = 0;
+            if (counted_ + shift > 0)
+                for (const TLine& l : lines_)
+                    total += Term(l.Width, Mean(counted_ + shift));
+        }
+        for (auto& filed : filed_)
+            filed.clear();
+        moves_.assign(lines_.size(), TMove {});
+        if (lines_.size() < 2)
+            return;
+        threshold_ = static_cast<double>(sortSum_) / static_cast<double>(lines_.size()) - 1;
+        for (size_t k = 0; k < lines_.size(); ++k)
+            Weigh(k);
+    }
+
+    // A line's widths from its bar entries.
+    void Measure(size_t k)
+    {
+        TLine& l = lines_[k];
+        const TSystemLine& line = *LineAt(items_, l.Item);
+        l.Width = LineWidth(line);
+        l.SortWidth = static_cast<int32_t>(std::min<int64_t>(l.Width, INT32_MAX));
+        l.Bars = line.BarEntries.size();
+        l.FirstBar = l.Bars > 0 ? line.BarEntries.front().NaturalWidth : 0;
+        l.LastBar = l.Bars > 0 ? line.BarEntries.back().NaturalWidth : 0;
+    }
+
+    // After a move that left the lines and the count as they were: the
+    // line measured again and the kept totals changed by its new width.
+    void Reread(size_t k)
+    {
+        const int64_t before = lines_[k].Width;
+        sortSum_ -= lines_[k].SortWidth;
+        Measure(k);
+        sortSum_ += lines_[k].SortWidth;
+        for (int shift = -1; shift <= 1; ++shift)
+            if (counted_ + shift > 0)
+                Total(shift)
+                    += Term(lines_[k].Width, Mean(counted_ + shift)) - Term(before, Mean(counted_ + shift));
+    }
+
+    // The move of line k weighed and filed (or unfiled where it changes
+    // nothing, as a pull past a manual page break does).
+    void Weigh(size_t k)
+    {
+        TMove& move = moves_[k];
+        if (move.Filed)
+            filed_[static_cast<size_t>(move.Shift + 1)].erase(move.Key);
+        move = TMove {};
+        const TLine& l = lines_[k];
+        if (!l.CanPassOn)
+            return;
+        const bool push = l.SortWidth > threshold_;
+        std::array<int64_t, 2> before {};
+        std::array<int64_t, 2> after {};
+        size_t had = 0;
+        size_t has = 0;
+        if (push) {
+            if (l.Bars == 0)
+                return;
+            before[had++] = l.Width;
+            if (l.Bars > 1)
+                after[has++] = l.Width - l.LastBar;
+            if (l.Next < 0) {
+                // The bar goes to a line made for it.
+                after[has++] = l.LastBar;
+            } else {
+                before[had++] = lines_[Next(k)].Width;
+                after[has++] = lines_[Next(k)].Width + l.LastBar;
+            }
+        } else {
+            if (l.Next < 0 || lines_[Next(k)].Bars == 0)
+                return;
+            const TLine& next = lines_[Next(k)];
+            before[had++] = l.Width;
+            before[had++] = next.Width;
+            after[has++] = l.Width + next.FirstBar;
+            if (next.Bars > 1)
+                after[has++] = next.Width - next.FirstBar;
+        }
+        int shift = 0;
+        for (size_t m = 0; m < had; ++m)
+            shift -= before[m] != 0 ? 1 : 0;
+        for (size_t m = 0; m < has; ++m)
+            shift += after[m] != 0 ? 1 : 0;
+        int64_t local = 0;
+        if (counted_ + shift > 0) {
+            const double mean = Mean(counted_ + shift);
+            for (size_t m = 0; m < had; ++m)
+                local -= Term(before[m], mean);
+            for (size_t m = 0; m < has; ++m)
+                local += Term(after[m], mean);
+        }
+        move = TMove { true, push, shift, local, TKey { local, -int64_t { l.SortWidth }, k } };
+        filed_[static_cast<size_t>(shift + 1)].insert(move.Key);
+    }
+
+    // The move that lowers the variance most, the first of equals in the
+    // order the lines are tried; none where no move lowers it.
+    TBest Best() const
+    {
+        TBest best;
+        for (int shift = -1; shift <= 1; ++shift) {
+            const std::set<TKey>& filed = filed_[static_cast<size_t>(shift + 1)];
+            if (filed.empty())
+                continue;
+            // What the moves of this count make of the variance: the total
+            // at their count's mean with their lines changed, against now.
+            const int64_t offset = (counted_ + shift > 0 ? Total(shift) : 0) - Total(0);
+            TKey key = *filed.begin();
+            std::get<0>(key) += offset;
+            if (std::get<0>(key) < 0 && (best.Line < 0 || key < best.Key))
+                best = TBest { static_cast<int>(std::get<2>(key)), key };
+        }
+        return best;
+    }
+
+    // The mean as the balance measure takes it, from the sum of the widths.
+    double Mean(int counted) const { return std::abs(static_cast<double>(sum_) / counted); }
+
+    static int64_t Term(int64_t w, double mean)
+    {
+        if (w == 0)
+            return 0;
+        const double d = static_cast<double>(w) - mean;
+        return Round(d * d);
+    }
+
+    int64_t& Total(int shift) { return totals_[static_cast<size_t>(shift + 1)]; }
+    int64_t Total(int shift) const { return totals_[static_cast<size_t>(shift + 1)]; }
+
+    TLayoutItemList& items_;
+    const int from_;
+    std::vector<TLine> lines_;
+    std::vector<TMove> moves_;
+    // The weighed moves by how they change the number of lines with width.
+    std::array<std::set<TKey>, 3> filed_;
+    // The sum of the section's widths, that of the widths it sorts by, and
+    // the count of lines with width.
+    int64_t sum_ = 0;
+    int64_t sortSum_ = 0;
+    int counted_ = 0;
+    // The section's total of terms at the mean of one line with width
+    // fewer, as many and one more.
+    std::array<int64_t, 3> totals_ {};
+    double threshold_ = 0;
+};
+
 // --- Keeping lines up to date ---
 
 bool BarExists(const TSystemDef& sheet, int bar)
@@ -712,6 +1011,34 @@ void RemoveEmptyLines(TLayoutItemList& items)
             items.Add(std::move(item));
 }
 
+// Puts `count` empty lines in at item `at`, moving the items behind them
+// once.
+void InsertNewLines(TLayoutItemList& items, int at, size_t count)
+{
+    std::vector<std::unique_ptr<TLayoutItem>> all = items.ReleaseAll();
+    for (size_t i = 0; i <= all.size(); ++i) {
+        if (i == static_cast<size_t>(at))
+            for (size_t m = 0; m < count; ++m)
+                items.Add(NewLineItem(NormalLineEnd));
+        if (i < all.size())
+            items.Add(std::move(all[i]));
+    }
+}
+
+// Deletes the items at the given indices (in ascending order) in one pass.
+void DeleteItems(TLayoutItemList& items, const std::vector<int>& indices)
+{
+    std::vector<std::unique_ptr<TLayoutItem>> all = items.ReleaseAll();
+    auto gone = indices.begin();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (gone != indices.end() && static_cast<size_t>(*gone) == i) {
+            ++gone;
+            continue;
+        }
+        items.Add(std::move(all[i]));
+    }
+}
+
 } // namespace
 
 void PullBarFromNextLine(TLayoutItemList& items, int line)
@@ -833,39 +1160,11 @@ void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
         }
     }
 
-    int lineCount = 0;
-    double best = GetLineWidthVariance(items, lineCount);
-    TLineSnapshot bestState = TakeSnapshot(items);
-    for (int s = firstSection; s <= lastSection; ++s) {
-        for (int round = 0; round < MaxBalancingRounds; ++round) {
-            const double previous = best;
-            CollectSectionLines(items, s, lines, true);
-            if (lines.size() > 1) {
-                int64_t sum = 0;
-                for (const TSectionLine& l : lines)
-                    sum += l.Width;
-                const double threshold = static_cast<double>(sum) / static_cast<double>(lines.size()) - 1;
-                const TLineSnapshot start = TakeSnapshot(items);
-                for (const TSectionLine& l : lines) {
-                    if (l.CanPassOn != 1)
-                        continue;
-                    if (l.Width > threshold)
-                        PushBarToNextLine(items, l.ItemIndex);
-                    else
-                        PullBarFromNextLine(items, l.ItemIndex);
-                    const double v = GetLineWidthVariance(items, lineCount);
-                    if (v < best) {
-                        best = v;
-                        bestState = TakeSnapshot(items);
-                    }
-                    RestoreSnapshot(items, start);
-                }
-                RestoreSnapshot(items, bestState);
-                best = GetLineWidthVariance(items, lineCount);
-            }
-            if (!(best < previous))
-                break;
-        }
+    int from = SectionStart(items, firstSection);
+    for (int s = firstSection; s <= lastSection && from < items.Count(); ++s) {
+        TSectionBalancing section(items, from);
+        for (int round = 0; round < MaxBalancingRounds && section.MoveOnce(); ++round) { }
+        from = SectionEnd(items, from) + 1;
     }
     ComputePageBreaks(items, Cursor.aktzeile);
 }
@@ -1169,37 +1468,12 @@ private:
         lines = std::max({ fewest, lines, size_t { 1 } });
         if (lines > n)
             return false;
-        // cost[j][i]: the least sum over j lines holding the first i bars.
-        constexpr double none = std::numeric_limits<double>::infinity();
-        const auto at = [n](size_t j, size_t i) { return j * (n + 1) + i; };
-        std::vector<double> cost((lines + 1) * (n + 1), none);
-        std::vector<size_t> from((lines + 1) * (n + 1), 0);
-        cost[at(0, 0)] = 0;
-        for (size_t j = 0; j < lines; ++j) {
-            const double w = width(j);
-            // Every later line keeps at least one bar.
-            for (size_t i = j; i + (lines - j) <= n; ++i) {
-                const double before = cost[at(j, i)];
-                if (before == none)
-                    continue;
-                double used = start[i];
-                for (size_t k = i + 1; k + (lines - j - 1) <= n; ++k) {
-                    used += need[k - 1];
-                    if (k > i + 1 && used > w)
-                        break;
-                    const double full = used / w;
-                    if (before + full * full < cost[at(j + 1, k)]) {
-                        cost[at(j + 1, k)] = before + full * full;
-                        from[at(j + 1, k)] = i;
-                    }
-                }
-            }
-        }
-        if (cost[at(lines, n)] == none)
+        std::vector<double> widths(lines);
+        for (size_t j = 0; j < lines; ++j)
+            widths[j] = width(j);
+        const std::vector<size_t> breaks = EvenLineBreaks(need, start, widths);
+        if (breaks.empty())
             return false;
-        std::vector<size_t> breaks(lines + 1, n);
-        for (size_t j = lines; j > 0; --j)
-            breaks[j - 1] = from[at(j, breaks[j])];
 
         std::vector<TBarEntry> bars;
         bars.reserve(n);
@@ -1212,12 +1486,15 @@ private:
         const uint8_t lastEnd = last.LineEnd;
         last.LineEnd = NormalLineEnd;
         std::vector<int> targets = run.Lines;
-        while (targets.size() < lines) {
+        if (targets.size() < lines) {
+            // The lines it needs more follow its last line, all put in at once.
             const int after = targets.back() + 1;
-            items.Insert(after, NewLineItem(NormalLineEnd));
+            const size_t more = lines - targets.size();
+            InsertNewLines(items, after, more);
             if (after <= current)
-                ++current;
-            targets.push_back(after);
+                current += static_cast<int32_t>(more);
+            for (size_t m = 0; m < more; ++m)
+                targets.push_back(after + static_cast<int>(m));
         }
         for (size_t j = 0; j < lines; ++j) {
             TSystemLine& line = *LineAt(items, targets[j]);
@@ -1228,10 +1505,11 @@ private:
         }
         LineAt(items, targets[lines - 1])->LineEnd = lastEnd;
         // Lines left over are the last ones of the run.
-        for (size_t j = targets.size(); j-- > lines;) {
-            items.Delete(targets[j]);
-            if (targets[j] < current)
-                --current;
+        if (targets.size() > lines) {
+            const std::vector<int> over(targets.begin() + static_cast<std::ptrdiff_t>(lines), targets.end());
+            current -= static_cast<int32_t>(
+                std::count_if(over.begin(), over.end(), [&](int i) { return i < current; }));
+            DeleteItems(items, over);
         }
         return true;
     }
@@ -1297,14 +1575,15 @@ void SpareTheLastPage(TLayoutItemList& items, const TNarrowestRoom& room, int sh
         || runs.back().Lines.size() <= static_cast<size_t>(onLastPage))
         return;
     // Automatic breaks are made anew by every page breaking; without them
-    // the lines can be put back as they were.
-    for (int i = items.Count() - 1; i >= 0; --i)
+    // the lines can be put back as they were. They go in one pass.
+    std::vector<int> automatic;
+    for (int i = 0; i < items.Count(); ++i)
         if (const TPageBreakItem* pageBreak = items[i]->As<TPageBreakItem>();
-            pageBreak && pageBreak->Manual == 0) {
-            items.Delete(i);
-            if (i < current)
-                --current;
-        }
+            pageBreak && pageBreak->Manual == 0)
+            automatic.push_back(i);
+    current -= static_cast<int32_t>(
+        std::count_if(automatic.begin(), automatic.end(), [&](int i) { return i < current; }));
+    DeleteItems(items, automatic);
     const TLineSnapshot before = TakeSnapshot(items);
     const int32_t currentBefore = current;
     // One line fewer may do where the page before has room for a system.
@@ -1549,6 +1828,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     last = std::min({ last, smallest, int64_t { MaxBarIndex } + 1 });
     first = std::max<int64_t>(first, 1);
 
+    TLayoutProgress progress(first, last - first + 1, sheet->Staves.Count());
     current = std::clamp(current, -1, items.Count() - 1);
     ++current;
     TSystemLine* line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
@@ -1586,6 +1866,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         line->BarEntries.push_back(std::move(entry));
         SyncCount(*line);
         FreeSpacingLists(*table);
+        progress.Measured(b - first + 2);
     }
     if (line->BarEntries.empty()) {
         // No bar in range: a line must hold a bar, so nothing is added.
@@ -1601,6 +1882,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    progress.Reached(65);
     TStaffBarSigns signs(*sheet, static_cast<int>(first - 1), static_cast<int>(last - 1));
     // Staves that rest through a system are left out before the systems
     // are stacked, so that a page holds as many systems as fit as drawn.
@@ -1615,9 +1897,11 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     FitSystemsToPage(items);
     ComputePageBreaks(items, current);
     OptimizeLineBreaks(items, 0, current);
+    progress.Reached(75);
     const TNarrowestRoom room(*sheet, static_cast<int>(first - 1), fixedWidths);
     KeepNotesAtNarrowestDistance(items, room, request.SheetId, current);
     TakeInLoneLastBars(items, room, request.SheetId, current);
+    progress.Reached(85);
     // Balancing may have moved bars, and with them rests and words, into
     // other lines.
     const auto settle = [&] {
@@ -1629,7 +1913,9 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     MakeRoomBetweenStavesInLines(items, request.SheetId, signs);
     SplitTallSystems(items, request.SheetId, current);
     ComputePageBreaks(items, current);
+    progress.Reached(90);
     SpareTheLastPage(items, room, request.SheetId, current, settle);
+    progress.Reached(100);
     --current;
 }
 

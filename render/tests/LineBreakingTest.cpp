@@ -4,14 +4,17 @@
 
 #include "LineBreaking.h"
 
-#include "LayoutFixture.h"
 #include "BufferList.h"
+#include "Hooks.h"
+#include "LayoutFixture.h"
+#include "LayoutProgress.h"
 #include "PageBreaking.h"
 #include "ViewState.h"
 #include "Voice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace mvd::test {
@@ -48,6 +51,16 @@ public:
         AddNotes(1, 0, 1);
         AddSheet(1, { 0, 1 }).RestStaves = 1;
         Build(lines);
+    }
+
+    // Every bar of sheet 1 as new lines at the end of the layout.
+    void AssignAllBars()
+    {
+        TSheetAssignment request;
+        request.AllBars = 1;
+        request.SheetId = 1;
+        request.Placement = 4;
+        AssignLayoutSheet(request, Items());
     }
 
     std::string Lines()
@@ -223,11 +236,7 @@ TEST_F(LineBreakingTest, AssigningASheetClosesEveryMovementWithAFixedEnd)
     RestVoice(6);
     Bar(0, 3)->Header.SectionFlags = 1;
     AddSetup(800, 500);
-    TSheetAssignment request;
-    request.AllBars = 1;
-    request.SheetId = 1;
-    request.Placement = 4;
-    AssignLayoutSheet(request, Items());
+    AssignAllBars();
     EXPECT_EQ(Describe(), "S P [0 1 2]! [3 4 5]!");
     for (const auto& item : Items()) {
         if (const TSystemLine* line = item->As<TSystemLine>()) {
@@ -238,6 +247,57 @@ TEST_F(LineBreakingTest, AssigningASheetClosesEveryMovementWithAFixedEnd)
         }
     }
     EXPECT_EQ(Cursor.aktzeile, 2);
+}
+
+// Laying out many bars shows the progress window: the bars to lay out, a
+// percentage that only rises, up to 100, and the window closed at the
+// end; a few bars show nothing.
+TEST_F(LineBreakingTest, ALongLayoutShowsHowFarItGot)
+{
+    const struct {
+        const char* Name;
+        int Staves;
+        int Bars;
+        bool Shown;
+    } cases[] = {
+        { "a long voice", 1, static_cast<int>(LongLayoutWork), true },
+        { "many staves", 4, static_cast<int>(LongLayoutWork / 4), true },
+        { "a short voice", 1, 100, false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ResetModelForTest();
+        SetUp();
+        std::vector<std::string> shown;
+        std::vector<int> percents;
+        MainWindowHooks().ProgressBegin = [&](const std::string& caption, bool visible) {
+            shown.push_back(caption + (visible ? "" : " hidden"));
+        };
+        MainWindowHooks().SetIoStatusDescription = [&](const std::string& text) { shown.push_back(text); };
+        MainWindowHooks().UpdateIoStatus = [&](int percent) { percents.push_back(percent); };
+        MainWindowHooks().ProgressEnd = [&] { shown.push_back("closed"); };
+        std::vector<int> voices;
+        for (int s = 0; s < k.Staves; ++s) {
+            AddVoice(k.Bars);
+            voices.push_back(s);
+        }
+        AddSheet(1, voices);
+        AddSetup(800, 500);
+        AssignAllBars();
+        if (!k.Shown) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(percents.empty());
+            continue;
+        }
+        EXPECT_EQ(shown,
+            (std::vector<std::string> { "MELVARD 2.00 - Build 198",
+                "Layout: Takte 1 bis " + std::to_string(k.Bars) + " werden umbrochen", "closed" }));
+        ASSERT_FALSE(percents.empty());
+        EXPECT_EQ(percents.front(), 0);
+        EXPECT_EQ(percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_GT(percents.size(), 10u) << "the measuring of the bars advances it";
+    }
 }
 
 TEST_F(LineBreakingTest, AssigningARangeKeepsWideBarsUnclampedUntilAnUpdate)
@@ -636,6 +696,64 @@ TEST_F(LineBreakingTest, BalancingEvensTheLinesOfASectionAndIsStable)
     OptimizeLineBreaks(Items(), 0, -1);
     EXPECT_EQ(Describe(), first);
     EXPECT_LE(GetLineWidthVariance(Items(), lines), after);
+}
+
+// Balancing moves that empty a line (the mean of the widths moves with
+// the count of lines), make one past a manual page break, carry bars
+// without width, or run over many rounds; each section of the layout on
+// its own.
+TEST_F(LineBreakingTest, BalancingWeighsMovesThatMakeOrEmptyLines)
+{
+    struct TLine {
+        std::vector<std::pair<int, int>> Bars; // bar and natural width
+        bool Fixed = false;
+        bool BreakBefore = false; // a manual page break before the line
+    };
+    const auto tens = [](int first, int count, int width) {
+        std::vector<std::pair<int, int>> bars;
+        for (int b = first; b < first + count; ++b)
+            bars.emplace_back(b, width);
+        return bars;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TLine> Lines;
+        const char* Balanced;
+    } cases[] = {
+        { "a narrow line between wide ones",
+            { { { { 0, 60 }, { 1, 60 } } }, { { { 2, 10 } } }, { { { 3, 60 }, { 4, 60 } } },
+                { { { 5, 60 } }, true } },
+            "[0] [1 2] [3 4] [5]!" },
+        { "lines emptied into the ones before",
+            { { tens(0, 10, 50) }, { { { 10, 20 } } }, { { { 11, 20 } } }, { { { 12, 20 } } },
+                { { { 13, 20 } } }, { { { 14, 20 } } }, { { { 15, 20 } } }, { { { 16, 20 } } },
+                { { { 17, 20 } }, true } },
+            "[0 1 2 3] [4 5 6] [7 8] [9 10 11] [12 13 14 15] [16 17]!" },
+        { "a line made before a manual page break", { { tens(0, 4, 40) }, { { { 4, 40 } }, true, true } },
+            "[0 1] [2 3] // [4]!" },
+        { "bars without width",
+            { { { { 0, 0 }, { 1, 0 }, { 2, 50 } } }, { { { 3, 0 } } }, { tens(4, 3, 50), true } },
+            "[0 1 2] [3 4] [5 6]!" },
+        { "two sections",
+            { { tens(0, 5, 30) }, { { { 5, 30 } }, true }, { { { 6, 30 } } }, { tens(7, 5, 30) } },
+            "[0 1 2] [3 4 5]! [6 7 8] [9 10 11]" },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ResetModelForTest();
+        SetUp();
+        AddSetup(800, 500);
+        for (const TLine& line : k.Lines) {
+            if (line.BreakBefore)
+                AddBreak(true);
+            std::vector<TBarEntry> entries;
+            for (const auto& bar : line.Bars)
+                entries.push_back(E(bar.first, bar.second));
+            AddLine(std::move(entries), line.Fixed ? 13 : 10);
+        }
+        OptimizeLineBreaks(Items(), 0, -1);
+        EXPECT_EQ(Lines(), k.Balanced);
+    }
 }
 
 TEST_F(LineBreakingTest, LineDeltasChangeTheLineCountOfOneSection)
