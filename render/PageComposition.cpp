@@ -845,8 +845,10 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             view.PageSystems.push_back(std::move(system));
             lastSystemHeight = GetSystemHeight(sheet, &line.StaffEntries);
             content += lastSystemHeight;
-            lastSpaceBelow = Tenths(GetSystemSpaceBelow(line, sheet));
-            gapItem(Tenths(GetSystemGapShrink(line, sheet)));
+            const TSystemLine* next = FollowingSystemLine(ShownLayout()->Items, i);
+            const TSystemSpaceBelow below = GetSystemSpaceBelow(line, sheet, next, next ? SheetOfLine(*next) : nullptr);
+            lastSpaceBelow = Tenths(below.Spare);
+            gapItem(Tenths(below.Shrink));
             // The space a system keeps below for the next one may pass the
             // page's foot; its staves may not.
             if (!overflow.Tall && content - lastSpaceBelow - ClosedUp(gapItems, closable) > room)
