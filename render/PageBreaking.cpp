@@ -177,7 +177,7 @@ namespace {
 // The least distance between two systems, and what the ink between them
 // leaves clear, in steps.
 constexpr int64_t LeastSystemGapSteps = 8;
-constexpr int64_t SystemInkClearSteps = 2;
+constexpr int64_t SystemInkClearSteps = 1;
 
 // The room over the top line of the line's first shown staff that its
 // distance gives.

@@ -49,7 +49,7 @@ struct TSystemSpaceBelow {
     int64_t Spare = 0;
     // What a full page may take back of the distance, where that lets one
     // more system onto the page: the systems may stand as close as the ink
-    // between them leaves two steps clear, eight steps at the least; none
+    // between them leaves a step clear, eight steps at the least; none
     // where the line widens the distance for words. `next` is the system
     // line that follows on the page, nullptr where none does.
     int64_t Shrink = 0;

@@ -182,16 +182,18 @@ TSystemReach MeasureSystemReach(const TSystemLine& line, const TSystemDef& sheet
         for (size_t k = from; k <= to; ++k)
             parts[k] = std::max(parts[k], tenths);
     };
+    // The line's start (clef, key, bar number) is the first part, its bars
+    // share the others.
+    constexpr int64_t barParts = SystemReachParts - 1;
     int64_t total = 0;
     for (const TBarEntry& e : line.BarEntries)
         total += std::max<int64_t>(1, e.NaturalWidth);
     int64_t at = 0;
     for (const TBarEntry& e : line.BarEntries) {
         const int64_t width = std::max<int64_t>(1, e.NaturalWidth);
-        const size_t from = static_cast<size_t>(std::max<int64_t>(0, at * int64_t { SystemReachParts } / total - 1));
+        const size_t from = static_cast<size_t>(std::max<int64_t>(1, at * barParts / total));
         at += width;
-        const size_t to = static_cast<size_t>(
-            std::min<int64_t>(SystemReachParts - 1, (at * int64_t { SystemReachParts } + total - 1) / total));
+        const size_t to = static_cast<size_t>(std::min<int64_t>(barParts, (at * barParts + total - 1) / total + 1));
         const int lastBar = e.Bar + std::max<int>(e.BarsCovered, 1) - 1;
         const TStaffLineInk topInk = StaffLineInk(top.Voice, e.Bar, lastBar);
         keep(reach.Above, from, to, topInk.Highest() - 24, topStep);

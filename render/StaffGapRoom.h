@@ -70,8 +70,9 @@ bool MakeRoomBetweenStavesInLines(
 // ledger lines, marks, slurs, tempo marks, fermatas, words; the bar number
 // a line starts with) and under the bottom line of its last (the same,
 // with verses, dynamics and the octave sign under its clef), part by part
-// of the line's width (its bars placed by their natural widths, each part
-// reaching a part further either way); `Step` is a staff step of the last
+// of the line's width (its start the first part, its bars placed in the
+// others by their natural widths, each reaching a part further either
+// way); `Step` is a staff step of the last
 // staff. At a page's foot the ink under a system stays above the bottom
 // margin; two systems stand no closer than the ink of one under and of the
 // other over the same part of the line leaves room for.

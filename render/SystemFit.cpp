@@ -313,21 +313,30 @@ int64_t LeastStaffDistance(const TStaffEntry& staff)
 bool CloseUpLine(TSystemLine& line, const TSystemDef& sheet, int64_t excess)
 {
     const int staves = sheet.Staves.Count();
+    if (line.StaffEntries.size() < static_cast<size_t>(staves) + 1)
+        line.StaffEntries.resize(static_cast<size_t>(staves) + 1);
+    const auto distance = [&](int s) {
+        return int64_t { sheet.Staves[s]->Distance } + line.StaffEntries[static_cast<size_t>(s)].DistanceCorrection;
+    };
+    // A line closed up as far as it goes is not measured again at every
+    // page breaking.
+    bool open = false;
+    for (int s = 0; s < staves && !open; ++s)
+        open = StaffShown(line, s) && distance(s) > LeastStaffDistance(*sheet.Staves[s]);
+    if (!open)
+        return false;
     const TBarEntry& last = line.BarEntries.back();
     TStaffBarSigns signs(sheet, line.BarEntries.front().Bar, last.Bar + std::max<int>(last.BarsCovered, 1) - 1);
     const std::vector<int64_t> rooms = StaffGapRooms(line, sheet, signs);
-    if (line.StaffEntries.size() < static_cast<size_t>(staves) + 1)
-        line.StaffEntries.resize(static_cast<size_t>(staves) + 1);
     std::vector<int64_t> closable(static_cast<size_t>(staves), 0);
     int64_t total = 0;
     int above = -1;
     for (int s = 0; s < staves; ++s) {
         if (!StaffShown(line, s))
             continue;
-        const TStaffEntry& staff = *sheet.Staves[s];
-        const int64_t now = int64_t { staff.Distance } + line.StaffEntries[static_cast<size_t>(s)].DistanceCorrection;
         const int64_t need = above >= 0 ? rooms[static_cast<size_t>(above)] : 0;
-        closable[static_cast<size_t>(s)] = std::max<int64_t>(0, now - std::max(LeastStaffDistance(staff), need));
+        closable[static_cast<size_t>(s)]
+            = std::max<int64_t>(0, distance(s) - std::max(LeastStaffDistance(*sheet.Staves[s]), need));
         total += closable[static_cast<size_t>(s)];
         above = s;
     }
