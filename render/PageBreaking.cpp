@@ -198,42 +198,37 @@ int64_t RoomOverFirstStaff(const TSystemLine& line, const TSystemDef& sheet)
 
 } // namespace
 
-TSystemSpaceBelow GetSystemSpaceBelow(
-    const TSystemLine& line, const TSystemDef* sheet, const TSystemLine* next, const TSystemDef* nextSheet)
+TSystemSpaceBelow GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet, const TSystemReach& reach,
+    const TSystemLine* next, const TSystemDef* nextSheet, const TSystemReach& nextReach)
 {
     if (!sheet || line.BarEntries.empty())
         return {};
     const size_t staves = static_cast<size_t>(sheet->Staves.Count());
     const int64_t extra = line.StaffEntries.size() > staves ? line.StaffEntries[staves].DistanceCorrection : 0;
     const int64_t distance = std::max<int64_t>(0, sheet->DistanceAbove);
-    const TSystemReach reach = MeasureSystemReach(line, *sheet);
     if (extra > 0)
         return { std::min<int64_t>(0, distance + extra - reach.MostBelow()), 0 };
-    int64_t roomOver = 0;
-    TSystemReach over;
-    if (next && nextSheet && !next->BarEntries.empty()) {
-        roomOver = RoomOverFirstStaff(*next, *nextSheet);
-        over = MeasureSystemReach(*next, *nextSheet);
-    }
+    const bool followed = next && nextSheet && !next->BarEntries.empty();
+    const int64_t roomOver = followed ? RoomOverFirstStaff(*next, *nextSheet) : 0;
     int64_t shrink = distance - LeastSystemGapSteps * reach.Step;
     for (size_t k = 0; k < SystemReachParts; ++k)
-        shrink = std::min(
-            shrink, distance + roomOver - reach.Below[k] - over.Above[k] - SystemInkClearSteps * reach.Step);
+        shrink = std::min(shrink,
+            distance + roomOver - reach.Below[k] - (followed ? nextReach.Above[k] : 0) - SystemInkClearSteps * reach.Step);
     return { distance - reach.MostBelow(), std::clamp<int64_t>(shrink, 0, distance) };
 }
 
-const TSystemLine* FollowingSystemLine(const TLayoutItemList& items, int i)
+int FollowingSystemLine(const TLayoutItemList& items, int i)
 {
     for (int j = i + 1; j < items.Count(); ++j) {
         const TLayoutItem& item = *items[j];
-        if (const TSystemLine* line = item.As<TSystemLine>())
-            return line;
+        if (item.As<TSystemLine>())
+            return j;
         // A break leaves the gap to the page's foot, where it does not
         // count; automatic breaks are made anew by every page breaking.
         if (!item.As<TIndentItem>() && !item.Sheet() && !item.As<TPageSetup>() && !IsPageBreak(item))
-            return nullptr;
+            return -1;
     }
-    return nullptr;
+    return -1;
 }
 
 int FindItemOfType(int kind, const TLayoutItemList& items, int last)
@@ -377,6 +372,14 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     // share of its space below; a vertical space gives nothing (the page's
     // gaps shrink alike, see TSystemSpaceBelow); -1 takes no gap.
     std::vector<int64_t> gapShrink(static_cast<size_t>(items.Count()), -1);
+    // What the lines' ink reaches beyond their staves, measured once.
+    const auto sheetOf = [&](const TSystemLine& line) {
+        return line.BarEntries.empty() ? nullptr : sheets[line.BarEntries.front().SheetId];
+    };
+    std::vector<TSystemReach> reaches(static_cast<size_t>(items.Count()));
+    for (int i = 0; i < items.Count(); ++i)
+        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && sheetOf(*line))
+            reaches[static_cast<size_t>(i)] = MeasureSystemReach(*line, *sheetOf(*line));
     const TPageSetup* setup = firstSetup ? firstSetup : &fallback;
     for (int i = 0; i < items.Count(); ++i) {
         if (const TPageSetup* s = items[i]->As<TPageSetup>())
@@ -384,10 +387,10 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
         const size_t k = static_cast<size_t>(i);
         heights[k] = ItemBudgetHeight(*items[i], sheets, *setup);
         if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && !line->BarEntries.empty()) {
-            const TSystemDef* sheet = sheets[line->BarEntries.front().SheetId];
-            const TSystemLine* next = FollowingSystemLine(items, i);
-            const TSystemSpaceBelow below = GetSystemSpaceBelow(
-                *line, sheet, next, next && !next->BarEntries.empty() ? sheets[next->BarEntries.front().SheetId] : nullptr);
+            const int j = FollowingSystemLine(items, i);
+            const TSystemLine* next = j >= 0 ? items[j]->As<TSystemLine>() : nullptr;
+            const TSystemSpaceBelow below = GetSystemSpaceBelow(*line, sheetOf(*line), reaches[k], next,
+                next ? sheetOf(*next) : nullptr, j >= 0 ? reaches[static_cast<size_t>(j)] : TSystemReach {});
             spaceBelow[k] = std::min(heights[k], below.Spare);
             gapShrink[k] = std::min(heights[k], below.Shrink);
         } else if (items[i]->As<TVerticalSpace>()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LayoutItem.h"
+#include "StaffGapRoom.h"
 
 #include <cstdint>
 
@@ -54,11 +55,13 @@ struct TSystemSpaceBelow {
     // line that follows on the page, nullptr where none does.
     int64_t Shrink = 0;
 };
-TSystemSpaceBelow GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet,
-    const TSystemLine* next = nullptr, const TSystemDef* nextSheet = nullptr);
-// The system line that follows item i with nothing that takes room on a
-// page between them (indents, sheets and page breaks may stand there);
-// nullptr where a space, a text, a picture or the end comes first.
-const TSystemLine* FollowingSystemLine(const TLayoutItemList& items, int i);
+// `reach` is the line's as MeasureSystemReach gives it, `nextReach` the next
+// line's.
+TSystemSpaceBelow GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet, const TSystemReach& reach,
+    const TSystemLine* next, const TSystemDef* nextSheet, const TSystemReach& nextReach);
+// The index of the system line that follows item i with nothing that takes
+// room on a page between them (indents, sheets and page breaks may stand
+// there); -1 where a space, a text, a picture or the end comes first.
+int FollowingSystemLine(const TLayoutItemList& items, int i);
 
 } // namespace mvd

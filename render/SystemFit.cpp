@@ -285,13 +285,6 @@ void ScaleCorrections(TLayoutItemList& items, int sheetId, double factor)
                 entry.DistanceCorrection = static_cast<int32_t>(std::trunc(entry.DistanceCorrection * factor));
 }
 
-// The room a line needs on a page: its budget, and the ink under its last
-// staff where that reaches deeper than the distance below it.
-int64_t PageHeightOf(const TSystemLine& line, const TSystemDef* sheet)
-{
-    return GetSystemBudgetHeight(line, sheet) + std::max<int64_t>(0, -GetSystemSpaceBelow(line, sheet).Spare);
-}
-
 bool StaffShown(const TSystemLine& line, int s)
 {
     const size_t i = static_cast<size_t>(s);
@@ -381,7 +374,7 @@ bool FitSystemsToPage(TLayoutItemList& items)
         const TSystemDef* sheet = line ? SheetOfLine(*line, sheets) : nullptr;
         if (!sheet)
             continue;
-        const int64_t excess = PageHeightOf(*line, sheet) - usable[static_cast<size_t>(i)];
+        const int64_t excess = GetSystemBudgetHeight(*line, sheet) - usable[static_cast<size_t>(i)];
         if (excess > 0 && usable[static_cast<size_t>(i)] > 0)
             changed = CloseUpLine(*line, *sheet, excess) || changed;
     }
@@ -408,7 +401,7 @@ int SplitTallSystems(TLayoutItemList& items, int sheetId, int32_t& itemIndex)
         // A mixed line counts as if the sheet laid all of it out.
         if (!line || std::none_of(line->BarEntries.begin(), line->BarEntries.end(),
                          [&](const TBarEntry& e) { return e.SheetId == sheetId; })
-            || PageHeightOf(*line, sheet) <= usable[static_cast<size_t>(i)])
+            || GetSystemBudgetHeight(*line, sheet) <= usable[static_cast<size_t>(i)])
             continue;
         tall.push_back(items[i]);
         room = std::min(room, usable[static_cast<size_t>(i)]);
