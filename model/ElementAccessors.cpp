@@ -949,6 +949,23 @@ double GetSymbolExtent(const TScoreElement* e)
     return ((Byte(e, high) << 8 | Byte(e, low)) - 32768) / 8.0;
 }
 
+std::string GetDynamicsLetters(TScoreElement* e)
+{
+    std::string letters;
+    for (int n = 6; n <= 9; ++n) {
+        const char ch = static_cast<char>(GetElementByte(e, n));
+        if (ch == ' ' || ch == '`' || ch == 0)
+            break;
+        letters += ch;
+    }
+    return letters;
+}
+
+bool IsDynamicsSign(std::string_view letters)
+{
+    return !letters.empty() && letters.find_first_not_of("pmfrsz") == std::string_view::npos;
+}
+
 void SetSymbolExtent(TScoreElement* e, double x)
 {
     int low = 0;

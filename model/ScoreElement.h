@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace mvd {
@@ -256,6 +258,11 @@ void SetSymbolVerticalPosition(TScoreElement* e, double x);
 int GetTupletNumber(const TScoreElement* e);
 void SetTupletNumber(TScoreElement* e, int n);
 double GetSymbolExtent(const TScoreElement* e);
+// The letters a dynamic shows: bytes 6 to 9, up to a space, "`" or 0.
+std::string GetDynamicsLetters(TScoreElement* e);
+// Whether the letters make one of the music font's dynamics signs: p, m,
+// f, r, s and z alone. Other letters draw nothing.
+bool IsDynamicsSign(std::string_view letters);
 void SetSymbolExtent(TScoreElement* e, double x);
 int GetTupletBase(const TScoreElement* e);
 void SetTupletBase(TScoreElement* e, int v);

@@ -168,6 +168,13 @@ constexpr double WordLettersPerSixteenth = 2;
 
 bool IsVerseSyllable(TScoreElement* e) { return GetElementKind(e) == KindWord && GetElementByte(e, 9) != 0; }
 
+// A dynamic whose letters the music font has no sign for draws nothing and
+// takes no room.
+bool IsBlankDynamic(TScoreElement* e)
+{
+    return GetElementKind(e) == KindDynamics && !IsDynamicsSign(GetDynamicsLetters(e));
+}
+
 // Signs that stand on their own line beside the staff and take as much
 // room as a dynamic's letters: tempo marks, chord symbols and fermatas.
 // Other words (an instrument's cue over a part) are left to the sheet's
@@ -289,7 +296,7 @@ TInkRange StaffInk(const TVoice& voice, const TVoice& sung, int firstBar = 0, in
                 const double at = GetSymbolVerticalPosition(e, -1) - GetSymbolExtent(e);
                 r.Lowest = std::min(r.Lowest, at - 1);
                 r.Highest = std::max(r.Highest, at + 1);
-            } else if (kind == KindDynamics) {
+            } else if (kind == KindDynamics && !IsBlankDynamic(e)) {
                 const double at = GetSymbolVerticalPosition(e, -1);
                 r.Lowest = std::min(r.Lowest, at - DynamicsDescentSteps);
                 r.Highest = std::max(r.Highest, at + DynamicsAscentSteps);
@@ -373,7 +380,7 @@ TStaffLineInk ScanStaffLine(
             if ((!IsSymbolKind(kind) && !IsRestOrNoteKind(kind)) || e == except)
                 continue;
             if (const double p = GetElementPosition(e);
-                p < from || p > to || GetStaffShift(e) != 0 || IsInvisible(e))
+                p < from || p > to || GetStaffShift(e) != 0 || IsInvisible(e) || IsBlankDynamic(e))
                 continue;
             if (IsNoteKind(kind)) {
                 const double step = GetPitchStep(e);
@@ -455,7 +462,8 @@ TStaffLineInk StaffLineSigns(int voice, int firstBar, int lastBar)
             const int kind = GetElementKind(e);
             static_assert(KindDynamics == KindPedal + 1);
             const bool hairpin = kind == KindHairpinStart || kind == KindHairpinEnd;
-            if (kind != KindWord && kind != KindTempo && !hairpin && (kind < KindPedal || kind > KindDynamics))
+            if ((kind != KindWord && kind != KindTempo && !hairpin && (kind < KindPedal || kind > KindDynamics))
+                || IsBlankDynamic(e))
                 continue;
             if (IsVerseSyllable(e)) {
                 r.LowestVerse = std::min(r.LowestVerse, GetSymbolVerticalPosition(e, -1));

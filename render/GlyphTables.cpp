@@ -1,5 +1,7 @@
 #include "GlyphTables.h"
 
+#include "ScoreElement.h"
+
 #include <algorithm>
 #include <array>
 
@@ -181,7 +183,7 @@ int KeySignatureStartStep(int clefCode)
 
 std::string DynamicsGlyphs(std::string_view letters)
 {
-    if (letters.find_first_not_of("pmfrsz") != std::string_view::npos)
+    if (!IsDynamicsSign(letters))
         return {};
     std::string text(letters);
     for (const TLetterGroup& g : LetterGroups)

@@ -10,6 +10,7 @@
 #include "PageBreaking.h"
 #include "ProcessState.h"
 #include "SpacingTable.h"
+#include "StaffGapRoom.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
 #include "SystemFit.h"
@@ -42,8 +43,6 @@ constexpr int MaxBalancingRounds = 1000;
 constexpr int MaxLineReductionMoves = 100;
 constexpr int MaxNaturalWidth = 255;
 constexpr int MaxBarIndex = 32767;
-// The positions a dynamic's letters cover after its note: a quarter.
-constexpr double SignReach = 32;
 constexpr uint8_t BarlineOpen = 0;
 constexpr uint8_t BarlineSingle = 1;
 
@@ -1170,156 +1169,6 @@ void OptimizeLineBreaks(TLayoutItemList& items, int lineDelta, int item)
 }
 
 namespace {
-
-// What each staff of a sheet carries beside it, bar by bar (its verses,
-// dynamics and pedal marks), taken once for all the measuring of the lines
-// one assignment makes: their bars do not change meanwhile, only the lines
-// they stand in.
-class TStaffBarSigns {
-public:
-    TStaffBarSigns(const TSystemDef& sheet, int firstBar, int lastBar)
-        : voices_(static_cast<size_t>(sheet.Staves.Count()))
-        , firstBar_(firstBar)
-        , bars_(std::max(0, lastBar - firstBar + 1))
-        , entries_(voices_.size() * static_cast<size_t>(bars_))
-    {
-        for (int s = 0; s < sheet.Staves.Count(); ++s)
-            voices_[static_cast<size_t>(s)] = sheet.Staves[s]->Voice;
-    }
-
-    // Staff s in bar b. Asking for another bar may move what an earlier
-    // answer refers to.
-    const TStaffLineInk& At(int s, int b)
-    {
-        if (b < firstBar_ || b >= firstBar_ + bars_)
-            Keep(b);
-        TEntry& e = entries_[static_cast<size_t>(b - firstBar_) * voices_.size() + static_cast<size_t>(s)];
-        if (!e.Taken) {
-            e.Signs = StaffLineSigns(voices_[static_cast<size_t>(s)], b, b);
-            e.Taken = true;
-        }
-        return e.Signs;
-    }
-    int Voice(int s) const { return voices_[static_cast<size_t>(s)]; }
-
-private:
-    struct TEntry {
-        TStaffLineInk Signs;
-        bool Taken = false;
-    };
-
-    // Lines of bars outside the kept ones (made before, with the sheet)
-    // widen what is kept.
-    void Keep(int b)
-    {
-        const int first = std::min(b, firstBar_);
-        const int bars = std::max(b + 1, firstBar_ + bars_) - first;
-        std::vector<TEntry> wider(voices_.size() * static_cast<size_t>(bars));
-        std::move(entries_.begin(), entries_.end(),
-            wider.begin()
-                + static_cast<std::ptrdiff_t>(static_cast<size_t>(firstBar_ - first) * voices_.size()));
-        entries_ = std::move(wider);
-        firstBar_ = first;
-        bars_ = bars;
-    }
-
-    std::vector<int> voices_;
-    int firstBar_;
-    int bars_;
-    std::vector<TEntry> entries_;
-};
-
-// Room between the staves of each line for what they carry: below a staff
-// whose bars in the line hold syllables, the next staff (or, below the last
-// staff, the next system) moves down by the line's correction as far as the
-// syllables need; and a staff stands so far below the one above that the
-// upper staff's dynamics under it and its own highest ink (high notes with
-// their accidentals, slurs, marks) keep apart in every bar, and its own
-// dynamics over it the upper staff's notes. Lines that need no more keep
-// the sheet's distances. True when a correction grew.
-bool MakeRoomBetweenStavesInLines(
-    TLayoutItemList& items, int sheetId, TStaffBarSigns& signs, bool dynamics = true)
-{
-    const TSystemDef* sheet = FindSheetInItems(items, sheetId);
-    if (!sheet || sheet->Staves.Empty())
-        return false;
-    const int staves = sheet->Staves.Count();
-    bool changed = false;
-    // Per bar of the line: whether the staff has a dynamic under it (1) or
-    // over it (2), this staff's and the one before's.
-    std::vector<uint8_t> outside;
-    std::vector<uint8_t> outsideBefore;
-    for (const auto& item : items) {
-        TSystemLine* line = item->As<TSystemLine>();
-        if (!line || line->BarEntries.empty() || line->BarEntries.front().SheetId != sheetId)
-            continue;
-        const TBarEntry& last = line->BarEntries.back();
-        const int firstBar = line->BarEntries.front().Bar;
-        const int lastBar = last.Bar + std::max<int>(last.BarsCovered, 1) - 1;
-        const auto signsOf = [&](int s, std::vector<uint8_t>& marks) {
-            double lowest = NoVerse;
-            marks.assign(static_cast<size_t>(lastBar - firstBar + 1), 0);
-            for (int b = firstBar; b <= lastBar; ++b) {
-                const TStaffLineInk& bar = signs.At(s, b);
-                lowest = std::min(lowest, bar.LowestVerse);
-                marks[static_cast<size_t>(b - firstBar)]
-                    = static_cast<uint8_t>((bar.SignsLowest < 16 ? 1 : 0) | (bar.SignsHighest > 24 ? 2 : 0));
-            }
-            return lowest;
-        };
-        double lowestNext = signsOf(0, outside);
-        for (int s = 0; s < staves; ++s) {
-            const double lowest = lowestNext;
-            std::swap(outside, outsideBefore);
-            if (s + 1 < staves)
-                lowestNext = signsOf(s + 1, outside);
-            const bool lastStaff = s + 1 == staves;
-            const TStaffEntry& below = *sheet->Staves[lastStaff ? 0 : s + 1];
-            const int64_t kept = lastStaff ? int64_t { sheet->DistanceAbove } + below.Distance : below.Distance;
-            int64_t room = 0;
-            if (lowest < NoVerse) {
-                const double under = lastStaff
-                    ? NoInkBelow
-                    : HighestInkUnderVerses(below.Voice, sheet->Staves[s]->Voice, firstBar, lastBar);
-                room = VerseRoomDistance(lowest, below.LineHeight, under);
-            }
-            // Bar by bar: what one staff carries below in one bar and the
-            // next staff above in another do not meet.
-            for (int b = firstBar; dynamics && !lastStaff && b <= lastBar; ++b) {
-                const size_t k = static_cast<size_t>(b - firstBar);
-                if (!(outsideBefore[k] & 1) && !(outside[k] & 2))
-                    continue;
-                // Only the notes a dynamic meets are measured: those from
-                // its note to a quarter after it, which its letters cover.
-                TStaffLineInk upper = signs.At(s, b);
-                TStaffLineInk lower = signs.At(s + 1, b);
-                if (outsideBefore[k] & 1) {
-                    const TStaffLineInk notes = StaffLineNotes(
-                        signs.Voice(s + 1), b, upper.SignsFrom - 1, upper.SignsTo + SignReach);
-                    lower.NotesHighest = notes.NotesHighest;
-                }
-                if (outside[k] & 2) {
-                    const TStaffLineInk notes
-                        = StaffLineNotes(signs.Voice(s), b, lower.SignsFrom - 1, lower.SignsTo + SignReach);
-                    upper.NotesLowest = notes.NotesLowest;
-                }
-                room = std::max<int64_t>(room, InkRoomDistance(upper, lower, below.LineHeight));
-            }
-            const int64_t needed = room - kept;
-            if (needed <= 0)
-                continue;
-            const size_t at = static_cast<size_t>(s + 1);
-            if (line->StaffEntries.size() <= at)
-                line->StaffEntries.resize(static_cast<size_t>(staves) + 1);
-            int32_t& correction = line->StaffEntries[at].DistanceCorrection;
-            if (correction < needed) {
-                correction = static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX));
-                changed = true;
-            }
-        }
-    }
-    return changed;
-}
 
 // A run of lines of one sheet between which bars may move: each line
 // hands on to the next (no fixed end, no manual page break between them).

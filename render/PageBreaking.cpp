@@ -8,6 +8,7 @@
 #include "ProcessState.h"
 #include "RecordCodecs.h"
 #include "ScoreElement.h"
+#include "StaffGapRoom.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
 #include "SystemFit.h"
@@ -171,20 +172,63 @@ int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet)
     return h;
 }
 
-int64_t GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet)
+namespace {
+
+// The least distance between two systems, and what the ink between them
+// leaves clear, in steps.
+constexpr int64_t LeastSystemGapSteps = 8;
+constexpr int64_t SystemInkClearSteps = 1;
+
+// The room over the top line of the line's first shown staff that its
+// distance gives.
+int64_t RoomOverFirstStaff(const TSystemLine& line, const TSystemDef& sheet)
 {
-    if (!sheet)
-        return 0;
-    const size_t staves = static_cast<size_t>(sheet->Staves.Count());
-    if (line.StaffEntries.size() > staves && line.StaffEntries[staves].DistanceCorrection > 0)
-        return 0;
-    return std::max<int64_t>(0, sheet->DistanceAbove);
+    for (int s = 0; s < sheet.Staves.Count(); ++s) {
+        const size_t i = static_cast<size_t>(s);
+        const TLineStaffEntry entry = i < line.StaffEntries.size() ? line.StaffEntries[i] : TLineStaffEntry {};
+        if (entry.HiddenByUser || entry.HiddenEmpty)
+            continue;
+        const TStaffEntry& staff = *sheet.Staves[s];
+        // A staff is eight steps high.
+        return std::max<int64_t>(
+            0, int64_t { staff.Distance } + entry.DistanceCorrection - int64_t { StaffSize(staff) } * 8 * 5 / 4);
+    }
+    return 0;
 }
 
-int64_t GetSystemGapShrink(const TSystemLine& line, const TSystemDef* sheet)
+} // namespace
+
+TSystemSpaceBelow GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet, const TSystemReach& reach,
+    const TSystemLine* next, const TSystemDef* nextSheet, const TSystemReach& nextReach)
 {
-    const int64_t below = GetSystemSpaceBelow(line, sheet);
-    return below > 0 ? std::max<int64_t>(0, below - OneStaffSystemDistance) : 0;
+    if (!sheet || line.BarEntries.empty())
+        return {};
+    const size_t staves = static_cast<size_t>(sheet->Staves.Count());
+    const int64_t extra = line.StaffEntries.size() > staves ? line.StaffEntries[staves].DistanceCorrection : 0;
+    const int64_t distance = std::max<int64_t>(0, sheet->DistanceAbove);
+    if (extra > 0)
+        return { std::min<int64_t>(0, distance + extra - reach.MostBelow()), 0 };
+    const bool followed = next && nextSheet && !next->BarEntries.empty();
+    const int64_t roomOver = followed ? RoomOverFirstStaff(*next, *nextSheet) : 0;
+    int64_t shrink = distance - LeastSystemGapSteps * reach.Step;
+    for (size_t k = 0; k < SystemReachParts; ++k)
+        shrink = std::min(shrink,
+            distance + roomOver - reach.Below[k] - (followed ? nextReach.Above[k] : 0) - SystemInkClearSteps * reach.Step);
+    return { distance - reach.MostBelow(), std::clamp<int64_t>(shrink, 0, distance) };
+}
+
+int FollowingSystemLine(const TLayoutItemList& items, int i)
+{
+    for (int j = i + 1; j < items.Count(); ++j) {
+        const TLayoutItem& item = *items[j];
+        if (item.As<TSystemLine>())
+            return j;
+        // A break leaves the gap to the page's foot, where it does not
+        // count; automatic breaks are made anew by every page breaking.
+        if (!item.As<TIndentItem>() && !item.Sheet() && !item.As<TPageSetup>() && !IsPageBreak(item))
+            return -1;
+    }
+    return -1;
 }
 
 int FindItemOfType(int kind, const TLayoutItemList& items, int last)
@@ -303,73 +347,6 @@ int GoToNextLayoutPage(int page) { return GoToPageStart(page + 1) ? page + 1 : p
 
 void GoToLayoutPage(int page) { GoToPageStart(page); }
 
-namespace {
-
-bool IsSystemLine(const TLayoutItem& item) { return item.As<TSystemLine>() != nullptr; }
-
-// A page that is not the last stays at least this full when a system
-// moves on to the last page.
-constexpr double FullPageShare = 0.7;
-
-// The last page of a list whose pages were broken greedily may hold a lone
-// system under a full page. The last system of the page before then moves
-// to it where it fits there and that page keeps two systems and stays
-// full: the pages' count stays and the piece does not end with a lone
-// system where the page before can spare one. Only an automatic break
-// moves, and only over a system line and the indents before it.
-void BalanceLastPage(std::vector<std::unique_ptr<TLayoutItem>>& out, std::vector<int64_t>& heights,
-    std::vector<int64_t>& below, int64_t usable, int32_t& itemIndex)
-{
-    size_t pageBreak = out.size();
-    while (pageBreak > 0 && !IsPageBreak(*out[pageBreak - 1]))
-        --pageBreak;
-    if (pageBreak == 0 || !IsAutomaticBreak(*out[pageBreak - 1]))
-        return;
-    size_t at = pageBreak - 1;
-    int64_t used = 0;
-    int last = 0;
-    for (size_t j = at + 1; j < out.size(); ++j) {
-        used += heights[j];
-        last += IsSystemLine(*out[j]) ? 1 : 0;
-    }
-    // The last system of the page needs no room below it for a next one.
-    const int64_t foot = out.size() > at + 1 ? below.back() : 0;
-    size_t pageStart = at;
-    while (pageStart > 0 && !IsPageBreak(*out[pageStart - 1]) && !out[pageStart - 1]->As<TPageSetup>())
-        --pageStart;
-    int before = 0;
-    int64_t beforeUsed = 0;
-    for (size_t j = pageStart; j < at; ++j) {
-        before += IsSystemLine(*out[j]) ? 1 : 0;
-        beforeUsed += heights[j];
-    }
-    while (last == 1 && before >= 3 && at > pageStart && IsSystemLine(*out[at - 1])
-        && used + heights[at - 1] - foot <= usable
-        && static_cast<double>(beforeUsed - heights[at - 1]) >= FullPageShare * static_cast<double>(usable)) {
-        size_t to = at - 1;
-        while (to > pageStart && out[to - 1]->As<TIndentItem>())
-            --to;
-        for (size_t j = to; j < at; ++j) {
-            used += heights[j];
-            beforeUsed -= heights[j];
-        }
-        // The break goes in front of the system and its indents.
-        const auto move = [&](auto& v) { std::rotate(v.begin() + to, v.begin() + at, v.begin() + at + 1); };
-        move(out);
-        move(heights);
-        move(below);
-        if (itemIndex == static_cast<int32_t>(at))
-            itemIndex = static_cast<int32_t>(to);
-        else if (itemIndex >= static_cast<int32_t>(to) && itemIndex < static_cast<int32_t>(at))
-            ++itemIndex;
-        at = to;
-        --before;
-        ++last;
-    }
-}
-
-} // namespace
-
 void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
 {
     // A system taller than its page would be cut off at the page's foot:
@@ -393,8 +370,16 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     std::vector<int64_t> spaceBelow(static_cast<size_t>(items.Count()));
     // What the gap after an item may give up on a full page: a system's
     // share of its space below; a vertical space gives nothing (the page's
-    // gaps shrink alike, see GetSystemGapShrink); -1 takes no gap.
+    // gaps shrink alike, see TSystemSpaceBelow); -1 takes no gap.
     std::vector<int64_t> gapShrink(static_cast<size_t>(items.Count()), -1);
+    // What the lines' ink reaches beyond their staves, measured once.
+    const auto sheetOf = [&](const TSystemLine& line) {
+        return line.BarEntries.empty() ? nullptr : sheets[line.BarEntries.front().SheetId];
+    };
+    std::vector<TSystemReach> reaches(static_cast<size_t>(items.Count()));
+    for (int i = 0; i < items.Count(); ++i)
+        if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && sheetOf(*line))
+            reaches[static_cast<size_t>(i)] = MeasureSystemReach(*line, *sheetOf(*line));
     const TPageSetup* setup = firstSetup ? firstSetup : &fallback;
     for (int i = 0; i < items.Count(); ++i) {
         if (const TPageSetup* s = items[i]->As<TPageSetup>())
@@ -402,9 +387,12 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
         const size_t k = static_cast<size_t>(i);
         heights[k] = ItemBudgetHeight(*items[i], sheets, *setup);
         if (const TSystemLine* line = items[i]->As<TSystemLine>(); line && !line->BarEntries.empty()) {
-            const TSystemDef* sheet = sheets[line->BarEntries.front().SheetId];
-            spaceBelow[k] = std::min(heights[k], GetSystemSpaceBelow(*line, sheet));
-            gapShrink[k] = std::min(spaceBelow[k], GetSystemGapShrink(*line, sheet));
+            const int j = FollowingSystemLine(items, i);
+            const TSystemLine* next = j >= 0 ? items[j]->As<TSystemLine>() : nullptr;
+            const TSystemSpaceBelow below = GetSystemSpaceBelow(*line, sheetOf(*line), reaches[k], next,
+                next ? sheetOf(*next) : nullptr, j >= 0 ? reaches[static_cast<size_t>(j)] : TSystemReach {});
+            spaceBelow[k] = std::min(heights[k], below.Spare);
+            gapShrink[k] = std::min(heights[k], below.Shrink);
         } else if (items[i]->As<TVerticalSpace>()) {
             gapShrink[k] = 0;
         }
@@ -416,16 +404,6 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     std::vector<std::unique_ptr<TLayoutItem>> old = items.ReleaseAll();
     std::vector<std::unique_ptr<TLayoutItem>> out;
     out.reserve(old.size());
-    // The heights of the items of the list being built.
-    std::vector<int64_t> outHeights;
-    std::vector<int64_t> outBelow;
-    outHeights.reserve(old.size());
-    outBelow.reserve(old.size());
-    const auto put = [&](std::unique_ptr<TLayoutItem> item, int64_t height, int64_t below) {
-        out.push_back(std::move(item));
-        outHeights.push_back(height);
-        outBelow.push_back(below);
-    };
     int64_t used = 0;
     // The gaps of the page so far and the least any of them may give up.
     int64_t pageGaps = 0;
@@ -443,7 +421,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
         if (IsPageBreak(*item)) {
             used = 0;
             pageGaps = 0;
-            put(std::move(item), 0, 0);
+            out.push_back(std::move(item));
             continue;
         }
         const int64_t h = heights[k];
@@ -461,7 +439,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             pageBreak->Payload = TPageBreakItem {};
             if (itemIndex >= position)
                 ++itemIndex;
-            put(std::move(pageBreak), 0, 0);
+            out.push_back(std::move(pageBreak));
             used = h;
             pageGaps = 0;
         } else {
@@ -471,7 +449,7 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             pageShrink = pageGaps == 0 ? gapShrink[k] : std::min(pageShrink, gapShrink[k]);
             ++pageGaps;
         }
-        put(std::move(item), h, spaceBelow[k]);
+        out.push_back(std::move(item));
     }
 
     // A new page starts with its indents: an automatic break moves in front
@@ -479,8 +457,6 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
     for (size_t j = 1; j < out.size();) {
         if (IsAutomaticBreak(*out[j]) && out[j - 1]->As<TIndentItem>()) {
             std::swap(out[j - 1], out[j]);
-            std::swap(outHeights[j - 1], outHeights[j]);
-            std::swap(outBelow[j - 1], outBelow[j]);
             if (itemIndex == static_cast<int32_t>(j))
                 itemIndex = static_cast<int32_t>(j - 1);
             else if (itemIndex == static_cast<int32_t>(j - 1))
@@ -491,7 +467,6 @@ void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
             ++j;
         }
     }
-    BalanceLastPage(out, outHeights, outBelow, usable, itemIndex);
     for (auto& item : out)
         items.Add(std::move(item));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LayoutItem.h"
+#include "StaffGapRoom.h"
 
 #include <cstdint>
 
@@ -37,15 +38,30 @@ int64_t UsablePageHeight(const TPageSetup& setup);
 // the line shows with its correction. 0 without a sheet.
 int64_t GetSystemBudgetHeight(const TSystemLine& line, const TSystemDef* sheet);
 // The part of that room below the system's last staff that only keeps the
-// next system away: the sheet's distance between systems, unless the line
-// widens it for words under its last staff (those words need it). A system
-// that ends a page needs none of it, so it fits on a page when the rest of
-// its room does. Tenths of a point, 0 without a sheet.
-int64_t GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet);
-// How much of that space a full page may take back: a system stands as
-// close to the next one as the systems of a one-staff part stand, where
-// that lets one more system onto the page. None where the line widens the
-// space for words. Tenths of a point, 0 without a sheet.
-int64_t GetSystemGapShrink(const TSystemLine& line, const TSystemDef* sheet);
+// next system away (the sheet's distance between systems; with what the
+// line adds for words under its last staff), as a page counts it, in
+// tenths of a point, 0 without a sheet:
+struct TSystemSpaceBelow {
+    // What a system that ends a page needs none of: the distance less how
+    // far the last staff's ink reaches under it (low notes, fermatas,
+    // words, the octave sign of its clef), below 0 where the ink reaches
+    // further; none of a distance widened for words. A system fits on a
+    // page when the rest of its room does.
+    int64_t Spare = 0;
+    // What a full page may take back of the distance, where that lets one
+    // more system onto the page: the systems may stand as close as the ink
+    // between them leaves a step clear, eight steps at the least; none
+    // where the line widens the distance for words. `next` is the system
+    // line that follows on the page, nullptr where none does.
+    int64_t Shrink = 0;
+};
+// `reach` is the line's as MeasureSystemReach gives it, `nextReach` the next
+// line's.
+TSystemSpaceBelow GetSystemSpaceBelow(const TSystemLine& line, const TSystemDef* sheet, const TSystemReach& reach,
+    const TSystemLine* next, const TSystemDef* nextSheet, const TSystemReach& nextReach);
+// The index of the system line that follows item i with nothing that takes
+// room on a page between them (indents, sheets and page breaks may stand
+// there); -1 where a space, a text, a picture or the end comes first.
+int FollowingSystemLine(const TLayoutItemList& items, int i);
 
 } // namespace mvd

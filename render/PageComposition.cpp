@@ -795,6 +795,8 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
     const int64_t room = paper.Height - paper.Top - paper.Bottom;
     int previousLine = -1;
     double previousStretch = 0;
+    // The reach of the system line that follows the latest one, by index.
+    std::pair<int, TSystemReach> measured { -1, {} };
     int64_t lastSystemHeight = 0;
     // The gaps after the page's systems and vertical spaces, and the least
     // any of them before the latest may close (model units): a page whose
@@ -845,8 +847,16 @@ void BuildPageSystems(TScoreViewContext& view, int32_t& width, int32_t& height)
             view.PageSystems.push_back(std::move(system));
             lastSystemHeight = GetSystemHeight(sheet, &line.StaffEntries);
             content += lastSystemHeight;
-            lastSpaceBelow = Tenths(GetSystemSpaceBelow(line, sheet));
-            gapItem(Tenths(GetSystemGapShrink(line, sheet)));
+            const int nextIndex = FollowingSystemLine(ShownLayout()->Items, i);
+            const TSystemLine* next = SystemLineAt(nextIndex);
+            const TSystemDef* nextSheet = next ? SheetOfLine(*next) : nullptr;
+            // The next system's reach serves it in turn.
+            const TSystemReach reach = sheet ? (measured.first == i ? measured.second : MeasureSystemReach(line, *sheet))
+                                             : TSystemReach {};
+            measured = { nextIndex, nextSheet ? MeasureSystemReach(*next, *nextSheet) : TSystemReach {} };
+            const TSystemSpaceBelow below = GetSystemSpaceBelow(line, sheet, reach, next, nextSheet, measured.second);
+            lastSpaceBelow = Tenths(below.Spare);
+            gapItem(Tenths(below.Shrink));
             // The space a system keeps below for the next one may pass the
             // page's foot; its staves may not.
             if (!overflow.Tall && content - lastSpaceBelow - ClosedUp(gapItems, closable) > room)

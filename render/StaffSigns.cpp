@@ -117,6 +117,15 @@ TClefGlyph ClefGlyph(int clefCode)
     return { Clefs[static_cast<size_t>(clef)].Glyph, Clefs[static_cast<size_t>(clef)].GlyphSteps };
 }
 
+int ClefOctaveSignDepth(int clefCode)
+{
+    const int clef = clefCode & 0x1F;
+    if (!(clefCode & OctaveDownBit) || clef >= static_cast<int>(Clefs.size()) || Clefs[static_cast<size_t>(clef)].Glyph == 0)
+        return 0;
+    // The sign hangs about a step below the point it is drawn at.
+    return std::max(0, Clefs[static_cast<size_t>(clef)].BelowSteps + 1);
+}
+
 int32_t DrawKeySignature(TDrawContext c, int32_t x, int32_t y, int limit, int key, int clef, bool naturals,
     int32_t step, int32_t unit)
 {

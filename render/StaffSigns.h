@@ -25,6 +25,9 @@ struct TClefGlyph {
     int Steps = 0;
 };
 TClefGlyph ClefGlyph(int clefCode);
+// How many steps below the bottom line the octave sign under a clef code
+// (bit 7) reaches; 0 for a clef without one.
+int ClefOctaveSignDepth(int clefCode);
 
 // key: 8 none, 0..7 flats (8 - key), 9..15 sharps (key - 8). limit is a key
 // whose signs are left out; naturals draws natural signs in their places.

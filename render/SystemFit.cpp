@@ -2,6 +2,7 @@
 
 #include "PageBreaking.h"
 #include "PageItems.h"
+#include "StaffGapRoom.h"
 #include "SystemDef.h"
 #include "SystemDefLookups.h"
 
@@ -42,8 +43,7 @@ TSheetMap MapSheets(const TLayoutItemList& items)
 // them, so that it stays on the title's page. Automatic breaks are made
 // anew by every page breaking: one that a system too tall for the title's
 // page left between them does not give the system a page of its own.
-// With `full`, every item has the whole usable height of its page.
-std::vector<int64_t> UsableHeights(const TLayoutItemList& items, bool full = false)
+std::vector<int64_t> UsableHeights(const TLayoutItemList& items)
 {
     const TPageSetup fallback = DefaultPageSetup();
     const TPageSetup* setup = &fallback;
@@ -57,9 +57,7 @@ std::vector<int64_t> UsableHeights(const TLayoutItemList& items, bool full = fal
         if (const TPageSetup* s = item->As<TPageSetup>())
             setup = s;
         int64_t usable = UsablePageHeight(*setup);
-        if (full)
-            ;
-        else if (const TTextBlockPlacement* block = item->As<TTextBlockPlacement>(); block && !(block->Flags & 1)) {
+        if (const TTextBlockPlacement* block = item->As<TTextBlockPlacement>(); block && !(block->Flags & 1)) {
             textAbove += int64_t { GetRichTextHeight(*block, *setup) } * 5 / 4;
         } else if (item->As<TSystemLine>()) {
             usable = std::max<int64_t>(0, usable - textAbove);
@@ -96,13 +94,12 @@ int32_t Scaled(int32_t value, double factor)
     return value > 0 ? static_cast<int32_t>(std::floor(value * factor)) : value;
 }
 
-void ScaleSheet(TSystemDef& sheet, double factor, bool sizes = true)
+void ScaleSheet(TSystemDef& sheet, double factor)
 {
     sheet.DistanceAbove = Scaled(sheet.DistanceAbove, factor);
     for (auto& staff : sheet.Staves) {
         staff->Distance = Scaled(staff->Distance, factor);
-        if (sizes)
-            staff->LineHeight = std::max(1, Scaled(staff->LineHeight, factor));
+        staff->LineHeight = std::max(1, Scaled(staff->LineHeight, factor));
     }
 }
 
@@ -115,18 +112,17 @@ int32_t LargestStaffSize(const TSystemDef& sheet)
 }
 
 // Staff groups in staff order, each no taller than room with the sheet's
-// distance: as few as greedy filling needs, then as even as they can be,
-// so that no two groups of one system share a page.
-std::vector<std::pair<int, int>> StaffGroups(const TSystemDef& sheet, int64_t room)
+// distance above; heights[s] is the room staff s takes (its distance with
+// what its lines add for their words and signs). As few groups as greedy
+// filling needs, then as even as they can be, so that no two groups of one
+// system share a page.
+std::vector<std::pair<int, int>> StaffGroups(const TSystemDef& sheet, const std::vector<int64_t>& heights, int64_t room)
 {
-    std::vector<int64_t> distances;
-    for (const auto& staff : sheet.Staves)
-        distances.push_back(std::max<int32_t>(0, staff->Distance));
     const auto fill = [&](int64_t limit) {
         std::vector<std::pair<int, int>> groups;
         int64_t used = 0;
-        for (int s = 0; s < static_cast<int>(distances.size()); ++s) {
-            const int64_t d = distances[static_cast<size_t>(s)];
+        for (int s = 0; s < static_cast<int>(heights.size()); ++s) {
+            const int64_t d = heights[static_cast<size_t>(s)];
             if (groups.empty() || used + d > limit) {
                 groups.push_back({ s, 0 });
                 used = 0;
@@ -141,7 +137,7 @@ std::vector<std::pair<int, int>> StaffGroups(const TSystemDef& sheet, int64_t ro
     if (count < 2)
         return fill(available);
     int64_t total = 0;
-    for (int64_t d : distances)
+    for (int64_t d : heights)
         total += d;
     int64_t low = (total + static_cast<int64_t>(count) - 1) / static_cast<int64_t>(count);
     int64_t high = std::max(low, available);
@@ -225,6 +221,10 @@ TSystemLine GroupLine(const TSystemLine& line, int sheetId, int staffCount, int 
         part.StaffEntries.resize(static_cast<size_t>(count));
         part.StaffEntries.push_back(line.StaffEntries[staves]);
     }
+    // A group has a page of its own: the staves of the whole line stood
+    // closer to fit it on one, the group's need not.
+    for (TLineStaffEntry& entry : part.StaffEntries)
+        entry.DistanceCorrection = std::max(0, entry.DistanceCorrection);
     return part;
 }
 
@@ -249,11 +249,13 @@ std::vector<TSystemLine> SheetRuns(TSystemLine& line)
 
 namespace {
 
-// The factor by which the sheets' scalable heights must shrink so that
-// their lines fit the room each has (1 where they fit); with `whole`, only
-// the lines no taller than the whole usable height of their page count.
-std::array<double, 256> FitFactors(
-    const TLayoutItemList& items, const TSheetMap& sheets, const std::vector<int64_t>& usable, const std::vector<int64_t>* whole)
+// The factor by which each sheet's own height (its distance above and the
+// distances of the staves a line shows) must shrink so that its lines fit
+// the room each has (1 where they fit). The lines' corrections, the room
+// their words and signs need, do not count: texts never make the staves of
+// a whole score smaller; a line they make too tall stands closer instead.
+std::array<double, 256> SizeFactors(
+    const TLayoutItemList& items, const TSheetMap& sheets, const std::vector<int64_t>& usable)
 {
     std::array<double, 256> factors;
     factors.fill(1.0);
@@ -263,17 +265,84 @@ std::array<double, 256> FitFactors(
         if (!sheet)
             continue;
         const int64_t room = usable[static_cast<size_t>(i)];
-        const int64_t height = GetSystemBudgetHeight(*line, sheet);
         const int64_t scalable = ScalableHeight(*line, *sheet);
         // A page without room has nothing to fit to.
-        if (height <= room || scalable <= 0 || room <= 0)
+        if (scalable <= room || room <= 0)
             continue;
-        if (whole && height > (*whole)[static_cast<size_t>(i)])
-            continue;
-        const double factor = static_cast<double>(room - (height - scalable)) / static_cast<double>(scalable);
-        factors[sheet->Id] = std::min(factors[sheet->Id], factor);
+        factors[sheet->Id] = std::min(factors[sheet->Id], static_cast<double>(room) / static_cast<double>(scalable));
     }
     return factors;
+}
+
+// The corrections of the sheet's lines were measured at the staff size the
+// sheet had: they shrink with it.
+void ScaleCorrections(TLayoutItemList& items, int sheetId, double factor)
+{
+    for (const auto& item : items)
+        if (TSystemLine* line = item->As<TSystemLine>(); line && !line->BarEntries.empty()
+            && line->BarEntries.front().SheetId == sheetId)
+            for (TLineStaffEntry& entry : line->StaffEntries)
+                entry.DistanceCorrection = static_cast<int32_t>(std::trunc(entry.DistanceCorrection * factor));
+}
+
+bool StaffShown(const TSystemLine& line, int s)
+{
+    const size_t i = static_cast<size_t>(s);
+    return i >= line.StaffEntries.size() || (!line.StaffEntries[i].HiddenByUser && !line.StaffEntries[i].HiddenEmpty);
+}
+
+// The least distance of a staff of the size: as close as the staves of a
+// one-staff part stand.
+int64_t LeastStaffDistance(const TStaffEntry& staff)
+{
+    return (int64_t { OneStaffDistance } * StaffSize(staff) + 19) / 20;
+}
+
+// A line taller than its room by `excess` (tenths of a point) closes the
+// gaps between its staves: each staff moves up towards the least distance
+// of its size, never nearer to the staff above than their verses and
+// signs need, all by the same share of what they can give. False when the
+// line gives nothing.
+bool CloseUpLine(TSystemLine& line, const TSystemDef& sheet, int64_t excess)
+{
+    const int staves = sheet.Staves.Count();
+    if (line.StaffEntries.size() < static_cast<size_t>(staves) + 1)
+        line.StaffEntries.resize(static_cast<size_t>(staves) + 1);
+    const auto distance = [&](int s) {
+        return int64_t { sheet.Staves[s]->Distance } + line.StaffEntries[static_cast<size_t>(s)].DistanceCorrection;
+    };
+    // A line closed up as far as it goes is not measured again at every
+    // page breaking.
+    bool open = false;
+    for (int s = 0; s < staves && !open; ++s)
+        open = StaffShown(line, s) && distance(s) > LeastStaffDistance(*sheet.Staves[s]);
+    if (!open)
+        return false;
+    const TBarEntry& last = line.BarEntries.back();
+    TStaffBarSigns signs(sheet, line.BarEntries.front().Bar, last.Bar + std::max<int>(last.BarsCovered, 1) - 1);
+    const std::vector<int64_t> rooms = StaffGapRooms(line, sheet, signs);
+    std::vector<int64_t> closable(static_cast<size_t>(staves), 0);
+    int64_t total = 0;
+    int above = -1;
+    for (int s = 0; s < staves; ++s) {
+        if (!StaffShown(line, s))
+            continue;
+        const int64_t need = above >= 0 ? rooms[static_cast<size_t>(above)] : 0;
+        closable[static_cast<size_t>(s)]
+            = std::max<int64_t>(0, distance(s) - std::max(LeastStaffDistance(*sheet.Staves[s]), need));
+        total += closable[static_cast<size_t>(s)];
+        above = s;
+    }
+    if (total <= 0)
+        return false;
+    const int64_t take = std::min(excess, total);
+    for (int s = 0; s < staves; ++s) {
+        const int64_t give = closable[static_cast<size_t>(s)];
+        // Rounded up, so that the line fits; no staff gives more than it can.
+        const int64_t cut = std::min(give, (give * take + total - 1) / total);
+        line.StaffEntries[static_cast<size_t>(s)].DistanceCorrection -= static_cast<int32_t>(cut);
+    }
+    return true;
 }
 
 } // namespace
@@ -282,7 +351,7 @@ bool FitSystemsToPage(TLayoutItemList& items)
 {
     const TSheetMap sheets = MapSheets(items);
     const std::vector<int64_t> usable = UsableHeights(items);
-    const std::array<double, 256> factors = FitFactors(items, sheets, usable, nullptr);
+    const std::array<double, 256> factors = SizeFactors(items, sheets, usable);
     bool changed = false;
     for (int id = 0; id < 256; ++id) {
         TSystemDef* sheet = sheets[static_cast<size_t>(id)];
@@ -294,20 +363,20 @@ bool FitSystemsToPage(TLayoutItemList& items)
         if (factor >= 1.0)
             continue;
         ScaleSheet(*sheet, factor);
+        ScaleCorrections(items, id, factor);
         changed = true;
     }
-    // A system at the smallest size that fits a page but not the room under
-    // the title stands closer: its distances shrink, its staves keep their
-    // size. So it starts on the title's page, and the pages after it keep
-    // one system each rather than a split into staff groups.
-    const std::vector<int64_t> whole = UsableHeights(items, true);
-    const std::array<double, 256> closer = FitFactors(items, sheets, usable, &whole);
-    for (int id = 0; id < 256; ++id) {
-        TSystemDef* sheet = sheets[static_cast<size_t>(id)];
-        if (!sheet || closer[static_cast<size_t>(id)] >= 1.0 || closer[static_cast<size_t>(id)] <= 0.0)
+    // A line that its words and signs, or the title above it, make taller
+    // than its room stands closer: so it starts on the title's page, and a
+    // score whose first system carries many texts keeps its staff size.
+    for (int i = 0; i < items.Count(); ++i) {
+        TSystemLine* line = items[i]->As<TSystemLine>();
+        const TSystemDef* sheet = line ? SheetOfLine(*line, sheets) : nullptr;
+        if (!sheet)
             continue;
-        ScaleSheet(*sheet, closer[static_cast<size_t>(id)], false);
-        changed = true;
+        const int64_t excess = GetSystemBudgetHeight(*line, sheet) - usable[static_cast<size_t>(i)];
+        if (excess > 0 && usable[static_cast<size_t>(i)] > 0)
+            changed = CloseUpLine(*line, *sheet, excess) || changed;
     }
     return changed;
 }
@@ -317,21 +386,32 @@ int SplitTallSystems(TLayoutItemList& items, int sheetId, int32_t& itemIndex)
     TSystemDef* sheet = FindSheetInItems(items, sheetId);
     if (!sheet || sheet->Staves.Count() < 2)
         return 0;
+    FitSystemsToPage(items);
     const std::vector<int64_t> usable = UsableHeights(items);
     int64_t room = std::numeric_limits<int64_t>::max();
-    bool tooTall = false;
+    // The lines still too tall, and per staff the most room one of them
+    // gives it: each staff group of such a line has a page of its own, so
+    // its staves keep the room their words and signs need, not less.
+    std::vector<const TLayoutItem*> tall;
+    std::vector<int64_t> heights(static_cast<size_t>(sheet->Staves.Count()));
+    for (int s = 0; s < sheet->Staves.Count(); ++s)
+        heights[static_cast<size_t>(s)] = std::max<int32_t>(0, sheet->Staves[s]->Distance);
     for (int i = 0; i < items.Count(); ++i) {
         const TSystemLine* line = items[i]->As<TSystemLine>();
-        if (!line || std::none_of(line->BarEntries.begin(), line->BarEntries.end(),
-                         [&](const TBarEntry& e) { return e.SheetId == sheetId; }))
-            continue;
-        room = std::min(room, usable[static_cast<size_t>(i)]);
         // A mixed line counts as if the sheet laid all of it out.
-        tooTall = tooTall || GetSystemBudgetHeight(*line, sheet) > usable[static_cast<size_t>(i)];
+        if (!line || std::none_of(line->BarEntries.begin(), line->BarEntries.end(),
+                         [&](const TBarEntry& e) { return e.SheetId == sheetId; })
+            || GetSystemBudgetHeight(*line, sheet) <= usable[static_cast<size_t>(i)])
+            continue;
+        tall.push_back(items[i]);
+        room = std::min(room, usable[static_cast<size_t>(i)]);
+        for (size_t s = 0; s < heights.size() && s < line->StaffEntries.size(); ++s)
+            heights[s] = std::max(heights[s], int64_t { sheet->Staves[static_cast<int>(s)]->Distance }
+                    + std::max<int32_t>(0, line->StaffEntries[s].DistanceCorrection));
     }
-    if (!tooTall)
+    if (tall.empty())
         return 0;
-    const std::vector<std::pair<int, int>> groups = StaffGroups(*sheet, room);
+    const std::vector<std::pair<int, int>> groups = StaffGroups(*sheet, heights, room);
     const int parts = static_cast<int>(groups.size());
     if (parts < 2)
         return 0;
@@ -383,8 +463,7 @@ int SplitTallSystems(TLayoutItemList& items, int sheetId, int32_t& itemIndex)
         if (static_cast<int>(k) == kept)
             itemIndex = static_cast<int32_t>(out.size());
         TSystemLine* line = item->As<TSystemLine>();
-        if (!line || std::none_of(line->BarEntries.begin(), line->BarEntries.end(),
-                         [&](const TBarEntry& e) { return e.SheetId == sheetId; })) {
+        if (!line || std::find(tall.begin(), tall.end(), item.get()) == tall.end()) {
             out.push_back(std::move(item));
             continue;
         }

@@ -675,14 +675,7 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
         DrawNumberSymbol(c, e, x, y);
         break;
     case KindDynamics: {
-        std::string letters;
-        for (int n = 6; n <= 9; ++n) {
-            const char ch = static_cast<char>(byte(n));
-            if (ch == ' ' || ch == '`' || ch == 0)
-                break;
-            letters += ch;
-        }
-        const std::string glyphs = DynamicsGlyphs(letters);
+        const std::string glyphs = DynamicsGlyphs(GetDynamicsLetters(e));
         if (glyphs.empty())
             break;
         c.Align = 1;

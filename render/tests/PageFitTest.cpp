@@ -9,6 +9,7 @@
 #include "Layout.h"
 #include "LayoutRender.h"
 #include "LineBreaking.h"
+#include "MemoryStream.h"
 #include "MusicFont.h"
 #include "PageBreaking.h"
 #include "PageComposition.h"
@@ -21,18 +22,23 @@
 #include "SystemDefLookups.h"
 #include "SystemFit.h"
 #include "ViewState.h"
+#include "WorkFile.h"
 
 #include "PageDrawing.h"
 #include "PageLayouts.h"
 #include "QtTestApp.h"
+#include "TestData.h"
+#include "TestFiles.h"
 #include "ViewWorks.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +215,22 @@ protected:
         return beyond;
     }
 
+    // How far above the paper's bottom edge (points) the lowest ink of a
+    // page of the current layout stands, the page drawn as output at 200 %.
+    double LowestInkAboveBottom(int page)
+    {
+        Cursor.aktzeile = FindPageStartItem(page);
+        std::string problem;
+        const QImage image = PaintLayoutPage(view, 200, false, problem);
+        EXPECT_FALSE(image.isNull()) << problem;
+        const double pixelsPerPoint = 8.0 * view.ZoomNum / view.ZoomDen;
+        for (int y = image.height() - 1; y >= 0; --y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    return (image.height() - 1 - y) / pixelsPerPoint;
+        return image.height() / pixelsPerPoint;
+    }
+
     TWork work;
     std::unique_ptr<TActiveWorkScope> scope;
     TScoreViewContext view;
@@ -227,29 +249,31 @@ TEST_F(PageFitTest, ANewLayoutFillsLinesByTheDefaultWidths)
     // the staff name's room; a bar of quarters is four times 15.
     for (const TSystemLine* line : melody)
         EXPECT_EQ(line->BarEntries.size(), 4u);
-    // A one-staff part stands as close as printed parts do.
+    // A one-staff part stands as close as printed parts do; a page takes
+    // two systems more with the gaps between them closed up as far as
+    // their notes leave room.
     EXPECT_EQ(SheetOf(*melody[0])->Staves[0]->Distance, OneStaffDistance);
     EXPECT_EQ(SheetOf(*melody[0])->DistanceAbove, OneStaffSystemDistance);
-    EXPECT_EQ(SystemsPerPage()[0], 10);
+    EXPECT_EQ(SystemsPerPage()[0], 12);
 }
 
-// The last page does not end the piece with a lone system where the page
-// before can spare one without the pages growing in number: eleven systems
-// of a melody stand nine and two, not ten and one. (Fifteen stand ten and
-// five, as the test above has it.) Its notes take room before them, so
-// that no line has room for another bar and the systems stay eleven.
-TEST_F(PageFitTest, TheLastPageHoldsNoLoneSystemWhereThePageBeforeCanSpareOne)
+// A system that fits its page stays on it: thirteen systems of a melody
+// stand twelve on the first page and one on the second, not eleven and two
+// (moved on, the twelfth left the first page's foot empty). Its notes take
+// room before them, so that no line has room for another bar and the
+// systems stay thirteen.
+TEST_F(PageFitTest, ASystemThatFitsItsPageIsNeverMovedOnToTheLastPage)
 {
-    AddStaves(1, 44);
+    AddStaves(1, 52);
     for (const auto& bar : work.VoiceList[0]->Bars)
         for (const auto& e : bar->Elements)
             SetSpaceBefore(e.get(), 4);
     ASSERT_EQ(AppendNewLayout(), 0);
-    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9, 2 }));
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 12, 1 }));
     // Broken again, as any change of the layout breaks it, it stays so.
     int32_t kept = 0;
     ComputePageBreaks(Items(), kept);
-    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 9, 2 }));
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 12, 1 }));
 }
 
 // Bars that the note density puts four to a line, the last of which need
@@ -334,20 +358,20 @@ TEST_F(PageFitTest, AShortLastLineIsNotSpreadToTheMargin)
 
 // A piece whose last page would hold one or two systems ends a page
 // earlier where the lines before can take their bars with their notes at
-// the narrowest distance: eleven systems of a melody (ten on the first
-// page) become ten, all on one page.
+// the narrowest distance: thirteen systems of a melody (twelve on the
+// first page) become twelve, all on one page.
 TEST_F(PageFitTest, APieceEndsAPageEarlierWhereItsLinesCanTakeTheLastPagesBars)
 {
     constexpr double NarrowestStretch = 8.0;
-    AddStaves(1, 44);
+    AddStaves(1, 52);
     ASSERT_EQ(AppendNewLayout(), 0);
-    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 10 }));
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 12 }));
     for (const TDrawnSystem& system : DrawnSystems())
         EXPECT_GE(system.Stretch, NarrowestStretch);
     // Broken again, as any change of the layout breaks it, it stays so.
     int32_t kept = 0;
     ComputePageBreaks(Items(), kept);
-    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 10 }));
+    EXPECT_EQ(SystemsPerPage(), (std::vector<int> { 12 }));
 }
 
 // A song with piano on a new A4 layout: the staves take the layout sheet's
@@ -386,32 +410,36 @@ TEST_F(PageFitTest, ASystemTallerThanThePageIsScaledDownInItsSheet)
     EXPECT_TRUE(told.empty());
 }
 
-// 30 staves at half size still need 9275 tenths: every system is split
-// into two groups of 15 staves, one on each page, in staff order.
+// 40 staves at half size need 12275 tenths, and still 8275 with their
+// staves as close as a one-staff part's: every system is split into two
+// groups of 20 staves, one on each page, in staff order, at the sheet's
+// distances.
 TEST_F(PageFitTest, AtTheSmallestScaleASystemIsSplitOverPagesInStaffOrder)
 {
-    AddStaves(30, 8);
+    AddStaves(40, 8);
     work.ConceptSystemDef.Staves[0]->Flags[0] = 1; // a bracket over all staves
-    work.ConceptSystemDef.Staves[29]->Flags[0] = 2;
+    work.ConceptSystemDef.Staves[39]->Flags[0] = 2;
     ASSERT_EQ(AppendNewLayout(), 0);
     const std::vector<const TSystemLine*> lines = Lines();
     ASSERT_GE(lines.size(), 4u);
     ASSERT_EQ(lines.size() % 2, 0u);
     for (size_t k = 0; k < lines.size(); ++k) {
         const TSystemDef& part = *SheetOf(*lines[k]);
-        ASSERT_EQ(part.Staves.Count(), 15);
-        EXPECT_EQ(part.Staves[0]->Voice, k % 2 == 0 ? 0 : 15);
+        ASSERT_EQ(part.Staves.Count(), 20);
+        EXPECT_EQ(part.Staves[0]->Voice, k % 2 == 0 ? 0 : 20);
         EXPECT_EQ(StaffSize(*part.Staves[0]), SmallestFittedStaffSize);
         EXPECT_EQ(lines[k]->LineEnd, 13) << "bars never move between the groups";
         EXPECT_EQ(lines[k]->BarEntries.front().Bar, lines[k - k % 2]->BarEntries.front().Bar);
         EXPECT_LE(GetSystemBudgetHeight(*lines[k], &part), UsableA4);
+        for (const TLineStaffEntry& staff : lines[k]->StaffEntries)
+            EXPECT_GE(staff.DistanceCorrection, 0) << "a group has a page of its own";
         // The bracket is cut at the group's edges.
         EXPECT_EQ(StaffBracketCode(*part.Staves[0]), 1);
-        EXPECT_EQ(StaffBracketCode(*part.Staves[14]), 2);
+        EXPECT_EQ(StaffBracketCode(*part.Staves[19]), 2);
     }
     EXPECT_EQ(SystemsPerPage(), std::vector<int>(lines.size(), 1));
     // The sheet the layout was made with keeps every staff for later bars.
-    EXPECT_EQ(FindSheetInItems(Items(), 1)->Staves.Count(), 30);
+    EXPECT_EQ(FindSheetInItems(Items(), 1)->Staves.Count(), 40);
     for (int page : { 1, 2 }) {
         const QStringList drawn = DrawPageOf(page);
         EXPECT_FALSE(drawn.isEmpty());
@@ -425,7 +453,7 @@ TEST_F(PageFitTest, AtTheSmallestScaleASystemIsSplitOverPagesInStaffOrder)
 // end fixed, so balanced after the split they kept 4, 4 and 1.
 TEST_F(PageFitTest, TheLinesOfASplitSystemAreBalancedAsTheWholeSystemIs)
 {
-    AddStaves(30, 9);
+    AddStaves(40, 9);
     ASSERT_EQ(AppendNewLayout(), 0);
     // The same bars on a sheet of two staves, whose systems fit one page.
     while (work.ConceptSystemDef.Staves.Count() > 2)
@@ -442,7 +470,7 @@ TEST_F(PageFitTest, TheLinesOfASplitSystemAreBalancedAsTheWholeSystemIs)
     const std::vector<size_t> whole = barsPerLine(1, 1);
     ASSERT_EQ(whole.size(), 3u);
     EXPECT_LE(*std::max_element(whole.begin(), whole.end()) - *std::min_element(whole.begin(), whole.end()), 2u);
-    ASSERT_EQ(SheetOf(*Lines()[0])->Staves.Count(), 15) << "split in two";
+    ASSERT_EQ(SheetOf(*Lines()[0])->Staves.Count(), 20) << "split in two";
     EXPECT_EQ(barsPerLine(0, 2), whole);
 }
 
@@ -451,11 +479,14 @@ TEST_F(PageFitTest, WhatCannotFitEvenSoIsCutAtThePaperAndTheUserIsTold)
     AddStaves(1, 40);
     ASSERT_EQ(AppendNewLayout(), 0);
     TSystemDef& sheet = *FindSheetInItems(Items(), 1);
-    // A staff at the smallest size whose distance alone passes the page.
+    // A staff at the smallest size whose line wants more room under it
+    // than the page has.
     sheet.Staves[0]->LineHeight = SmallestFittedStaffSize;
-    sheet.Staves[0]->Distance = 9000;
+    TSystemLine& first = *Items()[FindItemOfType(ItemSystemLine, Items(), Items().Count())]->As<TSystemLine>();
+    first.StaffEntries.resize(2);
+    first.StaffEntries[1].DistanceCorrection = 9000;
     ComputePageBreaks(Items(), Cursor.aktzeile);
-    EXPECT_EQ(sheet.Staves[0]->Distance, 9000) << "no scale below the smallest";
+    EXPECT_EQ(sheet.Staves[0]->LineHeight, SmallestFittedStaffSize) << "no scale below the smallest";
     QStringList drawn = DrawPageOf(1);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "Seite 1: Das System ab Takt 1 passt nicht auf die Seite und wird unten abgeschnitten!");
@@ -464,7 +495,7 @@ TEST_F(PageFitTest, WhatCannotFitEvenSoIsCutAtThePaperAndTheUserIsTold)
 
     // Bars whose fixed room after the end barline passes the page even
     // without stretch.
-    sheet.Staves[0]->Distance = 600;
+    first.StaffEntries[1].DistanceCorrection = 0;
     ComputePageBreaks(Items(), Cursor.aktzeile);
     for (const auto& bar : work.VoiceList[0]->Bars)
         bar->Header.EndBarlineSpacing = { 255, 255, 0 };
@@ -997,6 +1028,129 @@ TEST_F(PageFitTest, ASongThatFitsWithItsSystemsCloserTakesOnePage)
     EXPECT_LT(ViewState.PageGapSpread, 0) << "the systems stand closer";
     drawn.removeIf([](const QString& line) { return line.contains(QStringLiteral("Times New Roman")); });
     EXPECT_TRUE(BeyondThePaper(drawn).isEmpty()) << BeyondThePaper(drawn).join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace mvd::test
+
+namespace mvd::test {
+namespace {
+
+// What the systems of a new layout carry beside their staves: their words
+// and signs never make the staves smaller (a system they make taller than
+// its page stands closer, the others keep the sheet's distances), signs
+// that draw nothing take no room, and the ink under a page's last staff
+// (low notes, a fermata under them, the octave sign of a clef) stays above
+// the bottom margin.
+TEST_F(PageFitTest, WhatASystemCarriesIsFittedToItsPageNeverPastTheBottomMargin)
+{
+    const auto word = [](TBar* bar, double at, double y) {
+        bar->TextLines.push_back("Vocals");
+        SetElementByte(AddViewSymbol(bar, at, KindWord, y), 7, static_cast<uint8_t>(bar->TextLines.size() - 1));
+    };
+    const auto dynamic = [](TBar* bar, double at, double y, uint8_t letter) {
+        TScoreElement* e = AddViewSymbol(bar, at, KindDynamics, y);
+        for (int n = 6; n <= 9; ++n)
+            SetElementByte(e, n, n == 6 ? letter : ' ');
+    };
+    const struct {
+        const char* Name;
+        int Staves;
+        int Bars;
+        std::function<void(TWork&)> Signs;
+        bool Corrected; // some staff needs more room than the sheet gives it
+        int Closed; // lines that stand closer than the sheet's distances
+    } cases[] = {
+        { "words and dynamics under every other staff of the first system", 11, 12,
+            [&](TWork& w) {
+                for (int s = 0; s < 10; s += 2)
+                    for (int q = 0; q < 4; ++q) {
+                        word(w.VoiceList[s]->Bars[0], 1 + 32 * q, 2);
+                        dynamic(w.VoiceList[s]->Bars[0], 1 + 32 * q, 6, 'f');
+                    }
+            },
+            true, 1 },
+        { "dynamics without a sign under every staff", 11, 12,
+            [&](TWork& w) {
+                for (const auto& voice : w.VoiceList)
+                    for (const auto& bar : voice->Bars)
+                        dynamic(bar.get(), 1, -4, 5);
+            },
+            false, 0 },
+        { "a fermata under a low note of the last staff", 2, 40,
+            [](TWork& w) {
+                for (const auto& bar : w.VoiceList[1]->Bars) {
+                    SetPitchStep(bar->Elements[0], 6);
+                    AddViewSymbol(bar.get(), 1, KindFermata, 2);
+                }
+            },
+            false, 0 },
+        { "the octave sign of the last staff's clef", 2, 40,
+            [](TWork& w) {
+                for (const auto& bar : w.VoiceList[1]->Bars)
+                    bar->Header.Clef = 0x80;
+            },
+            false, 0 },
+    };
+    const TPageSetup setup = LayoutPageSetup();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        work.LayoutList.Clear();
+        work.VoiceList.Clear();
+        work.ConceptSystemDef.Staves.Clear();
+        AddStaves(k.Staves, k.Bars);
+        k.Signs(work);
+        told.clear();
+        ASSERT_EQ(AppendNewLayout(), 0);
+        TLayoutPages pages;
+        std::string problem;
+        ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+        bool corrected = false;
+        int closed = 0;
+        for (const TSystemLine* line : Lines()) {
+            const TSystemDef& sheet = *SheetOf(*line);
+            for (const auto& staff : sheet.Staves)
+                EXPECT_EQ(StaffSize(*staff), 20) << "bar " << line->BarEntries.front().Bar + 1;
+            EXPECT_LE(GetSystemBudgetHeight(*line, &sheet), UsableA4);
+            corrected = corrected || std::any_of(line->StaffEntries.begin(), line->StaffEntries.end(),
+                                         [](const TLineStaffEntry& e) { return e.DistanceCorrection > 0; });
+            closed += std::any_of(line->StaffEntries.begin(), line->StaffEntries.end(),
+                [](const TLineStaffEntry& e) { return e.DistanceCorrection < 0; });
+        }
+        EXPECT_EQ(corrected, k.Corrected);
+        EXPECT_EQ(closed, k.Closed);
+        for (int page = pages.First; page <= pages.Last; ++page)
+            EXPECT_GE(LowestInkAboveBottom(page), setup.BottomMargin - 0.5) << "page " << page;
+        EXPECT_TRUE(told.empty()) << told.front();
+        EXPECT_FALSE(FitSystemsToPage(Items())) << "fitted once for all";
+    }
+}
+
+// The work of 20 voices of the test data (chords, slurs, dynamics, voltas,
+// words under every fourth staff, its staves 70 points apart) as a new
+// layout: the title's page holds a system, and no page has ink past its
+// bottom margin (they held the title alone, then one system a page with
+// its lowest staves off the paper).
+TEST_F(PageFitTest, TheTwentyVoiceWorkFitsEveryPage)
+{
+    MVD_REQUIRE_TESTDATA("works");
+    const std::vector<uint8_t> bytes = ReadFileBytes(TestDataDir() / "works" / "e_large.mvd");
+    TMemoryStream stream(bytes);
+    ASSERT_TRUE(LoadWork(work, stream, true));
+    ASSERT_EQ(work.VoiceList.Count(), 20);
+    // Its own layout aside: the new one is the first.
+    work.LayoutList.Clear();
+    ASSERT_EQ(AppendNewLayout(), 0);
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    const std::vector<int> systems = SystemsPerPage();
+    ASSERT_GE(systems.size(), 2u);
+    EXPECT_GE(systems[0], 1) << "the title's page holds a system";
+    const TPageSetup setup = LayoutPageSetup();
+    for (int page = pages.First; page <= pages.Last; ++page)
+        EXPECT_GE(LowestInkAboveBottom(page), setup.BottomMargin - 0.5) << "page " << page;
+    EXPECT_TRUE(told.empty()) << told.front();
 }
 
 } // namespace
