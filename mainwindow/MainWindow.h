@@ -196,8 +196,10 @@ public:
     // made new, given back by a cancelled "Neu..."), which also writes the
     // new work's whole image while it equals its file, without offering
     // it: the image after the first edit then writes only what that edit
-    // changed, and no tick writes every voice of a large work.
-    void PrimeRescueImage();
+    // changed, and no tick writes every voice of a large work. baseline:
+    // the work is as opened, and its change baseline comes from the same
+    // pass (where no image can be taken now, from a pass of its own).
+    void PrimeRescueImage(bool baseline = false);
     // Something may have changed the work since the last image: user input
     // and menu commands set this by themselves (the timer's next tick then
     // checks the work); other sources of change (MIDI recording) call it.
@@ -813,7 +815,7 @@ private:
     bool AskToSaveChangedWork(const QString& question);
     bool SaveUnderCurrentPath();
     bool SafeForWorkSnapshot() const;
-    void CheckWorkForRescue(bool prime);
+    void CheckWorkForRescue(bool prime, bool baseline = false);
     void TakeAutosaveLock();
     void MarkWorkRecovered();
     void SetCaptionFor(const std::string& path);

@@ -9,11 +9,16 @@
 #include "WorkFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mvd {
 
 struct TWork;
+
+// Told each voice the image writes (not those it copies from the image
+// before): its index, its bytes and what writing it read.
+using TVoiceWritten = std::function<void(int voice, const uint8_t* bytes, size_t size, const TVoiceReads& reads)>;
 
 class TWorkImageWriter {
 public:
@@ -23,11 +28,13 @@ public:
     // header's save counter and cursor up to date: a caller that takes no
     // save puts the header back. False when writing failed; the writer then
     // keeps nothing.
-    bool Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into);
+    bool Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into,
+        const TVoiceWritten& written = {});
     // Gives `into` the room that the next image, written after the last
     // one, takes, its pages touched: writing it then asks the system for
-    // no fresh pages. A caller that can wait now spares the next image
-    // that cost.
+    // no fresh pages, and no more (a buffer of a larger work before gives
+    // its room back). A caller that can wait now spares the next image
+    // that cost. Each image written keeps the same room.
     void MakeRoom(std::vector<uint8_t>& into) const;
     // The next image writes every voice.
     void Forget();
@@ -35,6 +42,10 @@ public:
     int VoicesWritten() const { return m_voicesWritten; }
 
 private:
+    // The room an image of size bytes is written into: it and some growth.
+    static size_t RoomAfter(size_t size);
+    static bool HoldsMoreThanNeeded(size_t capacity, size_t room);
+
     TKeptVoices m_voices;
     std::vector<TByteRange> m_ranges;
     const uint8_t* m_lastData = nullptr;
