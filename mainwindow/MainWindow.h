@@ -569,6 +569,7 @@ public:
     bool m_noSoundOutputReported = false;
     void StopPlaybackOfFormerWork();
     void StartPlaybackBuild(const TPlaybackRequest& request);
+    void ScheduleBuildSlice();
     void ContinuePlaybackBuild();
     void EndIfNothingPlays(uint64_t serial);
     void CancelPlaybackBuild();
@@ -666,6 +667,8 @@ public:
     // The rest of a started playback's build, going on in slices between
     // the window's events (before Midi goes, it goes).
     std::unique_ptr<TPlaybackBuild> m_playbackBuild;
+    // Its next slice waits for the event loop.
+    bool m_buildSliceDue = false;
     bool PlaybackBuildRunning() const { return m_playbackBuild != nullptr; }
     // How long one slice of that build may hold the window: about 25 bars
     // of 200 voices.
