@@ -32,7 +32,7 @@
 //   valgrind --tool=callgrind --collect-atstart=no
 //     --toggle-collect='*CommandStretch*' --toggle-collect='*UndoStretch*'
 //     --toggle-collect='*TickStretch*' --toggle-collect='*LoadWorkAlone*'
-//     build-rel/bench/mvd_command_hold_bench --benchmark_filter=BM_OpenLargeWork
+//     build-rel/bench/mvd_command_hold_bench --benchmark_filter=BM_OpenLargeWork/0
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "Hooks.h"
@@ -601,7 +601,9 @@ std::string SavedLargeWork(TCommandWindow& window)
     return work;
 }
 
-// "Öffnen..." of the unchanged large work from its file, and the tick after.
+// "Öffnen..." of the large work from its file, and the tick after: over a
+// new work (argument 0), or over the same work opened before and unchanged
+// (argument 1), whose freeing the open then pays as well.
 void BM_OpenLargeWork(benchmark::State& state)
 {
     TCommandWindow window("mvd-bench-command-hold-open");
@@ -612,12 +614,28 @@ void BM_OpenLargeWork(benchmark::State& state)
         return;
     }
     w.ChooseOpenFile = [path](const QString&, const QString&) { return path; };
+    w.RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
     // As after any open: the work checked and its image taken.
     window.MeasuredHold("WerkLadenActn");
     window.MeasuredTick();
-    CommandAndTick(state, window, "WerkLadenActn", "open", [] {});
+    const bool overNewWork = state.range(0) == 0;
+    CommandAndTick(state, window, "WerkLadenActn", "open", [&] {
+        if (!overNewWork)
+            return;
+        window.MeasuredHold("WerkNeu_Actn");
+        // Its step, which holds the work given up, goes with a new work.
+        ClearBufferList(UndoList(), true);
+        window.MeasuredTick();
+    });
+    // The room both buffers of the rescue image hold after an open and the
+    // tick after it, against the image itself.
+    const std::vector<uint8_t>* last = LastRescueBuffer();
+    const double mb = 1024.0 * 1024.0;
+    state.counters["rescue_image_MB"] = last ? static_cast<double>(last->size()) / mb : 0;
+    state.counters["rescue_buffers_MB"]
+        = static_cast<double>((last ? last->capacity() : 0) + SpareRescueBuffer().capacity()) / mb;
 }
-BENCHMARK(BM_OpenLargeWork)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_OpenLargeWork)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The same file read by LoadWork alone into a work of its own, on the
 // thread the window runs on: what an open costs at the least.

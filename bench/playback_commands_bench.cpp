@@ -8,7 +8,10 @@
 // "command_max_ms", the stretch after that turn in "first_slice_..."), and
 // its stop (F12 again) the longest it is held while playback ends; the
 // "_cpu_" figures are the window thread's own processor time, which a
-// loaded machine does not stretch.
+// loaded machine does not stretch. For instructions that repeat exactly:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*StartingKey*'
+//     --toggle-collect='*FirstTurn*' build-rel/bench/mvd_playback_commands_bench
+//     --benchmark_filter=FTwelve
 #include "KeyCodes.h"
 #include "LargeWindowWork.h"
 #include "MainWindow.h"
@@ -100,6 +103,19 @@ private:
     int Fd = -1;
 };
 
+// The stretches, named for callgrind's --toggle-collect and kept out of
+// line: F12 that starts playback, and the first turn of the event loop
+// after it.
+[[gnu::noinline]] void StartingKey(Tgrundwindow& window)
+{
+    window.DispatchKey(VK_F12);
+}
+
+[[gnu::noinline]] void FirstTurn()
+{
+    QCoreApplication::processEvents();
+}
+
 void BuildWork()
 {
     bench::ReplaceWithLargeWork(Voices, Bars);
@@ -134,7 +150,7 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
             const Clock::time_point begin = Clock::now();
             const double beginCpu = ThreadCpuMs();
             const double beginInstructions = instructions.Millions();
-            window.DispatchKey(VK_F12);
+            StartingKey(window);
             commandsCpu.push_back(ThreadCpuMs() - beginCpu);
             mostInstructions = std::max(mostInstructions, instructions.Millions() - beginInstructions);
             commands.push_back(bench::Ms(Clock::now() - begin));
@@ -148,7 +164,10 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
                 const Clock::time_point slice = Clock::now();
                 const double sliceCpu = ThreadCpuMs();
                 const double sliceInstructions = instructions.Millions();
-                QCoreApplication::processEvents();
+                if (first)
+                    FirstTurn();
+                else
+                    QCoreApplication::processEvents();
                 longest = std::max(longest, bench::Ms(Clock::now() - slice));
                 longestCpu = std::max(longestCpu, ThreadCpuMs() - sliceCpu);
                 mostInstructions = std::max(mostInstructions, instructions.Millions() - sliceInstructions);
