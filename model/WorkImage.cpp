@@ -24,8 +24,11 @@ bool TWorkImageWriter::Write(
     } giveBack { s, into };
     s.Clear();
     // Room for the image before and some growth: growing a buffer of
-    // megabytes copies it and touches fresh pages.
-    if (m_lastSize > 0)
+    // megabytes copies it and touches fresh pages. A buffer that still has
+    // half that growth to spare is kept as it is: the two buffers take
+    // turns, and a work grown by a voice would otherwise give each a
+    // fresh one.
+    if (m_lastSize > 0 && s.Data.capacity() < m_lastSize + m_lastSize / 16)
         s.Reserve(RoomAfter(m_lastSize));
     const int voices = work.VoiceList.Count();
     m_voices.Begin(work, 0);

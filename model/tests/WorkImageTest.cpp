@@ -201,6 +201,13 @@ TEST_F(WorkImageTest, RoomMadeAfterAnImageTakesTheNextOneInPlace)
     EXPECT_EQ(Image(work), FullBytes(work));
     EXPECT_EQ(spare.data(), room);
     EXPECT_EQ(spare.capacity(), capacity);
+    // The work grown by a note and back (an import and its undo): the
+    // buffers take turns, and each keeps its room.
+    AddElement(work.VoiceList[2]->Bars[3], KindFirstNote, 120);
+    EXPECT_EQ(Image(work), FullBytes(work));
+    DeleteElementAt(work.VoiceList[2]->Bars[3], work.VoiceList[2]->Bars[3]->Elements.Count() - 1);
+    EXPECT_EQ(Image(work), FullBytes(work));
+    EXPECT_EQ(spare.data(), room);
 }
 
 // Each buffer holds an image and room for it to grow by an eighth, no
