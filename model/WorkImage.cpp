@@ -83,9 +83,11 @@ bool TWorkImageWriter::Write(
 
 void TWorkImageWriter::MakeRoom(std::vector<uint8_t>& into) const
 {
-    // As much as Write reserves after the last image, and no more.
+    // As much as Write reserves after the last image. Room a larger work
+    // left is kept here: the image written into it gives it back, and a
+    // large work opened after a small one takes no fresh pages for it.
     const size_t room = RoomAfter(m_lastSize);
-    if (into.capacity() >= room && !HoldsMoreThanNeeded(into.capacity(), room))
+    if (into.capacity() >= room)
         return;
     TMemoryStream s;
     std::vector<uint8_t>().swap(into);

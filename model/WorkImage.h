@@ -32,9 +32,10 @@ public:
         const TVoiceWritten& written = {});
     // Gives `into` the room that the next image, written after the last
     // one, takes, its pages touched: writing it then asks the system for
-    // no fresh pages, and no more (a buffer of a larger work before gives
-    // its room back). A caller that can wait now spares the next image
-    // that cost. Each image written keeps the same room.
+    // no fresh pages. A caller that can wait now spares the next image
+    // that cost. Each image written keeps the same room, and a buffer
+    // that holds much more (grown while it was written, or left by a
+    // larger work) gives the rest back once an image is written into it.
     void MakeRoom(std::vector<uint8_t>& into) const;
     // The next image writes every voice.
     void Forget();

@@ -212,8 +212,8 @@ TEST_F(WorkImageTest, RoomMadeAfterAnImageTakesTheNextOneInPlace)
 
 // Each buffer holds an image and room for it to grow by an eighth, no
 // more: the first image, written without one before it, gives back what
-// growing left over, and room made in a buffer that a larger work left
-// gives the rest back.
+// growing left over, and an image written into a buffer that a larger
+// work left gives the rest back.
 TEST_F(WorkImageTest, TheBuffersHoldAnImageAndRoomToGrowOnly)
 {
     BuildWork();
@@ -222,12 +222,11 @@ TEST_F(WorkImageTest, TheBuffersHoldAnImageAndRoomToGrowOnly)
     const size_t size = first.size();
     EXPECT_GE(first.capacity(), size);
     EXPECT_LE(first.capacity(), size + size / 4);
-    std::vector<uint8_t>& spare = buffers[next];
-    spare.reserve(10 * size);
-    writer.MakeRoom(spare);
-    EXPECT_GE(spare.capacity(), size + size / 8);
-    EXPECT_LE(spare.capacity(), size + size / 4);
-    EXPECT_EQ(Image(work), FullBytes(work));
+    buffers[next].reserve(10 * size);
+    const std::vector<uint8_t>& second = Image(work);
+    EXPECT_EQ(second, FullBytes(work));
+    EXPECT_GE(second.capacity(), size + size / 8);
+    EXPECT_LE(second.capacity(), size + size / 4);
 }
 
 } // namespace
