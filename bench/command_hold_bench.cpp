@@ -16,8 +16,26 @@
 // measures the open ("open_"), the tick after it, the tick after the first
 // edit of the opened work, which takes the first rescue image, and the one
 // tick after an open and an edit.
+// The commands that touch more than a note, each through its menu action
+// with its dialogs answered, its undo, and the tick after each ("_cpu" the
+// window thread's processor time, "_instr_M" its instructions, min, median
+// and max): BM_TranspositionOfOneVoice ("Transposition..." of voice 100 in
+// place, a major second up), BM_VoiceImport (voice 100 exported and
+// imported into the open work as voice 200), BM_NewWorkOverLargeWork
+// ("Neu..." with its four pages confirmed) and BM_OpenLargeWork ("Öffnen..."
+// of the unchanged work saved to a file) against BM_LoadWorkAlone (the same
+// file read by LoadWork alone). Undone, the transposition and the import
+// must give the work back byte for byte. For instruction counts that
+// repeat exactly, run one of them under callgrind, counting only the
+// stretches measured (CommandStretch, UndoStretch, TickStretch and
+// LoadWorkAlone, each inclusive over its calls):
+//   valgrind --tool=callgrind --collect-atstart=no
+//     --toggle-collect='*CommandStretch*' --toggle-collect='*UndoStretch*'
+//     --toggle-collect='*TickStretch*' --toggle-collect='*LoadWorkAlone*'
+//     build-rel/bench/mvd_command_hold_bench --benchmark_filter=BM_OpenLargeWork/0
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "Hooks.h"
 #include "EmergencySave.h"
 #include "LargeWindowWork.h"
 #include "MainWindow.h"
@@ -26,6 +44,9 @@
 #include "RescueBuffers.h"
 #include "ScoreElement.h"
 #include "Selection.h"
+#include "SideFiles.h"
+#include "TransformJob.h"
+#include "TransformPrefills.h"
 #include "Voice.h"
 #include "Work.h"
 #include "WorkFile.h"
@@ -46,6 +67,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +233,8 @@ public:
 
     const fs::path& Root() const { return m_root; }
 
+    static TTickCost Measure(const std::function<void()>& run) { return Measured(run); }
+
 private:
     static TTickCost Measured(const std::function<void()>& run)
     {
@@ -236,6 +260,7 @@ void Report(benchmark::State& state, const std::string& name, std::vector<double
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
+    state.counters[name + "_min"] = times.front();
     state.counters[name + "_p50"] = times[times.size() / 2];
     state.counters[name + "_max"] = times.back();
 }
@@ -423,6 +448,218 @@ void BM_TickAfterOpen(benchmark::State& state)
     ReportTicks(state, "tick_open_edit", afterOpenAndEdit);
 }
 BENCHMARK(BM_TickAfterOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The dialog of "Transposition..." answered as a user fills it for voice
+// 100: the whole voice in place, a major second up.
+int TransposeVoiceInPlace(TTransformJob& job)
+{
+    job.Kind = 1;
+    job.SourceVoice = 100;
+    job.TargetVoice = 100;
+    job.TargetMode = 1;
+    job.RangeMode = 1;
+    job.IntervalSize = 2;
+    job.IntervalQuality = 1;
+    job.Direction = 1;
+    job.TargetKey = 0;
+    return TransformOk;
+}
+
+// The stretches measured, named for callgrind's --toggle-collect and kept
+// out of line.
+[[gnu::noinline]] TTickCost CommandStretch(TCommandWindow& window, const char* command)
+{
+    return window.MeasuredHold(command);
+}
+
+[[gnu::noinline]] TTickCost UndoStretch(TCommandWindow& window)
+{
+    return window.MeasuredHold("undoAction");
+}
+
+[[gnu::noinline]] TTickCost TickStretch(TCommandWindow& window)
+{
+    return window.MeasuredTick();
+}
+
+// A command and its undo, each followed by the tick that checks the work,
+// measured round after round; the undo must give the work back byte for
+// byte. prepare runs before each round, unmeasured.
+void CommandAndUndo(benchmark::State& state, TCommandWindow& window, const char* command, const std::string& name,
+    const std::function<void()>& prepare)
+{
+    std::vector<TTickCost> commands, afterCommand, undos, afterUndo;
+    const std::vector<uint8_t> before = WorkBytes();
+    window.MeasuredTick();
+    for (auto _ : state) {
+        prepare();
+        commands.push_back(CommandStretch(window, command));
+        afterCommand.push_back(TickStretch(window));
+        undos.push_back(UndoStretch(window));
+        afterUndo.push_back(TickStretch(window));
+        state.SetIterationTime((commands.back().WallMs + afterCommand.back().WallMs + undos.back().WallMs
+                                   + afterUndo.back().WallMs)
+            / 1000.0);
+        state.PauseTiming();
+        const bool exact = WorkBytes() == before;
+        state.ResumeTiming();
+        if (!exact) {
+            state.SkipWithError("undo did not give the work back byte for byte");
+            break;
+        }
+    }
+    ReportTicks(state, name, commands);
+    ReportTicks(state, "tick_" + name, afterCommand);
+    ReportTicks(state, "undo", undos);
+    ReportTicks(state, "tick_undo", afterUndo);
+}
+
+void BM_TranspositionOfOneVoice(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-transposition");
+    Tgrundwindow& w = window.Window();
+    DialogHooks().Transposition = TransposeVoiceInPlace;
+    CommandAndUndo(state, window, "Transposition_Actn", "transpose", [&w] { SelectTheNote(w); });
+    ResetHooks();
+}
+BENCHMARK(BM_TranspositionOfOneVoice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Voice 100 exported as a single-voice file and imported into the open
+// work, which takes it as voice 200 and shows it in the concept view.
+void BM_VoiceImport(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-import");
+    Tgrundwindow& w = window.Window();
+    const std::string path = (window.Root() / "stimme.mvs").string();
+    if (!ExportVoice(path, CurrentWork(), 100)) {
+        state.SkipWithError("the voice could not be exported");
+        return;
+    }
+    MainWindowHooks().ChooseFile = [path](const TFileChoice&) { return path; };
+    TMessageService::Instance().SetScript([](const TMessageRecord&) { return TAnswer::Yes; });
+    CommandAndUndo(state, window, "StmImportOpen", "import", [&w] { SelectTheNote(w); });
+    TMessageService::Instance().SetScript([](const TMessageRecord&) { return TAnswer::No; });
+}
+BENCHMARK(BM_VoiceImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A command and the tick after it, round after round; prepare runs before
+// each round, unmeasured.
+void CommandAndTick(benchmark::State& state, TCommandWindow& window, const char* command, const std::string& name,
+    const std::function<void()>& prepare)
+{
+    std::vector<TTickCost> commands;
+    std::vector<TTickCost> ticks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        commands.push_back(CommandStretch(window, command));
+        ticks.push_back(TickStretch(window));
+        state.SetIterationTime(commands.back().WallMs / 1000.0);
+    }
+    ReportTicks(state, name, commands);
+    ReportTicks(state, "tick_" + name, ticks);
+}
+
+// "Neu..." over the large work, its four pages confirmed and the question
+// to save answered No; the large work is built again between the rounds,
+// and checked once, as the window checks it after an edit.
+void BM_NewWorkOverLargeWork(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-new");
+    Tgrundwindow& w = window.Window();
+    w.RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
+    CommandAndTick(state, window, "WerkNeu_Actn", "new", [&] {
+        if (CurrentWork().VoiceList.Count() < 200) {
+            ClearBufferList(UndoList(), true);
+            BuildWork();
+            w.anzeige_aktualisieren();
+            w.RefreshRescueImage();
+            QCoreApplication::processEvents();
+        }
+        SelectTheNote(w);
+        window.MeasuredTick();
+    });
+}
+BENCHMARK(BM_NewWorkOverLargeWork)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The large work saved once for the two below.
+std::string SavedLargeWork(TCommandWindow& window)
+{
+    const std::string path = (window.Root() / "large.mvd").string();
+    std::string problem;
+    return SaveWorkToNamedFile(CurrentWork(), path, problem) ? path : std::string();
+}
+
+// The work read, or null; freed by the caller, outside what is measured.
+[[gnu::noinline]] std::unique_ptr<TWork> LoadWorkAlone(const std::string& path)
+{
+    TMemoryStream stream;
+    auto work = std::make_unique<TWork>();
+    if (!LoadFileToStream(path, stream) || !LoadWork(*work, stream, true))
+        return nullptr;
+    return work;
+}
+
+// "Öffnen..." of the large work from its file, and the tick after: over a
+// new work (argument 0), or over the same work opened before and unchanged
+// (argument 1), whose freeing the open then pays as well.
+void BM_OpenLargeWork(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-open");
+    Tgrundwindow& w = window.Window();
+    const std::string path = SavedLargeWork(window);
+    if (path.empty()) {
+        state.SkipWithError("the work could not be saved");
+        return;
+    }
+    w.ChooseOpenFile = [path](const QString&, const QString&) { return path; };
+    w.RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
+    // As after any open: the work checked and its image taken.
+    window.MeasuredHold("WerkLadenActn");
+    window.MeasuredTick();
+    const bool overNewWork = state.range(0) == 0;
+    CommandAndTick(state, window, "WerkLadenActn", "open", [&] {
+        if (!overNewWork)
+            return;
+        window.MeasuredHold("WerkNeu_Actn");
+        // Its step, which holds the work given up, goes with a new work.
+        ClearBufferList(UndoList(), true);
+        window.MeasuredTick();
+    });
+    // The room both buffers of the rescue image hold after an open and the
+    // tick after it, against the image itself.
+    const std::vector<uint8_t>* last = LastRescueBuffer();
+    const double mb = 1024.0 * 1024.0;
+    state.counters["rescue_image_MB"] = last ? static_cast<double>(last->size()) / mb : 0;
+    state.counters["rescue_buffers_MB"]
+        = static_cast<double>((last ? last->capacity() : 0) + SpareRescueBuffer().capacity()) / mb;
+}
+BENCHMARK(BM_OpenLargeWork)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The same file read by LoadWork alone into a work of its own, on the
+// thread the window runs on: what an open costs at the least.
+void BM_LoadWorkAlone(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-load");
+    const std::string path = SavedLargeWork(window);
+    if (path.empty()) {
+        state.SkipWithError("the work could not be saved");
+        return;
+    }
+    std::vector<TTickCost> loads;
+    for (auto _ : state) {
+        std::unique_ptr<TWork> read;
+        loads.push_back(TCommandWindow::Measure([&] { read = LoadWorkAlone(path); }));
+        state.SetIterationTime(loads.back().WallMs / 1000.0);
+        if (!read) {
+            state.SkipWithError("the work could not be read");
+            break;
+        }
+    }
+    ReportTicks(state, "load", loads);
+}
+BENCHMARK(BM_LoadWorkAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

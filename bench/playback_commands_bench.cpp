@@ -3,11 +3,15 @@
 // build of the first bar, the player's start and first step), and one report
 // of the element now playing (the lookup, the selection marks, two status
 // panels). Neither may cost in proportion to the work; F12 also reports the
-// longest the window is held while playback starts (the command alone in
-// "command_p50_ms" and "command_max_ms"), and its stop (F12 again) the
-// longest it is held while playback ends; the "_cpu_" figures are the
-// window thread's own processor time, which a loaded machine does not
-// stretch.
+// longest the window is held while playback starts (the command alone, up
+// to the first turn of the event loop, in "command_p50_ms" and
+// "command_max_ms", the stretch after that turn in "first_slice_..."), and
+// its stop (F12 again) the longest it is held while playback ends; the
+// "_cpu_" figures are the window thread's own processor time, which a
+// loaded machine does not stretch. For instructions that repeat exactly:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*StartingKey*'
+//     --toggle-collect='*FirstTurn*' build-rel/bench/mvd_playback_commands_bench
+//     --benchmark_filter=FTwelve
 #include "KeyCodes.h"
 #include "LargeWindowWork.h"
 #include "MainWindow.h"
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <thread>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include <linux/perf_event.h>
@@ -98,6 +103,19 @@ private:
     int Fd = -1;
 };
 
+// The stretches, named for callgrind's --toggle-collect and kept out of
+// line: F12 that starts playback, and the first turn of the event loop
+// after it.
+[[gnu::noinline]] void StartingKey(Tgrundwindow& window)
+{
+    window.DispatchKey(VK_F12);
+}
+
+[[gnu::noinline]] void FirstTurn()
+{
+    QCoreApplication::processEvents();
+}
+
 void BuildWork()
 {
     bench::ReplaceWithLargeWork(Voices, Bars);
@@ -125,13 +143,14 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         double mostInstructions = 0;
         std::vector<double> commands;
         std::vector<double> commandsCpu;
+        std::vector<double> firstSlicesCpu;
         double longestStop = 0;
         for (auto _ : state) {
             FirstNoteOn = 0;
             const Clock::time_point begin = Clock::now();
             const double beginCpu = ThreadCpuMs();
             const double beginInstructions = instructions.Millions();
-            window.DispatchKey(VK_F12);
+            StartingKey(window);
             commandsCpu.push_back(ThreadCpuMs() - beginCpu);
             mostInstructions = std::max(mostInstructions, instructions.Millions() - beginInstructions);
             commands.push_back(bench::Ms(Clock::now() - begin));
@@ -140,14 +159,20 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
             // The build goes on after the start, in slices between the
             // window's events; the first note may come while it does or
             // just after.
+            bool first = true;
             while (window.PlaybackBuildRunning()) {
                 const Clock::time_point slice = Clock::now();
                 const double sliceCpu = ThreadCpuMs();
                 const double sliceInstructions = instructions.Millions();
-                QCoreApplication::processEvents();
+                if (first)
+                    FirstTurn();
+                else
+                    QCoreApplication::processEvents();
                 longest = std::max(longest, bench::Ms(Clock::now() - slice));
                 longestCpu = std::max(longestCpu, ThreadCpuMs() - sliceCpu);
                 mostInstructions = std::max(mostInstructions, instructions.Millions() - sliceInstructions);
+                if (std::exchange(first, false))
+                    firstSlicesCpu.push_back(ThreadCpuMs() - sliceCpu);
             }
             while (FirstNoteOn == 0)
                 std::this_thread::yield();
@@ -168,8 +193,15 @@ void BM_FTwelveToTheFirstNote(benchmark::State& state)
         state.counters["command_p50_ms"] = commands[commands.size() / 2];
         state.counters["command_max_ms"] = commands.back();
         std::sort(commandsCpu.begin(), commandsCpu.end());
+        state.counters["command_cpu_min_ms"] = commandsCpu.front();
         state.counters["command_cpu_p50_ms"] = commandsCpu[commandsCpu.size() / 2];
         state.counters["command_cpu_max_ms"] = commandsCpu.back();
+        if (!firstSlicesCpu.empty()) {
+            std::sort(firstSlicesCpu.begin(), firstSlicesCpu.end());
+            state.counters["first_slice_cpu_min_ms"] = firstSlicesCpu.front();
+            state.counters["first_slice_cpu_p50_ms"] = firstSlicesCpu[firstSlicesCpu.size() / 2];
+            state.counters["first_slice_cpu_max_ms"] = firstSlicesCpu.back();
+        }
         state.counters["stop_block_ms"] = longestStop;
         FreeListWithItems(&ActiveBuffer());
         FreeAllVoices(CurrentWork());

@@ -28,6 +28,7 @@ namespace mvd {
 namespace {
 
 constexpr int ImportImage = 30;
+const char* const ImportCaption = "Stimme importieren";
 constexpr int DefaultKeyLayoutOffset = 2021;
 constexpr int AdoptedStaffDistance = 600;
 constexpr int EingabeFormatSet = 2;
@@ -298,10 +299,17 @@ TVoiceImportResult ImportVoices(
     TNoUpdateScope noUpdate;
     // The step is taken before the file is read and kept aside: it goes
     // into the undo list only once a voice has come in, so an import that
-    // brings in nothing leaves undo and redo as they were.
+    // brings in nothing leaves undo and redo as they were. Into a work with
+    // voices the import appends its own and changes none of the others:
+    // the step keeps the work's head and takes the new voices away. An
+    // empty work gives its first voice up for them, which moves every
+    // voice: that step keeps the work, which holds next to nothing, whole.
     TBufferList step;
-    RecordBufferEntry("Stimme importieren", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-        TBufferSource {}, step, ImportImage);
+    if (wasEmpty)
+        RecordBufferEntry(ImportCaption, BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
+            TBufferSource {}, step, ImportImage);
+    else
+        RecordAppendingVoicesEntry(ImportCaption, step, ImportImage);
     const int32_t idCounter = work.Header.NextElementId;
 
     std::vector<int> imported;

@@ -96,6 +96,24 @@ TWorkImageWriter& RescueImageWriter()
     static TWorkImageWriter writer;
     return writer;
 }
+
+// The work's image into the spare buffer. Taking it is no save: the header
+// stays as it was. keepSums: each voice written gives the change check its
+// sums, which then need not write it again.
+bool WriteRescueImageOf(TWork& work, bool keepSums)
+{
+    const TWorkHeader kept = work.Header;
+    const auto baseline = work.BaselineDigest;
+    TVoiceWritten written;
+    if (keepSums)
+        written = [&work](int v, const uint8_t* bytes, size_t size, const TVoiceReads& reads) {
+            KeepVoiceSums(work, v, bytes, size, reads);
+        };
+    const bool ok = RescueImageWriter().Write(work, LastRescueBuffer(), SpareRescueBuffer(), written);
+    work.Header = kept;
+    work.BaselineDigest = baseline;
+    return ok;
+}
 constexpr const char* ShippedManual = "handbuch.html";
 
 struct TToolbarDef {
@@ -943,50 +961,57 @@ void Tgrundwindow::TakeChangeBeforeDialog(QObject* watched)
     CheckWorkForRescue(false);
 }
 
-void Tgrundwindow::PrimeRescueImage()
+void Tgrundwindow::PrimeRescueImage(bool baseline)
 {
     m_checkedSumsKnown = false;
     // Its callers have the new work whole, also the work browser's, which
     // opens it as a busy command.
-    if (!m_ownsAutosave || Modes.NoUpdate || m_saving || m_terminated || QApplication::activeModalWidget())
+    if (!m_ownsAutosave || Modes.NoUpdate || m_saving || m_terminated || QApplication::activeModalWidget()) {
+        if (baseline)
+            TakeChangeBaseline(CurrentWork());
         return;
-    CheckWorkForRescue(true);
+    }
+    CheckWorkForRescue(true, baseline);
 }
 
-void Tgrundwindow::CheckWorkForRescue(bool prime)
+void Tgrundwindow::CheckWorkForRescue(bool prime, bool baseline)
 {
     m_workActivity = false;
     ++m_workChecks;
     TWork& work = CurrentWork();
     m_checkedEdits = UndoableEditCount();
+    // Priming writes the image first, also when the one offered holds the
+    // same work (its voices may be other objects now, a work given back by
+    // a cancelled "Neu...", and the next image could copy none of them),
+    // and each voice it writes gives the sums below: the work is written
+    // once.
+    const bool primed = prime && WriteRescueImageOf(work, true);
+    if (baseline)
+        TakeChangeBaseline(work);
     const TWorkSums sums = ComputeWorkSums(work);
     m_checkedChecksum = sums.Checksum;
     m_checkedSumsKnown = true;
     const uint64_t digest = sums.Digest;
     const bool unchanged = Modes.WorkLocked || (work.BaselineDigest && *work.BaselineDigest == digest);
-    if (unchanged && !prime) {
+    if (prime) {
+        if (primed && unchanged)
+            KeepRescueBase();
+        else if (primed)
+            PublishRescueImage(digest);
+        // The next image goes into the other buffer: its room is made
+        // here, not by the tick after the first edit.
+        if (primed)
+            RescueImageWriter().MakeRoom(SpareRescueBuffer());
+        return;
+    }
+    if (unchanged) {
         ClearRescueImage();
         return;
     }
-    // Priming writes the image also when the one offered holds the same
-    // work: its voices may be other objects now (a work given back by a
-    // cancelled "Neu..."), and the next image could copy none of them.
-    if (!unchanged && !prime && HasRescueImage() && RescueImageDigest() == digest)
+    if (HasRescueImage() && RescueImageDigest() == digest)
         return;
-    const TWorkHeader kept = work.Header;
-    const bool ok = RescueImageWriter().Write(work, LastRescueBuffer(), SpareRescueBuffer());
-    // Taking the image is no save: the header stays as it was.
-    const auto baseline = work.BaselineDigest;
-    work.Header = kept;
-    work.BaselineDigest = baseline;
-    if (ok && unchanged)
-        KeepRescueBase();
-    else if (ok)
+    if (WriteRescueImageOf(work, false))
         PublishRescueImage(digest);
-    // The next image goes into the other buffer: its room is made here,
-    // not by the tick after the first edit.
-    if (ok && prime)
-        RescueImageWriter().MakeRoom(SpareRescueBuffer());
 }
 
 std::optional<uint32_t> Tgrundwindow::KnownWorkChecksum() const

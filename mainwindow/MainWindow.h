@@ -196,8 +196,10 @@ public:
     // made new, given back by a cancelled "Neu..."), which also writes the
     // new work's whole image while it equals its file, without offering
     // it: the image after the first edit then writes only what that edit
-    // changed, and no tick writes every voice of a large work.
-    void PrimeRescueImage();
+    // changed, and no tick writes every voice of a large work. baseline:
+    // the work is as opened, and its change baseline comes from the same
+    // pass (where no image can be taken now, from a pass of its own).
+    void PrimeRescueImage(bool baseline = false);
     // Something may have changed the work since the last image: user input
     // and menu commands set this by themselves (the timer's next tick then
     // checks the work); other sources of change call NoteWorkChange.
@@ -571,6 +573,7 @@ public:
     bool m_noSoundOutputReported = false;
     void StopPlaybackOfFormerWork();
     void StartPlaybackBuild(const TPlaybackRequest& request);
+    void ScheduleBuildSlice();
     void ContinuePlaybackBuild();
     void EndIfNothingPlays(uint64_t serial);
     void CancelPlaybackBuild();
@@ -668,6 +671,8 @@ public:
     // The rest of a started playback's build, going on in slices between
     // the window's events (before Midi goes, it goes).
     std::unique_ptr<TPlaybackBuild> m_playbackBuild;
+    // Its next slice waits for the event loop.
+    bool m_buildSliceDue = false;
     bool PlaybackBuildRunning() const { return m_playbackBuild != nullptr; }
     // How long one slice of that build may hold the window: about 25 bars
     // of 200 voices.
@@ -820,7 +825,7 @@ private:
     bool AskToSaveChangedWork(const QString& question);
     bool SaveUnderCurrentPath();
     bool SafeForWorkSnapshot() const;
-    void CheckWorkForRescue(bool prime);
+    void CheckWorkForRescue(bool prime, bool baseline = false);
     void TakeAutosaveLock();
     void MarkWorkRecovered();
     void SetCaptionFor(const std::string& path);

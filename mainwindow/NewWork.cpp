@@ -225,19 +225,21 @@ void Tgrundwindow::NewWork(bool silent)
     }
     TKeptWork kept(work, startUp);
     Modes.NoUpdate = true;
+    struct TClearNoUpdate {
+        ~TClearNoUpdate() { Modes.NoUpdate = false; }
+    } clearNoUpdate;
+    StopPlaybackOfFormerWork();
+    // The work given up moves into the step whole, neither written nor
+    // freed: the command holds the window no longer for a large work, and
+    // the step (a cancel, the undo) moves it back.
     if (!startUp)
-        RecordBufferEntry("Werk anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
-            TBufferSource {}, UndoList(), 0);
+        RecordGivenUpWork("Werk anlegen", UndoList(), 0);
     if (chosenParameters)
         work.ParameterSet = std::move(*chosenParameters);
     UpdateUndoRedoActions();
     UpdateActionStates();
-    struct TClearNoUpdate {
-        ~TClearNoUpdate() { Modes.NoUpdate = false; }
-    } clearNoUpdate;
 
     // Also at start-up: a failed first open may have left part of a file.
-    StopPlaybackOfFormerWork();
     FreeAllVoices(work);
     {
         const std::string musicFont = work.Header.MusicFont;

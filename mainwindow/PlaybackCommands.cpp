@@ -358,9 +358,10 @@ void Tgrundwindow::Wiedergabe_ActnExecute(bool play)
 }
 
 // A build in slices between the window's events (ContinuePlaybackBuild),
-// the first of them within the key's own handler: starting a playback of a
-// large work holds the window for one slice at a time, also while its
-// first bar is built. The player starts once that bar is built.
+// the first of them too after the event loop has turned: starting a
+// playback of a large work holds the window for the key's handler, then
+// for one slice at a time, also while its first bar is built. The player
+// starts once that bar is built.
 void Tgrundwindow::StartPlaybackBuild(const TPlaybackRequest& request)
 {
     // A new playback takes the place of one still being built: its end is
@@ -369,16 +370,20 @@ void Tgrundwindow::StartPlaybackBuild(const TPlaybackRequest& request)
     // The former playback ends before the new serial: its report of the
     // end carries the old one.
     Midi->MidiPlayer1.Stop();
-    const uint64_t serial = ++PlaybackSerial;
-    auto build = std::make_unique<TPlaybackBuild>(*Midi, request);
-    if (!build->Continue(PlaybackBuildSlice)) {
-        m_playbackBuild = std::move(build);
-        QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
+    ++PlaybackSerial;
+    m_playbackBuild = std::make_unique<TPlaybackBuild>(*Midi, request);
+    ScheduleBuildSlice();
+}
+
+// One slice a turn of the event loop, whichever build it finds.
+void Tgrundwindow::ScheduleBuildSlice()
+{
+    if (std::exchange(m_buildSliceDue, true))
         return;
-    }
-    if (build->NoOutput())
-        ReportNoSoundOutput();
-    EndIfNothingPlays(serial);
+    QTimer::singleShot(0, this, [this] {
+        m_buildSliceDue = false;
+        ContinuePlaybackBuild();
+    });
 }
 
 void Tgrundwindow::ContinuePlaybackBuild()
@@ -399,7 +404,7 @@ void Tgrundwindow::ContinuePlaybackBuild()
             ReportNoSoundOutput();
         EndIfNothingPlays(PlaybackSerial);
     } else {
-        QTimer::singleShot(0, this, [this] { ContinuePlaybackBuild(); });
+        ScheduleBuildSlice();
     }
 }
 

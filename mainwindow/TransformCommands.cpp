@@ -37,6 +37,21 @@ namespace {
             UndoList(), image);
     }
 
+    // The transposition writes into one voice: the step keeps that voice,
+    // or, for a new voice, takes the voice appended away again.
+    void RecordTransposition(const TTransformJob& job)
+    {
+        constexpr const char* caption = "Transposition";
+        constexpr int image = 104;
+        if (job.TargetVoice < 0 || job.TargetVoice >= VoiceList().Count()) {
+            RecordAppendingVoicesEntry(caption, UndoList(), image);
+            return;
+        }
+        TBufferSource source;
+        source.Voice = VoiceList()[job.TargetVoice];
+        RecordBufferEntry(caption, BufferVoice, 1, job.TargetVoice, Cursor.Taak, Cursor.Elak, source, UndoList(), image);
+    }
+
     int CursorClef()
     {
         const TBar* bar = GetBar(Cursor.Stiak, std::max(0, Cursor.Taak));
@@ -56,7 +71,7 @@ void Tgrundwindow::Transposition_ActnExecute()
     const int current = Cursor.Stiak;
     const TNoUpdateScope quiet;
     TransposeVoiceRange(job, [current](TTransformJob& j) {
-        RecordWholeWork("Transposition", 104);
+        RecordTransposition(j);
         if (j.TargetVoice < 0)
             MakeTargetVoice(j, TTargetVoiceKind::Transposition, current);
     });

@@ -318,12 +318,10 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
     if (opened) {
         SwitchScoreView(-1);
         StopPlaybackOfFormerWork();
-        // The baseline is taken by writing every voice, not by reading the
-        // file's bars back: the check after the open then keeps each
-        // voice's sums (see PrimeRescueImage), and the file's bars need not
-        // be read a second time.
+        // The baseline is taken at the end, from the voices the rescue
+        // image writes (PrimeRescueImage): the work is written once, and
+        // the file's bars need not be read a second time.
         ReplaceOpenWork(read, true, TChangeBaselineAtOpen::None);
-        TakeChangeBaseline(CurrentWork());
         ClearRescueImage();
         m_recoveredWork = false;
         NoteWorkFolder(m_workFolderUsed, path);
@@ -352,7 +350,7 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
     if (opened && !m_importedFrom.empty())
         ShowImportLosses(path);
     if (opened)
-        PrimeRescueImage();
+        PrimeRescueImage(true);
     return opened;
 }
 

@@ -163,8 +163,23 @@ TElementPtr TElementList::Extract(int index)
 
 void TElementList::Clear()
 {
-    for (const TElementPtr& e : m_items)
-        Leave(e.get());
+    if (m_items.empty())
+        return;
+    // The elements leave one bar together: what Leave does for the bar (the
+    // summary dropped, the voice stamped, the work looked up) is done once.
+    DropKindSummary(m_bar);
+    if (m_bar)
+        NoteVoiceChanged(m_bar->Place.Voice);
+    TWork* work = WorkOfBar(m_bar);
+    // An index emptied whole (the work being freed) holds none of them.
+    if (work && work->ElementIndex.Empty())
+        work = nullptr;
+    for (const TElementPtr& e : m_items) {
+        if (work)
+            work->ElementIndex.Remove(e.get(), e->Id, e->SourceId);
+        e->Place.Bar = nullptr;
+        e->Place.Index = -1;
+    }
     m_items.clear();
 }
 

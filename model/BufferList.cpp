@@ -16,6 +16,15 @@
 
 namespace mvd {
 
+struct TWorkHead {
+    TWorkHeader Header;
+    TParameterSet ParameterSet;
+    TSystemDef ConceptSheet;
+};
+
+TBufferEntry::TBufferEntry() = default;
+TBufferEntry::~TBufferEntry() = default;
+
 namespace {
 
 constexpr int ElementRecordSize = 56;
@@ -367,6 +376,39 @@ void LoadWholeWork(TMemoryStream& s)
     work.Header.NextElementId = std::max({ counter, table.Counter, work.Header.NextElementId });
 }
 
+// The work's content moved into a work of its own: the element index goes
+// with the voices, nothing is copied or freed.
+std::unique_ptr<TWork> TakeWorkContent(TWork& work)
+{
+    // Every entry of the selection names an element that leaves: none may
+    // name one outside the work (restoring an entry selects by id again).
+    FreeListWithItems(&ActiveBuffer());
+    auto kept = std::make_unique<TWork>();
+    kept->Header = work.Header;
+    kept->VoiceList.TakeAll(work.VoiceList);
+    std::swap(kept->LayoutList, work.LayoutList);
+    std::swap(kept->ConceptSystemDef, work.ConceptSystemDef);
+    kept->ParameterSet = work.ParameterSet;
+    return kept;
+}
+
+// The work given back what TakeWorkContent took, in place of what it holds
+// now. What binds the work to its file and the id counter stay, as for a
+// work read back from its stream.
+void PutWorkContentBack(TWork& work, TWork& kept)
+{
+    const TFileBoundHeader bound(work.Header);
+    const int32_t counter = work.Header.NextElementId;
+    FreeAllVoices(work);
+    work.Header = std::move(kept.Header);
+    work.VoiceList.TakeAll(kept.VoiceList);
+    std::swap(work.LayoutList, kept.LayoutList);
+    std::swap(work.ConceptSystemDef, kept.ConceptSystemDef);
+    work.ParameterSet = kept.ParameterSet;
+    bound.RestoreInto(work.Header);
+    work.Header.NextElementId = std::max(counter, work.Header.NextElementId);
+}
+
 // ---- restoring -----------------------------------------------------------------
 
 // The bar at the index, appending cleared bars up to it when the voice has
@@ -394,13 +436,11 @@ void RestoreBar(const TBar& copy)
     RelinkDirectives(bar);
 }
 
-void RestoreVoice(const TVoice& copy)
+// A voice without bars given the content of a copy: header, layout
+// offsets, verses and the bars with their elements (ids kept), text lines
+// and directives.
+void FillVoiceFromCopy(TVoice* voice, const TVoice& copy)
 {
-    const int index = copy.Header.OwnIndex;
-    if (index >= VoiceList().Count())
-        return;
-    TVoice* voice = VoiceList()[index];
-    ClearVoiceBars(voice);
     voice->Header = copy.Header;
     voice->Offsets = copy.Offsets;
     voice->Verses = copy.Verses;
@@ -410,6 +450,57 @@ void RestoreVoice(const TVoice& copy)
         ForgetSources(bar);
         RelinkDirectives(bar);
     }
+}
+
+void RestoreVoice(const TVoice& copy)
+{
+    const int index = copy.Header.OwnIndex;
+    if (index >= VoiceList().Count())
+        return;
+    TVoice* voice = VoiceList()[index];
+    ClearVoiceBars(voice);
+    FillVoiceFromCopy(voice, copy);
+}
+
+std::unique_ptr<TWorkHead> CaptureWorkHead(const TWork& work)
+{
+    auto head = std::make_unique<TWorkHead>();
+    head->Header = work.Header;
+    head->ParameterSet = work.ParameterSet;
+    AssignSystemDef(&head->ConceptSheet, &work.ConceptSystemDef);
+    return head;
+}
+
+// What binds the work to its file and the id counter stay as they are, as
+// whole-work undo keeps them.
+void RestoreWorkHead(TWork& work, const TWorkHead& head)
+{
+    const TFileBoundHeader kept(work.Header);
+    const int32_t counter = work.Header.NextElementId;
+    work.Header = head.Header;
+    kept.RestoreInto(work.Header);
+    work.Header.NextElementId = std::max(counter, work.Header.NextElementId);
+    work.ParameterSet = head.ParameterSet;
+    AssignSystemDef(&work.ConceptSystemDef, &head.ConceptSheet);
+}
+
+// The voices from the entry's index on give way to its copies (none in an
+// undo entry), and the work's head to the one it kept.
+void RestoreAppendedVoices(const TBufferEntry& entry)
+{
+    TWork& work = ActiveWork();
+    {
+        const TSelectionPurgeBatch batch;
+        while (work.VoiceList.Count() > entry.AppendedFrom) {
+            const int last = work.VoiceList.Count() - 1;
+            DestroyVoice(work.VoiceList[last]);
+            work.VoiceList.Delete(last);
+        }
+    }
+    for (const auto& copy : entry.AppendedVoices)
+        FillVoiceFromCopy(work.VoiceList.Add(CreateVoice()), *copy);
+    if (entry.Head)
+        RestoreWorkHead(work, *entry.Head);
 }
 
 void RestoreElements(const TBufferEntry& entry)
@@ -473,8 +564,11 @@ void RestoreSelectionAndCursor(const TBufferEntry& entry)
         return;
     }
     // A cursor on no element stays where it was, inside its voice: the
-    // restored voice may hold fewer bars, the bar fewer elements.
-    if (Cursor.Stiak < 0 || Cursor.Stiak >= VoiceList().Count())
+    // restored voice may hold fewer bars, the bar fewer elements; a voice
+    // taken away leaves it in the last one.
+    if (Cursor.Stiak >= VoiceList().Count())
+        Cursor.Stiak = VoiceList().Count() - 1;
+    if (Cursor.Stiak < 0)
         return;
     const TVoice* voice = VoiceList()[Cursor.Stiak];
     if (voice->Bars.Count() == 0)
@@ -792,8 +886,11 @@ void NoteEntryVoicesChanged(const TBufferEntry& entry)
 
 } // namespace
 
-void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
-    const TBufferSource& source, TBufferList& target, int32_t callerValue)
+namespace {
+
+// An entry with what every entry records: caption, view, cursor and
+// selection.
+std::unique_ptr<TBufferEntry> BeginEntry(const std::string& caption, int kind, TBufferList& target, int32_t callerValue)
 {
     if (&target == &UndoList())
         NoteUndoableEdit();
@@ -807,7 +904,24 @@ void RecordBufferEntry(const std::string& caption, int kind, int count, int voic
     entry->SelectedIds = SelectedIdsNow();
     entry->CursorElementId = ElementIdAt(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
     entry->Generation = WorkGeneration();
+    return entry;
+}
 
+void AddRecordedEntry(std::unique_ptr<TBufferEntry> entry, TBufferList& target)
+{
+    if (&target == &UndoList())
+        RedoList().Clear();
+    target.Add(std::move(entry));
+    TrimToUndoMax(target);
+    UpdateUndoRedoActions();
+}
+
+} // namespace
+
+void RecordBufferEntry(const std::string& caption, int kind, int count, int voice, int bar, int element,
+    const TBufferSource& source, TBufferList& target, int32_t callerValue)
+{
+    std::unique_ptr<TBufferEntry> entry = BeginEntry(caption, kind, target, callerValue);
     switch (kind) {
     case BufferElements:
         RecordElements(*entry, count, voice, bar, element, source);
@@ -833,12 +947,24 @@ void RecordBufferEntry(const std::string& caption, int kind, int count, int voic
         if (kind == BufferElements || kind == BufferBars)
             NoteVoiceIndexChanged(voice);
     }
+    AddRecordedEntry(std::move(entry), target);
+}
 
-    if (&target == &UndoList())
-        RedoList().Clear();
-    target.Add(std::move(entry));
-    TrimToUndoMax(target);
-    UpdateUndoRedoActions();
+void RecordGivenUpWork(const std::string& caption, TBufferList& target, int32_t callerValue)
+{
+    std::unique_ptr<TBufferEntry> entry = BeginEntry(caption, BufferWholeWork, target, callerValue);
+    if (Cursor.Stiak < 0 || Cursor.Taak < 0 || Cursor.Elak < 0)
+        entry->CursorElementId = 0;
+    entry->Work = TakeWorkContent(ActiveWork());
+    AddRecordedEntry(std::move(entry), target);
+}
+
+void RecordAppendingVoicesEntry(const std::string& caption, TBufferList& target, int32_t callerValue)
+{
+    std::unique_ptr<TBufferEntry> entry = BeginEntry(caption, BufferVoice, target, callerValue);
+    entry->AppendedFrom = VoiceList().Count();
+    entry->Head = CaptureWorkHead(ActiveWork());
+    AddRecordedEntry(std::move(entry), target);
 }
 
 void CommitRecordedEntry(TBufferList& aside)
@@ -894,9 +1020,19 @@ void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
             if (index < VoiceList().Count())
                 reverse->Voices.Add(CopyVoiceForBuffer(VoiceList()[index], index, false));
         }
+        if (entry.AppendedFrom >= 0) {
+            reverse->AppendedFrom = entry.AppendedFrom;
+            for (int v = entry.AppendedFrom; v < VoiceList().Count(); ++v)
+                reverse->AppendedVoices.Add(CopyVoiceForBuffer(VoiceList()[v], v, false));
+            reverse->Head = CaptureWorkHead(ActiveWork());
+        }
         break;
     case BufferWholeWork:
-        WriteWholeWork(reverse->Stream);
+        // What is moved back goes in place of the work: it moves out too.
+        if (entry.Work)
+            reverse->Work = TakeWorkContent(ActiveWork());
+        else
+            WriteWholeWork(reverse->Stream);
         break;
     case BufferLayoutItems:
         CaptureLayoutItems(*reverse, entry.LayoutIndex);
@@ -927,9 +1063,16 @@ void ApplyUndoEntry(TBufferEntry& entry)
     case BufferVoice:
         for (const auto& copy : entry.Voices)
             RestoreVoice(*copy);
+        if (entry.AppendedFrom >= 0)
+            RestoreAppendedVoices(entry);
         break;
     case BufferWholeWork:
-        LoadWholeWork(entry.Stream);
+        if (entry.Work) {
+            PutWorkContentBack(ActiveWork(), *entry.Work);
+            entry.Work.reset();
+        } else {
+            LoadWholeWork(entry.Stream);
+        }
         break;
     case BufferLayoutItems:
         RestoreLayoutItems(entry);

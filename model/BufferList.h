@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,17 @@ struct TElementSnapshot {
     int32_t EngineWord = 0;
 };
 
+// The header, parameter set and concept sheet of a work, as an entry of
+// appended voices keeps them.
+struct TWorkHead;
+struct TWork;
+
 struct TBufferEntry {
+    TBufferEntry();
+    ~TBufferEntry();
+    TBufferEntry(const TBufferEntry&) = delete;
+    TBufferEntry& operator=(const TBufferEntry&) = delete;
+
     std::string Caption; // at most 80 characters
     int32_t ItemCount = 0; // kind 4: items of the layout
     int32_t LayoutIndex = 0; // kind 4: the layout whose items are kept
@@ -66,9 +77,20 @@ struct TBufferEntry {
     TOwnedList<TVoice> Voices; // kind 2: copies, the index in Header.OwnIndex
     std::vector<int32_t> SelectedIds;
     TMemoryStream Stream; // kinds 3 and 4
+    // Kind 3 in place of the stream: the work given up, moved here whole
+    // (voices, layouts, concept sheet, parameter set, header) and moved
+    // back when the entry is applied, which the entry can be once.
+    std::unique_ptr<TWork> Work;
     // The work generation the entry was recorded in; 0 when read from a
     // stream. Element ids name elements of that generation only.
     uint32_t Generation = 0;
+    // Kind 2 entries of a command that appends voices: the voices from
+    // this index on are the command's (-1: none), AppendedVoices copies
+    // of them to append again (a reverse entry's), and Head what the work
+    // held besides them.
+    int32_t AppendedFrom = -1;
+    TOwnedList<TVoice> AppendedVoices;
+    std::unique_ptr<TWorkHead> Head;
 };
 
 using TBufferList = TOwnedList<TBufferEntry>;
@@ -100,6 +122,19 @@ void CommitRecordedEntry(TBufferList& aside);
 // A voice entry that covers one more voice (a command that changes several
 // voices records one step for all of them).
 void AddVoiceToEntry(TBufferEntry& entry, int voice);
+// Records a whole-work entry for a command that gives the open work up for
+// another one (a new work): the work's voices, layouts, concept sheet and
+// parameter set move into the entry with a copy of its header, instead of
+// being written and freed, and the work is left without them; its memory
+// slots stay. Undo moves them back in place of what the work then holds.
+void RecordGivenUpWork(const std::string& caption, TBufferList& target, int32_t callerValue);
+// Records a voice entry for a command that appends voices to the work:
+// undo takes away every voice from the present count on and gives back
+// the header (fonts, percussion rows), the parameter set and the concept
+// sheet as they are now, without writing the work; redo appends the
+// voices again. Voices the command changes besides it covers through
+// AddVoiceToEntry.
+void RecordAppendingVoicesEntry(const std::string& caption, TBufferList& target, int32_t callerValue);
 
 // Apply the newest entry of the list and move the current state of what it
 // covers to the other list; nothing happens on an empty list.

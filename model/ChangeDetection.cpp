@@ -66,9 +66,11 @@ public:
     void Add(const uint8_t* data, size_t size)
     {
         m_length += size;
+        // Apart from the hash: a plain loop over the bytes, which the
+        // compiler sums many at a time.
+        m_sum += ByteSum(data, size);
         if (m_pending > 0) {
             const size_t take = std::min(size, 8 - m_pending);
-            AddBytes(data, take);
             std::memcpy(m_word + m_pending, data, take);
             m_pending += take;
             data += take;
@@ -79,13 +81,9 @@ public:
             m_pending = 0;
         }
         const size_t whole = size / 8 * 8;
-        for (size_t i = 0; i < whole; i += 8) {
-            const uint64_t word = Word(data + i);
-            m_sum += WordByteSum(word);
-            m_hash = MixWord(m_hash, word);
-        }
+        for (size_t i = 0; i < whole; i += 8)
+            m_hash = MixWord(m_hash, Word(data + i));
         m_pending = size - whole;
-        AddBytes(data + whole, m_pending);
         std::memcpy(m_word, data + whole, m_pending);
     }
 
@@ -99,18 +97,12 @@ public:
     }
 
 private:
-    // The sum of a word's eight bytes, taken in its halves of 16-bit lanes
-    // at once: the byte sum then costs next to nothing beside the hash.
-    static uint32_t WordByteSum(uint64_t word)
+    static uint32_t ByteSum(const uint8_t* data, size_t size)
     {
-        constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFull;
-        const uint64_t pairs = (word & EvenBytes) + ((word >> 8) & EvenBytes);
-        return static_cast<uint32_t>((pairs * 0x0001000100010001ull) >> 48);
-    }
-    void AddBytes(const uint8_t* data, size_t size)
-    {
+        uint32_t sum = 0;
         for (size_t i = 0; i < size; ++i)
-            m_sum += data[i];
+            sum += data[i];
+        return sum;
     }
     static uint64_t Word(const uint8_t* bytes)
     {
@@ -317,8 +309,21 @@ void TakeChangeBaseline(TWork& work)
         SetBaseline(work, 0, 0);
         return;
     }
-    const TReducedSums sums = ReducedSums(work);
+    const TReducedSums sums = ReducedSums(work, true);
     SetBaseline(work, sums.ByteSum, sums.Digest);
+}
+
+void KeepVoiceSums(TWork& work, int v, const uint8_t* bytes, size_t size, const TVoiceReads& reads)
+{
+    // The reduced form writes its voices in another order then.
+    if (WritesInConceptOrder(work, true) || v < 0 || v >= work.VoiceList.Count())
+        return;
+    keptSums.Voices.Begin(work, 0);
+    keptSums.Sums.resize(static_cast<size_t>(work.VoiceList.Count()));
+    TStreamSums sums;
+    sums.Add(bytes, size);
+    keptSums.Sums[static_cast<size_t>(v)] = sums.Finish();
+    keptSums.Voices.Wrote(work, v, reads);
 }
 
 void TakeChangeBaseline(TWork& work, const std::vector<uint8_t>& bytes, const TStoredBars& storedBars)
@@ -357,9 +362,12 @@ bool IsWorkUnchanged(TWork& work)
         return true;
     if (Modes.ShuttingDown)
         return false;
+    if (IsEmptyWork(work))
+        return work.BaselineDigest ? *work.BaselineDigest == 0 : work.Header.ChecksumBaseline == 0;
+    const TReducedSums sums = ReducedSums(work, true);
     if (work.BaselineDigest)
-        return ComputeWorkDigest(work) == *work.BaselineDigest;
-    return ComputeWorkChecksum(work) == work.Header.ChecksumBaseline;
+        return sums.Digest == *work.BaselineDigest;
+    return sums.ByteSum == work.Header.ChecksumBaseline;
 }
 
 } // namespace mvd

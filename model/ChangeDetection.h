@@ -4,8 +4,10 @@
 // 64-bit digest of the same stream: a plain sum misses swapped voices or
 // one note moved up while another moves down. The reduced stream is never
 // held whole: it is summed a piece at a time, segment by segment (the head,
-// each voice, the memory slots), folded in order. Between commands only the
-// voices changed since are written (KeptVoices.h); the other calls write all.
+// each voice, the memory slots), folded in order. Only the voices changed
+// since they were last summed are written (KeptVoices.h): the checks
+// between commands, the question whether the work changed and the
+// baseline; ComputeWorkChecksum and ComputeWorkDigest write every voice.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 namespace mvd {
 
 struct TStoredBars;
+struct TVoiceReads;
 struct TWork;
 
 // Byte sum of the reduced work stream, 0 for an empty work (at most one
@@ -45,6 +48,11 @@ void TakeBackUndoableEdits(uint64_t count);
 uint64_t WholeWorkPassCount();
 // Records the checksum in the header's baseline and the digest beside it.
 void TakeChangeBaseline(TWork& work);
+// Keeps the sums of voice v from its bytes as the rescue image wrote them
+// (WriteVoiceBody, the voice as the reduced form writes it unless that
+// writes in the concept view's order), reading what reads names: the next
+// sums take them instead of writing the voice again.
+void KeepVoiceSums(TWork& work, int v, const uint8_t* bytes, size_t size, const TVoiceReads& reads);
 // The same for a work just read from `bytes` and not changed since, with
 // what LoadWork gave as its stored bars: those bytes are summed in place of
 // writing the bars again. A work they do not fit takes the baseline as

@@ -9,17 +9,21 @@ namespace mvd {
 
 void TKeptVoices::Begin(const TWork& work, int form)
 {
-    const int count = work.VoiceList.Count();
-    bool same = m_work == &work && m_form == form && static_cast<int>(m_voices.size()) == count;
-    for (int v = 0; same && v < count; ++v)
-        same = m_voices[static_cast<size_t>(v)].Voice == work.VoiceList[v];
-    if (same)
-        return;
-    m_work = &work;
-    m_form = form;
-    m_voices.assign(static_cast<size_t>(count), TKept {});
-    for (int v = 0; v < count; ++v)
-        m_voices[static_cast<size_t>(v)].Voice = work.VoiceList[v];
+    const auto count = static_cast<size_t>(work.VoiceList.Count());
+    if (m_work != &work || m_form != form) {
+        m_work = &work;
+        m_form = form;
+        m_voices.clear();
+    }
+    // A voice's bytes depend on its place and on what it reads, not on the
+    // voices behind it: voices added or taken away at the end leave the
+    // others kept.
+    m_voices.resize(count);
+    for (size_t v = 0; v < count; ++v) {
+        TVoice* voice = work.VoiceList[static_cast<int>(v)];
+        if (m_voices[v].Voice != voice)
+            m_voices[v] = TKept { voice };
+    }
 }
 
 bool TKeptVoices::Holds(const TWork& work, int v) const

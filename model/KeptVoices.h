@@ -36,9 +36,9 @@ bool WriteVoiceBody(TMemoryStream& s, TWork& work, int voiceIndex, bool conceptO
 class TKeptVoices {
 public:
     // Starts a pass over the work in a form (what the writer tells apart,
-    // such as the order of the bars' elements): every voice is forgotten
-    // unless the work holds the same voices in the same order as in the
-    // last pass, in the same form.
+    // such as the order of the bars' elements): a voice is forgotten
+    // unless the same voice stands at its place as in the last pass, in
+    // the same form.
     void Begin(const TWork& work, int form);
     // Whether voice v may be taken as it was written; asked for every voice
     // before any is written again.

@@ -94,9 +94,9 @@ public:
     void WriteBytes(const uint8_t* bytes, size_t n)
     {
         if (Position == Data.size()) {
-            // A fixed-size field becomes a plain store once this is inlined.
-            Data.resize(Position + n);
-            std::memcpy(Data.data() + Position, bytes, n);
+            // Appended as they are: growing first would clear bytes that are
+            // overwritten at once.
+            Data.insert(Data.end(), bytes, bytes + n);
             Position += n;
             return;
         }

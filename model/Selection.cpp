@@ -19,6 +19,12 @@ std::vector<TActiveBuffer*>& LiveSelections()
 
 struct TPurgeBatchState {
     int Depth = 0;
+    // What the live selections named when the batch met its first freed
+    // item, sorted: they cannot change while it runs, so only the freed
+    // items among these are collected, not every item freed.
+    bool Named = false;
+    std::vector<const TScoreElement*> NamedElements;
+    std::vector<const TBar*> NamedBars;
     std::vector<const TScoreElement*> Elements;
     std::vector<const TBar*> Bars;
 };
@@ -44,23 +50,43 @@ void PurgeEntries(Pred pred)
         std::erase_if(s->Entries, pred);
 }
 
-// Purges the entries whose member names the item now, or collects the item
-// for the batch that is open.
-template <typename T, typename Member>
-void PurgeOrCollect(const T* item, std::vector<const T*>& collected, Member member)
-{
-    if (!AnySelectionHasEntries())
-        return;
-    if (PurgeBatch().Depth > 0)
-        collected.push_back(item);
-    else
-        PurgeEntries([item, member](const TSelectionEntry& entry) { return entry.*member == item; });
-}
-
 // std::less: pointers into different allocations have no order under "<".
 template <typename T> bool SortedContains(const std::vector<T>& sorted, T value)
 {
     return std::binary_search(sorted.begin(), sorted.end(), value, std::less<>());
+}
+
+template <typename T> void SortPointers(std::vector<T>& pointers)
+{
+    std::sort(pointers.begin(), pointers.end(), std::less<>());
+}
+
+void NoteWhatSelectionsName(TPurgeBatchState& batch)
+{
+    batch.Named = true;
+    for (const TActiveBuffer* s : LiveSelections())
+        for (const TSelectionEntry& entry : s->Entries) {
+            batch.NamedElements.push_back(entry.Element);
+            batch.NamedBars.push_back(entry.Bar);
+        }
+    SortPointers(batch.NamedElements);
+    SortPointers(batch.NamedBars);
+}
+
+// Purges the entries whose member names the item now, or collects the item
+// for the batch that is open when a selection names it.
+template <typename T, typename Member>
+void PurgeOrCollect(const T* item, std::vector<const T*>& named, std::vector<const T*>& collected, Member member)
+{
+    TPurgeBatchState& batch = PurgeBatch();
+    if (batch.Depth > 0) {
+        if (!batch.Named)
+            NoteWhatSelectionsName(batch);
+        if (!named.empty() && SortedContains(named, item))
+            collected.push_back(item);
+    } else if (AnySelectionHasEntries()) {
+        PurgeEntries([item, member](const TSelectionEntry& entry) { return entry.*member == item; });
+    }
 }
 } // namespace
 
@@ -75,13 +101,16 @@ TSelectionPurgeBatch::~TSelectionPurgeBatch()
     if (--batch.Depth > 0)
         return;
     if (!batch.Elements.empty() || !batch.Bars.empty()) {
-        std::sort(batch.Elements.begin(), batch.Elements.end(), std::less<>());
-        std::sort(batch.Bars.begin(), batch.Bars.end(), std::less<>());
+        SortPointers(batch.Elements);
+        SortPointers(batch.Bars);
         PurgeEntries([&batch](const TSelectionEntry& entry) {
             return SortedContains(batch.Elements, static_cast<const TScoreElement*>(entry.Element))
                 || SortedContains(batch.Bars, static_cast<const TBar*>(entry.Bar));
         });
     }
+    batch.Named = false;
+    batch.NamedElements.clear();
+    batch.NamedBars.clear();
     batch.Elements.clear();
     batch.Bars.clear();
 }
@@ -114,12 +143,12 @@ void FreeListWithItems(TActiveBuffer* selection)
 
 void PurgeSelectionsOfElement(const TScoreElement* e)
 {
-    PurgeOrCollect(e, PurgeBatch().Elements, &TSelectionEntry::Element);
+    PurgeOrCollect(e, PurgeBatch().NamedElements, PurgeBatch().Elements, &TSelectionEntry::Element);
 }
 
 void PurgeSelectionsOfBar(const TBar* bar)
 {
-    PurgeOrCollect(bar, PurgeBatch().Bars, &TSelectionEntry::Bar);
+    PurgeOrCollect(bar, PurgeBatch().NamedBars, PurgeBatch().Bars, &TSelectionEntry::Bar);
 }
 
 void AddToSelection(TActiveBuffer* selection, int voice, int bar, int line, int elementIndex)

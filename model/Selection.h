@@ -60,8 +60,10 @@ void PurgeSelectionsOfBar(const TBar* bar);
 
 // While one is alive, the purges are collected and carried out together when
 // the outermost one ends: freeing a voice costs one pass over the selections
-// rather than one per element. Entries naming freed elements stay until
-// then, so nothing may read or fill a selection in the meantime.
+// rather than one per element, and of the items freed only those a
+// selection names are kept for it, so that freeing a whole work costs no
+// more than its items. Entries naming freed elements stay until then, so
+// nothing may read or fill a selection in the meantime.
 class TSelectionPurgeBatch {
 public:
     TSelectionPurgeBatch();

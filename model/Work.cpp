@@ -62,6 +62,8 @@ TBar* GetBarUnchecked(int voice, int bar)
 void FreeAllVoices(TWork& work)
 {
     const TSelectionPurgeBatch batch;
+    // Every element goes: the index goes at once, not one element at a time.
+    work.ElementIndex.Clear();
     for (const auto& voice : work.VoiceList)
         DestroyVoice(voice.get());
     work.VoiceList.Clear();

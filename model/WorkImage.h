@@ -9,11 +9,16 @@
 #include "WorkFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mvd {
 
 struct TWork;
+
+// Told each voice the image writes (not those it copies from the image
+// before): its index, its bytes and what writing it read.
+using TVoiceWritten = std::function<void(int voice, const uint8_t* bytes, size_t size, const TVoiceReads& reads)>;
 
 class TWorkImageWriter {
 public:
@@ -24,11 +29,14 @@ public:
     // save puts the header back. False when writing failed; the writer then
     // keeps nothing. False too, with nothing written or forgotten, for a
     // work with a voice longer than a work file stores.
-    bool Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into);
+    bool Write(TWork& work, const std::vector<uint8_t>* last, std::vector<uint8_t>& into,
+        const TVoiceWritten& written = {});
     // Gives `into` the room that the next image, written after the last
     // one, takes, its pages touched: writing it then asks the system for
     // no fresh pages. A caller that can wait now spares the next image
-    // that cost.
+    // that cost. Each image written keeps the same room, and a buffer
+    // that holds much more (grown while it was written, or left by a
+    // larger work) gives the rest back once an image is written into it.
     void MakeRoom(std::vector<uint8_t>& into) const;
     // The next image writes every voice.
     void Forget();
@@ -36,6 +44,10 @@ public:
     int VoicesWritten() const { return m_voicesWritten; }
 
 private:
+    // The room an image of size bytes is written into: it and some growth.
+    static size_t RoomAfter(size_t size);
+    static bool HoldsMoreThanNeeded(size_t capacity, size_t room);
+
     TKeptVoices m_voices;
     std::vector<TByteRange> m_ranges;
     const uint8_t* m_lastData = nullptr;

@@ -592,6 +592,27 @@ bool ReadFilePrefix(const std::string& path, size_t limit, TMemoryStream& head)
 
 } // namespace
 
+namespace {
+
+// Whether no element stands before the one ahead of it in the concept
+// view's order. The position decides that order wherever it differs, so
+// each position is read once and the whole comparison runs only between
+// elements at the same position: a pass over a large work costs a
+// fraction of comparing every neighbour in full.
+bool InConceptOrder(const TElementList& elements)
+{
+    double ahead = 0;
+    for (int i = 0; i < elements.Count(); ++i) {
+        const double position = GetElementPosition(elements[i]);
+        if (i > 0 && (position < ahead || (position == ahead && CompareElementsInView(elements[i], elements[i - 1], -1) < 0)))
+            return false;
+        ahead = position;
+    }
+    return true;
+}
+
+} // namespace
+
 bool SortBarsInConceptOrder(TWork& work)
 {
     bool reordered = false;
@@ -599,10 +620,7 @@ bool SortBarsInConceptOrder(TWork& work)
     for (const auto& voice : work.VoiceList)
         for (const auto& bar : voice->Bars) {
             TElementList& elements = bar->Elements;
-            bool sorted = true;
-            for (int i = 1; i < elements.Count() && sorted; ++i)
-                sorted = !before(elements[i], elements[i - 1]);
-            if (!sorted) {
+            if (!InConceptOrder(elements)) {
                 elements.Sort(before);
                 reordered = true;
             }

@@ -14,6 +14,8 @@
 #include "Settings.h"
 #include "TestFiles.h"
 #include "TraceLog.h"
+#include "VoiceChanges.h"
+#include "WorkFile.h"
 #include "WorkSaving.h"
 #include "ModalWatch.h"
 
@@ -203,6 +205,31 @@ protected:
     {
         TWork& work = CurrentWork();
         AddElement(work.VoiceList[0]->Bars[0], 20, 3);
+    }
+
+    // What a save writes, taken with the cursor at the start; the header
+    // and the cursor stay as they were.
+    static std::vector<uint8_t> SavedWorkBytes()
+    {
+        TWork& work = CurrentWork();
+        const TWorkHeader kept = work.Header;
+        const TCursorState cursor = Cursor;
+        Cursor.Stiak = 0;
+        Cursor.Taak = 0;
+        TMemoryStream stream;
+        WriteWork(work, stream, false);
+        work.Header = kept;
+        Cursor = cursor;
+        return stream.Data;
+    }
+
+    // The change stamps of the first voices.
+    static std::vector<uint64_t> VoiceStamps(int voices)
+    {
+        std::vector<uint64_t> stamps;
+        for (int v = 0; v < voices; ++v)
+            stamps.push_back(VoiceChangeStamp(CurrentWork().VoiceList[v]));
+        return stamps;
     }
 
     fs::path root;

@@ -272,8 +272,9 @@ TEST_F(PlaybackWindowTest, TheEndGivesFTwelveBackAndTheExportBuildMovesNothing)
 
 TEST_F(PlaybackWindowTest, AWorkEditedWhileItsBuildRunsPlaysAsEdited)
 {
-    // F12 builds the first bar and the window goes on; the rest is built a
-    // bar a slice between its events. A note changed in a bar not yet built
+    // F12 and the slice after it build the first bar and the window goes
+    // on; the rest is built a bar a slice between its events. A note
+    // changed in a bar not yet built
     // is played as changed; a bar taken out starts the playback again from
     // the work as it now is. Either way the notes played are those of a
     // playback of the edited work started afresh.
@@ -290,6 +291,7 @@ TEST_F(PlaybackWindowTest, AWorkEditedWhileItsBuildRunsPlaysAsEdited)
         w.PlaybackBuildSlice = std::chrono::milliseconds(0);
         midiLog->ClearMessages();
         ASSERT_TRUE(w.DispatchKey(VK_F12));
+        QCoreApplication::processEvents();
         ASSERT_TRUE(w.PlaybackBuildRunning());
         const uint64_t serial = w.PlaybackSerial;
         for (int v = 0; v < VoiceList().Count(); ++v) {
@@ -314,11 +316,31 @@ TEST_F(PlaybackWindowTest, AWorkEditedWhileItsBuildRunsPlaysAsEdited)
         midiLog->ClearMessages();
         w.PlaybackBuildSlice = std::chrono::hours(1);
         ASSERT_TRUE(w.DispatchKey(VK_F12));
+        QCoreApplication::processEvents();
         EXPECT_FALSE(w.PlaybackBuildRunning());
         Run(17000);
         EXPECT_EQ(edited, keysPlayed());
         Stop();
     }
+}
+
+// F12's handler starts the build and returns: the first slice runs once
+// the event loop has turned, so that the key and a slice never hold the
+// window together. A slice of an hour then builds it all, and it plays.
+TEST_F(PlaybackWindowTest, TheFirstSliceOfTheBuildWaitsForTheEventLoop)
+{
+    Tgrundwindow& w = StartWithWork();
+    w.PlaybackBuildSlice = std::chrono::hours(1);
+    ASSERT_TRUE(w.DispatchKey(VK_F12));
+    EXPECT_TRUE(w.PlaybackActive);
+    EXPECT_TRUE(w.PlaybackBuildRunning());
+    EXPECT_EQ(w.Midi->MidiPlayer1.StateValue(), PlayerStopped);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.PlaybackBuildRunning());
+    Run(17000);
+    EXPECT_EQ(NoteOns(), 48);
+    EXPECT_FALSE(w.PlaybackActive);
+    Stop();
 }
 
 // An output that does not open (the synthesizer without a sound server,

@@ -173,6 +173,60 @@ TEST_F(TransformCommandsTest, TablatureEditWithoutTemplateVoiceSaysSoAndRecordsN
 }
 
 
+// A transposition writes into one voice: its step keeps that voice, or
+// takes the new voice away again, so neither the command nor its undo or
+// redo marks the other voices as changed (what keeps their bytes writes
+// them again only then), and undo gives the work back byte for byte.
+TEST_F(TransformCommandsTest, ATranspositionStepCoversOnlyTheVoiceItWritesInto)
+{
+    const struct {
+        const char* What;
+        int TargetVoice;
+        int TargetMode;
+    } cases[] = { { "in place", 0, 1 }, { "into the other voice", 1, 2 }, { "into a new voice", -1, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Tgrundwindow& w = StartWithMelody();
+        TVoice* bass = test::AddViewVoice(CurrentWork(), "Bass");
+        bass->Header.OwnIndex = 1;
+        for (int b = 0; b < 2; ++b)
+            test::AddViewNote(test::AddViewBar(bass, 4, 4, 1), 1, 2, 10 + b);
+        ClearBufferList(UndoList(), true);
+        const std::vector<uint8_t> before = SavedWorkBytes();
+        const std::vector<uint64_t> stamps = VoiceStamps(2);
+        DialogHooks().Transposition = [&c](TTransformJob& job) {
+            job.Kind = 1;
+            job.TargetVoice = c.TargetVoice;
+            job.TargetMode = static_cast<uint8_t>(c.TargetMode);
+            job.TargetStartBar = 1;
+            job.RangeMode = 1;
+            job.IntervalSize = 2;
+            job.IntervalQuality = 1;
+            job.Direction = 1;
+            job.TargetKey = 0;
+            return 1;
+        };
+        if (c.TargetVoice == 1)
+            answers = { TAnswer::Yes }; // its bars are overwritten
+        w.Transposition_ActnExecute();
+        ASSERT_EQ(UndoList().Count(), 1);
+        const std::vector<uint8_t> after = SavedWorkBytes();
+        EXPECT_NE(after, before);
+        const int untouched = c.TargetVoice == 0 ? 1 : 0;
+        const auto untouchedStamp = [&] { return VoiceStamps(2)[static_cast<size_t>(untouched)]; };
+        EXPECT_EQ(untouchedStamp(), stamps[static_cast<size_t>(untouched)]);
+        if (c.TargetVoice < 0)
+            EXPECT_EQ(VoiceStamps(2), stamps);
+        Undo();
+        EXPECT_EQ(test::FirstDifference(SavedWorkBytes(), before), -1);
+        EXPECT_EQ(untouchedStamp(), stamps[static_cast<size_t>(untouched)]);
+        Redo();
+        EXPECT_EQ(test::FirstDifference(SavedWorkBytes(), after), -1);
+        EXPECT_EQ(untouchedStamp(), stamps[static_cast<size_t>(untouched)]);
+        ResetHooks();
+    }
+}
+
 // A work whose font table holds fewer than the thirteen role fonts: the
 // steps that are taken back through a whole-work copy must not complete
 // the table as opening a file does, so the work saves as before.

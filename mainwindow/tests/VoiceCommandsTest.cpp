@@ -325,6 +325,46 @@ TEST_F(VoiceCommandsTest, CancellingTheMidiImportLeavesTheWorkAsItWas)
     EXPECT_EQ(UndoList().Count(), 1);
 }
 
+// An import into a work with voices appends its own: its step takes them
+// away again, with what the import added to the concept sheet, byte for
+// byte, and redo brings them back, while the voices it keeps are never
+// marked as changed (what keeps their bytes need not write them again).
+TEST_F(VoiceCommandsTest, AnImportIsAStepOfTheVoicesItBrings)
+{
+    Tgrundwindow& w = Start();
+    test::AddViewNote(test::AddViewBar(VoiceList()[0], 4, 4, 0), 1, 4, 20);
+    TVoice* bass = test::AddViewVoice(CurrentWork(), "Bass");
+    bass->Header.OwnIndex = 1;
+    for (int b = 0; b < 3; ++b)
+        test::AddViewNote(test::AddViewBar(bass, 4, 4, 1), 1, 2, 10 + b);
+    const std::string exported = (root / "bass.mvs").string();
+    Cursor.Stiak = 1;
+    ASSERT_TRUE(w.Stimme_exportieren_ActnAccept(exported));
+    Cursor = TCursorState();
+    Cursor.Elak = 0;
+    ClearBufferList(UndoList(), true);
+    const std::vector<uint8_t> before = SavedWorkBytes();
+    const std::vector<uint64_t> stamps = VoiceStamps(2);
+
+    answers = { TAnswer::Yes }; // shown in the concept view
+    w.StmImportOpenAccept(exported);
+    ASSERT_EQ(VoiceList().Count(), 3);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList()[0]->Caption, "Stimme importieren");
+    EXPECT_EQ(ConceptSystemDef().Staves.Count(), 3);
+    const std::vector<uint8_t> after = SavedWorkBytes();
+    EXPECT_EQ(VoiceStamps(2), stamps);
+
+    Undo();
+    EXPECT_EQ(VoiceList().Count(), 2);
+    EXPECT_EQ(test::FirstDifference(SavedWorkBytes(), before), -1);
+    EXPECT_EQ(VoiceStamps(2), stamps);
+    Redo();
+    EXPECT_EQ(VoiceList().Count(), 3);
+    EXPECT_EQ(test::FirstDifference(SavedWorkBytes(), after), -1);
+    EXPECT_EQ(VoiceStamps(2), stamps);
+}
+
 // "Eingabe/Laden..." takes parameter files only: random bytes and a work
 // file are refused with the reason and leave the set and the undo list;
 // a parameter file replaces the set as one step that undo takes back.

@@ -10,7 +10,9 @@
 #include "MemorySlot.h"
 #include "MemoryStream.h"
 #include "RecordCodecs.h"
+#include "VoiceChanges.h"
 #include "WorkFile.h"
+#include "WorkSaving.h"
 
 #include <random>
 
@@ -136,7 +138,7 @@ public:
     void RunOne()
     {
         RandomSelection();
-        switch (Pick(8)) {
+        switch (Pick(10)) {
         case 0:
             SetPitch();
             break;
@@ -157,6 +159,12 @@ public:
             break;
         case 6:
             WholeWork();
+            break;
+        case 7:
+            AppendVoices();
+            break;
+        case 8:
+            NewWork();
             break;
         default:
             SelectionPitch();
@@ -294,6 +302,30 @@ private:
             CurrentWork().Header.Title += "!";
             break;
         }
+    }
+
+    // An import: voices appended, a font added and the concept sheet
+    // changed.
+    void AppendVoices()
+    {
+        RecordAppendingVoicesEntry("Stimme importieren", UndoList(), 0);
+        for (int k = 1 + Pick(2); k > 0; --k)
+            AddFilledVoice(1 + Pick(3));
+        ConceptSystemDef().DistanceAbove += 10;
+        TFontTableEntry font;
+        font.Id = static_cast<uint8_t>(20 + Pick(50));
+        font.Font.Name = "Import";
+        CurrentWork().Header.FontTable.push_back(font);
+    }
+
+    // The work given up for a new one of one voice.
+    void NewWork()
+    {
+        RecordGivenUpWork("Werk anlegen", UndoList(), 0);
+        FreeAllVoices(CurrentWork());
+        CurrentWork().Header.Title = "Neu";
+        ConceptSystemDef().NoteDensity = 130;
+        AddFilledVoice(1);
     }
 
     std::mt19937 m_rng;
@@ -548,6 +580,104 @@ TEST_F(BufferListTest, WholeWorkUndoKeepsAVoiceLongerThanAWorkFileHolds)
     EXPECT_EQ(CurrentWork().VoiceList[0]->Bars.Count(), MaxStoredBars + 2);
     Undo();
     check("undone again");
+}
+
+// What a save writes with the cursor at the start, the header and the
+// cursor left as they were.
+std::vector<uint8_t> SavedBytes()
+{
+    const TWorkHeader kept = CurrentWork().Header;
+    const TCursorState cursor = Cursor;
+    Cursor.Stiak = 0;
+    Cursor.Taak = 0;
+    std::vector<uint8_t> bytes = test::WrittenWork(CurrentWork());
+    CurrentWork().Header = kept;
+    Cursor = cursor;
+    return bytes;
+}
+
+std::vector<uint64_t> VoiceStamps(int voices)
+{
+    std::vector<uint64_t> stamps;
+    for (int v = 0; v < voices; ++v)
+        stamps.push_back(VoiceChangeStamp(VoiceList()[v]));
+    return stamps;
+}
+
+// A step of appended voices (an import) takes them away and gives the
+// header and concept sheet back, byte for byte, and redo brings them back;
+// the voices it keeps are neither copied nor stamped, so what keeps their
+// bytes (the rescue image, the change check) writes only those that come
+// and go.
+TEST_F(BufferListTest, AppendedVoicesComeAndGoAndTheOthersStayUntouched)
+{
+    BuildWork();
+    const std::vector<uint8_t> before = SavedBytes();
+    const std::vector<uint64_t> stamps = VoiceStamps(2);
+    const TVoice* first = VoiceList()[0];
+    Cursor.Stiak = 1;
+    Cursor.Taak = 0;
+    Cursor.Elak = -1;
+    RecordAppendingVoicesEntry("Stimme importieren", UndoList(), 30);
+    AddFilledVoice(2);
+    AddFilledVoice(1);
+    ConceptSystemDef().Staves.Add(CreateNewVoiceStaff(2));
+    TFontTableEntry font;
+    font.Id = 40;
+    font.Font.Name = "Import";
+    CurrentWork().Header.FontTable.push_back(font);
+    Cursor.Stiak = 3;
+    const std::vector<uint8_t> after = SavedBytes();
+    EXPECT_EQ(VoiceStamps(2), stamps);
+
+    Undo();
+    EXPECT_EQ(test::FirstDifference(SavedBytes(), before), -1);
+    EXPECT_EQ(VoiceList().Count(), 2);
+    EXPECT_EQ(VoiceList()[0], first);
+    EXPECT_EQ(VoiceStamps(2), stamps);
+    EXPECT_EQ(Cursor.Stiak, 1) << "the cursor stays in a voice of the work";
+    EXPECT_EQ(undoAction.Enabled, false);
+    EXPECT_EQ(redoAction.Caption, "Wiederherstellen: Stimme importieren");
+
+    Redo();
+    EXPECT_EQ(test::FirstDifference(SavedBytes(), after), -1);
+    EXPECT_EQ(VoiceStamps(2), stamps);
+    Undo();
+    EXPECT_EQ(test::FirstDifference(SavedBytes(), before), -1);
+}
+
+// The work given up for a new one moves into its step and back: undo gives
+// back the very voices, byte for byte, and redo the new work.
+TEST_F(BufferListTest, AWorkGivenUpComesBackAsItWas)
+{
+    BuildWork();
+    CurrentWork().Header.FilePath = "/noten/alt.mvd";
+    const std::vector<uint8_t> before = SavedBytes();
+    const TVoice* first = VoiceList()[0];
+    AddToSelection(&ActiveBuffer(), 0, 0, 0, 0);
+    const TScoreElement* selected = ActiveBuffer().Entries.at(0).Element;
+    RecordGivenUpWork("Werk anlegen", UndoList(), 0);
+    EXPECT_EQ(VoiceList().Count(), 0);
+    EXPECT_TRUE(ActiveBuffer().Entries.empty()) << "no entry names an element outside the work";
+    CurrentWork().Header = TWorkHeader();
+    CurrentWork().Header.FilePath = "ANONYMUS";
+    CurrentWork().ParameterSet.Stored[10] = 99;
+    AddFilledVoice(1);
+    ConceptSystemDef().Staves.Add(CreateNewVoiceStaff(0));
+    const std::vector<uint8_t> made = SavedBytes();
+
+    Undo();
+    EXPECT_EQ(VoiceList()[0], first);
+    ASSERT_EQ(ActiveBuffer().Entries.size(), 1u);
+    EXPECT_EQ(ActiveBuffer().Entries[0].Element, selected);
+    // What binds the work to its file stays, as for every step of the
+    // whole work.
+    EXPECT_EQ(CurrentWork().Header.FilePath, "ANONYMUS");
+    CurrentWork().Header.FilePath = "/noten/alt.mvd";
+    EXPECT_EQ(test::FirstDifference(SavedBytes(), before), -1);
+    CurrentWork().Header.FilePath = "ANONYMUS";
+    Redo();
+    EXPECT_EQ(test::FirstDifference(SavedBytes(), made), -1);
 }
 
 TEST_F(BufferListTest, ClipboardWordsKeepTheirTextsThroughTheStream)

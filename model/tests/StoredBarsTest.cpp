@@ -4,6 +4,7 @@
 // must not be taken from their bytes.
 #include "ModelTestSupport.h"
 
+#include "BufferList.h"
 #include "ChangeDetection.h"
 #include "Hooks.h"
 #include "KeptVoices.h"
@@ -430,6 +431,9 @@ TEST_F(StoredBars, OpeningTakesTheBaselineTheWrittenWorkGives)
         ASSERT_TRUE(work.BaselineDigest.has_value());
         EXPECT_EQ(*work.BaselineDigest, ComputeWorkDigest(work));
         EXPECT_TRUE(IsWorkUnchanged(work));
+        // A bar header changed as a command changes it, after recording
+        // its step.
+        RecordBufferEntry("Taktparameter", BufferBars, 1, 0, 0, 0, TBufferSource {}, UndoList(), 0);
         work.VoiceList[0]->Bars[0]->Header.Tempo += 1;
         EXPECT_FALSE(IsWorkUnchanged(work));
     }

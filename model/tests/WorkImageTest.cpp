@@ -6,6 +6,7 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "Layout.h"
 #include "MemoryStream.h"
 #include "RecordCodecs.h"
 #include "WorkFile.h"
@@ -116,6 +117,9 @@ TEST_F(WorkImageTest, EachImageIsTheWorkAsASaveWritesItAndOnlyChangedVoicesAreWr
         { "attached symbol's partner changed", [&] { SetPitchStep(voices[5]->Bars[1]->Elements[0], 3); }, 2 },
         { "voices swapped", [&] { voices.Exchange(0, 5); }, 6 },
         { "voice removed", [&] { voices.Delete(2); }, 5 },
+        // The voices before keep their bytes.
+        { "voice appended", [&] { AddElement(AddVoice(2)->Bars[1], KindFirstNote + 4, 1); }, 1 },
+        { "last voice taken away", [&] { voices.Delete(voices.Count() - 1); }, 0 },
         { "memory slot", [&] { work.MemorySlots[1].Caption = "Speicher"; }, 0 },
     };
     for (const TStep& step : steps) {
@@ -146,6 +150,39 @@ TEST_F(WorkImageTest, ABufferNotLeftAsWrittenIsNotCopiedFrom)
     EXPECT_EQ(writer.VoicesWritten(), 6);
 }
 
+// A baseline taken from the sums of the voices as an image writes them is
+// the one a whole pass takes, and it holds until the work changes; where
+// the change check writes the bars in the concept view's order (a layout
+// keeps offsets of its own) the image's bytes are not taken.
+TEST_F(WorkImageTest, ABaselineFromTheImagesVoicesIsThatOfAWholePass)
+{
+    for (const bool ownOffsets : { false, true }) {
+        SCOPED_TRACE(ownOffsets ? "a layout with its own offsets" : "the concept view alone");
+        test::ResetModelForTest();
+        BuildWork();
+        TWork& work = CurrentWork();
+        if (ownOffsets) {
+            auto layout = std::make_unique<TLayout>();
+            layout->SeparateOffsets = 1;
+            work.LayoutList.Add(std::move(layout));
+        }
+        writer.Forget();
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(writer.Write(work, nullptr, image,
+            [&work](int v, const uint8_t* bytes, size_t size, const TVoiceReads& reads) {
+                KeepVoiceSums(work, v, bytes, size, reads);
+            }));
+        TakeChangeBaseline(work);
+        const uint32_t checksum = work.Header.ChecksumBaseline;
+        const uint64_t digest = work.BaselineDigest.value_or(0);
+        EXPECT_EQ(digest, ComputeWorkDigest(work));
+        EXPECT_EQ(checksum, ComputeWorkChecksum(work));
+        EXPECT_TRUE(IsWorkUnchanged(work));
+        SetPitchStep(work.VoiceList[2]->Bars[3]->Elements[0], 30);
+        EXPECT_FALSE(IsWorkUnchanged(work));
+    }
+}
+
 // Room made after an image takes the next one where it lies: writing it
 // reallocates nothing (a large image would otherwise take fresh pages).
 TEST_F(WorkImageTest, RoomMadeAfterAnImageTakesTheNextOneInPlace)
@@ -165,6 +202,32 @@ TEST_F(WorkImageTest, RoomMadeAfterAnImageTakesTheNextOneInPlace)
     EXPECT_EQ(Image(work), FullBytes(work));
     EXPECT_EQ(spare.data(), room);
     EXPECT_EQ(spare.capacity(), capacity);
+    // The work grown by a note and back (an import and its undo): the
+    // buffers take turns, and each keeps its room.
+    AddElement(work.VoiceList[2]->Bars[3], KindFirstNote, 120);
+    EXPECT_EQ(Image(work), FullBytes(work));
+    DeleteElementAt(work.VoiceList[2]->Bars[3], work.VoiceList[2]->Bars[3]->Elements.Count() - 1);
+    EXPECT_EQ(Image(work), FullBytes(work));
+    EXPECT_EQ(spare.data(), room);
+}
+
+// Each buffer holds an image and room for it to grow by an eighth, no
+// more: the first image, written without one before it, gives back what
+// growing left over, and an image written into a buffer that a larger
+// work left gives the rest back.
+TEST_F(WorkImageTest, TheBuffersHoldAnImageAndRoomToGrowOnly)
+{
+    BuildWork();
+    TWork& work = CurrentWork();
+    const std::vector<uint8_t>& first = Image(work);
+    const size_t size = first.size();
+    EXPECT_GE(first.capacity(), size);
+    EXPECT_LE(first.capacity(), size + size / 4);
+    buffers[next].reserve(10 * size);
+    const std::vector<uint8_t>& second = Image(work);
+    EXPECT_EQ(second, FullBytes(work));
+    EXPECT_GE(second.capacity(), size + size / 8);
+    EXPECT_LE(second.capacity(), size + size / 4);
 }
 
 // A voice longer than a work file stores would go into the image with a
