@@ -297,6 +297,36 @@ TEST_F(KeySeriesTest, AFirstColumnThatMovesTheBarsBehindKeepsTheLineStartWhole)
     EXPECT_EQ(w.ScoreView->BarColumns.First()->Bar, 15) << "the work's last bar starts the line";
 }
 
+// A zoom typed into the zoom box lays the line out afresh from the cursor
+// bar; where that bar stands near the line's start the line moves back, and
+// the first paint already shows it there, not the line from the cursor bar
+// for one frame.
+TEST_F(KeySeriesTest, TheFirstPaintAfterAZoomShowsTheLineWhereItStays)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenSeriesWork(w, true, 0));
+    PutCursor(w, 0, 2, 0);
+    ASSERT_EQ(w.ScoreView->BarColumns.First()->Bar, 0);
+    struct TFirstBars : QObject {
+        const TScoreViewContext* View = nullptr;
+        std::vector<int> Bars;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !View->BarColumns.Empty())
+                Bars.push_back(View->BarColumns.First()->Bar);
+            return false;
+        }
+    } painted;
+    painted.View = w.ScoreView.get();
+    w.notenscroll->viewport()->installEventFilter(&painted);
+    Step(w, "zoom 75", true);
+    w.notenscroll->viewport()->removeEventFilter(&painted);
+    ASSERT_FALSE(painted.Bars.empty());
+    EXPECT_EQ(painted.Bars.front(), 0) << "the first paint";
+    EXPECT_EQ(w.ScoreView->BarColumns.First()->Bar, 0) << "the line stays from bar 0";
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // Keys in random order, seeded, into the real window, in the concept view
 // and on a page of a layout: after every few keys the window shows what a
 // full repaint shows. A mismatch names the seed and the keys typed so far.
