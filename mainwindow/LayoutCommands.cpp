@@ -200,10 +200,15 @@ static void MoveToLine(Tgrundwindow& w, int step)
         w.CursorCommand("FirstSymbolExecute");
     }
     w.UpdateActionStates();
-    if (step > 0)
+    if (step > 0) {
         w.notenscrollResize();
-    else
+    } else {
+        // The page draws the current item's marks with the item (a text
+        // block's frame, an indent's arrows, a line's guides): it is painted
+        // again, not only the cursor's marks.
+        MainWindowHooks().InvalidateScoreWindow();
         w.screen_refresh_infobleibt();
+    }
 }
 
 void Tgrundwindow::Layout_naechste_zeile_ActnExecute() { MoveToLine(*this, 1); }

@@ -711,6 +711,9 @@ private:
     // the steps' re-layouts of the cursor bar wait for that last one, which
     // covers them. A re-layout of anything else, a drop of the computed
     // view or a paint first runs what waits, so their order stays.
+    // A command on a selection over several bars changes them all: the
+    // hold keeps what the selection's bars besides the cursor bar held
+    // before the command, so that those it changed are laid out too.
     class TRelayoutHold {
     public:
         explicit TRelayoutHold(Tgrundwindow& window);
@@ -718,14 +721,23 @@ private:
         TRelayoutHold(const TRelayoutHold&) = delete;
         TRelayoutHold& operator=(const TRelayoutHold&) = delete;
         // Ends the hold (an inner one leaves it to the outer): the waiting
-        // re-layouts run, but for coveredBar, which the caller lays out next.
+        // re-layouts run, but for coveredBar, which the caller lays out next
+        // (-1: the caller drops the computed view), and the selection's
+        // other bars that the command changed are laid out.
         void Release(int coveredBar);
 
     private:
+        struct TSelectedBar {
+            int Voice;
+            int Bar;
+            uint64_t Digest;
+        };
         Tgrundwindow& m_window;
         bool m_opened;
+        std::vector<TSelectedBar> m_selectedBars;
     };
     bool RelayoutCanWait(int bar) const;
+    bool BarShown(int bar) const;
     void RunHeldRelayouts(int coveredBar = -1);
     bool m_holdRelayouts = false;
     std::vector<int> m_heldRelayouts;

@@ -341,6 +341,7 @@ void Tgrundwindow::notenscrollResize()
     notenscroll->notenwindow->ZoomNum = zoomNum;
     if (ConceptShown()) {
         const int64_t height = LayoutConceptView(view, visible.width(), visible.height());
+        FollowCursorInNewLine(view);
         notenscroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         notenscroll->SetContentSize(QSize(visible.width(), ScaleToDevice(height, zoomNum)));
         const int maxBar = GetMaxBarIndex(&ConceptSystemDef());

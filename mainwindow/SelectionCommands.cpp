@@ -14,6 +14,7 @@
 #include "ElementIds.h"
 #include "ElementIndex.h"
 #include "Hooks.h"
+#include "LineMeasureStamp.h"
 #include "ParameterSet.h"
 #include "ScoreElement.h"
 #include "Selection.h"
@@ -309,13 +310,7 @@ void Tgrundwindow::RelayoutBar(int bar)
 // and the handler lays it out again when the command is done.
 bool Tgrundwindow::RelayoutCanWait(int bar) const
 {
-    if (!ScoreView || Cursor.CurrentLayout >= 0 || bar != Cursor.Taak)
-        return false;
-    const TBarColumnList& columns = ScoreView->BarColumns;
-    for (int i = 0; i < columns.Count(); ++i)
-        if (columns.At(i)->Bar == bar)
-            return true;
-    return false;
+    return Cursor.CurrentLayout < 0 && bar == Cursor.Taak && BarShown(bar);
 }
 
 void Tgrundwindow::RunHeldRelayouts(int coveredBar)
@@ -334,6 +329,17 @@ Tgrundwindow::TRelayoutHold::TRelayoutHold(Tgrundwindow& window)
     : m_window(window)
     , m_opened(!std::exchange(window.m_holdRelayouts, true))
 {
+    if (!m_opened)
+        return;
+    // Most keys act on the cursor element alone: nothing is kept.
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries) {
+        const TBar* bar = entry.Bar;
+        if (!bar || bar == EmptyBar || (bar->VoiceIndex == Cursor.Stiak && bar->BarIndex == Cursor.Taak))
+            continue;
+        if (std::none_of(m_selectedBars.begin(), m_selectedBars.end(),
+                [bar](const TSelectedBar& s) { return s.Voice == bar->VoiceIndex && s.Bar == bar->BarIndex; }))
+            m_selectedBars.push_back({ bar->VoiceIndex, bar->BarIndex, BarDigest(*bar) });
+    }
 }
 
 void Tgrundwindow::TRelayoutHold::Release(int coveredBar)
@@ -342,6 +348,33 @@ void Tgrundwindow::TRelayoutHold::Release(int coveredBar)
         return;
     m_window.m_holdRelayouts = false;
     m_window.RunHeldRelayouts(coveredBar);
+    if (coveredBar < 0)
+        return;
+    std::vector<int> changed;
+    for (const TSelectedBar& s : m_selectedBars) {
+        const TBar* bar = GetBar(s.Voice, s.Bar);
+        if (s.Bar != coveredBar && bar != EmptyBar && BarDigest(*bar) != s.Digest
+            && std::find(changed.begin(), changed.end(), s.Bar) == changed.end())
+            changed.push_back(s.Bar);
+    }
+    for (const int bar : changed)
+        if (m_window.BarShown(bar))
+            m_window.RelayoutBar(bar);
+}
+
+// Whether the view holds the bar's column: a page holds the columns of its
+// current system line only, and a bar elsewhere on it is composed afresh.
+bool Tgrundwindow::BarShown(int bar) const
+{
+    if (!ScoreView)
+        return false;
+    if (Cursor.CurrentLayout >= 0)
+        return true;
+    const TBarColumnList& columns = ScoreView->BarColumns;
+    for (int i = 0; i < columns.Count(); ++i)
+        if (columns.At(i)->Bar == bar)
+            return true;
+    return false;
 }
 
 void Tgrundwindow::CursorCommand(const std::string& handler)

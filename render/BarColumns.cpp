@@ -26,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -195,10 +196,24 @@ TStaffReach StaffBarReach(TBar* bar)
     return reach;
 }
 
+// Where a staff's barlines rise to: the top line of the staff above when
+// they run up into it (joined staves, barlines between staves only, or
+// through at a line's end), the size of the largest staff taken for the
+// barline's; none (INT64_MAX) otherwise.
+int64_t BarlineTop(const TSystemDef& sheet, const TStaffEntry& staff, bool firstVisible, int32_t y, int32_t yAbove,
+    int32_t largestSize)
+{
+    const bool joins = sheet.BarLineForm == 1 || StaffBarlineJoin(staff) > 0 || StaffBarlineThrough(staff);
+    return joins && !firstVisible && yAbove != y ? int64_t { yAbove } - 8 * int64_t { largestSize }
+                                                 : std::numeric_limits<int64_t>::max();
+}
+
 // The vertical reach of a staff's bar: its staff, every pitch and symbol
 // position with a glyph's margin, the neighbouring staves its elements are
-// shifted to, and a volta bracket over it with its label.
-TModelRows StaffBarRows(const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size)
+// shifted to, a volta bracket over it with its label, and its barlines up
+// to barlineTop (BarlineTop).
+TModelRows StaffBarRows(
+    const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size, int64_t barlineTop)
 {
     const int64_t s = std::max(1, size);
     int64_t lo = reach.Low;
@@ -211,13 +226,15 @@ TModelRows StaffBarRows(const TStaffReach& reach, int32_t y, int32_t yAbove, int
     int64_t top = y - (hi - 16) * s - margin;
     if (reach.VoltaRise > 0)
         top = std::min<int64_t>(top, y - 8 * s - reach.VoltaRise - 2 * margin);
+    if (barlineTop != std::numeric_limits<int64_t>::max())
+        top = std::min(top, barlineTop - s);
     return { top, y + (16 - lo) * s + margin };
 }
 
 bool StaffBarMeetsClip(const TStaffReach& reach, int32_t y, int32_t yAbove, int32_t yBelow, int32_t size,
-    const TModelClip& clip)
+    int64_t barlineTop, const TModelClip& clip)
 {
-    const TModelRows rows = StaffBarRows(reach, y, yAbove, yBelow, size);
+    const TModelRows rows = StaffBarRows(reach, y, yAbove, yBelow, size, barlineTop);
     return SpansMeet(rows.Top, rows.Bottom, clip);
 }
 
@@ -829,6 +846,17 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     column.Spacing = TakeSpacingResult(*table);
     column.Bar = bar;
     column.Sheet = sheet;
+    // A window that repaints only what an edit changed needs to know how
+    // far the signs without room of its own reach.
+    std::vector<double> places;
+    for (int i = 0; digests && i < staves; ++i) {
+        if (!column.Reach[static_cast<size_t>(i)].Wide || staffBars[static_cast<size_t>(i)] == EmptyBar)
+            continue;
+        if (places.empty())
+            places = SpacingEventPositions(column.Spacing, 0, ViewState.SystemStretch);
+        view.SignExtents.Bound(*staffBars[static_cast<size_t>(i)], StaffSize(*sheet->Staves[i]), column, places,
+            view.ZoomNum, view.ZoomDen, column.Reach[static_cast<size_t>(i)]);
+    }
     int64_t staffY = 0;
     int32_t above = 0;
     for (int i = 0; i < staves; ++i) {
@@ -1239,7 +1267,9 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
         const bool reachKept = static_cast<size_t>(i) < column.Reach.size();
         TBar* bar = reachKept ? nullptr : StaffBar(staff, column.Bar);
         const TStaffReach reach = reachKept ? column.Reach[static_cast<size_t>(i)] : StaffBarReach(bar);
-        const bool meetsClip = size > 0 && StaffBarMeetsClip(reach, a.Y, a.YAbove, a.YBelow, size, clip);
+        const bool meetsClip = size > 0
+            && StaffBarMeetsClip(reach, a.Y, a.YAbove, a.YBelow, size,
+                BarlineTop(*sheet, staff, firstVisible, a.Y, a.YAbove, column.MaxStaffSize), clip);
         if (meetsClip && !bar)
             bar = StaffBar(staff, column.Bar);
         if (meetsClip && bar != EmptyBar) {
@@ -1416,11 +1446,13 @@ TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TSt
         ? SafeCoord(y + Tenths(sheet->Staves[staffIndex + 1]->Distance))
         : staffY;
     const int32_t size = StaffSize(*sheet->Staves[staffIndex]);
-    TModelRows rows = StaffBarRows(earlier, staffY, yAbove, yBelow, size);
+    const int64_t barlineTop
+        = BarlineTop(*sheet, *sheet->Staves[staffIndex], staffIndex == 0, staffY, yAbove, first->MaxStaffSize);
+    TModelRows rows = StaffBarRows(earlier, staffY, yAbove, yBelow, size, barlineTop);
     for (const auto& column : list.Items)
         if (static_cast<size_t>(staffIndex) < column->Reach.size()) {
-            const TModelRows own
-                = StaffBarRows(column->Reach[static_cast<size_t>(staffIndex)], staffY, yAbove, yBelow, size);
+            const TModelRows own = StaffBarRows(
+                column->Reach[static_cast<size_t>(staffIndex)], staffY, yAbove, yBelow, size, barlineTop);
             rows.Top = std::min(rows.Top, own.Top);
             rows.Bottom = std::max(rows.Bottom, own.Bottom);
         }
@@ -1437,16 +1469,20 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         const TSpanDrawingPass spans;
         TBarColumn& first = *list.First();
         view.LineStartX = SafeCoord(int64_t { x0 } + GetBarContentOffset(&first, first.Sheet));
-        if (view.LineStartX > clip.Left)
+        const int32_t lead = first.Sheet == &ConceptSystemDef() ? ConceptLeadRoom(first) : 0;
+        // The double line ends 10 units and its outline past where the room
+        // it stands before begins (DrawSystemStart).
+        const int64_t lineStartInk = Cursor.CurrentLayout < 0
+            ? std::max(int64_t { view.LineStartX }, int64_t { view.LineStartX } - lead + 11)
+            : int64_t { view.LineStartX };
+        if (lineStartInk > clip.Left)
             DrawSystemStart(view, c, x0, itemIndex < 0 ? nullptr : lineStaffEntries, clip, first, top);
         BeginBackgroundRects();
         std::optional<TClipGuard> lineClip;
         // The room the line start makes up for a first column short of it
         // lies open to that column, whose accidentals may reach into it.
-        if (itemIndex < 0) {
-            const int32_t lead = first.Sheet == &ConceptSystemDef() ? ConceptLeadRoom(first) : 0;
+        if (itemIndex < 0)
             lineClip.emplace(c, view.LineStartX - lead, clip.Top, clip.Right, clip.Bottom);
-        }
         const int n = list.Count();
         // A column whose signs offsets move into the clip is drawn too.
         const auto visible = [&](int i) {

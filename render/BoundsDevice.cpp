@@ -166,8 +166,13 @@ private:
 };
 
 TBoundsDevice::TBoundsDevice(const QPaintDevice& like)
-    : width_(like.width())
-    , height_(like.height())
+    : TBoundsDevice(like, QSize(like.width(), like.height()))
+{
+}
+
+TBoundsDevice::TBoundsDevice(const QPaintDevice& like, QSize size)
+    : width_(size.width())
+    , height_(size.height())
     , dpiX_(like.logicalDpiX())
     , dpiY_(like.logicalDpiY())
     , engine_(std::make_unique<TBoundsEngine>())

@@ -8,6 +8,7 @@
 
 #include <QPaintDevice>
 #include <QRect>
+#include <QSize>
 
 #include <memory>
 #include <span>
@@ -34,6 +35,9 @@ public:
     // sign routines skip what lies outside the device, and fonts are sized
     // and cached per resolution.
     explicit TBoundsDevice(const QPaintDevice& like);
+    // The resolution of like, the size given: a device keeps no pixels, so
+    // a drawing can be measured wherever it lands.
+    TBoundsDevice(const QPaintDevice& like, QSize size);
     ~TBoundsDevice() override;
 
     QPaintEngine* paintEngine() const override;

@@ -384,6 +384,8 @@ void ResetBarColumns(TScoreViewContext& view, bool restart)
     view.PictureKept = QRegion();
     view.ShownBar = -1;
     view.MovedBar = -1;
+    // A new line comes with a new zoom, sheet or fonts.
+    view.SignExtents.Clear();
     // A hit names anchors of the columns just freed.
     ClearScoreHit();
 }
@@ -602,6 +604,26 @@ void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect&
 
 namespace {
 
+// The concept line's automatic scroll for the cursor element drawn at
+// cursorX (-1: not drawn): within the right sixth of the line's free width
+// the line moves on, within the left sixth back, unless the line starts
+// with bar 0 at the line start or the cursor x is 0. A note clicked where it
+// is shown stays under the mouse.
+void FollowCursor(TScoreViewContext& view, int32_t cursorX, bool show)
+{
+    if (view.BarColumns.Empty() || Cursor.Elak < 0 || cursorX == -1 || Modes.NoUpdate || !ConceptView()
+        || CursorStillWherePressed(view))
+        return;
+    const int32_t w = ViewState.VisibleArea.Right;
+    const int32_t l = view.LineStartX;
+    const int32_t band = (w - l) / 6;
+    const TBarColumn* first = view.BarColumns.First();
+    if (cursorX > w - band)
+        ScrollLineForward(view, w, show);
+    else if (cursorX < l + band && cursorX != 0 && (first->X < l || first->Bar != 0))
+        ScrollLineBackward(view, w, show);
+}
+
 // The selection marks and the cursor in their colours (k 0) or in the
 // colours that take them off (k 1); returns the cursor's x as
 // DrawElementColoured gives it, the line start when there is no cursor.
@@ -706,17 +728,28 @@ void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show)
     if (show && !view.Bitmap.isNull())
         target.Canvas->Painter().restore();
 
-    if (view.BarColumns.Empty() || Cursor.Elak < 0 || cursorX == -1 || Modes.NoUpdate || !ConceptView()
-        || CursorStillWherePressed(view))
+    FollowCursor(view, cursorX, show);
+}
+
+void FollowCursorInNewLine(TScoreViewContext& view)
+{
+    if (Modes.CommandBusy || view.BarColumns.Empty() || Cursor.Elak < 0 || Cursor.Stiak < 0 || Cursor.Taak < 0)
         return;
-    const int32_t w = ViewState.VisibleArea.Right;
-    const int32_t l = view.LineStartX;
-    const int32_t band = (w - l) / 6;
-    const TBarColumn* first = view.BarColumns.First();
-    if (cursorX > w - band)
-        ScrollLineForward(view, w, show);
-    else if (cursorX < l + band && cursorX != 0 && (first->X < l || first->Bar != 0))
-        ScrollLineBackward(view, w, show);
+    TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
+    if (Cursor.Elak >= bar->Elements.Count())
+        return;
+    // Where the marks would draw the cursor element (DrawElementColoured).
+    int32_t cursorX = 0;
+    const int index = ColumnIndexOfBar(view, bar->BarIndex);
+    if (index < 0) {
+        cursorX = view.BarColumns.Last()->Bar >= bar->BarIndex ? 0 : 9999;
+    } else {
+        const TBarColumn& column = *view.BarColumns.At(index);
+        const std::vector<double> xs = SpacingEventPositions(column.Spacing, column.X, ViewState.SystemStretch);
+        const size_t j = static_cast<size_t>(EventOfElement(column.Spacing, bar->Elements[Cursor.Elak]));
+        cursorX = j < xs.size() ? RoundTo32(xs[j]) : column.X;
+    }
+    FollowCursor(view, cursorX, false);
 }
 
 namespace {
@@ -808,24 +841,72 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
         MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
         return true;
     }
+    // The line's last column ends with the line: its end barline's ink
+    // stands past the column's end, where only the margin follows.
     view.InvalidateBand(ToDevice(left, view), ToDevice(top, view),
-        right ? ToDevicePast(*right, view) : std::numeric_limits<int32_t>::max(), ToDevicePast(bottom, view));
+        right && index + 1 < list.Count() ? ToDevicePast(*right, view) : std::numeric_limits<int32_t>::max(),
+        ToDevicePast(bottom, view));
     return true;
+}
+
+TColumnPlaces ColumnPlaces(const TBarColumn& column)
+{
+    const TSpacingResult& sp = column.Spacing;
+    TColumnPlaces places;
+    for (int k = 0; k <= sp.EventCount; ++k) {
+        places.Times.push_back(sp.EventTime(k));
+        places.Slots.push_back(sp.Column(k));
+    }
+    places.Width = ColumnWidth(column);
+    places.ChangeRoom = column.ChangeRoom;
+    return places;
+}
+
+// What the line start of a concept line shows of its first column: where
+// it ends (DrawBarColumnLine's line start x), the room before that it
+// leaves open to the column, and what it draws of the column's bars (each
+// staff's clef, key, metre, staff lines and transposing key, the bar
+// number; DrawSystemStart).
+struct TLineStart {
+    int32_t X = 0;
+    int32_t Lead = 0;
+    uint64_t Bars = 0;
+
+    bool operator==(const TLineStart&) const = default;
+};
+
+TLineStart LineStartOf(const TBarColumn& first)
+{
+    TLineStart start { GetBarContentOffset(&first, first.Sheet),
+        first.Sheet == &ConceptSystemDef() ? ConceptLeadRoom(first) : 0, 14695981039346656037ull };
+    const auto mix = [&start](int64_t value) { start.Bars = (start.Bars ^ static_cast<uint64_t>(value)) * 1099511628211ull; };
+    for (const int64_t fact : { int64_t { first.KeyWidth }, int64_t { first.MaxStaffSize }, int64_t { first.HasClef },
+             int64_t { first.HasTimeSignature }, int64_t { first.SectionStart } })
+        mix(fact);
+    const TSystemDef* sheet = first.Sheet;
+    for (int i = 0; sheet && i < sheet->Staves.Count(); ++i) {
+        const TBarHeader& h = GetBar(sheet->Staves[i]->Voice, first.Bar)->Header;
+        mix(h.Clef | h.Key << 8 | h.StaffLines << 16 | int64_t { h.Numerator } << 24 | int64_t { h.Denominator } << 32
+            | int64_t { h.MetreDisplay } << 40 | int64_t { h.DenominatorDisplay } << 48);
+        mix(h.TranspositionKey);
+        mix(h.BarNumber);
+    }
+    return start;
 }
 
 // The rows a concept column laid out again changed: those of the staves
 // whose bar it holds differs from the one laid out before, with what their
 // signs reach before and after, over the whole line (a sign joining columns
-// is drawn in its staff's row). None, all rows, when that is not known: no
-// staff's bar differs (what changed lies outside the bars), the first staff
-// changed (bar numbers and outline marks stand off its row), or the column
-// starts the line (its line start shows every staff).
+// is drawn in its staff's row; a line start draws each staff's bar's
+// clef, key and metre in its row). None, all rows, when that is not known:
+// no staff's bar differs (what changed lies outside the bars) or the first
+// staff changed (bar numbers and outline marks stand off its row).
 std::optional<TModelRows> ChangedStaffRows(const TBarColumnList& list, int index,
     const std::vector<TStaffReach>& reachBefore, const std::vector<uint64_t>& digestsBefore)
 {
     const TBarColumn& column = *list.At(index);
     const size_t staves = column.Digests.size();
-    if (index == 0 || staves == 0 || digestsBefore.size() != staves || reachBefore.size() != staves
+    if (staves == 0 || digestsBefore.size() != staves || reachBefore.size() != staves
         || column.Reach.size() != staves || column.Digests[0] != digestsBefore[0])
         return std::nullopt;
     std::optional<TModelRows> rows;
@@ -1103,6 +1184,9 @@ struct TColumnBefore {
     std::vector<TStaffReach> Reach;
     std::vector<uint64_t> Digests;
     std::vector<uint64_t> EdgeDigests;
+    TColumnPlaces Places;
+    // The line's first column: what its line start drew against it.
+    TLineStart LineStart;
 };
 
 // The rows of the staves whose bars the columns beside the column at index
@@ -1150,9 +1234,9 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     // re-layouts changed it since the last paint.
     const bool again = view.PictureBehind && view.MovedBar == column.Bar;
     if (!view.InvalidateBand || (view.PictureBehind && !again) || picture.isNull()
-        || picture.format() != QImage::Format_RGB32 || index == 0 || !next || view.ZoomDen <= 0
-        || view.ZoomNum <= 0 || scaled % view.ZoomDen != 0 || column.X <= view.LineStartX || before.Wide
-        || !before.Near || HasWideSigns(column))
+        || picture.format() != QImage::Format_RGB32 || !next || view.ZoomDen <= 0 || view.ZoomNum <= 0
+        || scaled % view.ZoomDen != 0 || (index > 0 && column.X <= view.LineStartX) || before.Wide || !before.Near
+        || HasWideSigns(column))
         return false;
     const int32_t right = std::max(before.Right, ColumnRightReach(column));
     const std::optional<int64_t> nearAfter
@@ -1179,16 +1263,32 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     if (lastNow != lastBefore
         && spans.OverEnd[static_cast<size_t>(std::max(0, std::min(lastNow, lastBefore)))])
         return false;
-    const int64_t left = JoinedSignsLeftReach(list, index,
+    int64_t left = JoinedSignsLeftReach(list, index,
         std::min(before.JoinedLeft, int64_t { column.X } + std::min(before.Left, ColumnLeftReach(column))));
+    // The line's first column stands against the line start: its first
+    // events reach into the room the line start leaves open (which the
+    // line start's double line borders), and a line start that shows the
+    // column otherwise now is drawn anew.
+    std::optional<QRect> lineStart;
+    if (index == 0) {
+        const TLineStart now = LineStartOf(column);
+        left = std::min({ left, int64_t { now.X } - now.Lead, int64_t { before.LineStart.X } - before.LineStart.Lead });
+        if (!(now == before.LineStart))
+            lineStart = QRect(QPoint(box.left(), box.top()),
+                QPoint(ToDevicePast(std::max(now.X, before.LineStart.X), view), box.bottom()));
+    }
     const std::optional<int32_t> end
         = SafeRightEnd(view, list, spans, ToDevicePast(std::max(*before.Near + delta, *nearAfter), view) + 1);
     if (!end)
         return false;
     QRegion drawn(
         QRect(QPoint(SafeLeftStart(view, list, spans, left), box.top()), QPoint(*end - 1, box.bottom())));
+    if (lineStart)
+        drawn |= *lineStart & box;
     if (const std::optional<TModelRows> rows = ChangedEdgeRows(list, index, before)) {
-        const TBarColumn& previous = *list.At(index - 1);
+        // The line's first column has the line start before it, drawn
+        // from where that column's own part starts.
+        const TBarColumn* previous = list.At(index - 1);
         const std::optional<int32_t> beside
             = SafeRightEnd(view, list, spans, std::max(*end, EndBeforeNextColumn(view, list, index + 1)));
         if (!beside)
@@ -1199,7 +1299,7 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
             ? box.bottom()
             : ToDevicePast(rows->Bottom, view);
         drawn |= QRect(QPoint(SafeLeftStart(view, list, spans,
-                                  int64_t { previous.X } + std::min(0, ColumnLeftReach(previous))),
+                                  previous ? int64_t { previous->X } + std::min(0, ColumnLeftReach(*previous)) : left),
                            std::max(top, box.top())),
             QPoint(*beside - 1, std::min(bottom, box.bottom())));
     }
@@ -1293,9 +1393,13 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
         view.ShownBar = bar;
         view.ShownReach = column.Reach;
         view.ShownDigests = column.Digests;
+        view.ShownPlaces = ColumnPlaces(column);
     }
     before.Reach = view.ShownReach;
     before.Digests = view.ShownDigests;
+    before.Places = view.ShownPlaces;
+    if (index == 0)
+        before.LineStart = LineStartOf(column);
     const int32_t slackBefore = std::exchange(column.Slack, 0);
     LayoutBarColumn(view, bar, column, ViewState.CursorLineStaffEntries, column.Sheet);
     view.CursorX = column.X;
@@ -1337,6 +1441,10 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     const int64_t left = index == 0
         ? 0
         : std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
+    // Events placed otherwise, or a line start that moved, change every
+    // staff of the column.
+    const bool everyRow
+        = !(ColumnPlaces(column) == before.Places) || (index == 0 && !(LineStartOf(column) == before.LineStart));
     std::optional<int64_t> right;
     if (delta == 0 && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, lineEnd()))
@@ -1345,10 +1453,14 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     // command lays the bar out again once it is done) redraws what it
     // changes: the picture kept there no longer shows it.
     if (right && view.InvalidateBand) {
-        const std::optional<TModelRows> rows = ChangedStaffRows(list, index, before.Reach, before.Digests);
+        const std::optional<TModelRows> rows
+            = everyRow ? std::nullopt : ChangedStaffRows(list, index, before.Reach, before.Digests);
+        // The line's last column ends with the line: its end barline's ink
+        // stands past the column's end, where only paper follows.
+        const int32_t bandRight
+            = index + 1 == list.Count() ? std::numeric_limits<int32_t>::max() - 1 : ToDevicePast(*right, view);
         const QRect band(QPoint(ToDevice(left, view), rows ? ToDevice(rows->Top, view) : 0),
-            QPoint(ToDevicePast(*right, view),
-                rows ? ToDevicePast(rows->Bottom, view) : std::numeric_limits<int32_t>::max() - 1));
+            QPoint(bandRight, rows ? ToDevicePast(rows->Bottom, view) : std::numeric_limits<int32_t>::max() - 1));
         view.PictureKept -= band;
         view.InvalidateBand(band.left(), band.top(), band.right(),
             rows ? band.bottom() : std::numeric_limits<int32_t>::max());

@@ -7,6 +7,7 @@
 
 #include "BarColumn.h"
 #include "DrawContext.h"
+#include "SignExtents.h"
 
 #include <QImage>
 #include <QPoint>
@@ -86,6 +87,18 @@ struct TPageFrame {
     int32_t PageStart = -1;
 };
 
+// Where a concept column places its events and ends: a column laid out
+// again that places them otherwise is drawn anew over every staff, not only
+// over the staves whose bars changed.
+struct TColumnPlaces {
+    std::vector<double> Times;
+    std::vector<TSpacingSlot> Slots;
+    int32_t Width = 0;
+    int32_t ChangeRoom = 0;
+
+    bool operator==(const TColumnPlaces&) const = default;
+};
+
 struct TScoreViewContext {
     TScoreViewContext() = default;
     TScoreViewContext(const TScoreViewContext&) = delete;
@@ -104,7 +117,7 @@ struct TScoreViewContext {
     // yet (the paint clears it): its pixels must not be moved meanwhile.
     bool PictureBehind = false;
     // The concept column of bar ShownBar as the picture shows it (by staff:
-    // reach and bar digest), kept from its first re-layout until the next
+    // reach and bar digest; its places), kept from its first re-layout until the next
     // paint: a command that lays the bar out again before the paint
     // compares with what is shown, not with its own first re-layout. -1:
     // none.
@@ -115,6 +128,7 @@ struct TScoreViewContext {
     int32_t MovedBar = -1;
     std::vector<TStaffReach> ShownReach;
     std::vector<uint64_t> ShownDigests;
+    TColumnPlaces ShownPlaces;
     // Where the marks drawn last lie (device pixels of the paint box, as
     // MarkBounds measures them); none: anywhere.
     std::optional<QRect> MarkArea;
@@ -144,6 +158,9 @@ struct TScoreViewContext {
     int32_t ZoomDen = 50;
     // Set while a re-layout runs, so that a paint during it draws.
     bool Relayouting = false;
+    // A window's concept line: how far its columns' signs without room
+    // reach, so that an edit repaints up to there and no further.
+    TSignExtents SignExtents;
 
     // The page view's composition (BuildPageSystems): the page's systems,
     // the frame at the page start, the number of items on the page and the
@@ -173,6 +190,10 @@ void ResetBarColumns(TScoreViewContext& view, bool restart);
 void PaintScoreWindow(TScoreViewContext& view, TDrawContext target, const QRect& clip);
 // show false puts back the unmarked picture where marks were drawn.
 void DrawSelectionMarks(TScoreViewContext& view, TDrawContext target, bool show);
+// Scrolls a concept line just laid out as the marks of its first paint
+// would, so that the paint shows the line as it stays (a line started at
+// the cursor bar moves back when that bar stands near its start).
+void FollowCursorInNewLine(TScoreViewContext& view);
 // Where the marks would be drawn now on a device like `like` whose top left
 // shows the paint-box pixel origin: paint-box pixels, a superset of what
 // they set (empty: no marks). None when they can lie anywhere (no line,

@@ -5,6 +5,7 @@
 #include "KeyTranslation.h"
 #include "PaintLog.h"
 #include "ScoreArea.h"
+#include "WindowPicture.h"
 
 #include "InstallEditingHooks.h"
 #include "../../testsupport/ViewWorks.h"
@@ -464,13 +465,7 @@ void ShowQuarterVoices(Tgrundwindow& w, int voices, int voice, int bar, int elem
     test::ReplaceWithQuarterVoices(CurrentWork(), voices, 8);
     CurrentWork().ConceptSystemDef.NoteDensity = 130;
     Cursor = TCursorState();
-    Cursor.Stiak = voice;
-    Cursor.Syzeizeiger = voice;
-    Cursor.Taak = bar;
-    Cursor.Elak = element;
-    FreeListWithItems(&ActiveBuffer());
-    w.SelectSymbol();
-    w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
+    test::SelectElement(w, voice, bar, element);
     w.screen_invalidate();
     w.notenscroll->setFocus();
     Settle();

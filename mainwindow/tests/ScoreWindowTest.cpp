@@ -2,6 +2,7 @@
 // commands on small works built in the test, in a real window offscreen.
 #include "MainWindowTestSupport.h"
 #include "PaintLog.h"
+#include "WindowPicture.h"
 
 #include "ScoreArea.h"
 #include "MusicFont.h"
@@ -27,12 +28,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <QPaintEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -120,34 +119,9 @@ protected:
         return a && a->property("mvdWanted").toBool();
     }
 
-    // Repaints are posted: a paint that lays the line out or scrolls it
-    // asks for the next one.
-    static void Settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    // What the window shows (its backing store), not a paint made for the
-    // comparison: a step that repaints too little leaves old marks behind.
-    static QImage Shown(Tgrundwindow& w)
-    {
-        QWidget* viewport = w.notenscroll->viewport();
-        const QPoint at = viewport->mapTo(&w, QPoint(0, 0));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(w.winId(), at.x(), at.y(), viewport->width(), viewport->height())
-            .toImage();
-    }
-
-    // What a repaint of the whole window from the notation shows.
-    static QImage FullRepaint(Tgrundwindow& w)
-    {
-        MainWindowHooks().InvalidateScoreWindow();
-        Settle();
-        return Shown(w);
-    }
+    static void Settle() { test::SettleWindow(); }
+    static QImage Shown(Tgrundwindow& w) { return test::ShownScore(w); }
+    static QImage FullRepaint(Tgrundwindow& w) { return test::FullScoreRepaint(w); }
 
     static void Cursorkey(Tgrundwindow& w, const char* handler, bool shift)
     {
@@ -889,32 +863,6 @@ TEST_F(ScoreWindowTest, ColouredLayersShowAtOnce)
     EXPECT_TRUE(coloured == FullRepaint(w));
 }
 
-// A key as a German keyboard sends it to the focused score, with Ctrl
-// pressed around it where asked.
-void TypeKey(Tgrundwindow& w, int key, quint32 evdev, Qt::KeyboardModifiers mods, const QString& text)
-{
-    static unsigned long time = 5000;
-    const bool ctrl = mods & Qt::ControlModifier;
-    const auto deliver = [&w](QEvent::Type type, int k, Qt::KeyboardModifiers m, quint32 code, const QString& t) {
-        QKeyEvent event(type, k, m, code + 8, 0, 0, t);
-        event.setTimestamp(time += 10);
-        QApplication::sendEvent(w.notenscroll, &event);
-    };
-    if (ctrl)
-        deliver(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 29, QString());
-    deliver(QEvent::KeyPress, key, mods, evdev, text);
-    deliver(QEvent::KeyRelease, key, mods, evdev, text);
-    if (ctrl)
-        deliver(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 29, QString());
-}
-
-struct TEditKey {
-    const char* Name;
-    int Key;
-    quint32 Evdev;
-    Qt::KeyboardModifiers Mods;
-    const char* Text;
-};
 
 // Digits (note value), note letters and the relative place (Ctrl+Num + and
 // -) on a note in the middle of the line, each pressed in turn: the key
@@ -933,7 +881,7 @@ TEST_F(ScoreWindowTest, EditKeysLayOutTheirBarAndShowWhatAFullRepaintShows)
     const TScoreViewContext& view = *w.ScoreView;
     ASSERT_GT(view.BarColumns.Count(), 5);
     const int lastBar = view.BarColumns.Last()->Bar;
-    const TEditKey keys[] = {
+    const test::TNamedKey keys[] = {
         { "5", Qt::Key_5, 6, Qt::NoModifier, "5" },
         { "4", Qt::Key_4, 5, Qt::NoModifier, "4" },
         { "3", Qt::Key_3, 4, Qt::NoModifier, "3" },
@@ -953,11 +901,11 @@ TEST_F(ScoreWindowTest, EditKeysLayOutTheirBarAndShowWhatAFullRepaintShows)
         w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
         Settle();
         int widthChanges = 0;
-        for (const TEditKey& key : keys) {
+        for (const test::TNamedKey& key : keys) {
             const TBarColumn* last = view.BarColumns.Last();
             const int32_t lastX = last->X;
             const uint64_t before = ComputeWorkDigest(CurrentWork());
-            TypeKey(w, key.Key, key.Evdev, key.Mods, QString::fromLatin1(key.Text));
+            test::TypeScoreKey(w, key.Key, key.Evdev, key.Mods, QString::fromLatin1(key.Text));
             // A new width moves the picture of the bars behind, also where
             // the key's command lays its bar out more than once before the
             // paint (the line's first column is drawn with them).
@@ -966,7 +914,7 @@ TEST_F(ScoreWindowTest, EditKeysLayOutTheirBarAndShowWhatAFullRepaintShows)
                 ++index;
             const TBarColumn* behind = view.BarColumns.At(index + 2);
             const int x = behind ? static_cast<int>(int64_t { behind->X } * view.ZoomNum / view.ZoomDen) + 2 : 0;
-            if (last->X != lastX && index > 0 && behind && x < view.BitmapOrigin.x() + view.Bitmap.width()) {
+            if (last->X != lastX && behind && x < view.BitmapOrigin.x() + view.Bitmap.width()) {
                 EXPECT_TRUE(view.PictureKept.intersects(QRect(x, view.BitmapOrigin.y(), 1, view.Bitmap.height())))
                     << key.Name << ": the bars behind are moved, not drawn";
             }
@@ -1004,7 +952,7 @@ TEST_F(ScoreWindowTest, ANewWorkShowsNothingOfThePageBefore)
     EXPECT_TRUE(shown == FullRepaint(w)) << "after the new work";
     w.notenscroll->setFocus();
     const int elements = GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count();
-    TypeKey(w, Qt::Key_C, 46, Qt::NoModifier, QStringLiteral("c"));
+    test::TypeScoreKey(w, Qt::Key_C, 46, Qt::NoModifier, QStringLiteral("c"));
     Settle();
     EXPECT_GT(GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count(), elements) << "the note was typed";
     const QImage typed = Shown(w);

@@ -502,10 +502,10 @@ TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictur
     // joining it to other bars reach, the bars beside it on a staff whose
     // barlines they join, and the strip the move uncovers at the edge. A
     // change by part of a pixel moves them by whole pixels too, the bar
-    // giving or taking the rest. A bar with a dynamic (unbounded width), the
-    // line's first bar and a bar whose next one lies past the window's edge
-    // repaint to the edge; the last bar moves nothing. Each repaint gives
-    // the full picture.
+    // giving or taking the rest. A bar with a dynamic (measured once, then
+    // bounded) and the line's first bar move the bars behind as well; a bar
+    // whose next one lies past the window's edge repaints to the edge; the
+    // last bar moves nothing. Each repaint gives the full picture.
     BuildLargeWork(work, 6, 12);
     SetSpan(AddViewSymbol(GetBar(2, 2), 65, KindSlurStart, 26), 5);
     SetSpan(AddViewSymbol(GetBar(2, 3), 33, KindSlurEnd, 26), 5);
@@ -570,8 +570,8 @@ TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictur
         { "part of a pixel", 3, 1, width(25), true, true, false, false },
         { "slur into the next bar", 2, 2, width(49), true, false, false, false },
         { "hyphen into the next bar", 0, 2, width(86), true, false, false, false },
-        { "dynamic", 3, 4, width(53), false, false, false, false },
-        { "line start", 3, 0, width(53), false, false, false, false },
+        { "dynamic", 3, 4, width(53), true, false, true, false },
+        { "line start", 3, 0, width(53), true, false, true, false },
         { "last bar", 3, lastBar, width(53), false, false, false, false },
         { "wider, the next bar past the edge", 3, 6, thirdWidth(53), false, false, false, false },
         { "narrower, the next bar past the edge", 3, 6, thirdWidth(23), false, false, false, false },
@@ -607,10 +607,13 @@ TEST_F(ConceptViewTest, AnEditThatChangesTheBarsWidthDrawsOnlyWhatTheMovedPictur
         }
         if (!kept.isEmpty()) {
             EXPECT_TRUE(QRegion(band).contains(QRegion(whole).subtracted(kept).boundingRect())) << edit.what;
-            EXPECT_EQ(kept.contains(middle(index - 1, 0)), edit.keepsBefore) << edit.what;
+            // The line's first bar has the line start before it.
+            if (index > 0) {
+                EXPECT_EQ(kept.contains(middle(index - 1, 0)), edit.keepsBefore) << edit.what;
+                EXPECT_EQ(kept.contains(middle(index - 1, edit.voice)), edit.keepsBefore && !edit.besideDrawn)
+                    << edit.what;
+            }
             EXPECT_EQ(kept.contains(middle(index + 1, 0)), edit.keepsAfter) << edit.what;
-            EXPECT_EQ(kept.contains(middle(index - 1, edit.voice)), edit.keepsBefore && !edit.besideDrawn)
-                << edit.what;
             EXPECT_EQ(kept.contains(middle(index + 1, edit.voice)), edit.keepsAfter && !edit.besideDrawn)
                 << edit.what;
         }

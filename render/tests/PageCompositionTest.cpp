@@ -555,7 +555,8 @@ TEST_F(PageCompositionTest, RepaintingWhatAnEditInvalidatesGivesTheFreshPage)
         { "a middle bar, higher", 5, 0, true },
         { "a middle bar, wider", 5, 60, false },
         { "the bar before the line's last", 6, 0, true },
-        { "the line's last bar", 7, 0, true },
+        // Its end barline's ink stands past its end: to the page's edge.
+        { "the line's last bar", 7, 0, false },
     };
     Modes.CommandBusy = true; // no marks
     for (const TCase& k : cases) {

@@ -1,0 +1,365 @@
+// Keys typed into the real window leave it showing what a repaint of the
+// whole window from the notation shows: the key series that once left
+// old pixels behind, the line's first column repainting only its own part,
+// and long random series of keys in the concept view and in a layout.
+#include "MainWindowTestSupport.h"
+#include "WindowPicture.h"
+
+#include "../../testsupport/ViewWorks.h"
+
+#include "Bar.h"
+#include "BarColumn.h"
+#include "Layout.h"
+#include "LineMeasureStamp.h"
+#include "MusicFont.h"
+#include "ScoreElement.h"
+#include "ScoreView.h"
+#include "Selection.h"
+#include "ViewState.h"
+#include "Voice.h"
+#include "Work.h"
+
+#include <QAction>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mvd {
+namespace {
+
+using test::TNamedKey;
+
+constexpr Qt::KeyboardModifiers None = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers Keypad = Qt::KeypadModifier;
+
+// The keys by the names the script driver gives them.
+const TNamedKey NamedKeys[] = {
+    { "a", Qt::Key_A, 30, None, "a" },
+    { "s", Qt::Key_S, 31, None, "s" },
+    { "d", Qt::Key_D, 32, None, "d" },
+    { "f", Qt::Key_F, 33, None, "f" },
+    { "g", Qt::Key_G, 34, None, "g" },
+    { "h", Qt::Key_H, 35, None, "h" },
+    { "j", Qt::Key_J, 36, None, "j" },
+    { "k", Qt::Key_K, 37, None, "k" },
+    { "l", Qt::Key_L, 38, None, "l" },
+    { "e", Qt::Key_E, 18, None, "e" },
+    { "c", Qt::Key_C, 46, None, "c" },
+    { "1", Qt::Key_1, 2, None, "1" },
+    { "2", Qt::Key_2, 3, None, "2" },
+    { "3", Qt::Key_3, 4, None, "3" },
+    { "4", Qt::Key_4, 5, None, "4" },
+    { "5", Qt::Key_5, 6, None, "5" },
+    { "6", Qt::Key_6, 7, None, "6" },
+    { "odiaeresis", Qt::Key_Odiaeresis, 39, None, "\xC3\xB6" },
+    { "adiaeresis", Qt::Key_Adiaeresis, 40, None, "\xC3\xA4" },
+    { "numbersign", Qt::Key_NumberSign, 43, None, "#" },
+    { "KP_7", Qt::Key_7, 71, Keypad, "7" },
+    { "KP_9", Qt::Key_9, 73, Keypad, "9" },
+    { "ctrl+KP_Add", Qt::Key_Plus, 78, Ctrl | Keypad, "" },
+    { "ctrl+KP_Subtract", Qt::Key_Minus, 74, Ctrl | Keypad, "" },
+    { "Delete", Qt::Key_Delete, 111, None, "" },
+    { "ctrl+z", Qt::Key_Z, 44, Ctrl, "" },
+    { "shift+Left", Qt::Key_Left, 105, Shift, "" },
+    { "shift+Right", Qt::Key_Right, 106, Shift, "" },
+    { "Left", Qt::Key_Left, 105, None, "" },
+    { "Right", Qt::Key_Right, 106, None, "" },
+    { "Home", Qt::Key_Home, 102, None, "" },
+    { "End", Qt::Key_End, 107, None, "" },
+    { "ctrl+Home", Qt::Key_Home, 102, Ctrl, "" },
+    { "ctrl+End", Qt::Key_End, 107, Ctrl, "" },
+    { "ctrl+Left", Qt::Key_Left, 105, Ctrl, "" },
+    { "ctrl+Right", Qt::Key_Right, 106, Ctrl, "" },
+    { "Up", Qt::Key_Up, 103, None, "" },
+    { "Down", Qt::Key_Down, 108, None, "" },
+    { "Prior", Qt::Key_PageUp, 104, None, "" },
+    { "Next", Qt::Key_PageDown, 109, None, "" },
+    { "Escape", Qt::Key_Escape, 1, None, "" },
+};
+
+class KeyPictureTest : public test::MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        ResetHooks();
+        test::MainWindowTest::TearDown();
+    }
+
+    // The window on the layout fixture, concept view, the cursor on the
+    // element of voice and bar, selected, in symbol entry, as a click on it
+    // leaves it; false when the fixture did not open.
+    bool OpenFixture(Tgrundwindow& w, int voice, int bar, int element)
+    {
+        RegisterMusicFont();
+        w.resize(1000, 640);
+        if (!w.CMWerkladen(std::string(MVD_SOURCE_DIR) + "/bench/fixtures/layout-work.mvd"))
+            return false;
+        PutCursor(w, voice, bar, element);
+        return true;
+    }
+
+    static void PutCursor(Tgrundwindow& w, int voice, int bar, int element)
+    {
+        test::SelectElement(w, voice, bar, element);
+        w.notenscroll->setFocus();
+        test::SettleWindow();
+    }
+
+    static void ShowView(Tgrundwindow& w, int tab)
+    {
+        bool allow = false;
+        w.LOtabsetChange(tab, allow);
+        w.notenscroll->setFocus();
+        test::SettleWindow();
+    }
+
+    static void Type(Tgrundwindow& w, const std::string& name)
+    {
+        const auto key = std::find_if(
+            std::begin(NamedKeys), std::end(NamedKeys), [&](const TNamedKey& k) { return name == k.Name; });
+        ASSERT_NE(key, std::end(NamedKeys)) << name;
+        test::TypeScoreKey(w, key->Key, key->Evdev, key->Mods, QString::fromUtf8(key->Text));
+        test::SettleWindow();
+    }
+
+    static void Type(Tgrundwindow& w, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            Type(w, name);
+    }
+
+    // Pixels where the window's picture and a full repaint differ.
+    static int64_t Differing(Tgrundwindow& w)
+    {
+        const QImage shown = test::ShownScore(w);
+        const QImage full = test::FullScoreRepaint(w);
+        if (shown.size() != full.size())
+            return int64_t { full.width() } * full.height();
+        int64_t n = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x)
+                n += shown.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+        return n;
+    }
+};
+
+// A pitch key on the lower staff's last bar changes that bar's
+// width; the upper staff's bar is drawn anew over its whole height, not in
+// the rows of the lower staff's band only.
+TEST_F(KeyPictureTest, APitchKeyThatMovesABarsNotesRedrawsEveryStaffOfIt)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenFixture(w, 1, 0, 1));
+    Type(w, { "ctrl+End", "ctrl+Right", "g" });
+    EXPECT_EQ(UndoList().Count(), 1) << "the key changed the note";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+std::vector<uint64_t> SelectedBarDigests()
+{
+    std::vector<uint64_t> digests;
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries)
+        digests.push_back(BarDigest(*entry.Bar));
+    return digests;
+}
+
+// A digit on a selection reaching over a barline changes the
+// notes of both bars, and both show it, in the concept view and on a page.
+TEST_F(KeyPictureTest, ADigitOnASelectionOverTwoBarsShowsBothBarsChanged)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenFixture(w, 0, 4, 0));
+    // Both select the last note of bar 3 and the first of bar 4.
+    const struct {
+        const char* Widen;
+        int Bar;
+        int Element;
+        const char* Digit;
+    } cases[] = { { "shift+Left", 4, 0, "2" }, { "shift+Right", 3, 3, "4" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Widen);
+        PutCursor(w, 0, c.Bar, c.Element);
+        Type(w, c.Widen);
+        ASSERT_EQ(ActiveBuffer().Entries.size(), 2u);
+        EXPECT_NE(ActiveBuffer().Entries[0].Bar, ActiveBuffer().Entries[1].Bar) << "the selection crosses a barline";
+        const std::vector<uint64_t> before = SelectedBarDigests();
+        Type(w, c.Digit);
+        const std::vector<uint64_t> after = SelectedBarDigests();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_NE(after[0], before[0]) << "the digit changes the note in the first bar";
+        EXPECT_NE(after[1], before[1]) << "and in the second";
+        EXPECT_EQ(Differing(w), 0);
+    }
+    ShowView(w, 1);
+    ASSERT_EQ(Cursor.CurrentLayout, 0);
+    Type(w, { "Next", "Next", "Next", "Next", "Right", "Right", "Right", "shift+Right", "3" });
+    ASSERT_EQ(ActiveBuffer().Entries.size(), 2u);
+    EXPECT_NE(ActiveBuffer().Entries[0].Bar, ActiveBuffer().Entries[1].Bar);
+    EXPECT_EQ(Differing(w), 0) << "on the page";
+}
+
+// "Vorige Zeile" onto the indent before a system line marks the
+// indent and no longer the line.
+TEST_F(KeyPictureTest, ThePreviousLineKeyShowsTheMarksOfTheItemItGoesTo)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenFixture(w, 0, 0, 0));
+    ShowView(w, 1);
+    ASSERT_EQ(Cursor.CurrentLayout, 0);
+    const TLayoutItemList& items = LayoutList()[0]->Items;
+    Type(w, { "Next", "Next", "Next", "Next" });
+    ASSERT_EQ(items[Cursor.aktzeile]->Kind, ItemSystemLine);
+    Type(w, "Prior");
+    ASSERT_NE(items[Cursor.aktzeile]->Kind, ItemSystemLine) << "the item before the line";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// What a series types: a key by its name, or one of the window's own steps
+// ("zoom N" as typed into the zoom box, "view N" as a click on a layout
+// tab, "entry" for "Noteneingabe", "redo" for "Wiederherstellen").
+std::string RandomStep(std::mt19937& random)
+{
+    static const std::vector<std::string> pool = [] {
+        std::vector<std::string> steps;
+        for (const TNamedKey& key : NamedKeys) {
+            // Note letters and digits are what a user types most.
+            const bool entry = std::string(key.Name).size() == 1;
+            for (int i = 0; i < (entry ? 3 : 1); ++i)
+                steps.emplace_back(key.Name);
+        }
+        for (const char* step : { "zoom 75", "zoom 125", "zoom 100", "view 0", "view 1", "entry", "entry", "redo" })
+            steps.emplace_back(step);
+        return steps;
+    }();
+    return pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(random)];
+}
+
+class KeySeriesTest : public KeyPictureTest {
+protected:
+    // The window on the fixture or on a work of beams, slurs and syllables
+    // (3 voices x 16 bars, which has no layout), the view shown.
+    bool OpenSeriesWork(Tgrundwindow& w, bool built, int view)
+    {
+        if (!OpenFixture(w, 0, 0, 0))
+            return false;
+        if (built) {
+            TWork& work = CurrentWork();
+            FreeAllVoices(work);
+            while (work.ConceptSystemDef.Staves.Count() > 0)
+                work.ConceptSystemDef.Staves.Extract(0);
+            test::BuildLargeWork(work, 3, 16);
+            Cursor = TCursorState();
+            w.screen_invalidate();
+            PutCursor(w, 0, 0, 0);
+        }
+        ShowView(w, built ? 0 : view);
+        return true;
+    }
+
+    static void Step(Tgrundwindow& w, const std::string& step, bool built)
+    {
+        if (step.rfind("zoom ", 0) == 0) {
+            w.ZoomBoxChange(QString::fromStdString(step.substr(5)) + QStringLiteral("%"));
+            w.ZoomBoxClick();
+            test::SettleWindow();
+        } else if (step.rfind("view ", 0) == 0) {
+            ShowView(w, built ? 0 : std::stoi(step.substr(5)));
+        } else if (step == "entry" || step == "redo") {
+            QAction* action = w.FindAction(QString::fromLatin1(step == "entry" ? "Modus_Schreiben_Actn" : "redoAction"));
+            if (action && action->isEnabled())
+                action->trigger();
+            w.notenscroll->setFocus();
+            test::SettleWindow();
+        } else {
+            Type(w, step);
+        }
+    }
+};
+
+// The line's first column moves the bars behind it when its width changes
+// and leaves its line start as it stands: the line start's double line,
+// whose ink reaches past the room before the column, is drawn with it.
+TEST_F(KeySeriesTest, AFirstColumnThatMovesTheBarsBehindKeepsTheLineStartWhole)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenSeriesWork(w, true, 0));
+    std::string typed;
+    for (const char* step : { "ctrl+End", "6", "1", "entry", "c", "6" }) {
+        typed += std::string(step) + "; ";
+        Step(w, step, true);
+        ASSERT_EQ(Differing(w), 0) << "after " << typed;
+    }
+    EXPECT_EQ(w.ScoreView->BarColumns.First()->Bar, 15) << "the work's last bar starts the line";
+}
+
+// A zoom typed into the zoom box lays the line out afresh from the cursor
+// bar; where that bar stands near the line's start the line moves back, and
+// the first paint already shows it there, not the line from the cursor bar
+// for one frame.
+TEST_F(KeySeriesTest, TheFirstPaintAfterAZoomShowsTheLineWhereItStays)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenSeriesWork(w, true, 0));
+    PutCursor(w, 0, 2, 0);
+    ASSERT_EQ(w.ScoreView->BarColumns.First()->Bar, 0);
+    struct TFirstBars : QObject {
+        const TScoreViewContext* View = nullptr;
+        std::vector<int> Bars;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !View->BarColumns.Empty())
+                Bars.push_back(View->BarColumns.First()->Bar);
+            return false;
+        }
+    } painted;
+    painted.View = w.ScoreView.get();
+    w.notenscroll->viewport()->installEventFilter(&painted);
+    Step(w, "zoom 75", true);
+    w.notenscroll->viewport()->removeEventFilter(&painted);
+    ASSERT_FALSE(painted.Bars.empty());
+    EXPECT_EQ(painted.Bars.front(), 0) << "the first paint";
+    EXPECT_EQ(w.ScoreView->BarColumns.First()->Bar, 0) << "the line stays from bar 0";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// Keys in random order, seeded, into the real window, in the concept view
+// and on a page of a layout: after every few keys the window shows what a
+// full repaint shows. A mismatch names the seed and the keys typed so far.
+TEST_F(KeySeriesTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
+{
+    Tgrundwindow& w = Start();
+    // Deletions may ask about references and page items; they are left.
+    answers.assign(1000, TAnswer::No);
+    const struct {
+        uint32_t Seed;
+        bool Built;
+        int View;
+    } series[] = { { 11, false, 0 }, { 27, false, 1 }, { 5, true, 0 }, { 90, true, 0 } };
+    constexpr int Keys = 36;
+    constexpr int Every = 3;
+    for (const auto& run : series) {
+        ASSERT_TRUE(OpenSeriesWork(w, run.Built, run.View));
+        std::mt19937 random(run.Seed);
+        std::ostringstream typed;
+        for (int k = 1; k <= Keys; ++k) {
+            const std::string step = RandomStep(random);
+            typed << step << "; ";
+            Step(w, step, run.Built);
+            if (k % Every != 0)
+                continue;
+            const int64_t differing = Differing(w);
+            EXPECT_EQ(differing, 0) << "seed " << run.Seed << (run.Built ? " (built work)" : " (fixture)")
+                                    << ", after " << k << " steps: " << typed.str();
+            if (differing != 0)
+                break;
+        }
+    }
+}
+
+} // namespace
+} // namespace mvd
