@@ -1148,11 +1148,32 @@ std::optional<int32_t> SafeRightEnd(
     return std::max(needed, EndBeforeNextColumn(view, list, last));
 }
 
+// Whether the barline between the column at index and the one before is a
+// plain line on every staff (no repeat or double line, whose glyph reaches
+// further into the column) and the column before has no sign of unbounded
+// width.
+bool PlainBarlineBefore(const TBarColumnList& list, int index)
+{
+    const TBarColumn* before = list.At(index - 1);
+    const TBarColumn& column = *list.At(index);
+    if (!before || !column.Sheet || before->Sheet != column.Sheet || before->BarsCovered != 0
+        || HasWideSigns(*before))
+        return false;
+    const TSystemDef& sheet = *column.Sheet;
+    for (int i = 0; i < sheet.Staves.Count(); ++i) {
+        const int voice = sheet.Staves[i]->Voice;
+        if (GetBar(voice, column.Bar)->Header.StartBarline != 0 || GetBar(voice, before->Bar)->Header.EndBarline > 1)
+            return false;
+    }
+    return true;
+}
+
 // A device x at or left of the model x `needed` from which a part drawn
 // anew may start: within a column where no span comes near, clear of the
-// barline the column before draws over its start, or else one pixel before
-// the start of the column (the column before then draws its barline) or of
-// an earlier one, where no span runs over it.
+// barline the column before draws over its start (at needed, or else just
+// past that barline), or else one pixel before the start of the column
+// (the column before then draws its barline) or of an earlier one, where no
+// span runs over it.
 int32_t SafeLeftStart(
     const TScoreViewContext& view, const TBarColumnList& list, const TLineSpans& spans, int64_t needed)
 {
@@ -1163,8 +1184,16 @@ int32_t SafeLeftStart(
     if (column < 0)
         return start;
     const int64_t clear = 3 * int64_t { view.ZoomDen } / std::max(1, view.ZoomNum) + 1;
-    if (needed - list.At(column)->X >= clear && EdgeClearOfSpans(view, spans, column, start))
-        return start;
+    if (needed - list.At(column)->X >= clear) {
+        if (EdgeClearOfSpans(view, spans, column, start))
+            return start;
+        // A span over needed that starts within the column: the part starts
+        // where the column's own signs begin, and the column before, whose
+        // drawing costs as much as this one's, is left as it is.
+        const int32_t pastBarline = ToDevice(int64_t { list.At(column)->X } + clear, view);
+        if (EdgeClearOfSpans(view, spans, column, pastBarline) && PlainBarlineBefore(list, column))
+            return pastBarline;
+    }
     while (column > 0 && spans.OverEnd[static_cast<size_t>(column - 1)])
         --column;
     return std::min(start, ToDevice(list.At(column)->X, view));
