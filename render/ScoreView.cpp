@@ -1168,6 +1168,13 @@ bool PlainBarlineBefore(const TBarColumnList& list, int index)
     return true;
 }
 
+// The model units past a column's start beyond which the barline the
+// column before draws there leaves no ink.
+int64_t BarlineClearance(const TScoreViewContext& view)
+{
+    return 3 * int64_t { view.ZoomDen } / std::max(1, view.ZoomNum) + 1;
+}
+
 // A device x at or left of the model x `needed` from which a part drawn
 // anew may start: within a column where no span comes near, clear of the
 // barline the column before draws over its start (at needed, or else just
@@ -1183,7 +1190,7 @@ int32_t SafeLeftStart(
     const int32_t start = ToDevice(needed, view);
     if (column < 0)
         return start;
-    const int64_t clear = 3 * int64_t { view.ZoomDen } / std::max(1, view.ZoomNum) + 1;
+    const int64_t clear = BarlineClearance(view);
     if (needed - list.At(column)->X >= clear) {
         if (EdgeClearOfSpans(view, spans, column, start))
             return start;
@@ -1216,7 +1223,19 @@ struct TColumnBefore {
     TColumnPlaces Places;
     // The line's first column: what its line start drew against it.
     TLineStart LineStart;
+    // Whether a span or syllable stood in it (HoldsJoinedSigns).
+    bool Joined = true;
 };
+
+// Whether a span or a syllable, whose curve or connector may end next to
+// the column's end barline, stands in the column.
+bool HoldsJoinedSigns(const TBarColumn& column)
+{
+    const auto any = [](const auto& lists) {
+        return std::any_of(lists.begin(), lists.end(), [](const auto& l) { return !l.empty(); });
+    };
+    return any(column.Spacing.SpanLists) || any(column.Spacing.LyricLists);
+}
 
 // The rows of the staves whose bars the columns beside the column at index
 // read otherwise now (see BarEdgeDigest), over the whole line. None when no
@@ -1310,11 +1329,27 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
         = SafeRightEnd(view, list, spans, ToDevicePast(std::max(*before.Near + delta, *nearAfter), view) + 1);
     if (!end)
         return false;
-    QRegion drawn(
-        QRect(QPoint(SafeLeftStart(view, list, spans, left), box.top()), QPoint(*end - 1, box.bottom())));
+    const std::optional<TModelRows> edgeRows = ChangedEdgeRows(list, index, before);
+    // Where nothing of the column reaches its plain barlines (no sign
+    // joins it to an earlier column, before or after the change: left is
+    // its start), their ink and the staff lines there are what the picture
+    // holds: the one before stays where it is and the one after moves with
+    // the next column, so neither neighbour is drawn again.
+    int32_t partLeft = SafeLeftStart(view, list, spans, left);
+    if (index > 0 && left == column.X && PlainBarlineBefore(list, index)) {
+        const int32_t pastBarline = ToDevice(int64_t { column.X } + BarlineClearance(view), view);
+        if (EdgeClearOfSpans(view, spans, index, pastBarline))
+            partLeft = std::max(partLeft, pastBarline);
+    }
+    int32_t partEnd = *end;
+    if (!edgeRows && !before.Joined && !HoldsJoinedSigns(column) && before.Right <= 0
+        && ColumnRightReach(column) <= 0 && *before.Near == nextBefore
+        && *nearAfter == next->X && column.ChangeRoom <= 0 && PlainBarlineBefore(list, index + 1))
+        partEnd = std::min(partEnd, from + shift);
+    QRegion drawn(QRect(QPoint(partLeft, box.top()), QPoint(partEnd - 1, box.bottom())));
     if (lineStart)
         drawn |= *lineStart & box;
-    if (const std::optional<TModelRows> rows = ChangedEdgeRows(list, index, before)) {
+    if (const std::optional<TModelRows>& rows = edgeRows) {
         // The line's first column has the line start before it, drawn
         // from where that column's own part starts.
         const TBarColumn* previous = list.At(index - 1);
@@ -1414,6 +1449,7 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
         rightBefore = std::max(start(index + 2) + before.Right, *before.Near);
     before.JoinedLeft = JoinedSignsLeftReach(list, index, before.JoinedLeft);
     before.EdgeDigests = column.EdgeDigests;
+    before.Joined = HoldsJoinedSigns(column);
     // The staves' bars as the picture shows them: a second re-layout before
     // the paint finds its first one's bars, which the picture does not show
     // yet.
