@@ -16,7 +16,7 @@
 // and reported apart ("first_keys_cpu_max_ms"). "column" is the edited
 // bar's place in the line. Instruction counts come from a run under
 // callgrind that collects inside TypeEditKey only:
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TypeEditKey*' \
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TypeEditKey*'
 //       build-release/bench/mvd_edit_keys_window_bench --benchmark_filter='Digit.*/0'
 // (total Ir over the keys typed, which the run prints as "keys").
 #include "Bar.h"

@@ -396,8 +396,9 @@ TEST_F(EmergencySaveTest, ACrashAfterOpeningKeepsTheWorkAsItStands)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not reach the crash";
         ASSERT_TRUE(fs::exists(Note()));
         EXPECT_EQ(fs::exists(Copy()), row.Copy);
-        if (row.Copy && fs::exists(Copy()))
+        if (row.Copy && fs::exists(Copy())) {
             EXPECT_EQ(test::ReadFileBytes(Copy()), test::ReadFileBytes(Note()));
+        }
     }
 }
 
