@@ -74,9 +74,15 @@ bool IsSpanEndKind(int kind)
     return kind == KindSlurEnd || kind == KindBracketEnd || kind == KindHairpinEnd || kind == KindLineEnd;
 }
 
+// Whether a span's start and an end (in either order) belong together as
+// the drawing pairs them: the end of the start's kind, of the same voice,
+// layer and span number (see SpanPartner). A start whose layer changed no
+// longer closes at its old end.
 bool SameSpan(const TSpanAnchor& x, const TSpanAnchor& y)
 {
-    return x.SpanNumber == y.SpanNumber && x.Voice == y.Voice;
+    const TSpanAnchor& start = IsSpanStartKind(x.Kind) ? x : y;
+    const TSpanAnchor& end = IsSpanStartKind(x.Kind) ? y : x;
+    return start.Kind + 1 == end.Kind && x.SpanNumber == y.SpanNumber && x.Voice == y.Voice && x.Layer == y.Layer;
 }
 
 // A verse's syllables on a staff: one connector joins each to the next.

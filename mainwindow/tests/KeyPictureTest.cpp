@@ -327,6 +327,23 @@ TEST_F(KeySeriesTest, TheFirstPaintAfterAZoomShowsTheLineWhereItStays)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// A digit on a slur's start element moves it to another layer: the slur
+// no longer closes at its end in the same bar, and both now run on to the
+// line's ends, as a full repaint draws them.
+TEST_F(KeySeriesTest, ASlurStartMovedToAnotherLayerIsDrawnToTheLinesEnd)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenSeriesWork(w, true, 0));
+    PutCursor(w, 0, 0, 3);
+    Type(w, "ctrl+Left");
+    const auto layer = [] { return GetElementLayer(GetElement(0, 0, 2)); };
+    ASSERT_EQ(GetElementKind(GetElement(0, 0, 2)), KindSlurStart);
+    const int before = layer();
+    Type(w, "4");
+    EXPECT_NE(layer(), before) << "the digit moved the slur's start";
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // Keys in random order, seeded, into the real window, in the concept view
 // and on a page of a layout: after every few keys the window shows what a
 // full repaint shows. A mismatch names the seed and the keys typed so far.
