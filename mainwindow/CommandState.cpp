@@ -132,8 +132,9 @@ struct TStateSetter {
     // mirror) and for the menu's display.
     void Keys(const char* name, TShortCut primary, std::vector<TShortCut> secondary = {}) const
     {
+        const std::string_view wanted(name);
         for (TAction* mirror : w.KeyActions.Lists[MenuList].Actions)
-            if (mirror->Name == name) {
+            if (mirror->Name == wanted) {
                 mirror->ShortCut = primary;
                 mirror->SecondaryShortCuts = secondary;
             }

@@ -633,7 +633,7 @@ void FollowCursor(TScoreViewContext& view, int32_t cursorX, bool show)
 // The selection marks and the cursor in their colours (k 0) or in the
 // colours that take them off (k 1); returns the cursor's x as
 // DrawElementColoured gives it, the line start when there is no cursor.
-int32_t DrawMarks(TScoreViewContext& view, TDrawContext c, int k, bool clipCursorSpans)
+int32_t DrawMarks(TScoreViewContext& view, TDrawContext c, int k, bool clipCursorSpans, bool measuring = false)
 {
     int32_t cursorX = view.LineStartX;
     NotationColour = DefaultColour(3);
@@ -650,6 +650,10 @@ int32_t DrawMarks(TScoreViewContext& view, TDrawContext c, int k, bool clipCurso
             continue;
         const int index = bar->Elements.IndexOf(entry.Element);
         if (index < 0)
+            continue;
+        // Measured, the cursor element's selection mark covers what its
+        // cursor mark covers.
+        if (measuring && bar == cursorBar && index == Cursor.Elak && Cursor.Stiak >= 0 && Cursor.Taak >= 0)
             continue;
         if (invisible)
             DrawElementColoured(view, c, view.CursorY, DefaultColour(k + 8), true, Cursor.Syzeizeiger, index, bar);
@@ -687,7 +691,7 @@ std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& lik
         TCanvas canvas(painter);
         TDrawContext c;
         InitDrawContext(c, &canvas, view.ZoomDen, view.ZoomNum);
-        DrawMarks(view, c, 0, true);
+        DrawMarks(view, c, 0, true, true);
     }
     // Measuring can find the cursor's voice off the sheet and drop the line.
     if (view.BarColumns.Empty())
@@ -1231,6 +1235,9 @@ struct TColumnBefore {
     TLineStart LineStart;
     // Whether a span or syllable stood in it (HoldsJoinedSigns).
     bool Joined = true;
+    // Where the ink of its spans and syllables ended, as the picture shows
+    // them (JoinedInkRight).
+    std::optional<int64_t> JoinedInk;
 };
 
 // Whether a span or a syllable, whose curve or connector may end next to
@@ -1241,6 +1248,44 @@ bool HoldsJoinedSigns(const TBarColumn& column)
         return std::any_of(lists.begin(), lists.end(), [](const auto& l) { return !l.empty(); });
     };
     return any(column.Spacing.SpanLists) || any(column.Spacing.LyricLists);
+}
+
+// The model x (exclusive) where the ink of the slurs and hairpins with an
+// end in the column at index and of its syllables ends, with three pixels
+// of smoothing to spare; the lowest value for none. None when the column
+// holds a span whose course is not known (see TLineSpans) or a syllable
+// placed from the bar's edges.
+std::optional<int64_t> JoinedInkRight(
+    const TScoreViewContext& view, const TLineSpans& spans, const TBarColumnList& list, int index)
+{
+    const size_t i = static_cast<size_t>(index);
+    const TBarColumn* column = list.At(index);
+    if (!column || i >= spans.Within.size() || spans.Entered[i] || column->Spacing.SyllablesUnmeasured)
+        return std::nullopt;
+    int64_t right = std::numeric_limits<int64_t>::min();
+    for (const auto& range : spans.Within[i])
+        right = std::max(right, range.second + 1);
+    const TSpacingResult& sp = column->Spacing;
+    if (!sp.SyllableEnds.empty()) {
+        const std::vector<double> xs = SpacingEventPositions(sp, column->X, ViewState.SystemStretch);
+        for (const auto& [time, end] : sp.SyllableEnds) {
+            int k = 0;
+            while (k <= sp.EventCount && std::abs(sp.EventTime(k) - time) > SpacingTimeTolerance)
+                ++k;
+            if (k > sp.EventCount || static_cast<size_t>(k) >= xs.size())
+                return std::nullopt;
+            right = std::max(right, static_cast<int64_t>(std::ceil(xs[static_cast<size_t>(k)])) + end
+                    + BarlineClearance(view));
+        }
+    }
+    return right;
+}
+
+// The spans near the picture's rows, as LineSpans finds them.
+TLineSpans PictureSpans(const TScoreViewContext& view, const TBarColumnList& list)
+{
+    const QRect box(view.BitmapOrigin, view.Bitmap.size());
+    return LineSpans(view, list, ToModel(box.top(), view), ToModel(int64_t { box.bottom() } + 1, view));
 }
 
 // The rows of the staves whose bars the columns beside the column at index
@@ -1347,11 +1392,21 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
         if (EdgeClearOfSpans(view, spans, index, pastBarline))
             partLeft = std::max(partLeft, pastBarline);
     }
+    // Where nothing joins the column to the next one either and the ink of
+    // its spans and syllables ends short of the barline before and after
+    // the change, the part ends where the moved pixels begin.
     int32_t partEnd = *end;
-    if (!edgeRows && !before.Joined && !HoldsJoinedSigns(column) && before.Right <= 0
-        && ColumnRightReach(column) <= 0 && *before.Near == nextBefore
-        && *nearAfter == next->X && column.ChangeRoom <= 0 && PlainBarlineBefore(list, index + 1))
-        partEnd = std::min(partEnd, from + shift);
+    if (!edgeRows && before.Right <= 0 && ColumnRightReach(column) <= 0 && *before.Near == nextBefore
+        && *nearAfter == next->X && column.ChangeRoom <= 0 && PlainBarlineBefore(list, index + 1)) {
+        const auto clear = [&](const std::optional<int64_t>& ink, int32_t edge) {
+            return ink && ToDevicePast(*ink, view) < edge;
+        };
+        if ((!before.Joined && !HoldsJoinedSigns(column))
+            || (!again && clear(before.JoinedInk, from)
+                && clear(JoinedInkRight(view, spans, list, index), from + shift)
+                && EdgeClearOfSpans(view, spans, index + 1, from + shift)))
+            partEnd = std::min(partEnd, from + shift);
+    }
     QRegion drawn(QRect(QPoint(partLeft, box.top()), QPoint(partEnd - 1, box.bottom())));
     if (lineStart)
         drawn |= *lineStart & box;
@@ -1456,6 +1511,8 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     before.JoinedLeft = JoinedSignsLeftReach(list, index, before.JoinedLeft);
     before.EdgeDigests = column.EdgeDigests;
     before.Joined = HoldsJoinedSigns(column);
+    if (before.Joined && view.InvalidateBand && !view.Bitmap.isNull())
+        before.JoinedInk = JoinedInkRight(view, PictureSpans(view, list), list, index);
     // The staves' bars as the picture shows them: a second re-layout before
     // the paint finds its first one's bars, which the picture does not show
     // yet.

@@ -167,7 +167,11 @@ void CollectAnchors(TSpacingTable& t, TScoreElement* e, int kind, const TBar* ba
 void CollectSyllableRoom(TSpacingTable& t, TScoreElement* e, const TBar* bar, int staffIndex, int step)
 {
     const auto byte = [e](int n) { return GetElementByte(e, n); };
-    if ((byte(6) >> 2) != 0 || byte(7) >= bar->TextLines.size())
+    if ((byte(6) >> 2) != 0) {
+        t.SyllablesUnmeasured = 1;
+        return;
+    }
+    if (byte(7) >= bar->TextLines.size())
         return;
     const std::string& stored = bar->TextLines[byte(7)];
     const std::string text = WithoutTrailingConnector(stored);
@@ -191,6 +195,7 @@ void CollectSyllableRoom(TSpacingTable& t, TScoreElement* e, const TBar* bar, in
     room.Right = static_cast<int32_t>(left + w);
     room.Gap = TextWidthUnpainted(font, goesOn ? " - " : " ");
     t.Syllables.push_back(room);
+    t.SyllableEnds.emplace_back(room.Time, room.Right);
 }
 
 // Widens the bar where a syllable would reach into the next one of its
@@ -429,6 +434,8 @@ void ClearSpacingTable(TSpacingTable& t)
     t.LyricLists.clear();
     t.SymbolTimes.assign(1, 0.0);
     t.Syllables.clear();
+    t.SyllableEnds.clear();
+    t.SyllablesUnmeasured = 0;
     t.ClefRooms.clear();
     // Rows keep their memory for the next table: a column of a large work
     // has a row per staff and layer, and is laid out again at every key.
@@ -521,8 +528,12 @@ void AddBarToSpacing(TSpacingTable& t, TBar* bar, const TSystemDef& sheet, int s
         if (kind == KindClefChange && position < SpacingEndPosition)
             t.ClefRooms.emplace_back(position, ClampWord(Round(MidBarClefRoom * scale)));
         CollectAnchors(t, e, kind, bar, staffIndex);
-        if (kind == KindWord && GetElementByte(e, 9) != 0 && position < SpacingEndPosition)
-            CollectSyllableRoom(t, e, bar, staffIndex, step);
+        if (kind == KindWord && GetElementByte(e, 9) != 0) {
+            if (position < SpacingEndPosition)
+                CollectSyllableRoom(t, e, bar, staffIndex, step);
+            else
+                t.SyllablesUnmeasured = 1;
+        }
     }
 }
 

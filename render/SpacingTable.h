@@ -115,6 +115,11 @@ struct TSpacingResult {
     // By staff index; a staff without spans or syllables has an empty list.
     std::vector<std::vector<TSpanAnchor>> SpanLists;
     std::vector<std::vector<TLyricAnchor>> LyricLists;
+    // Where each syllable that takes room ends: its event's time and its
+    // right edge from the event's x (see TSyllableRoom); set when a
+    // syllable is placed from the bar's edges instead.
+    std::vector<std::pair<double, int32_t>> SyllableEnds;
+    uint8_t SyllablesUnmeasured = 0;
 
     double EventTime(int k) const;
     TSpacingSlot Column(int k) const;
