@@ -43,10 +43,9 @@ int64_t HalfWidthWithoutConnector(const TDrawContext& c, std::string_view s)
 
 } // namespace
 
-bool SyllableLeadsOn(const TBarColumn& column, const TLyricAnchor& anchor)
+bool SyllableLeadsOn(const TBarColumn&, const TLyricAnchor& anchor)
 {
-    const std::string text = SyllableText(column, anchor.Voice, anchor.TextIndex);
-    return ConnectorKind(text, "_") >= 0;
+    return anchor.LeadsOn != 0;
 }
 
 void DrawLyricConnector(TDrawContext& c, int32_t x0, std::string_view s, int kind, int32_t y, std::string_view t,

@@ -23,7 +23,8 @@ bool DrawLyricToNextSyllable(TDrawContext c, TBarColumnList& columns, TBar& bar,
 
 // Whether the syllable of a column's lyric anchor asks for a connector to
 // the next syllable of its verse (or, with none in the line, to the line's
-// end): it ends in a hyphen or an extender.
+// end): it ended in a hyphen or an extender when the column was laid out,
+// as the picture drawn since shows it.
 bool SyllableLeadsOn(const TBarColumn& column, const TLyricAnchor& anchor);
 
 // x0 and x1 the centres of the two syllables, kind 0 one hyphen, 1 an

@@ -152,6 +152,10 @@ void CollectAnchors(TSpacingTable& t, TScoreElement* e, int kind, const TBar* ba
         TLyricAnchor a;
         a.Verse = byte(9);
         a.TextIndex = byte(7);
+        if (byte(7) < bar->TextLines.size()) {
+            const std::string& text = bar->TextLines[byte(7)];
+            a.LeadsOn = !text.empty() && (text.back() == '-' || text.back() == '_') ? 1 : 0;
+        }
         a.Layer = static_cast<uint8_t>(GetElementLayer(e));
         a.Voice = bar->VoiceIndex;
         a.Staff = staffIndex;

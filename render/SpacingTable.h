@@ -93,6 +93,9 @@ inline int32_t Offset14(uint8_t high, uint8_t low)
 struct TLyricAnchor {
     uint8_t Verse = 0;
     uint8_t TextIndex = 0;
+    // The syllable ended in a hyphen or an extender when its bar was laid
+    // out: the picture drawn since shows a connector on from it.
+    uint8_t LeadsOn = 0;
     int32_t X = 0;
     int32_t Y = 0;
     uint8_t Layer = 0;

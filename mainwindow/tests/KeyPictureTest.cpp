@@ -344,6 +344,25 @@ TEST_F(KeySeriesTest, ASlurStartMovedToAnotherLayerIsDrawnToTheLinesEnd)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// A syllable moved to a verse of its own leads on with hyphens to the
+// line's end; a digit typed onto it ends the word there, and the hyphens
+// over the bars behind it go with it though those bars only move.
+TEST_F(KeySeriesTest, ASyllableThatNoLongerLeadsOnTakesItsHyphensAlong)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenSeriesWork(w, true, 0));
+    PutCursor(w, 0, 0, 0);
+    const TBar& bar = *GetBar(0, 0);
+    ASSERT_EQ(GetElementKind(GetElement(0, 0, 0)), KindWord);
+    Type(w, { "Up", "Down", "KP_7" });
+    ASSERT_EQ(GetElementByte(GetElement(0, 0, 0), 9), 7) << "the syllable's verse";
+    ASSERT_EQ(bar.TextLines[0], "la-");
+    EXPECT_EQ(Differing(w), 0);
+    Type(w, "4");
+    EXPECT_EQ(bar.TextLines[0], "la-4");
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // Keys in random order, seeded, into the real window, in the concept view
 // and on a page of a layout: after every few keys the window shows what a
 // full repaint shows. A mismatch names the seed and the keys typed so far.
