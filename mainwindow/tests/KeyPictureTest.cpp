@@ -363,6 +363,22 @@ TEST_F(KeySeriesTest, ASyllableThatNoLongerLeadsOnTakesItsHyphensAlong)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// Notes typed on into the next bars: the window repaints from the pixel
+// just past a barline, whose smoothing the bar before it draws there.
+TEST_F(KeySeriesTest, APaintFromJustPastABarlineKeepsTheBarlinesSmoothing)
+{
+    Tgrundwindow& w = Start();
+    answers.assign(1000, TAnswer::No);
+    ASSERT_TRUE(OpenSeriesWork(w, false, 0));
+    std::string typed;
+    for (const char* step : { "Left", "e", "4", "h", "entry", "d", "ctrl+Right", "f", "d", "f" }) {
+        typed += std::string(step) + "; ";
+        Step(w, step, false);
+    }
+    EXPECT_EQ(Cursor.Taak, 5) << typed;
+    EXPECT_EQ(Differing(w), 0) << "after " << typed;
+}
+
 // Keys in random order, seeded, into the real window, in the concept view
 // and on a page of a layout: after every few keys the window shows what a
 // full repaint shows. A mismatch names the seed and the keys typed so far.
