@@ -379,6 +379,36 @@ TEST_F(KeySeriesTest, APaintFromJustPastABarlineKeepsTheBarlinesSmoothing)
     EXPECT_EQ(Differing(w), 0) << "after " << typed;
 }
 
+// Note entry as the window's users reported it: a digit after `e h` that
+// unbeams the changed note from the one before it, and Entf on a half note
+// reached with Shift+Right. After every key the window shows what a full
+// repaint shows.
+TEST_F(KeySeriesTest, NoteEntryDigitsAndDeletionsLeaveTheWindowAsARepaintDrawsIt)
+{
+    Tgrundwindow& w = Start();
+    answers.assign(1000, TAnswer::No);
+    const struct {
+        bool Built;
+        std::vector<const char*> Keys;
+    } rows[] = {
+        { true, { "ctrl+End", "entry", "e", "h", "1" } },
+        { false, { "ctrl+End", "entry", "e", "h", "1" } },
+        { true, { "ctrl+End", "entry", "5", "c", "d", "e", "Left", "Left", "shift+Right", "Delete" } },
+        { false, { "entry", "5", "c", "d", "Left", "Left", "shift+Right", "Delete", "shift+Right", "Delete" } },
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(OpenSeriesWork(w, row.Built, 0));
+        const int steps = UndoList().Count();
+        std::string typed;
+        for (const char* step : row.Keys) {
+            typed += std::string(step) + "; ";
+            Step(w, step, row.Built);
+            ASSERT_EQ(Differing(w), 0) << (row.Built ? "built work" : "fixture") << ", after " << typed;
+        }
+        EXPECT_GE(UndoList().Count(), steps + 3) << "the keys changed the work: " << typed;
+    }
+}
+
 // Keys in random order, seeded, into the real window, in the concept view
 // and on a page of a layout: after every few keys the window shows what a
 // full repaint shows. A mismatch names the seed and the keys typed so far.
