@@ -1485,9 +1485,9 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
             lineClip.emplace(c, view.LineStartX - lead, clip.Top, clip.Right, clip.Bottom);
         const int n = list.Count();
         // A column whose signs offsets move into the clip is drawn too, and
-        // one whose end barline's pen and smoothing reach into it (three
-        // pixels past the next column's start at most).
-        const int64_t barlineInk = view.ZoomNum > 0 ? 3 * int64_t { view.ZoomDen } / view.ZoomNum + 1 : 0;
+        // one whose end barline's smoothing tints the clip's first pixel
+        // (the pixel after the one the barline stands in).
+        const int64_t barlineInk = view.ZoomNum > 0 ? int64_t { view.ZoomDen } / view.ZoomNum + 1 : 0;
         const auto visible = [&](int i) {
             const TBarColumn& column = *list.At(i);
             const bool beforeRight = int64_t { column.X } + ColumnLeftReach(column) < clip.Right;
