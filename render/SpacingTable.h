@@ -119,9 +119,10 @@ struct TSpacingResult {
     std::vector<std::vector<TSpanAnchor>> SpanLists;
     std::vector<std::vector<TLyricAnchor>> LyricLists;
     // Where each syllable that takes room ends: its event's time and its
-    // right edge from the event's x (see TSyllableRoom); set when a
-    // syllable is placed from the bar's edges instead.
+    // right edge from the event's x (see TSyllableRoom).
     std::vector<std::pair<double, int32_t>> SyllableEnds;
+    // Some syllable takes no room of its own (placed from the bar's edges,
+    // or standing at the bar's end): where it ends is not known.
     uint8_t SyllablesUnmeasured = 0;
 
     double EventTime(int k) const;
