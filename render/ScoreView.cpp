@@ -1349,8 +1349,7 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     const int shift = static_cast<int>(scaled / view.ZoomDen);
     const QRect box(view.BitmapOrigin, picture.size());
     const int from = ToDevice(nextBefore, view);
-    const TLineSpans spans
-        = LineSpans(view, list, ToModel(box.top(), view), ToModel(int64_t { box.bottom() } + 1, view));
+    const TLineSpans spans = PictureSpans(view, list);
     // A column the move takes past the picture's edge, or brings to it,
     // changes which end draws a span over it.
     const int64_t edge = ClipRightOf(box.right() + 1, view);
