@@ -275,6 +275,13 @@ int AlterSign(double alter) { return alter > 0.5 ? 1 : alter < -0.5 ? -1 : 0; }
 
 void DropElement(TScoreElement* e) { e->Place.Bar->Elements.Extract(e->Place.Index); }
 
+bool IsLoneParenthesis(const std::string& text)
+{
+    const size_t at = text.find_first_not_of(" \t\r\n");
+    return at != std::string::npos && (text[at] == '(' || text[at] == ')')
+        && text.find_first_not_of(" \t\r\n", at + 1) == std::string::npos;
+}
+
 std::string KindName(int kind)
 {
     const TSymbolKindInfo* info = SymbolKindInfo(kind);
@@ -897,25 +904,36 @@ std::map<std::pair<int, int>, TMusicXmlMarks::TWedge>::iterator TMusicXmlMarks::
 // A metronome mark stands after the words on its line, or over them where
 // they are long (words of its own direction or of another one at the same
 // place, on the same side of the staff; words the file places nowhere stand
-// above it).
+// above it). A mark in parentheses draws its own pair: a lone parenthesis
+// the file also writes as words there (a band score writes "(" before
+// every such mark) is left out, so that one pair is drawn.
 void TMusicXmlMarks::KeepWordsClearOfTheirNeighbours()
 {
     const auto above = [](const TMark& m) { return m.Placement >= 0; };
+    const auto besideOf = [&](const TMark& m) {
+        // At one place: at one position, or at the one note both stand at
+        // (a mark the file gives at the end of a bar of one long note).
+        return [&](const std::unique_ptr<TMark>& w) {
+            const auto atOneNote = [&] {
+                TBar* bar = nullptr;
+                const TScoreElement* note = NoteFor(*w, bar);
+                return note && note == NoteFor(m, bar);
+            };
+            return w->Type == TMark::EType::Words && w->Staff == m.Staff && above(*w) == above(m)
+                && (std::abs(w->Position - m.Position) < 0.5 || atOneNote());
+        };
+    };
+    std::set<const TMark*> parentheses;
+    for (const auto& m : m_waiting)
+        if (m->Type == TMark::EType::Metronome && m->Parentheses)
+            for (const auto& w : m_waiting)
+                if (besideOf(*m)(w) && IsLoneParenthesis(w->Text) && w->Tempo <= 0 && w->Volume < 0)
+                    parentheses.insert(w.get());
+    std::erase_if(m_waiting, [&](const std::unique_ptr<TMark>& w) { return parentheses.count(w.get()) > 0; });
     for (auto& m : m_waiting) {
         if (m->Type != TMark::EType::Metronome)
             continue;
-        // At one place: at one position, or at the one note both stand at
-        // (a mark the file gives at the end of a bar of one long note).
-        const auto atOneNote = [&](const TMark& w) {
-            TBar* bar = nullptr;
-            const TScoreElement* note = NoteFor(w, bar);
-            return note && note == NoteFor(*m, bar);
-        };
-        const auto words
-            = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const std::unique_ptr<TMark>& w) {
-                  return w->Type == TMark::EType::Words && w->Staff == m->Staff && above(*w) == above(*m)
-                      && (std::abs(w->Position - m->Position) < 0.5 || atOneNote(*w));
-              });
+        const auto words = std::find_if(m_waiting.begin(), m_waiting.end(), besideOf(*m));
         if (words == m_waiting.end())
             continue;
         const int width = WordCharacterWidth * static_cast<int>((*words)->Text.size()) + WordCharacterWidth / 2;

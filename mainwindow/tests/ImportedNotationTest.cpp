@@ -1359,6 +1359,55 @@ std::string Direction(const std::string& types, const std::string& attributes = 
     return "<direction" + attributes + "><direction-type>" + types + "</direction-type></direction>";
 }
 
+// A metronome mark in parentheses draws its own pair, in the concept view
+// and on a page; a band score also writes the opening one as words before
+// the mark, which the mark's own pair stands for. A mark without
+// parentheses draws none.
+TEST_F(ImportedNotationTest, AMetronomeMarkInParenthesesIsDrawnWithOnePair)
+{
+    const std::string above = " placement=\"above\"";
+    const auto metronome = [](const std::string& attributes) {
+        return "<metronome" + attributes + "><beat-unit>quarter</beat-unit><per-minute>112</per-minute></metronome>";
+    };
+    const std::string inParentheses = metronome(" parentheses=\"yes\"");
+    const struct {
+        const char* Name;
+        std::string Directions;
+        size_t Pairs;
+    } cases[] = {
+        { "in parentheses", Direction(inParentheses, above), 1 },
+        { "after an opening parenthesis written as words",
+            Direction("<words font-weight=\"bold\">(</words>", above) + Direction(inParentheses, above), 1 },
+        { "after an opening parenthesis as words of its own direction",
+            "<direction placement=\"above\"><direction-type><words> ( </words></direction-type><direction-type>"
+                + inParentheses + "</direction-type></direction>",
+            1 },
+        { "without parentheses", Direction(metronome(""), above), 0 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(Score({ k.Directions + Note("E", 4, 6, "half", "<dot/>") + Note("F", 4, 2, "quarter") })));
+        Cursor = TCursorState {};
+        for (const QStringList& lines : { ConceptLine(), FirstPage() }) {
+            const std::vector<TDrawnText> texts = Texts(lines);
+            std::vector<TDrawnText> opening = WithText(texts, QStringLiteral("#40"));
+            for (const TDrawnText& t : WithText(texts, QStringLiteral("(")))
+                opening.push_back(t);
+            std::vector<TDrawnText> closing = WithText(texts, QStringLiteral("#41"));
+            for (const TDrawnText& t : WithText(texts, QStringLiteral(")")))
+                closing.push_back(t);
+            const std::vector<TDrawnText> number = WithText(texts, QStringLiteral("112"));
+            ASSERT_EQ(number.size(), 1u);
+            ASSERT_EQ(opening.size(), k.Pairs);
+            ASSERT_EQ(closing.size(), k.Pairs);
+            if (k.Pairs == 1) {
+                EXPECT_LT(opening[0].X, number[0].X);
+                EXPECT_GT(closing[0].X, number[0].X);
+            }
+        }
+    }
+}
+
 // The straight lines the device recorded, each as its ends.
 std::vector<QPolygonF> StraightLines(const QStringList& lines)
 {
