@@ -94,9 +94,9 @@ std::vector<std::string> BrokenIntoLines(const TDrawContext& c, const std::strin
     return lines;
 }
 
-// Words moved left to stay on their system stand over (under) what the
-// bars they now cover hold beside the staff: notes, slurs and signs, away
-// from the staff. Verses keep their line.
+// Words moved along their line to stay on their system stand over (under)
+// what the bars they now cover hold beside the staff: notes, slurs and
+// signs, away from the staff. Verses keep their line.
 int32_t ClearOfWhatTheyCover(
     const TBarColumnList& columns, const TBar& bar, int elementIndex, int64_t left, int64_t right, int32_t y)
 {
@@ -200,8 +200,10 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
     }
     // On a page a text stays on the printable part of the paper: a line of
     // text that would run past the end of its system ends there instead,
-    // though never starting before the system, and a text wider than the
-    // system goes on in lines under its first, broken between words.
+    // though never starting before the system, one that would start before
+    // the system (closing words set to end at a piece's last note, on a line
+    // shorter than they are) starts there, and a text wider than the system
+    // goes on in lines under its first, broken between words.
     const TBarColumn* first = Cursor.CurrentLayout >= 0 ? ColumnAt(columns, 0) : nullptr;
     const TBarColumn* last = first ? LastColumn(columns) : nullptr;
     const int64_t systemStart = first ? first->X - GetBarContentOffset(first, nullptr) : 0;
@@ -216,14 +218,22 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
         const int64_t w = ContextTextWidth(c, line);
         const int64_t left = anchor - (align == 1 ? w / 2 : (align == 2 ? w : 0));
         const int64_t over = left + w - systemEnd;
-        return over > 0 ? anchor - std::min(over, std::max<int64_t>(0, left - systemStart)) : anchor;
+        if (over > 0)
+            return anchor - std::min(over, std::max<int64_t>(0, left - systemStart));
+        return left < systemStart ? anchor + std::min(systemStart - left, -over) : anchor;
     };
     // The lines keep their alignment among one another.
-    for (const std::string& line : lines)
-        px = std::min(px, onPaper(line));
+    int64_t leftmost = anchor;
+    int64_t rightmost = anchor;
+    for (const std::string& line : lines) {
+        const int64_t at = onPaper(line);
+        leftmost = std::min(leftmost, at);
+        rightmost = std::max(rightmost, at);
+    }
+    px = leftmost < anchor ? leftmost : rightmost;
     text = lines.front();
     const int32_t tx = SafeCoord(px);
-    if (last && px < anchor && kind == KindWordSign && bar && elementIndex >= 0
+    if (last && px != anchor && kind == KindWordSign && bar && elementIndex >= 0
         && elementIndex < bar->Elements.Count()) {
         const int64_t w = ContextTextWidth(c, text);
         const int64_t left = px - (align == 1 ? w / 2 : (align == 2 ? w : 0));

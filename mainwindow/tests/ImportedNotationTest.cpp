@@ -596,26 +596,31 @@ TEST_F(ImportedNotationTest, AHeldSyllableHasItsLineToTheLastNoteOfItsMelisma)
 
 // Words at the last note of a piece stay on the paper: a text that would
 // run past the end of the system ends there, and one wider than the system
-// goes on in lines under its first.
+// goes on in lines under its first; words set to end at a system's first
+// note start at the system instead.
 TEST_F(ImportedNotationTest, WordsAtTheEndOfAPieceStayWithinTheSystem)
 {
     const struct {
         const char* Words;
         size_t Lines;
+        bool EndingAtTheFirstNote = false;
     } cases[] = {
         { "bis zum Schluss sehr ruhig", 1 },
         { "Beim ersten Mal diese vier Takte einmal wiederholen, beim zweiten Mal zweimal; zum Schluss zur Coda "
           "statt zum Segno gehen und dort leise enden",
             2 },
+        { "Nach der letzten Strophe langsamer werden", 1, true },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Words);
-        const std::string words = std::string("<direction placement=\"above\"><direction-type><words>") + k.Words
+        const std::string words = std::string("<direction placement=\"above\"><direction-type><words")
+            + (k.EndingAtTheFirstNote ? " justify=\"right\"" : "") + ">" + k.Words
             + "</words></direction-type></direction>";
         std::string bar;
         for (const char* step : { "C", "D", "E", "F", "G", "A", "B" })
             bar += Note(step, 4, 1, "eighth");
-        ASSERT_TRUE(Open(Score({ bar + words + Note("C", 5, 1, "eighth") })));
+        const std::string last = Note("C", 5, 1, "eighth");
+        ASSERT_TRUE(Open(Score({ k.EndingAtTheFirstNote ? words + bar + last : bar + words + last })));
         const QStringList lines = FirstPage();
         static const QRegularExpression rect(QStringLiteral("^rect (-?\\d+),(-?\\d+) (-?\\d+),(-?\\d+) "));
         int staffLeft = INT_MAX;
