@@ -410,7 +410,7 @@ TEST_F(MusicXmlMarksTest, WordsStandOffTheStaffAndAfterTheDynamicAtTheirNote)
 // Words at the last note of a piece that would run past its final barline
 // end at that note, set right of it, and stand clear of the earlier notes
 // their letters then cover (a low A with its stem just before the last
-// note: the line under 6).
+// note, or in the bar before a last bar of one note: the line under 6).
 // Words that end before the barline, words of an earlier bar or note, and
 // words longer than a line keep their place.
 TEST_F(MusicXmlMarksTest, ClosingWordsEndAtThePiecesLastNote)
@@ -427,6 +427,10 @@ TEST_F(MusicXmlMarksTest, ClosingWordsEndAtThePiecesLastNote)
         bool Moved;
     } cases[] = {
         { "long words after the last note", { FourQuarters(), notes + closing }, 1, true },
+        { "long words at the only note of the last bar",
+            { notes, closing + "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration>"
+                               "<type>whole</type></note>" },
+            1, true },
         { "a short word after the last note", { notes + words("Fine") }, 0, true },
         { "words the file ends before the barline", { notes + words("Fine", " relative-x=\"-60\"") }, 0, false },
         { "words at the last note of an earlier bar", { notes + closing, FourQuarters() }, 0, false },

@@ -3,10 +3,12 @@
 // pixels: metre changes and their signs, second voices as layers with their
 // own stems, articulation, tuplet numbers, lyric hyphens, extenders and
 // verses, whole-bar rests and slur support points; texts typed at imported
-// notes with the program's defaults.
+// notes with the program's defaults; and the closing words of a real organ
+// score.
 #include "../../model/tests/ModelTestSupport.h"
 #include "PageDrawing.h"
 #include "QtTestApp.h"
+#include "TestData.h"
 
 #include "BarColumns.h"
 #include "Canvas.h"
@@ -1966,6 +1968,42 @@ TEST_F(ImportedNotationTest, SignsStandClearOfOneAnother)
         EXPECT_FALSE(b.empty());
         EXPECT_FALSE(InkMeets(a, b));
     }
+}
+
+// An organ score's closing words under the right hand's last bar, whose
+// whole note is its only note and ends a slur from two bars before: on the
+// last page they stand between the manual's two staves, clear of the slur
+// and ending before the final barline.
+TEST_F(ImportedNotationTest, AnOrgansClosingWordsStandClearOfTheSlurAndInsideTheFinalBarline)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    ASSERT_TRUE(
+        OpenWorkWhole((test::TestDataDir() / "musicxml" / "scores" / "OrganExample2.xml").string(), false));
+    Cursor = TCursorState {};
+    AppendNewLayout();
+    TRecordingDevice device(8000, 8000);
+    test::DrawOutputPage(view, device, CountPages(LayoutList()[Cursor.CurrentLayout]->Items));
+    const QStringList lines = device.Lines();
+    const std::vector<TInk> inks = Inks(lines);
+    const std::vector<TInk> words
+        = InksOf(inks, QStringLiteral("(With the help of Crescendo and MuseScore software)"));
+    ASSERT_EQ(words.size(), 1u);
+    const QRectF box = words[0].Box;
+    const std::vector<int> bottoms = test::StaffBottoms(lines);
+    ASSERT_GE(bottoms.size(), 2u);
+    EXPECT_GT(box.top(), bottoms[0]);
+    EXPECT_LT(box.bottom(), bottoms[1]);
+    double barline = 1e9;
+    for (const TInk& piece : InksOf(inks, QStringLiteral("#211")))
+        barline = std::min(barline, piece.Box.left());
+    ASSERT_LT(barline, 1e9);
+    EXPECT_LT(box.right(), barline);
+    int onTheWords = 0;
+    for (const TInk& slur : InksOf(inks, QStringLiteral("polygon")))
+        if (slur.Points.size() >= 101)
+            onTheWords += static_cast<int>(std::count_if(slur.Points.begin(), slur.Points.end(),
+                [&](const QPointF& p) { return box.adjusted(-1, -1, 1, 1).contains(p); }));
+    EXPECT_EQ(onTheWords, 0);
 }
 
 // Signs pushed away from their staff towards the next one: a voice with
