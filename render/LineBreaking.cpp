@@ -929,9 +929,8 @@ void UpdateLine(TSystemLine& line, const TSheetMap& sheets, TSpacingTable& table
 // systems are stacked into pages. Which staves of a bar rest is asked once.
 class TRestingStaves {
 public:
-    explicit TRestingStaves(const TSheetMap& sheets)
-        : sheets_(sheets)
-        , table_(CreateSpacingTable())
+    TRestingStaves()
+        : table_(CreateSpacingTable())
     {
     }
 
@@ -943,6 +942,9 @@ public:
 
     void Mark(TLayoutItemList& items)
     {
+        // The fit may have added sheets since: a system drawn smaller, the
+        // staff groups of a split one.
+        sheets_ = MapSheets(items);
         for (const auto& item : items)
             if (TSystemLine* line = item->As<TSystemLine>(); line && !line->BarEntries.empty())
                 MarkLine(*line);
@@ -991,7 +993,7 @@ private:
         return (uint32_t { sheet.Id } << 16) | static_cast<uint16_t>(bar);
     }
 
-    const TSheetMap& sheets_;
+    TSheetMap sheets_ {};
     std::unique_ptr<TSpacingTable> table_;
     std::unordered_map<uint32_t, std::vector<uint8_t>> rests_;
 };
@@ -1552,8 +1554,10 @@ void FitStoredSystems(TLayoutItemList& items)
         if (const TSystemDef* sheet = item->Sheet())
             sheetIds.push_back(sheet->Id);
     int32_t kept = 0;
-    for (int id : sheetIds)
+    for (int id : sheetIds) {
+        changed = DrawTallSystemsSmaller(items, id, kept) > 0 || changed;
         changed = SplitTallSystems(items, id, kept) > 0 || changed;
+    }
     if (!changed)
         return;
     ComputePageBreaks(items, kept);
@@ -1684,7 +1688,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     auto table = CreateSpacingTable();
     std::vector<int32_t> fixedWidths;
     const TSheetMap sheets = MapSheets(items);
-    TRestingStaves resting(sheets);
+    TRestingStaves resting;
     for (int64_t b = first - 1; b <= last - 1; ++b) {
         ClearSpacingTable(*table);
         // Entering a staff's bar only ever clears the table's joinable
