@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -1634,6 +1635,54 @@ int UpdateSystemLinesForShowing(TLayout& layout)
     return measured;
 }
 
+namespace {
+
+// Every movement starts with the long staff names: the first line of each
+// movement after the first gets the indent for one line that stands before
+// the first line of the assignment (the room a new layout makes for the
+// names), where none stands before it. Filling never moves a movement's
+// first bar, so each line listed still starts its movement.
+void IndentMovementStarts(TLayoutItemList& items, const TSystemLine* first,
+    const std::vector<TSystemLine*>& movements, int32_t& current)
+{
+    if (movements.empty())
+        return;
+    std::optional<TIndentItem> once;
+    for (int i = 1; i < items.Count() && !once; ++i)
+        if (items[i]->As<TSystemLine>() == first) {
+            if (const TIndentItem* indent = items[i - 1]->As<TIndentItem>(); indent && !indent->Permanent)
+                once = *indent;
+            else
+                return;
+        }
+    if (!once)
+        return;
+    const std::unordered_set<const TSystemLine*> starts(movements.begin(), movements.end());
+    std::vector<std::unique_ptr<TLayoutItem>> old = items.ReleaseAll();
+    const int kept = current;
+    bool indented = false;
+    for (size_t k = 0; k < old.size(); ++k) {
+        if (static_cast<int>(k) == kept)
+            current = items.Count();
+        const TSystemLine* line = old[k]->As<TSystemLine>();
+        const bool indent = old[k]->As<TIndentItem>() != nullptr;
+        if (line && starts.contains(line) && !indented) {
+            auto indent = std::make_unique<TLayoutItem>();
+            indent->Kind = ItemIndent;
+            indent->Payload = *once;
+            items.Add(std::move(indent));
+            if (static_cast<int>(k) == kept)
+                current = items.Count();
+        }
+        items.Add(std::move(old[k]));
+        indented = indent;
+    }
+    if (kept >= static_cast<int>(old.size()))
+        current = kept + items.Count() - static_cast<int>(old.size());
+}
+
+} // namespace
+
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
 {
     int32_t& current = Cursor.aktzeile;
@@ -1685,6 +1734,8 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     current = std::clamp(current, -1, items.Count() - 1);
     ++current;
     TSystemLine* line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
+    const TSystemLine* firstLine = line;
+    std::vector<TSystemLine*> movements;
     auto table = CreateSpacingTable();
     std::vector<int32_t> fixedWidths;
     const TSheetMap sheets = MapSheets(items);
@@ -1708,6 +1759,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         if (table->MovementStart && !line->BarEntries.empty()) {
             ++current;
             line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
+            movements.push_back(line);
         }
         TBarEntry entry;
         entry.SheetId = sheet->Id;
@@ -1735,6 +1787,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    IndentMovementStarts(items, firstLine, movements, current);
     progress.Reached(65);
     TStaffBarSigns signs(*sheet, static_cast<int>(first - 1), static_cast<int>(last - 1));
     // Staves that rest through a system are left out before the systems

@@ -1227,6 +1227,30 @@ TEST_F(PageFitTest, EveryGroupOfASplitSystemHasItsStaffNamesOnThePaper)
         EXPECT_GE(InkClearance(view, page).Left, 3) << "page " << page;
 }
 
+// Two movements with long instrument names: the first line of each
+// movement draws the long names, the second movement's in the room the
+// first movement's first line has for them (it had the short names' room,
+// and its long names stood off the paper's left edge).
+TEST_F(PageFitTest, EveryMovementStartsWithItsStaffNamesOnThePaper)
+{
+    AddStaves(3, 16);
+    for (const auto& voice : work.VoiceList) {
+        voice->Header.InstrumentName = "Fretless Bass Guitar and Double Bass (a)";
+        voice->Bars[8]->Header.SectionFlags |= 1;
+    }
+    ASSERT_EQ(AppendNewLayout(), 0);
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    int movements = 0;
+    for (const TSystemLine* line : Lines())
+        movements += line->BarEntries.front().Bar % 8 == 0 ? 1 : 0;
+    ASSERT_EQ(movements, 2);
+    for (int page = pages.First; page <= pages.Last; ++page)
+        EXPECT_GE(InkClearance(view, page).Left, 3) << "page " << page;
+    EXPECT_TRUE(told.empty()) << told.front();
+}
+
 // The work of 20 voices of the test data (chords, slurs, dynamics, voltas,
 // words under every fourth staff, its staves 70 points apart) as a new
 // layout: the title's page holds a system, and no page has ink past its
