@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -929,9 +930,8 @@ void UpdateLine(TSystemLine& line, const TSheetMap& sheets, TSpacingTable& table
 // systems are stacked into pages. Which staves of a bar rest is asked once.
 class TRestingStaves {
 public:
-    explicit TRestingStaves(const TSheetMap& sheets)
-        : sheets_(sheets)
-        , table_(CreateSpacingTable())
+    TRestingStaves()
+        : table_(CreateSpacingTable())
     {
     }
 
@@ -943,6 +943,9 @@ public:
 
     void Mark(TLayoutItemList& items)
     {
+        // The fit may have added sheets since: a system drawn smaller, the
+        // staff groups of a split one.
+        sheets_ = MapSheets(items);
         for (const auto& item : items)
             if (TSystemLine* line = item->As<TSystemLine>(); line && !line->BarEntries.empty())
                 MarkLine(*line);
@@ -991,7 +994,7 @@ private:
         return (uint32_t { sheet.Id } << 16) | static_cast<uint16_t>(bar);
     }
 
-    const TSheetMap& sheets_;
+    TSheetMap sheets_ {};
     std::unique_ptr<TSpacingTable> table_;
     std::unordered_map<uint32_t, std::vector<uint8_t>> rests_;
 };
@@ -1552,8 +1555,10 @@ void FitStoredSystems(TLayoutItemList& items)
         if (const TSystemDef* sheet = item->Sheet())
             sheetIds.push_back(sheet->Id);
     int32_t kept = 0;
-    for (int id : sheetIds)
+    for (int id : sheetIds) {
+        changed = DrawTallSystemsSmaller(items, id, kept) > 0 || changed;
         changed = SplitTallSystems(items, id, kept) > 0 || changed;
+    }
     if (!changed)
         return;
     ComputePageBreaks(items, kept);
@@ -1630,6 +1635,54 @@ int UpdateSystemLinesForShowing(TLayout& layout)
     return measured;
 }
 
+namespace {
+
+// Every movement starts with the long staff names: the first line of each
+// movement after the first gets the indent for one line that stands before
+// the first line of the assignment (the room a new layout makes for the
+// names), where none stands before it. Filling never moves a movement's
+// first bar, so each line listed still starts its movement.
+void IndentMovementStarts(TLayoutItemList& items, const TSystemLine* first,
+    const std::vector<TSystemLine*>& movements, int32_t& current)
+{
+    if (movements.empty())
+        return;
+    std::optional<TIndentItem> once;
+    for (int i = 1; i < items.Count() && !once; ++i)
+        if (items[i]->As<TSystemLine>() == first) {
+            if (const TIndentItem* indent = items[i - 1]->As<TIndentItem>(); indent && !indent->Permanent)
+                once = *indent;
+            else
+                return;
+        }
+    if (!once)
+        return;
+    const std::unordered_set<const TSystemLine*> starts(movements.begin(), movements.end());
+    std::vector<std::unique_ptr<TLayoutItem>> old = items.ReleaseAll();
+    const int kept = current;
+    bool indented = false;
+    for (size_t k = 0; k < old.size(); ++k) {
+        if (static_cast<int>(k) == kept)
+            current = items.Count();
+        const TSystemLine* line = old[k]->As<TSystemLine>();
+        const bool indent = old[k]->As<TIndentItem>() != nullptr;
+        if (line && starts.contains(line) && !indented) {
+            auto indent = std::make_unique<TLayoutItem>();
+            indent->Kind = ItemIndent;
+            indent->Payload = *once;
+            items.Add(std::move(indent));
+            if (static_cast<int>(k) == kept)
+                current = items.Count();
+        }
+        items.Add(std::move(old[k]));
+        indented = indent;
+    }
+    if (kept >= static_cast<int>(old.size()))
+        current = kept + items.Count() - static_cast<int>(old.size());
+}
+
+} // namespace
+
 void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
 {
     int32_t& current = Cursor.aktzeile;
@@ -1681,10 +1734,12 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
     current = std::clamp(current, -1, items.Count() - 1);
     ++current;
     TSystemLine* line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
+    const TSystemLine* firstLine = line;
+    std::vector<TSystemLine*> movements;
     auto table = CreateSpacingTable();
     std::vector<int32_t> fixedWidths;
     const TSheetMap sheets = MapSheets(items);
-    TRestingStaves resting(sheets);
+    TRestingStaves resting;
     for (int64_t b = first - 1; b <= last - 1; ++b) {
         ClearSpacingTable(*table);
         // Entering a staff's bar only ever clears the table's joinable
@@ -1704,6 +1759,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         if (table->MovementStart && !line->BarEntries.empty()) {
             ++current;
             line = items.Insert(current, NewLineItem(FixedLineEnd))->As<TSystemLine>();
+            movements.push_back(line);
         }
         TBarEntry entry;
         entry.SheetId = sheet->Id;
@@ -1731,6 +1787,7 @@ void AssignLayoutSheet(const TSheetAssignment& request, TLayoutItemList& items)
         previous = result;
         from = result + 1;
     }
+    IndentMovementStarts(items, firstLine, movements, current);
     progress.Reached(65);
     TStaffBarSigns signs(*sheet, static_cast<int>(first - 1), static_cast<int>(last - 1));
     // Staves that rest through a system are left out before the systems

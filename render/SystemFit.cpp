@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,14 @@ std::unique_ptr<TLayoutItem> SheetItem(std::unique_ptr<TSystemDef> sheet)
     return item;
 }
 
+std::unique_ptr<TLayoutItem> IndentItem(const TIndentItem& indent)
+{
+    auto item = std::make_unique<TLayoutItem>();
+    item->Kind = ItemIndent;
+    item->Payload = indent;
+    return item;
+}
+
 std::unique_ptr<TLayoutItem> LineItem(TSystemLine line)
 {
     line.BarEntryCount = static_cast<int32_t>(line.BarEntries.size());
@@ -301,9 +310,12 @@ int64_t LeastStaffDistance(const TStaffEntry& staff)
 // A line taller than its room by `excess` (tenths of a point) closes the
 // gaps between its staves: each staff moves up towards the least distance
 // of its size, never nearer to the staff above than their verses and
-// signs need, all by the same share of what they can give. False when the
-// line gives nothing.
-bool CloseUpLine(TSystemLine& line, const TSystemDef& sheet, int64_t excess)
+// signs need, all by the same share of what they can give. With
+// `overTexts`, the last resort of a line whose staves alone fit its room,
+// the gaps close past what the verses and signs need, down to the least
+// distance or the sheet's own where that is closer. False when the line
+// gives nothing.
+bool CloseUpLine(TSystemLine& line, const TSystemDef& sheet, int64_t excess, bool overTexts = false)
 {
     const int staves = sheet.Staves.Count();
     if (line.StaffEntries.size() < static_cast<size_t>(staves) + 1)
@@ -311,16 +323,23 @@ bool CloseUpLine(TSystemLine& line, const TSystemDef& sheet, int64_t excess)
     const auto distance = [&](int s) {
         return int64_t { sheet.Staves[s]->Distance } + line.StaffEntries[static_cast<size_t>(s)].DistanceCorrection;
     };
+    const auto least = [&](int s) {
+        const int64_t one = LeastStaffDistance(*sheet.Staves[s]);
+        return overTexts ? std::min<int64_t>(one, std::max(0, sheet.Staves[s]->Distance)) : one;
+    };
     // A line closed up as far as it goes is not measured again at every
     // page breaking.
     bool open = false;
     for (int s = 0; s < staves && !open; ++s)
-        open = StaffShown(line, s) && distance(s) > LeastStaffDistance(*sheet.Staves[s]);
+        open = StaffShown(line, s) && distance(s) > least(s);
     if (!open)
         return false;
-    const TBarEntry& last = line.BarEntries.back();
-    TStaffBarSigns signs(sheet, line.BarEntries.front().Bar, last.Bar + std::max<int>(last.BarsCovered, 1) - 1);
-    const std::vector<int64_t> rooms = StaffGapRooms(line, sheet, signs);
+    std::vector<int64_t> rooms(static_cast<size_t>(staves), 0);
+    if (!overTexts) {
+        const TBarEntry& last = line.BarEntries.back();
+        TStaffBarSigns signs(sheet, line.BarEntries.front().Bar, last.Bar + std::max<int>(last.BarsCovered, 1) - 1);
+        rooms = StaffGapRooms(line, sheet, signs);
+    }
     std::vector<int64_t> closable(static_cast<size_t>(staves), 0);
     int64_t total = 0;
     int above = -1;
@@ -328,19 +347,18 @@ bool CloseUpLine(TSystemLine& line, const TSystemDef& sheet, int64_t excess)
         if (!StaffShown(line, s))
             continue;
         const int64_t need = above >= 0 ? rooms[static_cast<size_t>(above)] : 0;
-        closable[static_cast<size_t>(s)]
-            = std::max<int64_t>(0, distance(s) - std::max(LeastStaffDistance(*sheet.Staves[s]), need));
+        closable[static_cast<size_t>(s)] = std::max<int64_t>(0, distance(s) - std::max(least(s), need));
         total += closable[static_cast<size_t>(s)];
         above = s;
     }
     if (total <= 0)
         return false;
     const int64_t take = std::min(excess, total);
-    for (int s = 0; s < staves; ++s) {
-        const int64_t give = closable[static_cast<size_t>(s)];
+    for (size_t s = 0; s < closable.size(); ++s) {
+        const int64_t give = closable[s];
         // Rounded up, so that the line fits; no staff gives more than it can.
         const int64_t cut = std::min(give, (give * take + total - 1) / total);
-        line.StaffEntries[static_cast<size_t>(s)].DistanceCorrection -= static_cast<int32_t>(cut);
+        line.StaffEntries[s].DistanceCorrection -= static_cast<int32_t>(cut);
     }
     return true;
 }
@@ -381,12 +399,157 @@ bool FitSystemsToPage(TLayoutItemList& items)
     return changed;
 }
 
+namespace {
+
+// A value of a sheet at staff size `size` where its largest staff has
+// `largest`: distances shrink alike (rounded down, as the sheet's scaling
+// rounds them), corrections towards 0.
+int64_t DistanceAtSize(int64_t value, int32_t size, int32_t largest)
+{
+    return value > 0 ? value * size / largest : value;
+}
+
+int32_t CorrectionAtSize(int32_t value, int32_t size, int32_t largest)
+{
+    return static_cast<int32_t>(int64_t { value } * size / largest);
+}
+
+// The room the line takes in the page budget with its sheet and its
+// corrections at that size.
+int64_t BudgetAtSize(const TSystemLine& line, const TSystemDef& sheet, int32_t size, int32_t largest)
+{
+    const size_t staves = static_cast<size_t>(sheet.Staves.Count());
+    int64_t h = DistanceAtSize(sheet.DistanceAbove, size, largest);
+    if (line.StaffEntries.size() > staves)
+        h += CorrectionAtSize(line.StaffEntries[staves].DistanceCorrection, size, largest);
+    for (size_t s = 0; s < staves; ++s) {
+        if (!StaffShown(line, static_cast<int>(s)))
+            continue;
+        h += DistanceAtSize(sheet.Staves[static_cast<int>(s)]->Distance, size, largest);
+        if (s < line.StaffEntries.size())
+            h += CorrectionAtSize(line.StaffEntries[s].DistanceCorrection, size, largest);
+    }
+    return h;
+}
+
+// The room the line needs on a page at that size: its budget, and more
+// where the ink under its last staff (`below` at the sheet's size)
+// reaches past the space the line keeps under it, as the page breaking
+// counts a page's foot.
+int64_t NeedAtSize(const TSystemLine& line, const TSystemDef& sheet, int64_t below, int32_t size, int32_t largest)
+{
+    const size_t staves = static_cast<size_t>(sheet.Staves.Count());
+    const int64_t extra
+        = line.StaffEntries.size() > staves ? CorrectionAtSize(line.StaffEntries[staves].DistanceCorrection, size, largest) : 0;
+    const int64_t distance = std::max<int64_t>(0, DistanceAtSize(sheet.DistanceAbove, size, largest));
+    const int64_t ink = (below * size + largest - 1) / largest;
+    const int64_t spare = extra > 0 ? std::min<int64_t>(0, distance + extra - ink) : distance - ink;
+    return BudgetAtSize(line, sheet, size, largest) + std::max<int64_t>(0, -spare);
+}
+
+// A copy of the sheet at that size, for the lines drawn smaller alone.
+std::unique_ptr<TSystemDef> SheetAtSize(const TSystemDef& sheet, int id, int32_t size, int32_t largest)
+{
+    auto copy = CreateItemSystemDef();
+    AssignSystemDef(copy.get(), &sheet);
+    copy->Id = static_cast<uint8_t>(id);
+    const std::string suffix = " (" + std::to_string(size * 100 / largest) + " %)";
+    copy->Name = sheet.Name.substr(0, MaxSheetName - std::min(MaxSheetName, suffix.size())) + suffix;
+    copy->DistanceAbove = static_cast<int32_t>(DistanceAtSize(sheet.DistanceAbove, size, largest));
+    for (auto& staff : copy->Staves) {
+        staff->Distance = static_cast<int32_t>(DistanceAtSize(staff->Distance, size, largest));
+        staff->LineHeight = std::max(1, static_cast<int32_t>(int64_t { staff->LineHeight } * size / largest));
+    }
+    return copy;
+}
+
+} // namespace
+
+int DrawTallSystemsSmaller(TLayoutItemList& items, int sheetId, int32_t& itemIndex)
+{
+    const TSystemDef* sheet = FindSheetInItems(items, sheetId);
+    if (!sheet)
+        return 0;
+    const int32_t largest = LargestStaffSize(*sheet);
+    const int32_t smallest = std::min(largest, SmallestFittedStaffSize);
+    const std::vector<int64_t> usable = UsableHeights(items);
+    // The lines to draw smaller, each with its room and the size it fits
+    // at; the lines of one size share a sheet.
+    struct TSmaller {
+        TSystemLine* Line;
+        int64_t Room;
+        int64_t Below; // the ink under its last staff
+        int32_t Size;
+        int64_t Excess(const TSystemDef& sheet, int32_t size, int32_t largest) const
+        {
+            return NeedAtSize(*Line, sheet, Below, size, largest) - Room;
+        }
+    };
+    std::vector<TSmaller> smaller;
+    int fitted = 0;
+    for (int i = 0; i < items.Count(); ++i) {
+        TSystemLine* line = items[i]->As<TSystemLine>();
+        const int64_t room = usable[static_cast<size_t>(i)];
+        if (!line || line->BarEntries.empty() || room <= 0
+            || std::any_of(line->BarEntries.begin(), line->BarEntries.end(),
+                [&](const TBarEntry& e) { return e.SheetId != sheetId; })
+            || GetSystemBudgetHeight(*line, sheet) <= room || ScalableHeight(*line, *sheet) > room)
+            continue;
+        TSmaller k { line, room, MeasureSystemReach(*line, *sheet).MostBelow(), largest - 1 };
+        while (k.Size > smallest && k.Excess(*sheet, k.Size, largest) > 0)
+            --k.Size;
+        if (k.Size >= smallest && k.Size > 0)
+            smaller.push_back(k);
+        else
+            fitted += CloseUpLine(*line, *sheet, k.Excess(*sheet, largest, largest), true) ? 1 : 0;
+    }
+    int sheetIndex = 0;
+    while (sheetIndex < items.Count() && items[sheetIndex]->Sheet() != sheet)
+        ++sheetIndex;
+    std::vector<std::pair<int32_t, const TSystemDef*>> sizes;
+    for (const TSmaller& k : smaller) {
+        auto known = std::find_if(sizes.begin(), sizes.end(), [&](const auto& z) { return z.first == k.Size; });
+        if (known == sizes.end()) {
+            const int id = NextSystemDefId(items);
+            // A layout whose ids are all taken keeps the line at its size,
+            // closer.
+            if (id == 0) {
+                fitted += CloseUpLine(*k.Line, *sheet, k.Excess(*sheet, largest, largest), true) ? 1 : 0;
+                continue;
+            }
+            const int at = sheetIndex + 1 + static_cast<int>(sizes.size());
+            const TLayoutItem* added = items.Insert(at, SheetItem(SheetAtSize(*sheet, id, k.Size, largest)));
+            if (itemIndex >= at)
+                ++itemIndex;
+            known = sizes.insert(sizes.end(), { k.Size, added->Sheet() });
+        }
+        const TSystemDef& copy = *known->second;
+        const int64_t excess = k.Excess(*sheet, k.Size, largest);
+        for (TBarEntry& e : k.Line->BarEntries)
+            e.SheetId = copy.Id;
+        for (TLineStaffEntry& entry : k.Line->StaffEntries)
+            entry.DistanceCorrection = CorrectionAtSize(entry.DistanceCorrection, k.Size, largest);
+        // Bars never move between it and the lines of the sheet's size.
+        k.Line->LineEnd = FixedLineEnd;
+        ++fitted;
+        // Even at the smallest size its texts make it taller than its
+        // room: a system whose staves fit its page is never split, its
+        // staves close up past what their texts need.
+        if (excess > 0)
+            CloseUpLine(*k.Line, copy, excess, true);
+    }
+    return fitted;
+}
+
 int SplitTallSystems(TLayoutItemList& items, int sheetId, int32_t& itemIndex)
 {
     TSystemDef* sheet = FindSheetInItems(items, sheetId);
-    if (!sheet || sheet->Staves.Count() < 2)
+    if (!sheet)
         return 0;
     FitSystemsToPage(items);
+    DrawTallSystemsSmaller(items, sheetId, itemIndex);
+    if (sheet->Staves.Count() < 2)
+        return 0;
     const std::vector<int64_t> usable = UsableHeights(items);
     int64_t room = std::numeric_limits<int64_t>::max();
     // The lines still too tall, and per staff the most room one of them
@@ -458,25 +621,39 @@ int SplitTallSystems(TLayoutItemList& items, int sheetId, int32_t& itemIndex)
     std::vector<std::unique_ptr<TLayoutItem>> out;
     out.reserve(old.size());
     const int kept = itemIndex;
+    // The indent for the next line alone, where one stands before it: it
+    // makes room for the long staff names a system starts with, which
+    // every group of a split system draws.
+    std::optional<TIndentItem> once;
     for (size_t k = 0; k < old.size(); ++k) {
         std::unique_ptr<TLayoutItem>& item = old[k];
         if (static_cast<int>(k) == kept)
             itemIndex = static_cast<int32_t>(out.size());
+        if (const TIndentItem* indent = item->As<TIndentItem>())
+            once = indent->Permanent ? std::nullopt : std::optional<TIndentItem>(*indent);
         TSystemLine* line = item->As<TSystemLine>();
         if (!line || std::find(tall.begin(), tall.end(), item.get()) == tall.end()) {
+            if (line)
+                once.reset();
             out.push_back(std::move(item));
             continue;
         }
+        bool first = true;
         for (TSystemLine& run : SheetRuns(*line)) {
             if (run.BarEntries.front().SheetId != sheetId) {
                 out.push_back(LineItem(std::move(run)));
+                first = false;
                 continue;
             }
             for (int g = 0; g < parts; ++g) {
-                const auto [first, count] = groups[static_cast<size_t>(g)];
-                out.push_back(LineItem(GroupLine(run, sheetId, sheet->Staves.Count(), ids[static_cast<size_t>(g)], first, count)));
+                const auto [from, count] = groups[static_cast<size_t>(g)];
+                if (!first && once)
+                    out.push_back(IndentItem(*once));
+                out.push_back(LineItem(GroupLine(run, sheetId, sheet->Staves.Count(), ids[static_cast<size_t>(g)], from, count)));
+                first = false;
             }
         }
+        once.reset();
     }
     if (kept >= static_cast<int>(old.size()))
         itemIndex = static_cast<int32_t>(kept + static_cast<int>(out.size()) - static_cast<int>(old.size()));

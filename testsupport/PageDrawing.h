@@ -4,6 +4,7 @@
 
 #include "Canvas.h"
 #include "DrawContext.h"
+#include "LayoutRender.h"
 #include "PageBreaking.h"
 #include "PageComposition.h"
 #include "ProcessState.h"
@@ -11,11 +12,13 @@
 #include "ScoreView.h"
 #include "ViewState.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace mvd::test {
@@ -36,6 +39,44 @@ inline void DrawOutputPage(TScoreViewContext& view, QPaintDevice& device, int pa
     DrawPage(view, c, QRect(0, 0, 20000, 20000), ViewState.CurrentPage, progress, 1);
     ViewState.RenderingOutput = false;
     EndScoreDraw(c);
+}
+
+// How near the ink of a page of the current layout comes to the paper's
+// left, top and right edges, and how high its lowest ink stands over the
+// bottom edge, in points, the page painted as output at 200 %; an empty or
+// unpainted page answers the paper's size.
+struct TInkClearance {
+    double Left = 0;
+    double Top = 0;
+    double Right = 0;
+    double Bottom = 0;
+};
+
+inline TInkClearance InkClearance(TScoreViewContext& view, int page)
+{
+    Cursor.aktzeile = FindPageStartItem(page);
+    std::string problem;
+    const QImage image = PaintLayoutPage(view, 200, false, problem);
+    const double pixelsPerPoint = 8.0 * view.ZoomNum / view.ZoomDen;
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(row[x]) < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return { image.width() / pixelsPerPoint, image.height() / pixelsPerPoint, image.width() / pixelsPerPoint,
+            image.height() / pixelsPerPoint };
+    return { left / pixelsPerPoint, top / pixelsPerPoint, (image.width() - 1 - right) / pixelsPerPoint,
+        (image.height() - 1 - bottom) / pixelsPerPoint };
 }
 
 // The y of each five-line staff's bottom line on an output page, where a

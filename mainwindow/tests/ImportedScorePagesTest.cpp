@@ -16,6 +16,8 @@
 #include "MusicXmlImport.h"
 #include "PageBreaking.h"
 #include "PageComposition.h"
+#include "PageItems.h"
+#include "SystemDefLookups.h"
 #include "PlainDeviceMetric.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
@@ -145,11 +147,12 @@ protected:
         test::ModelTest::TearDown();
     }
 
-    // Opens a sample score under a ".xml" name and lays it out on a new layout.
-    bool OpenOnNewLayout(const char* name)
+    // Opens a sample score (or one of the folder) under a ".xml" name and
+    // lays it out on a new layout.
+    bool OpenOnNewLayout(const char* name, const char* folder = "samples")
     {
         const fs::path copy = dir / "score.xml";
-        fs::copy_file(test::TestDataDir() / "musicxml" / "samples" / name, copy, fs::copy_options::overwrite_existing);
+        fs::copy_file(test::TestDataDir() / "musicxml" / folder / name, copy, fs::copy_options::overwrite_existing);
         if (!OpenWorkWhole(copy.string(), false))
             return false;
         AppendNewLayout();
@@ -231,6 +234,38 @@ TEST_F(ImportedScorePagesTest, SongsFillTheirPagesAndTheirSyllablesStandApart)
     }
 }
 
+// A band's score of eleven staves (voice, four horns, guitar, bass,
+// keyboard, drums) whose horn staves carry words, "Vocals" cues, tempo
+// marks and columns of stacked chord texts: every system stands whole on
+// one page (three were split into two staff groups, each on a page of its
+// own, and the long names of the second group stood off the paper), and no
+// ink comes within 3 points of the paper's sides or past the bottom margin.
+TEST_F(ImportedScorePagesTest, ABandScoresSystemsStandWholeOnTheirPages)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    ASSERT_TRUE(OpenOnNewLayout("jazz.xml", "scores"));
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(Cursor.CurrentLayout, false, 0, pages, problem)) << problem;
+    const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+    const int staves = ConceptSystemDef().Staves.Count();
+    ASSERT_EQ(staves, 11);
+    std::vector<int> firstBars;
+    for (const auto& item : items)
+        if (const TSystemLine* line = item->As<TSystemLine>()) {
+            const TSystemDef* sheet = FindSheetInItems(items, line->BarEntries.front().SheetId);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->Staves.Count(), staves) << "bar " << line->BarEntries.front().Bar + 1;
+            firstBars.push_back(line->BarEntries.front().Bar);
+        }
+    EXPECT_TRUE(std::adjacent_find(firstBars.begin(), firstBars.end()) == firstBars.end()) << "a system split";
+    const TPageSetup setup = LayoutPageSetup();
+    for (int page = pages.First; page <= pages.Last; ++page) {
+        const test::TInkClearance ink = test::InkClearance(view, page);
+        EXPECT_GE(std::min({ ink.Left, ink.Top, ink.Right }), 3) << "page " << page;
+        EXPECT_GE(ink.Bottom, setup.BottomMargin - 0.5) << "page " << page;
+    }
+}
+
 } // namespace
 } // namespace mvd
-

@@ -95,14 +95,15 @@ protected:
         }
     }
 
-    // A work of one melody of quarters in place of what the work held.
-    void MelodyAlone(int bars)
+    // A work of staves of quarters in place of what the work held.
+    void StavesAlone(int staves, int bars)
     {
         work.LayoutList.Clear();
         work.VoiceList.Clear();
         work.ConceptSystemDef.Staves.Clear();
-        AddStaves(1, bars);
+        AddStaves(staves, bars);
     }
+    void MelodyAlone(int bars) { StavesAlone(1, bars); }
 
     TLayoutItemList& Items() { return work.LayoutList[0]->Items; }
 
@@ -1124,6 +1125,130 @@ TEST_F(PageFitTest, WhatASystemCarriesIsFittedToItsPageNeverPastTheBottomMargin)
         EXPECT_TRUE(told.empty()) << told.front();
         EXPECT_FALSE(FitSystemsToPage(Items())) << "fitted once for all";
     }
+}
+
+// A score of ten staves whose first system carries words stacked at one
+// place under six of its staves (a band's chord texts under its horns),
+// and an eleventh staff that rests throughout and is left out: the
+// system's staves alone fit the page, so it is never split. It stands
+// closer first (the staves that carry nothing move up as far as they go),
+// then it alone is drawn smaller, on a copy of its sheet, still without
+// the resting staff; the other systems keep the sheet and its size. Where
+// even the smallest size does not fit, its staves close up past what
+// their texts need, still whole.
+TEST_F(PageFitTest, ASystemMadeTallByItsTextsIsClosedUpThenDrawnSmallerAloneNeverSplit)
+{
+    const struct {
+        const char* Name;
+        int Last; // the last staff with texts under it
+        std::vector<double> Over; // the lines of texts over those staves
+        bool Smallest; // drawn at the smallest fitted size
+    } cases[] = {
+        { "four lines of texts under six staves", 6, {}, false },
+        { "texts under and over every staff", 9, { 34, 40 }, true },
+    };
+    const TPageSetup setup = LayoutPageSetup();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        StavesAlone(10, 12);
+        work.ConceptSystemDef.RestStaves = 1;
+        TVoice* resting = AddViewVoice(work, "Pause");
+        for (int b = 0; b < 12; ++b)
+            SetElementKind(AddViewNote(AddViewBar(resting), 1, 2, 18), KindRest);
+        for (int s = 1; s <= k.Last; ++s) {
+            TBar* bar = work.VoiceList[s]->Bars[0];
+            std::vector<double> lines = k.Over;
+            for (double y = -2; y >= -20; y -= 6)
+                lines.push_back(y);
+            for (double y : lines) {
+                bar->TextLines.push_back("~C7");
+                SetElementByte(AddViewSymbol(bar, 1, KindWord, y), 7, static_cast<uint8_t>(bar->TextLines.size() - 1));
+            }
+        }
+        told.clear();
+        ASSERT_EQ(AppendNewLayout(), 0);
+        TLayoutPages pages;
+        std::string problem;
+        ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+        const std::vector<const TSystemLine*> lines = Lines();
+        ASSERT_GE(lines.size(), 2u);
+        const TSystemDef& whole = *FindSheetInItems(Items(), 1);
+        const TSystemDef& first = *SheetOf(*lines[0]);
+        ASSERT_EQ(first.Staves.Count(), 11) << "not split";
+        EXPECT_NE(first.Id, whole.Id) << "drawn smaller alone";
+        EXPECT_TRUE(lines[0]->StaffEntries.size() > 10 && lines[0]->StaffEntries[10].HiddenEmpty);
+        int sheets = 0;
+        for (const auto& item : Items())
+            sheets += item->Sheet() ? 1 : 0;
+        EXPECT_EQ(sheets, 2) << "made smaller once, at the size it fits at";
+        EXPECT_LT(StaffSize(*first.Staves[0]), 20);
+        EXPECT_EQ(StaffSize(*first.Staves[0]) == SmallestFittedStaffSize, k.Smallest);
+        EXPECT_EQ(lines[0]->LineEnd, 13) << "no bar moves between the sizes";
+        // Closed up before it was made smaller: the staves that nothing
+        // stands over or under stand as close as a one-staff part.
+        for (int s = k.Last + 2; s < 10; ++s)
+            EXPECT_EQ(first.Staves[s]->Distance + lines[0]->StaffEntries[static_cast<size_t>(s)].DistanceCorrection,
+                (OneStaffDistance * StaffSize(*first.Staves[s]) + 19) / 20);
+        for (size_t l = 1; l < lines.size(); ++l) {
+            EXPECT_EQ(SheetOf(*lines[l]), &whole);
+            EXPECT_EQ(StaffSize(*whole.Staves[0]), 20);
+        }
+        for (const TSystemLine* line : lines)
+            EXPECT_LE(GetSystemBudgetHeight(*line, SheetOf(*line)), UsableA4);
+        for (int page = pages.First; page <= pages.Last; ++page) {
+            const TInkClearance ink = InkClearance(view, page);
+            EXPECT_GE(ink.Bottom, setup.BottomMargin - 0.5) << "page " << page;
+            EXPECT_GE(std::min({ ink.Left, ink.Top, ink.Right }), 3) << "page " << page;
+        }
+        EXPECT_TRUE(told.empty()) << told.front();
+        // Every later page breaking keeps it so.
+        EXPECT_FALSE(FitSystemsToPage(Items()));
+        EXPECT_EQ(SheetOf(*Lines()[0]), &first);
+    }
+}
+
+// Forty staves do not fit a page even at the smallest size: the first
+// system is split into two groups, and the second, on a page of its own,
+// starts with the long names as the first does, in the room the first
+// has for them (it had the short names' room, and its long names stood off
+// the paper's left edge).
+TEST_F(PageFitTest, EveryGroupOfASplitSystemHasItsStaffNamesOnThePaper)
+{
+    AddStaves(40, 8);
+    for (const auto& voice : work.VoiceList)
+        voice->Header.InstrumentName = "Fretless Bass Guitar and Double Bass (a)";
+    ASSERT_EQ(AppendNewLayout(), 0);
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    ASSERT_EQ(SheetOf(*Lines()[0])->Staves.Count(), 20) << "split in two";
+    ASSERT_GE(pages.Last, 2);
+    for (int page = pages.First; page <= pages.Last; ++page)
+        EXPECT_GE(InkClearance(view, page).Left, 3) << "page " << page;
+}
+
+// Two movements with long instrument names: the first line of each
+// movement draws the long names, the second movement's in the room the
+// first movement's first line has for them (it had the short names' room,
+// and its long names stood off the paper's left edge).
+TEST_F(PageFitTest, EveryMovementStartsWithItsStaffNamesOnThePaper)
+{
+    AddStaves(3, 16);
+    for (const auto& voice : work.VoiceList) {
+        voice->Header.InstrumentName = "Fretless Bass Guitar and Double Bass (a)";
+        voice->Bars[8]->Header.SectionFlags |= 1;
+    }
+    ASSERT_EQ(AppendNewLayout(), 0);
+    TLayoutPages pages;
+    std::string problem;
+    ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
+    int movements = 0;
+    for (const TSystemLine* line : Lines())
+        movements += line->BarEntries.front().Bar % 8 == 0 ? 1 : 0;
+    ASSERT_EQ(movements, 2);
+    for (int page = pages.First; page <= pages.Last; ++page)
+        EXPECT_GE(InkClearance(view, page).Left, 3) << "page " << page;
+    EXPECT_TRUE(told.empty()) << told.front();
 }
 
 // The work of 20 voices of the test data (chords, slurs, dynamics, voltas,
