@@ -160,7 +160,10 @@ void NoteValue(TCommand& c)
             if (own && bar->Header.Incomplete)
                 SetMetreLength(bar);
             ApplyNoteValue(bar, index, value);
-            const TChosenValue chosen(Entry.InputTemplate);
+            // A digit chooses a plain value, whatever tuplet the note had.
+            TScoreElement plain = Entry.InputTemplate;
+            SetTupletNumber(&plain, 1);
+            const TChosenValue chosen(plain);
             if (!bar->Header.Incomplete)
                 SetMetreLength(bar);
             FitValueIntoLayer(bar, bar->Header.NominalLength, GetElementLayer(e), e, index);

@@ -29,8 +29,7 @@ namespace {
 constexpr const char* LayerFullText = "Ebene in diesem Takt vollst\xE4ndig! Einf\xFCgen dieses Notenwerts nicht m\xF6glich";
 constexpr const char* NoFitText = "Einf\xFCgen dieses Notenwerts nicht m\xF6glich";
 constexpr const char* PastBarEndText = "Einf\xFCgen dieses Notenwerts im Takt nicht mehr m\xF6glich";
-constexpr const char* NoValueForRestText
-    = "Der Rest des Taktes entspricht keinem Notenwert! Einf\xFCgen dieses Notenwerts nicht m\xF6glich";
+constexpr const char* NoValueFillsTheRoomLead = "Der Rest des Taktes entspricht keinem Notenwert! Ebene ";
 constexpr const char* EntryCaption = "Noteneingabe";
 
 int ClefInForceAt(TBar* bar, int position)
@@ -110,6 +109,27 @@ void LayerScan(TBar* bar, int nominal)
         }
         if (Round(end.End) >= nominal)
             Entry.LayerClosed[layer] = true;
+    }
+}
+
+// The layer the write mode enters the template into, its value cut to the
+// room left there; -1 when the bar is full. A room that no value fills
+// (what an unfinished tuplet leaves when no note of it fills it, or less
+// than the shortest value) closes its layer as the layer's lock would, and
+// the note goes on into the next layer or bar: the bar never overflows and
+// typing never stops in it.
+int WriteLayerFor(TBar* bar, int nominal, int layerCount, TScoreElement& t)
+{
+    for (;;) {
+        int a = 0;
+        while (a < 12 && a <= layerCount && Entry.LayerClosed[static_cast<size_t>(a)])
+            ++a;
+        if ((layerCount != 0 && a >= layerCount) || Entry.CloseBarIncomplete || Entry.LayerClosed[static_cast<size_t>(a)])
+            return -1;
+        if (FitEnteredValueIntoLayer(bar, nominal, a, &t))
+            return a;
+        Entry.LayerClosed[static_cast<size_t>(a)] = true;
+        MainWindowHooks().warnung(NoValueFillsTheRoomLead + std::to_string(a + 1) + " unvollst\xE4ndig abgeschlossen");
     }
 }
 
@@ -548,19 +568,10 @@ void EnterNoteOrRest(int code, int mode, int layout, bool& chordFlag, TInputComm
     bool recorded = false;
     const bool noteEntry = Modes.InputMode == 0 && !chordFlag && !Entry.NextNoteInNewBar;
     if (noteEntry && Entry.EntryVariant == 1) {
-        int a = 0;
-        while (a < 12 && a <= layerCount && Entry.LayerClosed[static_cast<size_t>(a)])
-            ++a;
-        if ((layerCount != 0 && a >= layerCount) || Entry.CloseBarIncomplete) {
+        const int a = WriteLayerFor(bar, nominal, layerCount, t);
+        if (a < 0) {
             Entry.BarFull = true;
         } else {
-            if (!FitValueIntoLayer(bar, nominal, a, &t, -1)) {
-                // A room that no value fills (what an unfinished tuplet
-                // leaves) keeps the note out: the bar would overflow.
-                MainWindowHooks().warnung(NoValueForRestText);
-                endEntry();
-                return;
-            }
             cut = chosen.CutIn(t);
             const double end = a < 4 ? Entry.LayerEnds[static_cast<size_t>(a)].End : 0;
             SetElementPosition(&t, std::max(end, 1.0));

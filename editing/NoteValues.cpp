@@ -129,12 +129,15 @@ TChosenValue::TChosenValue(TScoreElement& e)
     : Value(GetNoteValue(&e))
     , Dots(GetDots(&e))
     , DotDistance(GetDotDistance(&e))
+    , TupletNumber(GetTupletNumber(&e))
+    , TupletBase(GetTupletBase(&e))
 {
 }
 
 bool TChosenValue::CutIn(TScoreElement& e) const
 {
-    return GetNoteValue(&e) != Value || GetDots(&e) != Dots;
+    return GetNoteValue(&e) != Value || GetDots(&e) != Dots || GetTupletNumber(&e) != TupletNumber
+        || GetTupletBase(&e) != TupletBase;
 }
 
 void TChosenValue::GiveTo(TScoreElement& e) const
@@ -142,13 +145,18 @@ void TChosenValue::GiveTo(TScoreElement& e) const
     SetNoteValue(&e, Value);
     SetDots(&e, Dots);
     SetDotDistance(&e, DotDistance);
+    SetTupletNumber(&e, TupletNumber);
+    SetTupletBase(&e, TupletBase);
     SetBeamState(&e, Value > 4 ? 1 : 0);
 }
 
-bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index)
+namespace {
+
+// The room left in the layer after its notes (chord notes counted once,
+// the element at index not at all): the nominal length less one less what
+// the notes take.
+double RoomLeftInLayer(TBar* bar, int length, int layer, int index)
 {
-    if (GetElementKind(e) == KindRest && Pos(e) == 1 && GetNoteValue(e) == 2)
-        return true;
     std::set<int64_t> seen;
     if (index >= 0) {
         TBar* cursorBar = GetBar(Cursor.Stiak, Cursor.Taak);
@@ -165,7 +173,43 @@ bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int i
             continue;
         sum += GetElementDuration(x);
     }
-    const double c = length - sum - 1;
+    return length - sum - 1;
+}
+
+// A value of one of the layer's tuplets (its number and base) that fills
+// the room exactly: what an unfinished triplet leaves is one of its notes.
+bool MatchTupletValue(TBar* bar, int layer, double room, TScoreElement* e)
+{
+    for (TScoreElement* x : TBarElements(bar)) {
+        if (GetElementLayer(x) != layer || !IsRestOrNote(x) || GetCueSize(x) || GetAbbreviation(x))
+            continue;
+        const int number = GetTupletNumber(x);
+        const int base = GetTupletBase(x);
+        if (number <= 1 || base > 12)
+            continue;
+        const double factor = static_cast<double>(base) / number;
+        for (int k = 0; k < 16; ++k)
+            for (int form = 0; form < 4; ++form) {
+                const double length = FormFactors[form] * ValueDurations[k] * factor;
+                if (length > 0 && std::fabs(length - room) <= RoomSlack) {
+                    ApplyMatch(e, { k + ValueTableFirst, FormDots[form] });
+                    SetTupletNumber(e, number);
+                    SetTupletBase(e, base);
+                    SetRelativeWidth(e, DefaultElementSpace(e));
+                    return true;
+                }
+            }
+    }
+    return false;
+}
+
+} // namespace
+
+bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index)
+{
+    if (GetElementKind(e) == KindRest && Pos(e) == 1 && GetNoteValue(e) == 2)
+        return true;
+    const double c = RoomLeftInLayer(bar, length, layer, index);
     if (c < 1)
         return false;
     if (GetElementDuration(e) <= c + RoomSlack)
@@ -177,6 +221,14 @@ bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int i
     }
     ApplyMatch(e, m);
     return true;
+}
+
+bool FitEnteredValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e)
+{
+    if (FitValueIntoLayer(bar, length, layer, e, -1))
+        return true;
+    const double c = RoomLeftInLayer(bar, length, layer, -1);
+    return c >= 1 && MatchTupletValue(bar, layer, c, e);
 }
 
 bool SetLongestValueWithin(double length, TScoreElement* target)

@@ -16,20 +16,26 @@ void ApplyNoteValue(TBar* bar, int index, int value);
 // it takes never lasts longer than that room. False when no value fits.
 // index: the element's index in the cursor bar, -1 for the entry template.
 bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index);
+// The entry template's fit: as above, and where no plain or dotted value
+// fits, the value of a tuplet of the layer that fills the room exactly
+// (the template takes that tuplet).
+bool FitEnteredValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e);
 
 // The value chosen for the notes to come (by a digit, the value dialog or
 // the notes typed before): a note cut to the room left in its layer is cut
 // alone, and the template gets the value chosen back for the notes after it.
 struct TChosenValue {
     explicit TChosenValue(TScoreElement& e);
-    // Whether the element's value or dots differ from the chosen ones.
+    // Whether the element's value, dots or tuplet differ from the chosen ones.
     bool CutIn(TScoreElement& e) const;
-    // Value, dots and dot distance, and the beam state of the value.
+    // Value, dots, dot distance and tuplet, and the beam state of the value.
     void GiveTo(TScoreElement& e) const;
 
     int Value = 0;
     int Dots = 0;
     int DotDistance = 0;
+    int TupletNumber = 1;
+    int TupletBase = 2;
 };
 // target takes the longest value (dots included) not longer than length;
 // false when even the shortest is longer.

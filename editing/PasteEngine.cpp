@@ -234,12 +234,19 @@ void RestoreRecordedSelection(const TBufferEntry& entry)
     }
 }
 
-void PasteVoice(TPasteRun& run, TBufferEntry& entry)
+// False, with a message and the work untouched, when the new voice would be
+// longer than a work file can store (a voice copied with halved bars has
+// twice its bars). Pasted as layers the voice adds no bar.
+bool PasteVoice(TPasteRun& run, TBufferEntry& entry)
 {
-    if (run.RecordUndo)
-        RecordWholeWorkUndo("Stimme einf\xFCgen", PasteImage);
     TVoice* copy = entry.Voices[0];
     const int variant = run.Choice.Tab == PasteTabVoice ? run.Choice.Variant : 0;
+    if (variant == 0 && copy->Bars.Count() > MaxStoredBars) {
+        MainWindowHooks().ShowMessage(BarLimitRefusal(PasteRefusalLead, copy->Bars.Count()));
+        return false;
+    }
+    if (run.RecordUndo)
+        RecordWholeWorkUndo("Stimme einf\xFCgen", PasteImage);
     if (variant == 0) {
         const int e = VoiceList().Count();
         TVoice* voice = VoiceList().Add(CreateVoice());
@@ -271,7 +278,7 @@ void PasteVoice(TPasteRun& run, TBufferEntry& entry)
         TVoiceHeader header = voice->Header;
         if (DialogHooks().Stimmenparameter(header))
             voice->Header = header;
-        return;
+        return true;
     }
     TVoice* voice = run.VoicePtr;
     const int bars = std::min(copy->Bars.Count(), voice->Bars.Count());
@@ -279,6 +286,7 @@ void PasteVoice(TPasteRun& run, TBufferEntry& entry)
         AddBarCopyElements(voice->Bars[j], copy->Bars[j], run.Choice.VoiceLayers, run.Choice.Reference);
         run.Touch(j);
     }
+    return true;
 }
 
 // False when the entry's kind is not pasted or the paste was refused.
@@ -290,8 +298,7 @@ bool PasteEntry(TPasteRun& run, TBufferEntry& entry)
     case BufferBars:
         return PasteBars(run, entry);
     case BufferVoice:
-        PasteVoice(run, entry);
-        return true;
+        return PasteVoice(run, entry);
     default:
         return false;
     }

@@ -330,12 +330,20 @@ struct TImportNote {
 // A note-off still to come that ends no record of its own channel: one of
 // a note written whole when a stroke of its key had cut it (CutEnd, in
 // units from the voice's start), or one of a stroke that joined the note
-// already at its key and place (Note, that note's id), which then lasts
-// until this note-off if it is the latest.
+// already at its key and place (Note, that note's id, and NoteChannel, its
+// channel), which then lasts until this note-off if it is the latest.
 struct TOwedOff {
     int64_t CutEnd = -1;
     bool Counted = false;
     int64_t Note = -1;
+    int NoteChannel = -1;
+};
+
+// A note written whole as cut while strokes that joined it still sound:
+// the first of their note-offs past the cut counts it.
+struct TCutJoinedNote {
+    int64_t CutEnd = 0;
+    int Held = 0;
 };
 
 // The note-offs owed to one key and channel, oldest first.
@@ -733,6 +741,8 @@ private:
 
     // Records of the key and channel in the list whose note-offs are to come.
     int& Sounding(int channel, int key) { return m_sounding[static_cast<size_t>(channel * KeyBytes + key)]; }
+    // Strokes still sounding that joined a note of the key and channel.
+    int& Joined(int channel, int key) { return m_joined[static_cast<size_t>(channel * KeyBytes + key)]; }
 
     void Owe(int channel, int key, const TOwedOff& off) { m_owed[channel * KeyBytes + key].Owed.push_back(off); }
 
@@ -752,8 +762,10 @@ private:
                 return;
             }
         }
+        // A note that strokes joined sounds on through them after its own
+        // note-off: struck again, it ends as any note does.
         int& sounding = Sounding(channel, key);
-        if (sounding > 0) {
+        if (sounding > 0 || Joined(channel, key) > 0) {
             if (TImportNote* same = Restrike(channel, key, start)) {
                 Join(*same, channel, key);
                 return;
@@ -786,7 +798,8 @@ private:
             r.Lengthened = false;
         }
         ++r.Held;
-        Owe(channel, key, { -1, false, r.Id });
+        ++Joined(r.Channel, key);
+        Owe(channel, key, { -1, false, r.Id, r.Channel });
     }
 
     // A key struck again on its channel while its note sounds ends that
@@ -830,8 +843,10 @@ private:
             const TOwedOff off = owed->second.Owed[owed->second.Head++];
             if (owed->second.Head == owed->second.Owed.size())
                 m_owed.erase(owed);
-            if (off.Note >= 0)
+            if (off.Note >= 0) {
+                --Joined(off.NoteChannel, key);
                 EndJoinedStroke(off.Note, end);
+            }
             else if (off.CutEnd >= 0 && !off.Counted && VoiceUnits(end) > off.CutEnd)
                 ImportLosses().Add(TImportLoss::MidiNoteShortened);
             return;
@@ -868,6 +883,15 @@ private:
             if (--n.Held == 0 && n.OwnEnded)
                 EndRecord(i);
             return;
+        }
+        const auto cut = m_cutJoined.find(id);
+        if (cut == m_cutJoined.end())
+            return;
+        if (VoiceUnits(end) > cut->second.CutEnd) {
+            ImportLosses().Add(TImportLoss::MidiNoteShortened);
+            m_cutJoined.erase(cut);
+        } else if (--cut->second.Held == 0) {
+            m_cutJoined.erase(cut);
         }
     }
 
@@ -1208,6 +1232,8 @@ private:
                 if (n.OwnEnded) {
                     if (n.LatestEnd > cutEnd && !n.Shortened)
                         ImportLosses().Add(TImportLoss::MidiNoteShortened);
+                    else if (n.Held > 0 && !n.Shortened)
+                        m_cutJoined[n.Id] = { cutEnd, n.Held };
                 } else {
                     --Sounding(n.Channel, n.Key);
                     Owe(n.Channel, n.Key, { cutEnd, n.Shortened });
@@ -1428,6 +1454,8 @@ private:
     // list.
     std::vector<int> m_sounding = std::vector<int>(16 * KeyBytes);
     std::unordered_map<int, TOwedOffs> m_owed;
+    std::vector<int> m_joined = std::vector<int>(16 * KeyBytes);
+    std::unordered_map<int64_t, TCutJoinedNote> m_cutJoined;
     // Units of the bars built, elements they hold, and how many the voice
     // may take.
     int64_t m_unitsBefore = 0;

@@ -21,9 +21,12 @@
 #include "Transposition.h"
 #include "Voice.h"
 #include "Work.h"
+#include "WriteFailure.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <filesystem>
 #include <limits>
@@ -885,10 +888,40 @@ bool BuildPlaybackMidiData(TMidiSystem& system, const TPlaybackRequest& request,
     return build.Succeeded();
 }
 
+namespace {
+
+// A step of writing the file that the system refused, with its errno.
+struct EMidiFileWrite {
+    int Error = 0;
+};
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write of nothing without an errno is a full disk.
+            const int error = n < 0 ? errno : ENOSPC;
+            close(fd);
+            throw EMidiFileWrite { error };
+        }
+        written += size_t(n);
+    }
+}
+
+} // namespace
+
 bool SaveMidiFile(TMidiData& data, const std::string& path)
 {
     namespace fs = std::filesystem;
     std::string temporary;
+    // The data's own fault (an event with no written form) has no reason
+    // beyond the message; a folder or disk that refused the file adds the
+    // one the system gave.
+    std::string reason;
     try {
         const std::vector<uint8_t> bytes = data.SaveToBytes();
         const fs::path target(path);
@@ -896,32 +929,33 @@ bool SaveMidiFile(TMidiData& data, const std::string& path)
         std::string pattern = (folder / (".~" + target.filename().string() + ".XXXXXX")).string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0)
-            throw std::runtime_error("no temporary file");
+            throw EMidiFileWrite { errno };
         temporary = pattern;
-        size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-            if (n <= 0) {
-                close(fd);
-                throw std::runtime_error("write failed");
-            }
-            written += size_t(n);
+        WriteAll(fd, bytes);
+        if (fsync(fd) != 0) {
+            const int error = errno;
+            close(fd);
+            throw EMidiFileWrite { error };
         }
-        if (fsync(fd) != 0 || close(fd) != 0)
-            throw std::runtime_error("write failed");
+        if (close(fd) != 0)
+            throw EMidiFileWrite { errno };
         fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-        fs::rename(temporary, target);
+        if (std::rename(temporary.c_str(), path.c_str()) != 0)
+            throw EMidiFileWrite { errno };
         data.SetFileName(path);
         MainWindowHooks().warnung("MIDI-Datei gespeichert: " + Utf8ToCp1252(path));
         return true;
+    } catch (const EMidiFileWrite& e) {
+        reason = WriteFailureText(e.Error, path);
     } catch (const std::exception&) {
-        if (!temporary.empty()) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-        }
-        MainWindowHooks().ShowMessage(MidiFileNotSavedMessage);
-        return false;
     }
+    if (!temporary.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    MainWindowHooks().ShowMessage(reason.empty() ? std::string(MidiFileNotSavedMessage)
+                                                 : std::string(MidiFileNotSavedMessage) + " " + reason);
+    return false;
 }
 
 } // namespace mvd

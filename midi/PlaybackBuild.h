@@ -83,8 +83,9 @@ private:
 
 // Writes the data as a Standard MIDI File through a temporary file in the
 // target's folder that then replaces the target. On failure the message
-// "MIDI-Datei konnte nicht gespeichert werden!" is shown, any former file
-// stays as it was, and the result is false.
+// "MIDI-Datei konnte nicht gespeichert werden!" is shown, followed by the
+// reason a folder or disk gave for refusing the file, any former file stays
+// as it was, and the result is false.
 bool SaveMidiFile(TMidiData& data, const std::string& path);
 
 extern const char* const MidiFileNotSavedMessage;

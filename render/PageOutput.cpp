@@ -10,17 +10,16 @@
 #include "ScoreView.h"
 #include "Selection.h"
 #include "StaffMarks.h"
+#include "TargetFile.h"
 #include "TextCodec.h"
 #include "Work.h"
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -709,11 +708,17 @@ bool ExportPageMetafile(TScoreViewContext& view, const QString& fileName, bool t
         MainWindowHooks().ShowMessage(failure + "\n" + problem);
         return false;
     }
-    QSaveFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::WriteOnly) || file.write(emf) != emf.size()
-        || !file.commit()) {
-        file.cancelWriting();
-        MainWindowHooks().ShowMessage(failure);
+    // The reason a folder or disk refused the file follows on a line of
+    // its own.
+    TTargetFile file(fileName);
+    QIODevice* device = file.Create() ? file.Device() : nullptr;
+    // A failed write is kept by the device: the commit refuses the file
+    // and names the reason.
+    if (device)
+        device->write(emf);
+    if (!device || !file.Commit()) {
+        file.Discard();
+        MainWindowHooks().ShowMessage(file.Failure().empty() ? failure : failure + "\n" + file.Failure());
         return false;
     }
     return true;

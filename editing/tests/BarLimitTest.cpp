@@ -166,5 +166,51 @@ TEST_F(BarLimit, TranspositionStopsAtTheStoredBarCount)
     EXPECT_TRUE(messages.empty());
 }
 
+// A voice copied with halved bars has twice its bars: pasted as a new voice
+// it is refused where that passes the stored bar count (the whole work as
+// it was, no undo step, no question for the new voice's parameters) and
+// taken where it stays within it. Pasted as layers it adds no bar.
+TEST_F(BarLimit, AVoiceCopiedWithHalvedBarsIsPastedAsANewVoiceOnlyWithinTheStoredBarCount)
+{
+    int asked = 0;
+    DialogHooks().Stimmenparameter = [&asked](TVoiceHeader&) {
+        ++asked;
+        return false;
+    };
+    struct TCase {
+        int Bars;
+        int Code; // 40 a new voice, 41 layers of the current voice
+        bool Pasted;
+    };
+    for (const TCase& c : { TCase { 16400, 40, false }, TCase { 16384, 40, false }, TCase { 16383, 40, true },
+             TCase { 16400, 41, true } }) {
+        SCOPED_TRACE(std::to_string(c.Bars) + " bars, code " + std::to_string(c.Code));
+        SetUp();
+        Build(c.Bars);
+        asked = 0;
+        TCopyChoice copy;
+        copy.Choice = 4;
+        ASSERT_TRUE(CopyOrCut(copy, false));
+        ASSERT_EQ(ClipboardList()[0]->Voices[0]->Bars.Count(), 2 * c.Bars);
+        const uint64_t before = Digest();
+        PasteBuffer(ClipboardList(), c.Code);
+        if (c.Pasted) {
+            EXPECT_EQ(UndoList().Count(), 1);
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(VoiceList().Count(), c.Code == 40 ? 2 : 1);
+            EXPECT_EQ(VoiceList()[VoiceList().Count() - 1]->Bars.Count(), c.Code == 40 ? 2 * c.Bars : c.Bars);
+        } else {
+            EXPECT_EQ(Digest(), before);
+            EXPECT_EQ(UndoList().Count(), 0);
+            EXPECT_EQ(VoiceList().Count(), 1);
+            EXPECT_EQ(asked, 0);
+            EXPECT_EQ(texts, std::vector<std::string> {});
+            EXPECT_EQ(messages, std::vector<std::string> { "Einf\xFCgen abgebrochen! Die Stimme h\xE4tte danach "
+                + std::to_string(2 * c.Bars) + " Takte; eine Werkdatei h\xE4lt h\xF6" "chstens 32767 Takte je Stimme." });
+        }
+        TearDown();
+    }
+}
+
 } // namespace
 } // namespace mvd::test

@@ -165,9 +165,10 @@ TEST_F(EntryTest, ANoteCutToTheRoomLeftIsCutAloneAndTheChosenValueHolds)
     }
 }
 
-// Two triplet eighths and a quarter leave 10.67 units at the end of the bar,
-// which no value fills: the note that would be cut to them is refused with
-// a status text, where a dotted sixteenth (12 units) overfilled the bar.
+// Two triplet eighths and three quarters leave 10.67 units at the end of
+// the bar: the note cut to them is the triplet eighth that fills them, the
+// bar sums to 128 (a dotted sixteenth, 12 units, overfilled it), and the
+// notes typed after it go on into the next bar in the value chosen.
 TEST_F(EntryTest, ACutNoteTakesNoMoreThanTheTimeLeft)
 {
     MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
@@ -178,26 +179,81 @@ TEST_F(EntryTest, ACutNoteTakesNoMoreThanTheTimeLeft)
     SetNoteValue(&Entry.InputTemplate, 5);
     SetTupletNumber(&Entry.InputTemplate, 3);
     SetTupletBase(&Entry.InputTemplate, 0);
-    for (int code : { 14, 15, 16 })
+    // c d e, "Viertel" on e, f g a h c
+    for (int code : { 14, 15, 16, 53, 17, 18, 19, 20, 21 })
         Key(code);
-    Key(53); // the third triplet eighth becomes a quarter
-    for (int code : { 17, 18 })
-        Key(code);
-    ASSERT_EQ(bar->Elements.Count(), 5);
-    const uint64_t before = Digest();
-    const int entries = UndoList().Count();
-    texts.clear();
-    Key(19);
+    using Notes = std::vector<std::array<int, 4>>; // bar, value code, tuplet number, staff step
+    Notes notes;
+    for (int b = 0; b < voice->Bars.Count(); ++b)
+        for (TScoreElement* e : TBarElements(BarAt(b)))
+            notes.push_back({ b, GetNoteValue(e), GetTupletNumber(e), GetPitchStep(e) });
+    EXPECT_EQ(notes, (Notes { { 0, 5, 3, 14 }, { 0, 5, 3, 15 }, { 0, 4, 1, 16 }, { 0, 4, 1, 17 }, { 0, 4, 1, 18 },
+                         { 0, 5, 3, 19 }, { 1, 4, 1, 20 }, { 1, 4, 1, 21 } }));
     double time = 0;
     for (TScoreElement* e : TBarElements(bar))
         time += GetElementDuration(e);
-    EXPECT_LE(time, 128 + 1e-6);
-    EXPECT_EQ(bar->Elements.Count(), 5);
-    EXPECT_EQ(voice->Bars.Count(), 1);
-    EXPECT_EQ(Digest(), before);
-    EXPECT_EQ(UndoList().Count(), entries);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("entspricht keinem Notenwert"), std::string::npos) << texts[0];
+    EXPECT_NEAR(time, 128, 1e-6);
+    EXPECT_EQ(texts, std::vector<std::string> {});
+    EXPECT_EQ(GetNoteValue(&Entry.InputTemplate), 4);
+    EXPECT_EQ(GetTupletNumber(&Entry.InputTemplate), 1);
+}
+
+// Where no value, plain, dotted or of the bar's tuplet, fills what is left
+// of a layer, the layer is closed as its lock would close it and the note
+// goes on into the next layer or bar: typing never stops in a bar.
+TEST_F(EntryTest, ARoomNoValueFillsClosesTheLayerAndTheNoteGoesOn)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::pair<int, int>> Notes; // value code, tuplet number
+        int Layers;
+        std::array<int, 3> Placed; // bar, layer, position of the typed note
+    };
+    const Case cases[] = {
+        // Five triplet eighths and a dotted quarter (-1: the dot) leave 26.67.
+        { "26.67 left", { { 5, 3 }, { 5, 3 }, { 5, 3 }, { 5, 3 }, { 5, 3 }, { -4, 1 } }, 1, { 1, 0, 1 } },
+        { "26.67 left, two layers", { { 5, 3 }, { 5, 3 }, { 5, 3 }, { 5, 3 }, { 5, 3 }, { -4, 1 } }, 2, { 0, 1, 1 } },
+        // A half, a quarter, a triplet quarter, a sixteenth and a sixty-fourth
+        // leave 0.67: less than any value, yet not a closed layer.
+        { "0.67 left", { { 3, 1 }, { 4, 1 }, { 4, 3 }, { 6, 1 }, { 8, 1 } }, 1, { 1, 0, 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Entry = TEntryState();
+        Entry.InputTemplate = DefaultNote;
+        Entry.EntryVariant = 1;
+        Params().SetEntryLayerCount(c.Layers);
+        while (voice->Bars.Count() > 1)
+            voice->Bars.Delete(voice->Bars.Count() - 1);
+        ClearElements(bar);
+        double position = 1;
+        for (auto [value, tuplet] : c.Notes) {
+            TScoreElement* e = AddElement(bar, 20, position, std::abs(value));
+            SetTupletNumber(e, tuplet);
+            SetTupletBase(e, 2);
+            if (value < 0)
+                SetDots(e, 5);
+            position += GetElementDuration(e);
+        }
+        const int count = bar->Elements.Count();
+        Cursor = TCursorState();
+        Cursor.Elak = count - 1;
+        texts.clear();
+        Key(14);
+        const int placedBar = Cursor.Taak;
+        TScoreElement* placed = ElementAt(BarAt(placedBar), Cursor.Elak);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ((std::array<int, 3> { placedBar, GetElementLayer(placed), static_cast<int>(GetElementPosition(placed)) }), c.Placed);
+        EXPECT_EQ(GetNoteValue(placed), 4);
+        EXPECT_EQ(GetPitchStep(placed), 14);
+        double time = 0;
+        for (TScoreElement* e : TBarElements(bar))
+            if (GetElementLayer(e) == 0)
+                time += GetElementDuration(e);
+        EXPECT_LT(time, 128);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], "Der Rest des Taktes entspricht keinem Notenwert! Ebene 1 unvollst\xE4ndig abgeschlossen");
+    }
 }
 
 TEST_F(EntryTest, LayerEndsCloseToABeatSnapToIt)

@@ -1,6 +1,7 @@
 // The MIDI-file examination, the track import and the analysis, on files
 // written byte by byte in the tests (SmfWriter.h) and on the shared test
 // data.
+#include <random>
 #include "ImportTestSupport.h"
 #include "SmfWriter.h"
 #include "TestData.h"
@@ -817,9 +818,10 @@ TEST_F(MidiTrackImportTest, AKeyStruckAgainEndsItsNote)
 // Strokes of one key that fall on one place after quantising are one note,
 // which lasts until the latest of their note-offs: the long note a roll, a
 // tremolo or a grace stroke runs into keeps its length, whichever stroke
-// came first and on whichever channel. Each case reads the track with and
-// without polyphony; the report counts the strokes taken into a note and
-// the notes that came out lengthened.
+// came first and on whichever channel; struck again later, such a note
+// ends there as any note does. Each case reads the track with and without
+// polyphony; the report counts the strokes taken into a note, the notes
+// that came out lengthened and those cut short.
 TEST_F(MidiTrackImportTest, StrokesAtOnePlaceLastUntilTheLatestNoteOff)
 {
     // Eight thirty-seconds (60 ticks) on key 72 from channel `rolled`, read
@@ -855,6 +857,20 @@ TEST_F(MidiTrackImportTest, StrokesAtOnePlaceLastUntilTheLatestNoteOff)
     for (int i = 0; i < 5; ++i)
         overQuarters.emplace_back(160 + 32 * i, 60, 32);
 
+    // A short stroke and one 40 ticks later held 400 make one note, which a
+    // stroke of its key 200 ticks after that ends: the key sounds once at a
+    // time, and the cut is counted.
+    const auto joinedThenStruck = [](uint32_t at) {
+        return TSmfTrack().On(at, 0, 72).Off(30, 0, 72).On(10, 0, 72).On(200, 0, 72);
+    };
+    const TSmfTrack restruck = joinedThenStruck(0).Off(200, 0, 72).Off(280, 0, 72).Note(240, 0, 74, 480).End();
+    const std::vector<TSounding> restruckNotes = { { 0, 72, 16 }, { 16, 72, 32 }, { 64, 74, 32 } };
+    // The same on the last beat of a bar, with key 60 building the bar
+    // before the joined stroke's note-off comes (in the next bar).
+    const TSmfTrack restruckOverBar
+        = joinedThenStruck(1440).On(370, 0, 60).Off(110, 0, 72).Off(240, 0, 72).Off(130, 0, 60).End();
+    const std::vector<TSounding> restruckOverBarNotes = { { 96, 72, 16 }, { 112, 72, 48 }, { 136, 60, 32 } };
+
     struct TCase {
         const char* What;
         TSmfTrack Track;
@@ -862,6 +878,7 @@ TEST_F(MidiTrackImportTest, StrokesAtOnePlaceLastUntilTheLatestNoteOff)
         std::vector<TSounding> Notes;
         int Doubled;
         int Lengthened;
+        int Shortened = 0;
     };
     const std::vector<TCase> cases = {
         { "a roll ending on a quarter", roll(0, 0), true, rolledNotes, 4, 4 },
@@ -879,6 +896,10 @@ TEST_F(MidiTrackImportTest, StrokesAtOnePlaceLastUntilTheLatestNoteOff)
         { "long and short at once on two channels",
             TSmfTrack().On(0, 1, 72).On(0, 0, 72).Off(60, 0, 72).Off(420, 1, 72).End(), false, { { 0, 72, 32 } }, 1,
             0 },
+        { "a joined note struck again while its stroke sounds", restruck, true, restruckNotes, 1, 0, 1 },
+        { "a joined note struck again while its stroke sounds", restruck, false, restruckNotes, 1, 0, 1 },
+        { "a joined note struck again, its bar built before its stroke ends", restruckOverBar, true,
+            restruckOverBarNotes, 1, 0, 1 },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.What) + (c.Polyphony ? ", polyphony" : ""));
@@ -889,7 +910,7 @@ TEST_F(MidiTrackImportTest, StrokesAtOnePlaceLastUntilTheLatestNoteOff)
         EXPECT_EQ(Sounding(voice), c.Notes);
         EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteDoubled), c.Doubled);
         EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteLengthened), c.Lengthened);
-        EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), 0) << ImportLosses().Text();
+        EXPECT_EQ(ImportLosses().Count(TImportLoss::MidiNoteShortened), c.Shortened) << ImportLosses().Text();
     }
 }
 
@@ -1365,5 +1386,53 @@ TEST(MidiFileAnalysisTest, CountsRowsAndRunningStatus)
     }
 }
 
+// Random one-channel tracks of close, overlapping strokes on three keys:
+// whatever strokes a note takes in, a key sounds once at a time, with
+// polyphony and without.
+TEST_F(MidiTrackImportTest, CloseStrokesNeverSoundAKeyTwice)
+{
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        struct TEvent {
+            uint32_t Tick;
+            bool On;
+            int Key;
+        };
+        std::vector<TEvent> events;
+        for (int i = 0; i < 30; ++i) {
+            const uint32_t start = rng() % 4000;
+            const int key = 60 + static_cast<int>(rng() % 3);
+            events.push_back({ start, true, key });
+            events.push_back({ start + 10 + static_cast<uint32_t>(rng() % 600), false, key });
+        }
+        std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.Tick < b.Tick; });
+        TSmfTrack track;
+        uint32_t now = 0;
+        for (const TEvent& e : events) {
+            if (e.On)
+                track.On(e.Tick - now, 0, e.Key);
+            else
+                track.Off(e.Tick - now, 0, e.Key);
+            now = e.Tick;
+        }
+        track.End();
+        for (const bool polyphony : { true, false }) {
+            TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), track }), 1, -1, 0,
+                [polyphony](Tmidifileinfostruk& i) {
+                    i.Polyphony[1] = polyphony ? 1 : 0;
+                    i.SmallestValue = 2;
+                });
+            ASSERT_NE(voice, nullptr);
+            std::map<int, int64_t> soundsUntil;
+            for (const auto& [onset, key, length] : Sounding(voice)) {
+                const auto until = soundsUntil.find(key);
+                EXPECT_TRUE(until == soundsUntil.end() || until->second <= onset)
+                    << "key " << key << " at " << onset << (polyphony ? ", polyphony" : "");
+                soundsUntil[key] = onset + length;
+            }
+        }
+    }
+}
 } // namespace
 } // namespace mvd

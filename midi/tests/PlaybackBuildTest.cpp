@@ -4,6 +4,7 @@
 #include "PlaybackTestSupport.h"
 
 #include "DefaultParameterSet.h"
+#include "FileSizeLimit.h"
 #include "MemoryStream.h"
 #include "MidiErrors.h"
 #include "OlderWorkBytes.h"
@@ -450,8 +451,13 @@ namespace {
         EXPECT_EQ(file.Notes(1).front()[2], 127);
     }
 
+    // A file that cannot be saved keeps the former one, leaves no temporary
+    // file, and is reported with the reason a folder or disk gave after the
+    // message. A read-only folder is made by its permissions, which bind
+    // every user but root; a full disk stands in as a file size limit.
     TEST_F(PlaybackTest, AFailedSaveKeepsTheFormerFileAndSaysSo)
     {
+        namespace fs = std::filesystem;
         std::vector<std::string> messages;
         std::vector<std::string> status;
         MainWindowHooks().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
@@ -461,15 +467,53 @@ namespace {
         WriteBytes(target, { 'a', 'l', 't' });
         TVoice* v = PlayedVoice("Stimme", 1);
         Note(v->Bars[0], MiddleC, 1);
+        const std::string fail = MidiFileNotSavedMessage;
+        struct TCase {
+            const char* What;
+            fs::path Path;
+            std::string Message;
+            bool AsRoot = true;
+        };
+        const std::vector<TCase> cases = {
+            { "into a folder that is not there", dir / "fehlt" / "neu.mid",
+                fail + " Den Ordner \x84" + (dir / "fehlt").string() + "\x93 gibt es nicht." },
+            { "into a read-only folder", dir / "fest" / "neu.mid",
+                fail + " F\xFCr den Ordner \x84" + (dir / "fest").string() + "\x93 fehlen die Schreibrechte.",
+                false },
+        };
+        fs::create_directory(dir / "fest");
+        fs::permissions(dir / "fest", fs::perms::owner_write, fs::perm_options::remove);
         ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
-        // A gap beyond 28 bits has no written form.
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.What);
+            if (!c.AsRoot && ::geteuid() == 0)
+                continue;
+            messages.clear();
+            EXPECT_FALSE(SaveMidiFile(System.MidiData2, c.Path.string()));
+            EXPECT_EQ(messages, std::vector<std::string> { c.Message });
+        }
+        fs::permissions(dir / "fest", fs::perms::owner_all, fs::perm_options::add);
+        fs::remove(dir / "fest");
+        const fs::path full = dir / "voll.mid";
+        EXPECT_EQ(InChildUnderFileSizeLimit(16,
+                      [&] {
+                          messages.clear();
+                          std::string said = SaveMidiFile(System.MidiData2, full.string()) ? "done|" : "";
+                          for (const std::string& m : messages)
+                              said += m + "|";
+                          return said;
+                      }),
+            fail + " Die Datei \x84" + full.string() + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei "
+                                                              "erlaubt.|");
+
+        // A gap beyond 28 bits has no written form: the message says no more.
+        messages.clear();
         System.MidiData2.GetTrack(1)->InsertEvent(0x7FFFFFFF, TEventData { 0x90, 60, 0, nullptr }, 0);
         EXPECT_FALSE(SaveMidiFile(System.MidiData2, target.string()));
-        EXPECT_FALSE(SaveMidiFile(System.MidiData2, (dir / "fehlt" / "neu.mid").string()));
+        EXPECT_EQ(messages, std::vector<std::string> { fail });
         EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t> { 'a', 'l', 't' }));
-        EXPECT_EQ(messages, (std::vector<std::string>(2, MidiFileNotSavedMessage)));
         EXPECT_TRUE(status.empty());
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
+        for (const auto& entry : fs::directory_iterator(dir))
             EXPECT_EQ(entry.path().filename(), "alt.mid");
 
         ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));

@@ -126,8 +126,9 @@ TEST_F(EmfDeviceTest, HeaderRecordsAndObjectsReadBackWhole)
     EXPECT_LT(bounds[3].toInt(), 4000);
     EXPECT_EQ(emf[u"texts"].toArray(), (QJsonArray { "Hallo Welt" }));
     EXPECT_EQ(emf[u"fonts"].toArray(), (QJsonArray { "Liberation Serif" }));
-    // One picture, at its own pixel size, 24 bits.
-    EXPECT_EQ(emf[u"pictures"].toArray(), (QJsonArray { QJsonArray { 37, 23, 24 } }));
+    // One picture, at its own pixel size, 24 bits. The inner array is
+    // named a value: clang 14 reads a lone array in braces as a copy of it.
+    EXPECT_EQ(emf[u"pictures"].toArray(), (QJsonArray { QJsonValue(QJsonArray { 37, 23, 24 }) }));
     const QJsonObject types = emf[u"types"].toObject();
     for (const char* type : { "38", "39", "40", "42", "43", "59", "60", "62", "64", "88", "95" })
         EXPECT_TRUE(types.contains(QLatin1String(type))) << "record type " << type;

@@ -13,6 +13,7 @@
 #include "ViewState.h"
 #include "Work.h"
 
+#include "FileSizeLimit.h"
 #include "PageLayouts.h"
 #include "QtTestApp.h"
 #include "ViewWorks.h"
@@ -34,16 +35,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mvd::test {
@@ -110,6 +110,20 @@ protected:
     TWork work;
     std::unique_ptr<TActiveWorkScope> scope;
     TScoreViewContext view;
+    // The messages of an output on a disk that is full (its files may grow
+    // to `limit` bytes), each followed by "|"; "done|" first when the output
+    // did not fail.
+    std::string MessagesUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& output)
+    {
+        return InChildUnderFileSizeLimit(limit, [&] {
+            messages.clear();
+            std::string said = output() ? "done|" : "";
+            for (const std::string& m : messages)
+                said += m + "|";
+            return said;
+        });
+    }
+
     QTemporaryDir dir;
     std::vector<std::string> messages;
     std::vector<std::string> warnings; // a failed print job's
@@ -593,40 +607,13 @@ TEST_F(PageOutputTest, APdfThatDoesNotFitIsReportedAndKeepsTheOldFile)
     const QByteArray good = written.readAll();
     written.close();
     ASSERT_GT(good.size(), 8192);
-    const QString said = dir.filePath(QStringLiteral("meldung.txt"));
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small {};
-        ::getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        messages.clear();
-        const bool printed = PrintPages(view, PrintDialogDefaults(), 1);
-        small.rlim_cur = small.rlim_max;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        QFile out(said);
-        if (out.open(QIODevice::WriteOnly))
-            for (const std::string& m : messages)
-                out.write(QByteArray::fromStdString(m + "|"));
-        out.close();
-        ::_exit(printed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    QFile message(said);
-    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
-    EXPECT_EQ(message.readAll().toStdString(),
+    EXPECT_EQ(MessagesUnderFileSizeLimit(4096, [&] { return PrintPages(view, PrintDialogDefaults(), 1); }),
         "Die PDF-Datei konnte nicht geschrieben werden: " + target.toStdString() + "\nDie Datei \x84"
             + target.toStdString() + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.|");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), good);
     // No temporary file stays beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList({ QStringLiteral("meldung.txt"), QStringLiteral("noten.pdf") }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("noten.pdf") }));
 }
 
 QJsonObject ReadEmf(const QString& path)
@@ -662,26 +649,49 @@ TEST_F(PageOutputTest, PageMetafileStatesItsPageAndTitle)
     EXPECT_EQ(ViewState.PageViewMarginX, 160);
 }
 
+// A metafile that cannot be saved is reported with the reason the folder
+// or the disk gave, on a line of its own, and leaves no file behind. A
+// read-only folder is made by its permissions, which bind every user but
+// root; a full disk stands in as a file size limit below the page's size.
 TEST_F(PageOutputTest, MetafileThatCannotBeSavedIsReportedAndLeavesNothing)
 {
+    const std::string lead = "Die Seite konnte nicht als EMF-Datei gespeichert werden: ";
+    const QString readOnly = dir.filePath(QStringLiteral("fest"));
     struct TCase {
+        const char* What;
         QString Path;
         int Page;
+        std::string Reason; // the line after the message; empty: none
+        bool AsRoot = true;
     };
     const std::vector<TCase> cases = {
-        { dir.filePath(QStringLiteral("fehlt/seite.emf")), 1 },
-        { dir.path(), 1 },
-        { dir.filePath(QStringLiteral("seite.emf")), 9 },
+        { "into a folder that is not there", dir.filePath(QStringLiteral("fehlt/seite.emf")), 1,
+            "Den Ordner \x84" + dir.filePath(QStringLiteral("fehlt")).toStdString() + "\x93 gibt es nicht." },
+        { "onto a folder", dir.path(), 1, "" },
+        { "a page the layout does not have", dir.filePath(QStringLiteral("seite.emf")), 9,
+            "Die Seite 9 gibt es im Layout nicht." },
+        { "into a read-only folder", readOnly + QStringLiteral("/seite.emf"), 1,
+            "F\xFCr den Ordner \x84" + readOnly.toStdString() + "\x93 fehlen die Schreibrechte.", false },
     };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("fest")));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!c.AsRoot && ::geteuid() == 0)
+            continue;
         messages.clear();
         EXPECT_FALSE(ExportPageMetafile(view, c.Path, false, c.Page));
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages[0].rfind(
-                      "Die Seite konnte nicht als EMF-Datei gespeichert werden: " + c.Path.toStdString(), 0),
-            0u)
-            << messages[0];
+        EXPECT_EQ(messages,
+            std::vector<std::string> { lead + c.Path.toStdString() + (c.Reason.empty() ? "" : "\n" + c.Reason) });
     }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("fest")));
+
+    const QString target = dir.filePath(QStringLiteral("seite.emf"));
+    EXPECT_EQ(MessagesUnderFileSizeLimit(512, [&] { return ExportPageMetafile(view, target, false, 1); }),
+        lead + target.toStdString() + "\nDie Datei \x84" + target.toStdString()
+            + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.|");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
