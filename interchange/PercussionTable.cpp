@@ -10,45 +10,6 @@ namespace mvd {
 
 namespace {
 
-// The note-head types of the head classes 1 to 8; class 0 names no head,
-// so that a row of it is never used.
-constexpr std::array<int, 9> HeadOfClass = { -1, 0, 11, 12, 6, 10, 2, 13, 14 };
-constexpr int LowestKey = 35;
-constexpr int LargestCode = 255;
-// Rows playback reads: the header holds twenty, the dialog keeps twelve.
-constexpr int StoredRows = 20;
-
-int HeadClass(int head)
-{
-    for (size_t c = 1; c < HeadOfClass.size(); ++c)
-        if (HeadOfClass[c] == head)
-            return static_cast<int>(c);
-    return 0;
-}
-
-int Code(const TWorkHeader& h, int row)
-{
-    return h.PercussionEntries[static_cast<size_t>(2 * row)];
-}
-int Key(const TWorkHeader& h, int row)
-{
-    return h.PercussionEntries[static_cast<size_t>(2 * row + 1)] + LowestKey;
-}
-bool InUse(const TWorkHeader& h, int row)
-{
-    return row < std::min<int>(h.PercussionCount, StoredRows) && Code(h, row) % 9 != 0;
-}
-
-// The row playback takes for the place (the first that names it); -1 none.
-int RowOf(const TWorkHeader& h, const TPercussionPlace& place)
-{
-    const int code = place.Step * 9 + HeadClass(place.Head);
-    for (int row = 0; row < StoredRows; ++row)
-        if (InUse(h, row) && Code(h, row) == code)
-            return row;
-    return -1;
-}
-
 struct TDrumPlace {
     int Key;
     TPercussionPlace Place;
@@ -108,20 +69,19 @@ bool IsOtherDrumsPlace(const TPercussionPlace& place, int key)
 
 int PercussionTableKey(const TWorkHeader& header, const TPercussionPlace& place)
 {
-    const int row = RowOf(header, place);
-    return row < 0 ? -1 : Key(header, row);
+    const int row = FindPercussionRow(header, place);
+    return row < 0 ? -1 : PercussionRowAt(header, row)->Key;
 }
 
 std::optional<TPercussionPlace> PercussionTablePlace(const TWorkHeader& header, int key)
 {
-    for (int row = 0; row < StoredRows; ++row) {
-        if (!InUse(header, row) || Key(header, row) != key)
+    for (int row = 0; row < StoredPercussionRows; ++row) {
+        const std::optional<TPercussionTableRow> r = PercussionRowAt(header, row);
+        if (!r || r->Key != key)
             continue;
-        const TPercussionPlace place { Code(header, row) / 9,
-            HeadOfClass[static_cast<size_t>(Code(header, row) % 9)] };
         // A row an earlier one shadows sounds nothing.
-        if (RowOf(header, place) == row)
-            return place;
+        if (FindPercussionRow(header, r->Place) == row)
+            return r->Place;
     }
     return std::nullopt;
 }
@@ -130,15 +90,14 @@ TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& pla
 {
     if (const int given = PercussionTableKey(header, place); given >= 0)
         return given == key ? TPercussionRow::Present : TPercussionRow::Taken;
-    const int headClass = HeadClass(place.Head);
-    const int code = place.Step * 9 + headClass;
-    if (headClass == 0 || place.Step < 0 || code > LargestCode || key < LowestKey || key > LowestKey + 255)
+    const std::optional<std::array<uint8_t, 2>> bytes = PercussionRowBytes(place, key);
+    if (!bytes)
         return TPercussionRow::Unstorable;
     for (int row = 0; row < PercussionTableRows; ++row) {
-        if (InUse(header, row))
+        if (PercussionRowAt(header, row))
             continue;
-        header.PercussionEntries[static_cast<size_t>(2 * row)] = static_cast<uint8_t>(code);
-        header.PercussionEntries[static_cast<size_t>(2 * row + 1)] = static_cast<uint8_t>(key - LowestKey);
+        header.PercussionEntries[static_cast<size_t>(2 * row)] = (*bytes)[0];
+        header.PercussionEntries[static_cast<size_t>(2 * row + 1)] = (*bytes)[1];
         header.PercussionCount = static_cast<uint8_t>(std::max<int>(header.PercussionCount, row + 1));
         return TPercussionRow::Added;
     }

@@ -1,9 +1,10 @@
 // The work's percussion table as the imports fill it: the key a note of a
 // percussion voice sounds by its staff step and note head. It is the table
-// the work-parameter dialog edits, one row a code (step x 9 + head class)
-// and the key - 35; a place no row names sounds its pitch under the
-// percussion clef. No Qt.
+// the work-parameter dialog edits (model/PercussionRows.h); a place no row
+// names sounds its pitch under the percussion clef. No Qt.
 #pragma once
+
+#include "PercussionRows.h"
 
 #include <optional>
 #include <vector>
@@ -11,15 +12,6 @@
 namespace mvd {
 
 struct TWorkHeader;
-
-// The rows the work-parameter dialog shows and keeps.
-constexpr int PercussionTableRows = 12;
-
-// A staff step and a note-head type.
-struct TPercussionPlace {
-    int Step = 0;
-    int Head = 0;
-};
 
 // The key the table gives the place; -1 where no row names it.
 int PercussionTableKey(const TWorkHeader& header, const TPercussionPlace& place);
