@@ -1496,10 +1496,11 @@ private:
     // (PercussionPlacesNear), so that every instrument of a staff reads and
     // sounds as one of its own. On a staff of its own an instrument keeps
     // the place the file writes; where another staff's instrument sounds
-    // that place, it sounds that one too (the table is the whole work's),
-    // and the report says so once; so it does where a full table leaves an
-    // instrument without a row. False where the note is none of the part's
-    // instruments.
+    // that place (the table is the whole work's), it takes the head drawn
+    // alike there (PercussionLookAlike), and where that one is another's
+    // too or finds no row, it sounds that instrument, and the report says so
+    // once; so it does where a full table leaves an instrument without a
+    // row. False where the note is none of the part's instruments.
     bool KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
         bool sounds)
     {
@@ -1517,13 +1518,20 @@ private:
             if (!sounds)
                 return true;
             const auto takenOnStaff = [&](const TPercussionPlace& place) {
-                const auto drawn = m_staffDrums.find({ voice, place.Step, place.Head });
+                const TPercussionPlace seen = PercussionDrawnAs(place);
+                const auto drawn = m_staffDrums.find({ voice, seen.Step, seen.Head });
                 return drawn != m_staffDrums.end() && drawn->second != key;
             };
             TDrumOutcome found { written, TDrumFit::Taken };
             const bool sharesStaff = takenOnStaff(written);
             if (!sharesStaff)
                 found.Fit = TryDrumPlace(written, key, bar->Header.Key);
+            // Another staff's instrument sounds the place: the head drawn
+            // alike there keeps the staff as the file writes it.
+            if (found.Fit == TDrumFit::Taken && !sharesStaff)
+                if (const std::optional<TPercussionPlace> alike = PercussionLookAlike(written);
+                    alike && TryDrumPlace(*alike, key, bar->Header.Key) == TDrumFit::Sounds)
+                    found = { *alike, TDrumFit::Sounds };
             if (sharesStaff || found.Fit == TDrumFit::Unstorable)
                 for (const TPercussionPlace& other : PercussionPlacesNear(written)) {
                     if (takenOnStaff(other))
@@ -1537,7 +1545,8 @@ private:
                         found.Fit = fit;
                 }
             outcome = m_drumOutcomes.emplace(std::make_tuple(voice, key, written.Step, written.Head), found).first;
-            m_staffDrums.emplace(std::make_tuple(voice, found.Place.Step, found.Place.Head), key);
+            const TPercussionPlace seen = PercussionDrawnAs(found.Place);
+            m_staffDrums.emplace(std::make_tuple(voice, seen.Step, seen.Head), key);
             if (found.Fit != TDrumFit::Sounds && m_unkeptDrums.insert(drum->second.Name).second)
                 ImportLosses().Add(found.Fit == TDrumFit::Taken && !sharesStaff ? TImportLoss::PercussionShared
                                                                                 : TImportLoss::PercussionUnkept,

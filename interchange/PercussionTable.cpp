@@ -21,6 +21,15 @@ struct TDrumPlace {
 constexpr int E4 = 16, F4 = 17, G4 = 18, A4 = 19, B4 = 20, C5 = 21, D5 = 22, E5 = 23, F5 = 24, G5 = 25,
               A5 = 26, B5 = 27, C6 = 28, D4 = 15;
 constexpr int Normal = 0, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12, Triangle = 13, Crash = 14;
+// The look-alikes of the normal and the cross head, and the steps whose
+// notes draw ledger lines on the five-line staff.
+constexpr int XHead = 3, NoLedgerLines = 15;
+constexpr int LastLowLedgerStep = 14, FirstHighLedgerStep = 26;
+
+bool WithoutLedgerLines(int step)
+{
+    return step > LastLowLedgerStep && step < FirstHighLedgerStep;
+}
 constexpr TDrumPlace StandardKit[] = {
     { 35, { E4, Normal } }, // acoustic bass drum
     { 36, { F4, Normal } }, // bass drum 1
@@ -102,6 +111,24 @@ TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& pla
         return TPercussionRow::Added;
     }
     return TPercussionRow::Full;
+}
+
+std::optional<TPercussionPlace> PercussionLookAlike(const TPercussionPlace& place)
+{
+    if (place.Head == Normal && WithoutLedgerLines(place.Step))
+        return TPercussionPlace { place.Step, NoLedgerLines };
+    if (place.Head == Cross)
+        return TPercussionPlace { place.Step, XHead };
+    return std::nullopt;
+}
+
+TPercussionPlace PercussionDrawnAs(const TPercussionPlace& place)
+{
+    if (place.Head == NoLedgerLines && WithoutLedgerLines(place.Step))
+        return { place.Step, Normal };
+    if (place.Head == XHead)
+        return { place.Step, Cross };
+    return place;
 }
 
 void ClearPercussionTable(TWorkHeader& header)
