@@ -269,8 +269,16 @@ constexpr int FinalBarline = 4;
 constexpr int TablatureClef = 10;
 constexpr int NoClefCode = 11;
 constexpr int PercussionClef = 12;
+// The voice's notation kind of a percussion staff.
+constexpr uint8_t PercussionNotation = 1;
 // How much of an unknown clef sign the report names.
 constexpr size_t MaxClefSignName = 20;
+
+// Playback takes a voice whose first bar has the percussion clef for drums.
+bool PlaysAsPercussion(const TVoice& voice)
+{
+    return voice.Bars.Count() > 0 && (voice.Bars[0]->Header.Clef & 0x3F) == PercussionClef;
+}
 
 int ClefCode(const pugi::xml_node& node)
 {
@@ -661,8 +669,14 @@ public:
         // Each voice names its own place, as a loaded work's voices do: the
         // undo image of a voice writes it there, and a field left behind
         // would count as a change.
-        for (int i = 0; i < VoiceList().Count(); ++i)
-            VoiceList()[i]->Header.OwnIndex = static_cast<uint16_t>(i);
+        for (int i = 0; i < VoiceList().Count(); ++i) {
+            TVoice& voice = *VoiceList()[i];
+            voice.Header.OwnIndex = static_cast<uint16_t>(i);
+            // A staff played as percussion is drawn as one, so that the
+            // heads its instruments take look as the file writes them.
+            if (PlaysAsPercussion(voice))
+                voice.Header.NotationKind = PercussionNotation;
+        }
         MakeRoomForVerses(ActiveWork().ConceptSystemDef);
         std::vector<TVoice*> voices;
         for (const auto& voice : VoiceList())

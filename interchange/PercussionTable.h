@@ -29,9 +29,8 @@ TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& pla
 
 // The place with the other head that a percussion staff draws exactly like
 // this one, so that it can take a row of its own: the head without ledger
-// lines for a normal head inside the staff (a psalm head draws its tail
-// there: the staves are plain voices), the x head for the cross; none for
-// the others.
+// lines for a normal head inside the staff, the x head for the cross; none
+// for the others.
 std::optional<TPercussionPlace> PercussionLookAlike(const TPercussionPlace& place);
 // The place as a reader sees it: a look-alike's the place it looks like.
 TPercussionPlace PercussionDrawnAs(const TPercussionPlace& place);

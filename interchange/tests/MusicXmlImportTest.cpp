@@ -1325,8 +1325,9 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
 // one percussion table gives the later one the head drawn alike there
 // (the normal head's without ledger lines, the cross's x), and only where
 // that one is taken too, would draw otherwise or finds no row does it sound
-// the first one's key, and the report says so. A staff of more pitches
-// plays its unpitched notes as pitches, and the report says so.
+// the first one's key, and the report says so. A staff of unpitched notes
+// is a percussion voice; a staff of more pitches plays its unpitched notes
+// as pitches, and the report says so.
 TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
 {
     const TDrum bass { "B", "Bass Drum 1", 36 };
@@ -1453,7 +1454,9 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
         ASSERT_EQ(VoiceList().Count(), static_cast<int>(c.Places.size()));
         for (int v = 0; v < VoiceList().Count(); ++v) {
             const size_t i = static_cast<size_t>(v);
-            EXPECT_EQ(VoiceList()[v]->Bars[0]->Header.Clef, i < c.Clefs.size() ? c.Clefs[i] : Percussion) << v;
+            const int clef = i < c.Clefs.size() ? c.Clefs[i] : Percussion;
+            EXPECT_EQ(VoiceList()[v]->Bars[0]->Header.Clef, clef) << v;
+            EXPECT_EQ(VoiceList()[v]->Header.NotationKind, clef == Percussion ? 1 : 0) << v;
             EXPECT_EQ(DrumPlaces(VoiceList()[v]), c.Places[i]) << v;
         }
         std::vector<std::pair<int, int>> expected;
