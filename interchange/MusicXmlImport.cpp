@@ -1510,9 +1510,9 @@ private:
     // (PercussionPlacesNear), so that every instrument of a staff reads and
     // sounds as one of its own. On a staff of its own an instrument keeps
     // the place the file writes; where another staff's instrument sounds
-    // that place (the table is the whole work's), it takes the head drawn
-    // alike there (PercussionLookAlike), and where that one is another's
-    // too or finds no row, it sounds that instrument, and the report says so
+    // that place (the table is the whole work's), it takes a head drawn
+    // alike there (PercussionLookAlikes), and where those are others' too
+    // or find no row, it sounds that instrument, and the report says so
     // once; so it does where a full table leaves an instrument without a
     // row. False where the note is none of the part's instruments.
     bool KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
@@ -1540,12 +1540,14 @@ private:
             const bool sharesStaff = takenOnStaff(written);
             if (!sharesStaff)
                 found.Fit = TryDrumPlace(written, key, bar->Header.Key);
-            // Another staff's instrument sounds the place: the head drawn
+            // Another staff's instrument sounds the place: a head drawn
             // alike there keeps the staff as the file writes it.
             if (found.Fit == TDrumFit::Taken && !sharesStaff)
-                if (const std::optional<TPercussionPlace> alike = PercussionLookAlike(written);
-                    alike && TryDrumPlace(*alike, key, bar->Header.Key) == TDrumFit::Sounds)
-                    found = { *alike, TDrumFit::Sounds };
+                for (const TPercussionPlace& alike : PercussionLookAlikes(written, PlaysAsPercussion(*voice)))
+                    if (TryDrumPlace(alike, key, bar->Header.Key) == TDrumFit::Sounds) {
+                        found = { alike, TDrumFit::Sounds };
+                        break;
+                    }
             if (sharesStaff || found.Fit == TDrumFit::Unstorable)
                 for (const TPercussionPlace& other : PercussionPlacesNear(written)) {
                     if (takenOnStaff(other))

@@ -23,7 +23,7 @@ constexpr int E4 = 16, F4 = 17, G4 = 18, A4 = 19, B4 = 20, C5 = 21, D5 = 22, E5 
 constexpr int Normal = 0, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12, Triangle = 13, Crash = 14;
 // The look-alikes of the normal and the cross head, and the steps whose
 // notes draw ledger lines on the five-line staff.
-constexpr int XHead = 3, NoLedgerLines = 15;
+constexpr int XHead = 3, Psalm = 4, NoLedgerLines = 15;
 constexpr int LastLowLedgerStep = 14, FirstHighLedgerStep = 26;
 
 bool WithoutLedgerLines(int step)
@@ -113,18 +113,21 @@ TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& pla
     return TPercussionRow::Full;
 }
 
-std::optional<TPercussionPlace> PercussionLookAlike(const TPercussionPlace& place)
+std::vector<TPercussionPlace> PercussionLookAlikes(const TPercussionPlace& place, bool percussionVoice)
 {
+    std::vector<TPercussionPlace> places;
     if (place.Head == Normal && WithoutLedgerLines(place.Step))
-        return TPercussionPlace { place.Step, NoLedgerLines };
+        places.push_back({ place.Step, NoLedgerLines });
+    if (place.Head == Normal && percussionVoice)
+        places.push_back({ place.Step, Psalm });
     if (place.Head == Cross)
-        return TPercussionPlace { place.Step, XHead };
-    return std::nullopt;
+        places.push_back({ place.Step, XHead });
+    return places;
 }
 
 TPercussionPlace PercussionDrawnAs(const TPercussionPlace& place)
 {
-    if (place.Head == NoLedgerLines && WithoutLedgerLines(place.Step))
+    if ((place.Head == NoLedgerLines && WithoutLedgerLines(place.Step)) || place.Head == Psalm)
         return { place.Step, Normal };
     if (place.Head == XHead)
         return { place.Step, Cross };

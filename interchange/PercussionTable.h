@@ -27,11 +27,12 @@ enum class TPercussionRow {
 };
 TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& place, int key);
 
-// The place with the other head that a percussion staff draws exactly like
-// this one, so that it can take a row of its own: the head without ledger
-// lines for a normal head inside the staff, the x head for the cross; none
-// for the others.
-std::optional<TPercussionPlace> PercussionLookAlike(const TPercussionPlace& place);
+// The places with the other heads drawn exactly like this one, so that an
+// instrument can take a row of its own there, in the order they are taken:
+// for a normal head the head without ledger lines inside the staff and, in
+// a percussion voice (a plain voice draws its tail), the psalm head; for
+// the cross the x head; none for the others.
+std::vector<TPercussionPlace> PercussionLookAlikes(const TPercussionPlace& place, bool percussionVoice);
 // The place as a reader sees it: a look-alike's the place it looks like.
 TPercussionPlace PercussionDrawnAs(const TPercussionPlace& place);
 

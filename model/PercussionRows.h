@@ -2,9 +2,11 @@
 // two bytes, the place (staff step x 9 + head class) and the key - 35.
 // Head classes 1 to 8 name the heads 0, 11, 12, 6, 10, 2, 13 and 14; class
 // 0 names none, so that a row of it is never used. Bit 7 of the key byte
-// names the head drawn like the class's own instead (15 for 0, 3 for 11),
-// so that instruments of two staves written alike at one place each keep a
-// row. No Qt.
+// names a head drawn like the class's own instead, and bit 6 which of two:
+// 15 or 4 for the normal head 0, 3 for the cross 11; such a byte keeps the
+// key - 35 in its low six bits (keys 35 to 98, every General MIDI drum),
+// so that instruments of several staves written alike at one place each
+// keep a row. A byte without bit 7 is the key - 35 as it always was. No Qt.
 #pragma once
 
 #include <array>
@@ -42,7 +44,11 @@ int FindPercussionRow(const TWorkHeader& header, const TPercussionPlace& place);
 // hold them.
 std::optional<std::array<uint8_t, 2>> PercussionRowBytes(const TPercussionPlace& place, int key);
 
-// The bit of the key byte that names the head drawn like the class's own.
-constexpr uint8_t PercussionLookAlikeBit = 0x80;
+// The key - 35 a row's key byte names.
+int PercussionRowSound(uint8_t keyByte);
+// The key byte of the sound (key - 35) with the head drawn alike that the
+// given key byte names; the class's own head where the sound does not fit
+// beside it.
+uint8_t PercussionKeyByte(int sound, uint8_t lookAlikeOf);
 
 } // namespace mvd

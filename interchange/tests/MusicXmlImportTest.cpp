@@ -1321,13 +1321,14 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
 // among them gives a pitch. Every instrument sounds its own key, also where
 // the file writes two at one place and head of one staff: the later one
 // takes a head of its kind there, never a cymbal's cross for a drum. On
-// staves of their own two instruments keep what the file writes: the work's
-// one percussion table gives the later one the head drawn alike there
-// (the normal head's without ledger lines, the cross's x), and only where
-// that one is taken too, would draw otherwise or finds no row does it sound
-// the first one's key, and the report says so. A staff of unpitched notes
-// is a percussion voice; a staff of more pitches plays its unpitched notes
-// as pitches, and the report says so.
+// staves of their own instruments keep what the file writes: the work's one
+// percussion table gives the later ones the heads drawn alike there (for
+// the normal head the one without ledger lines and the psalm head, which a
+// percussion voice draws without its tail; for the cross the x), and only
+// where those are taken too or find no row does an instrument sound the
+// first one's key, and the report says so. A staff of unpitched notes is a
+// percussion voice; a staff of more pitches plays its unpitched notes as
+// pitches, and the report says so.
 TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
 {
     const TDrum bass { "B", "Bass Drum 1", 36 };
@@ -1337,7 +1338,7 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
     const std::vector<TDrum> kit { bass, snare, hihat };
     const std::vector<THit> groove { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" } };
     constexpr int E4 = 16, F4 = 17, G4 = 18, B4 = 20, C5 = 21, D5 = 22, F5 = 24, G5 = 25, A5 = 26;
-    constexpr int Normal = 0, XHead = 3, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12,
+    constexpr int Normal = 0, XHead = 3, Psalm = 4, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12,
                   NoLedgerLines = 15;
     constexpr int Percussion = 12, Treble = 0;
     // Eight toms written on one place: the heads that name no instrument
@@ -1411,24 +1412,27 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
             { { PercussionClefXml, { { "K", "Side Stick", 38 } }, { { "E", 4, "K", "x" } } },
                 { PercussionClefXml, { { "L", "Hand Clap", 40 } }, { { "E", 4, "L", "x" } } } },
             { { { E4, Cross } }, { { E4, XHead } } }, { 37, 39 } },
-        // Two heads only are drawn alike there: the third and fourth staff
-        // sound the snare.
+        // Two heads are drawn like the normal one: the fourth staff sounds
+        // the snare.
         { "four one-line band staves at one place",
             { { OneLineStaffXml, { snare }, { { "E", 4, "S", "" } } },
                 { OneLineStaffXml, { bass }, { { "E", 4, "B", "" } } },
                 { OneLineStaffXml, { crash }, { { "E", 4, "C", "" } } },
                 { OneLineStaffXml, { { "T", "Open Triangle", 82 } }, { { "E", 4, "T", "" } } } },
-            { { { E4, Normal } }, { { E4, NoLedgerLines } }, { { E4, Normal } }, { { E4, Normal } } },
-            { 38, 35, 38, 38 }, { shared("Crash Cymbal 1"), shared("Open Triangle") } },
+            { { { E4, Normal } }, { { E4, NoLedgerLines } }, { { E4, Psalm } }, { { E4, Normal } } },
+            { 38, 35, 49, 38 }, { shared("Open Triangle") } },
         { "a bass drum where a full table's tom is",
             { { PercussionClefXml, twelve, twelveHits },
                 { PercussionClefXml, { bass }, { { "D", 4, "B", "" } } } },
             { twelvePlaces, { { 15, Normal } } }, twelveKeys, { shared("Bass Drum 1") } },
-        // Over the staff a head without ledger lines would lose its line.
-        { "a cymbal and a bass drum on a ledger line of staves of their own",
+        // Over the staff a head without ledger lines would lose its line;
+        // the psalm head draws it.
+        { "a cymbal, a bass drum and a snare on a ledger line of staves of their own",
             { { PercussionClefXml, { crash }, { { "A", 5, "C", "" } } },
-                { PercussionClefXml, { bass }, { { "A", 5, "B", "" } } } },
-            { { { A5, Normal } }, { { A5, Normal } } }, { 49, 49 }, { shared("Bass Drum 1") } },
+                { PercussionClefXml, { bass }, { { "A", 5, "B", "" } } },
+                { PercussionClefXml, { snare }, { { "A", 5, "S", "" } } } },
+            { { { A5, Normal } }, { { A5, Psalm } }, { { A5, Normal } } }, { 49, 35, 49 },
+            { shared("Acoustic Snare") } },
         { "a pitch among unpitched notes",
             { { "<clef><sign>G</sign><line>2</line></clef>", kit,
                 { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" }, { "G", 4, "", "", 1, true },

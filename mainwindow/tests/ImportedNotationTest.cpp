@@ -2126,28 +2126,40 @@ TEST_F(ImportedNotationTest, DrumsKeepTheirHeadsOnStavesOfTheirOwn)
 }
 
 // Instruments of staves of their own written alike at one place: the
-// later ones take the head drawn alike there, so as to sound keys of their
-// own, and every staff's picture is the one of the heads the file writes.
+// later ones take heads drawn alike there, so as to sound keys of their
+// own, and every staff's picture is the one of the heads the file writes:
+// the psalm head draws no tail in a percussion voice and its ledger lines
+// as the normal head does.
 TEST_F(ImportedNotationTest, DrumsGivenAHeadDrawnAlikeShowTheirStaffAsWritten)
 {
+    constexpr int Normal = 0, XHead = 3, Psalm = 4, Cross = 11, NoLedgerLines = 15;
     const struct {
         const char* Name;
         std::string Xml;
+        int Alike; // notes given a head drawn alike
     } cases[] = {
         { "a cymbal and a bass drum on one line",
             DrumScore({ DrumPart("P1", { { "Becken", 58, "B", 4 } }),
-                DrumPart("P2", { { "Grosse Trommel", 36, "B", 4 } }) }) },
+                DrumPart("P2", { { "Grosse Trommel", 36, "B", 4 } }) }),
+            4 },
         { "two kits, toms where the other has bass drum and snare",
             DrumScore({ DrumPart("P1", { { "Bass", 37, "F", 4 }, { "Snare", 39, "C", 5 } }),
-                DrumPart("P2", { { "Tom1", 46, "F", 4 }, { "Tom2", 51, "C", 5 } }) }) },
+                DrumPart("P2", { { "Tom1", 46, "F", 4 }, { "Tom2", 51, "C", 5 } }) }),
+            4 },
         { "four one-line band staves at one place",
             DrumScore({ DrumPart("P1", { { "Snare", 39, "E", 4 } }, true),
                 DrumPart("P2", { { "Bass", 36, "E", 4 } }, true),
                 DrumPart("P3", { { "Crash", 50, "E", 4 } }, true),
-                DrumPart("P4", { { "Triangle", 82, "E", 4 } }, true) }) },
+                DrumPart("P4", { { "Triangle", 82, "E", 4 } }, true) }),
+            8 },
         { "side stick and hand clap with crosses",
             DrumScore({ DrumPart("P1", { { "Side", 38, "E", 4, "x" } }),
-                DrumPart("P2", { { "Clap", 40, "E", 4, "x" } }) }) },
+                DrumPart("P2", { { "Clap", 40, "E", 4, "x" } }) }),
+            4 },
+        { "a cymbal and a bass drum on a ledger line",
+            DrumScore({ DrumPart("P1", { { "Becken", 50, "A", 5 } }),
+                DrumPart("P2", { { "Grosse Trommel", 36, "A", 5 } }) }),
+            4 },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -2161,12 +2173,12 @@ TEST_F(ImportedNotationTest, DrumsGivenAHeadDrawnAlikeShowTheirStaffAsWritten)
                     if (!IsNoteKind(GetElementKind(e.get())))
                         continue;
                     const int head = GetNoteHeadType(e.get());
-                    if (head == 15 || head == 3) {
-                        SetNoteHeadType(e.get(), head == 15 ? 0 : 11);
+                    if (head == NoLedgerLines || head == Psalm || head == XHead) {
+                        SetNoteHeadType(e.get(), head == XHead ? Cross : Normal);
                         ++alike;
                     }
                 }
-        EXPECT_GT(alike, 0);
+        EXPECT_EQ(alike, k.Alike);
         EXPECT_EQ(FirstPage(), asImported);
     }
 }
