@@ -269,8 +269,16 @@ constexpr int FinalBarline = 4;
 constexpr int TablatureClef = 10;
 constexpr int NoClefCode = 11;
 constexpr int PercussionClef = 12;
+// The voice's notation kind of a percussion staff.
+constexpr uint8_t PercussionNotation = 1;
 // How much of an unknown clef sign the report names.
 constexpr size_t MaxClefSignName = 20;
+
+// Playback takes a voice whose first bar has the percussion clef for drums.
+bool PlaysAsPercussion(const TVoice& voice)
+{
+    return voice.Bars.Count() > 0 && (voice.Bars[0]->Header.Clef & 0x3F) == PercussionClef;
+}
 
 int ClefCode(const pugi::xml_node& node)
 {
@@ -661,8 +669,14 @@ public:
         // Each voice names its own place, as a loaded work's voices do: the
         // undo image of a voice writes it there, and a field left behind
         // would count as a change.
-        for (int i = 0; i < VoiceList().Count(); ++i)
-            VoiceList()[i]->Header.OwnIndex = static_cast<uint16_t>(i);
+        for (int i = 0; i < VoiceList().Count(); ++i) {
+            TVoice& voice = *VoiceList()[i];
+            voice.Header.OwnIndex = static_cast<uint16_t>(i);
+            // A staff played as percussion is drawn as one, so that the
+            // heads its instruments take look as the file writes them.
+            if (PlaysAsPercussion(voice))
+                voice.Header.NotationKind = PercussionNotation;
+        }
         MakeRoomForVerses(ActiveWork().ConceptSystemDef);
         std::vector<TVoice*> voices;
         for (const auto& voice : VoiceList())
@@ -1496,10 +1510,11 @@ private:
     // (PercussionPlacesNear), so that every instrument of a staff reads and
     // sounds as one of its own. On a staff of its own an instrument keeps
     // the place the file writes; where another staff's instrument sounds
-    // that place, it sounds that one too (the table is the whole work's),
-    // and the report says so once; so it does where a full table leaves an
-    // instrument without a row. False where the note is none of the part's
-    // instruments.
+    // that place (the table is the whole work's), it takes a head drawn
+    // alike there (PercussionLookAlikes), and where those are others' too
+    // or find no row, it sounds that instrument, and the report says so
+    // once; so it does where a full table leaves an instrument without a
+    // row. False where the note is none of the part's instruments.
     bool KeepDrumKey(const TPart& part, const char* instrument, TScoreElement* note, const TBar* bar, int clef,
         bool sounds)
     {
@@ -1517,13 +1532,22 @@ private:
             if (!sounds)
                 return true;
             const auto takenOnStaff = [&](const TPercussionPlace& place) {
-                const auto drawn = m_staffDrums.find({ voice, place.Step, place.Head });
+                const TPercussionPlace seen = PercussionDrawnAs(place);
+                const auto drawn = m_staffDrums.find({ voice, seen.Step, seen.Head });
                 return drawn != m_staffDrums.end() && drawn->second != key;
             };
             TDrumOutcome found { written, TDrumFit::Taken };
             const bool sharesStaff = takenOnStaff(written);
             if (!sharesStaff)
                 found.Fit = TryDrumPlace(written, key, bar->Header.Key);
+            // Another staff's instrument sounds the place: a head drawn
+            // alike there keeps the staff as the file writes it.
+            if (found.Fit == TDrumFit::Taken && !sharesStaff)
+                for (const TPercussionPlace& alike : PercussionLookAlikes(written, PlaysAsPercussion(*voice)))
+                    if (TryDrumPlace(alike, key, bar->Header.Key) == TDrumFit::Sounds) {
+                        found = { alike, TDrumFit::Sounds };
+                        break;
+                    }
             if (sharesStaff || found.Fit == TDrumFit::Unstorable)
                 for (const TPercussionPlace& other : PercussionPlacesNear(written)) {
                     if (takenOnStaff(other))
@@ -1537,7 +1561,8 @@ private:
                         found.Fit = fit;
                 }
             outcome = m_drumOutcomes.emplace(std::make_tuple(voice, key, written.Step, written.Head), found).first;
-            m_staffDrums.emplace(std::make_tuple(voice, found.Place.Step, found.Place.Head), key);
+            const TPercussionPlace seen = PercussionDrawnAs(found.Place);
+            m_staffDrums.emplace(std::make_tuple(voice, seen.Step, seen.Head), key);
             if (found.Fit != TDrumFit::Sounds && m_unkeptDrums.insert(drum->second.Name).second)
                 ImportLosses().Add(found.Fit == TDrumFit::Taken && !sharesStaff ? TImportLoss::PercussionShared
                                                                                 : TImportLoss::PercussionUnkept,

@@ -10,45 +10,6 @@ namespace mvd {
 
 namespace {
 
-// The note-head types of the head classes 1 to 8; class 0 names no head,
-// so that a row of it is never used.
-constexpr std::array<int, 9> HeadOfClass = { -1, 0, 11, 12, 6, 10, 2, 13, 14 };
-constexpr int LowestKey = 35;
-constexpr int LargestCode = 255;
-// Rows playback reads: the header holds twenty, the dialog keeps twelve.
-constexpr int StoredRows = 20;
-
-int HeadClass(int head)
-{
-    for (size_t c = 1; c < HeadOfClass.size(); ++c)
-        if (HeadOfClass[c] == head)
-            return static_cast<int>(c);
-    return 0;
-}
-
-int Code(const TWorkHeader& h, int row)
-{
-    return h.PercussionEntries[static_cast<size_t>(2 * row)];
-}
-int Key(const TWorkHeader& h, int row)
-{
-    return h.PercussionEntries[static_cast<size_t>(2 * row + 1)] + LowestKey;
-}
-bool InUse(const TWorkHeader& h, int row)
-{
-    return row < std::min<int>(h.PercussionCount, StoredRows) && Code(h, row) % 9 != 0;
-}
-
-// The row playback takes for the place (the first that names it); -1 none.
-int RowOf(const TWorkHeader& h, const TPercussionPlace& place)
-{
-    const int code = place.Step * 9 + HeadClass(place.Head);
-    for (int row = 0; row < StoredRows; ++row)
-        if (InUse(h, row) && Code(h, row) == code)
-            return row;
-    return -1;
-}
-
 struct TDrumPlace {
     int Key;
     TPercussionPlace Place;
@@ -60,6 +21,15 @@ struct TDrumPlace {
 constexpr int E4 = 16, F4 = 17, G4 = 18, A4 = 19, B4 = 20, C5 = 21, D5 = 22, E5 = 23, F5 = 24, G5 = 25,
               A5 = 26, B5 = 27, C6 = 28, D4 = 15;
 constexpr int Normal = 0, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12, Triangle = 13, Crash = 14;
+// The look-alikes of the normal and the cross head, and the steps whose
+// notes draw ledger lines on the five-line staff.
+constexpr int XHead = 3, Psalm = 4, NoLedgerLines = 15;
+constexpr int LastLowLedgerStep = 14, FirstHighLedgerStep = 26;
+
+bool WithoutLedgerLines(int step)
+{
+    return step > LastLowLedgerStep && step < FirstHighLedgerStep;
+}
 constexpr TDrumPlace StandardKit[] = {
     { 35, { E4, Normal } }, // acoustic bass drum
     { 36, { F4, Normal } }, // bass drum 1
@@ -108,20 +78,19 @@ bool IsOtherDrumsPlace(const TPercussionPlace& place, int key)
 
 int PercussionTableKey(const TWorkHeader& header, const TPercussionPlace& place)
 {
-    const int row = RowOf(header, place);
-    return row < 0 ? -1 : Key(header, row);
+    const int row = FindPercussionRow(header, place);
+    return row < 0 ? -1 : PercussionRowAt(header, row)->Key;
 }
 
 std::optional<TPercussionPlace> PercussionTablePlace(const TWorkHeader& header, int key)
 {
-    for (int row = 0; row < StoredRows; ++row) {
-        if (!InUse(header, row) || Key(header, row) != key)
+    for (int row = 0; row < StoredPercussionRows; ++row) {
+        const std::optional<TPercussionTableRow> r = PercussionRowAt(header, row);
+        if (!r || r->Key != key)
             continue;
-        const TPercussionPlace place { Code(header, row) / 9,
-            HeadOfClass[static_cast<size_t>(Code(header, row) % 9)] };
         // A row an earlier one shadows sounds nothing.
-        if (RowOf(header, place) == row)
-            return place;
+        if (FindPercussionRow(header, r->Place) == row)
+            return r->Place;
     }
     return std::nullopt;
 }
@@ -130,19 +99,39 @@ TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& pla
 {
     if (const int given = PercussionTableKey(header, place); given >= 0)
         return given == key ? TPercussionRow::Present : TPercussionRow::Taken;
-    const int headClass = HeadClass(place.Head);
-    const int code = place.Step * 9 + headClass;
-    if (headClass == 0 || place.Step < 0 || code > LargestCode || key < LowestKey || key > LowestKey + 255)
+    const std::optional<std::array<uint8_t, 2>> bytes = PercussionRowBytes(place, key);
+    if (!bytes)
         return TPercussionRow::Unstorable;
     for (int row = 0; row < PercussionTableRows; ++row) {
-        if (InUse(header, row))
+        if (PercussionRowAt(header, row))
             continue;
-        header.PercussionEntries[static_cast<size_t>(2 * row)] = static_cast<uint8_t>(code);
-        header.PercussionEntries[static_cast<size_t>(2 * row + 1)] = static_cast<uint8_t>(key - LowestKey);
+        header.PercussionEntries[static_cast<size_t>(2 * row)] = (*bytes)[0];
+        header.PercussionEntries[static_cast<size_t>(2 * row + 1)] = (*bytes)[1];
         header.PercussionCount = static_cast<uint8_t>(std::max<int>(header.PercussionCount, row + 1));
         return TPercussionRow::Added;
     }
     return TPercussionRow::Full;
+}
+
+std::vector<TPercussionPlace> PercussionLookAlikes(const TPercussionPlace& place, bool percussionVoice)
+{
+    std::vector<TPercussionPlace> places;
+    if (place.Head == Normal && WithoutLedgerLines(place.Step))
+        places.push_back({ place.Step, NoLedgerLines });
+    if (place.Head == Normal && percussionVoice)
+        places.push_back({ place.Step, Psalm });
+    if (place.Head == Cross)
+        places.push_back({ place.Step, XHead });
+    return places;
+}
+
+TPercussionPlace PercussionDrawnAs(const TPercussionPlace& place)
+{
+    if ((place.Head == NoLedgerLines && WithoutLedgerLines(place.Step)) || place.Head == Psalm)
+        return { place.Step, Normal };
+    if (place.Head == XHead)
+        return { place.Step, Cross };
+    return place;
 }
 
 void ClearPercussionTable(TWorkHeader& header)

@@ -1,9 +1,10 @@
 // The work's percussion table as the imports fill it: the key a note of a
 // percussion voice sounds by its staff step and note head. It is the table
-// the work-parameter dialog edits, one row a code (step x 9 + head class)
-// and the key - 35; a place no row names sounds its pitch under the
-// percussion clef. No Qt.
+// the work-parameter dialog edits (model/PercussionRows.h); a place no row
+// names sounds its pitch under the percussion clef. No Qt.
 #pragma once
+
+#include "PercussionRows.h"
 
 #include <optional>
 #include <vector>
@@ -11,15 +12,6 @@
 namespace mvd {
 
 struct TWorkHeader;
-
-// The rows the work-parameter dialog shows and keeps.
-constexpr int PercussionTableRows = 12;
-
-// A staff step and a note-head type.
-struct TPercussionPlace {
-    int Step = 0;
-    int Head = 0;
-};
 
 // The key the table gives the place; -1 where no row names it.
 int PercussionTableKey(const TWorkHeader& header, const TPercussionPlace& place);
@@ -34,6 +26,15 @@ enum class TPercussionRow {
     Unstorable, // the place or the key does not fit a row
 };
 TPercussionRow AddPercussionRow(TWorkHeader& header, const TPercussionPlace& place, int key);
+
+// The places with the other heads drawn exactly like this one, so that an
+// instrument can take a row of its own there, in the order they are taken:
+// for a normal head the head without ledger lines inside the staff and, in
+// a percussion voice (a plain voice draws its tail), the psalm head; for
+// the cross the x head; none for the others.
+std::vector<TPercussionPlace> PercussionLookAlikes(const TPercussionPlace& place, bool percussionVoice);
+// The place as a reader sees it: a look-alike's the place it looks like.
+TPercussionPlace PercussionDrawnAs(const TPercussionPlace& place);
 
 // A table without rows.
 void ClearPercussionTable(TWorkHeader& header);

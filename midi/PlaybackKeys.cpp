@@ -4,6 +4,7 @@
 #include "ClefAtPosition.h"
 #include "Delphi.h"
 #include "Hooks.h"
+#include "PercussionRows.h"
 #include "PitchArithmetic.h"
 #include "ScoreElement.h"
 #include "Work.h"
@@ -85,16 +86,9 @@ int GetNoteMidiKey(TBar* bar, int voice, int index, const THeldAccidentals* held
 
 int GetDrumKeyForSymbol(int head, int staffStep, int defaultKey)
 {
-    // Head class of the table's codes 1..8.
-    constexpr int Heads[9] = { -1, 0, 11, 12, 6, 10, 2, 13, 14 };
     const TWorkHeader& header = WorkHeader();
-    const int pairs = std::min<int>(header.PercussionCount, int(header.PercussionEntries.size() / 2));
-    for (int i = 0; i < pairs; ++i) {
-        const int code = header.PercussionEntries[size_t(2 * i)];
-        if (code / 9 == staffStep && Heads[code % 9] == head)
-            return header.PercussionEntries[size_t(2 * i + 1)] + 35;
-    }
-    return defaultKey;
+    const int row = FindPercussionRow(header, { staffStep, head });
+    return row < 0 ? defaultKey : PercussionRowAt(header, row)->Key;
 }
 
 int FoldMidiKey(int key)

@@ -7,6 +7,7 @@
 #include "KitWidgets.h"
 #include "MemIniFile.h"
 #include "MusicChar.h"
+#include "PercussionRows.h"
 #include "ResourceFiles.h"
 #include "ScoreElement.h"
 #include "Settings.h"
@@ -281,7 +282,8 @@ void Twerkparamform::ShowRow(int row, uint8_t first, uint8_t second)
     m_filling = true;
     SPerc[i]->SetValue(std::clamp(first / 9 - 20, LowestPosition, HighestPosition));
     CKopf[i]->setCurrentIndex(first % 9);
-    CKlang[i]->setCurrentIndex(second < CKlang[i]->count() ? second : -1);
+    const int sound = PercussionRowSound(second);
+    CKlang[i]->setCurrentIndex(sound < CKlang[i]->count() ? sound : -1);
     m_filling = false;
     m_given[i] = { first, second };
     m_touched[i] = false;
@@ -295,8 +297,11 @@ std::array<uint8_t, 2> Twerkparamform::RowBytes(int row) const
     const int position = std::clamp<int>(static_cast<int>(SPerc[i]->GetIntValue()), LowestPosition, HighestPosition);
     const int head = std::max(0, CKopf[i]->currentIndex());
     const int sound = CKlang[i]->currentIndex();
+    // A row of a head drawn like its class's own stays one while its class
+    // does (the box shows both alike) and its sound fits beside it.
+    const uint8_t alike = head == m_given[i][0] % 9 ? m_given[i][1] : 0;
     return { static_cast<uint8_t>((position + 20) * 9 + head),
-        sound >= 0 ? static_cast<uint8_t>(std::min(sound, 255)) : m_given[i][1] };
+        sound >= 0 ? PercussionKeyByte(sound, alike) : m_given[i][1] };
 }
 
 void Twerkparamform::ShowMusicFont()

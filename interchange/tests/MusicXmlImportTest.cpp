@@ -1191,6 +1191,8 @@ struct TKit {
 };
 
 const std::string PercussionClefXml = "<clef><sign>percussion</sign></clef>";
+const std::string OneLineStaffXml
+    = PercussionClefXml + "<staff-details><staff-lines>1</staff-lines></staff-details>";
 
 // One drum part for each kit, with the ids P1, P2 and so on.
 std::string DrumScore(const std::vector<TKit>& kits)
@@ -1319,10 +1321,14 @@ TEST_F(MusicXmlImportTest, DrumPartsSoundTheirInstrumentsThroughThePercussionTab
 // among them gives a pitch. Every instrument sounds its own key, also where
 // the file writes two at one place and head of one staff: the later one
 // takes a head of its kind there, never a cymbal's cross for a drum. On
-// staves of their own two instruments keep what the file writes; the work's
-// one percussion table then sounds the first one's key at that place for
-// both, and the report says so. A staff of more pitches plays its unpitched
-// notes as pitches, and the report says so.
+// staves of their own instruments keep what the file writes: the work's one
+// percussion table gives the later ones the heads drawn alike there (for
+// the normal head the one without ledger lines and the psalm head, which a
+// percussion voice draws without its tail; for the cross the x), and only
+// where those are taken too or find no row does an instrument sound the
+// first one's key, and the report says so. A staff of unpitched notes is a
+// percussion voice; a staff of more pitches plays its unpitched notes as
+// pitches, and the report says so.
 TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
 {
     const TDrum bass { "B", "Bass Drum 1", 36 };
@@ -1331,8 +1337,9 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
     const TDrum crash { "C", "Crash Cymbal 1", 50 };
     const std::vector<TDrum> kit { bass, snare, hihat };
     const std::vector<THit> groove { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" } };
-    constexpr int F4 = 17, G4 = 18, B4 = 20, C5 = 21, D5 = 22, F5 = 24, G5 = 25, A5 = 26;
-    constexpr int Normal = 0, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12;
+    constexpr int E4 = 16, F4 = 17, G4 = 18, B4 = 20, C5 = 21, D5 = 22, F5 = 24, G5 = 25, A5 = 26;
+    constexpr int Normal = 0, XHead = 3, Psalm = 4, Beat = 6, Tom = 10, Cross = 11, CircledCross = 12,
+                  NoLedgerLines = 15;
     constexpr int Percussion = 12, Treble = 0;
     // Eight toms written on one place: the heads that name no instrument
     // there, then the nearest steps.
@@ -1344,6 +1351,21 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
         tomHits.push_back({ "C", 5, "T" + std::to_string(i), "" });
         tomKeys.push_back(61 + i);
     }
+    // Twelve toms on as many places take every row the table keeps.
+    std::vector<TDrum> twelve;
+    std::vector<THit> twelveHits;
+    for (int i = 0; i < 12; ++i) {
+        twelve.push_back({ "R" + std::to_string(i), "Trommel " + std::to_string(i + 1), 61 + i });
+        twelveHits.push_back(
+            { std::string(1, "DEFGABC"[i % 7]), i < 6 ? 4 : 5, "R" + std::to_string(i), "" });
+    }
+    std::vector<std::pair<int, int>> twelvePlaces;
+    std::vector<int> twelveKeys;
+    for (int i = 0; i < 12; ++i) {
+        twelvePlaces.emplace_back(15 + i, Normal);
+        twelveKeys.push_back(60 + i);
+    }
+    twelveKeys.push_back(60);
     const auto shared = [](const char* name) {
         return std::string("1 Schlaginstrument \x84") + name
             + "\x93 klingt wie das Instrument an seiner Notenposition in einer anderen Stimme: die "
@@ -1377,15 +1399,40 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
             { { PercussionClefXml, { bass, snare }, { { "F", 4, "B", "" }, { "C", 5, "S", "" } } },
                 { "", { { "T", "Low Floor Tom", 42 }, { "W", "Timbale", 66 } },
                     { { "F", 4, "T", "" }, { "C", 5, "W", "" } } } },
-            { { { F4, Normal }, { C5, Normal } }, { { F4, Normal }, { C5, Normal } } }, { 35, 38, 35, 38 },
-            { shared("Low Floor Tom"), shared("Timbale") } },
+            { { { F4, Normal }, { C5, Normal } }, { { F4, NoLedgerLines }, { C5, NoLedgerLines } } },
+            { 35, 38, 41, 65 } },
         { "a cymbal and a bass drum on one line of staves of their own",
             { { PercussionClefXml, { crash }, { { "B", 4, "C", "" }, { "B", 4, "C", "" } } },
                 { PercussionClefXml, { bass }, { { "B", 4, "B", "" } } } },
-            { { { B4, Normal }, { B4, Normal } }, { { B4, Normal } } }, { 49, 49, 49 }, { shared("Bass Drum 1") } },
+            { { { B4, Normal }, { B4, Normal } }, { { B4, NoLedgerLines } } }, { 49, 49, 35 } },
         { "a cymbal and a bass drum on two staves of one part",
             { { PercussionClefXml, { crash, bass }, { { "B", 4, "C", "", 1 }, { "B", 4, "B", "", 2 } } } },
-            { { { B4, Normal } }, { { B4, Normal } } }, { 49, 49 }, { shared("Bass Drum 1") } },
+            { { { B4, Normal } }, { { B4, NoLedgerLines } } }, { 49, 35 } },
+        { "side stick and hand clap with crosses on staves of their own",
+            { { PercussionClefXml, { { "K", "Side Stick", 38 } }, { { "E", 4, "K", "x" } } },
+                { PercussionClefXml, { { "L", "Hand Clap", 40 } }, { { "E", 4, "L", "x" } } } },
+            { { { E4, Cross } }, { { E4, XHead } } }, { 37, 39 } },
+        // Two heads are drawn like the normal one: the fourth staff sounds
+        // the snare.
+        { "four one-line band staves at one place",
+            { { OneLineStaffXml, { snare }, { { "E", 4, "S", "" } } },
+                { OneLineStaffXml, { bass }, { { "E", 4, "B", "" } } },
+                { OneLineStaffXml, { crash }, { { "E", 4, "C", "" } } },
+                { OneLineStaffXml, { { "T", "Open Triangle", 82 } }, { { "E", 4, "T", "" } } } },
+            { { { E4, Normal } }, { { E4, NoLedgerLines } }, { { E4, Psalm } }, { { E4, Normal } } },
+            { 38, 35, 49, 38 }, { shared("Open Triangle") } },
+        { "a bass drum where a full table's tom is",
+            { { PercussionClefXml, twelve, twelveHits },
+                { PercussionClefXml, { bass }, { { "D", 4, "B", "" } } } },
+            { twelvePlaces, { { 15, Normal } } }, twelveKeys, { shared("Bass Drum 1") } },
+        // Over the staff a head without ledger lines would lose its line;
+        // the psalm head draws it.
+        { "a cymbal, a bass drum and a snare on a ledger line of staves of their own",
+            { { PercussionClefXml, { crash }, { { "A", 5, "C", "" } } },
+                { PercussionClefXml, { bass }, { { "A", 5, "B", "" } } },
+                { PercussionClefXml, { snare }, { { "A", 5, "S", "" } } } },
+            { { { A5, Normal } }, { { A5, Psalm } }, { { A5, Normal } } }, { 49, 35, 49 },
+            { shared("Acoustic Snare") } },
         { "a pitch among unpitched notes",
             { { "<clef><sign>G</sign><line>2</line></clef>", kit,
                 { { "F", 4, "B", "" }, { "C", 5, "S", "" }, { "G", 5, "H", "x" }, { "G", 4, "", "", 1, true },
@@ -1399,7 +1446,8 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
                 { { "C", 5, "", "", 1, true }, { "F", 4, "B", "" }, { "D", 5, "", "", 1, true } } } },
             { { { C5, Normal }, { F4, Normal }, { D5, Normal } } }, { 72, 65, 74 },
             { "1 Note ohne Tonh\xF6he in einer Stimme mit Tonh\xF6hen: als Tonh\xF6he ihrer Notenposition "
-              "\xFC" "bernommen" },
+              "\xFC"
+              "bernommen" },
             { Treble }, 0 },
     };
     for (const auto& c : cases) {
@@ -1410,7 +1458,9 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
         ASSERT_EQ(VoiceList().Count(), static_cast<int>(c.Places.size()));
         for (int v = 0; v < VoiceList().Count(); ++v) {
             const size_t i = static_cast<size_t>(v);
-            EXPECT_EQ(VoiceList()[v]->Bars[0]->Header.Clef, i < c.Clefs.size() ? c.Clefs[i] : Percussion) << v;
+            const int clef = i < c.Clefs.size() ? c.Clefs[i] : Percussion;
+            EXPECT_EQ(VoiceList()[v]->Bars[0]->Header.Clef, clef) << v;
+            EXPECT_EQ(VoiceList()[v]->Header.NotationKind, clef == Percussion ? 1 : 0) << v;
             EXPECT_EQ(DrumPlaces(VoiceList()[v]), c.Places[i]) << v;
         }
         std::vector<std::pair<int, int>> expected;

@@ -2133,6 +2133,54 @@ TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
     }
 }
 
+// An unpitched instrument of a drum part and where the file writes it.
+struct TDrum {
+    const char* Id;
+    int Key; // the file's, counted from 1
+    const char* Step;
+    int Octave;
+    const char* Head = ""; // the file's notehead, none where empty
+};
+
+// A drum part of one measure: each instrument's quarters, one after
+// another, on a staff of the percussion clef, of one line where asked.
+std::pair<std::string, std::string> DrumPart(
+    const char* id, const std::vector<TDrum>& drums, bool oneLine = false)
+{
+    std::string list = std::string("<score-part id=\"") + id + "\"><part-name>" + id + "</part-name>";
+    for (const TDrum& d : drums)
+        list += std::string("<score-instrument id=\"") + d.Id + "\"><instrument-name>" + d.Id
+            + "</instrument-name></score-instrument>";
+    for (const TDrum& d : drums)
+        list += std::string("<midi-instrument id=\"") + d.Id + "\"><midi-unpitched>" + std::to_string(d.Key)
+            + "</midi-unpitched></midi-instrument>";
+    list += "</score-part>";
+    std::string music = std::string("<part id=\"") + id
+        + "\"><measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+          "<beat-type>4</beat-type></time><clef><sign>percussion</sign></clef>"
+        + (oneLine ? "<staff-details><staff-lines>1</staff-lines></staff-details>" : "") + "</attributes>";
+    for (int n = 0; n < 4; ++n) {
+        const TDrum& d = drums[static_cast<size_t>(n) * drums.size() / 4];
+        music += std::string("<note><unpitched><display-step>") + d.Step + "</display-step><display-octave>"
+            + std::to_string(d.Octave)
+            + "</display-octave></unpitched><duration>1</duration><instrument id=\"" + d.Id
+            + "\"/><type>quarter</type>" + (*d.Head ? std::string("<notehead>") + d.Head + "</notehead>" : "")
+            + "</note>";
+    }
+    return { list, music + "</measure></part>" };
+}
+
+std::string DrumScore(const std::vector<std::pair<std::string, std::string>>& parts)
+{
+    std::string list, music;
+    for (const auto& p : parts) {
+        list += p.first;
+        music += p.second;
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>" + list
+        + "</part-list>" + music + "</score-partwise>";
+}
+
 // Drums on staves of their own draw the heads the file writes: a cymbal
 // and a bass drum written on one line, and two kits with toms at one place,
 // show normal heads on every staff and no cymbal's cross; two instruments at
@@ -2140,43 +2188,6 @@ TEST_F(ImportedNotationTest, SignsKeepOffTheInkOfOtherStaves)
 // no instrument, never the cross.
 TEST_F(ImportedNotationTest, DrumsKeepTheirHeadsOnStavesOfTheirOwn)
 {
-    struct TDrum {
-        const char* Id;
-        int Key; // the file's, counted from 1
-        const char* Step;
-        int Octave;
-    };
-    // A drum part of one measure: each instrument's quarters, one after
-    // another, on a staff of the percussion clef.
-    const auto part = [](const char* id, const std::vector<TDrum>& drums) {
-        std::string list = std::string("<score-part id=\"") + id + "\"><part-name>" + id + "</part-name>";
-        for (const TDrum& d : drums)
-            list += std::string("<score-instrument id=\"") + d.Id + "\"><instrument-name>" + d.Id
-                + "</instrument-name></score-instrument>";
-        for (const TDrum& d : drums)
-            list += std::string("<midi-instrument id=\"") + d.Id + "\"><midi-unpitched>" + std::to_string(d.Key)
-                + "</midi-unpitched></midi-instrument>";
-        list += "</score-part>";
-        std::string music = std::string("<part id=\"") + id
-            + "\"><measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
-              "<beat-type>4</beat-type></time><clef><sign>percussion</sign></clef></attributes>";
-        for (int n = 0; n < 4; ++n) {
-            const TDrum& d = drums[static_cast<size_t>(n) * drums.size() / 4];
-            music += std::string("<note><unpitched><display-step>") + d.Step + "</display-step><display-octave>"
-                + std::to_string(d.Octave) + "</display-octave></unpitched><duration>1</duration><instrument id=\""
-                + d.Id + "\"/><type>quarter</type></note>";
-        }
-        return std::pair { list, music + "</measure></part>" };
-    };
-    const auto score = [&](const std::vector<std::pair<std::string, std::string>>& parts) {
-        std::string list, music;
-        for (const auto& p : parts) {
-            list += p.first;
-            music += p.second;
-        }
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>" + list
-            + "</part-list>" + music + "</score-partwise>";
-    };
     const QString normal = QStringLiteral("#207"), cross = QStringLiteral("#189"), tom = QStringLiteral("#199");
     const struct {
         const char* Name;
@@ -2185,14 +2196,15 @@ TEST_F(ImportedNotationTest, DrumsKeepTheirHeadsOnStavesOfTheirOwn)
         int Tom;
     } cases[] = {
         { "a cymbal and a bass drum on one line",
-            score({ part("P1", { { "Becken", 50, "B", 4 } }), part("P2", { { "Grosse Trommel", 36, "B", 4 } }) }), 8,
-            0 },
+            DrumScore({ DrumPart("P1", { { "Becken", 50, "B", 4 } }),
+                DrumPart("P2", { { "Grosse Trommel", 36, "B", 4 } }) }),
+            8, 0 },
         { "two kits with toms at one place",
-            score({ part("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "F", 4 } }),
-                part("P2", { { "Tom3", 45, "C", 5 }, { "Tom4", 42, "F", 4 } }) }),
+            DrumScore({ DrumPart("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "F", 4 } }),
+                DrumPart("P2", { { "Tom3", 45, "C", 5 }, { "Tom4", 42, "F", 4 } }) }),
             8, 0 },
         { "two toms at one place of one staff",
-            score({ part("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "C", 5 } }) }), 2, 2 },
+            DrumScore({ DrumPart("P1", { { "Tom1", 48, "C", 5 }, { "Tom2", 46, "C", 5 } }) }), 2, 2 },
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -2202,6 +2214,64 @@ TEST_F(ImportedNotationTest, DrumsKeepTheirHeadsOnStavesOfTheirOwn)
         EXPECT_EQ(WithText(texts, normal).size(), static_cast<size_t>(k.Normal));
         EXPECT_EQ(WithText(texts, tom).size(), static_cast<size_t>(k.Tom));
         EXPECT_TRUE(WithText(texts, cross).empty());
+    }
+}
+
+// Instruments of staves of their own written alike at one place: the
+// later ones take heads drawn alike there, so as to sound keys of their
+// own, and every staff's picture is the one of the heads the file writes:
+// the psalm head draws no tail in a percussion voice and its ledger lines
+// as the normal head does.
+TEST_F(ImportedNotationTest, DrumsGivenAHeadDrawnAlikeShowTheirStaffAsWritten)
+{
+    constexpr int Normal = 0, XHead = 3, Psalm = 4, Cross = 11, NoLedgerLines = 15;
+    const struct {
+        const char* Name;
+        std::string Xml;
+        int Alike; // notes given a head drawn alike
+    } cases[] = {
+        { "a cymbal and a bass drum on one line",
+            DrumScore({ DrumPart("P1", { { "Becken", 58, "B", 4 } }),
+                DrumPart("P2", { { "Grosse Trommel", 36, "B", 4 } }) }),
+            4 },
+        { "two kits, toms where the other has bass drum and snare",
+            DrumScore({ DrumPart("P1", { { "Bass", 37, "F", 4 }, { "Snare", 39, "C", 5 } }),
+                DrumPart("P2", { { "Tom1", 46, "F", 4 }, { "Tom2", 51, "C", 5 } }) }),
+            4 },
+        { "four one-line band staves at one place",
+            DrumScore({ DrumPart("P1", { { "Snare", 39, "E", 4 } }, true),
+                DrumPart("P2", { { "Bass", 36, "E", 4 } }, true),
+                DrumPart("P3", { { "Crash", 50, "E", 4 } }, true),
+                DrumPart("P4", { { "Triangle", 82, "E", 4 } }, true) }),
+            8 },
+        { "side stick and hand clap with crosses",
+            DrumScore({ DrumPart("P1", { { "Side", 38, "E", 4, "x" } }),
+                DrumPart("P2", { { "Clap", 40, "E", 4, "x" } }) }),
+            4 },
+        { "a cymbal and a bass drum on a ledger line",
+            DrumScore({ DrumPart("P1", { { "Becken", 50, "A", 5 } }),
+                DrumPart("P2", { { "Grosse Trommel", 36, "A", 5 } }) }),
+            4 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Open(k.Xml));
+        Cursor = TCursorState {};
+        const QStringList asImported = FirstPage();
+        int alike = 0;
+        for (const auto& voice : VoiceList())
+            for (const auto& bar : voice->Bars)
+                for (const TElementPtr& e : bar->Elements) {
+                    if (!IsNoteKind(GetElementKind(e.get())))
+                        continue;
+                    const int head = GetNoteHeadType(e.get());
+                    if (head == NoLedgerLines || head == Psalm || head == XHead) {
+                        SetNoteHeadType(e.get(), head == XHead ? Cross : Normal);
+                        ++alike;
+                    }
+                }
+        EXPECT_EQ(alike, k.Alike);
+        EXPECT_EQ(FirstPage(), asImported);
     }
 }
 

@@ -398,6 +398,58 @@ TEST_F(WorkDialogsTest, PercussionRowsSurviveAndUntouchedBytesStay)
     EXPECT_EQ(form.RowBytes(4), (std::array<uint8_t, 2> { 255, 0 }));
 }
 
+// A row the import gave a head drawn like its box's head (an instrument of
+// another staff written alike at one place) shows its sound, and stays
+// such a row while its head is kept and its sound fits beside it; a head
+// chosen in the box is that head. A row of a stored work whose key byte
+// lies above the look-alikes' sounds keeps its sound.
+TEST_F(WorkDialogsTest, ARowOfAHeadDrawnAlikeShowsItsSoundAndStaysOne)
+{
+    constexpr uint8_t Alike = 0x80, Second = 0x40;
+    constexpr uint8_t Normal = 1, Cross = 2;
+    std::string sounds;
+    for (int key = 35; key <= 104; ++key)
+        sounds += std::to_string(key) + ",Klang " + std::to_string(key) + "\n";
+    Settings.Schlag = WriteFile("schlag.txt", sounds);
+    const struct {
+        const char* Name;
+        uint8_t KeyByte;
+        int Sound; // shown
+        std::function<void(Twerkparamform&)> Change;
+        std::array<uint8_t, 2> Bytes;
+    } cases[] = {
+        { "untouched", Alike | 3, 3, [](Twerkparamform&) {}, { 16 * 9 + Normal, Alike | 3 } },
+        { "another position", Alike | 3, 3, [](Twerkparamform& f) { f.SPerc[0]->SetValue(-3); },
+            { 17 * 9 + Normal, Alike | 3 } },
+        { "another sound", Alike | 3, 3, [](Twerkparamform& f) { f.CKlang[0]->setCurrentIndex(5); },
+            { 16 * 9 + Normal, Alike | 5 } },
+        { "another head", Alike | 3, 3, [](Twerkparamform& f) { f.CKopf[0]->setCurrentIndex(Cross); },
+            { 16 * 9 + Cross, 3 } },
+        { "the second one, untouched", Alike | Second | 3, 3, [](Twerkparamform&) {},
+            { 16 * 9 + Normal, Alike | Second | 3 } },
+        { "the second one, another sound", Alike | Second | 3, 3,
+            [](Twerkparamform& f) { f.CKlang[0]->setCurrentIndex(63); }, { 16 * 9 + Normal, Alike | Second | 63 } },
+        { "a sound that does not fit beside it", Alike | Second | 3, 3,
+            [](Twerkparamform& f) { f.CKlang[0]->setCurrentIndex(64); }, { 16 * 9 + Normal, 64 } },
+        { "a stored key above them", 64, 64, [](Twerkparamform& f) { f.SPerc[0]->SetValue(-3); },
+            { 17 * 9 + Normal, 64 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWorkHeader copy = CurrentWork().Header;
+        copy.PercussionEntries[0] = 16 * 9 + Normal;
+        copy.PercussionEntries[1] = c.KeyByte;
+        Twerkparamform form(copy, CurrentWork());
+        form.FormShow();
+        EXPECT_EQ(form.CKlang[0]->currentIndex(), c.Sound);
+        EXPECT_EQ(form.CKopf[0]->currentIndex(), Normal);
+        c.Change(form);
+        ASSERT_TRUE(Press(form, form.OKbtn));
+        EXPECT_EQ(copy.PercussionEntries[0], c.Bytes[0]);
+        EXPECT_EQ(copy.PercussionEntries[1], c.Bytes[1]);
+    }
+}
+
 TEST_F(WorkDialogsTest, CountsTextsAndWizardStep)
 {
     TBar* bar = voice->Bars[0];
