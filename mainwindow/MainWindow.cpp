@@ -462,6 +462,7 @@ void Tgrundwindow::FillMainWindowHooks()
         }
     };
     hooks.SetCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
+    hooks.TakeChangeBeforeChanging = [this] { TakeChangeBeforeChanging(); };
     hooks.SetHourglass = [](bool on) {
         if (on)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -951,8 +952,20 @@ void Tgrundwindow::TakeChangeBeforeDialog(QObject* watched)
         || qobject_cast<QProgressDialog*>(dialog))
         return;
     const QWidget* modal = QApplication::activeModalWidget();
-    if ((modal && modal != dialog) || !m_shown || m_closed || !m_ownsAutosave || m_saving || m_terminated
-        || Modes.CommandBusy)
+    if (modal && modal != dialog)
+        return;
+    TakeChangeBeforeCommand();
+}
+
+void Tgrundwindow::TakeChangeBeforeChanging()
+{
+    if (!QApplication::activeModalWidget())
+        TakeChangeBeforeCommand();
+}
+
+void Tgrundwindow::TakeChangeBeforeCommand()
+{
+    if (!m_shown || m_closed || !m_ownsAutosave || m_saving || m_terminated || Modes.CommandBusy)
         return;
     if (m_commandRunning ? !m_changeBeforeCommand : !ChangeAwaitsImage())
         return;

@@ -208,6 +208,12 @@ public:
     // from the MIDI keyboard, a beat of a recording): as input does, it
     // starts the pause after which the change goes into the rescue image.
     void NoteWorkChange();
+    // A command that changes the work before its first dialog comes up
+    // calls this before it changes anything: a change made before the
+    // command goes into the rescue image while the work is whole, and the
+    // dialog finds the image taken (the image it would take holds the
+    // command's change half made, a voice without bars).
+    void TakeChangeBeforeChanging();
     // A menu command that ended without touching the work calls this: no
     // check of the work follows it. A command whose dialogs were all
     // declined (Cancel, close box, No) and that recorded no undo step counts
@@ -880,6 +886,7 @@ private:
     // first dialog holds the image off.
     bool m_changeBeforeCommand = false;
     void TakeChangeBeforeDialog(QObject* watched);
+    void TakeChangeBeforeCommand();
     // A change may wait for its image: input since the last check, or an
     // edit it did not see.
     bool ChangeAwaitsImage() const;

@@ -466,6 +466,33 @@ TEST_F(EmergencySaveTest, ACrashWhileADialogStaysOpenKeepsTheEditBeforeIt)
     EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
 }
 
+// An edit, and at once "Stimme neu...", whose first dialog comes up after
+// the new voice was added and before its first bar, and stays open: a crash
+// then leaves the work as it was before the command, the edit in it and no
+// voice without bars.
+TEST_F(EmergencySaveTest, ACrashInTheDialogOfANewVoiceKeepsTheWorkBeforeIt)
+{
+    const int status = RunChild([this](Tgrundwindow& w) {
+        Change();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(w.notenscroll, &key);
+        NoteWork();
+        QTimer::singleShot(1000, [this] {
+            test::WriteText(root / "dialog.txt", QApplication::activeModalWidget() ? "offen" : "zu");
+            ::raise(SIGSEGV);
+        });
+        w.FindAction(QStringLiteral("Stimme_Neu_Actn"))->trigger();
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::ReadText(root / "dialog.txt"), "offen");
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+    TWork copy;
+    TMemoryStream stream;
+    ASSERT_TRUE(LoadFileToStream(Copy(), stream) && LoadWork(copy, stream, true));
+    EXPECT_EQ(copy.VoiceList.Count(), 1);
+}
+
 // A voice at the most bars a work file stores goes into the image and reads
 // back; one bar more (by whatever road it came) would be written with a
 // count that reads back as damage: the image stays the last that could be
