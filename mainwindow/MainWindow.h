@@ -193,10 +193,11 @@ public:
     // by a termination signal or a logout that allows no questions.
     void RefreshRescueImage();
     // The same check where a work has just replaced the open one (opened,
-    // made new, given back by a cancelled "Neu..."), which also writes the
-    // new work's whole image while it equals its file, without offering
-    // it: the image after the first edit then writes only what that edit
-    // changed, and no tick writes every voice of a large work. baseline:
+    // made new, given back by a cancelled "Neu..." or by its undo), which
+    // also writes the new work's whole image while it equals its file,
+    // without offering it: the image after the first edit then writes only
+    // what that edit changed, and no tick writes every voice of a large
+    // work. baseline:
     // the work is as opened, and its change baseline comes from the same
     // pass (where no image can be taken now, from a pass of its own).
     void PrimeRescueImage(bool baseline = false);
@@ -848,6 +849,8 @@ private:
     void MarkWorkRecovered();
     void SetCaptionFor(const std::string& path);
     void RelabelRecentItems();
+    // The undo of "Neu..." or its redo put another work in place of the
+    // open one.
     void AfterWorkReplaced();
     void LoadStartParameterSet();
 
