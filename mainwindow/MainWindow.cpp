@@ -69,6 +69,10 @@ namespace mvd {
 namespace {
 
 constexpr int DockRowHeight = 28;
+// The status of a window that another running one keeps the autosave copy
+// from: said as long as the window runs, whatever work it shows.
+const QString NoRescueCopyNotice
+    = QStringLiteral("MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus");
 constexpr int TimerInterval = 10000;
 
 // How long the window waits after the last input before it takes a changed
@@ -719,8 +723,12 @@ void Tgrundwindow::FormShow()
     screen_invalidate();
     Status(QStringLiteral("Initialize finished"));
     if (!m_ownsAutosave && !m_terminated)
-        warnung(QStringLiteral(
-            "MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus"));
+        warnung(NoRescueCopyNotice);
+}
+
+void Tgrundwindow::ClearWorkStatus()
+{
+    warnung(m_ownsAutosave || m_terminated ? QString() : NoRescueCopyNotice);
 }
 
 void Tgrundwindow::warnung(const QString& text)

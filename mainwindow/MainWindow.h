@@ -848,6 +848,9 @@ private:
     void TakeAutosaveLock();
     void MarkWorkRecovered();
     void SetCaptionFor(const std::string& path);
+    // Empties the status line of what it said of the work given up; a
+    // window without the autosave copy keeps saying so.
+    void ClearWorkStatus();
     void RelabelRecentItems();
     // The undo of "Neu..." or its redo put another work in place of the
     // open one.

@@ -421,7 +421,7 @@ void Tgrundwindow::NewWork(bool silent)
         if (restored)
             anzeige_aktualisieren();
         UpdateActionStates();
-        warnung(QString());
+        ClearWorkStatus();
         PrimeRescueImage();
     }
 }

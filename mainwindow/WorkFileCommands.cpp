@@ -327,7 +327,7 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
         NoteWorkFolder(m_workFolderUsed, path);
         // What the status line said belonged to the work given up ("Speichern
         // von Werk ...").
-        warnung(QString());
+        ClearWorkStatus();
         // An imported score has no work file yet: saving it proposes its name.
         m_importedFrom = read.FromWorkFile ? std::string() : path;
         Modes.NoUpdate = false;

@@ -801,5 +801,30 @@ TEST_F(WorkFileCommandsTest, ASecondInstanceLeavesTheCopyAlone)
     EXPECT_EQ(test::ReadFileBytes(AutosaveCopy()), (std::vector<uint8_t> { 1, 2, 3 }));
 }
 
+// A window that another running one keeps the copy from says so as long as
+// it runs: also after it opened a work or made a new one, each of which
+// empties the status line of what it said about the work before.
+TEST_F(WorkFileCommandsTest, ASecondInstanceSaysSoWhateverWorkItShows)
+{
+    const std::string path = SaveSampleWork("alt.mvd", 2);
+    Start();
+    auto second = std::make_unique<Tgrundwindow>(options);
+    second->RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
+    second->show();
+    const QString notice
+        = QStringLiteral("MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus");
+    EXPECT_EQ(second->StatusPanel(4), notice);
+    second->warnung(QStringLiteral("Speichern von Werk ..."));
+    ASSERT_TRUE(second->CMWerkladen(path));
+    EXPECT_EQ(second->StatusPanel(4), notice);
+    second->WerkNeu_ActnExecute();
+    EXPECT_EQ(second->StatusPanel(4), notice);
+    second->FormClose();
+    second.reset();
+    // The window that keeps the copy has nothing to say.
+    ASSERT_TRUE(window->CMWerkladen(path));
+    EXPECT_EQ(window->StatusPanel(4), QString());
+}
+
 } // namespace
 } // namespace mvd
