@@ -325,6 +325,47 @@ TEST_F(EmergencySaveTest, ACrashAfterASaveOffersOnlyANewerCopy)
     EXPECT_EQ(test::ReadText(root / "opened.txt"), "0");
 }
 
+// A copy whose work file another run saved once more after the crash, with
+// a change of its own (their save counters are equal): the file is no older
+// than the copy and need not hold what it holds. The copy is still offered,
+// and the question says how the two stand.
+TEST_F(EmergencySaveTest, ACopyOfAWorkSavedAgainElsewhereIsOfferedAsSuch)
+{
+    const std::string path = (root / "werk.mvd").string();
+    const int status = RunChild([this, &path](Tgrundwindow& w) {
+        Change();
+        w.ChooseSaveFile = [&path](const QString&, const QString&, const std::string&) { return path; };
+        if (!w.SaveWorkAs())
+            return;
+        Change();
+        w.Autosaveauslsen1Click();
+        ::kill(::getpid(), SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    const auto read = [](const std::string& file, TWork& work) {
+        TMemoryStream stream;
+        return LoadFileToStream(file, stream) && LoadWork(work, stream, true);
+    };
+    TWork saved;
+    ASSERT_TRUE(read(path, saved));
+    test::AddElement(saved.VoiceList[0]->Bars[0], 20, 5);
+    TMemoryStream again;
+    WriteWork(saved, again, false);
+    test::WriteFileBytes(path, again.Data);
+    TWork copy;
+    ASSERT_TRUE(read(Copy(), copy));
+    TWork savedAgain;
+    ASSERT_TRUE(read(path, savedAgain));
+    ASSERT_EQ(savedAgain.Header.SaveCounter, copy.Header.SaveCounter);
+
+    EXPECT_EQ(StartAgain(),
+        "Es existiert eine Autosave-Kopie! Diese laden?\nDie Werkdatei \u201E" + path
+            + "\u201C wurde seit dem Stand, auf dem die Kopie beruht, noch einmal gespeichert: jede kann "
+              "\u00C4nderungen enthalten, die der anderen fehlen.");
+    EXPECT_EQ(test::ReadText(root / "opened.txt"), "2");
+}
+
 TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)
 {
     const int status = RunChild([this](Tgrundwindow& w) {
