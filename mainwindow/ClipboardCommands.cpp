@@ -26,6 +26,16 @@ namespace {
 // The drop-downs list at most this many of the newest entries.
 constexpr int DropDownEntries = 21;
 
+// Whether one of the newest `steps` entries of the list puts another work
+// in place of the open one (the undo of "Neu..." and its redo).
+bool StepsReplaceTheWork(const TBufferList& list, int steps)
+{
+    for (int i = list.Count() - 1; i >= 0 && i >= list.Count() - steps; --i)
+        if (list[i]->Work)
+            return true;
+    return false;
+}
+
 void FillStepMenu(QMenu* menu, const TBufferList& list, const std::function<void(int)>& steps)
 {
     menu->clear();
@@ -102,6 +112,7 @@ void Tgrundwindow::BuildClipboardControls()
 
 void Tgrundwindow::undoActionExecute()
 {
+    const bool replaces = StepsReplaceTheWork(UndoList(), 1);
     Modes.NoUpdate = true;
     const bool endsTextMode = UndoEndingTextMode();
     Modes.NoUpdate = false;
@@ -110,16 +121,31 @@ void Tgrundwindow::undoActionExecute()
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
+    if (replaces)
+        AfterWorkReplaced();
 }
 
 void Tgrundwindow::redoActionExecute()
 {
+    const bool replaces = StepsReplaceTheWork(RedoList(), 1);
     Redo();
     FreeListWithItems(&ActiveBuffer());
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
+    if (replaces)
+        AfterWorkReplaced();
+}
+
+void Tgrundwindow::AfterWorkReplaced()
+{
+    SetCaptionFor(CurrentWork().Header.FilePath);
+    UpdateMemorySlotButtons();
+    // The image of the work given back went when "Neu..." made the new
+    // work: it is taken again at once, not after the pause in input, for
+    // the work may hold everything that was not saved.
+    PrimeRescueImage();
 }
 
 void Tgrundwindow::EditCopy1Execute()
@@ -167,6 +193,7 @@ void Tgrundwindow::AdvToolBarButton9DropDown()
 
 void Tgrundwindow::UndoStepsFromMenu(int tag)
 {
+    const bool replaces = StepsReplaceTheWork(UndoList(), tag + 1);
     bool endsTextMode = false;
     Modes.NoUpdate = true;
     for (int i = 0; i <= tag && !UndoList().Empty(); ++i)
@@ -177,10 +204,13 @@ void Tgrundwindow::UndoStepsFromMenu(int tag)
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
+    if (replaces)
+        AfterWorkReplaced();
 }
 
 void Tgrundwindow::RedoStepsFromMenu(int tag)
 {
+    const bool replaces = StepsReplaceTheWork(RedoList(), tag + 1);
     Modes.NoUpdate = true;
     for (int i = 0; i <= tag && !RedoList().Empty(); ++i)
         Redo();
@@ -188,6 +218,8 @@ void Tgrundwindow::RedoStepsFromMenu(int tag)
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
+    if (replaces)
+        AfterWorkReplaced();
 }
 
 } // namespace mvd

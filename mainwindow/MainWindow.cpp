@@ -69,6 +69,10 @@ namespace mvd {
 namespace {
 
 constexpr int DockRowHeight = 28;
+// The status of a window that another running one keeps the autosave copy
+// from: said as long as the window runs, whatever work it shows.
+const QString NoRescueCopyNotice
+    = QStringLiteral("MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus");
 constexpr int TimerInterval = 10000;
 
 // How long the window waits after the last input before it takes a changed
@@ -462,6 +466,7 @@ void Tgrundwindow::FillMainWindowHooks()
         }
     };
     hooks.SetCaption = [this](const std::string& text) { setWindowTitle(ToQString(text)); };
+    hooks.TakeChangeBeforeChanging = [this] { TakeChangeBeforeChanging(); };
     hooks.SetHourglass = [](bool on) {
         if (on)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -718,8 +723,12 @@ void Tgrundwindow::FormShow()
     screen_invalidate();
     Status(QStringLiteral("Initialize finished"));
     if (!m_ownsAutosave && !m_terminated)
-        warnung(QStringLiteral(
-            "MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus"));
+        warnung(NoRescueCopyNotice);
+}
+
+void Tgrundwindow::ClearWorkStatus()
+{
+    warnung(m_ownsAutosave || m_terminated ? QString() : NoRescueCopyNotice);
 }
 
 void Tgrundwindow::warnung(const QString& text)
@@ -951,8 +960,20 @@ void Tgrundwindow::TakeChangeBeforeDialog(QObject* watched)
         || qobject_cast<QProgressDialog*>(dialog))
         return;
     const QWidget* modal = QApplication::activeModalWidget();
-    if ((modal && modal != dialog) || !m_shown || m_closed || !m_ownsAutosave || m_saving || m_terminated
-        || Modes.CommandBusy)
+    if (modal && modal != dialog)
+        return;
+    TakeChangeBeforeCommand();
+}
+
+void Tgrundwindow::TakeChangeBeforeChanging()
+{
+    if (!QApplication::activeModalWidget())
+        TakeChangeBeforeCommand();
+}
+
+void Tgrundwindow::TakeChangeBeforeCommand()
+{
+    if (!m_shown || m_closed || !m_ownsAutosave || m_saving || m_terminated || Modes.CommandBusy)
         return;
     if (m_commandRunning ? !m_changeBeforeCommand : !ChangeAwaitsImage())
         return;

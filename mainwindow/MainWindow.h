@@ -193,10 +193,11 @@ public:
     // by a termination signal or a logout that allows no questions.
     void RefreshRescueImage();
     // The same check where a work has just replaced the open one (opened,
-    // made new, given back by a cancelled "Neu..."), which also writes the
-    // new work's whole image while it equals its file, without offering
-    // it: the image after the first edit then writes only what that edit
-    // changed, and no tick writes every voice of a large work. baseline:
+    // made new, given back by a cancelled "Neu..." or by its undo), which
+    // also writes the new work's whole image while it equals its file,
+    // without offering it: the image after the first edit then writes only
+    // what that edit changed, and no tick writes every voice of a large
+    // work. baseline:
     // the work is as opened, and its change baseline comes from the same
     // pass (where no image can be taken now, from a pass of its own).
     void PrimeRescueImage(bool baseline = false);
@@ -208,6 +209,12 @@ public:
     // from the MIDI keyboard, a beat of a recording): as input does, it
     // starts the pause after which the change goes into the rescue image.
     void NoteWorkChange();
+    // A command that changes the work before its first dialog comes up
+    // calls this before it changes anything: a change made before the
+    // command goes into the rescue image while the work is whole, and the
+    // dialog finds the image taken (the image it would take holds the
+    // command's change half made, a voice without bars).
+    void TakeChangeBeforeChanging();
     // A menu command that ended without touching the work calls this: no
     // check of the work follows it. A command whose dialogs were all
     // declined (Cancel, close box, No) and that recorded no undo step counts
@@ -841,7 +848,12 @@ private:
     void TakeAutosaveLock();
     void MarkWorkRecovered();
     void SetCaptionFor(const std::string& path);
+    // Empties the status line of what it said of the work given up; a
+    // window without the autosave copy keeps saying so.
+    void ClearWorkStatus();
     void RelabelRecentItems();
+    // The undo of "Neu..." or its redo put another work in place of the
+    // open one.
     void AfterWorkReplaced();
     void LoadStartParameterSet();
 
@@ -880,6 +892,7 @@ private:
     // first dialog holds the image off.
     bool m_changeBeforeCommand = false;
     void TakeChangeBeforeDialog(QObject* watched);
+    void TakeChangeBeforeCommand();
     // A change may wait for its image: input since the last check, or an
     // edit it did not see.
     bool ChangeAwaitsImage() const;

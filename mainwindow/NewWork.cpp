@@ -92,7 +92,6 @@ public:
         : m_wasUnchanged(!startUp && IsWorkUnchanged(work))
         , m_cursor(Cursor)
         , m_selection(SelectionPlaces(ActiveBuffer()))
-        , m_header(work.Header)
         , m_baseline(work.BaselineDigest)
     {
         while (!UndoList().Empty())
@@ -101,18 +100,13 @@ public:
             m_redo.Add(RedoList().Extract(0));
     }
 
-    // The sequence's step taken back: the old work read back with the
-    // path, save stamps and checksum that whole-work undo keeps out of its
-    // reach; the sequence's own history goes.
-    void ReadBack(TWork& work) const
+    // The sequence's step taken back: the old work comes back bound to its
+    // file; the sequence's own history goes.
+    static void ReadBack()
     {
         Undo();
         ClearBufferList(UndoList(), true);
         ClearBufferList(RedoList(), true);
-        work.Header.FilePath = m_header.FilePath;
-        work.Header.DateSaved = m_header.DateSaved;
-        work.Header.SaveCounter = m_header.SaveCounter;
-        work.Header.ChecksumBaseline = m_header.ChecksumBaseline;
     }
     void GiveBackHistory()
     {
@@ -147,7 +141,6 @@ private:
     bool m_wasUnchanged;
     TCursorState m_cursor;
     std::vector<TSelectionPlace> m_selection;
-    TWorkHeader m_header;
     std::optional<uint64_t> m_baseline;
     TBufferList m_undo;
     TBufferList m_redo;
@@ -388,7 +381,7 @@ void Tgrundwindow::NewWork(bool silent)
             sheet.NoteDensity = work.ParameterSet.ConceptDensity;
         }
     } else if (!UndoList().Empty()) {
-        kept.ReadBack(work);
+        TKeptWork::ReadBack();
     }
     const bool restored = cancelled && !startUp;
     if (restored)
@@ -428,7 +421,7 @@ void Tgrundwindow::NewWork(bool silent)
         if (restored)
             anzeige_aktualisieren();
         UpdateActionStates();
-        warnung(QString());
+        ClearWorkStatus();
         PrimeRescueImage();
     }
 }

@@ -101,6 +101,8 @@ void Tgrundwindow::Neu2Click()
     // template, undo and redo history.
     const TCursorState cursorBefore = Cursor;
     const TScoreElement templateBefore = Entry.InputTemplate;
+    // The voice is added before its dialogs come up.
+    TakeChangeBeforeChanging();
     TKeptRedoHistory redo;
     RecordBufferEntry("Stimme anlegen", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource {},
         UndoList(), NewVoiceImage);
@@ -211,6 +213,9 @@ void Tgrundwindow::StimmeDupActnExecute()
     TVoice* voice = CursorVoice();
     if (!CursorBarOrSay() || !voice)
         return;
+    // The copy is in the work before the dialog of its voice parameters
+    // comes up, the command not yet done.
+    TakeChangeBeforeChanging();
     RecordBufferEntry("Stimme duplizieren", BufferWholeWork, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
         TBufferSource {}, UndoList(), DuplicateImage);
     {

@@ -96,7 +96,15 @@ void Tgrundwindow::OfferAutosaveCopy()
             DeleteAutosaveFile();
             return;
         }
-        question += QStringLiteral("\nDie Kopie ist neuer als die Werkdatei ") + ToQString("\x84" + Utf8ToCp1252(work) + "\x93.");
+        const QString file = ToQString("\x84" + Utf8ToCp1252(work) + "\x93");
+        // Saved again by another run, the file is not older than the copy,
+        // nor does it hold it: the copy is still offered, as the safer side.
+        if (WorkFileSavedSinceAutosaveCopy(copy, work))
+            question += QStringLiteral("\nDie Werkdatei ") + file
+                + QStringLiteral(" wurde seit dem Stand, auf dem die Kopie beruht, noch einmal gespeichert: "
+                                 "jede kann Änderungen enthalten, die der anderen fehlen.");
+        else
+            question += QStringLiteral("\nDie Kopie ist neuer als die Werkdatei ") + file + QLatin1Char('.');
     }
     m_autosaveOfferPending = true;
     const TAnswer answer = TMessageService::Instance().Ask(question, TMessageKind::Information, ButtonYes | ButtonNo);
@@ -327,7 +335,7 @@ bool Tgrundwindow::CMWerkladen(const std::string& path)
         NoteWorkFolder(m_workFolderUsed, path);
         // What the status line said belonged to the work given up ("Speichern
         // von Werk ...").
-        warnung(QString());
+        ClearWorkStatus();
         // An imported score has no work file yet: saving it proposes its name.
         m_importedFrom = read.FromWorkFile ? std::string() : path;
         Modes.NoUpdate = false;

@@ -377,7 +377,9 @@ void LoadWholeWork(TMemoryStream& s)
 }
 
 // The work's content moved into a work of its own: the element index goes
-// with the voices, nothing is copied or freed.
+// with the voices, nothing is copied or freed. The memory slots and what
+// binds the work to its file go along, as a file keeps them; the work
+// keeps copies of the slots for a new work that takes them over.
 std::unique_ptr<TWork> TakeWorkContent(TWork& work)
 {
     // Every entry of the selection names an element that leaves: none may
@@ -389,15 +391,18 @@ std::unique_ptr<TWork> TakeWorkContent(TWork& work)
     std::swap(kept->LayoutList, work.LayoutList);
     std::swap(kept->ConceptSystemDef, work.ConceptSystemDef);
     kept->ParameterSet = work.ParameterSet;
+    kept->MemorySlots = CopyMemorySlots(work.MemorySlots);
+    std::swap(kept->MemorySlots, work.MemorySlots);
+    kept->BaselineDigest = work.BaselineDigest;
     return kept;
 }
 
 // The work given back what TakeWorkContent took, in place of what it holds
-// now. What binds the work to its file and the id counter stay, as for a
-// work read back from its stream.
+// now: the work that was given up for another one comes back bound to its
+// own file, with its slots and its change baseline. Only the id counter
+// stays, so that no id is given twice.
 void PutWorkContentBack(TWork& work, TWork& kept)
 {
-    const TFileBoundHeader bound(work.Header);
     const int32_t counter = work.Header.NextElementId;
     FreeAllVoices(work);
     work.Header = std::move(kept.Header);
@@ -405,7 +410,8 @@ void PutWorkContentBack(TWork& work, TWork& kept)
     std::swap(work.LayoutList, kept.LayoutList);
     std::swap(work.ConceptSystemDef, kept.ConceptSystemDef);
     work.ParameterSet = kept.ParameterSet;
-    bound.RestoreInto(work.Header);
+    std::swap(work.MemorySlots, kept.MemorySlots);
+    work.BaselineDigest = kept.BaselineDigest;
     work.Header.NextElementId = std::max(counter, work.Header.NextElementId);
 }
 

@@ -123,10 +123,12 @@ void CommitRecordedEntry(TBufferList& aside);
 // voices records one step for all of them).
 void AddVoiceToEntry(TBufferEntry& entry, int voice);
 // Records a whole-work entry for a command that gives the open work up for
-// another one (a new work): the work's voices, layouts, concept sheet and
-// parameter set move into the entry with a copy of its header, instead of
-// being written and freed, and the work is left without them; its memory
-// slots stay. Undo moves them back in place of what the work then holds.
+// another one (a new work): the work's voices, layouts, concept sheet,
+// parameter set and memory slots move into the entry with a copy of its
+// header and its change baseline, instead of being written and freed, and
+// the work is left without them but for copies of its slots. Undo moves
+// them back in place of what the work then holds: the work comes back
+// bound to its file, as it was.
 void RecordGivenUpWork(const std::string& caption, TBufferList& target, int32_t callerValue);
 // Records a voice entry for a command that appends voices to the work:
 // undo takes away every voice from the present count on and gives back

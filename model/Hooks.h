@@ -63,6 +63,9 @@ struct TMainWindowHooks {
     // Hourglass cursor on or back to the previous cursor.
     std::function<void(bool)> SetHourglass = [](bool) {};
     std::function<void(const std::string&)> SetCaption = [](const std::string&) {};
+    // A command about to change the work before its dialog comes up: a
+    // change made before the command goes into the rescue image first.
+    std::function<void()> TakeChangeBeforeChanging = [] {};
     // The music font of the notation takes this face.
     std::function<void(const std::string&)> SetMusicFont = [](const std::string&) {};
     // Zoom fraction of the score view.

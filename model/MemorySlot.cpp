@@ -6,6 +6,19 @@
 
 namespace mvd {
 
+TMemorySlots CopyMemorySlots(const TMemorySlots& slots)
+{
+    TMemorySlots copies;
+    for (size_t n = 0; n < slots.size(); ++n) {
+        copies[n].Caption = slots[n].Caption;
+        copies[n].ImageIndex = slots[n].ImageIndex;
+        copies[n].PasteCode = slots[n].PasteCode;
+        for (const auto& entry : slots[n].Buffers)
+            copies[n].Buffers.Add(CopyBufferEntry(*entry));
+    }
+    return copies;
+}
+
 void WriteMemorySlot(TMemoryStream& s, const TSpeicherstruk& slot)
 {
     WriteWord(s, static_cast<uint16_t>(std::min(slot.Buffers.Count(), 0xFFFF))); // ignored on reading

@@ -23,6 +23,9 @@ struct TSpeicherstruk {
 constexpr int MemorySlotCount = 10;
 using TMemorySlots = std::array<TSpeicherstruk, MemorySlotCount>;
 
+// Copies of the slots with copies of their entries.
+TMemorySlots CopyMemorySlots(const TMemorySlots& slots);
+
 void WriteMemorySlot(TMemoryStream& s, const TSpeicherstruk& slot);
 // Appends the stored entries to the slot's buffer list. Throws EReadError on
 // a short stream, leaving the slot as it was.

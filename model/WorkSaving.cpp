@@ -840,6 +840,14 @@ bool WorkFileHoldsAutosaveCopy(const std::string& copy, const std::string& workF
     return ComputeWorkDigest(copied) == ComputeWorkDigest(saved);
 }
 
+bool WorkFileSavedSinceAutosaveCopy(const std::string& copy, const std::string& workFile)
+{
+    TWorkHeader copyHeader;
+    TWorkHeader workHeader;
+    return ReadStoredHeader(copy, copyHeader) && ReadStoredHeader(workFile, workHeader)
+        && copyHeader.SaveCounter == workHeader.SaveCounter;
+}
+
 TSaveResult SaveWork(const std::string& path, bool overwriteWithoutAsking, bool autosave)
 {
     TWork& work = CurrentWork();

@@ -75,6 +75,11 @@ std::string StoredWorkPath(const std::string& file);
 // after the copy was written. A file's time says nothing: a copy or a sync
 // tool touches it. False when either file cannot be read.
 bool WorkFileHoldsAutosaveCopy(const std::string& copy, const std::string& workFile);
+// Whether the work file was saved once more since the save the copy's work
+// came from, as when another run saved it after a crash: their save
+// counters are equal (a copy counts the save it would be), so each may hold
+// changes the other lacks. False when either file cannot be read.
+bool WorkFileSavedSinceAutosaveCopy(const std::string& copy, const std::string& workFile);
 
 // Saves the current work. A user save goes to path, keeps the previous file
 // as ".~mvd" when the file-backup setting is on, and afterwards counts the

@@ -111,6 +111,20 @@ protected:
         });
     }
 
+    // A work of voices x bars saved to path and opened from there as
+    // "Öffnen..." opens it; false, with the window closing, when either
+    // failed.
+    static bool OpenSavedLargeWork(Tgrundwindow& w, const std::string& path, int voices, int bars)
+    {
+        TWork& work = CurrentWork();
+        FreeAllVoices(work);
+        test::BuildLargeWork(work, voices, bars);
+        if (SaveWork(path, false, false) == TSaveResult::Saved && w.CMWerkladen(path))
+            return true;
+        QTimer::singleShot(0, &w, [&w] { w.close(); });
+        return false;
+    }
+
     // What the next start asks, answered "Ja", and what it opens (the
     // elements of voice 0, bar 0, in "opened.txt").
     std::string StartAgain()
@@ -311,6 +325,47 @@ TEST_F(EmergencySaveTest, ACrashAfterASaveOffersOnlyANewerCopy)
     EXPECT_EQ(test::ReadText(root / "opened.txt"), "0");
 }
 
+// A copy whose work file another run saved once more after the crash, with
+// a change of its own (their save counters are equal): the file is no older
+// than the copy and need not hold what it holds. The copy is still offered,
+// and the question says how the two stand.
+TEST_F(EmergencySaveTest, ACopyOfAWorkSavedAgainElsewhereIsOfferedAsSuch)
+{
+    const std::string path = (root / "werk.mvd").string();
+    const int status = RunChild([this, &path](Tgrundwindow& w) {
+        Change();
+        w.ChooseSaveFile = [&path](const QString&, const QString&, const std::string&) { return path; };
+        if (!w.SaveWorkAs())
+            return;
+        Change();
+        w.Autosaveauslsen1Click();
+        ::kill(::getpid(), SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(Copy()));
+    const auto read = [](const std::string& file, TWork& work) {
+        TMemoryStream stream;
+        return LoadFileToStream(file, stream) && LoadWork(work, stream, true);
+    };
+    TWork saved;
+    ASSERT_TRUE(read(path, saved));
+    test::AddElement(saved.VoiceList[0]->Bars[0], 20, 5);
+    TMemoryStream again;
+    WriteWork(saved, again, false);
+    test::WriteFileBytes(path, again.Data);
+    TWork copy;
+    ASSERT_TRUE(read(Copy(), copy));
+    TWork savedAgain;
+    ASSERT_TRUE(read(path, savedAgain));
+    ASSERT_EQ(savedAgain.Header.SaveCounter, copy.Header.SaveCounter);
+
+    EXPECT_EQ(StartAgain(),
+        "Es existiert eine Autosave-Kopie! Diese laden?\nDie Werkdatei \u201E" + path
+            + "\u201C wurde seit dem Stand, auf dem die Kopie beruht, noch einmal gespeichert: jede kann "
+              "\u00C4nderungen enthalten, die der anderen fehlen.");
+    EXPECT_EQ(test::ReadText(root / "opened.txt"), "2");
+}
+
 TEST_F(EmergencySaveTest, ACrashWritesTheRescueImage)
 {
     const int status = RunChild([this](Tgrundwindow& w) {
@@ -382,13 +437,8 @@ TEST_F(EmergencySaveTest, ACrashAfterOpeningKeepsTheWorkAsItStands)
         for (const std::string& file : { Copy(), Note(), path })
             fs::remove(file);
         const int status = RunChild([&](Tgrundwindow& w) {
-            TWork& work = CurrentWork();
-            FreeAllVoices(work);
-            test::BuildLargeWork(work, 5, 6);
-            if (SaveWork(path, false, false) != TSaveResult::Saved || !w.CMWerkladen(path)) {
-                QTimer::singleShot(0, &w, [&w] { w.close(); });
+            if (!OpenSavedLargeWork(w, path, 5, 6))
                 return;
-            }
             row.Steps(w);
             NoteWork();
             ::raise(SIGSEGV);
@@ -464,6 +514,75 @@ TEST_F(EmergencySaveTest, ACrashWhileADialogStaysOpenKeepsTheEditBeforeIt)
     EXPECT_EQ(test::ReadText(root / "dialog.txt"), "offen");
     ASSERT_TRUE(fs::exists(Copy()));
     EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+}
+
+// An edit, and at once "Stimme neu...", whose first dialog comes up after
+// the new voice was added and before its first bar, and stays open: a crash
+// then leaves the work as it was before the command, the edit in it and no
+// voice without bars.
+TEST_F(EmergencySaveTest, ACrashInTheDialogOfANewVoiceKeepsTheWorkBeforeIt)
+{
+    const int status = RunChild([this](Tgrundwindow& w) {
+        Change();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(w.notenscroll, &key);
+        NoteWork();
+        QTimer::singleShot(1000, [this] {
+            test::WriteText(root / "dialog.txt", QApplication::activeModalWidget() ? "offen" : "zu");
+            ::raise(SIGSEGV);
+        });
+        w.FindAction(QStringLiteral("Stimme_Neu_Actn"))->trigger();
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::ReadText(root / "dialog.txt"), "offen");
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+    TWork copy;
+    TMemoryStream stream;
+    ASSERT_TRUE(LoadFileToStream(Copy(), stream) && LoadWork(copy, stream, true));
+    EXPECT_EQ(copy.VoiceList.Count(), 1);
+}
+
+// A changed work of four voices, its image taken after the pause; then
+// "Neu..." (its save question answered "Nein"), at once its undo, and a
+// crash half a second later, before the pause after the undo is over: the
+// undo took the image of the work it gave back, and the next start offers
+// it as newer than its file.
+TEST_F(EmergencySaveTest, ACrashSoonAfterANewWorkIsUndoneKeepsTheWork)
+{
+    const std::string path = (root / "werk.mvd").string();
+    const int status = RunChild(
+        [this, &path](Tgrundwindow& w) {
+            if (!OpenSavedLargeWork(w, path, 4, 3))
+                return;
+            Change();
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(w.notenscroll, &key);
+            const auto* idle = w.findChild<QTimer*>(QStringLiteral("RescueIdleTimer"));
+            QTimer::singleShot((idle ? idle->interval() : 0) + 1000, &w, [this, &w] {
+                test::WriteText(root / "imaged.txt", HasRescueImage() ? "ja" : "nein");
+                NoteWork();
+                test::WriteText(
+                    root / "edited.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
+                w.RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
+                w.FindAction(QStringLiteral("WerkNeu_Actn"))->trigger();
+                w.FindAction(QStringLiteral("undoAction"))->trigger();
+                test::WriteText(root / "undone.txt", std::to_string(CurrentWork().VoiceList.Count()));
+                QTimer::singleShot(500, [] { ::raise(SIGSEGV); });
+            });
+        },
+        [](const TMessageRecord& r) {
+            return r.Text.startsWith(QStringLiteral("Aktuelles Werk wurde ge")) ? TAnswer::No : TAnswer::Ok;
+        });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::ReadText(root / "imaged.txt"), "ja");
+    EXPECT_EQ(test::ReadText(root / "undone.txt"), "4");
+    ASSERT_TRUE(fs::exists(Copy()));
+    EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+    EXPECT_EQ(StartAgain(),
+        "Es existiert eine Autosave-Kopie! Diese laden?\nDie Kopie ist neuer als die Werkdatei \u201E" + path
+            + "\u201C.");
+    EXPECT_EQ(test::ReadText(root / "opened.txt"), test::ReadText(root / "edited.txt"));
 }
 
 // A voice at the most bars a work file stores goes into the image and reads

@@ -300,6 +300,8 @@ void Layout_Erstellen_ActnExecute(QWidget* parent)
 
 TLayoutDialogStep::TLayoutDialogStep(const std::string& caption, int32_t image)
 {
+    // Its command changes the layout before the dialog comes up.
+    MainWindowHooks().TakeChangeBeforeChanging();
     RecordBufferEntry(caption, BufferLayoutItems, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak, TBufferSource(),
         UndoList(), image);
     UpdateUndoRedoActions();

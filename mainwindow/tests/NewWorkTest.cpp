@@ -2,10 +2,15 @@
 // starts from.
 #include "MainWindowTestSupport.h"
 
+#include "../../model/tests/ModelTestSupport.h"
 #include "Bar.h"
 #include "BufferList.h"
+#include "ChangeDetection.h"
 #include "DefaultParameterSet.h"
+#include "Selection.h"
 #include "SideFiles.h"
+
+#include <QToolButton>
 
 namespace mvd {
 namespace {
@@ -131,6 +136,46 @@ TEST_F(NewWorkTest, CancelOnTheLastPageBringsTheOldWorkAndItsSlotsBack)
     w.WerkNeu_ActnExecute();
     EXPECT_EQ(CurrentWork().MemorySlots[0].Caption, "Speicher leer");
     EXPECT_EQ(CurrentWork().MemorySlots[0].ImageIndex, -1);
+}
+
+// Two notes copied into a memory slot, saved; "Neu..." through its pages
+// makes a work with empty slots, and its undo gives the old work back as it
+// was: the window shows its file and its slot, and a save writes the file
+// byte for byte as a save without the detour does.
+TEST_F(NewWorkTest, UndoneTheOldWorkComesBackWithItsFileAndItsSlots)
+{
+    const std::string path = SaveSampleWork("alt.mvd", 2);
+    options.Arguments = { path };
+    Tgrundwindow& w = Start();
+    AddToSelection(&ActiveBuffer(), 0, 0, 0, 0);
+    AddToSelection(&ActiveBuffer(), 0, 0, 0, 1);
+    w.FindAction(QStringLiteral("EditCopy1"))->trigger();
+    DialogHooks().MemorySlotProperties = [](TSpeicherstruk& slot, int) {
+        slot.Caption = "Zwei";
+        return true;
+    };
+    w.SetSpeicherNr(1);
+    w.BearbeitenSpeicherClipbrdDefExecute();
+    ASSERT_EQ(MemorySlots()[0].Buffers.Count(), 1);
+    w.Speichern1Click();
+    const std::vector<uint8_t> saved = test::ReadFileBytes(path);
+    w.Speichern1Click();
+    const std::vector<uint8_t> savedAgain = test::ReadFileBytes(path);
+    // The work as the first save left it.
+    test::WriteFileBytes(path, saved);
+    ASSERT_TRUE(w.CMWerkladen(path));
+
+    w.WerkNeu_ActnExecute();
+    ASSERT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+    EXPECT_TRUE(MemorySlots()[0].Buffers.Empty());
+    EXPECT_EQ(w.MemorySlotButtons[0]->toolTip(), QStringLiteral("Keine Elemente im Speicher"));
+    w.FindAction(QStringLiteral("undoAction"))->trigger();
+    EXPECT_EQ(CurrentWork().Header.FilePath, path);
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - alt.mvd"))) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.MemorySlotButtons[0]->toolTip(), QStringLiteral("Zwei"));
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    w.Speichern1Click();
+    EXPECT_EQ(test::FirstDifference(test::ReadFileBytes(path), savedAgain), -1);
 }
 
 TEST_F(NewWorkTest, FontsComeFromTheSettingsFile)

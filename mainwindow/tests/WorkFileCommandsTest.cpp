@@ -7,6 +7,7 @@
 #include "ImportLosses.h"
 #include "MemoryStream.h"
 #include "ModalWatch.h"
+#include "PageLayouts.h"
 #include "ScoreArea.h"
 #include "WerkparamForm.h"
 #include "WorkFile.h"
@@ -610,6 +611,17 @@ TEST_F(WorkFileCommandsTest, AutosaveWithTheClock)
     fs::remove(AutosaveCopy());
 }
 
+// The work the rescue image holds; false when there is none or it cannot
+// be read.
+bool ReadRescueImage(TWork& into)
+{
+    if (!HasRescueImage())
+        return false;
+    TMemoryStream stream;
+    stream.Data = *RescueImage();
+    return LoadWork(into, stream, true);
+}
+
 TEST_F(WorkFileCommandsTest, TheRescueImageFollowsTheWork)
 {
     Tgrundwindow& w = Start();
@@ -620,9 +632,7 @@ TEST_F(WorkFileCommandsTest, TheRescueImageFollowsTheWork)
     ASSERT_TRUE(HasRescueImage());
     // The image is a whole work file of the changed work.
     TWork loaded;
-    TMemoryStream stream;
-    stream.Data = *RescueImage();
-    ASSERT_TRUE(LoadWork(loaded, stream, true));
+    ASSERT_TRUE(ReadRescueImage(loaded));
     EXPECT_EQ(ComputeWorkDigest(loaded), ComputeWorkDigest(CurrentWork()));
     // Not taken in the middle of a command.
     ChangeWork();
@@ -726,6 +736,54 @@ TEST_F(WorkFileCommandsTest, ACancelledDialogChecksNothingAndLaterEditsAreStillR
     EXPECT_EQ(WholeWorkPassCount(), afterEdit);
 }
 
+// An edit, and at once a command that changes the work before its first
+// dialog comes up: the edit goes into the image before the command changes
+// anything, and the image holds nothing of the change the command has not
+// finished (a new voice without bars, the copy of a voice before its
+// parameters, a page set-up made for its dialog).
+TEST_F(WorkFileCommandsTest, TheImageBeforeADialogHoldsNoHalfMadeChange)
+{
+    struct TRow {
+        const char* Action;
+        std::function<void()> Prepare;
+    };
+    const TRow rows[] = {
+        { "Stimme_Neu_Actn", {} },
+        { "StimmeDupActn", {} },
+        { "Seiteneinstellungen_Actn",
+            [this] {
+                test::AddOneLineLayout(CurrentWork(), 1, 2);
+                window->SwitchScoreView(0);
+                Cursor.aktzeile = 1;
+            } },
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Action);
+        Tgrundwindow& w = Start();
+        if (row.Prepare)
+            row.Prepare();
+        ChangeWork();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(w.notenscroll, &key);
+        const uint64_t before = ComputeWorkDigest(CurrentWork());
+        const int voices = CurrentWork().VoiceList.Count();
+        const int items = CurrentWork().LayoutList.Empty() ? 0 : CurrentWork().LayoutList[0]->Items.Count();
+        test::TModalQueue<QDialog> answers({ [&](QDialog& dialog) {
+            dialog.reject();
+            TWork imaged;
+            ASSERT_TRUE(ReadRescueImage(imaged));
+            EXPECT_EQ(ComputeWorkDigest(imaged), before);
+            EXPECT_EQ(imaged.VoiceList.Count(), voices);
+            EXPECT_EQ(imaged.LayoutList.Empty() ? 0 : imaged.LayoutList[0]->Items.Count(), items);
+        } });
+        QAction* command = w.FindAction(QString::fromLatin1(row.Action));
+        command->setEnabled(true);
+        command->trigger();
+        EXPECT_TRUE(answers.Done());
+        Stop();
+    }
+}
+
 TEST_F(WorkFileCommandsTest, ASecondInstanceLeavesTheCopyAlone)
 {
     Tgrundwindow& first = Start();
@@ -741,6 +799,31 @@ TEST_F(WorkFileCommandsTest, ASecondInstanceLeavesTheCopyAlone)
     second->FormClose();
     second.reset();
     EXPECT_EQ(test::ReadFileBytes(AutosaveCopy()), (std::vector<uint8_t> { 1, 2, 3 }));
+}
+
+// A window that another running one keeps the copy from says so as long as
+// it runs: also after it opened a work or made a new one, each of which
+// empties the status line of what it said about the work before.
+TEST_F(WorkFileCommandsTest, ASecondInstanceSaysSoWhateverWorkItShows)
+{
+    const std::string path = SaveSampleWork("alt.mvd", 2);
+    Start();
+    auto second = std::make_unique<Tgrundwindow>(options);
+    second->RunNewWorkPage = [](int, TNewWorkPageData&) { return TPageResult::Ok; };
+    second->show();
+    const QString notice
+        = QStringLiteral("MELVARD läuft bereits: Autosave und Sicherheitskopie sind in diesem Fenster aus");
+    EXPECT_EQ(second->StatusPanel(4), notice);
+    second->warnung(QStringLiteral("Speichern von Werk ..."));
+    ASSERT_TRUE(second->CMWerkladen(path));
+    EXPECT_EQ(second->StatusPanel(4), notice);
+    second->WerkNeu_ActnExecute();
+    EXPECT_EQ(second->StatusPanel(4), notice);
+    second->FormClose();
+    second.reset();
+    // The window that keeps the copy has nothing to say.
+    ASSERT_TRUE(window->CMWerkladen(path));
+    EXPECT_EQ(window->StatusPanel(4), QString());
 }
 
 } // namespace

@@ -647,11 +647,18 @@ TEST_F(BufferListTest, AppendedVoicesComeAndGoAndTheOthersStayUntouched)
 }
 
 // The work given up for a new one moves into its step and back: undo gives
-// back the very voices, byte for byte, and redo the new work.
+// back the very voices, byte for byte with its memory slots, bound to its
+// file and unchanged against it as it was, and redo the new work.
 TEST_F(BufferListTest, AWorkGivenUpComesBackAsItWas)
 {
     BuildWork();
     CurrentWork().Header.FilePath = "/noten/alt.mvd";
+    CurrentWork().Header.SaveCounter = 7;
+    TSpeicherstruk& slot = CurrentWork().MemorySlots[0];
+    RecordBufferEntry("Takte", BufferBars, 1, 1, 2, 0, { .Bar = VoiceList()[1]->Bars[2] }, slot.Buffers, 0);
+    slot.Caption = "Refrain";
+    slot.PasteCode = 31;
+    TakeChangeBaseline(CurrentWork());
     const std::vector<uint8_t> before = SavedBytes();
     const TVoice* first = VoiceList()[0];
     AddToSelection(&ActiveBuffer(), 0, 0, 0, 0);
@@ -659,25 +666,31 @@ TEST_F(BufferListTest, AWorkGivenUpComesBackAsItWas)
     RecordGivenUpWork("Werk anlegen", UndoList(), 0);
     EXPECT_EQ(VoiceList().Count(), 0);
     EXPECT_TRUE(ActiveBuffer().Entries.empty()) << "no entry names an element outside the work";
+    // The new work holds copies of the slots, for a new work that takes
+    // them over; this one empties them.
+    ASSERT_EQ(CurrentWork().MemorySlots[0].Buffers.Count(), 1);
+    EXPECT_EQ(CurrentWork().MemorySlots[0].Buffers[0]->Bars.Count(), 1);
+    EXPECT_EQ(CurrentWork().MemorySlots[0].Caption, "Refrain");
+    ClearBufferList(CurrentWork().MemorySlots[0].Buffers, true);
+    CurrentWork().MemorySlots[0].Caption = "Speicher leer";
     CurrentWork().Header = TWorkHeader();
     CurrentWork().Header.FilePath = "ANONYMUS";
     CurrentWork().ParameterSet.Stored[10] = 99;
     AddFilledVoice(1);
     ConceptSystemDef().Staves.Add(CreateNewVoiceStaff(0));
+    TakeChangeBaseline(CurrentWork());
     const std::vector<uint8_t> made = SavedBytes();
 
     Undo();
     EXPECT_EQ(VoiceList()[0], first);
     ASSERT_EQ(ActiveBuffer().Entries.size(), 1u);
     EXPECT_EQ(ActiveBuffer().Entries[0].Element, selected);
-    // What binds the work to its file stays, as for every step of the
-    // whole work.
-    EXPECT_EQ(CurrentWork().Header.FilePath, "ANONYMUS");
-    CurrentWork().Header.FilePath = "/noten/alt.mvd";
+    EXPECT_EQ(CurrentWork().Header.FilePath, "/noten/alt.mvd");
     EXPECT_EQ(test::FirstDifference(SavedBytes(), before), -1);
-    CurrentWork().Header.FilePath = "ANONYMUS";
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork())) << "the work equals its file as before";
     Redo();
     EXPECT_EQ(test::FirstDifference(SavedBytes(), made), -1);
+    EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
 }
 
 TEST_F(BufferListTest, ClipboardWordsKeepTheirTextsThroughTheStream)
