@@ -6,6 +6,8 @@
 #include "ActionImages.h"
 #include "ClipboardCopy.h"
 #include "Hooks.h"
+#include "Layout.h"
+#include "LayoutLookups.h"
 #include "PasteEngine.h"
 #include "ProcessState.h"
 #include "Selection.h"
@@ -49,6 +51,32 @@ QToolButton* StepButton(QWidget* parent, const QString& name, QAction* action, Q
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+// An undo or redo puts the cursor back where its step had it, on a page
+// possibly in another system line than the current item: the item goes
+// with it, so that the cursor keys and the marks work in the cursor's line.
+// A page item the step made current again (a text block brought back)
+// stays current.
+void PutLineItemAtCursor()
+{
+    if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count() || Cursor.Stiak < 0
+        || Cursor.Taak < 0)
+        return;
+    const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+    if (Cursor.aktzeile < 0 || Cursor.aktzeile >= items.Count())
+        return;
+    const TSystemLine* line = items[Cursor.aktzeile]->As<TSystemLine>();
+    if (!line
+        || std::any_of(line->BarEntries.begin(), line->BarEntries.end(),
+            [](const TBarEntry& entry) { return entry.Bar == Cursor.Taak; }))
+        return;
+    int item = 0;
+    int entry = 0;
+    if (FindSystemLineOfVoice(Cursor.CurrentLayout, Cursor.Stiak, Cursor.Taak, item, entry)) {
+        Cursor.aktzeile = item;
+        Cursor.LO_taktzeiger = entry;
+    }
 }
 
 } // namespace
@@ -107,6 +135,7 @@ void Tgrundwindow::undoActionExecute()
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
+    PutLineItemAtCursor();
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -117,6 +146,7 @@ void Tgrundwindow::redoActionExecute()
     Redo();
     FreeListWithItems(&ActiveBuffer());
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
+    PutLineItemAtCursor();
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -174,6 +204,7 @@ void Tgrundwindow::UndoStepsFromMenu(int tag)
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
+    PutLineItemAtCursor();
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -185,6 +216,7 @@ void Tgrundwindow::RedoStepsFromMenu(int tag)
     for (int i = 0; i <= tag && !RedoList().Empty(); ++i)
         Redo();
     Modes.NoUpdate = false;
+    PutLineItemAtCursor();
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
