@@ -292,6 +292,9 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
             m_textModeRedo = std::make_unique<TKeptRedoHistory>();
             const char* caption = TextModeStepCaption(mode);
             const TBufferEntry* before = UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1];
+            // A selection over several bars takes a placeholder at each of
+            // its notes: the other bars it changes are laid out again too.
+            TRelayoutHold hold(*this);
             if (kind < 0 || !cursorElement || GetElementKind(cursorElement) != kind)
                 InputEngine(code, 0, 0, SymbolLayoutIndex());
             TBufferEntry* newest = UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1];
@@ -301,6 +304,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
                 RecordBufferEntry(caption, BufferBars, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
                     TBufferSource { .Bar = cursorBar }, UndoList(), 0);
             UpdateUndoRedoActions();
+            hold.Release(Cursor.Taak);
             RelayoutBar(Cursor.Taak);
         };
         switch (mode) {

@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QDialog>
 #include <QMouseEvent>
 
@@ -463,7 +464,7 @@ TEST_F(KeySeriesTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
 
 // Real scores of the test data, with words, long texts and many staves, in
 // a window of the size the script driver gives it.
-class ScorePictureTest : public KeyPictureTest {
+class ScorePictureTest : public KeySeriesTest {
 protected:
     // The score opened as "Öffnen..." opens it, the concept view shown;
     // false when it did not open.
@@ -697,6 +698,117 @@ TEST_F(ScorePictureTest, EscOutOfATextModeTakesItsMarkAlong)
         EXPECT_EQ(Modes.InputMode, 1);
         EXPECT_EQ(elements(), before + (row.Typed.empty() ? 0 : 1)) << "the placeholder went";
         EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// Chord symbols entered on a selection reaching over bars: a placeholder
+// stands at each selected note, and every bar that took one is shown with
+// it, not only the cursor's bar.
+TEST_F(ScorePictureTest, ATextModeOnASelectionOverBarsShowsEveryPlaceholder)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/MahlFaGe4Sample.musicxml"));
+    Click(w, 0, 0, 0);
+    Step(w, "entry", false);
+    Type(w, { "shift+End", "Right", "a", "shift+End" });
+    std::vector<int> bars;
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries)
+        bars.push_back(entry.Bar->BarIndex);
+    ASSERT_NE(std::adjacent_find(bars.begin(), bars.end(), std::not_equal_to<>()), bars.end())
+        << "the selection reaches over a barline";
+    Trigger(w, "Modus_akkordsymbole_actn");
+    ASSERT_EQ(Modes.InputMode, 2);
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// What a series types into a real score: the keys of the first series
+// and those that reach words, long texts, many staves and pages (the text
+// modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
+// undo, a space in a text mode), or one of the window's own steps ("mode N"
+// as the mode menu's entry N: chord symbols, lyrics, numbers, figured bass).
+std::string RandomScoreStep(std::mt19937& random)
+{
+    static const std::vector<std::string> pool = [] {
+        std::vector<std::string> steps;
+        for (const TNamedKey& key : NamedKeys) {
+            const std::string name = key.Name;
+            const bool entry = name.size() == 1;
+            const bool reaching = name == "Escape" || name == "Up" || name == "Down" || name == "Prior"
+                || name == "Next" || name == "ctrl+z" || name == "space";
+            for (int i = 0; i < (entry ? 3 : reaching ? 2 : 1); ++i)
+                steps.push_back(name);
+        }
+        for (const char* step : { "zoom 75", "zoom 150", "zoom 100", "view 0", "view 1", "entry", "redo", "mode 0",
+                 "mode 0", "mode 1", "mode 1", "mode 2", "mode 3" })
+            steps.emplace_back(step);
+        return steps;
+    }();
+    return pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(random)];
+}
+
+// Seeded series of keys typed into real scores of the test data (a song
+// with words and a long expression text, a score of twelve staves, an organ
+// piece, the 20-voice work), in the concept view and on the page of a
+// layout that "Layout erstellen..." made: after every few keys the window
+// shows what a full repaint shows. A mismatch names the score, the seed and
+// the steps so far.
+TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    MVD_REQUIRE_TESTDATA("works");
+    Tgrundwindow& w = Start();
+    const struct {
+        const char* File;
+        uint32_t Seed;
+        bool Layout;
+    } series[] = {
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", 3, false },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", 8, true },
+        { "musicxml/scores/jazz.xml", 12, false },
+        { "musicxml/scores/jazz.xml", 21, true },
+        { "musicxml/scores/OrganExample1.xml", 5, false },
+        { "musicxml/scores/OrganExample1.xml", 6, true },
+        { "works/e_large.mvd", 17, false },
+        { "works/e_large.mvd", 4, true },
+    };
+    constexpr int Keys = 30;
+    constexpr int Every = 3;
+    static const char* const modes[]
+        = { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn", "modus_zahlen_actn", "Modus_generalbass_actn" };
+    for (const auto& run : series) {
+        // Leaving a changed score, deleting references and page items: no.
+        answers.assign(1000, TAnswer::No);
+        ASSERT_TRUE(OpenScore(w, run.File));
+        if (run.Layout)
+            MakeLayout(w);
+        Click(w, 0, 0, 0);
+        std::mt19937 random(run.Seed);
+        std::ostringstream typed;
+        for (int k = 1; k <= Keys; ++k) {
+            const std::string step = RandomScoreStep(random);
+            typed << step << "; ";
+            if (step.rfind("mode ", 0) == 0) {
+                QAction* action = w.FindAction(QString::fromLatin1(modes[std::stoi(step.substr(5))]));
+                if (action && action->isEnabled())
+                    action->trigger();
+                w.notenscroll->setFocus();
+                test::SettleWindow();
+            } else if (step.rfind("view ", 0) == 0) {
+                // A layout undone leaves the concept view alone.
+                if (std::stoi(step.substr(5)) < w.LOtabset->count())
+                    Step(w, step, false);
+            } else {
+                Step(w, step, false);
+            }
+            if (k % Every != 0)
+                continue;
+            const int64_t differing = Differing(w);
+            EXPECT_EQ(differing, 0) << run.File << ", seed " << run.Seed << (run.Layout ? " (layout)" : "")
+                                    << ", after " << k << " steps: " << typed.str();
+            if (differing != 0)
+                break;
+        }
     }
 }
 
