@@ -56,11 +56,10 @@ QToolButton* StepButton(QWidget* parent, const QString& name, QAction* action, Q
 // An undo or redo puts the cursor back where its step had it, on a page
 // possibly in another system line than the current item: the item goes
 // with it, so that the cursor keys and the marks work in the cursor's line.
-// A page item the step made current again (a text block brought back)
-// stays current.
-void PutLineItemAtCursor()
+// A step of the layout's items puts back the item that was current itself.
+void PutLineItemAtCursor(bool itemsStep)
 {
-    if (Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count() || Cursor.Stiak < 0
+    if (itemsStep || Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count() || Cursor.Stiak < 0
         || Cursor.Taak < 0)
         return;
     const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
@@ -77,6 +76,11 @@ void PutLineItemAtCursor()
         Cursor.aktzeile = item;
         Cursor.LO_taktzeiger = entry;
     }
+}
+
+bool NewestIsItemStep(const TBufferList& list)
+{
+    return !list.Empty() && list[list.Count() - 1]->Kind == BufferLayoutItems;
 }
 
 } // namespace
@@ -130,12 +134,13 @@ void Tgrundwindow::BuildClipboardControls()
 
 void Tgrundwindow::undoActionExecute()
 {
+    const bool itemsStep = NewestIsItemStep(UndoList());
     Modes.NoUpdate = true;
     const bool endsTextMode = UndoEndingTextMode();
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
-    PutLineItemAtCursor();
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -143,10 +148,11 @@ void Tgrundwindow::undoActionExecute()
 
 void Tgrundwindow::redoActionExecute()
 {
+    const bool itemsStep = NewestIsItemStep(RedoList());
     Redo();
     FreeListWithItems(&ActiveBuffer());
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
-    PutLineItemAtCursor();
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -198,13 +204,16 @@ void Tgrundwindow::AdvToolBarButton9DropDown()
 void Tgrundwindow::UndoStepsFromMenu(int tag)
 {
     bool endsTextMode = false;
+    bool itemsStep = false;
     Modes.NoUpdate = true;
-    for (int i = 0; i <= tag && !UndoList().Empty(); ++i)
+    for (int i = 0; i <= tag && !UndoList().Empty(); ++i) {
+        itemsStep = itemsStep || NewestIsItemStep(UndoList());
         endsTextMode = UndoEndingTextMode() || endsTextMode;
+    }
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
-    PutLineItemAtCursor();
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -213,10 +222,13 @@ void Tgrundwindow::UndoStepsFromMenu(int tag)
 void Tgrundwindow::RedoStepsFromMenu(int tag)
 {
     Modes.NoUpdate = true;
-    for (int i = 0; i <= tag && !RedoList().Empty(); ++i)
+    bool itemsStep = false;
+    for (int i = 0; i <= tag && !RedoList().Empty(); ++i) {
+        itemsStep = itemsStep || NewestIsItemStep(RedoList());
         Redo();
+    }
     Modes.NoUpdate = false;
-    PutLineItemAtCursor();
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
