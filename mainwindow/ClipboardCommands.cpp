@@ -6,6 +6,8 @@
 #include "ActionImages.h"
 #include "ClipboardCopy.h"
 #include "Hooks.h"
+#include "Layout.h"
+#include "LayoutLookups.h"
 #include "PasteEngine.h"
 #include "ProcessState.h"
 #include "Selection.h"
@@ -61,6 +63,36 @@ QToolButton* StepButton(QWidget* parent, const QString& name, QAction* action, Q
     return button;
 }
 
+// An undo or redo puts the cursor back where its step had it, on a page
+// possibly in another system line than the current item: the item goes
+// with it, so that the cursor keys and the marks work in the cursor's line.
+// A step of the layout's items puts back the item that was current itself.
+void PutLineItemAtCursor(bool itemsStep)
+{
+    if (itemsStep || Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count() || Cursor.Stiak < 0
+        || Cursor.Taak < 0)
+        return;
+    const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+    if (Cursor.aktzeile < 0 || Cursor.aktzeile >= items.Count())
+        return;
+    const TSystemLine* line = items[Cursor.aktzeile]->As<TSystemLine>();
+    if (!line
+        || std::any_of(line->BarEntries.begin(), line->BarEntries.end(),
+            [](const TBarEntry& entry) { return entry.Bar == Cursor.Taak; }))
+        return;
+    int item = 0;
+    int entry = 0;
+    if (FindSystemLineOfVoice(Cursor.CurrentLayout, Cursor.Stiak, Cursor.Taak, item, entry)) {
+        Cursor.aktzeile = item;
+        Cursor.LO_taktzeiger = entry;
+    }
+}
+
+bool NewestIsItemStep(const TBufferList& list)
+{
+    return !list.Empty() && list[list.Count() - 1]->Kind == BufferLayoutItems;
+}
+
 } // namespace
 
 void Tgrundwindow::BuildClipboardControls()
@@ -113,11 +145,13 @@ void Tgrundwindow::BuildClipboardControls()
 void Tgrundwindow::undoActionExecute()
 {
     const bool replaces = StepsReplaceTheWork(UndoList(), 1);
+    const bool itemsStep = NewestIsItemStep(UndoList());
     Modes.NoUpdate = true;
     const bool endsTextMode = UndoEndingTextMode();
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -128,9 +162,11 @@ void Tgrundwindow::undoActionExecute()
 void Tgrundwindow::redoActionExecute()
 {
     const bool replaces = StepsReplaceTheWork(RedoList(), 1);
+    const bool itemsStep = NewestIsItemStep(RedoList());
     Redo();
     FreeListWithItems(&ActiveBuffer());
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -195,12 +231,16 @@ void Tgrundwindow::UndoStepsFromMenu(int tag)
 {
     const bool replaces = StepsReplaceTheWork(UndoList(), tag + 1);
     bool endsTextMode = false;
+    bool itemsStep = false;
     Modes.NoUpdate = true;
-    for (int i = 0; i <= tag && !UndoList().Empty(); ++i)
+    for (int i = 0; i <= tag && !UndoList().Empty(); ++i) {
+        itemsStep = itemsStep || NewestIsItemStep(UndoList());
         endsTextMode = UndoEndingTextMode() || endsTextMode;
+    }
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();
@@ -212,9 +252,13 @@ void Tgrundwindow::RedoStepsFromMenu(int tag)
 {
     const bool replaces = StepsReplaceTheWork(RedoList(), tag + 1);
     Modes.NoUpdate = true;
-    for (int i = 0; i <= tag && !RedoList().Empty(); ++i)
+    bool itemsStep = false;
+    for (int i = 0; i <= tag && !RedoList().Empty(); ++i) {
+        itemsStep = itemsStep || NewestIsItemStep(RedoList());
         Redo();
+    }
     Modes.NoUpdate = false;
+    PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
     UpdateActionStates();

@@ -120,8 +120,19 @@ namespace {
     // and the redo history is put back. A cursor and selection the caller
     // moved elsewhere stay; on the new element they go back to where the
     // mode began.
-    void TakeBackUntypedTextStep(TKeptRedoHistory& redo)
+    // Gives the bars the step changed back, to be laid out again: the
+    // placeholder it set goes from them (-1 for a step of no bars).
+    std::vector<int> TakeBackUntypedTextStep(TKeptRedoHistory& redo)
     {
+        std::vector<int> bars;
+        const TBufferEntry& step = *UndoList()[UndoList().Count() - 1];
+        for (const auto& copy : step.Bars)
+            bars.push_back(copy->BarIndex);
+        for (const auto& snapshot : step.Snapshots)
+            if (int voice = 0, bar = 0, index = 0; FindElementById(snapshot->Element.Id, voice, bar, index))
+                bars.push_back(bar);
+        if (step.Kind != BufferBars && step.Kind != BufferElements)
+            bars.push_back(-1);
         const TScoreElement* at = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
         const int32_t cursorId = Cursor.Elak >= 0 && at != DummyElement ? at->Id : 0;
         std::vector<std::pair<int32_t, int32_t>> selected; // id, line
@@ -131,7 +142,7 @@ namespace {
         redo.RevertNewestAndPutBack();
         int voice = 0, bar = 0, index = 0;
         if (cursorId == 0 || !FindElementById(cursorId, voice, bar, index))
-            return;
+            return bars;
         Cursor.Stiak = voice;
         Cursor.Taak = bar;
         Cursor.Elak = index;
@@ -139,6 +150,7 @@ namespace {
         for (const auto& [id, line] : selected)
             if (FindElementById(id, voice, bar, index))
                 AddToSelection(&ActiveBuffer(), voice, bar, line, index);
+        return bars;
     }
 
     const char* const ModeCommands[] = { "Modus_Schreiben_Actn", "Modus_Einfuegen_Actn", "Modus_akkordsymbole_actn",
@@ -233,9 +245,9 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
     if (changed) {
         // Typed in, the mode's step stands and ended the redo history.
         if (m_textModeRedo && NewestUndoBegins(oldMode))
-            TakeBackUntypedTextStep(*m_textModeRedo);
+            RelayoutBarsShown(TakeBackUntypedTextStep(*m_textModeRedo));
         m_textModeRedo.reset();
-        RemoveEmptyTextElements(Cursor.Stiak, -1);
+        RelayoutBarsShown(RemoveEmptyTextElements(Cursor.Stiak, -1));
         MidiKeysHeld = 0;
         MidiHooks().ClearNoteStartGuard();
     }
@@ -280,6 +292,9 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
             m_textModeRedo = std::make_unique<TKeptRedoHistory>();
             const char* caption = TextModeStepCaption(mode);
             const TBufferEntry* before = UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1];
+            // A selection over several bars takes a placeholder at each of
+            // its notes: the other bars it changes are laid out again too.
+            TRelayoutHold hold(*this);
             if (kind < 0 || !cursorElement || GetElementKind(cursorElement) != kind)
                 InputEngine(code, 0, 0, SymbolLayoutIndex());
             TBufferEntry* newest = UndoList().Empty() ? nullptr : UndoList()[UndoList().Count() - 1];
@@ -289,6 +304,7 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
                 RecordBufferEntry(caption, BufferBars, 1, Cursor.Stiak, Cursor.Taak, Cursor.Elak,
                     TBufferSource { .Bar = cursorBar }, UndoList(), 0);
             UpdateUndoRedoActions();
+            hold.Release(Cursor.Taak);
             RelayoutBar(Cursor.Taak);
         };
         switch (mode) {
@@ -355,7 +371,8 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
     if (Modes.InputMode != m_lastOverlayMode || Modes.KeyLayout != m_lastLayout || InputOctave != m_lastOctave) {
         if (Modes.InputMode != 2 && Modes.InputMode != 3 && Modes.InputMode != 4 && Modes.InputMode != 7) {
             const TScoreElement* e = GetElement(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
-            RemoveEmptyTextElements(Cursor.Stiak, e == DummyElement ? -1 : static_cast<int32_t>(e->Id));
+            RelayoutBarsShown(
+                RemoveEmptyTextElements(Cursor.Stiak, e == DummyElement ? -1 : static_cast<int32_t>(e->Id)));
         }
         UpdateNoteKeyImages(Modes.KeyLayout);
         UpdateKeyboardOverlay(true);

@@ -745,6 +745,9 @@ private:
     };
     bool RelayoutCanWait(int bar) const;
     bool BarShown(int bar) const;
+    // Lays out again the bars the view shows of those an edit outside a
+    // key's own step changed (-1 among them: any bar; the view is dropped).
+    void RelayoutBarsShown(const std::vector<int>& bars);
     void RunHeldRelayouts(int coveredBar = -1);
     bool m_holdRelayouts = false;
     std::vector<int> m_heldRelayouts;

@@ -258,6 +258,13 @@ void Tgrundwindow::PlaceMovedMarks()
     m_marksMoved = false;
     if (!notenscroll || !ScoreView)
         return;
+    // The line and the bar scroll bar follow the cursor now, as drawing
+    // its mark would make them: marks out of sight ask for no paint, and a
+    // paint made later for anything else would move the line under what
+    // the window shows.
+    FollowCursorInNewLine(*ScoreView);
+    if (Cursor.CurrentLayout < 0 && Cursor.Elak >= 0 && Cursor.Taak >= 0)
+        MainWindowHooks().SetBarScrollPosition(Cursor.Taak);
     QWidget& viewport = *notenscroll->viewport();
     const QPoint offset = notenscroll->ScrollOffset();
     if (const std::optional<QRect> after = MarkBounds(*ScoreView, viewport, offset))
@@ -375,6 +382,18 @@ bool Tgrundwindow::BarShown(int bar) const
         if (columns.At(i)->Bar == bar)
             return true;
     return false;
+}
+
+void Tgrundwindow::RelayoutBarsShown(const std::vector<int>& bars)
+{
+    for (const int bar : bars) {
+        if (bar < 0) {
+            invalid_noten(0);
+            return;
+        }
+        if (BarShown(bar))
+            RelayoutBar(bar);
+    }
 }
 
 void Tgrundwindow::CursorCommand(const std::string& handler)

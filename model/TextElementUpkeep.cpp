@@ -92,13 +92,14 @@ void AdjustSpaceForVerticalSymbol(TBar* bar, int index, int mode, bool withOffse
     }
 }
 
-void RemoveEmptyTextElements(int voice, int32_t keptId)
+std::vector<int> RemoveEmptyTextElements(int voice, int32_t keptId)
 {
+    std::vector<int> changed;
     if (Modes.ShuttingDown != 0)
-        return;
+        return changed;
     const TStimmenListe& voices = VoiceList();
     if (voice < 0 || voice >= voices.Count())
-        return;
+        return changed;
     for (const auto& bar : voices[voice]->Bars) {
         // Removal takes dependants along and may shift any index, so the
         // elements are named by id and looked up afresh for each removal.
@@ -111,7 +112,10 @@ void RemoveEmptyTextElements(int voice, int32_t keptId)
             if (index >= 0)
                 EditingHooks().RemoveElementWithDependants(bar.get(), index);
         }
+        if (!empty.empty())
+            changed.push_back(bar->BarIndex);
     }
+    return changed;
 }
 
 } // namespace mvd

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace mvd {
 
@@ -26,7 +27,8 @@ bool IsEmptyTextElement(TScoreElement* e, const TBar* bar);
 
 // Removes from every bar of the voice the text placeholders nobody filled
 // in (new chord symbols, figured bass and numbers, and words without text),
-// except the element with keptId. Does nothing while the program shuts down.
-void RemoveEmptyTextElements(int voice, int32_t keptId);
+// except the element with keptId, and gives the indices of the bars it
+// changed. Does nothing while the program shuts down.
+std::vector<int> RemoveEmptyTextElements(int voice, int32_t keptId);
 
 } // namespace mvd

@@ -585,7 +585,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
     if (Cursor.CurrentLayout < 0 && (bar->Header.SectionFlags & 1)) {
         const TPenGuard pen(c, 1, Magenta, Qt::DotLine);
         for (const int32_t dx : { -15, 15 })
-            DrawLine(c, column.X + dx, SafeCoord(int64_t { a.Y } - 12 * int64_t { size }), column.X + dx,
+            ContextDottedLine(c, column.X + dx, SafeCoord(int64_t { a.Y } - 12 * int64_t { size }), column.X + dx,
                 SafeCoord(int64_t { a.Y } + 4 * int64_t { size }));
     }
 
@@ -763,6 +763,15 @@ bool IsStaffHidden(const TLineStaffEntries* lineStaffEntries, int staffIndex)
 {
     const TLineStaffEntry* e = LineEntry(lineStaffEntries, staffIndex);
     return e && (e->HiddenByUser || e->HiddenEmpty);
+}
+
+int32_t StaffYInLine(const TSystemDef& sheet, const TLineStaffEntries* lineStaffEntries, int staffIndex, int64_t top)
+{
+    int64_t y = top;
+    for (int i = 0; i <= staffIndex && i < sheet.Staves.Count(); ++i)
+        if (!IsStaffHidden(lineStaffEntries, i))
+            y += Tenths(sheet.Staves[i]->Distance) + Correction(lineStaffEntries, i);
+    return SafeCoord(y);
 }
 
 std::string_view TranspositionKeyName(int key)

@@ -79,6 +79,10 @@ int32_t MidBarClefX(TScoreElement* e, int32_t roomX);
 
 // A staff of a system line is hidden when the line's entry for it says so.
 bool IsStaffHidden(const TLineStaffEntries* lineStaffEntries, int staffIndex);
+// The y of a staff of a system whose staves begin below top, where the
+// columns draw it: hidden staves take no room, and the line's corrections
+// move the staves below them.
+int32_t StaffYInLine(const TSystemDef& sheet, const TLineStaffEntries* lineStaffEntries, int staffIndex, int64_t top);
 // The name of a transposing-instrument key -7..7.
 std::string_view TranspositionKeyName(int key);
 

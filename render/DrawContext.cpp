@@ -649,6 +649,47 @@ void ContextLineTo(TDrawContext c, int32_t x, int32_t y)
     c.Canvas->PenPos = to;
 }
 
+void ContextDottedLine(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    // Qt's stroker starts a dash pattern afresh where a clip cuts a line
+    // off, so a dotted line drawn by two paints (the part a scroll kept and
+    // the part it brought into view) had its dots shifted where they meet.
+    // The dots are set one by one from the line's own start instead.
+    constexpr int Period = 3;
+    const QPoint from(
+        ScaleToDeviceRounded(c, x1), std::clamp(ScaleToDeviceRounded(c, y1), -LineYLimit, LineYLimit));
+    const QPoint to(
+        ScaleToDeviceRounded(c, x2), std::clamp(ScaleToDeviceRounded(c, y2), -LineYLimit, LineYLimit));
+    QPainter& p = PainterOf(c);
+    const bool upright = from.x() == to.x();
+    if (!upright && from.y() != to.y())
+        return;
+    const QPaintDevice* device = p.device();
+    if (!device)
+        return;
+    QRectF area = p.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (p.hasClipping())
+        area &= p.clipBoundingRect();
+    const int start = upright ? from.y() : from.x();
+    const int end = upright ? to.y() : to.x();
+    const int step = end >= start ? Period : -Period;
+    // The dots that can meet the area: k dots on from the start.
+    const double low = (upright ? area.top() : area.left()) - 1;
+    const double high = (upright ? area.bottom() : area.right()) + 1;
+    const int64_t count = std::abs(int64_t { end } - start) / Period;
+    const auto index = [&](double at) { return (at - start) / step; };
+    const int64_t first
+        = std::clamp<int64_t>(static_cast<int64_t>(std::floor(std::min(index(low), index(high)))), 0, count);
+    const int64_t last
+        = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(std::max(index(low), index(high)))), 0, count);
+    const QColor colour = ToQColor(c.Canvas->Pen.Colour);
+    for (int64_t k = first; k <= last && !area.isEmpty(); ++k) {
+        const double at = start + static_cast<double>(k) * step;
+        p.fillRect(upright ? QRectF(from.x() - 0.5, at, 1, 1) : QRectF(at, from.y() - 0.5, 1, 1), colour);
+    }
+    c.Canvas->PenPos = from;
+}
+
 void ContextPolyline(TDrawContext c, std::span<const QPoint> points, int count)
 {
     DrawPoints(c, points, count, false);

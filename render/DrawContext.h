@@ -55,6 +55,10 @@ void SetTextAlignMode(TDrawContext& c, uint8_t align);
 
 void ContextMoveTo(TDrawContext c, int32_t x, int32_t y);
 void ContextLineTo(TDrawContext c, int32_t x, int32_t y);
+// An upright or level line in the pen's colour, dotted as a dotted pen
+// dots it (a pixel every third one from its start), whatever part of it
+// the painter's clip lets through; the pen stays at its start.
+void ContextDottedLine(TDrawContext c, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Only the first count points are drawn; count greater than points.size()
 // throws std::out_of_range.
 void ContextPolyline(TDrawContext c, std::span<const QPoint> points, int count);

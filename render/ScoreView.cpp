@@ -1765,10 +1765,10 @@ void ScrollToCursorStaff(TScoreViewContext& view)
     const TSystemDef* sheet = ViewState.CursorSystemDef;
     if (!sheet || Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet->Staves.Count() || view.ZoomNum <= 0)
         return;
-    int64_t y = ConceptView() ? 0 : view.CursorSystemTop;
-    for (int i = 0; i <= Cursor.Syzeizeiger; ++i)
-        y += int64_t { sheet->Staves[i]->Distance } * 4 / 5;
-    view.CursorY = SafeCoord(y);
+    // Where the columns draw the staff, so that its marks lie on its notes:
+    // a page's line moves its staves by its corrections.
+    view.CursorY = StaffYInLine(*sheet, ConceptView() ? nullptr : ViewState.CursorLineStaffEntries,
+        Cursor.Syzeizeiger, ConceptView() ? 0 : view.CursorSystemTop);
     const TStaffEntry& staff = *sheet->Staves[Cursor.Syzeizeiger];
     view.CursorStaffSize = StaffSize(staff);
     const int64_t d = int64_t { staff.Distance } * 4 / 5;

@@ -5,24 +5,37 @@
 #include "MainWindowTestSupport.h"
 #include "WindowPicture.h"
 
+#include "../../testsupport/ModalWatch.h"
+#include "../../testsupport/TestData.h"
 #include "../../testsupport/ViewWorks.h"
 
 #include "Bar.h"
 #include "BarColumn.h"
+#include "Hooks.h"
+#include "InstallEditingHooks.h"
 #include "Layout.h"
+#include "LineBreaking.h"
 #include "LineMeasureStamp.h"
 #include "MusicFont.h"
+#include "MusicXmlImport.h"
 #include "ScoreElement.h"
+#include "ScoreMouse.h"
 #include "ScoreView.h"
 #include "Selection.h"
 #include "ViewState.h"
 #include "Voice.h"
 #include "Work.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QDialog>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,7 +93,13 @@ const TNamedKey NamedKeys[] = {
     { "Prior", Qt::Key_PageUp, 104, None, "" },
     { "Next", Qt::Key_PageDown, 109, None, "" },
     { "Escape", Qt::Key_Escape, 1, None, "" },
+    // Not drawn by the first random series, whose seeds keep their keys.
+    { "shift+Home", Qt::Key_Home, 102, Shift, "" },
+    { "shift+End", Qt::Key_End, 107, Shift, "" },
+    { "shift+ctrl+o", Qt::Key_O, 24, Shift | Ctrl, "" },
+    { "space", Qt::Key_Space, 57, None, " " },
 };
+constexpr size_t FirstSeriesKeys = 41;
 
 class KeyPictureTest : public test::MainWindowTest {
 protected:
@@ -226,7 +245,7 @@ std::string RandomStep(std::mt19937& random)
 {
     static const std::vector<std::string> pool = [] {
         std::vector<std::string> steps;
-        for (const TNamedKey& key : NamedKeys) {
+        for (const TNamedKey& key : std::span(NamedKeys).first(FirstSeriesKeys)) {
             // Note letters and digits are what a user types most.
             const bool entry = std::string(key.Name).size() == 1;
             for (int i = 0; i < (entry ? 3 : 1); ++i)
@@ -436,6 +455,356 @@ TEST_F(KeySeriesTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
                 continue;
             const int64_t differing = Differing(w);
             EXPECT_EQ(differing, 0) << "seed " << run.Seed << (run.Built ? " (built work)" : " (fixture)")
+                                    << ", after " << k << " steps: " << typed.str();
+            if (differing != 0)
+                break;
+        }
+    }
+}
+
+// Real scores of the test data, with words, long texts and many staves, in
+// a window of the size the script driver gives it.
+class ScorePictureTest : public KeySeriesTest {
+protected:
+    // The score opened as "Öffnen..." opens it, the concept view shown;
+    // false when it did not open.
+    static bool OpenScore(Tgrundwindow& w, const std::string& file)
+    {
+        RegisterMusicFont();
+        // As the program starts: imported bars are formatted and broken
+        // into lines through the editing and layout layers.
+        InstallEditingHooks();
+        InstallLineBreakingHooks();
+        MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
+        w.resize(1600, 1000);
+        if (!w.CMWerkladen((test::TestDataDir() / file).string()))
+            return false;
+        w.notenscroll->setFocus();
+        test::SettleWindow();
+        return true;
+    }
+
+    // A click on the element where the view draws it, as a user makes it.
+    static void Click(Tgrundwindow& w, int voice, int bar, int element)
+    {
+        // A view just switched places its elements when it paints.
+        w.notenscroll->viewport()->repaint();
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(ElementPressPoint(*w.ScoreView, voice, bar, element, x, y));
+        const QPointF at = QPointF(QPoint(x, y) - w.notenscroll->ScrollOffset());
+        ASSERT_TRUE(w.notenscroll->viewport()->rect().contains(at.toPoint()));
+        w.LastScoreMouseDown.reset();
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.notenscroll->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.notenscroll->viewport(), &release);
+        test::SettleWindow();
+    }
+
+    // jazz.xml's twelve staves, the cursor on the first note, Bild ab
+    // pressed: the first staff out of sight; false when that failed.
+    static bool OpenScrolledDown(Tgrundwindow& w)
+    {
+        if (!OpenScore(w, "musicxml/scores/jazz.xml"))
+            return false;
+        Click(w, 0, 0, 0);
+        Type(w, "Next");
+        return Cursor.Taak == 0 && w.notenscroll->ScrollOffset().y() > 0;
+    }
+
+    static void Trigger(Tgrundwindow& w, const char* name)
+    {
+        QAction* action = w.FindAction(QString::fromLatin1(name));
+        ASSERT_TRUE(action && action->isEnabled()) << name;
+        action->trigger();
+        w.notenscroll->setFocus();
+        test::SettleWindow();
+    }
+
+    // "Layout erstellen..." answered with OK: the new layout's page shown.
+    static void MakeLayout(Tgrundwindow& w)
+    {
+        test::TModalQueue<QDialog> ok({ [](QDialog& d) {
+            auto* button = d.findChild<QAbstractButton*>(QStringLiteral("OKbtn"));
+            ASSERT_NE(button, nullptr);
+            button->click();
+        } });
+        Trigger(w, "Layout_Erstellen_Actn");
+        ASSERT_TRUE(ok.Done());
+        ASSERT_GE(Cursor.CurrentLayout, 0);
+    }
+};
+
+// A key that moves the concept line to another offset (Umschalt+Pos1 at
+// the line's end, scrolled down to the lower staves) shows the line where
+// it now stands, and a click then lands on the note under the mouse.
+TEST_F(ScorePictureTest, EveryMoveOfTheLineRepaintsIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/jazz.xml"));
+    Click(w, 0, 0, 0);
+    Type(w, { "ctrl+End", "Next" });
+    const int firstBar = w.ScoreView->BarColumns.First()->Bar;
+    Type(w, "shift+Home");
+    EXPECT_NE(w.ScoreView->BarColumns.First()->Bar, firstBar) << "the line moved";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// With the cursor's staff scrolled out of sight its marks ask for no
+// paint; the bar scroll bar still shows the cursor's bar after every key,
+// not the one before.
+TEST_F(ScorePictureTest, TheBarScrollBarShowsTheCursorsBarWithItsMarksOutOfSight)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenScrolledDown(w));
+    QScrollBar& bar = *w.TaktScrollBar1;
+    std::string typed;
+    for (const char* key : { "End", "Right", "End", "Right", "ctrl+Right", "Left", "Home", "Left" }) {
+        typed += std::string(key) + "; ";
+        Type(w, key);
+        EXPECT_EQ(bar.value(), Cursor.Taak) << typed;
+        const QPoint at = bar.mapTo(&w, QPoint(0, 0));
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(w.winId(), at.x(), at.y(), bar.width(), bar.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown == bar.grab().toImage().convertToFormat(QImage::Format_RGB32)) << typed;
+    }
+}
+
+// Bild ab from the first staff brings the lower staves into view; the
+// movement's start mark at the line start, which the scroll keeps in part,
+// shows its dots where a repaint sets them.
+TEST_F(ScorePictureTest, PageDownShowsTheLineStartAsARepaintDrawsIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenScrolledDown(w));
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// On a song's page an undo takes the cursor back into the second system
+// line: the line becomes the current item again, so that Umschalt+Pos1
+// from there selects what it selects without the detour (the cursor stands
+// on its bar's first note: that note and the bar before it), and the
+// window shows it.
+TEST_F(ScorePictureTest, AnUndoIntoAnotherSystemLineTakesTheCurrentItemAlong)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No); // the changed score given up for the next run
+    std::vector<std::vector<std::pair<int, int>>> selections;
+    for (const bool detour : { false, true }) {
+        SCOPED_TRACE(detour ? "after the colour, Strg+Pos1 and its undo" : "straight");
+        ASSERT_TRUE(OpenScore(w, "musicxml/scores/MahlFaGe4Sample.musicxml"));
+        MakeLayout(w);
+        Click(w, 0, 0, 0);
+        Type(w, "Next");
+        const int item = Cursor.aktzeile;
+        const int bar = Cursor.Taak;
+        const int element = Cursor.Elak;
+        ASSERT_GT(bar, 0) << "the second system line";
+        if (detour) {
+            Type(w, { "shift+ctrl+o", "ctrl+Home" });
+            ASSERT_NE(Cursor.aktzeile, item);
+            Type(w, "ctrl+z");
+            ASSERT_EQ(Cursor.Taak, bar);
+            ASSERT_EQ(Cursor.Elak, element);
+            EXPECT_EQ(Cursor.aktzeile, item) << "the undo takes the item to the cursor";
+        }
+        Type(w, "shift+Home");
+        std::vector<std::pair<int, int>> selected;
+        for (const TSelectionEntry& entry : ActiveBuffer().Entries)
+            selected.emplace_back(entry.Bar->BarIndex, entry.Bar->Elements.IndexOf(entry.Element));
+        selected.emplace_back(Cursor.Taak, Cursor.Elak);
+        selected.emplace_back(-1, Cursor.aktzeile);
+        selections.push_back(selected);
+        EXPECT_EQ(Differing(w), 0);
+    }
+    EXPECT_EQ(selections[1], selections[0]);
+}
+
+// ↓ steps to the next staff of a new layout's system line, whose staves
+// the line moves by its own corrections: the cursor's mark is drawn over
+// the element, where the page draws it (the piano's "pp", a rest, a half
+// note of the 20-voice work's score).
+TEST_F(ScorePictureTest, TheNextStaffsMarkLiesOnItsElementInALayout)
+{
+    MVD_REQUIRE_TESTDATA("works");
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    const struct {
+        const char* File;
+        int Voice;
+        std::vector<const char*> Keys;
+    } rows[] = {
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", 0, { "Down" } },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", 1, { "Down" } },
+        { "works/e_large.mvd", 0, { "End", "Down" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.File) + ", voice " + std::to_string(row.Voice));
+        ASSERT_TRUE(OpenScore(w, row.File));
+        MakeLayout(w);
+        Click(w, row.Voice, 0, 0);
+        const int staff = Cursor.Syzeizeiger;
+        for (const char* key : row.Keys)
+            Type(w, key);
+        EXPECT_EQ(Cursor.Syzeizeiger, staff + 1);
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// A text mode entered on a note sets a placeholder there, drawn as its
+// mark (the chord symbol's and figured bass's red triangle, the numbers'
+// mark, the lyrics' underline); Esc leaves the mode and the placeholder
+// goes, and so does its mark: the mode's own untyped one, and the one a
+// space set at the next note after a typed chord symbol.
+TEST_F(ScorePictureTest, EscOutOfATextModeTakesItsMarkAlong)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/jazz.xml"));
+    const auto elements = [] { return GetBar(0, 1)->Elements.Count(); };
+    int note = 0;
+    while (note < elements() && !IsNoteKind(GetElementKind(GetElement(0, 1, note))))
+        ++note;
+    ASSERT_LT(note, elements());
+    const struct {
+        const char* Mode;
+        std::vector<const char*> Typed;
+    } rows[] = {
+        { "Modus_akkordsymbole_actn", {} },
+        { "Modus_Liedtext_actn", {} },
+        { "modus_zahlen_actn", {} },
+        { "Modus_generalbass_actn", {} },
+        { "Modus_akkordsymbole_actn", { "c", "space" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Mode) + (row.Typed.empty() ? "" : ", typed"));
+        answers.assign(4, TAnswer::No);
+        ASSERT_TRUE(OpenScore(w, "musicxml/scores/jazz.xml"));
+        Click(w, 0, 1, note);
+        const int before = elements();
+        Trigger(w, row.Mode);
+        ASSERT_NE(Modes.InputMode, 1) << "a text mode";
+        for (const char* key : row.Typed)
+            Type(w, key);
+        Type(w, "Escape");
+        EXPECT_EQ(Modes.InputMode, 1);
+        EXPECT_EQ(elements(), before + (row.Typed.empty() ? 0 : 1)) << "the placeholder went";
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// Chord symbols entered on a selection reaching over bars: a placeholder
+// stands at each selected note, and every bar that took one is shown with
+// it, not only the cursor's bar.
+TEST_F(ScorePictureTest, ATextModeOnASelectionOverBarsShowsEveryPlaceholder)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/MahlFaGe4Sample.musicxml"));
+    Click(w, 0, 0, 0);
+    Step(w, "entry", false);
+    Type(w, { "shift+End", "Right", "a", "shift+End" });
+    std::vector<int> bars;
+    for (const TSelectionEntry& entry : ActiveBuffer().Entries)
+        bars.push_back(entry.Bar->BarIndex);
+    ASSERT_NE(std::adjacent_find(bars.begin(), bars.end(), std::not_equal_to<>()), bars.end())
+        << "the selection reaches over a barline";
+    Trigger(w, "Modus_akkordsymbole_actn");
+    ASSERT_EQ(Modes.InputMode, 2);
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// What a series types into a real score: the keys of the first series
+// and those that reach words, long texts, many staves and pages (the text
+// modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
+// undo, a space in a text mode), or one of the window's own steps ("mode N"
+// as the mode menu's entry N: chord symbols, lyrics, numbers, figured bass).
+std::string RandomScoreStep(std::mt19937& random)
+{
+    static const std::vector<std::string> pool = [] {
+        std::vector<std::string> steps;
+        for (const TNamedKey& key : NamedKeys) {
+            const std::string name = key.Name;
+            const bool entry = name.size() == 1;
+            const bool reaching = name == "Escape" || name == "Up" || name == "Down" || name == "Prior"
+                || name == "Next" || name == "ctrl+z" || name == "space";
+            for (int i = 0; i < (entry ? 3 : reaching ? 2 : 1); ++i)
+                steps.push_back(name);
+        }
+        for (const char* step : { "zoom 75", "zoom 150", "zoom 100", "view 0", "view 1", "entry", "redo", "mode 0",
+                 "mode 0", "mode 1", "mode 1", "mode 2", "mode 3" })
+            steps.emplace_back(step);
+        return steps;
+    }();
+    return pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(random)];
+}
+
+// Seeded series of keys typed into real scores of the test data (a song
+// with words and a long expression text, a score of twelve staves, an organ
+// piece, the 20-voice work), in the concept view and on the page of a
+// layout that "Layout erstellen..." made: after every few keys the window
+// shows what a full repaint shows. A mismatch names the score, the seed and
+// the steps so far.
+TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    MVD_REQUIRE_TESTDATA("works");
+    Tgrundwindow& w = Start();
+    const struct {
+        const char* File;
+        uint32_t Seed;
+        bool Layout;
+    } series[] = {
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", 3, false },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", 8, true },
+        { "musicxml/scores/jazz.xml", 12, false },
+        { "musicxml/scores/jazz.xml", 21, true },
+        { "musicxml/scores/OrganExample1.xml", 5, false },
+        { "musicxml/scores/OrganExample1.xml", 6, true },
+        { "works/e_large.mvd", 17, false },
+        { "works/e_large.mvd", 4, true },
+    };
+    constexpr int Keys = 30;
+    constexpr int Every = 3;
+    static const char* const modes[]
+        = { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn", "modus_zahlen_actn", "Modus_generalbass_actn" };
+    for (const auto& run : series) {
+        // Leaving a changed score, deleting references and page items: no.
+        answers.assign(1000, TAnswer::No);
+        ASSERT_TRUE(OpenScore(w, run.File));
+        if (run.Layout)
+            MakeLayout(w);
+        Click(w, 0, 0, 0);
+        std::mt19937 random(run.Seed);
+        std::ostringstream typed;
+        for (int k = 1; k <= Keys; ++k) {
+            const std::string step = RandomScoreStep(random);
+            typed << step << "; ";
+            if (step.rfind("mode ", 0) == 0) {
+                QAction* action = w.FindAction(QString::fromLatin1(modes[std::stoi(step.substr(5))]));
+                if (action && action->isEnabled())
+                    action->trigger();
+                w.notenscroll->setFocus();
+                test::SettleWindow();
+            } else if (step.rfind("view ", 0) == 0) {
+                // A layout undone leaves the concept view alone.
+                if (std::stoi(step.substr(5)) < w.LOtabset->count())
+                    Step(w, step, false);
+            } else {
+                Step(w, step, false);
+            }
+            if (k % Every != 0)
+                continue;
+            const int64_t differing = Differing(w);
+            EXPECT_EQ(differing, 0) << run.File << ", seed " << run.Seed << (run.Layout ? " (layout)" : "")
                                     << ", after " << k << " steps: " << typed.str();
             if (differing != 0)
                 break;
