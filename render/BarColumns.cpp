@@ -1427,6 +1427,12 @@ int32_t ColumnRightReach(const TBarColumn& column)
     return right;
 }
 
+bool HasWideSigns(const TBarColumn& column)
+{
+    return std::any_of(
+        column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; });
+}
+
 TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TStaffReach& earlier)
 {
     const TBarColumn* first = list.First();
@@ -1486,10 +1492,13 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         const int n = list.Count();
         // A column whose signs offsets move into the clip is drawn too, and
         // one whose end barline's smoothing tints the clip's first pixel
-        // (the pixel after the one the barline stands in).
+        // (the pixel after the one the barline stands in). A sign of
+        // unbounded width may reach into the clip from any column.
         const int64_t barlineInk = view.ZoomNum > 0 ? int64_t { view.ZoomDen } / view.ZoomNum + 1 : 0;
         const auto visible = [&](int i) {
             const TBarColumn& column = *list.At(i);
+            if (HasWideSigns(column))
+                return true;
             const bool beforeRight = int64_t { column.X } + ColumnLeftReach(column) < clip.Right;
             return i == n - 1
                 ? beforeRight

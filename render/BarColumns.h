@@ -53,6 +53,9 @@ void FreeSystemColumns(TScoreViewContext& view, TPageSystemList& list);
 // left of it (0 or less) and right of its end (0 or more).
 int32_t ColumnLeftReach(const TBarColumn& column);
 int32_t ColumnRightReach(const TBarColumn& column);
+// Whether a sign of the column has no known width (see TStaffReach::Wide):
+// it may reach anywhere in the line.
+bool HasWideSigns(const TBarColumn& column);
 
 // The rows over which staff staffIndex draws in a concept line's columns
 // (staves from y 0 on), its bar with the reach `earlier` included: what a

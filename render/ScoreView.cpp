@@ -265,12 +265,6 @@ std::optional<int64_t> JoinedSignsRightReach(
     return right;
 }
 
-bool HasWideSigns(const TBarColumn& column)
-{
-    return std::any_of(
-        column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; });
-}
-
 // The model x up to which a column re-laid at its width may change the
 // picture: the end of the column after it (whose signs reach back over the
 // barline) and how far offsets move signs right, and what the signs
@@ -1307,6 +1301,43 @@ std::optional<TModelRows> ChangedEdgeRows(const TBarColumnList& list, int index,
     return rows;
 }
 
+// How far the signs of the columns beside a column laid out again reach
+// over the place where the columns behind it began (nextBefore) before they
+// moved by delta: the model x up to which the signs of earlier columns,
+// which stay, reach right of it, and the x from which those of later
+// columns, which move, reach left of it, where they stood and where they
+// stand. None: a sign of unbounded width may reach anywhere.
+struct TReachOver {
+    std::optional<int64_t> Right;
+    std::optional<int64_t> Left;
+};
+TReachOver OtherColumnsReach(const TBarColumnList& list, int index, int64_t delta, int64_t nextBefore)
+{
+    TReachOver over { nextBefore, nextBefore };
+    for (int i = 0; i < list.Count(); ++i) {
+        const TBarColumn& other = *list.At(i);
+        if (i == index)
+            continue;
+        std::optional<int64_t>& side = i < index ? over.Right : over.Left;
+        if (!side)
+            continue;
+        if (HasWideSigns(other)) {
+            side.reset();
+        } else if (i < index) {
+            // The moved pixels took the part past nextBefore along.
+            const int64_t reach = int64_t { list.At(i + 1)->X } + ColumnRightReach(other);
+            if (reach > nextBefore)
+                side = std::max(*side, reach + std::max<int64_t>(delta, 0));
+        } else {
+            // The part before nextBefore stayed where it was.
+            const int64_t reach = int64_t { other.X } - delta + ColumnLeftReach(other);
+            if (reach < nextBefore)
+                side = std::min(*side, reach + std::min<int64_t>(delta, 0));
+        }
+    }
+    return over;
+}
+
 // A column whose width changed moves the columns behind it by the change.
 // Where the change is a whole number of pixels, the picture's pixels from
 // the next column on move with them, and the paint draws only what the
@@ -1343,9 +1374,9 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     if (!nearAfter)
         return false;
     const int64_t nextBefore = int64_t { next->X } - delta;
-    for (int i = 0; i < index; ++i)
-        if (int64_t { list.At(i + 1)->X } + ColumnRightReach(*list.At(i)) > nextBefore)
-            return false;
+    const TReachOver over = OtherColumnsReach(list, index, delta, nextBefore);
+    if (!over.Right || !over.Left)
+        return false;
     const int shift = static_cast<int>(scaled / view.ZoomDen);
     const QRect box(view.BitmapOrigin, picture.size());
     const int from = ToDevice(nextBefore, view);
@@ -1405,6 +1436,16 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
                 && clear(JoinedInkRight(view, spans, list, index), from + shift)
                 && EdgeClearOfSpans(view, spans, index + 1, from + shift)))
             partEnd = std::min(partEnd, from + shift);
+    }
+    // The signs of other columns over the moved pixels' edge are drawn
+    // where they were and where they are.
+    if (*over.Left < left)
+        partLeft = std::min(partLeft, SafeLeftStart(view, list, spans, *over.Left));
+    if (*over.Right > nextBefore) {
+        const std::optional<int32_t> beyond = SafeRightEnd(view, list, spans, ToDevicePast(*over.Right, view) + 1);
+        if (!beyond)
+            return false;
+        partEnd = std::max(partEnd, *beyond);
     }
     QRegion drawn(QRect(QPoint(partLeft, box.top()), QPoint(partEnd - 1, box.bottom())));
     if (lineStart)
@@ -1565,9 +1606,14 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     view.PictureBehind = true;
     // The line's first column draws the line start left of it (staff
     // lines, barlines, signatures), which follows the column's layout.
-    const int64_t left = index == 0
+    int64_t left = index == 0
         ? 0
         : std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
+    // The columns behind it moved, with what their signs reach left.
+    if (delta != 0 && index > 0) {
+        const std::optional<int64_t> later = OtherColumnsReach(list, index, delta, left).Left;
+        left = later ? std::min(left, *later) : 0;
+    }
     // Events placed otherwise, or a line start that moved, change every
     // staff of the column.
     const bool everyRow

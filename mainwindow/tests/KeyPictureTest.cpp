@@ -5,6 +5,7 @@
 #include "MainWindowTestSupport.h"
 #include "WindowPicture.h"
 
+#include "../../testsupport/TestData.h"
 #include "../../testsupport/ViewWorks.h"
 
 #include "Bar.h"
@@ -12,9 +13,12 @@
 #include "Layout.h"
 #include "LineMeasureStamp.h"
 #include "MusicFont.h"
+#include "MusicXmlImport.h"
 #include "ScoreElement.h"
+#include "ScoreMouse.h"
 #include "ScoreView.h"
 #include "Selection.h"
+#include "StaffSigns.h"
 #include "ViewState.h"
 #include "Voice.h"
 #include "Work.h"
@@ -101,6 +105,40 @@ protected:
             return false;
         PutCursor(w, voice, bar, element);
         return true;
+    }
+
+    // The window as the checks size it on a score of the shared test
+    // data (or a file made from one), opened as "Öffnen..." opens it, at the
+    // zoom, concept view; false when it did not open.
+    bool OpenScore(Tgrundwindow& w, const std::filesystem::path& file, int zoom)
+    {
+        RegisterMusicFont();
+        MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
+        w.resize(1600, 1000);
+        const auto chooser = w.ChooseOpenFile;
+        w.ChooseOpenFile = [&](const QString&, const QString&) { return file.string(); };
+        w.Laden1Click();
+        w.ChooseOpenFile = chooser;
+        if (GetMaxBarIndex(&ConceptSystemDef()) < 1)
+            return false;
+        w.ZoomBoxChange(QString::number(zoom) + QStringLiteral("%"));
+        w.ZoomBoxClick();
+        w.notenscroll->setFocus();
+        test::SettleWindow();
+        return true;
+    }
+
+    // A click on the element where the window draws it, as the mouse gives
+    // it; false when the window shows no such element.
+    static bool Click(Tgrundwindow& w, int voice, int bar, int element)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!ElementPressPoint(*w.ScoreView, voice, bar, element, x, y))
+            return false;
+        test::ClickScoreAt(w, QPoint(x, y));
+        test::SettleWindow();
+        return Cursor.Stiak == voice && Cursor.Taak == bar && Cursor.Elak == element;
     }
 
     static void PutCursor(Tgrundwindow& w, int voice, int bar, int element)
@@ -217,6 +255,51 @@ TEST_F(KeyPictureTest, ThePreviousLineKeyShowsTheMarksOfTheItemItGoesTo)
     Type(w, "Prior");
     ASSERT_NE(items[Cursor.aktzeile]->Kind, ItemSystemLine) << "the item before the line";
     EXPECT_EQ(Differing(w), 0);
+}
+
+std::filesystem::path SharedScore(const char* name)
+{
+    return test::TestDataDir() / "musicxml" / "scores" / name;
+}
+
+// A key on the cursor's element typed into a score opened afresh at a zoom.
+struct TScoreKey {
+    int Zoom;
+    int Voice;
+    int Bar;
+    int Element;
+    const char* Key;
+};
+
+std::ostream& operator<<(std::ostream& out, const TScoreKey& k)
+{
+    return out << k.Zoom << " %, " << k.Voice << " " << k.Bar << " " << k.Element << ", " << k.Key;
+}
+
+// The song's expression text "Durchaus mit geheimnissvoll ..." belongs to
+// its first bar and reaches over the bars behind it. A key on a syllable or
+// a note a bar or two away moves those bars: the text over them is drawn
+// where it stands, not moved with them nor cut off.
+TEST_F(KeyPictureTest, AKeyBarsAwayRedrawsALongTextOverTheBarsItMoves)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    const TScoreKey keys[] = { { 100, 0, 1, 0, "a" }, { 150, 0, 1, 0, "Delete" }, { 150, 0, 2, 0, "4" } };
+    for (const TScoreKey& k : keys) {
+        SCOPED_TRACE(::testing::PrintToString(k));
+        ASSERT_TRUE(OpenScore(w, SharedScore("MahlFaGe4Sample.musicxml"), k.Zoom));
+        const std::vector<std::string>& texts = GetBar(0, 0)->TextLines;
+        ASSERT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Durchaus"); }))
+            << "the long text in the first bar";
+        ASSERT_TRUE(Click(w, k.Voice, k.Bar, k.Element));
+        const TBar& bar = *GetBar(k.Voice, k.Bar);
+        const auto state = [&] { return std::pair { BarDigest(bar), bar.TextLines }; };
+        const auto before = state();
+        Type(w, k.Key);
+        EXPECT_NE(state(), before) << "the key changed the bar";
+        EXPECT_EQ(Differing(w), 0);
+    }
 }
 
 // What a series types: a key by its name, or one of the window's own steps
