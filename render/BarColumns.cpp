@@ -1427,6 +1427,13 @@ int32_t ColumnRightReach(const TBarColumn& column)
     return right;
 }
 
+int32_t EndBarlineInk(const TBarColumn& column)
+{
+    // The plain barline's glyph covers up to 3/8 of the staff size past
+    // the barline's x, drawn at the largest staff's size.
+    return (3 * std::max(1, column.MaxStaffSize) + 7) / 8 + 1;
+}
+
 bool HasWideSigns(const TBarColumn& column)
 {
     return std::any_of(
@@ -1491,14 +1498,16 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
             lineClip.emplace(c, view.LineStartX - lead, clip.Top, clip.Right, clip.Bottom);
         const int n = list.Count();
         // A column whose signs offsets move into the clip is drawn too, and
-        // one whose end barline's smoothing tints the clip's first pixel
-        // (the pixel after the one the barline stands in). A sign of
-        // unbounded width may reach into the clip from any column.
-        const int64_t barlineInk = view.ZoomNum > 0 ? int64_t { view.ZoomDen } / view.ZoomNum + 1 : 0;
+        // one whose end barline's ink or smoothing tints the clip's first
+        // pixel (the pixel after the one the barline stands in, and at a
+        // large zoom the pixels its glyph covers). A sign of unbounded width
+        // may reach into the clip from any column.
+        const int64_t pixel = view.ZoomNum > 0 ? int64_t { view.ZoomDen } / view.ZoomNum + 1 : 0;
         const auto visible = [&](int i) {
             const TBarColumn& column = *list.At(i);
             if (HasWideSigns(column))
                 return true;
+            const int64_t barlineInk = std::max<int64_t>(pixel, EndBarlineInk(column));
             const bool beforeRight = int64_t { column.X } + ColumnLeftReach(column) < clip.Right;
             return i == n - 1
                 ? beforeRight

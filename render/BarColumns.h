@@ -53,6 +53,9 @@ void FreeSystemColumns(TScoreViewContext& view, TPageSystemList& list);
 // left of it (0 or less) and right of its end (0 or more).
 int32_t ColumnLeftReach(const TBarColumn& column);
 int32_t ColumnRightReach(const TBarColumn& column);
+// How far (model units) the ink of the column's plain end barline reaches
+// past the column's end.
+int32_t EndBarlineInk(const TBarColumn& column);
 // Whether a sign of the column has no known width (see TStaffReach::Wide):
 // it may reach anywhere in the line.
 bool HasWideSigns(const TBarColumn& column);

@@ -1093,6 +1093,20 @@ bool ClearOfSpans(const TLineSpans& spans, int index, int64_t from, int64_t to)
             [&](const std::pair<int64_t, int64_t>& r) { return r.first <= to && r.second >= from; });
 }
 
+// Whether a span may run over model x: one runs on over the end of the
+// column there, holds an end there whose course is not known, or covers x
+// within it.
+bool SpanOver(const TBarColumnList& list, const TLineSpans& spans, int64_t x)
+{
+    int column = -1;
+    for (int i = 0; i < list.Count() && list.At(i)->X <= x; ++i)
+        column = i;
+    if (column < 0)
+        return false;
+    const size_t i = static_cast<size_t>(column);
+    return spans.OverEnd[i] || !ClearOfSpans(spans, column, x, x);
+}
+
 // The model x where the clip of a paint whose pixels end before device x
 // `end` ends (exclusive), as the paint converts it.
 int64_t ClipRightOf(int32_t end, const TScoreViewContext& view)
@@ -1173,10 +1187,12 @@ bool PlainBarlineBefore(const TBarColumnList& list, int index)
 }
 
 // The model units past a column's start beyond which the barline the
-// column before draws there leaves no ink.
-int64_t BarlineClearance(const TScoreViewContext& view)
+// column before draws there leaves no ink: three pixels, and at a large
+// zoom its glyph and a pixel more.
+int64_t BarlineClearance(const TScoreViewContext& view, const TBarColumn& column)
 {
-    return 3 * int64_t { view.ZoomDen } / std::max(1, view.ZoomNum) + 1;
+    const int64_t pixel = int64_t { view.ZoomDen } / std::max(1, view.ZoomNum);
+    return std::max(3 * pixel, EndBarlineInk(column) + pixel + 1) + 1;
 }
 
 // A device x at or left of the model x `needed` from which a part drawn
@@ -1194,7 +1210,7 @@ int32_t SafeLeftStart(
     const int32_t start = ToDevice(needed, view);
     if (column < 0)
         return start;
-    const int64_t clear = BarlineClearance(view);
+    const int64_t clear = BarlineClearance(view, *list.At(column));
     if (needed - list.At(column)->X >= clear) {
         if (EdgeClearOfSpans(view, spans, column, start))
             return start;
@@ -1269,7 +1285,7 @@ std::optional<int64_t> JoinedInkRight(
             if (k > sp.EventCount || static_cast<size_t>(k) >= xs.size())
                 return std::nullopt;
             right = std::max(right, static_cast<int64_t>(std::ceil(xs[static_cast<size_t>(k)])) + end
-                    + BarlineClearance(view));
+                    + BarlineClearance(view, *column));
         }
     }
     return right;
@@ -1418,7 +1434,7 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     // the next column, so neither neighbour is drawn again.
     int32_t partLeft = SafeLeftStart(view, list, spans, left);
     if (index > 0 && left == column.X && PlainBarlineBefore(list, index)) {
-        const int32_t pastBarline = ToDevice(int64_t { column.X } + BarlineClearance(view), view);
+        const int32_t pastBarline = ToDevice(int64_t { column.X } + BarlineClearance(view, column), view);
         if (EdgeClearOfSpans(view, spans, index, pastBarline))
             partLeft = std::max(partLeft, pastBarline);
     }
@@ -1468,11 +1484,13 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
                            std::max(top, box.top())),
             QPoint(*beside - 1, std::min(bottom, box.bottom())));
     }
-    if (shift < 0)
-        drawn |= QRect(
-            QPoint(SafeLeftStart(view, list, spans, ToModel(int64_t { box.right() } + shift + 1, view)),
-                box.top()),
-            box.bottomRight());
+    // The strip a narrower column's move uncovers at the picture's right
+    // edge is drawn, and so is a span over that edge: its pen is smoothed
+    // from where the edge clips it, so its pixels from another place of it
+    // differ by a grey level.
+    const int64_t rightEdge = ToModel(int64_t { box.right() } + std::min(shift, 0) + 1, view);
+    if (shift < 0 || SpanOver(list, spans, rightEdge))
+        drawn |= QRect(QPoint(SafeLeftStart(view, list, spans, rightEdge), box.top()), box.bottomRight());
     drawn &= box;
     // What the picture already keeps moves along with its pixels.
     QRegion shown(box);

@@ -302,6 +302,26 @@ TEST_F(KeyPictureTest, AKeyBarsAwayRedrawsALongTextOverTheBarsItMoves)
     }
 }
 
+// At 200 % a plain barline's glyph covers three pixels past its place: the
+// strip a narrower bar uncovers at the window's right edge, starting just
+// past a barline, is drawn with the bar before it, whose barline it is.
+// And slurs running over the window's right edge, smoothed from where the
+// edge cuts them, are drawn anew when the bars before them move.
+TEST_F(KeyPictureTest, TheWindowsRightEdgeKeepsBarlinesAndSlursAsARepaintDrawsThem)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    const TScoreKey keys[] = { { 200, 0, 1, 0, "a" }, { 100, 0, 3, 0, "a" } };
+    for (const TScoreKey& k : keys) {
+        SCOPED_TRACE(::testing::PrintToString(k));
+        ASSERT_TRUE(OpenScore(w, SharedScore("MahlFaGe4Sample.musicxml"), k.Zoom));
+        ASSERT_TRUE(Click(w, k.Voice, k.Bar, k.Element));
+        Type(w, k.Key);
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
 // What a series types: a key by its name, or one of the window's own steps
 // ("zoom N" as typed into the zoom box, "view N" as a click on a layout
 // tab, "entry" for "Noteneingabe", "redo" for "Wiederherstellen").
