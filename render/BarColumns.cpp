@@ -1472,6 +1472,42 @@ TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TSt
     return rows;
 }
 
+TModelRows ColumnRowsInSystem(
+    const TBarColumn& column, const std::vector<TStaffReach>& reach, int32_t top, const TLineStaffEntries* entries)
+{
+    TModelRows rows { std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min() };
+    const TSystemDef* sheet = column.Sheet;
+    if (!sheet)
+        return { top, top };
+    // The staves' places as DrawBarColumn finds them.
+    const int staves = sheet->Staves.Count();
+    int64_t y = top;
+    int32_t above = 0;
+    bool firstVisible = true;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(entries, i))
+            continue;
+        const TStaffEntry& staff = *sheet->Staves[i];
+        y += Tenths(staff.Distance) + Correction(entries, i);
+        const int32_t staffY = SafeCoord(y);
+        int next = i + 1;
+        while (next < staves && IsStaffHidden(entries, next))
+            ++next;
+        const int32_t below = next < staves
+            ? SafeCoord(y + Tenths(sheet->Staves[next]->Distance) + Correction(entries, next))
+            : staffY;
+        const int32_t yAbove = firstVisible ? staffY : above;
+        if (static_cast<size_t>(i) < reach.size()) {
+            const TModelRows own = StaffBarRows(reach[static_cast<size_t>(i)], staffY, yAbove, below,
+                StaffSize(staff), BarlineTop(*sheet, staff, firstVisible, staffY, yAbove, column.MaxStaffSize));
+            rows = { std::min(rows.Top, own.Top), std::max(rows.Bottom, own.Bottom) };
+        }
+        above = staffY;
+        firstVisible = false;
+    }
+    return rows.Top <= rows.Bottom ? rows : TModelRows { top, top };
+}
+
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top)
 {

@@ -65,6 +65,12 @@ bool HasWideSigns(const TBarColumn& column);
 // repaint of that staff's row covers.
 TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TStaffReach& earlier);
 
+// The rows over which the staves of a column of a page system whose top is
+// `top` draw, with their reach by staff index (the column's own, or what it
+// was before a re-layout).
+TModelRows ColumnRowsInSystem(
+    const TBarColumn& column, const std::vector<TStaffReach>& reach, int32_t top, const TLineStaffEntries* entries);
+
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top);
 void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,

@@ -803,6 +803,7 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     const TBarColumn* next = list.At(index + 1);
     const int32_t nextBefore = next ? next->X : 0;
     const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, LineRightEnd(list, current->System->Stretch));
+    const std::vector<TStaffReach> reachBefore = column.Reach;
     LayoutBarColumn(view, bar, column, &current->Line->StaffEntries, current->Sheet);
     // A new clef or key at the line's start moves the whole line.
     if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
@@ -838,9 +839,20 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
             right = std::max(*rightBefore, *after);
     const std::vector<int32_t>& tops = view.SystemTops;
     const size_t item = static_cast<size_t>(current->Item);
-    const int64_t top = item > 0 ? tops[item - 1] : 0;
-    const int64_t bottom
-        = item + 2 < tops.size() && !shortLast ? tops[item + 2] : std::numeric_limits<int32_t>::max();
+    int64_t top = item > 0 ? tops[item - 1] : 0;
+    int64_t bottom = item + 2 < tops.size() && !shortLast ? tops[item + 2] : std::numeric_limits<int32_t>::max();
+    // The rows the changed bars draw in, also where their signs stand out
+    // past the items beside the line (a tempo mark high over a system under
+    // a text item of no height).
+    const TLineStaffEntries* entries = &current->Line->StaffEntries;
+    const auto take = [&](const TBarColumn& c, const std::vector<TStaffReach>& reach) {
+        const TModelRows rows = ColumnRowsInSystem(c, reach, tops[item], entries);
+        top = std::min(top, rows.Top);
+        bottom = std::max(bottom, rows.Bottom);
+    };
+    take(column, reachBefore);
+    for (int i = first; i < (moved ? list.Count() : index + 1); ++i)
+        take(*list.At(i), list.At(i)->Reach);
     if (!view.InvalidateBand) {
         MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
         return true;

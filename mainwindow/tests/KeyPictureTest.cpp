@@ -11,6 +11,7 @@
 #include "Bar.h"
 #include "BarColumn.h"
 #include "Layout.h"
+#include "LayoutRender.h"
 #include "LineMeasureStamp.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
@@ -318,6 +319,46 @@ TEST_F(KeyPictureTest, TheWindowsRightEdgeKeepsBarlinesAndSlursAsARepaintDrawsTh
         ASSERT_TRUE(OpenScore(w, SharedScore("MahlFaGe4Sample.musicxml"), k.Zoom));
         ASSERT_TRUE(Click(w, k.Voice, k.Bar, k.Element));
         Type(w, k.Key);
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// A voice-and-piano song with a dotted metronome mark in parentheses over
+// its first note, on a page of a new layout: a key elsewhere in the first
+// system widens a bar, the system's bars move, and the mark high over the
+// system, beside the title's text items, is drawn whole where it now
+// stands.
+TEST_F(KeyPictureTest, AKeyInTheFirstSystemRedrawsTheTempoMarkOverIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    std::string song = test::ReadText(SharedScore("MahlFaGe4Sample.musicxml"));
+    const std::string words = "<words default-y=\"45\" font-size=\"10.5\" font-weight=\"bold\">Alla Marcia</words>";
+    const size_t at = song.find(words);
+    ASSERT_NE(at, std::string::npos);
+    song.replace(at, words.size(),
+        "<metronome parentheses=\"yes\"><beat-unit>quarter</beat-unit><beat-unit-dot/>"
+        "<per-minute>126</per-minute></metronome>");
+    const std::filesystem::path file = root / "song.musicxml";
+    test::WriteText(file, song);
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    for (const char* key : { "numbersign", "Delete", "odiaeresis", "KP_7" }) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(OpenScore(w, file, 100));
+        const int layout = AppendNewLayout();
+        Cursor.CurrentLayout = -1;
+        w.FillLayoutTabSet(0);
+        ShowView(w, layout + 1);
+        ASSERT_EQ(Cursor.CurrentLayout, layout);
+        // The first note of the song, under the mark.
+        const TBar& first = *GetBar(0, 0);
+        int note = 0;
+        while (note < first.Elements.Count() && !IsNoteKind(GetElementKind(first.Elements[note])))
+            ++note;
+        ASSERT_TRUE(Click(w, 0, 0, note));
+        const uint64_t before = BarDigest(first);
+        Type(w, key);
+        EXPECT_NE(BarDigest(first), before) << "the key changed the note";
         EXPECT_EQ(Differing(w), 0);
     }
 }
