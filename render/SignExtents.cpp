@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 #include <optional>
 
@@ -58,22 +57,6 @@ bool DrawnAtItsPlace(int kind)
     default:
         return false;
     }
-}
-
-// A text (not a syllable) or a letter of the concept view whose place is
-// its event or its bar's start: its drawing reads its bytes, its text and
-// that place alone. Those placed from the line's start or end or from the
-// bar's end read other columns.
-bool TextAtItsPlace(TScoreElement* e, int kind)
-{
-    return (kind == KindWord || kind == KindLetter) && GetElementByte(e, 6) >> 2 <= 1;
-}
-
-// Where a sign is drawn from, model units past its column's start: a text
-// placed from the bar's start stands there, every other sign at its event.
-int64_t SignPlace(TScoreElement* e, int kind, int64_t eventPlace)
-{
-    return TextAtItsPlace(e, kind) && GetElementByte(e, 6) >> 2 == 1 ? 0 : eventPlace;
 }
 
 // The element drawn at the middle of a bounds device with the resolution
@@ -121,21 +104,6 @@ std::optional<std::pair<int32_t, int32_t>> Measure(
     return std::pair { SafeCoord(std::min<int64_t>(0, left)), SafeCoord(std::max<int64_t>(0, right)) };
 }
 
-// What the map holds for the key, measured and kept the first time; none
-// when it could not be measured.
-template <class TMap, class TMapKey, class TMeasure>
-std::optional<std::pair<int32_t, int32_t>> Remembered(TMap& map, TMapKey&& key, const TMeasure& measure)
-{
-    auto found = map.find(key);
-    if (found == map.end()) {
-        const std::optional<std::pair<int32_t, int32_t>> measured = measure();
-        if (!measured)
-            return std::nullopt;
-        found = map.emplace(std::forward<TMapKey>(key), *measured).first;
-    }
-    return found->second;
-}
-
 } // namespace
 
 std::size_t TSignExtents::TKeyHash::operator()(const TKey& key) const
@@ -161,31 +129,26 @@ void TSignExtents::Bound(TBar& bar, int32_t staffSize, const TBarColumn& column,
         const int kind = GetElementKind(e);
         if (!IsSymbolKind(kind) || IsSpanKind(kind) || (kind == KindWord && GetElementByte(e, 9) != 0))
             continue;
-        if ((!DrawnAtItsPlace(kind) && !TextAtItsPlace(e, kind)) || IsReference(e) || IsLayoutSpecific(e))
+        if (!DrawnAtItsPlace(kind) || IsReference(e) || IsLayoutSpecific(e))
             return;
         TKey key {};
         std::memcpy(key.data(), e->Packed.data(), e->Packed.size());
         const int32_t facts[3] = { staffSize, zoomNum, zoomDen };
         std::memcpy(key.data() + e->Packed.size(), facts, sizeof facts);
-        const auto measure = [&] { return Measure(bar, i, staffSize, zoomNum, zoomDen); };
-        std::optional<std::pair<int32_t, int32_t>> extent;
-        if (kind == KindWord) {
-            std::string words(key.begin(), key.end());
-            if (const size_t line = GetElementByte(e, 7); line < bar.TextLines.size())
-                words += bar.TextLines[line];
-            extent = Remembered(textExtents_, std::move(words), measure);
-        } else {
-            extent = Remembered(extents_, key, measure);
+        auto found = extents_.find(key);
+        if (found == extents_.end()) {
+            const std::optional<std::pair<int32_t, int32_t>> measured = Measure(bar, i, staffSize, zoomNum, zoomDen);
+            if (!measured)
+                return;
+            found = extents_.emplace(key, *measured).first;
         }
-        if (!extent)
-            return;
         const double position = GetElementPosition(e);
         size_t j = 0;
         while (j + 1 < places.size() && position > sp.EventTime(static_cast<int>(j)) + SpacingTimeTolerance)
             ++j;
-        const int64_t place = SignPlace(e, kind, places.empty() ? 0 : Round(ClampReal(places[j])));
-        left = std::min(left, place + extent->first);
-        right = std::max(right, place + extent->second - width);
+        const int64_t place = places.empty() ? 0 : Round(ClampReal(places[j]));
+        left = std::min(left, place + found->second.first);
+        right = std::max(right, place + found->second.second - width);
     }
     reach.Left = SafeCoord(left);
     reach.Right = SafeCoord(right);

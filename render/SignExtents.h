@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,18 +25,13 @@ public:
     // at the stretch in force) reach beyond the column's ends into the
     // reach, and clears its Wide flag when every such sign could be
     // measured: a sign whose drawing reads more than its own bytes and
-    // place (words and letters placed from the line's ends or the bar's
-    // end, catch elements, hatching, bellows lines, the changes of clef, key
-    // and metre drawn at the bar's end, references, signs of a layout)
-    // keeps the reach wide. A text is measured with its words.
+    // place (words and letters, which join other columns, catch elements,
+    // hatching, bellows lines, the changes of clef, key and metre drawn at
+    // the bar's end, references, signs of a layout) keeps the reach wide.
     // places: the x of each of the column's events from its start.
     void Bound(TBar& bar, int32_t staffSize, const TBarColumn& column, const std::vector<double>& places,
         int32_t zoomNum, int32_t zoomDen, TStaffReach& reach);
-    void Clear()
-    {
-        extents_.clear();
-        textExtents_.clear();
-    }
+    void Clear() { extents_.clear(); }
 
 private:
     using TKey = std::array<uint8_t, 32>;
@@ -46,8 +40,6 @@ private:
     };
     // Model units left (0 or less) and right (0 or more) of the sign's place.
     std::unordered_map<TKey, std::pair<int32_t, int32_t>, TKeyHash> extents_;
-    // Texts by their bytes, the facts above and their words.
-    std::unordered_map<std::string, std::pair<int32_t, int32_t>> textExtents_;
 };
 
 } // namespace mvd
