@@ -196,6 +196,43 @@ TStaffReach StaffBarReach(TBar* bar)
     return reach;
 }
 
+// The accidentals of the notes at the bar's first event into the reach:
+// the spacing gives a chord's accidentals the room of one, so those set
+// aside reach over the start barline. A note whose accidental or head
+// comes within a head's width of the column's start counts as reaching
+// over it (the ink's exact width is the glyphs'; a bracketed double flat,
+// the widest, takes less than three heads), and so does a head set to the
+// stem's other side. places: the events' x from
+// the column's start, worked out on first need.
+void TakeFirstAccidentals(TBar& bar, const TBarColumn& column, int32_t staffSize, std::vector<double>& places,
+    TStaffReach& reach)
+{
+    const TSpacingResult& sp = column.Spacing;
+    if (sp.EventCount < 1)
+        return;
+    const double first = sp.EventTime(1) + SpacingTimeTolerance;
+    const int64_t head = std::max<int64_t>(int64_t { GlyphWidthBlack } * staffSize * 8 / 1000, 1);
+    for (const auto& owned : bar.Elements) {
+        TScoreElement* e = owned.get();
+        if (GetElementPosition(e) > first)
+            break;
+        const bool mirrored = IsHeadMirrored(e);
+        const int accidental = GetAccidental(e);
+        if (!IsNoteKind(GetElementKind(e)) || (!mirrored && accidental == 0))
+            continue;
+        if (places.empty())
+            places = SpacingEventPositions(sp, 0, ViewState.SystemStretch);
+        int64_t ink = places.size() > 1 ? static_cast<int64_t>(places[1]) : 0;
+        ink += 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) };
+        if (mirrored)
+            ink -= head;
+        if (accidental != 0)
+            ink += 2 * int64_t { GetAccidentalOffset(e) } - 3 * head;
+        if (ink < head)
+            reach.Left = SafeCoord(std::min<int64_t>(reach.Left, std::min<int64_t>(ink, 0) - 1));
+    }
+}
+
 // Where a staff's barlines rise to: the top line of the staff above when
 // they run up into it (joined staves, barlines between staves only, or
 // through at a line's end), the size of the largest staff taken for the
@@ -849,6 +886,10 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     // A window that repaints only what an edit changed needs to know how
     // far the signs without room of its own reach.
     std::vector<double> places;
+    for (int i = 0; i < staves; ++i)
+        if (staffBars[static_cast<size_t>(i)] != EmptyBar)
+            TakeFirstAccidentals(*staffBars[static_cast<size_t>(i)], column, StaffSize(*sheet->Staves[i]), places,
+                column.Reach[static_cast<size_t>(i)]);
     for (int i = 0; digests && i < staves; ++i) {
         if (!column.Reach[static_cast<size_t>(i)].Wide || staffBars[static_cast<size_t>(i)] == EmptyBar)
             continue;

@@ -363,6 +363,28 @@ TEST_F(KeyPictureTest, AKeyInTheFirstSystemRedrawsTheTempoMarkOverIt)
     }
 }
 
+// The 20-voice work on a page of a new layout: a digit on a note of the
+// first bar widens it and the system's bars move; the chord accidentals
+// set aside before a bar's first notes reach over its barline, and the
+// band drawn anew takes them along, leaving no sliver of them behind.
+TEST_F(KeyPictureTest, AKeyInALayoutTakesAlongTheAccidentalsOverABarline)
+{
+    MVD_REQUIRE_TESTDATA("works");
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, test::TestDataDir() / "works" / "e_large.mvd", 100));
+    const int layout = AppendNewLayout();
+    Cursor.CurrentLayout = -1;
+    w.FillLayoutTabSet(0);
+    ShowView(w, layout + 1);
+    ASSERT_EQ(Cursor.CurrentLayout, layout);
+    ASSERT_TRUE(Click(w, 2, 0, 2));
+    const uint64_t before = BarDigest(*GetBar(2, 0));
+    Type(w, "4");
+    EXPECT_NE(BarDigest(*GetBar(2, 0)), before) << "the digit changed the note";
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What a series types: a key by its name, or one of the window's own steps
 // ("zoom N" as typed into the zoom box, "view N" as a click on a layout
 // tab, "entry" for "Noteneingabe", "redo" for "Wiederherstellen").
