@@ -196,6 +196,43 @@ TStaffReach StaffBarReach(TBar* bar)
     return reach;
 }
 
+// The accidentals of the notes at the bar's first event into the reach:
+// the spacing gives a chord's accidentals the room of one, so those set
+// aside reach over the start barline. A note whose accidental or head
+// comes within a head's width of the column's start counts as reaching
+// over it (the ink's exact width is the glyphs'; a bracketed double flat,
+// the widest, takes less than three heads), and so does a head set to the
+// stem's other side. places: the events' x from
+// the column's start, worked out on first need.
+void TakeFirstAccidentals(TBar& bar, const TBarColumn& column, int32_t staffSize, std::vector<double>& places,
+    TStaffReach& reach)
+{
+    const TSpacingResult& sp = column.Spacing;
+    if (sp.EventCount < 1)
+        return;
+    const double first = sp.EventTime(1) + SpacingTimeTolerance;
+    const int64_t head = std::max<int64_t>(int64_t { GlyphWidthBlack } * staffSize * 8 / 1000, 1);
+    for (const auto& owned : bar.Elements) {
+        TScoreElement* e = owned.get();
+        if (GetElementPosition(e) > first)
+            break;
+        const bool mirrored = IsHeadMirrored(e);
+        const int accidental = GetAccidental(e);
+        if (!IsNoteKind(GetElementKind(e)) || (!mirrored && accidental == 0))
+            continue;
+        if (places.empty())
+            places = SpacingEventPositions(sp, 0, ViewState.SystemStretch);
+        int64_t ink = places.size() > 1 ? static_cast<int64_t>(places[1]) : 0;
+        ink += 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) };
+        if (mirrored)
+            ink -= head;
+        if (accidental != 0)
+            ink += 2 * int64_t { GetAccidentalOffset(e) } - 3 * head;
+        if (ink < head)
+            reach.Left = SafeCoord(std::min<int64_t>(reach.Left, std::min<int64_t>(ink, 0) - 1));
+    }
+}
+
 // Where a staff's barlines rise to: the top line of the staff above when
 // they run up into it (joined staves, barlines between staves only, or
 // through at a line's end), the size of the largest staff taken for the
@@ -858,6 +895,10 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
     // A window that repaints only what an edit changed needs to know how
     // far the signs without room of its own reach.
     std::vector<double> places;
+    for (int i = 0; i < staves; ++i)
+        if (staffBars[static_cast<size_t>(i)] != EmptyBar)
+            TakeFirstAccidentals(*staffBars[static_cast<size_t>(i)], column, StaffSize(*sheet->Staves[i]), places,
+                column.Reach[static_cast<size_t>(i)]);
     for (int i = 0; digests && i < staves; ++i) {
         if (!column.Reach[static_cast<size_t>(i)].Wide || staffBars[static_cast<size_t>(i)] == EmptyBar)
             continue;
@@ -1436,6 +1477,19 @@ int32_t ColumnRightReach(const TBarColumn& column)
     return right;
 }
 
+int32_t EndBarlineInk(const TBarColumn& column)
+{
+    // The plain barline's glyph covers up to 3/8 of the staff size past
+    // the barline's x, drawn at the largest staff's size.
+    return (3 * std::max(1, column.MaxStaffSize) + 7) / 8 + 1;
+}
+
+bool HasWideSigns(const TBarColumn& column)
+{
+    return std::any_of(
+        column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; });
+}
+
 TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TStaffReach& earlier)
 {
     const TBarColumn* first = list.First();
@@ -1468,6 +1522,42 @@ TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TSt
     return rows;
 }
 
+TModelRows ColumnRowsInSystem(
+    const TBarColumn& column, const std::vector<TStaffReach>& reach, int32_t top, const TLineStaffEntries* entries)
+{
+    TModelRows rows { std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min() };
+    const TSystemDef* sheet = column.Sheet;
+    if (!sheet)
+        return { top, top };
+    // The staves' places as DrawBarColumn finds them.
+    const int staves = sheet->Staves.Count();
+    int64_t y = top;
+    int32_t above = 0;
+    bool firstVisible = true;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(entries, i))
+            continue;
+        const TStaffEntry& staff = *sheet->Staves[i];
+        y += Tenths(staff.Distance) + Correction(entries, i);
+        const int32_t staffY = SafeCoord(y);
+        int next = i + 1;
+        while (next < staves && IsStaffHidden(entries, next))
+            ++next;
+        const int32_t below = next < staves
+            ? SafeCoord(y + Tenths(sheet->Staves[next]->Distance) + Correction(entries, next))
+            : staffY;
+        const int32_t yAbove = firstVisible ? staffY : above;
+        if (static_cast<size_t>(i) < reach.size()) {
+            const TModelRows own = StaffBarRows(reach[static_cast<size_t>(i)], staffY, yAbove, below,
+                StaffSize(staff), BarlineTop(*sheet, staff, firstVisible, staffY, yAbove, column.MaxStaffSize));
+            rows = { std::min(rows.Top, own.Top), std::max(rows.Bottom, own.Bottom) };
+        }
+        above = staffY;
+        firstVisible = false;
+    }
+    return rows.Top <= rows.Bottom ? rows : TModelRows { top, top };
+}
+
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top)
 {
@@ -1494,11 +1584,16 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
             lineClip.emplace(c, view.LineStartX - lead, clip.Top, clip.Right, clip.Bottom);
         const int n = list.Count();
         // A column whose signs offsets move into the clip is drawn too, and
-        // one whose end barline's smoothing tints the clip's first pixel
-        // (the pixel after the one the barline stands in).
-        const int64_t barlineInk = view.ZoomNum > 0 ? int64_t { view.ZoomDen } / view.ZoomNum + 1 : 0;
+        // one whose end barline's ink or smoothing tints the clip's first
+        // pixel (the pixel after the one the barline stands in, and at a
+        // large zoom the pixels its glyph covers). A sign of unbounded width
+        // may reach into the clip from any column.
+        const int64_t pixel = view.ZoomNum > 0 ? int64_t { view.ZoomDen } / view.ZoomNum + 1 : 0;
         const auto visible = [&](int i) {
             const TBarColumn& column = *list.At(i);
+            if (HasWideSigns(column))
+                return true;
+            const int64_t barlineInk = std::max<int64_t>(pixel, EndBarlineInk(column));
             const bool beforeRight = int64_t { column.X } + ColumnLeftReach(column) < clip.Right;
             return i == n - 1
                 ? beforeRight

@@ -53,11 +53,23 @@ void FreeSystemColumns(TScoreViewContext& view, TPageSystemList& list);
 // left of it (0 or less) and right of its end (0 or more).
 int32_t ColumnLeftReach(const TBarColumn& column);
 int32_t ColumnRightReach(const TBarColumn& column);
+// How far (model units) the ink of the column's plain end barline reaches
+// past the column's end.
+int32_t EndBarlineInk(const TBarColumn& column);
+// Whether a sign of the column has no known width (see TStaffReach::Wide):
+// it may reach anywhere in the line.
+bool HasWideSigns(const TBarColumn& column);
 
 // The rows over which staff staffIndex draws in a concept line's columns
 // (staves from y 0 on), its bar with the reach `earlier` included: what a
 // repaint of that staff's row covers.
 TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TStaffReach& earlier);
+
+// The rows over which the staves of a column of a page system whose top is
+// `top` draw, with their reach by staff index (the column's own, or what it
+// was before a re-layout).
+TModelRows ColumnRowsInSystem(
+    const TBarColumn& column, const std::vector<TStaffReach>& reach, int32_t top, const TLineStaffEntries* entries);
 
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top);

@@ -265,12 +265,6 @@ std::optional<int64_t> JoinedSignsRightReach(
     return right;
 }
 
-bool HasWideSigns(const TBarColumn& column)
-{
-    return std::any_of(
-        column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; });
-}
-
 // The model x up to which a column re-laid at its width may change the
 // picture: the end of the column after it (whose signs reach back over the
 // barline) and how far offsets move signs right, and what the signs
@@ -809,6 +803,7 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     const TBarColumn* next = list.At(index + 1);
     const int32_t nextBefore = next ? next->X : 0;
     const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, LineRightEnd(list, current->System->Stretch));
+    const std::vector<TStaffReach> reachBefore = column.Reach;
     LayoutBarColumn(view, bar, column, &current->Line->StaffEntries, current->Sheet);
     // A new clef or key at the line's start moves the whole line.
     if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
@@ -844,9 +839,20 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
             right = std::max(*rightBefore, *after);
     const std::vector<int32_t>& tops = view.SystemTops;
     const size_t item = static_cast<size_t>(current->Item);
-    const int64_t top = item > 0 ? tops[item - 1] : 0;
-    const int64_t bottom
-        = item + 2 < tops.size() && !shortLast ? tops[item + 2] : std::numeric_limits<int32_t>::max();
+    int64_t top = item > 0 ? tops[item - 1] : 0;
+    int64_t bottom = item + 2 < tops.size() && !shortLast ? tops[item + 2] : std::numeric_limits<int32_t>::max();
+    // The rows the changed bars draw in, also where their signs stand out
+    // past the items beside the line (a tempo mark high over a system under
+    // a text item of no height).
+    const TLineStaffEntries* entries = &current->Line->StaffEntries;
+    const auto take = [&](const TBarColumn& c, const std::vector<TStaffReach>& reach) {
+        const TModelRows rows = ColumnRowsInSystem(c, reach, tops[item], entries);
+        top = std::min(top, rows.Top);
+        bottom = std::max(bottom, rows.Bottom);
+    };
+    take(column, reachBefore);
+    for (int i = first; i < (moved ? list.Count() : index + 1); ++i)
+        take(*list.At(i), list.At(i)->Reach);
     if (!view.InvalidateBand) {
         MainWindowHooks().InvalidateScoreWindowFrom(ToDevice(left, view));
         return true;
@@ -1099,6 +1105,20 @@ bool ClearOfSpans(const TLineSpans& spans, int index, int64_t from, int64_t to)
             [&](const std::pair<int64_t, int64_t>& r) { return r.first <= to && r.second >= from; });
 }
 
+// Whether a span may run over model x: one runs on over the end of the
+// column there, holds an end there whose course is not known, or covers x
+// within it.
+bool SpanOver(const TBarColumnList& list, const TLineSpans& spans, int64_t x)
+{
+    int column = -1;
+    for (int i = 0; i < list.Count() && list.At(i)->X <= x; ++i)
+        column = i;
+    if (column < 0)
+        return false;
+    const size_t i = static_cast<size_t>(column);
+    return spans.OverEnd[i] || !ClearOfSpans(spans, column, x, x);
+}
+
 // The model x where the clip of a paint whose pixels end before device x
 // `end` ends (exclusive), as the paint converts it.
 int64_t ClipRightOf(int32_t end, const TScoreViewContext& view)
@@ -1179,10 +1199,12 @@ bool PlainBarlineBefore(const TBarColumnList& list, int index)
 }
 
 // The model units past a column's start beyond which the barline the
-// column before draws there leaves no ink.
-int64_t BarlineClearance(const TScoreViewContext& view)
+// column before draws there leaves no ink: three pixels, and at a large
+// zoom its glyph and a pixel more.
+int64_t BarlineClearance(const TScoreViewContext& view, const TBarColumn& column)
 {
-    return 3 * int64_t { view.ZoomDen } / std::max(1, view.ZoomNum) + 1;
+    const int64_t pixel = int64_t { view.ZoomDen } / std::max(1, view.ZoomNum);
+    return std::max(3 * pixel, EndBarlineInk(column) + pixel + 1) + 1;
 }
 
 // A device x at or left of the model x `needed` from which a part drawn
@@ -1200,7 +1222,7 @@ int32_t SafeLeftStart(
     const int32_t start = ToDevice(needed, view);
     if (column < 0)
         return start;
-    const int64_t clear = BarlineClearance(view);
+    const int64_t clear = BarlineClearance(view, *list.At(column));
     if (needed - list.At(column)->X >= clear) {
         if (EdgeClearOfSpans(view, spans, column, start))
             return start;
@@ -1275,7 +1297,7 @@ std::optional<int64_t> JoinedInkRight(
             if (k > sp.EventCount || static_cast<size_t>(k) >= xs.size())
                 return std::nullopt;
             right = std::max(right, static_cast<int64_t>(std::ceil(xs[static_cast<size_t>(k)])) + end
-                    + BarlineClearance(view));
+                    + BarlineClearance(view, *column));
         }
     }
     return right;
@@ -1305,6 +1327,43 @@ std::optional<TModelRows> ChangedEdgeRows(const TBarColumnList& list, int index,
         rows = rows ? TModelRows { std::min(rows->Top, own.Top), std::max(rows->Bottom, own.Bottom) } : own;
     }
     return rows;
+}
+
+// How far the signs of the columns beside a column laid out again reach
+// over the place where the columns behind it began (nextBefore) before they
+// moved by delta: the model x up to which the signs of earlier columns,
+// which stay, reach right of it, and the x from which those of later
+// columns, which move, reach left of it, where they stood and where they
+// stand. None: a sign of unbounded width may reach anywhere.
+struct TReachOver {
+    std::optional<int64_t> Right;
+    std::optional<int64_t> Left;
+};
+TReachOver OtherColumnsReach(const TBarColumnList& list, int index, int64_t delta, int64_t nextBefore)
+{
+    TReachOver over { nextBefore, nextBefore };
+    for (int i = 0; i < list.Count(); ++i) {
+        const TBarColumn& other = *list.At(i);
+        if (i == index)
+            continue;
+        std::optional<int64_t>& side = i < index ? over.Right : over.Left;
+        if (!side)
+            continue;
+        if (HasWideSigns(other)) {
+            side.reset();
+        } else if (i < index) {
+            // The moved pixels took the part past nextBefore along.
+            const int64_t reach = int64_t { list.At(i + 1)->X } + ColumnRightReach(other);
+            if (reach > nextBefore)
+                side = std::max(*side, reach + std::max<int64_t>(delta, 0));
+        } else {
+            // The part before nextBefore stayed where it was.
+            const int64_t reach = int64_t { other.X } - delta + ColumnLeftReach(other);
+            if (reach < nextBefore)
+                side = std::min(*side, reach + std::min<int64_t>(delta, 0));
+        }
+    }
+    return over;
 }
 
 // A column whose width changed moves the columns behind it by the change.
@@ -1343,9 +1402,9 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     if (!nearAfter)
         return false;
     const int64_t nextBefore = int64_t { next->X } - delta;
-    for (int i = 0; i < index; ++i)
-        if (int64_t { list.At(i + 1)->X } + ColumnRightReach(*list.At(i)) > nextBefore)
-            return false;
+    const TReachOver over = OtherColumnsReach(list, index, delta, nextBefore);
+    if (!over.Right || !over.Left)
+        return false;
     const int shift = static_cast<int>(scaled / view.ZoomDen);
     const QRect box(view.BitmapOrigin, picture.size());
     const int from = ToDevice(nextBefore, view);
@@ -1387,7 +1446,7 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
     // the next column, so neither neighbour is drawn again.
     int32_t partLeft = SafeLeftStart(view, list, spans, left);
     if (index > 0 && left == column.X && PlainBarlineBefore(list, index)) {
-        const int32_t pastBarline = ToDevice(int64_t { column.X } + BarlineClearance(view), view);
+        const int32_t pastBarline = ToDevice(int64_t { column.X } + BarlineClearance(view, column), view);
         if (EdgeClearOfSpans(view, spans, index, pastBarline))
             partLeft = std::max(partLeft, pastBarline);
     }
@@ -1405,6 +1464,16 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
                 && clear(JoinedInkRight(view, spans, list, index), from + shift)
                 && EdgeClearOfSpans(view, spans, index + 1, from + shift)))
             partEnd = std::min(partEnd, from + shift);
+    }
+    // The signs of other columns over the moved pixels' edge are drawn
+    // where they were and where they are.
+    if (*over.Left < left)
+        partLeft = std::min(partLeft, SafeLeftStart(view, list, spans, *over.Left));
+    if (*over.Right > nextBefore) {
+        const std::optional<int32_t> beyond = SafeRightEnd(view, list, spans, ToDevicePast(*over.Right, view) + 1);
+        if (!beyond)
+            return false;
+        partEnd = std::max(partEnd, *beyond);
     }
     QRegion drawn(QRect(QPoint(partLeft, box.top()), QPoint(partEnd - 1, box.bottom())));
     if (lineStart)
@@ -1427,11 +1496,13 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
                            std::max(top, box.top())),
             QPoint(*beside - 1, std::min(bottom, box.bottom())));
     }
-    if (shift < 0)
-        drawn |= QRect(
-            QPoint(SafeLeftStart(view, list, spans, ToModel(int64_t { box.right() } + shift + 1, view)),
-                box.top()),
-            box.bottomRight());
+    // The strip a narrower column's move uncovers at the picture's right
+    // edge is drawn, and so is a span over that edge: its pen is smoothed
+    // from where the edge clips it, so its pixels from another place of it
+    // differ by a grey level.
+    const int64_t rightEdge = ToModel(int64_t { box.right() } + std::min(shift, 0) + 1, view);
+    if (shift < 0 || SpanOver(list, spans, rightEdge))
+        drawn |= QRect(QPoint(SafeLeftStart(view, list, spans, rightEdge), box.top()), box.bottomRight());
     drawn &= box;
     // What the picture already keeps moves along with its pixels.
     QRegion shown(box);
@@ -1565,9 +1636,14 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     view.PictureBehind = true;
     // The line's first column draws the line start left of it (staff
     // lines, barlines, signatures), which follows the column's layout.
-    const int64_t left = index == 0
+    int64_t left = index == 0
         ? 0
         : std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
+    // The columns behind it moved, with what their signs reach left.
+    if (delta != 0 && index > 0) {
+        const std::optional<int64_t> later = OtherColumnsReach(list, index, delta, left).Left;
+        left = later ? std::min(left, *later) : 0;
+    }
     // Events placed otherwise, or a line start that moved, change every
     // staff of the column.
     const bool everyRow

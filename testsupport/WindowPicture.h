@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 
 namespace mvd::test {
@@ -57,6 +58,18 @@ inline void SelectElement(Tgrundwindow& w, int voice, int bar, int element)
     FreeListWithItems(&ActiveBuffer());
     w.SelectSymbol();
     w.SetInputMode(1, 2, w.InputOctave, w.KeyLayoutForCursorBar());
+}
+
+// A left click at a point of the score (content pixels) as the mouse gives
+// it, apart from any click before it.
+inline void ClickScoreAt(Tgrundwindow& w, QPoint content)
+{
+    const QPointF at = QPointF(content - w.notenscroll->ScrollOffset());
+    w.LastScoreMouseDown.reset();
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.notenscroll->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.notenscroll->viewport(), &release);
 }
 
 // A key by name, as a German keyboard sends it: its key code, its evdev

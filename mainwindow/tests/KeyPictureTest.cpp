@@ -14,6 +14,7 @@
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "Layout.h"
+#include "LayoutRender.h"
 #include "LineBreaking.h"
 #include "LineMeasureStamp.h"
 #include "MusicFont.h"
@@ -22,6 +23,7 @@
 #include "ScoreMouse.h"
 #include "ScoreView.h"
 #include "Selection.h"
+#include "StaffSigns.h"
 #include "ViewState.h"
 #include "Voice.h"
 #include "Work.h"
@@ -120,6 +122,40 @@ protected:
             return false;
         PutCursor(w, voice, bar, element);
         return true;
+    }
+
+    // The window as the checks size it on a score of the shared test
+    // data (or a file made from one), opened as "Öffnen..." opens it, at the
+    // zoom, concept view; false when it did not open.
+    bool OpenScore(Tgrundwindow& w, const std::filesystem::path& file, int zoom)
+    {
+        RegisterMusicFont();
+        MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
+        w.resize(1600, 1000);
+        const auto chooser = w.ChooseOpenFile;
+        w.ChooseOpenFile = [&](const QString&, const QString&) { return file.string(); };
+        w.Laden1Click();
+        w.ChooseOpenFile = chooser;
+        if (GetMaxBarIndex(&ConceptSystemDef()) < 1)
+            return false;
+        w.ZoomBoxChange(QString::number(zoom) + QStringLiteral("%"));
+        w.ZoomBoxClick();
+        w.notenscroll->setFocus();
+        test::SettleWindow();
+        return true;
+    }
+
+    // A click on the element where the window draws it, as the mouse gives
+    // it; false when the window shows no such element.
+    static bool Click(Tgrundwindow& w, int voice, int bar, int element)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!ElementPressPoint(*w.ScoreView, voice, bar, element, x, y))
+            return false;
+        test::ClickScoreAt(w, QPoint(x, y));
+        test::SettleWindow();
+        return Cursor.Stiak == voice && Cursor.Taak == bar && Cursor.Elak == element;
     }
 
     static void PutCursor(Tgrundwindow& w, int voice, int bar, int element)
@@ -235,6 +271,133 @@ TEST_F(KeyPictureTest, ThePreviousLineKeyShowsTheMarksOfTheItemItGoesTo)
     ASSERT_EQ(items[Cursor.aktzeile]->Kind, ItemSystemLine);
     Type(w, "Prior");
     ASSERT_NE(items[Cursor.aktzeile]->Kind, ItemSystemLine) << "the item before the line";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+std::filesystem::path SharedScore(const char* name)
+{
+    return test::TestDataDir() / "musicxml" / "scores" / name;
+}
+
+// A key on the cursor's element typed into a score opened afresh at a zoom.
+struct TScoreKey {
+    int Zoom;
+    int Voice;
+    int Bar;
+    int Element;
+    const char* Key;
+};
+
+std::ostream& operator<<(std::ostream& out, const TScoreKey& k)
+{
+    return out << k.Zoom << " %, " << k.Voice << " " << k.Bar << " " << k.Element << ", " << k.Key;
+}
+
+// The song's expression text "Durchaus mit geheimnissvoll ..." belongs to
+// its first bar and reaches over the bars behind it. A key on a syllable or
+// a note a bar or two away moves those bars: the text over them is drawn
+// where it stands, not moved with them nor cut off.
+TEST_F(KeyPictureTest, AKeyBarsAwayRedrawsALongTextOverTheBarsItMoves)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    const TScoreKey keys[] = { { 100, 0, 1, 0, "a" }, { 150, 0, 1, 0, "Delete" }, { 150, 0, 2, 0, "4" } };
+    for (const TScoreKey& k : keys) {
+        SCOPED_TRACE(::testing::PrintToString(k));
+        ASSERT_TRUE(OpenScore(w, SharedScore("MahlFaGe4Sample.musicxml"), k.Zoom));
+        const std::vector<std::string>& texts = GetBar(0, 0)->TextLines;
+        ASSERT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("Durchaus"); }))
+            << "the long text in the first bar";
+        ASSERT_TRUE(Click(w, k.Voice, k.Bar, k.Element));
+        const TBar& bar = *GetBar(k.Voice, k.Bar);
+        const auto state = [&] { return std::pair { BarDigest(bar), bar.TextLines }; };
+        const auto before = state();
+        Type(w, k.Key);
+        EXPECT_NE(state(), before) << "the key changed the bar";
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// At 200 % a plain barline's glyph covers three pixels past its place: the
+// strip a narrower bar uncovers at the window's right edge, starting just
+// past a barline, is drawn with the bar before it, whose barline it is.
+// And slurs running over the window's right edge, smoothed from where the
+// edge cuts them, are drawn anew when the bars before them move.
+TEST_F(KeyPictureTest, TheWindowsRightEdgeKeepsBarlinesAndSlursAsARepaintDrawsThem)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    const TScoreKey keys[] = { { 200, 0, 1, 0, "a" }, { 100, 0, 3, 0, "a" } };
+    for (const TScoreKey& k : keys) {
+        SCOPED_TRACE(::testing::PrintToString(k));
+        ASSERT_TRUE(OpenScore(w, SharedScore("MahlFaGe4Sample.musicxml"), k.Zoom));
+        ASSERT_TRUE(Click(w, k.Voice, k.Bar, k.Element));
+        Type(w, k.Key);
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// A voice-and-piano song with a dotted metronome mark in parentheses over
+// its first note, on a page of a new layout: a key elsewhere in the first
+// system widens a bar, the system's bars move, and the mark high over the
+// system, beside the title's text items, is drawn whole where it now
+// stands.
+TEST_F(KeyPictureTest, AKeyInTheFirstSystemRedrawsTheTempoMarkOverIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    std::string song = test::ReadText(SharedScore("MahlFaGe4Sample.musicxml"));
+    const std::string words = "<words default-y=\"45\" font-size=\"10.5\" font-weight=\"bold\">Alla Marcia</words>";
+    const size_t at = song.find(words);
+    ASSERT_NE(at, std::string::npos);
+    song.replace(at, words.size(),
+        "<metronome parentheses=\"yes\"><beat-unit>quarter</beat-unit><beat-unit-dot/>"
+        "<per-minute>126</per-minute></metronome>");
+    const std::filesystem::path file = root / "song.musicxml";
+    test::WriteText(file, song);
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    for (const char* key : { "numbersign", "Delete", "odiaeresis", "KP_7" }) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(OpenScore(w, file, 100));
+        const int layout = AppendNewLayout();
+        Cursor.CurrentLayout = -1;
+        w.FillLayoutTabSet(0);
+        ShowView(w, layout + 1);
+        ASSERT_EQ(Cursor.CurrentLayout, layout);
+        // The first note of the song, under the mark.
+        const TBar& first = *GetBar(0, 0);
+        int note = 0;
+        while (note < first.Elements.Count() && !IsNoteKind(GetElementKind(first.Elements[note])))
+            ++note;
+        ASSERT_TRUE(Click(w, 0, 0, note));
+        const uint64_t before = BarDigest(first);
+        Type(w, key);
+        EXPECT_NE(BarDigest(first), before) << "the key changed the note";
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// The 20-voice work on a page of a new layout: a digit on a note of the
+// first bar widens it and the system's bars move; the chord accidentals
+// set aside before a bar's first notes reach over its barline, and the
+// band drawn anew takes them along, leaving no sliver of them behind.
+TEST_F(KeyPictureTest, AKeyInALayoutTakesAlongTheAccidentalsOverABarline)
+{
+    MVD_REQUIRE_TESTDATA("works");
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, test::TestDataDir() / "works" / "e_large.mvd", 100));
+    const int layout = AppendNewLayout();
+    Cursor.CurrentLayout = -1;
+    w.FillLayoutTabSet(0);
+    ShowView(w, layout + 1);
+    ASSERT_EQ(Cursor.CurrentLayout, layout);
+    ASSERT_TRUE(Click(w, 2, 0, 2));
+    const uint64_t before = BarDigest(*GetBar(2, 0));
+    Type(w, "4");
+    EXPECT_NE(BarDigest(*GetBar(2, 0)), before) << "the digit changed the note";
     EXPECT_EQ(Differing(w), 0);
 }
 
@@ -492,13 +655,8 @@ protected:
         int32_t x = 0;
         int32_t y = 0;
         ASSERT_TRUE(ElementPressPoint(*w.ScoreView, voice, bar, element, x, y));
-        const QPointF at = QPointF(QPoint(x, y) - w.notenscroll->ScrollOffset());
-        ASSERT_TRUE(w.notenscroll->viewport()->rect().contains(at.toPoint()));
-        w.LastScoreMouseDown.reset();
-        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.notenscroll->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w.notenscroll->viewport(), &release);
+        ASSERT_TRUE(w.notenscroll->viewport()->rect().contains(QPoint(x, y) - w.notenscroll->ScrollOffset()));
+        test::ClickScoreAt(w, QPoint(x, y));
         test::SettleWindow();
     }
 

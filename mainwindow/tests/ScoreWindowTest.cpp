@@ -607,12 +607,7 @@ TEST_F(ScoreWindowTest, AClickOnAShownNoteNeverScrollsTheLine)
         int32_t x = 0;
         int32_t y = 0;
         ASSERT_TRUE(ElementPressPoint(view, 0, bar, element, x, y));
-        const QPointF at = QPointF(QPoint(x, y) - w.notenscroll->ScrollOffset());
-        w.LastScoreMouseDown.reset();
-        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.notenscroll->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w.notenscroll->viewport(), &release);
+        test::ClickScoreAt(w, QPoint(x, y));
         Settle();
         EXPECT_EQ(Cursor.Taak, bar);
         EXPECT_EQ(Cursor.Elak, element);
