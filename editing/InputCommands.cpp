@@ -845,11 +845,19 @@ bool CursorOnSystemLine()
     return item && item->Kind == ItemSystemLine;
 }
 
+bool CursorNamesVoice()
+{
+    return Cursor.Stiak >= 0 && Cursor.Stiak < VoiceList().Count();
+}
+
 } // namespace
 
 TInputCommandResult ApplyInputCommand(int32_t code, int32_t variant, int mode, int layout)
 {
-    if (!CursorOnSystemLine())
+    // Every command acts at the cursor's voice: a cursor that names none (on
+    // a line whose sheet's first staff names no voice of the work) leaves
+    // nothing to act on.
+    if (!CursorOnSystemLine() || !CursorNamesVoice())
         return {};
     ClearBufferList(RedoList(), true);
     std::unique_ptr<TActiveBuffer> fresh(CreateActiveBuffer());

@@ -1544,17 +1544,30 @@ void UpdateSystemLinesAfterMove(TLayout& layout, int item)
 
 namespace {
 
+// The layout's current item: the cursor's while the layout is shown, else
+// the one its record keeps until it is entered.
+int32_t& CurrentItemOf(TLayout& layout)
+{
+    const TLayoutList& layouts = LayoutList();
+    const int current = Cursor.CurrentLayout;
+    const bool shown = current >= 0 && current < layouts.Count() && layouts[current] == &layout;
+    return shown ? Cursor.aktzeile : layout.SavedItemIndex;
+}
+
 // A stored layout whose systems are taller than their page gets the fit a
 // new layout gets (its sheets scaled down, or its systems split into staff
 // groups), and the user is told; nothing is cut off at the page's foot.
-void FitStoredSystems(TLayoutItemList& items)
+// The current item stays the one it was: the sheets and group lines the fit
+// puts before it do not make another item current.
+void FitStoredSystems(TLayout& layout)
 {
+    TLayoutItemList& items = layout.Items;
     bool changed = FitSystemsToPage(items);
     std::vector<int> sheetIds;
     for (const auto& item : items)
         if (const TSystemDef* sheet = item->Sheet())
             sheetIds.push_back(sheet->Id);
-    int32_t kept = 0;
+    int32_t& kept = CurrentItemOf(layout);
     for (int id : sheetIds) {
         changed = DrawTallSystemsSmaller(items, id, kept) > 0 || changed;
         changed = SplitTallSystems(items, id, kept) > 0 || changed;
@@ -1589,7 +1602,7 @@ std::vector<uint8_t> HiddenEmptyStaves(const TLayoutItemList& items)
 
 int UpdateSystemLinesForShowing(TLayout& layout)
 {
-    FitStoredSystems(layout.Items);
+    FitStoredSystems(layout);
     const std::vector<uint8_t> hiddenBefore = HiddenEmptyStaves(layout.Items);
     TWork& work = ActiveWork();
     TLineMeasureStamp now = TakeLineMeasureStamp(work, layout, work.LayoutList.IndexOf(&layout));
@@ -1620,14 +1633,7 @@ int UpdateSystemLinesForShowing(TLayout& layout)
     // Pages are broken by the staves drawn: where an edit made a staff rest
     // through a system, or play again, the pages are counted anew.
     if (HiddenEmptyStaves(layout.Items) != hiddenBefore) {
-        // Shown from the concept view (no current layout), the layout keeps
-        // its item in its own record until it is entered.
-        const TLayoutList& layouts = work.LayoutList;
-        const int current = Cursor.CurrentLayout;
-        const bool shown = current >= 0 && current < layouts.Count() && layouts[current] == &layout;
-        int32_t kept = shown ? Cursor.aktzeile : layout.SavedItemIndex;
-        ComputePageBreaks(layout.Items, kept);
-        (shown ? Cursor.aktzeile : layout.SavedItemIndex) = kept;
+        ComputePageBreaks(layout.Items, CurrentItemOf(layout));
     }
     // Measuring writes only the lines.
     DigestLayoutItems(layout, now);

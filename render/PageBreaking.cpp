@@ -100,16 +100,7 @@ void PlaceLayoutCursor(TLayout& layout, int i)
     if (sheet && sheet->Staves.Count() > 0)
         Cursor.Stiak = sheet->Staves[0]->Voice;
     Cursor.Taak = entry.Bar;
-    // The cursor stands on the bar's first note or rest, not on a syllable
-    // or symbol sorted before it: selecting those switches the keyboard
-    // layout (to lyrics, chord symbols, ...), which paging must not do.
-    Cursor.Elak = 0;
-    const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
-    for (int e = 0; e < bar->Elements.Count(); ++e)
-        if (IsRestOrNoteKind(GetElementKind(bar->Elements[e]))) {
-            Cursor.Elak = e;
-            break;
-        }
+    Cursor.Elak = PlacedCursorElement(*GetBar(Cursor.Stiak, Cursor.Taak));
 }
 
 // Places the cursor on the start of the page when that is an item after the first.
@@ -346,6 +337,17 @@ int GoToPreviousLayoutPage(int page) { return GoToPageStart(page - 1) ? page - 1
 int GoToNextLayoutPage(int page) { return GoToPageStart(page + 1) ? page + 1 : page; }
 
 void GoToLayoutPage(int page) { GoToPageStart(page); }
+
+int PlacedCursorElement(const TBar& bar)
+{
+    // The bar's first note or rest, not a syllable or symbol sorted before
+    // it: selecting those switches the keyboard layout (to lyrics, chord
+    // symbols, ...), which placing the cursor must not do.
+    for (int e = 0; e < bar.Elements.Count(); ++e)
+        if (IsRestOrNoteKind(GetElementKind(bar.Elements[e])))
+            return e;
+    return 0;
+}
 
 void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex)
 {

@@ -9,6 +9,7 @@
 
 namespace mvd {
 
+struct TBar;
 struct TPageSetup;
 struct TSystemLine;
 struct TSystemDef;
@@ -24,6 +25,9 @@ int GoToLastLayoutPage(int page);
 int GoToPreviousLayoutPage(int page);
 int GoToNextLayoutPage(int page);
 void GoToLayoutPage(int page);
+// The element the cursor takes in a bar of the line it is placed on: the
+// bar's first note or rest, 0 where it has none.
+int PlacedCursorElement(const TBar& bar);
 void ComputePageBreaks(TLayoutItemList& items, int32_t& itemIndex);
 
 // The page set-up of the parameter set, for layouts that have none.

@@ -86,9 +86,22 @@ void SaveCursorOfShownView()
         SaveLayoutCursor(*shown);
 }
 
+// The line the page shows as current for a stored page set-up or sheet use
+// (the page steps past them; a file may keep the page set-up as the
+// current item), -1 where no line follows them.
+int LineShownFor(const TLayoutItemList& items, int stored)
+{
+    int item = stored;
+    while (item >= 0 && item < items.Count()
+        && (items[item]->Kind == ItemPageSetup || items[item]->Kind == ItemSheetUse))
+        ++item;
+    return item != stored && item < items.Count() && items[item]->Kind == ItemSystemLine ? item : -1;
+}
+
 // The cursor from the layout's stored values, clamped into what it holds
-// now; no cursor on an item that is not a system line with bars.
-void RestoreLayoutCursor(int index, const TLayout& layout)
+// now; no cursor on an item that is not a system line with bars. A cursor
+// placed on the line (`placed`) takes its bar's first note or rest.
+void RestoreLayoutCursor(int index, const TLayout& layout, bool placed)
 {
     Cursor.Stiak = -1;
     Cursor.Taak = -1;
@@ -111,7 +124,8 @@ void RestoreLayoutCursor(int index, const TLayout& layout)
     Cursor.Stiak = voice;
     Cursor.Taak = line->BarEntries[static_cast<size_t>(Cursor.LO_taktzeiger)].Bar;
     const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
-    Cursor.Elak = std::clamp(layout.SavedElementIndex, -1, bar->Elements.Count() - 1);
+    Cursor.Elak = std::clamp(
+        placed ? PlacedCursorElement(*bar) : layout.SavedElementIndex, -1, bar->Elements.Count() - 1);
 }
 
 void ApplyViewCommands(bool layoutShown)
@@ -209,6 +223,15 @@ void ShowLayout(int index)
     TLayout& layout = *layouts[index];
     Cursor.CurrentLayout = index;
     Cursor.aktzeile = ClampOrNone(layout.SavedItemIndex, layout.Items.Count());
+    // A stored item the page steps past onto a line: the line is current,
+    // and the cursor stands on it as wherever it is placed on a line (else
+    // it stood there in no voice, and a key reached for that voice).
+    const int line = LineShownFor(layout.Items, Cursor.aktzeile);
+    if (line >= 0) {
+        Cursor.aktzeile = line;
+        layout.SavedStaffIndex = 0;
+        layout.SavedBarEntryIndex = 0;
+    }
     if (layout.Items.Empty()) {
         MainWindowHooks().ShowMessage("Layout ist leer und kann nicht angezeigt werden!");
         Modes.NoUpdate = false;
@@ -221,7 +244,7 @@ void ShowLayout(int index)
     MainWindowHooks().SetInputMode(ViewModeInput, ViewModeVariant, KeepOctave, PositionalKeyLayout);
     MainWindowHooks().SetPageButton(GetItemPageNumber(index, Cursor.aktzeile));
     MainWindowHooks().SetScoreZoom(static_cast<int>(Round(layout.ZoomPercent / 100.0 * 5)), 25);
-    RestoreLayoutCursor(index, layout);
+    RestoreLayoutCursor(index, layout, line >= 0);
     Modes.NoUpdate = savedNoUpdate;
 }
 

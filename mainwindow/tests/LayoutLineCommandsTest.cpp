@@ -6,6 +6,7 @@
 
 #include "../../testsupport/PageLayouts.h"
 #include "../../testsupport/ViewWorks.h"
+#include "../../testsupport/WindowPicture.h"
 
 #include "PageItemForms.h"
 #include "PageItemOpeners.h"
@@ -13,11 +14,16 @@
 
 #include "BufferList.h"
 #include "Hooks.h"
+#include "InstallEditingHooks.h"
 #include "KeyCodes.h"
 #include "Layout.h"
 #include "LayoutItem.h"
+#include "ScoreElement.h"
 #include "ScoreView.h"
 #include "Selection.h"
+#include "SystemDef.h"
+#include "SystemDefLookups.h"
+#include "Voice.h"
 #include "Work.h"
 
 #include <QAction>
@@ -395,6 +401,78 @@ TEST_F(LayoutLineCommandsTest, TheTwoSwitchesOfTheLayoutToolBar)
         EXPECT_EQ(LayoutList()[0]->LineDisplay(), expected);
         EXPECT_EQ(lines->isChecked(), expected == 1);
         EXPECT_EQ(w.ScoreView->ShowGuideLines, expected);
+    }
+}
+
+// A layout whose stored current item is its sheet (or its page set-up, as
+// files of other writers keep it) is shown with the line after it current:
+// the cursor stands on that line's first staff, bar and note, not on the
+// stored ones, and Entf removes that note. A cursor that names no voice on
+// a line has every key refused quietly.
+TEST_F(LayoutLineCommandsTest, ALayoutStoredOnItsSheetShowsTheCursorOnTheLineAfterIt)
+{
+    Tgrundwindow& w = StartWithLayout();
+    InstallEditingHooks(); // as the program starts: notes are removed through the editing layer
+    TLayout& layout = *LayoutList()[0];
+    w.FillLayoutTabSet(0);
+    const auto show = [&w](int tab) {
+        bool allow = false;
+        w.LOtabsetChange(tab, allow);
+        w.notenscroll->setFocus();
+        test::SettleWindow();
+    };
+    const struct {
+        int Key;
+        quint32 Evdev;
+        Qt::KeyboardModifiers Mods;
+        const char* Text;
+    } keys[] = {
+        { Qt::Key_Delete, 111, Qt::NoModifier, "" },
+        { Qt::Key_Backspace, 14, Qt::NoModifier, "" },
+        { Qt::Key_4, 5, Qt::NoModifier, "4" },
+        { Qt::Key_A, 30, Qt::NoModifier, "a" },
+        { Qt::Key_NumberSign, 43, Qt::NoModifier, "#" },
+        { Qt::Key_7, 71, Qt::KeypadModifier, "7" },
+        { Qt::Key_Right, 106, Qt::NoModifier, "" },
+        { Qt::Key_Home, 102, Qt::ShiftModifier, "" },
+    };
+    // A key ends in no internal error: neither one thrown nor one the
+    // window's guard shows.
+    const auto type = [&w](const auto& key) {
+        EXPECT_NO_THROW(test::TypeScoreKey(w, key.Key, key.Evdev, key.Mods, QString::fromLatin1(key.Text)));
+        test::SettleWindow();
+        for (const TMessageRecord& shown : TMessageService::Instance().Shown())
+            EXPECT_NE(shown.Kind, TMessageKind::Error) << shown.Text.toStdString();
+    };
+
+    show(0);
+    ASSERT_EQ(Cursor.CurrentLayout, -1);
+    layout.SavedItemIndex = 0;
+    layout.SavedStaffIndex = 2;
+    layout.SavedBarEntryIndex = 1;
+    layout.SavedElementIndex = 3;
+    show(1);
+    ASSERT_EQ(Cursor.CurrentLayout, 0);
+    EXPECT_EQ(Cursor.aktzeile, 1);
+    EXPECT_EQ(Cursor.Stiak, 0) << "the line's first staff";
+    EXPECT_EQ(Cursor.Syzeizeiger, 0);
+    EXPECT_EQ(Cursor.Taak, 0) << "the line's first bar";
+    EXPECT_EQ(Cursor.Elak, 0);
+    ASSERT_TRUE(IsNoteKind(GetElementKind(GetElement(0, 0, 0))));
+    type(keys[0]);
+    EXPECT_EQ(NewestUndo(), "Elemente entfernen");
+    EXPECT_FALSE(IsNoteKind(GetElementKind(GetElement(0, 0, 0)))) << "Entf removed the cursor's note";
+
+    // However the cursor comes to name no voice on a line (as the page
+    // left it when it stepped from the sheet onto the line, on the element
+    // 0 it gives a cursor off a line), no key reaches for that voice.
+    UndoList().Clear();
+    Cursor.Stiak = -1;
+    Cursor.Elak = 0;
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.Key);
+        type(key);
+        EXPECT_TRUE(UndoList().Empty()) << NewestUndo();
     }
 }
 

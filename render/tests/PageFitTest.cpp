@@ -22,6 +22,7 @@
 #include "SystemDefLookups.h"
 #include "SystemFit.h"
 #include "ViewState.h"
+#include "ViewSwitching.h"
 #include "WorkFile.h"
 
 #include "PageDrawing.h"
@@ -154,6 +155,20 @@ protected:
         sheet = copy.get();
         AddLayoutItem(*layout, ItemSheetUse, std::move(copy));
         return layout;
+    }
+
+    // Lines of three bars of sheet 1 over bars 0 to bars - 1, each ended by
+    // a manual page break.
+    static void AddStoredLines(TLayout& layout, int bars)
+    {
+        for (int first = 0; first < bars; first += 3) {
+            TSystemLine line;
+            for (int b = first; b < first + 3; ++b)
+                line.BarEntries.push_back(TBarEntry { 1, static_cast<int16_t>(b), 0, 0, 0, std::nullopt });
+            line.BarEntryCount = 3;
+            AddLayoutItem(layout, ItemSystemLine, std::move(line));
+            AddLayoutItem(layout, ItemPageBreak, TPageBreakItem { 1, 0, 0 });
+        }
     }
 
     std::vector<const TSystemLine*> Lines()
@@ -642,14 +657,7 @@ TEST_F(PageFitTest, AStoredSystemTallerThanItsPageIsFittedWhenShown)
     sheet->DistanceAbove = 550;
     for (auto& staff : sheet->Staves)
         staff->Distance = 600;
-    for (int first = 0; first < 6; first += 3) {
-        TSystemLine line;
-        for (int b = first; b < first + 3; ++b)
-            line.BarEntries.push_back(TBarEntry { 1, static_cast<int16_t>(b), 0, 0, 0, std::nullopt });
-        line.BarEntryCount = 3;
-        AddLayoutItem(*layout, ItemSystemLine, std::move(line));
-        AddLayoutItem(*layout, ItemPageBreak, TPageBreakItem { 1, 0, 0 });
-    }
+    AddStoredLines(*layout, 6);
     work.LayoutList.Add(std::move(layout));
 
     TLayoutPages pages;
@@ -672,6 +680,35 @@ TEST_F(PageFitTest, AStoredSystemTallerThanItsPageIsFittedWhenShown)
     // Shown again, the fitted layout stays as it is.
     ASSERT_TRUE(EnterLayoutPage(0, false, 0, pages, problem)) << problem;
     EXPECT_TRUE(told.empty());
+}
+
+// Forty staves do not fit a page even at the smallest size: the fit of the
+// stored layout puts the sheets of the staff groups, and the lines of the
+// groups of the first system, before the item the layout keeps as current.
+// Shown, the layout has the stored line current (its first group), the
+// cursor on the stored bar entry and element.
+TEST_F(PageFitTest, AStoredLayoutSplitWhenShownKeepsItsCurrentLine)
+{
+    AddStaves(40, 6);
+    TSystemDef* sheet = nullptr;
+    auto layout = LayoutWithConceptSheet(sheet);
+    AddStoredLines(*layout, 6);
+    layout->SavedItemIndex = 4; // the line of bars 3 to 5
+    layout->SavedBarEntryIndex = 1;
+    layout->SavedElementIndex = 2;
+    work.LayoutList.Add(std::move(layout));
+    Cursor.CurrentLayout = -1;
+
+    SwitchScoreView(0);
+    ASSERT_EQ(Cursor.CurrentLayout, 0);
+    ASSERT_EQ(SheetOf(*Lines()[0])->Staves.Count(), 20) << "split in two";
+    const TSystemLine* line = Items()[Cursor.aktzeile]->As<TSystemLine>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->BarEntries.front().Bar, 3);
+    EXPECT_EQ(SheetOf(*line)->Staves[0]->Voice, 0) << "the first group";
+    EXPECT_EQ(Cursor.Stiak, 0);
+    EXPECT_EQ(Cursor.Taak, 4);
+    EXPECT_EQ(Cursor.Elak, 2);
 }
 
 } // namespace
