@@ -538,7 +538,10 @@ void RestoreLayoutItems(TBufferEntry& entry)
     }
     Modes.NoUpdate = false;
     // The item that was current comes back current: a deleted page item
-    // restored is the one the cursor stands on again.
+    // restored is the one the cursor stands on again. The record's item
+    // comes back with it, as a layout shown again after the step (the fit
+    // of its systems to the page) may have moved it along with the items.
+    layout->SavedItemIndex = entry.SavedItem;
     if (entry.Item >= 0 && entry.LayoutIndex == Cursor.CurrentLayout && !layout->Items.Empty())
         Cursor.aktzeile = std::min(entry.Item, layout->Items.Count() - 1);
 }
@@ -550,6 +553,7 @@ void CaptureLayoutItems(TBufferEntry& entry, int layoutIndex)
     const TLayoutList& layouts = LayoutList();
     if (layoutIndex < 0 || layoutIndex >= layouts.Count())
         return;
+    entry.SavedItem = layouts[layoutIndex]->SavedItemIndex;
     const TLayoutItemList& items = layouts[layoutIndex]->Items;
     entry.ItemCount = items.Count();
     WriteLayoutItems(entry.Stream, items);

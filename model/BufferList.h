@@ -66,6 +66,7 @@ struct TBufferEntry {
     int32_t ItemCount = 0; // kind 4: items of the layout
     int32_t LayoutIndex = 0; // kind 4: the layout whose items are kept
     int32_t Item = -1; // kind 4: that layout's current item, when it was shown
+    int32_t SavedItem = 0; // kind 4: the current item that layout keeps in its record
     int32_t CallerValue = 0;
     int32_t CursorElementId = 0;
     std::array<int32_t, 2> ViewPositions {};
