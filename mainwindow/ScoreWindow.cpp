@@ -132,6 +132,15 @@ void MovePicture(TScoreViewContext& view, const QRect& visible)
     }
 }
 
+// Whether the cursor's bar lies before or behind the concept line.
+bool CursorBarOffLine(const TScoreViewContext& view)
+{
+    const TBarColumnList& list = view.BarColumns;
+    if (list.Empty() || Cursor.Stiak < 0 || Cursor.Taak < 0 || Cursor.Elak < 0)
+        return false;
+    return Cursor.Taak < list.First()->Bar || Cursor.Taak > list.Last()->Bar;
+}
+
 } // namespace
 
 TLayoutTabWidgets CreateLayoutTabBar(QWidget* parent)
@@ -340,7 +349,14 @@ void Tgrundwindow::notenscrollResize()
     const int zoomNum = ScoreZoomNum(CurrentZoomPercent());
     notenscroll->notenwindow->ZoomNum = zoomNum;
     if (ConceptShown()) {
-        const int64_t height = LayoutConceptView(view, visible.width(), visible.height());
+        int64_t height = LayoutConceptView(view, visible.width(), visible.height());
+        // A cursor put far from the line (an undo of a step bars away) does
+        // not walk the line there a half window per paint: the line starts
+        // at its bar, as a jump of the cursor starts it.
+        if (CursorBarOffLine(view)) {
+            ResetBarColumns(view, true);
+            height = LayoutConceptView(view, visible.width(), visible.height());
+        }
         FollowCursorInNewLine(view);
         notenscroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         notenscroll->SetContentSize(QSize(visible.width(), ScaleToDevice(height, zoomNum)));

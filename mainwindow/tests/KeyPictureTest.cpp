@@ -880,6 +880,47 @@ TEST_F(ScorePictureTest, ATextModeOnASelectionOverBarsShowsEveryPlaceholder)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// A syllable set to verse 9 stands far below its staff. ↓ scrolls the page
+// down by a step and the window repaints only the mark's rows and the strip
+// the scroll brought in: the system is drawn there, the syllable with it,
+// though the clip misses its staves.
+TEST_F(ScorePictureTest, ALowVersesSyllableIsDrawnByAPaintOfItsRowsAlone)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    Trigger(w, "Modus_Liedtext_actn");
+    Type(w, "KP_9");
+    const int scrolled = w.notenscroll->ScrollOffset().y();
+    Type(w, "Down");
+    EXPECT_GT(w.notenscroll->ScrollOffset().y(), scrolled) << "the step scrolled the page";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// An undo puts the cursor back in the score's last bar, far behind the line
+// that Strg+Pos1 showed: the line starts anew where the cursor stands, as
+// the cursor keys start it, and the window shows it at once.
+TEST_F(ScorePictureTest, AnUndoBarsAwayShowsTheLineAtTheCursor)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    Step(w, "zoom 125", false);
+    Click(w, 0, 0, 0);
+    Type(w, "ctrl+End");
+    const int last = Cursor.Taak;
+    Trigger(w, "Modus_akkordsymbole_actn");
+    Type(w, { "ctrl+Home", "ctrl+z" });
+    ASSERT_EQ(Cursor.Taak, last) << "the undo took the cursor back";
+    EXPECT_LE(w.ScoreView->BarColumns.First()->Bar, last);
+    EXPECT_GE(w.ScoreView->BarColumns.Last()->Bar, last);
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What a series types into a real score: the keys of the first series
 // and those that reach words, long texts, many staves and pages (the text
 // modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
