@@ -804,6 +804,9 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     const int32_t nextBefore = next ? next->X : 0;
     const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, LineRightEnd(list, current->System->Stretch));
     const std::vector<TStaffReach> reachBefore = column.Reach;
+    // Where the signs joining the column to earlier ones began as the page
+    // shows them: a slur whose end lost its start ran from the line's start.
+    const int64_t joinedBefore = JoinedSignsLeftReach(list, index, std::numeric_limits<int64_t>::max());
     LayoutBarColumn(view, bar, column, &current->Line->StaffEntries, current->Sheet);
     // A new clef or key at the line's start moves the whole line.
     if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
@@ -832,7 +835,7 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     system.Stretch = stretch;
     ViewState.SystemStretch = stretch;
     view.CursorX = column.X;
-    const int64_t left = std::min<int64_t>(RelayoutReach(list, first), int64_t { column.X } + leftBefore);
+    const int64_t left = std::min({ RelayoutReach(list, first), int64_t { column.X } + leftBefore, joinedBefore });
     std::optional<int64_t> right;
     if (!moved && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, LineRightEnd(list, stretch)))

@@ -921,6 +921,27 @@ TEST_F(ScorePictureTest, AnUndoBarsAwayShowsTheLineAtTheCursor)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// On a page the first element of a song is a slur's start: `2` moves it to
+// another layer, so that its end, left without a start, runs from the
+// line's start; `1` brings it back, and the piece of the slur drawn from
+// the line's start goes with it.
+TEST_F(ScorePictureTest, ASlurEndThatFindsItsStartAgainOnAPageLeavesNoPieceAtTheLineStart)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    ASSERT_EQ(GetElementKind(GetElement(0, 0, 0)), KindSlurStart);
+    const int layer = GetElementLayer(GetElement(0, 0, 0));
+    Type(w, "2");
+    EXPECT_NE(GetElementLayer(GetElement(0, 0, 0)), layer);
+    Type(w, "1");
+    EXPECT_EQ(GetElementLayer(GetElement(0, 0, 0)), layer);
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What a series types into a real score: the keys of the first series
 // and those that reach words, long texts, many staves and pages (the text
 // modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
