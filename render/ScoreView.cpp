@@ -1841,6 +1841,16 @@ bool ScrollToCursorBar(TScoreViewContext& view, int32_t width)
 
 void ScrollToCursorStaff(TScoreViewContext& view)
 {
+    // On a page the staves are those of the current system line, whose
+    // drawing may not have named them yet: a line entered on a staff it
+    // hides draws no cursor column, and the staves of the line before
+    // would stay in force.
+    if (!ConceptView())
+        if (const std::optional<TCurrentPageSystem> current = CurrentPageSystem(view)) {
+            ViewState.CursorSystemDef = current->Sheet;
+            ViewState.CursorLineStaffEntries = &current->Line->StaffEntries;
+            view.CursorSystemTop = view.SystemTops[static_cast<size_t>(current->Item)];
+        }
     const TSystemDef* sheet = ViewState.CursorSystemDef;
     if (!sheet || Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet->Staves.Count() || view.ZoomNum <= 0)
         return;

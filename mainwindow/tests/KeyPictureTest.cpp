@@ -788,7 +788,8 @@ TEST_F(ScorePictureTest, AnUndoIntoAnotherSystemLineTakesTheCurrentItemAlong)
 // ↓ steps to the next staff of a new layout's system line, whose staves
 // the line moves by its own corrections: the cursor's mark is drawn over
 // the element, where the page draws it (the piano's "pp", a rest, a half
-// note of the 20-voice work's score).
+// note of the 20-voice work's score, a guitar's chord in a line that
+// hides the staff above it).
 TEST_F(ScorePictureTest, TheNextStaffsMarkLiesOnItsElementInALayout)
 {
     MVD_REQUIRE_TESTDATA("works");
@@ -800,6 +801,9 @@ TEST_F(ScorePictureTest, TheNextStaffsMarkLiesOnItsElementInALayout)
         int Voice;
         std::vector<const char*> Keys;
     } rows[] = {
+        // Bild ab enters the next line on the first staff, which that line
+        // hides: no drawing of the line names its staves before ↓.
+        { "musicxml/scores/GuitarTablature.xml", 0, { "Next", "Down" } },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", 0, { "Down" } },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", 1, { "Down" } },
         { "works/e_large.mvd", 0, { "End", "Down" } },
