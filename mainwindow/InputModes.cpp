@@ -247,7 +247,18 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
         if (m_textModeRedo && NewestUndoBegins(oldMode))
             RelayoutBarsShown(TakeBackUntypedTextStep(*m_textModeRedo));
         m_textModeRedo.reset();
+        // The cursor stays on its element, and where it stood on a
+        // placeholder that goes, on the element before it: the next mode
+        // enters its text there (a space in a text mode leaves the cursor on
+        // the placeholder it set at the next note).
+        TScoreElement* stay = nullptr;
+        if (Cursor.Stiak >= 0 && cursorBar != EmptyBar)
+            for (int i = std::min(Cursor.Elak, cursorBar->Elements.Count() - 1); i >= 0 && !stay; --i)
+                if (!IsEmptyTextElement(cursorBar->Elements[i], cursorBar))
+                    stay = cursorBar->Elements[i];
         RelayoutBarsShown(RemoveEmptyTextElements(Cursor.Stiak, -1));
+        if (const int at = stay ? cursorBar->Elements.IndexOf(stay) : -1; at >= 0)
+            Cursor.Elak = at;
         MidiKeysHeld = 0;
         MidiHooks().ClearNoteStartGuard();
     }

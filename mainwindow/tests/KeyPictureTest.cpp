@@ -946,6 +946,28 @@ TEST_F(ScorePictureTest, ASlurEndThatFindsItsStartAgainOnAPageLeavesNoPieceAtThe
     EXPECT_EQ(Differing(w), 0);
 }
 
+// A space in the figured bass mode sets a placeholder at the next note, in
+// the next bar, and leaves the cursor on it; "Liedtext schreiben" right
+// then takes the untyped placeholder away and enters the syllable at the
+// note it stood by, not at the place the placeholder left.
+TEST_F(ScorePictureTest, AModeEnteredFromAPlaceholderThatGoesEntersItsTextAtTheNote)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/water_waltz_fullscore_trimmed.musicxml"));
+    Click(w, 0, 0, 0);
+    Trigger(w, "Modus_generalbass_actn");
+    Type(w, "space");
+    ASSERT_EQ(Cursor.Taak, 1) << "the placeholder at the next bar's note";
+    const int notes = GetBar(0, 1)->Elements.Count() - 1;
+    Trigger(w, "Modus_Liedtext_actn");
+    EXPECT_EQ(Modes.InputMode, 3);
+    ASSERT_EQ(GetBar(0, 1)->Elements.Count(), notes + 1) << "the syllable in the placeholder's stead";
+    EXPECT_EQ(GetElementKind(GetElement(0, 1, Cursor.Elak)), KindWord);
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What a series types into a real score: the keys of the first series
 // and those that reach words, long texts, many staves and pages (the text
 // modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
