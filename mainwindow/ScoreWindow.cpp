@@ -228,6 +228,21 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     notenscroll->OnMouseRelease
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseUp(point, modifiers); };
     notenscroll->OnScroll = [this] { m_pictureMoved = true; };
+    // A narrower viewport keeps only what it shows of the picture: a key
+    // that moves the picture's pixels draws the strip they uncover at the
+    // picture's right edge, which is the window's.
+    notenscroll->OnViewportResize = [this] {
+        if (!ScoreView || ScoreView->Bitmap.isNull())
+            return;
+        TScoreViewContext& view = *ScoreView;
+        const QRect picture(view.BitmapOrigin, view.Bitmap.size());
+        const QRect shown = picture & QRect(notenscroll->ScrollOffset(), notenscroll->viewport()->size());
+        if (shown == picture)
+            return;
+        view.Bitmap = shown.isEmpty() ? QImage() : view.Bitmap.copy(shown.translated(-view.BitmapOrigin));
+        view.BitmapOrigin = shown.topLeft();
+        view.PictureKept &= shown;
+    };
     notenscroll->TakesText = [this] { return m_shown && LiveTextList() >= 0; };
     notenscroll->OnTextCommitted = [this](const QString& text) { TypeText(text); };
 }

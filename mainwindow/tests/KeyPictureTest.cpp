@@ -968,6 +968,25 @@ TEST_F(ScorePictureTest, AModeEnteredFromAPlaceholderThatGoesEntersItsTextAtTheN
     EXPECT_EQ(Differing(w), 0);
 }
 
+// At 200 % the organ piece's staves need a vertical scroll bar, which
+// narrows the window's picture. A digit then narrows a bar and the bars
+// behind it move left: the strip they uncover at the window's right edge
+// is drawn, not one past it.
+TEST_F(ScorePictureTest, AKeyAfterAScrollBarCameDrawsTheStripAtTheWindowsEdge)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/OrganExample1.xml"));
+    Click(w, 0, 0, 0);
+    const int width = w.notenscroll->viewport()->width();
+    Step(w, "zoom 200", false);
+    ASSERT_LT(w.notenscroll->viewport()->width(), width) << "the scroll bar came";
+    Click(w, 0, 0, 0);
+    Type(w, { "End", "5" });
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What a series types into a real score: the keys of the first series
 // and those that reach words, long texts, many staves and pages (the text
 // modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
