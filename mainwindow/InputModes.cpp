@@ -139,6 +139,10 @@ namespace {
         for (const TSelectionEntry& s : ActiveBuffer().Entries)
             if (s.Element)
                 selected.emplace_back(s.Element->Id, s.Line);
+        // The step puts back the staff the mode began on; the cursor stays
+        // on its element and the staff it shows it on (a staff step in the
+        // mode moved it).
+        const int staff = Cursor.Syzeizeiger;
         redo.RevertNewestAndPutBack();
         int voice = 0, bar = 0, index = 0;
         if (cursorId == 0 || !FindElementById(cursorId, voice, bar, index))
@@ -146,6 +150,7 @@ namespace {
         Cursor.Stiak = voice;
         Cursor.Taak = bar;
         Cursor.Elak = index;
+        Cursor.Syzeizeiger = staff;
         FreeListWithItems(&ActiveBuffer());
         for (const auto& [id, line] : selected)
             if (FindElementById(id, voice, bar, index))

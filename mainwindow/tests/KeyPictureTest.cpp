@@ -987,6 +987,33 @@ TEST_F(ScorePictureTest, AKeyAfterAScrollBarCameDrawsTheStripAtTheWindowsEdge)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// On the hymn's page a chord symbol placeholder is set in the second line,
+// Bild auf goes back to the first and ↓ to the piano's staff. Figured
+// bass then takes the untyped chord symbol back, with the step that set
+// it, and sets its own placeholder at the piano's note: the cursor keeps
+// the staff it stands on, and the marks are drawn there, not over the
+// voice's staff.
+TEST_F(ScorePictureTest, TakingBackAnUntypedPlaceholderKeepsTheCursorsStaff)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/AmazingGrace.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    Type(w, "Next");
+    Trigger(w, "Modus_akkordsymbole_actn");
+    Type(w, { "Prior", "Down" });
+    const int voice = Cursor.Stiak;
+    const int staff = Cursor.Syzeizeiger;
+    ASSERT_GT(staff, 0) << "the piano's staff";
+    Trigger(w, "Modus_generalbass_actn");
+    ASSERT_EQ(Modes.InputMode, 7);
+    EXPECT_EQ(Cursor.Stiak, voice);
+    EXPECT_EQ(Cursor.Syzeizeiger, staff);
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What a series types into a real score: the keys of the first series
 // and those that reach words, long texts, many staves and pages (the text
 // modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
