@@ -835,7 +835,12 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     system.Stretch = stretch;
     ViewState.SystemStretch = stretch;
     view.CursorX = column.X;
-    const int64_t left = std::min({ RelayoutReach(list, first), int64_t { column.X } + leftBefore, joinedBefore });
+    int64_t left = std::min({ RelayoutReach(list, first), int64_t { column.X } + leftBefore, joinedBefore });
+    // The line's first column has the line start before it, over which its
+    // syllables and texts may reach (a long syllable centred at the first
+    // note), as far as the system's start, where the page stops them.
+    if (first == 0)
+        left = std::min<int64_t>(left, int64_t { list.First()->X } - GetBarContentOffset(list.First(), list.First()->Sheet));
     std::optional<int64_t> right;
     if (!moved && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, LineRightEnd(list, stretch)))

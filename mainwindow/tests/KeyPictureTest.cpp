@@ -1014,6 +1014,24 @@ TEST_F(ScorePictureTest, TakingBackAnUntypedPlaceholderKeepsTheCursorsStaff)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// The hymn's first syllable, centred at the line's first note on a page,
+// grows with what is typed into it until it reaches over the line start
+// to the left: the key draws it there too, as far as the system's start.
+TEST_F(ScorePictureTest, ASyllableGrowingOverTheLineStartOfAPageIsDrawnWhole)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/SingOutAllYourPraiseToGod.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    ASSERT_EQ(GetElementKind(GetElement(0, 0, 0)), KindWord);
+    Type(w, { "KP_7", "6", "1", "d", "adiaeresis" });
+    Trigger(w, "Modus_Liedtext_actn");
+    Type(w, "c");
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What a series types into a real score: the keys of the first series
 // and those that reach words, long texts, many staves and pages (the text
 // modes left with Esc, staff steps, Bild ab and auf, Umschalt+Pos1 and Ende,
