@@ -139,6 +139,10 @@ namespace {
         for (const TSelectionEntry& s : ActiveBuffer().Entries)
             if (s.Element)
                 selected.emplace_back(s.Element->Id, s.Line);
+        // The step puts back the staff the mode began on; the cursor stays
+        // on its element and the staff it shows it on (a staff step in the
+        // mode moved it).
+        const int staff = Cursor.Syzeizeiger;
         redo.RevertNewestAndPutBack();
         int voice = 0, bar = 0, index = 0;
         if (cursorId == 0 || !FindElementById(cursorId, voice, bar, index))
@@ -146,6 +150,7 @@ namespace {
         Cursor.Stiak = voice;
         Cursor.Taak = bar;
         Cursor.Elak = index;
+        Cursor.Syzeizeiger = staff;
         FreeListWithItems(&ActiveBuffer());
         for (const auto& [id, line] : selected)
             if (FindElementById(id, voice, bar, index))
@@ -247,7 +252,18 @@ void Tgrundwindow::SetInputMode(int mode, int variant, int octave, int layout)
         if (m_textModeRedo && NewestUndoBegins(oldMode))
             RelayoutBarsShown(TakeBackUntypedTextStep(*m_textModeRedo));
         m_textModeRedo.reset();
+        // The cursor stays on its element, and where it stood on a
+        // placeholder that goes, on the element before it: the next mode
+        // enters its text there (a space in a text mode leaves the cursor on
+        // the placeholder it set at the next note).
+        TScoreElement* stay = nullptr;
+        if (Cursor.Stiak >= 0 && cursorBar != EmptyBar)
+            for (int i = std::min(Cursor.Elak, cursorBar->Elements.Count() - 1); i >= 0 && !stay; --i)
+                if (!IsEmptyTextElement(cursorBar->Elements[i], cursorBar))
+                    stay = cursorBar->Elements[i];
         RelayoutBarsShown(RemoveEmptyTextElements(Cursor.Stiak, -1));
+        if (const int at = stay ? cursorBar->Elements.IndexOf(stay) : -1; at >= 0)
+            Cursor.Elak = at;
         MidiKeysHeld = 0;
         MidiHooks().ClearNoteStartGuard();
     }

@@ -188,6 +188,10 @@ bool Tnotenscroll::viewportEvent(QEvent* event)
             OnMouseRelease(mouse->position().toPoint() + ScrollOffset(), mouse->modifiers());
         return true;
     }
+    case QEvent::Resize:
+        if (OnViewportResize)
+            OnViewportResize();
+        return QAbstractScrollArea::viewportEvent(event);
     default:
         return QAbstractScrollArea::viewportEvent(event);
     }

@@ -51,6 +51,8 @@ public:
     std::function<void(QPainter&, const QRegion& clip)> OnPaint;
     std::function<void()> OnResize;
     std::function<void()> OnScroll;
+    // The viewport took another size (a scroll bar came or went).
+    std::function<void()> OnViewportResize;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMousePress;
     std::function<void(QPoint, Qt::MouseButtons, Qt::KeyboardModifiers)> OnMouseMove;
     std::function<void(QPoint, Qt::KeyboardModifiers)> OnMouseRelease;

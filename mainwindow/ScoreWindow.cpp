@@ -132,6 +132,15 @@ void MovePicture(TScoreViewContext& view, const QRect& visible)
     }
 }
 
+// Whether the cursor's bar lies before or behind the concept line.
+bool CursorBarOffLine(const TScoreViewContext& view)
+{
+    const TBarColumnList& list = view.BarColumns;
+    if (list.Empty() || Cursor.Stiak < 0 || Cursor.Taak < 0 || Cursor.Elak < 0)
+        return false;
+    return Cursor.Taak < list.First()->Bar || Cursor.Taak > list.Last()->Bar;
+}
+
 } // namespace
 
 TLayoutTabWidgets CreateLayoutTabBar(QWidget* parent)
@@ -219,6 +228,21 @@ void Tgrundwindow::BuildScoreWindow(QVBoxLayout* layout)
     notenscroll->OnMouseRelease
         = [this](QPoint point, Qt::KeyboardModifiers modifiers) { notenwindowMouseUp(point, modifiers); };
     notenscroll->OnScroll = [this] { m_pictureMoved = true; };
+    // A narrower viewport keeps only what it shows of the picture: a key
+    // that moves the picture's pixels draws the strip they uncover at the
+    // picture's right edge, which is the window's.
+    notenscroll->OnViewportResize = [this] {
+        if (!ScoreView || ScoreView->Bitmap.isNull())
+            return;
+        TScoreViewContext& view = *ScoreView;
+        const QRect picture(view.BitmapOrigin, view.Bitmap.size());
+        const QRect shown = picture & QRect(notenscroll->ScrollOffset(), notenscroll->viewport()->size());
+        if (shown == picture)
+            return;
+        view.Bitmap = shown.isEmpty() ? QImage() : view.Bitmap.copy(shown.translated(-view.BitmapOrigin));
+        view.BitmapOrigin = shown.topLeft();
+        view.PictureKept &= shown;
+    };
     notenscroll->TakesText = [this] { return m_shown && LiveTextList() >= 0; };
     notenscroll->OnTextCommitted = [this](const QString& text) { TypeText(text); };
 }
@@ -340,7 +364,14 @@ void Tgrundwindow::notenscrollResize()
     const int zoomNum = ScoreZoomNum(CurrentZoomPercent());
     notenscroll->notenwindow->ZoomNum = zoomNum;
     if (ConceptShown()) {
-        const int64_t height = LayoutConceptView(view, visible.width(), visible.height());
+        int64_t height = LayoutConceptView(view, visible.width(), visible.height());
+        // A cursor put far from the line (an undo of a step bars away) does
+        // not walk the line there a half window per paint: the line starts
+        // at its bar, as a jump of the cursor starts it.
+        if (CursorBarOffLine(view)) {
+            ResetBarColumns(view, true);
+            height = LayoutConceptView(view, visible.width(), visible.height());
+        }
         FollowCursorInNewLine(view);
         notenscroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         notenscroll->SetContentSize(QSize(visible.width(), ScaleToDevice(height, zoomNum)));

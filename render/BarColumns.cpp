@@ -1558,6 +1558,17 @@ TModelRows ColumnRowsInSystem(
     return rows.Top <= rows.Bottom ? rows : TModelRows { top, top };
 }
 
+TModelRows SystemRows(const TBarColumnList& list, int32_t top, int32_t height, const TLineStaffEntries* entries)
+{
+    TModelRows rows { top, int64_t { top } + height };
+    for (int i = 0; i < list.Count(); ++i) {
+        const TBarColumn& column = *list.At(i);
+        const TModelRows own = ColumnRowsInSystem(column, column.Reach, top, entries);
+        rows = { std::min(rows.Top, own.Top), std::max(rows.Bottom, own.Bottom) };
+    }
+    return rows;
+}
+
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top)
 {

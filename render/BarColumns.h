@@ -70,6 +70,9 @@ TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TSt
 // was before a re-layout).
 TModelRows ColumnRowsInSystem(
     const TBarColumn& column, const std::vector<TStaffReach>& reach, int32_t top, const TLineStaffEntries* entries);
+// The rows a page system whose top is `top` and whose staves take `height`
+// draws in: its staves and what its columns' signs reach above and below.
+TModelRows SystemRows(const TBarColumnList& list, int32_t top, int32_t height, const TLineStaffEntries* entries);
 
 void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, const TLineStaffEntries* lineStaffEntries,
     TBarColumnList& list, const TModelClip& clip, int itemIndex, int32_t top);

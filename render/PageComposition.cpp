@@ -908,7 +908,10 @@ void DrawPageItem(TScoreViewContext& view, TDrawContext c, TPageFrame& frame, bo
         TBarColumnList& columns = PageSystemColumns(view, system);
         const int32_t height = GetSystemHeight(SheetOfLine(line), &line.StaffEntries);
         const TBarColumn* first = columns.First();
-        if (first && y <= clip.Bottom && int64_t { y } + height >= clip.Top) {
+        // A sign far above or below the staves (a low verse's syllable, a
+        // tempo mark high over them) is drawn by a paint of its rows alone.
+        const TModelRows rows = first ? SystemRows(columns, y, height, &line.StaffEntries) : TModelRows {};
+        if (first && rows.Top <= clip.Bottom && rows.Bottom >= clip.Top) {
             if (afterSystem && first->Sheet && first->Sheet->Separators)
                 DrawGlyph(c, SafeCoord(lineStart - HeadShift), y, SeparatorGlyph);
             const double stretch = ViewState.SystemStretch;

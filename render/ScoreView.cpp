@@ -804,6 +804,9 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     const int32_t nextBefore = next ? next->X : 0;
     const std::optional<int64_t> rightBefore = RelayoutRightReach(list, index, LineRightEnd(list, current->System->Stretch));
     const std::vector<TStaffReach> reachBefore = column.Reach;
+    // Where the signs joining the column to earlier ones began as the page
+    // shows them: a slur whose end lost its start ran from the line's start.
+    const int64_t joinedBefore = JoinedSignsLeftReach(list, index, std::numeric_limits<int64_t>::max());
     LayoutBarColumn(view, bar, column, &current->Line->StaffEntries, current->Sheet);
     // A new clef or key at the line's start moves the whole line.
     if (GetBarContentOffset(list.First(), list.First()->Sheet) != offsetBefore)
@@ -832,7 +835,12 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     system.Stretch = stretch;
     ViewState.SystemStretch = stretch;
     view.CursorX = column.X;
-    const int64_t left = std::min<int64_t>(RelayoutReach(list, first), int64_t { column.X } + leftBefore);
+    int64_t left = std::min({ RelayoutReach(list, first), int64_t { column.X } + leftBefore, joinedBefore });
+    // The line's first column has the line start before it, over which its
+    // syllables and texts may reach (a long syllable centred at the first
+    // note), as far as the system's start, where the page stops them.
+    if (first == 0)
+        left = std::min<int64_t>(left, int64_t { list.First()->X } - GetBarContentOffset(list.First(), list.First()->Sheet));
     std::optional<int64_t> right;
     if (!moved && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, LineRightEnd(list, stretch)))
@@ -1838,6 +1846,16 @@ bool ScrollToCursorBar(TScoreViewContext& view, int32_t width)
 
 void ScrollToCursorStaff(TScoreViewContext& view)
 {
+    // On a page the staves are those of the current system line, whose
+    // drawing may not have named them yet: a line entered on a staff it
+    // hides draws no cursor column, and the staves of the line before
+    // would stay in force.
+    if (!ConceptView())
+        if (const std::optional<TCurrentPageSystem> current = CurrentPageSystem(view)) {
+            ViewState.CursorSystemDef = current->Sheet;
+            ViewState.CursorLineStaffEntries = &current->Line->StaffEntries;
+            view.CursorSystemTop = view.SystemTops[static_cast<size_t>(current->Item)];
+        }
     const TSystemDef* sheet = ViewState.CursorSystemDef;
     if (!sheet || Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet->Staves.Count() || view.ZoomNum <= 0)
         return;

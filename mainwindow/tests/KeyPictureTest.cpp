@@ -788,7 +788,8 @@ TEST_F(ScorePictureTest, AnUndoIntoAnotherSystemLineTakesTheCurrentItemAlong)
 // ↓ steps to the next staff of a new layout's system line, whose staves
 // the line moves by its own corrections: the cursor's mark is drawn over
 // the element, where the page draws it (the piano's "pp", a rest, a half
-// note of the 20-voice work's score).
+// note of the 20-voice work's score, a guitar's chord in a line that
+// hides the staff above it).
 TEST_F(ScorePictureTest, TheNextStaffsMarkLiesOnItsElementInALayout)
 {
     MVD_REQUIRE_TESTDATA("works");
@@ -800,6 +801,9 @@ TEST_F(ScorePictureTest, TheNextStaffsMarkLiesOnItsElementInALayout)
         int Voice;
         std::vector<const char*> Keys;
     } rows[] = {
+        // Bild ab enters the next line on the first staff, which that line
+        // hides: no drawing of the line names its staves before ↓.
+        { "musicxml/scores/GuitarTablature.xml", 0, { "Next", "Down" } },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", 0, { "Down" } },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", 1, { "Down" } },
         { "works/e_large.mvd", 0, { "End", "Down" } },
@@ -877,6 +881,154 @@ TEST_F(ScorePictureTest, ATextModeOnASelectionOverBarsShowsEveryPlaceholder)
         << "the selection reaches over a barline";
     Trigger(w, "Modus_akkordsymbole_actn");
     ASSERT_EQ(Modes.InputMode, 2);
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// A syllable set to verse 9 stands far below its staff. ↓ scrolls the page
+// down by a step and the window repaints only the mark's rows and the strip
+// the scroll brought in: the system is drawn there, the syllable with it,
+// though the clip misses its staves.
+TEST_F(ScorePictureTest, ALowVersesSyllableIsDrawnByAPaintOfItsRowsAlone)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    Trigger(w, "Modus_Liedtext_actn");
+    Type(w, "KP_9");
+    const int scrolled = w.notenscroll->ScrollOffset().y();
+    Type(w, "Down");
+    EXPECT_GT(w.notenscroll->ScrollOffset().y(), scrolled) << "the step scrolled the page";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// An undo puts the cursor back in the score's last bar, far behind the line
+// that Strg+Pos1 showed: the line starts anew where the cursor stands, as
+// the cursor keys start it, and the window shows it at once.
+TEST_F(ScorePictureTest, AnUndoBarsAwayShowsTheLineAtTheCursor)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    Step(w, "zoom 125", false);
+    Click(w, 0, 0, 0);
+    Type(w, "ctrl+End");
+    const int last = Cursor.Taak;
+    Trigger(w, "Modus_akkordsymbole_actn");
+    Type(w, { "ctrl+Home", "ctrl+z" });
+    ASSERT_EQ(Cursor.Taak, last) << "the undo took the cursor back";
+    EXPECT_LE(w.ScoreView->BarColumns.First()->Bar, last);
+    EXPECT_GE(w.ScoreView->BarColumns.Last()->Bar, last);
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// On a page the first element of a song is a slur's start: `2` moves it to
+// another layer, so that its end, left without a start, runs from the
+// line's start; `1` brings it back, and the piece of the slur drawn from
+// the line's start goes with it.
+TEST_F(ScorePictureTest, ASlurEndThatFindsItsStartAgainOnAPageLeavesNoPieceAtTheLineStart)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    ASSERT_EQ(GetElementKind(GetElement(0, 0, 0)), KindSlurStart);
+    const int layer = GetElementLayer(GetElement(0, 0, 0));
+    Type(w, "2");
+    EXPECT_NE(GetElementLayer(GetElement(0, 0, 0)), layer);
+    Type(w, "1");
+    EXPECT_EQ(GetElementLayer(GetElement(0, 0, 0)), layer);
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// A space in the figured bass mode sets a placeholder at the next note, in
+// the next bar, and leaves the cursor on it; "Liedtext schreiben" right
+// then takes the untyped placeholder away and enters the syllable at the
+// note it stood by, not at the place the placeholder left.
+TEST_F(ScorePictureTest, AModeEnteredFromAPlaceholderThatGoesEntersItsTextAtTheNote)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/water_waltz_fullscore_trimmed.musicxml"));
+    Click(w, 0, 0, 0);
+    Trigger(w, "Modus_generalbass_actn");
+    Type(w, "space");
+    ASSERT_EQ(Cursor.Taak, 1) << "the placeholder at the next bar's note";
+    const int notes = GetBar(0, 1)->Elements.Count() - 1;
+    Trigger(w, "Modus_Liedtext_actn");
+    EXPECT_EQ(Modes.InputMode, 3);
+    ASSERT_EQ(GetBar(0, 1)->Elements.Count(), notes + 1) << "the syllable in the placeholder's stead";
+    EXPECT_EQ(GetElementKind(GetElement(0, 1, Cursor.Elak)), KindWord);
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// At 200 % the organ piece's staves need a vertical scroll bar, which
+// narrows the window's picture. A digit then narrows a bar and the bars
+// behind it move left: the strip they uncover at the window's right edge
+// is drawn, not one past it.
+TEST_F(ScorePictureTest, AKeyAfterAScrollBarCameDrawsTheStripAtTheWindowsEdge)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/OrganExample1.xml"));
+    Click(w, 0, 0, 0);
+    const int width = w.notenscroll->viewport()->width();
+    Step(w, "zoom 200", false);
+    ASSERT_LT(w.notenscroll->viewport()->width(), width) << "the scroll bar came";
+    Click(w, 0, 0, 0);
+    Type(w, { "End", "5" });
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// On the hymn's page a chord symbol placeholder is set in the second line,
+// Bild auf goes back to the first and ↓ to the piano's staff. Figured
+// bass then takes the untyped chord symbol back, with the step that set
+// it, and sets its own placeholder at the piano's note: the cursor keeps
+// the staff it stands on, and the marks are drawn there, not over the
+// voice's staff.
+TEST_F(ScorePictureTest, TakingBackAnUntypedPlaceholderKeepsTheCursorsStaff)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/AmazingGrace.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    Type(w, "Next");
+    Trigger(w, "Modus_akkordsymbole_actn");
+    Type(w, { "Prior", "Down" });
+    const int voice = Cursor.Stiak;
+    const int staff = Cursor.Syzeizeiger;
+    ASSERT_GT(staff, 0) << "the piano's staff";
+    Trigger(w, "Modus_generalbass_actn");
+    ASSERT_EQ(Modes.InputMode, 7);
+    EXPECT_EQ(Cursor.Stiak, voice);
+    EXPECT_EQ(Cursor.Syzeizeiger, staff);
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// The hymn's first syllable, centred at the line's first note on a page,
+// grows with what is typed into it until it reaches over the line start
+// to the left: the key draws it there too, as far as the system's start.
+TEST_F(ScorePictureTest, ASyllableGrowingOverTheLineStartOfAPageIsDrawnWhole)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/SingOutAllYourPraiseToGod.xml"));
+    MakeLayout(w);
+    Click(w, 0, 0, 0);
+    ASSERT_EQ(GetElementKind(GetElement(0, 0, 0)), KindWord);
+    Type(w, { "KP_7", "6", "1", "d", "adiaeresis" });
+    Trigger(w, "Modus_Liedtext_actn");
+    Type(w, "c");
     EXPECT_EQ(Differing(w), 0);
 }
 
