@@ -319,6 +319,26 @@ TEST_F(KeyPictureTest, AKeyBarsAwayRedrawsALongTextOverTheBarsItMoves)
     }
 }
 
+// "Bildschirm neu aufbauen" (Shift+Space while notes are entered) draws
+// from the notation: whatever wrong pixels the kept picture holds after a
+// key, none of them is left.
+TEST_F(KeyPictureTest, RebuildingTheScreenAfterAKeyDropsTheKeptPicture)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(20, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, SharedScore("MahlFaGe4Sample.musicxml"), 100));
+    ASSERT_TRUE(Click(w, 1, 1, 0));
+    Type(w, "a");
+    const QImage full = test::FullScoreRepaint(w);
+    w.ScoreView->Bitmap.fill(Qt::red);
+    w.notenscroll->viewport()->repaint();
+    ASSERT_NE(test::ShownScore(w), full) << "the spoilt picture is shown";
+    test::TypeScoreKey(w, Qt::Key_Space, 57, Shift, QStringLiteral(" "));
+    test::SettleWindow();
+    EXPECT_EQ(test::ShownScore(w), full);
+}
+
 // At 200 % a plain barline's glyph covers three pixels past its place: the
 // strip a narrower bar uncovers at the window's right edge, starting just
 // past a barline, is drawn with the bar before it, whose barline it is.
