@@ -663,6 +663,40 @@ int32_t DrawMarks(TScoreViewContext& view, TDrawContext c, int k, bool clipCurso
 
 } // namespace
 
+namespace {
+
+// On a page the cursor's staves are those of the current system line,
+// whose drawing may not have named them yet (a line entered on a staff it
+// hides draws no cursor column, a zoom that lays the page out anew shows
+// another part of it). False without a current system.
+bool TakeCurrentLineStaves(TScoreViewContext& view)
+{
+    const std::optional<TCurrentPageSystem> current = CurrentPageSystem(view);
+    if (!current)
+        return false;
+    ViewState.CursorSystemDef = current->Sheet;
+    ViewState.CursorLineStaffEntries = &current->Line->StaffEntries;
+    view.CursorSystemTop = view.SystemTops[static_cast<size_t>(current->Item)];
+    return true;
+}
+
+// Where a page's cursor staff lies when no drawing of its column placed it
+// since the page was composed: its marks are drawn there, not at no place.
+void PlaceCursorStaffOnPage(TScoreViewContext& view)
+{
+    if (ConceptView() || view.CursorY != UnsetCursorY || !TakeCurrentLineStaves(view))
+        return;
+    const TSystemDef& sheet = *ViewState.CursorSystemDef;
+    if (Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet.Staves.Count()
+        || sheet.Staves[Cursor.Syzeizeiger]->Voice != Cursor.Stiak)
+        return;
+    view.CursorY
+        = StaffYInLine(sheet, ViewState.CursorLineStaffEntries, Cursor.Syzeizeiger, view.CursorSystemTop);
+    view.CursorStaffSize = StaffSize(*sheet.Staves[Cursor.Syzeizeiger]);
+}
+
+} // namespace
+
 std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin)
 {
     if (Modes.CommandBusy || Modes.NoUpdate)
@@ -671,6 +705,7 @@ std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& lik
     // item current it draws no marks.
     if (!ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
         return QRect();
+    PlaceCursorStaffOnPage(view);
     if (view.BarColumns.Empty() || view.CursorY == UnsetCursorY || view.ZoomNum <= 0)
         return std::nullopt;
     TBoundsDevice device(like);
@@ -1846,16 +1881,8 @@ bool ScrollToCursorBar(TScoreViewContext& view, int32_t width)
 
 void ScrollToCursorStaff(TScoreViewContext& view)
 {
-    // On a page the staves are those of the current system line, whose
-    // drawing may not have named them yet: a line entered on a staff it
-    // hides draws no cursor column, and the staves of the line before
-    // would stay in force.
     if (!ConceptView())
-        if (const std::optional<TCurrentPageSystem> current = CurrentPageSystem(view)) {
-            ViewState.CursorSystemDef = current->Sheet;
-            ViewState.CursorLineStaffEntries = &current->Line->StaffEntries;
-            view.CursorSystemTop = view.SystemTops[static_cast<size_t>(current->Item)];
-        }
+        TakeCurrentLineStaves(view);
     const TSystemDef* sheet = ViewState.CursorSystemDef;
     if (!sheet || Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet->Staves.Count() || view.ZoomNum <= 0)
         return;

@@ -821,6 +821,26 @@ TEST_F(ScorePictureTest, TheNextStaffsMarkLiesOnItsElementInALayout)
     }
 }
 
+// A zoom lays the page out anew and shows another part of it, where no
+// drawing of the cursor's line has placed its staff: the next key's mark
+// (Pos1 to the bar before, on the second staff) is drawn on its note.
+TEST_F(ScorePictureTest, AKeyAfterAZoomOfThePageDrawsTheCursorsMark)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/AmazingGrace.xml"));
+    MakeLayout(w);
+    Step(w, "zoom 75", false);
+    Click(w, 0, 0, 0);
+    Type(w, { "ctrl+End", "Down" });
+    Step(w, "zoom 200", false);
+    const int bar = Cursor.Taak;
+    Type(w, "Home");
+    ASSERT_EQ(Cursor.Taak, bar - 1) << "Pos1 on the bar's first note goes to the bar before";
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // A text mode entered on a note sets a placeholder there, drawn as its
 // mark (the chord symbol's and figured bass's red triangle, the numbers'
 // mark, the lyrics' underline); Esc leaves the mode and the placeholder
