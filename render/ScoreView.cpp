@@ -1678,8 +1678,10 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     }
     view.PictureBehind = true;
     // The line's first column draws the line start left of it (staff
-    // lines, barlines, signatures), which follows the column's layout.
-    int64_t left = index == 0
+    // lines, barlines, signatures), which follows the column's layout. A
+    // sign of unbounded width (a text set to end at its note) may reach
+    // from its column over every column before it and the line start.
+    int64_t left = index == 0 || before.Wide || HasWideSigns(column)
         ? 0
         : std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
     // The columns behind it moved, with what their signs reach left.

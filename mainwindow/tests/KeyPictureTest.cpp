@@ -841,6 +841,24 @@ TEST_F(ScorePictureTest, AKeyAfterAZoomOfThePageDrawsTheCursorsMark)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// The organ piece's last bar holds a text that ends at its note: typed on,
+// it grows to the left over the bars before it and the line start, and is
+// drawn whole there.
+TEST_F(ScorePictureTest, AKeyOnATextThatGrowsLeftDrawsItOverTheLineStart)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/OrganExample2.xml"));
+    Click(w, 0, 0, 0);
+    Step(w, "zoom 200", false);
+    Click(w, 0, 0, 0);
+    Type(w, { "ctrl+End", "ctrl+Right" });
+    ASSERT_EQ(GetElementKind(GetElement(0, Cursor.Taak, Cursor.Elak)), KindWord);
+    Type(w, { "f", "f", "f", "f", "f", "f" });
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // A text mode entered on a note sets a placeholder there, drawn as its
 // mark (the chord symbol's and figured bass's red triangle, the numbers'
 // mark, the lyrics' underline); Esc leaves the mode and the placeholder
