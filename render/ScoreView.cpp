@@ -1518,6 +1518,19 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
             return false;
         partEnd = std::max(partEnd, *beyond);
     }
+    // A syllable given its room at a wider stretch than the line's stands
+    // out past its column's end: the part reaches as far as its ink now
+    // does, and as far as the move takes the ink the picture showed.
+    const std::optional<int64_t> inkNow = JoinedInkRight(view, spans, list, index);
+    const bool shownPast = before.JoinedInk && *before.JoinedInk > nextBefore;
+    for (const std::optional<int64_t>& ink :
+        { inkNow, shownPast ? std::optional<int64_t>(*before.JoinedInk + delta) : std::nullopt })
+        if (ink && *ink > next->X) {
+            const std::optional<int32_t> beyond = SafeRightEnd(view, list, spans, ToDevicePast(*ink, view) + 1);
+            if (!beyond)
+                return false;
+            partEnd = std::max(partEnd, *beyond);
+        }
     QRegion drawn(QRect(QPoint(partLeft, box.top()), QPoint(partEnd - 1, box.bottom())));
     if (lineStart)
         drawn |= *lineStart & box;
