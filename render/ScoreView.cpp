@@ -663,6 +663,40 @@ int32_t DrawMarks(TScoreViewContext& view, TDrawContext c, int k, bool clipCurso
 
 } // namespace
 
+namespace {
+
+// On a page the cursor's staves are those of the current system line,
+// whose drawing may not have named them yet (a line entered on a staff it
+// hides draws no cursor column, a zoom that lays the page out anew shows
+// another part of it). False without a current system.
+bool TakeCurrentLineStaves(TScoreViewContext& view)
+{
+    const std::optional<TCurrentPageSystem> current = CurrentPageSystem(view);
+    if (!current)
+        return false;
+    ViewState.CursorSystemDef = current->Sheet;
+    ViewState.CursorLineStaffEntries = &current->Line->StaffEntries;
+    view.CursorSystemTop = view.SystemTops[static_cast<size_t>(current->Item)];
+    return true;
+}
+
+// Where a page's cursor staff lies when no drawing of its column placed it
+// since the page was composed: its marks are drawn there, not at no place.
+void PlaceCursorStaffOnPage(TScoreViewContext& view)
+{
+    if (ConceptView() || view.CursorY != UnsetCursorY || !TakeCurrentLineStaves(view))
+        return;
+    const TSystemDef& sheet = *ViewState.CursorSystemDef;
+    if (Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet.Staves.Count()
+        || sheet.Staves[Cursor.Syzeizeiger]->Voice != Cursor.Stiak)
+        return;
+    view.CursorY
+        = StaffYInLine(sheet, ViewState.CursorLineStaffEntries, Cursor.Syzeizeiger, view.CursorSystemTop);
+    view.CursorStaffSize = StaffSize(*sheet.Staves[Cursor.Syzeizeiger]);
+}
+
+} // namespace
+
 std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& like, QPoint origin)
 {
     if (Modes.CommandBusy || Modes.NoUpdate)
@@ -671,6 +705,7 @@ std::optional<QRect> MarkBounds(TScoreViewContext& view, const QPaintDevice& lik
     // item current it draws no marks.
     if (!ConceptView() && !IsSystemLineItem(Cursor.aktzeile))
         return QRect();
+    PlaceCursorStaffOnPage(view);
     if (view.BarColumns.Empty() || view.CursorY == UnsetCursorY || view.ZoomNum <= 0)
         return std::nullopt;
     TBoundsDevice device(like);
@@ -1483,6 +1518,19 @@ bool MoveLaterColumnsInPicture(TScoreViewContext& view, const TBarColumnList& li
             return false;
         partEnd = std::max(partEnd, *beyond);
     }
+    // A syllable given its room at a wider stretch than the line's stands
+    // out past its column's end: the part reaches as far as its ink now
+    // does, and as far as the move takes the ink the picture showed.
+    const std::optional<int64_t> inkNow = JoinedInkRight(view, spans, list, index);
+    const bool shownPast = before.JoinedInk && *before.JoinedInk > nextBefore;
+    for (const std::optional<int64_t>& ink :
+        { inkNow, shownPast ? std::optional<int64_t>(*before.JoinedInk + delta) : std::nullopt })
+        if (ink && *ink > next->X) {
+            const std::optional<int32_t> beyond = SafeRightEnd(view, list, spans, ToDevicePast(*ink, view) + 1);
+            if (!beyond)
+                return false;
+            partEnd = std::max(partEnd, *beyond);
+        }
     QRegion drawn(QRect(QPoint(partLeft, box.top()), QPoint(partEnd - 1, box.bottom())));
     if (lineStart)
         drawn |= *lineStart & box;
@@ -1643,8 +1691,10 @@ bool RelayoutBar(TScoreViewContext& view, int bar)
     }
     view.PictureBehind = true;
     // The line's first column draws the line start left of it (staff
-    // lines, barlines, signatures), which follows the column's layout.
-    int64_t left = index == 0
+    // lines, barlines, signatures), which follows the column's layout. A
+    // sign of unbounded width (a text set to end at its note) may reach
+    // from its column over every column before it and the line start.
+    int64_t left = index == 0 || before.Wide || HasWideSigns(column)
         ? 0
         : std::min({ RelayoutReach(list, index), int64_t { column.X } + before.Left, before.JoinedLeft });
     // The columns behind it moved, with what their signs reach left.
@@ -1846,16 +1896,8 @@ bool ScrollToCursorBar(TScoreViewContext& view, int32_t width)
 
 void ScrollToCursorStaff(TScoreViewContext& view)
 {
-    // On a page the staves are those of the current system line, whose
-    // drawing may not have named them yet: a line entered on a staff it
-    // hides draws no cursor column, and the staves of the line before
-    // would stay in force.
     if (!ConceptView())
-        if (const std::optional<TCurrentPageSystem> current = CurrentPageSystem(view)) {
-            ViewState.CursorSystemDef = current->Sheet;
-            ViewState.CursorLineStaffEntries = &current->Line->StaffEntries;
-            view.CursorSystemTop = view.SystemTops[static_cast<size_t>(current->Item)];
-        }
+        TakeCurrentLineStaves(view);
     const TSystemDef* sheet = ViewState.CursorSystemDef;
     if (!sheet || Cursor.Syzeizeiger < 0 || Cursor.Syzeizeiger >= sheet->Staves.Count() || view.ZoomNum <= 0)
         return;

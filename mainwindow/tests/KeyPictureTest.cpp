@@ -841,6 +841,68 @@ TEST_F(ScorePictureTest, TheNextStaffsMarkLiesOnItsElementInALayout)
     }
 }
 
+// A zoom lays the page out anew and shows another part of it, where no
+// drawing of the cursor's line has placed its staff: the next key's mark
+// (Pos1 to the bar before, on the second staff) is drawn on its note.
+TEST_F(ScorePictureTest, AKeyAfterAZoomOfThePageDrawsTheCursorsMark)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/AmazingGrace.xml"));
+    MakeLayout(w);
+    Step(w, "zoom 75", false);
+    Click(w, 0, 0, 0);
+    Type(w, { "ctrl+End", "Down" });
+    Step(w, "zoom 200", false);
+    const int bar = Cursor.Taak;
+    Type(w, "Home");
+    ASSERT_EQ(Cursor.Taak, bar - 1) << "Pos1 on the bar's first note goes to the bar before";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// The organ piece's last bar holds a text that ends at its note: typed on,
+// it grows to the left over the bars before it and the line start, and is
+// drawn whole there.
+TEST_F(ScorePictureTest, AKeyOnATextThatGrowsLeftDrawsItOverTheLineStart)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/OrganExample2.xml"));
+    Click(w, 0, 0, 0);
+    Step(w, "zoom 200", false);
+    Click(w, 0, 0, 0);
+    Type(w, { "ctrl+End", "ctrl+Right" });
+    ASSERT_EQ(GetElementKind(GetElement(0, Cursor.Taak, Cursor.Elak)), KindWord);
+    Type(w, { "f", "f", "f", "f", "f", "f" });
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// A syllable typed long on the first note, then the lyrics mode's next
+// syllable there typed, which narrows the bar: the long one stands out past
+// the bar's end, over the pixels the narrower bar moves left, and keeps its
+// last letter.
+TEST_F(ScorePictureTest, ASyllableStandingOutPastItsBarKeepsItsEndWhenTheBarNarrows)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/lg-80869330.xml"));
+    Click(w, 0, 0, 0);
+    Step(w, "zoom 75", false);
+    Click(w, 0, 0, 0);
+    for (const char* step : { "mode 1", "shift+End", "g", "numbersign", "s", "s", "4", "6", "f", "adiaeresis",
+             "adiaeresis", "6", "6", "d", "j", "1", "l", "e", "view 0", "Left", "Delete", "3", "zoom 150", "mode 1",
+             "odiaeresis" }) {
+        if (std::string(step) == "mode 1")
+            Trigger(w, "Modus_Liedtext_actn");
+        else
+            Step(w, step, false);
+    }
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // A text mode entered on a note sets a placeholder there, drawn as its
 // mark (the chord symbol's and figured bass's red triangle, the numbers'
 // mark, the lyrics' underline); Esc leaves the mode and the placeholder
