@@ -1477,8 +1477,9 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
                 TScoreElement* e = bar->Elements[index];
                 const TColumnSearch search { i, static_cast<int>(s), index, bar };
                 const int span = GetElementByte(e, 11);
+                // One without an end runs to the line's end, over the clip.
                 const TSpanAnchor* partner = FindNextColumnElement(list, a.Layer, span, a.Kind + 1, search);
-                if (!partner || ColumnOfAnchor(list, partner, i) <= list.DrawnLast)
+                if (partner && ColumnOfAnchor(list, partner, i) <= list.DrawnLast)
                     continue;
                 const int shift = GetStaffShift(e);
                 const size_t staff = shift < 0 && s > 0 ? s - 1 : (shift > 0 && s + 1 < ys.size() ? s + 1 : s);

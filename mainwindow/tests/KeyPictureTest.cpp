@@ -1047,6 +1047,30 @@ TEST_F(ScorePictureTest, ASlurEndLeftOfAStripIsDrawnToItsStartOnThePage)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// `e` in the figured bass mode starts a line at the second system's first
+// note that runs to the system's end. A pitch key in the system above
+// repaints a band over the line's right part: the line is drawn there from
+// its start left of the band.
+TEST_F(ScorePictureTest, ALineRunningToTheSystemsEndIsDrawnByABandRightOfItsStart)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/Lully_CA.xml"));
+    MakeLayout(w);
+    Step(w, "zoom 125", false);
+    Click(w, 0, 0, 0);
+    Type(w, "Next");
+    Trigger(w, "Modus_generalbass_actn");
+    Type(w, { "e", "Escape" });
+    const TBar* bar = GetBar(0, Cursor.Taak);
+    ASSERT_TRUE(std::any_of(bar->Elements.begin(), bar->Elements.end(),
+        [](const TElementPtr& e) { return GetElementKind(e.get()) == KindLineStart; }))
+        << "a line starts at the note";
+    Type(w, { "ctrl+Left", "s" });
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // A space in the figured bass mode sets a placeholder at the next note, in
 // the next bar, and leaves the cursor on it; "Liedtext schreiben" right
 // then takes the untyped placeholder away and enters the syllable at the
