@@ -66,6 +66,9 @@ struct TBarColumn {
     // staff's bar when they are drawn (BarEdgeDigest), so that a re-layout
     // tells which staves' neighbouring bars may be drawn otherwise.
     std::vector<uint64_t> EdgeDigests;
+    // The line top and stretch the span and lyric anchors were placed for.
+    int32_t AnchorsTop = 0;
+    double AnchorsStretch = 0;
 };
 
 // The columns of one line, left to right. A line grows and shrinks at both

@@ -424,6 +424,60 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
     }
 }
 
+// A shown staff of a line, placed as DrawBarColumn places it: its own line,
+// the shown staff's above (its own for the first) and below (its own for
+// the last).
+struct TStaffPlace {
+    int Index = 0;
+    int32_t Y = 0;
+    int32_t Above = 0;
+    int32_t Below = 0;
+    bool FirstVisible = false;
+};
+
+template <class TVisit>
+void ForEachStaffPlace(const TSystemDef& sheet, const TLineStaffEntries* entries, int32_t top, TVisit&& visit)
+{
+    const int staves = sheet.Staves.Count();
+    int64_t y = top;
+    TStaffPlace place;
+    place.FirstVisible = true;
+    for (int i = 0; i < staves; ++i) {
+        if (IsStaffHidden(entries, i))
+            continue;
+        y += Tenths(sheet.Staves[i]->Distance) + Correction(entries, i);
+        int next = i + 1;
+        while (next < staves && IsStaffHidden(entries, next))
+            ++next;
+        place.Index = i;
+        place.Y = SafeCoord(y);
+        if (place.FirstVisible)
+            place.Above = place.Y;
+        place.Below = next < staves ? SafeCoord(y + Tenths(sheet.Staves[next]->Distance) + Correction(entries, next))
+                                    : place.Y;
+        visit(place);
+        place.Above = place.Y;
+        place.FirstVisible = false;
+    }
+}
+
+// Where a column's spans and lyrics start and end, with its line's top at
+// `top`; staffBars by staff index, or nullptr to look the bars up.
+void PlaceColumnAnchors(TBarColumn& column, int32_t top, const TLineStaffEntries* lineStaffEntries,
+    TBar* const* staffBars)
+{
+    column.AnchorsTop = top;
+    column.AnchorsStretch = ViewState.SystemStretch;
+    const TSystemDef* sheet = column.Sheet;
+    if (!sheet || (column.Spacing.SpanLists.empty() && column.Spacing.LyricLists.empty()))
+        return;
+    ForEachStaffPlace(*sheet, lineStaffEntries, top, [&](const TStaffPlace& p) {
+        const TStaffEntry& staff = *sheet->Staves[p.Index];
+        TBar* bar = staffBars ? staffBars[p.Index] : StaffBar(staff, column.Bar);
+        PlaceStaffAnchors(column, p.Index, bar, p.Y, p.Above, p.Below, StaffSize(staff));
+    });
+}
+
 // A multi-bar column shows, at its end, what stands at the end of the last
 // bar it covers (a clef, key or time change for the bar after it).
 void DrawLastCoveredBarEnd(TDrawContext c, TBarColumnList& list, const TStaffBarArgs& a, TBar* last, int32_t x)
@@ -907,19 +961,7 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         view.SignExtents.Bound(*staffBars[static_cast<size_t>(i)], StaffSize(*sheet->Staves[i]), column, places,
             view.ZoomNum, view.ZoomDen, column.Reach[static_cast<size_t>(i)]);
     }
-    int64_t staffY = 0;
-    int32_t above = 0;
-    for (int i = 0; i < staves; ++i) {
-        if (IsStaffHidden(lineStaffEntries, i))
-            continue;
-        const TStaffEntry& staff = *sheet->Staves[i];
-        const int64_t y = staffY + Tenths(staff.Distance) + Correction(lineStaffEntries, i);
-        const int64_t below = i + 1 < staves ? y + Tenths(sheet->Staves[i + 1]->Distance) : y;
-        PlaceStaffAnchors(column, i, staffBars[static_cast<size_t>(i)], SafeCoord(y),
-            i == 0 ? SafeCoord(y) : above, SafeCoord(below), StaffSize(staff));
-        above = SafeCoord(y);
-        staffY = y;
-    }
+    PlaceColumnAnchors(column, 0, lineStaffEntries, staffBars.data());
     if (bar == Cursor.Taak) {
         ViewState.CursorSpacingTable = &column.Spacing;
         ViewState.CursorSystemDef = sheet;
@@ -1435,8 +1477,9 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
                 TScoreElement* e = bar->Elements[index];
                 const TColumnSearch search { i, static_cast<int>(s), index, bar };
                 const int span = GetElementByte(e, 11);
+                // One without an end runs to the line's end, over the clip.
                 const TSpanAnchor* partner = FindNextColumnElement(list, a.Layer, span, a.Kind + 1, search);
-                if (!partner || ColumnOfAnchor(list, partner, i) <= list.DrawnLast)
+                if (partner && ColumnOfAnchor(list, partner, i) <= list.DrawnLast)
                     continue;
                 const int shift = GetStaffShift(e);
                 const size_t staff = shift < 0 && s > 0 ? s - 1 : (shift > 0 && s + 1 < ys.size() ? s + 1 : s);
@@ -1529,32 +1572,14 @@ TModelRows ColumnRowsInSystem(
     const TSystemDef* sheet = column.Sheet;
     if (!sheet)
         return { top, top };
-    // The staves' places as DrawBarColumn finds them.
-    const int staves = sheet->Staves.Count();
-    int64_t y = top;
-    int32_t above = 0;
-    bool firstVisible = true;
-    for (int i = 0; i < staves; ++i) {
-        if (IsStaffHidden(entries, i))
-            continue;
-        const TStaffEntry& staff = *sheet->Staves[i];
-        y += Tenths(staff.Distance) + Correction(entries, i);
-        const int32_t staffY = SafeCoord(y);
-        int next = i + 1;
-        while (next < staves && IsStaffHidden(entries, next))
-            ++next;
-        const int32_t below = next < staves
-            ? SafeCoord(y + Tenths(sheet->Staves[next]->Distance) + Correction(entries, next))
-            : staffY;
-        const int32_t yAbove = firstVisible ? staffY : above;
-        if (static_cast<size_t>(i) < reach.size()) {
-            const TModelRows own = StaffBarRows(reach[static_cast<size_t>(i)], staffY, yAbove, below,
-                StaffSize(staff), BarlineTop(*sheet, staff, firstVisible, staffY, yAbove, column.MaxStaffSize));
-            rows = { std::min(rows.Top, own.Top), std::max(rows.Bottom, own.Bottom) };
-        }
-        above = staffY;
-        firstVisible = false;
-    }
+    ForEachStaffPlace(*sheet, entries, top, [&](const TStaffPlace& p) {
+        if (static_cast<size_t>(p.Index) >= reach.size())
+            return;
+        const TStaffEntry& staff = *sheet->Staves[p.Index];
+        const TModelRows own = StaffBarRows(reach[static_cast<size_t>(p.Index)], p.Y, p.Above, p.Below,
+            StaffSize(staff), BarlineTop(*sheet, staff, p.FirstVisible, p.Y, p.Above, column.MaxStaffSize));
+        rows = { std::min(rows.Top, own.Top), std::max(rows.Bottom, own.Bottom) };
+    });
     return rows.Top <= rows.Bottom ? rows : TModelRows { top, top };
 }
 
@@ -1611,6 +1636,15 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
                 : (int64_t { list.At(i + 1)->X } + std::max<int64_t>(ColumnRightReach(column), barlineInk) > clip.Left
                     && beforeRight);
         };
+        // A span or lyric drawn here may read the anchors of a column the
+        // pass leaves out: they must stand where this line stands now, not
+        // where its layout (at top 0, before the line's stretch was known)
+        // or a drawing at another place left them.
+        for (int i = 0; i < n; ++i) {
+            TBarColumn& column = *list.At(i);
+            if (column.AnchorsTop != top || column.AnchorsStretch != ViewState.SystemStretch)
+                PlaceColumnAnchors(column, top, lineStaffEntries, nullptr);
+        }
         list.DrawnFirst = n;
         list.DrawnLast = -1;
         for (int i = 0; i < n; ++i)

@@ -1028,6 +1028,49 @@ TEST_F(ScorePictureTest, ASlurEndThatFindsItsStartAgainOnAPageLeavesNoPieceAtThe
     EXPECT_EQ(Differing(w), 0);
 }
 
+// A line is laid out before its place on the page is known: ↓ from bar 2
+// scrolls the page, and the strip it brings in draws the piano's slur end
+// of bar 6 to its start in bar 5 where the drawing of the line put it, not
+// to where the layout left it, above the page.
+TEST_F(ScorePictureTest, ASlurEndLeftOfAStripIsDrawnToItsStartOnThePage)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/MahlFaGe4Sample.musicxml"));
+    MakeLayout(w);
+    Step(w, "zoom 150", false);
+    Click(w, 0, 1, 0);
+    const int scrolled = w.notenscroll->ScrollOffset().y();
+    Type(w, "Down");
+    ASSERT_NE(w.notenscroll->ScrollOffset().y(), scrolled) << "the key scrolls the page";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// `e` in the figured bass mode starts a line at the second system's first
+// note that runs to the system's end. A pitch key in the system above
+// repaints a band over the line's right part: the line is drawn there from
+// its start left of the band.
+TEST_F(ScorePictureTest, ALineRunningToTheSystemsEndIsDrawnByABandRightOfItsStart)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/Lully_CA.xml"));
+    MakeLayout(w);
+    Step(w, "zoom 125", false);
+    Click(w, 0, 0, 0);
+    Type(w, "Next");
+    Trigger(w, "Modus_generalbass_actn");
+    Type(w, { "e", "Escape" });
+    const TBar* bar = GetBar(0, Cursor.Taak);
+    ASSERT_TRUE(std::any_of(bar->Elements.begin(), bar->Elements.end(),
+        [](const TElementPtr& e) { return GetElementKind(e.get()) == KindLineStart; }))
+        << "a line starts at the note";
+    Type(w, { "ctrl+Left", "s" });
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // A space in the figured bass mode sets a placeholder at the next note, in
 // the next bar, and leaves the cursor on it; "Liedtext schreiben" right
 // then takes the untyped placeholder away and enters the syllable at the
