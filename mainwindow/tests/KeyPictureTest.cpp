@@ -966,24 +966,45 @@ TEST_F(ScorePictureTest, ATextModeOnASelectionOverBarsShowsEveryPlaceholder)
     EXPECT_EQ(Differing(w), 0);
 }
 
-// A syllable set to verse 9 stands far below its staff. ↓ scrolls the page
-// down by a step and the window repaints only the mark's rows and the strip
-// the scroll brought in: the system is drawn there, the syllable with it,
-// though the clip misses its staves.
-TEST_F(ScorePictureTest, ALowVersesSyllableIsDrawnByAPaintOfItsRowsAlone)
+// ↓ scrolls the page down by a step and the window repaints only the
+// mark's rows and the strip the scroll brought in.
+TEST_F(ScorePictureTest, AStripAStepScrollsInIsDrawnAsARepaintDrawsIt)
 {
     MVD_REQUIRE_TESTDATA("musicxml/scores");
     Tgrundwindow& w = Start();
-    answers.assign(4, TAnswer::No);
-    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
-    MakeLayout(w);
-    Click(w, 0, 0, 0);
-    Trigger(w, "Modus_Liedtext_actn");
-    Type(w, "KP_9");
-    const int scrolled = w.notenscroll->ScrollOffset().y();
-    Type(w, "Down");
-    EXPECT_GT(w.notenscroll->ScrollOffset().y(), scrolled) << "the step scrolled the page";
-    EXPECT_EQ(Differing(w), 0);
+    const struct {
+        const char* File;
+        const char* Zoom; // nullptr: the layout's own
+        int Bar;
+        bool Verse9; // the lyrics mode, the syllable set to verse 9
+    } rows[] = {
+        // A syllable set to verse 9 stands far below its staff: the system
+        // is drawn in the strip, the syllable with it, though the clip
+        // misses its staves.
+        { "musicxml/scores/scorev2.xml", nullptr, 0, true },
+        // A line is laid out before its place on the page is known: the
+        // strip draws the piano's slur end of bar 6 to its start in bar 5
+        // where the drawing of the line put it, not to where the layout
+        // left it, above the page.
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", "zoom 150", 1, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.File);
+        answers.assign(4, TAnswer::No);
+        ASSERT_TRUE(OpenScore(w, row.File));
+        MakeLayout(w);
+        if (row.Zoom)
+            Step(w, row.Zoom, false);
+        Click(w, 0, row.Bar, 0);
+        if (row.Verse9) {
+            Trigger(w, "Modus_Liedtext_actn");
+            Type(w, "KP_9");
+        }
+        const int scrolled = w.notenscroll->ScrollOffset().y();
+        Type(w, "Down");
+        EXPECT_GT(w.notenscroll->ScrollOffset().y(), scrolled) << "the step scrolled the page";
+        EXPECT_EQ(Differing(w), 0);
+    }
 }
 
 // An undo puts the cursor back in the score's last bar, far behind the line
@@ -1025,25 +1046,6 @@ TEST_F(ScorePictureTest, ASlurEndThatFindsItsStartAgainOnAPageLeavesNoPieceAtThe
     EXPECT_NE(GetElementLayer(GetElement(0, 0, 0)), layer);
     Type(w, "1");
     EXPECT_EQ(GetElementLayer(GetElement(0, 0, 0)), layer);
-    EXPECT_EQ(Differing(w), 0);
-}
-
-// A line is laid out before its place on the page is known: ↓ from bar 2
-// scrolls the page, and the strip it brings in draws the piano's slur end
-// of bar 6 to its start in bar 5 where the drawing of the line put it, not
-// to where the layout left it, above the page.
-TEST_F(ScorePictureTest, ASlurEndLeftOfAStripIsDrawnToItsStartOnThePage)
-{
-    MVD_REQUIRE_TESTDATA("musicxml/scores");
-    Tgrundwindow& w = Start();
-    answers.assign(4, TAnswer::No);
-    ASSERT_TRUE(OpenScore(w, "musicxml/scores/MahlFaGe4Sample.musicxml"));
-    MakeLayout(w);
-    Step(w, "zoom 150", false);
-    Click(w, 0, 1, 0);
-    const int scrolled = w.notenscroll->ScrollOffset().y();
-    Type(w, "Down");
-    ASSERT_NE(w.notenscroll->ScrollOffset().y(), scrolled) << "the key scrolls the page";
     EXPECT_EQ(Differing(w), 0);
 }
 
