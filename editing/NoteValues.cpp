@@ -176,17 +176,36 @@ double RoomLeftInLayer(TBar* bar, int length, int layer, int index)
     return length - sum - 1;
 }
 
+bool IsWholeBarRest(TScoreElement* e)
+{
+    return GetElementKind(e) == KindRest && Pos(e) == 1 && GetNoteValue(e) == 2;
+}
+
+// A note of the layer that belongs to a tuplet (one whose value the tuplet
+// stretches or shrinks).
+bool IsTupletNoteOf(TScoreElement* x, int layer)
+{
+    return GetElementLayer(x) == layer && IsRestOrNote(x) && !GetCueSize(x) && !GetAbbreviation(x)
+        && GetTupletNumber(x) > 1 && GetTupletBase(x) <= 12;
+}
+
+bool LayerHoldsTuplet(TBar* bar, int layer)
+{
+    for (TScoreElement* x : TBarElements(bar))
+        if (IsTupletNoteOf(x, layer))
+            return true;
+    return false;
+}
+
 // A value of one of the layer's tuplets (its number and base) that fills
 // the room exactly: what an unfinished triplet leaves is one of its notes.
 bool MatchTupletValue(TBar* bar, int layer, double room, TScoreElement* e)
 {
     for (TScoreElement* x : TBarElements(bar)) {
-        if (GetElementLayer(x) != layer || !IsRestOrNote(x) || GetCueSize(x) || GetAbbreviation(x))
+        if (!IsTupletNoteOf(x, layer))
             continue;
         const int number = GetTupletNumber(x);
         const int base = GetTupletBase(x);
-        if (number <= 1 || base > 12)
-            continue;
         const double factor = static_cast<double>(base) / number;
         for (int k = 0; k < 16; ++k)
             for (int form = 0; form < 4; ++form) {
@@ -207,7 +226,7 @@ bool MatchTupletValue(TBar* bar, int layer, double room, TScoreElement* e)
 
 bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index)
 {
-    if (GetElementKind(e) == KindRest && Pos(e) == 1 && GetNoteValue(e) == 2)
+    if (IsWholeBarRest(e))
         return true;
     const double c = RoomLeftInLayer(bar, length, layer, index);
     if (c < 1)
@@ -225,9 +244,19 @@ bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int i
 
 bool FitEnteredValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e)
 {
+    const double c = RoomLeftInLayer(bar, length, layer, -1);
+    // An unfinished tuplet leaves no whole number of units. A plain value
+    // near that room would leave a sliver that only a value nobody chose
+    // fills, and the bar would end short unnoticed: the note takes the
+    // tuplet's value, shorter or dotted as well, that fills the room, or
+    // none at all.
+    const bool cutAfterUnfinishedTuplet = c >= 1 && !IsWholeBarRest(e)
+        && GetElementDuration(e) > c + RoomSlack && std::fabs(c - std::round(c)) > RoomSlack
+        && LayerHoldsTuplet(bar, layer);
+    if (cutAfterUnfinishedTuplet)
+        return MatchTupletValue(bar, layer, c, e);
     if (FitValueIntoLayer(bar, length, layer, e, -1))
         return true;
-    const double c = RoomLeftInLayer(bar, length, layer, -1);
     return c >= 1 && MatchTupletValue(bar, layer, c, e);
 }
 

@@ -18,7 +18,8 @@ void ApplyNoteValue(TBar* bar, int index, int value);
 bool FitValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e, int index);
 // The entry template's fit: as above, and where no plain or dotted value
 // fits, the value of a tuplet of the layer that fills the room exactly
-// (the template takes that tuplet).
+// (the template takes that tuplet). The room an unfinished tuplet leaves
+// is filled by such a value only: false when none fills it.
 bool FitEnteredValueIntoLayer(TBar* bar, int length, int layer, TScoreElement* e);
 
 // The value chosen for the notes to come (by a digit, the value dialog or

@@ -83,6 +83,26 @@ protected:
         }
     }
     TBar* BarAt(int index) { return voice->Bars.Get(index); }
+    // The window selects each note entered; the digits act on the selection.
+    static void SelectEachEnteredNote()
+    {
+        MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
+            FreeListWithItems(&ActiveBuffer());
+            AddToSelection(&ActiveBuffer(), v, b, staff, e);
+        };
+    }
+    // Typing starts afresh in write mode, in the voice's one empty bar.
+    void StartTypingInOneBar()
+    {
+        Entry = TEntryState();
+        Entry.InputTemplate = DefaultNote;
+        Entry.EntryVariant = 1;
+        Cursor = TCursorState();
+        FreeListWithItems(&ActiveBuffer());
+        while (voice->Bars.Count() > 1)
+            voice->Bars.Delete(voice->Bars.Count() - 1);
+        ClearElements(bar);
+    }
     // A random cursor in a random voice and bar of the work, on an element
     // or (when allowed) before the first; the selection emptied.
     static void RandomCursor(std::mt19937& rng, bool beforeFirst)

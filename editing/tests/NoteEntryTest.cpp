@@ -70,11 +70,7 @@ TEST_F(EntryTest, NextNoteInNewBarInsertsABarAfterTheCursorInEveryLayout)
 
 TEST_F(EntryTest, ADigitHoldsForTheNotesThatFollowAndItsDotsGoWithIt)
 {
-    // The window selects each note entered; the digits act on the selection.
-    MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
-        FreeListWithItems(&ActiveBuffer());
-        AddToSelection(&ActiveBuffer(), v, b, staff, e);
-    };
+    SelectEachEnteredNote();
     using Values = std::vector<std::pair<int, int>>; // value code, dot field of each note
     auto type = [this](std::initializer_list<int> codes) {
         Entry = TEntryState();
@@ -123,10 +119,7 @@ TEST_F(EntryTest, ADigitHoldsForTheNotesThatFollowAndItsDotsGoWithIt)
 // of a full bar cannot lengthen it.
 TEST_F(EntryTest, ANoteCutToTheRoomLeftIsCutAloneAndTheChosenValueHolds)
 {
-    MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
-        FreeListWithItems(&ActiveBuffer());
-        AddToSelection(&ActiveBuffer(), v, b, staff, e);
-    };
+    SelectEachEnteredNote();
     Params().SetDefaultNextNoteValue(0);
     constexpr int Half = 52;
     constexpr int Quarter = 53;
@@ -145,14 +138,7 @@ TEST_F(EntryTest, ANoteCutToTheRoomLeftIsCutAloneAndTheChosenValueHolds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Keys);
-        Entry = TEntryState();
-        Entry.InputTemplate = DefaultNote;
-        Entry.EntryVariant = 1;
-        Cursor = TCursorState();
-        FreeListWithItems(&ActiveBuffer());
-        while (voice->Bars.Count() > 1)
-            voice->Bars.Delete(voice->Bars.Count() - 1);
-        ClearElements(bar);
+        StartTypingInOneBar();
         for (int code : c.Codes)
             Key(code);
         Notes notes;
@@ -171,10 +157,7 @@ TEST_F(EntryTest, ANoteCutToTheRoomLeftIsCutAloneAndTheChosenValueHolds)
 // notes typed after it go on into the next bar in the value chosen.
 TEST_F(EntryTest, ACutNoteTakesNoMoreThanTheTimeLeft)
 {
-    MainWindowHooks().SelectSymbol = [](int v, int b, int e, int staff, bool) {
-        FreeListWithItems(&ActiveBuffer());
-        AddToSelection(&ActiveBuffer(), v, b, staff, e);
-    };
+    SelectEachEnteredNote();
     Params().SetDefaultNextNoteValue(0);
     SetNoteValue(&Entry.InputTemplate, 5);
     SetTupletNumber(&Entry.InputTemplate, 3);
@@ -253,6 +236,82 @@ TEST_F(EntryTest, ARoomNoValueFillsClosesTheLayerAndTheNoteGoesOn)
         EXPECT_LT(time, 128);
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], "Der Rest des Taktes entspricht keinem Notenwert! Ebene 1 unvollst\xE4ndig abgeschlossen");
+    }
+}
+
+// The note cut at the end of a bar after an unfinished tuplet takes the
+// value of that tuplet, shorter or dotted as well, that fills what is left;
+// a plain value near it left a sliver that the next key filled with a
+// 1/128 nobody chose and a bar short unnoticed. Where no value of the
+// tuplet fills the room the layer is closed at once with its message. Every
+// typed note stays, in order, and no bar runs over its length.
+TEST_F(EntryTest, ACutNoteAfterAnUnfinishedTupletFillsTheBarWithATupletValue)
+{
+    SelectEachEnteredNote();
+    Params().SetDefaultNextNoteValue(0);
+    constexpr int Eighth = 54;
+    constexpr int Sixteenth = 55;
+    using Notes = std::vector<std::array<int, 5>>; // bar, value code, dot field, tuplet number, staff step
+    const std::string closed
+        = "Der Rest des Taktes entspricht keinem Notenwert! Ebene 1 unvollst\xE4ndig abgeschlossen";
+    const struct {
+        const char* What;
+        int Numerator, Denominator;
+        std::array<int, 3> Chosen; // value code, tuplet number, tuplet base
+        std::vector<int> Codes;
+        Notes Expected;
+        std::vector<std::string> Texts;
+    } cases[] = {
+        // 10.67 + 4 x 8 leave 5.33 of 48: a triplet sixteenth, not a 32nd.
+        { "3/8, a triplet eighth and sixteenths", 3, 8, { 5, 3, 2 },
+            { 14, 15, Sixteenth, 16, 17, 18, 19, 20, 21 },
+            { { 0, 5, 0, 3, 14 }, { 0, 6, 0, 1, 15 }, { 0, 6, 0, 1, 16 }, { 0, 6, 0, 1, 17 },
+                { 0, 6, 0, 1, 18 }, { 0, 6, 0, 3, 19 }, { 1, 6, 0, 1, 20 }, { 1, 6, 0, 1, 21 } },
+            {} },
+        // Four triplet eighths leave 5.33: the triplet eighth typed next
+        // becomes a triplet sixteenth, not two triplet 32nds.
+        { "3/8, triplet eighths", 3, 8, { 5, 3, 2 }, { 14, 15, 16, 17, 18, 19 },
+            { { 0, 5, 0, 3, 14 }, { 0, 5, 0, 3, 15 }, { 0, 5, 0, 3, 16 }, { 0, 5, 0, 3, 17 },
+                { 0, 6, 0, 3, 18 }, { 1, 5, 0, 3, 19 } },
+            {} },
+        // 6.4 + 7 x 16 leave 9.6: a dotted quintuplet sixteenth, not a
+        // sixteenth and a 1/128.
+        { "4/4, a quintuplet sixteenth and eighths", 4, 4, { 6, 5, 4 },
+            { 14, 15, Eighth, 16, 17, 18, 19, 20, 21, 22, 14, 15, 16 },
+            { { 0, 6, 0, 5, 14 }, { 0, 5, 0, 1, 15 }, { 0, 5, 0, 1, 16 }, { 0, 5, 0, 1, 17 },
+                { 0, 5, 0, 1, 18 }, { 0, 5, 0, 1, 19 }, { 0, 5, 0, 1, 20 }, { 0, 5, 0, 1, 21 },
+                { 0, 6, 5, 5, 22 }, { 1, 5, 0, 1, 14 }, { 1, 5, 0, 1, 15 }, { 1, 5, 0, 1, 16 } },
+            {} },
+        // A triplet eighth and a dotted eighth ("Achtel" on the triplet
+        // eighth dots it) leave 13.33, which no value of the triplet fills:
+        // the dotted eighth typed next goes to the next bar, not a dotted
+        // sixteenth here.
+        { "3/8, 13.33 left", 3, 8, { 5, 3, 2 }, { 14, 15, Eighth, 16, 17 },
+            { { 0, 5, 0, 3, 14 }, { 0, 5, 5, 1, 15 }, { 1, 5, 5, 1, 16 }, { 1, 5, 5, 1, 17 } }, { closed } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        StartTypingInOneBar();
+        SetNoteValue(&Entry.InputTemplate, c.Chosen[0]);
+        SetTupletNumber(&Entry.InputTemplate, c.Chosen[1]);
+        SetTupletBase(&Entry.InputTemplate, c.Chosen[2]);
+        bar->Header.Numerator = static_cast<uint8_t>(c.Numerator);
+        bar->Header.Denominator = static_cast<uint8_t>(c.Denominator);
+        bar->Header.NominalLength = static_cast<uint16_t>(NominalBarLength(c.Numerator, c.Denominator));
+        texts.clear();
+        for (int code : c.Codes)
+            Key(code);
+        Notes notes;
+        for (int b = 0; b < voice->Bars.Count(); ++b) {
+            double time = 0;
+            for (TScoreElement* e : TBarElements(BarAt(b))) {
+                notes.push_back({ b, GetNoteValue(e), GetDots(e), GetTupletNumber(e), GetPitchStep(e) });
+                time += GetElementDuration(e);
+            }
+            EXPECT_LE(time, BarAt(b)->Header.NominalLength - 1 + 1e-6) << "bar " << b;
+        }
+        EXPECT_EQ(notes, c.Expected);
+        EXPECT_EQ(texts, c.Texts);
     }
 }
 
