@@ -271,6 +271,11 @@ constexpr int NoClefCode = 11;
 constexpr int PercussionClef = 12;
 // The voice's notation kind of a percussion staff.
 constexpr uint8_t PercussionNotation = 1;
+// The bar's staff-line style of a staff of one line.
+constexpr uint8_t OneLineStyle = 1;
+// The file counts the places of a one-line staff from its line as from the
+// bottom line of five; the work's one line is the middle one.
+constexpr int OneLineRise = 4;
 // How much of an unknown clef sign the report names.
 constexpr size_t MaxClefSignName = 20;
 
@@ -716,6 +721,7 @@ private:
         m_tablatureClefs = TablatureClefs(node, part.Name);
         m_drumStaves = DrumStaves(node);
         m_writtenClefs.assign(part.Staves.size(), TrebleClef);
+        m_staffLines.assign(part.Staves.size(), 0);
         m_staffVoices.assign(part.Staves.size(), {});
         m_accidentals.assign(part.Staves.size(), {});
         m_marks.BeginPart(part.Staves);
@@ -766,8 +772,12 @@ private:
             }
             m_marks.EndMeasure();
             MarkShortMeasure(part, std::strcmp(measure.attribute("implicit").as_string(), "yes") == 0, end);
-            for (size_t staff = 0; staff < part.Staves.size(); ++staff)
-                FinishBar(LastBar(part.Staves[staff]), m_accidentals[staff]);
+            for (size_t staff = 0; staff < part.Staves.size(); ++staff) {
+                TBar* bar = LastBar(part.Staves[staff]);
+                FinishBar(bar, m_accidentals[staff]);
+                if (OnOneLine(static_cast<int>(staff) + 1, bar))
+                    bar->Header.StaffLines = OneLineStyle;
+            }
         }
         // A piece the file ends without a barline of its own ends with the
         // final barline, as printed music does.
@@ -923,6 +933,7 @@ private:
             part.Staves.push_back(voice);
             m_pendingClefs.push_back(-1);
             m_writtenClefs.push_back(TrebleClef);
+            m_staffLines.push_back(0);
             m_staffStarted.push_back(false);
             m_staffVoices.emplace_back();
             m_accidentals.emplace_back();
@@ -981,7 +992,20 @@ private:
                     Fail();
             } else if (Named(child, "clef"))
                 ReadClef(child, part, staff);
+            else if (Named(child, "staff-details")) {
+                if (pugi::xml_node lines = child.child("staff-lines"))
+                    m_staffLines[static_cast<size_t>(staff - 1)] = std::atoi(lines.child_value());
+            }
         }
+    }
+
+    // A percussion staff the file draws with one line is drawn with the
+    // work's one line. A staff of another clef keeps its five: there a
+    // note's place is its pitch, which lifting it would change.
+    bool OnOneLine(int staff, const TBar* bar) const
+    {
+        return m_staffLines[static_cast<size_t>(staff - 1)] == 1
+            && (bar->Header.Clef & 0x3F) == PercussionClef;
     }
 
     void ReadKey(const pugi::xml_node& node, TPart& part)
@@ -1456,6 +1480,10 @@ private:
         if (rest) {
             SetElementKind(e, KindRest);
         } else {
+            // On a one-line staff a note that sounds no instrument sounds
+            // the place it stands on, as one entered there does.
+            if (OnOneLine(staff, bar))
+                step += OneLineRise;
             // The model's staff holds steps 1..54; pitches beyond are drawn at its edge.
             SetPitchStep(e, std::clamp(step, 1, 54));
             // A note of a percussion staff sounds its instrument, one with a
@@ -2144,6 +2172,7 @@ private:
     // Per staff, the clef the file last wrote where a percussion staff
     // replaces it, under which the file places its unpitched notes.
     std::vector<int> m_writtenClefs;
+    std::vector<int> m_staffLines; // per staff, the lines the file gives it; 0 where it gives none
     std::vector<bool> m_staffStarted;
     // Per staff, the MusicXML voices met so far, by layer.
     std::vector<std::vector<std::string>> m_staffVoices;

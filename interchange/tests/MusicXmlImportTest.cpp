@@ -1413,13 +1413,13 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
                 { PercussionClefXml, { { "L", "Hand Clap", 40 } }, { { "E", 4, "L", "x" } } } },
             { { { E4, Cross } }, { { E4, XHead } } }, { 37, 39 } },
         // Two heads are drawn like the normal one: the fourth staff sounds
-        // the snare.
+        // the snare. The line the file writes them on is the work's one.
         { "four one-line band staves at one place",
             { { OneLineStaffXml, { snare }, { { "E", 4, "S", "" } } },
                 { OneLineStaffXml, { bass }, { { "E", 4, "B", "" } } },
                 { OneLineStaffXml, { crash }, { { "E", 4, "C", "" } } },
                 { OneLineStaffXml, { { "T", "Open Triangle", 82 } }, { { "E", 4, "T", "" } } } },
-            { { { E4, Normal } }, { { E4, NoLedgerLines } }, { { E4, Psalm } }, { { E4, Normal } } },
+            { { { B4, Normal } }, { { B4, NoLedgerLines } }, { { B4, Psalm } }, { { B4, Normal } } },
             { 38, 35, 49, 38 }, { shared("Open Triangle") } },
         { "a bass drum where a full table's tom is",
             { { PercussionClefXml, twelve, twelveHits },
@@ -1468,6 +1468,80 @@ TEST_F(MusicXmlImportTest, UnpitchedNotesSoundEveryInstrumentOnTheDrumChannel)
             expected.emplace_back(c.Channel, key);
         EXPECT_EQ(test::SoundedNotes(), expected);
         EXPECT_EQ(ImportLosses().Lines(), c.Report);
+    }
+}
+
+// A percussion staff the file draws with one line is the work's one-line
+// staff in every bar, as the bar parameters' "Rhythmus 1zg" makes it: the
+// file counts its places from the line as from the bottom line of five, so
+// the notes written on the line stand on the work's line, the middle one,
+// and the others as far from it; its instruments keep their keys. The lines
+// the file gives hold from their measure on. A staff of another clef keeps
+// its five lines and its notes their pitches.
+TEST_F(MusicXmlImportTest, AOneLinePercussionStaffIsTheWorksOneLineStaff)
+{
+    const TDrum snare { "S", "Acoustic Snare", 39 };
+    const auto measure = [](const std::string& attributes, const std::string& notes) {
+        return "<measure>" + (attributes.empty() ? "" : "<attributes>" + attributes + "</attributes>") + notes
+            + "</measure>";
+    };
+    const auto lines = [](int count) {
+        return "<staff-details><staff-lines>" + std::to_string(count) + "</staff-lines></staff-details>";
+    };
+    const std::string start = "<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>";
+    const std::string whole
+        = "<note><unpitched><display-step>E</display-step><display-octave>4</display-octave>"
+          "</unpitched><duration>4</duration></note>";
+    const std::string rest = "<note><rest/><duration>4</duration></note>";
+    const struct {
+        const char* Name;
+        std::string Xml;
+        std::vector<std::vector<int>> Styles; // per voice, per bar
+        std::vector<std::vector<int>> Steps; // per voice
+        std::vector<std::pair<int, int>> Sounded; // channel and key
+    } cases[] = {
+        { "a snare on one line",
+            DrumScore({ { OneLineStaffXml, { snare },
+                { { "E", 4, "S", "" }, { "F", 4, "S", "" }, { "D", 4, "S", "" }, { "E", 4, "S", "" },
+                    { "E", 4, "S", "" } } } }),
+            { { 1, 1 } }, { { 20, 21, 19, 20, 20 } }, std::vector<std::pair<int, int>>(5, { 9, 38 }) },
+        { "a snare on five lines",
+            DrumScore({ { PercussionClefXml + lines(5), { snare }, { { "E", 4, "S", "" } } } }), { { 0 } },
+            { { 16 } }, { { 9, 38 } } },
+        { "one line under the treble clef",
+            Part(measure(start + "<clef><sign>G</sign><line>2</line></clef>" + lines(1), Note("E", 4, 4))),
+            { { 0 } }, { { 16 } }, { { 0, 64 } } },
+        { "one line for the second staff of a part",
+            DrumScore({ { "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                          "<clef number=\"2\"><sign>percussion</sign></clef><staff-details number=\"2\">"
+                          "<staff-lines>1</staff-lines></staff-details>",
+                { snare }, { { "C", 5, "", "", 1, true }, { "E", 4, "S", "", 2 } } } }),
+            { { 0 }, { 1 } }, { { 21 }, { 20 } }, { { 0, 72 }, { 9, 38 } } },
+        // A note that names no instrument sounds where it stands.
+        { "one line in the second measure only",
+            Part(measure(start + PercussionClefXml, whole) + measure(lines(1), whole)
+                + measure(lines(5), whole)),
+            { { 0, 1, 0 } }, { { 16, 20, 16 } }, { { 9, 40 }, { 9, 47 }, { 9, 40 } } },
+        { "rests only", Part(measure(start + OneLineStaffXml, rest) + measure("", rest)), { { 1, 1 } },
+            { {} }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ResetModelForTest();
+        CurrentWork().ParameterSet = DefaultParameterSet();
+        ASSERT_TRUE(Import(c.Xml));
+        ASSERT_EQ(VoiceList().Count(), static_cast<int>(c.Styles.size()));
+        for (int v = 0; v < VoiceList().Count(); ++v) {
+            std::vector<int> styles;
+            for (const auto& bar : VoiceList()[v]->Bars)
+                styles.push_back(bar->Header.StaffLines);
+            EXPECT_EQ(styles, c.Styles[static_cast<size_t>(v)]) << v;
+            std::vector<int> steps;
+            for (const auto& [step, head] : DrumPlaces(VoiceList()[v]))
+                steps.push_back(step);
+            EXPECT_EQ(steps, c.Steps[static_cast<size_t>(v)]) << v;
+        }
+        EXPECT_EQ(test::SoundedNotes(), c.Sounded);
     }
 }
 

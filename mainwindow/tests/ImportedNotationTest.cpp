@@ -13,6 +13,7 @@
 #include "BarColumns.h"
 #include "Canvas.h"
 #include "DefaultParameterSet.h"
+#include "DialogCommandEdits.h"
 #include "DrawContext.h"
 #include "Hooks.h"
 #include "ImportLosses.h"
@@ -2272,6 +2273,75 @@ TEST_F(ImportedNotationTest, DrumsGivenAHeadDrawnAlikeShowTheirStaffAsWritten)
                 }
         EXPECT_EQ(alike, k.Alike);
         EXPECT_EQ(FirstPage(), asImported);
+    }
+}
+
+// A snare part under the percussion clef whose notes the file writes on
+// the given place and the one above it, under the staff lines given (none:
+// five): quarters with a rest between, a bar of rest, a half rest and note.
+std::string SnarePart(const std::string& onLine, const std::string& above, const std::string& lines)
+{
+    const auto note = [](const std::string& place, int duration, const char* type, const char* head = "") {
+        return "<note><unpitched><display-step>" + place.substr(0, 1) + "</display-step><display-octave>"
+            + place.substr(1) + "</display-octave></unpitched><duration>" + std::to_string(duration)
+            + "</duration><instrument id=\"S\"/><type>" + type + "</type>"
+            + (*head ? std::string("<notehead>") + head + "</notehead>" : "") + "</note>";
+    };
+    const auto rest = [](int duration, const char* type) {
+        return "<note><rest/><duration>" + std::to_string(duration) + "</duration><type>" + type
+            + "</type></note>";
+    };
+    const std::string list
+        = "<part-list><score-part id=\"P1\"><part-name>Kleine Trommel</part-name>"
+          "<score-instrument id=\"S\"><instrument-name>Snare</instrument-name></score-instrument>"
+          "<midi-instrument id=\"S\"><midi-unpitched>39</midi-unpitched></midi-instrument>"
+          "</score-part></part-list>";
+    const std::string attributes = "<attributes><divisions>1</divisions><time><beats>4</beats>"
+                                   "<beat-type>4</beat-type></time><clef><sign>percussion</sign></clef>"
+        + lines + "</attributes>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">" + list
+        + "<part id=\"P1\"><measure number=\"1\">" + attributes + note(onLine, 1, "quarter")
+        + note(above, 1, "quarter", "x") + rest(1, "quarter") + note(onLine, 1, "quarter") + "</measure>"
+        + "<measure number=\"2\"><note><rest measure=\"yes\"/><duration>4</duration></note></measure>"
+        + "<measure number=\"3\">" + rest(2, "half") + note(onLine, 2, "half")
+        + "</measure></part></score-partwise>";
+}
+
+// A drum part the file writes on one line is drawn as the same part on
+// five lines set to "Rhythmus 1zg" bar by bar in the bar parameters, its
+// notes entered on the line: one line, the heads written on it standing on
+// it, in the concept view and on a layout's page; its rests stand at the
+// line as the notes on it do, the whole rest hanging from it.
+TEST_F(ImportedNotationTest, AOneLineDrumPartIsDrawnAsOneSetToOneLineByHand)
+{
+    ASSERT_TRUE(Open(SnarePart("E4", "F4", "<staff-details><staff-lines>1</staff-lines></staff-details>")));
+    Cursor = TCursorState {};
+    const QStringList line = ConceptLine();
+    const QStringList page = FirstPage();
+
+    ASSERT_TRUE(Open(SnarePart("B4", "C5", "")));
+    Cursor = TCursorState {};
+    TVoice* voice = VoiceList()[0];
+    for (int b = 0; b < voice->Bars.Count(); ++b) {
+        TBarHeader h = voice->Bars[b]->Header;
+        h.StaffLines = 1;
+        ASSERT_TRUE(ApplyBarParameters(0, b, h, voice->Bars[b]->TextLines));
+    }
+    EXPECT_EQ(line, ConceptLine());
+    EXPECT_EQ(page, FirstPage());
+
+    EXPECT_FALSE(WithText(Texts(line), QStringLiteral("#150")).empty());
+    EXPECT_TRUE(WithText(Texts(line), QStringLiteral("#61")).empty());
+    const std::vector<TDrawnText> texts = Texts(page);
+    const QString quarterHead = QStringLiteral("#207"), wholeRest = QStringLiteral("#183"),
+                  halfRest = QStringLiteral("#238"), quarterRest = QStringLiteral("#206");
+    const std::vector<TDrawnText> heads = WithText(texts, quarterHead);
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[1].Y, heads[0].Y);
+    for (const QString& sign : { wholeRest, halfRest, quarterRest }) {
+        const std::vector<TDrawnText> drawn = WithText(texts, sign);
+        ASSERT_EQ(drawn.size(), 1u) << sign.toStdString();
+        EXPECT_EQ(drawn[0].Y, heads[0].Y) << sign.toStdString();
     }
 }
 
