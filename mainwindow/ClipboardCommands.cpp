@@ -12,6 +12,7 @@
 #include "ProcessState.h"
 #include "Selection.h"
 #include "TextCodec.h"
+#include "ViewSwitching.h"
 #include "Voice.h"
 #include "Work.h"
 
@@ -28,14 +29,26 @@ namespace {
 // The drop-downs list at most this many of the newest entries.
 constexpr int DropDownEntries = 21;
 
-// Whether one of the newest `steps` entries of the list puts another work
-// in place of the open one (the undo of "Neu..." and its redo).
-bool StepsReplaceTheWork(const TBufferList& list, int steps)
+// Whether one of the newest `steps` entries of the list is such a step.
+template <typename Test> bool AnyOfNewest(const TBufferList& list, int steps, Test test)
 {
     for (int i = list.Count() - 1; i >= 0 && i >= list.Count() - steps; --i)
-        if (list[i]->Work)
+        if (test(*list[i]))
             return true;
     return false;
+}
+
+// A step that puts another work in place of the open one (the undo of
+// "Neu..." and its redo).
+bool StepsReplaceTheWork(const TBufferList& list, int steps)
+{
+    return AnyOfNewest(list, steps, [](const TBufferEntry& entry) { return entry.Work != nullptr; });
+}
+
+// A step that gives back the whole work, its layouts with it.
+bool StepsOfTheWholeWork(const TBufferList& list, int steps)
+{
+    return AnyOfNewest(list, steps, [](const TBufferEntry& entry) { return entry.Kind == BufferWholeWork; });
 }
 
 void FillStepMenu(QMenu* menu, const TBufferList& list, const std::function<void(int)>& steps)
@@ -145,12 +158,15 @@ void Tgrundwindow::BuildClipboardControls()
 void Tgrundwindow::undoActionExecute()
 {
     const bool replaces = StepsReplaceTheWork(UndoList(), 1);
+    const bool wholeWork = StepsOfTheWholeWork(UndoList(), 1);
     const bool itemsStep = NewestIsItemStep(UndoList());
+    const int shownBefore = Cursor.CurrentLayout;
     Modes.NoUpdate = true;
     const bool endsTextMode = UndoEndingTextMode();
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
+    ShowViewOfStep(shownBefore, wholeWork);
     PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
@@ -162,8 +178,11 @@ void Tgrundwindow::undoActionExecute()
 void Tgrundwindow::redoActionExecute()
 {
     const bool replaces = StepsReplaceTheWork(RedoList(), 1);
+    const bool wholeWork = StepsOfTheWholeWork(RedoList(), 1);
     const bool itemsStep = NewestIsItemStep(RedoList());
+    const int shownBefore = Cursor.CurrentLayout;
     Redo();
+    ShowViewOfStep(shownBefore, wholeWork);
     FreeListWithItems(&ActiveBuffer());
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
     PutLineItemAtCursor(itemsStep);
@@ -178,6 +197,11 @@ void Tgrundwindow::AfterWorkReplaced()
 {
     SetCaptionFor(CurrentWork().Header.FilePath);
     UpdateMemorySlotButtons();
+    // Shown in the concept view, the work put in place is in the mode an
+    // opened work starts in (the new work's empty bar: note entry); a
+    // layout it is shown in took its own.
+    if (Cursor.CurrentLayout < 0)
+        SetInputMode(1, 2, InputOctave, KeyLayoutForCursorBar());
     // The image of the work given back went when "Neu..." made the new
     // work: it is taken again at once, not after the pause in input, for
     // the work may hold everything that was not saved.
@@ -230,6 +254,8 @@ void Tgrundwindow::AdvToolBarButton9DropDown()
 void Tgrundwindow::UndoStepsFromMenu(int tag)
 {
     const bool replaces = StepsReplaceTheWork(UndoList(), tag + 1);
+    const bool wholeWork = StepsOfTheWholeWork(UndoList(), tag + 1);
+    const int shownBefore = Cursor.CurrentLayout;
     bool endsTextMode = false;
     bool itemsStep = false;
     Modes.NoUpdate = true;
@@ -240,6 +266,7 @@ void Tgrundwindow::UndoStepsFromMenu(int tag)
     Modes.NoUpdate = false;
     if (endsTextMode)
         EndUndoneTextMode();
+    ShowViewOfStep(shownBefore, wholeWork);
     PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();
@@ -251,6 +278,8 @@ void Tgrundwindow::UndoStepsFromMenu(int tag)
 void Tgrundwindow::RedoStepsFromMenu(int tag)
 {
     const bool replaces = StepsReplaceTheWork(RedoList(), tag + 1);
+    const bool wholeWork = StepsOfTheWholeWork(RedoList(), tag + 1);
+    const int shownBefore = Cursor.CurrentLayout;
     Modes.NoUpdate = true;
     bool itemsStep = false;
     for (int i = 0; i <= tag && !RedoList().Empty(); ++i) {
@@ -258,6 +287,7 @@ void Tgrundwindow::RedoStepsFromMenu(int tag)
         Redo();
     }
     Modes.NoUpdate = false;
+    ShowViewOfStep(shownBefore, wholeWork);
     PutLineItemAtCursor(itemsStep);
     screen_invalidate();
     UpdateUndoRedoActions();

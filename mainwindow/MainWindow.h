@@ -808,6 +808,13 @@ private:
     bool m_shiftDown = false;
     bool m_ctrlDown = false;
     void PaintScore(QPainter& painter, const QRegion& clip);
+    // Whether the view holds no layout to paint (the concept line or the
+    // page was dropped).
+    bool ScoreLayoutDropped() const;
+    // Lays the view out anew, as Qt is about to paint, where its layout was
+    // dropped: no paint lays out, and what the layout reports (a system
+    // that does not fit its page) is said before the paint.
+    void LayOutBeforePaint();
     void ApplyZoomText();
     void StoreScrollPositions();
     void RepaintMarks();

@@ -286,11 +286,13 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
     StoreScrollPositions();
     TScoreViewContext& view = *ScoreView;
     const bool conceptView = ConceptShown();
-    const bool computed = conceptView ? !view.BarColumns.Empty() : !view.SystemTops.empty();
-    if (!computed && !m_relayoutRunning) {
+    if (ScoreLayoutDropped() && !m_relayoutRunning) {
+        // A paint that Qt did not announce (a picture taken of the widget)
+        // found the layout dropped: it is laid out after the paint, which
+        // has nothing to draw.
         m_contentDirty = true;
         painter.fillRect(clip, conceptView ? QColor(Qt::white) : QColor(171, 171, 171));
-        notenscrollResize();
+        QTimer::singleShot(0, this, [this] { LayOutBeforePaint(); });
         return;
     }
     ++PaintCount;
@@ -336,6 +338,22 @@ void Tgrundwindow::PaintScore(QPainter& painter, const QRegion& region)
             notenscroll->viewport()->update(missing.translated(-visible.topLeft()));
     }
     PaintInstrumentChart(painter);
+}
+
+bool Tgrundwindow::ScoreLayoutDropped() const
+{
+    return ConceptShown() ? ScoreView->BarColumns.Empty() : ScoreView->SystemTops.empty();
+}
+
+void Tgrundwindow::LayOutBeforePaint()
+{
+    if (Modes.NoUpdate || !ScoreView || m_relayoutRunning)
+        return;
+    // The line of the cursor's voice, as the paint would ask for it.
+    if (ConceptShown())
+        ValidateCursorStaffSet(*ScoreView);
+    if (ScoreLayoutDropped())
+        notenscrollResize();
 }
 
 void Tgrundwindow::notenscrollResize()

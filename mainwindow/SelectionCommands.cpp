@@ -280,6 +280,7 @@ bool Tgrundwindow::event(QEvent* event)
         // A paint within a command (a question it asks) shows its bars as
         // they are.
         RunHeldRelayouts();
+        LayOutBeforePaint();
         PlaceMovedMarks();
     }
     return QMainWindow::event(event);

@@ -75,6 +75,15 @@ int32_t ElementIdAt(int voice, int bar, int index)
     return e == DummyElement ? 0 : e->Id;
 }
 
+// The view the work is shown in now, with its cursor element.
+void TakeShownView(TBufferEntry& entry)
+{
+    MainWindowHooks().GetViewPositions(entry.ViewPositions[0], entry.ViewPositions[1]);
+    entry.Staff = Cursor.Syzeizeiger;
+    entry.Layout = Cursor.CurrentLayout;
+    entry.CursorElementId = ElementIdAt(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
+}
+
 // The bar's place in the active work.
 bool LocateBar(const TBar* bar, int& voice, int& index)
 {
@@ -906,13 +915,10 @@ std::unique_ptr<TBufferEntry> BeginEntry(const std::string& caption, int kind, T
         NoteUndoableEdit();
     auto entry = std::make_unique<TBufferEntry>();
     entry->Caption = CutText(caption, MaxBufferCaptionLength);
-    MainWindowHooks().GetViewPositions(entry->ViewPositions[0], entry->ViewPositions[1]);
-    entry->Staff = Cursor.Syzeizeiger;
-    entry->Layout = Cursor.CurrentLayout;
+    TakeShownView(*entry);
     entry->CallerValue = callerValue;
     entry->Kind = kind == BufferVoiceHalved ? BufferVoice : kind;
     entry->SelectedIds = SelectedIdsNow();
-    entry->CursorElementId = ElementIdAt(Cursor.Stiak, Cursor.Taak, Cursor.Elak);
     entry->Generation = WorkGeneration();
     return entry;
 }
@@ -1038,6 +1044,11 @@ void SaveReverseSnapshot(TBufferList& target, const TBufferEntry& entry)
         }
         break;
     case BufferWholeWork:
+        // The view the entry recorded is one of the work it gives back,
+        // whose layouts may be others (a new work has none, a layout
+        // deleted is there again): the work that goes keeps the view it
+        // is shown in.
+        TakeShownView(*reverse);
         // What is moved back goes in place of the work: it moves out too.
         if (entry.Work)
             reverse->Work = TakeWorkContent(ActiveWork());

@@ -4,6 +4,7 @@
 #include "Delphi.h"
 #include "Hooks.h"
 #include "Layout.h"
+#include "LayoutLookups.h"
 #include "LineBreaking.h"
 #include "PageBreaking.h"
 #include "ProcessState.h"
@@ -126,6 +127,44 @@ void RestoreLayoutCursor(int index, const TLayout& layout, bool placed)
     const TBar* bar = GetBar(Cursor.Stiak, Cursor.Taak);
     Cursor.Elak = std::clamp(
         placed ? PlacedCursorElement(*bar) : layout.SavedElementIndex, -1, bar->Elements.Count() - 1);
+}
+
+// A layout entered by an undo or redo: the cursor the step restored stands
+// on its bar's line, which becomes the current item; a cursor in no line of
+// the layout takes the place the layout keeps, as entering it gives.
+void PlaceStepCursorInLayout(int index, const TLayout& layout)
+{
+    int item = 0;
+    int entry = 0;
+    if (Cursor.Stiak < 0 || Cursor.Taak < 0
+        || !FindSystemLineOfVoice(index, Cursor.Stiak, Cursor.Taak, item, entry)) {
+        Cursor.aktzeile = ClampOrNone(layout.SavedItemIndex, layout.Items.Count());
+        RestoreLayoutCursor(index, layout, false);
+        return;
+    }
+    Cursor.aktzeile = item;
+    Cursor.LO_taktzeiger = entry;
+    const TSystemLine* line = layout.Items[item]->As<TSystemLine>();
+    TSystemDef* sheet = FindSystemDefInLayout(index, line->BarEntries.front().SheetId);
+    ViewState.CursorSystemDef = sheet;
+    for (int staff = 0; sheet && staff < sheet->Staves.Count(); ++staff)
+        if (sheet->Staves[staff]->Voice == Cursor.Stiak) {
+            Cursor.Syzeizeiger = staff;
+            break;
+        }
+}
+
+// The buttons that show the page of the current item, where new symbols go
+// and whether the guide lines show.
+void ShowLayoutButtons(int index, const TLayout& layout)
+{
+    TMainWindowHooks& hooks = MainWindowHooks();
+    hooks.SetPageButton(GetItemPageNumber(index, Cursor.aktzeile));
+    const bool own = layout.OwnSymbolsOnly() != 0;
+    hooks.SetOwnSymbolsButton(own, own ? OwnSymbolsImage : SharedSymbolsImage,
+        own ? "Eingegebene Symbole und Verschiebungen erscheinen nur in diesem Layout"
+            : "Eingegebene Symbole und Verschiebungen erscheinen in allen Layouts");
+    hooks.SetLineDisplay(layout.LineDisplay() == 1);
 }
 
 void ApplyViewCommands(bool layoutShown)
@@ -291,17 +330,45 @@ void SwitchScoreView(int index)
         ShowLayout(index);
         if (Cursor.CurrentLayout == index) {
             SelectCursorElement(Cursor.aktzeile);
-            hooks.SetPageButton(GetItemPageNumber(index, Cursor.aktzeile));
-            const bool own = layout.OwnSymbolsOnly() != 0;
-            hooks.SetOwnSymbolsButton(own, own ? OwnSymbolsImage : SharedSymbolsImage,
-                own ? "Eingegebene Symbole und Verschiebungen erscheinen nur in diesem Layout"
-                    : "Eingegebene Symbole und Verschiebungen erscheinen in allen Layouts");
-            hooks.SetLineDisplay(layout.LineDisplay() == 1);
+            ShowLayoutButtons(index, layout);
         }
     }
     // The commands follow the view now shown: an empty layout leaves the
     // concept view in place.
     ApplyViewCommands(Cursor.CurrentLayout >= 0);
+    hooks.UpdateActionStates();
+    hooks.anzeige_aktualisieren();
+    hooks.RestoreToolbarPositions();
+}
+
+void ShowViewOfStep(int shownBefore, bool workReplaced)
+{
+    TMainWindowHooks& hooks = MainWindowHooks();
+    TLayoutList& layouts = LayoutList();
+    // A layout the work does not hold, or one that cannot be shown, leaves
+    // the concept view in its place.
+    if (Cursor.CurrentLayout >= layouts.Count()
+        || (Cursor.CurrentLayout >= 0 && layouts[Cursor.CurrentLayout]->Items.Empty()))
+        Cursor.CurrentLayout = -1;
+    const int shown = Cursor.CurrentLayout;
+    const bool entered = shown != shownBefore;
+    if (!entered && !workReplaced)
+        return;
+    if (shown < 0) {
+        ViewState.CursorSystemDef = &ConceptSystemDef();
+    } else {
+        TLayout& layout = *layouts[shown];
+        Cursor.LastLayout = shown;
+        if (entered || Cursor.aktzeile >= layout.Items.Count())
+            PlaceStepCursorInLayout(shown, layout);
+        // Entering a layout takes its mode; a step in the layout shown
+        // keeps the mode it is typed in.
+        if (entered)
+            hooks.SetInputMode(ViewModeInput, ViewModeVariant, KeepOctave, PositionalKeyLayout);
+        ShowLayoutButtons(shown, layout);
+    }
+    ApplyViewCommands(shown >= 0);
+    hooks.FillLayoutTabSet(TabOrderOption());
     hooks.UpdateActionStates();
     hooks.anzeige_aktualisieren();
     hooks.RestoreToolbarPositions();

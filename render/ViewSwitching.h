@@ -29,6 +29,11 @@ void SwitchScoreView(int index);
 void ShowLayout(int index);
 // Returns to the concept view.
 void LeaveLayoutView();
+// After an undo or redo: the view the step put the work in (another than
+// the one shown before, or any view of a work the step replaced) is shown
+// as switching to it shows it, with the cursor and selection the step
+// restored.
+void ShowViewOfStep(int shownBefore, bool workReplaced);
 // Rebuilds the layout tabs (tab 0 stays the concept view) and selects the
 // tab of the current view.
 void FillLayoutTabSet(int order, TLayoutTabSet& tabSet);

@@ -103,6 +103,46 @@ const TNamedKey NamedKeys[] = {
 };
 constexpr size_t FirstSeriesKeys = 41;
 
+// The warnings Qt gives while it lives: a paint that leaves a painter open,
+// for one, shows only as a warning. The tests' offscreen platform cannot
+// pass a window's size limits on and says so whenever the window's minimum
+// size changes (the bar scroll bar comes): that is no fault of the window.
+class TQtWarnings {
+public:
+    TQtWarnings()
+        : m_previous(qInstallMessageHandler(&Catch))
+    {
+        s_caught = &m_texts;
+    }
+    ~TQtWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_caught = nullptr;
+    }
+    TQtWarnings(const TQtWarnings&) = delete;
+    TQtWarnings& operator=(const TQtWarnings&) = delete;
+
+    // All of them, one a line.
+    std::string Text() const
+    {
+        std::string text;
+        for (const QString& t : m_texts)
+            text += t.toStdString() + "\n";
+        return text;
+    }
+
+private:
+    static void Catch(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && s_caught
+            && text != QLatin1String("This plugin does not support propagateSizeHints()"))
+            s_caught->push_back(text);
+    }
+    static inline std::vector<QString>* s_caught = nullptr;
+    QtMessageHandler m_previous;
+    std::vector<QString> m_texts;
+};
+
 class KeyPictureTest : public test::MainWindowTest {
 protected:
     void TearDown() override
@@ -945,6 +985,47 @@ TEST_F(ScorePictureTest, EscOutOfATextModeTakesItsMarkAlong)
     }
 }
 
+// A song of eight verses on pages too short for a system: entering and
+// leaving the text modes lays the page out again, before the window paints;
+// the layout says that the system does not fit, never from inside a paint
+// (the status line's repaint within it leaves Qt's painter open).
+TEST_F(ScorePictureTest, APageLaidOutAgainSaysWhatDoesNotFitBeforeThePaint)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/AmazingGrace.xml"));
+    MakeLayout(w);
+    for (const auto& item : LayoutList()[Cursor.CurrentLayout]->Items)
+        if (item->Kind == ItemPageSetup)
+            item->As<TPageSetup>()->PageHeight = 170; // 60 mm
+    w.invalid_noten(0);
+    test::SettleWindow();
+    // What the status line is told, and whether the score is being painted.
+    bool painting = false;
+    const auto paint = w.notenscroll->OnPaint;
+    w.notenscroll->OnPaint = [&painting, paint](QPainter& painter, const QRegion& clip) {
+        painting = true;
+        paint(painter, clip);
+        painting = false;
+    };
+    std::vector<std::pair<QString, bool>> said;
+    w.OnWarnung = [&](const QString& text) { said.emplace_back(text, painting); };
+    {
+        const TQtWarnings warnings;
+        for (const char* mode : { "Modus_akkordsymbole_actn", "Modus_generalbass_actn" }) {
+            Trigger(w, mode);
+            Type(w, "Escape");
+        }
+        EXPECT_EQ(warnings.Text(), "");
+    }
+    w.OnWarnung = nullptr;
+    w.notenscroll->OnPaint = paint;
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+        [](const auto& s) { return s.first.contains(QStringLiteral("passt nicht auf die Seite")); }));
+    for (const auto& [text, inPaint] : said)
+        EXPECT_FALSE(inPaint) << text.toStdString();
+}
+
 // Chord symbols entered on a selection reaching over bars: a placeholder
 // stands at each selected note, and every bar that took one is shown with
 // it, not only the cursor's bar.
@@ -1222,6 +1303,9 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
         Click(w, 0, 0, 0);
         std::mt19937 random(run.Seed);
         std::ostringstream typed;
+        // No step leaves Qt warning (a paint that lays out and repaints
+        // the status line within it leaves a painter open).
+        const TQtWarnings warnings;
         for (int k = 1; k <= Keys; ++k) {
             const std::string step = RandomScoreStep(random);
             typed << step << "; ";
@@ -1243,7 +1327,10 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
             const int64_t differing = Differing(w);
             EXPECT_EQ(differing, 0) << run.File << ", seed " << run.Seed << (run.Layout ? " (layout)" : "")
                                     << ", after " << k << " steps: " << typed.str();
-            if (differing != 0)
+            EXPECT_EQ(warnings.Text(), "")
+                << run.File << ", seed " << run.Seed << (run.Layout ? " (layout)" : "") << ", after " << k
+                << " steps: " << typed.str();
+            if (differing != 0 || !warnings.Text().empty())
                 break;
         }
     }

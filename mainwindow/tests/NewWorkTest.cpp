@@ -1,15 +1,18 @@
 // The new-work command, silently and page by page, and the parameter set it
 // starts from.
 #include "MainWindowTestSupport.h"
+#include "WindowPicture.h"
 
 #include "../../model/tests/ModelTestSupport.h"
 #include "Bar.h"
 #include "BufferList.h"
 #include "ChangeDetection.h"
 #include "DefaultParameterSet.h"
+#include "Layout.h"
 #include "Selection.h"
 #include "SideFiles.h"
 
+#include <QTabBar>
 #include <QToolButton>
 
 namespace mvd {
@@ -176,6 +179,36 @@ TEST_F(NewWorkTest, UndoneTheOldWorkComesBackWithItsFileAndItsSlots)
     EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
     w.Speichern1Click();
     EXPECT_EQ(test::FirstDifference(test::ReadFileBytes(path), savedAgain), -1);
+}
+
+// "Neu..." made in a layout, undone (the old work back in its layout) and
+// done again: the new work shows as "Neu..." showed it, in its concept
+// view without the old work's layout tab, and a note key enters a note.
+TEST_F(NewWorkTest, RedoneFromALayoutTheNewWorkShowsInItsConceptView)
+{
+    Tgrundwindow& w = Start();
+    ASSERT_TRUE(w.CMWerkladen(std::string(MVD_SOURCE_DIR) + "/bench/fixtures/layout-work.mvd"));
+    bool allow = false;
+    w.LOtabsetChange(1, allow);
+    ASSERT_EQ(Cursor.CurrentLayout, 0);
+    w.WerkNeu_ActnExecute();
+    ASSERT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+    w.FindAction(QStringLiteral("undoAction"))->trigger();
+    ASSERT_EQ(LayoutList().Count(), 1);
+    EXPECT_EQ(Cursor.CurrentLayout, 0);
+    EXPECT_EQ(w.LOtabset->currentIndex(), 1);
+
+    w.FindAction(QStringLiteral("redoAction"))->trigger();
+    test::SettleWindow();
+    ASSERT_EQ(CurrentWork().Header.FilePath, AnonymousWorkPath);
+    EXPECT_EQ(Cursor.CurrentLayout, -1);
+    EXPECT_EQ(w.LOtabset->count(), 1);
+    w.notenscroll->setFocus();
+    test::TypeScoreKey(w, Qt::Key_C, 46, Qt::NoModifier, QStringLiteral("c"));
+    test::SettleWindow();
+    EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), 1);
+    EXPECT_EQ(UndoList()[UndoList().Count() - 1]->Caption, "Noteneingabe");
+    EXPECT_TRUE(TMessageService::Instance().Shown().empty()) << Messages().front().toStdString();
 }
 
 TEST_F(NewWorkTest, FontsComeFromTheSettingsFile)

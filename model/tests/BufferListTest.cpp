@@ -693,6 +693,48 @@ TEST_F(BufferListTest, AWorkGivenUpComesBackAsItWas)
     EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
 }
 
+// A step made in a layout that replaces the whole work takes the layout
+// away ("Neu..." gives a work without layouts, "Layout löschen" deletes
+// it): undone, the work comes back in its layout; redone, the work that
+// goes back in place is shown as it was when undone, in its concept view,
+// not in the layout of the work that went.
+TEST_F(BufferListTest, AWholeWorkRedoneShowsTheViewItsWorkWasShownIn)
+{
+    for (const bool givenUp : { true, false }) {
+        test::ResetModelForTest();
+        SetUp();
+        BuildWork();
+        auto layout = std::make_unique<TLayout>();
+        auto item = std::make_unique<TLayoutItem>();
+        item->Kind = ItemVerticalSpace;
+        item->Payload = TVerticalSpace { 40, 0, {} };
+        layout->Items.Add(std::move(item));
+        CurrentWork().LayoutList.Add(std::move(layout));
+        Cursor.CurrentLayout = 0;
+        Cursor.Syzeizeiger = 1;
+        if (givenUp) {
+            RecordGivenUpWork("Werk anlegen", UndoList(), 0);
+            AddFilledVoice(1);
+        } else {
+            RecordBufferEntry("Layout l\xF6schen", BufferWholeWork, 1, 0, 0, 0, {}, UndoList(), 0);
+            CurrentWork().LayoutList.Delete(0);
+        }
+        Cursor.CurrentLayout = -1;
+        Cursor.Syzeizeiger = 0;
+
+        Undo();
+        ASSERT_EQ(LayoutList().Count(), 1) << givenUp;
+        EXPECT_EQ(Cursor.CurrentLayout, 0) << givenUp;
+        EXPECT_EQ(Cursor.Syzeizeiger, 1) << givenUp;
+        Redo();
+        EXPECT_EQ(LayoutList().Count(), 0) << givenUp;
+        EXPECT_EQ(Cursor.CurrentLayout, -1) << givenUp;
+        EXPECT_EQ(Cursor.Syzeizeiger, 0) << givenUp;
+        Undo();
+        EXPECT_EQ(Cursor.CurrentLayout, 0) << givenUp;
+    }
+}
+
 TEST_F(BufferListTest, ClipboardWordsKeepTheirTextsThroughTheStream)
 {
     TVoice* voice = AddVoice(1);
