@@ -2006,6 +2006,75 @@ TEST_F(ImportedNotationTest, AnOrgansClosingWordsStandClearOfTheSlurAndInsideThe
     EXPECT_EQ(onTheWords, 0);
 }
 
+// Words at a piece's last note stand where the file sets them when the
+// last bar holds them, starting at the note: over a closing fermata, under a
+// last whole note, at the one note of a short last bar. Only words that
+// would run into the final barline end at the note instead, inside it and
+// under the slur over the low notes of the bar before that they then cover.
+TEST_F(ImportedNotationTest, WordsAtAPiecesLastNoteStartThereUnlessTheyWouldRunIntoTheFinalBarline)
+{
+    const std::string above = " placement=\"above\"";
+    const std::string below = " placement=\"below\"";
+    const std::string fermata = "<notations><fermata type=\"upright\"/></notations>";
+    const auto slur = [](const char* type) {
+        return "<notations><slur type=\"" + std::string(type) + "\"/></notations>";
+    };
+    const std::string quarters = Note("C", 5, 2, "quarter") + Note("D", 5, 2, "quarter")
+        + Note("E", 5, 2, "quarter") + Note("F", 5, 2, "quarter");
+    const std::string slurred = Note("E", 4, 2, "quarter", slur("start")) + Note("D", 4, 2, "quarter")
+        + Note("C", 4, 2, "quarter") + Note("D", 4, 2, "quarter");
+    const auto piece = [&](const std::string& words, const std::string& side, const std::string& last,
+                           const std::string& before) {
+        return Score({ quarters, quarters, before, Direction("<words>" + words + "</words>", side) + last });
+    };
+    const std::string whole = Note("C", 5, 8, "whole");
+    const struct {
+        const char* Words;
+        std::string Xml;
+        bool AtTheNote;
+    } cases[] = {
+        { "a tempo", piece("a tempo", above, Note("C", 5, 8, "whole", fermata), quarters), true },
+        { "morendo", piece("morendo", below, whole, quarters), true },
+        { "Fine", piece("Fine", above, Note("C", 5, 2, "quarter", fermata), quarters), true },
+        { "rit.", piece("rit.", below, Note("C", 5, 2, "quarter"), quarters), true },
+        { "(Choral ad libitum wiederholen)",
+            piece("(Choral ad libitum wiederholen)", below, Note("E", 4, 8, "whole", slur("stop")), slurred),
+            false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Words);
+        ASSERT_TRUE(Open(k.Xml));
+        Cursor = TCursorState {};
+        const std::vector<TInk> inks = Inks(FirstPage());
+        const std::vector<TInk> words = InksOf(inks, QString::fromLatin1(k.Words));
+        ASSERT_EQ(words.size(), 1u);
+        const QRectF box = words[0].Box;
+        // The last head on the page, and the final barline's left edge.
+        QRectF head;
+        for (const TInk& ink : inks)
+            if ((ink.Text == QStringLiteral("#119") || ink.Text == QStringLiteral("#207"))
+                && ink.Box.left() > head.left())
+                head = ink.Box;
+        double barline = 1e9;
+        for (const TInk& piece : InksOf(inks, QStringLiteral("#211")))
+            barline = std::min(barline, piece.Box.left());
+        ASSERT_FALSE(head.isNull());
+        ASSERT_LT(barline, 1e9);
+        EXPECT_LT(box.right(), barline);
+        if (k.AtTheNote) {
+            EXPECT_NEAR(box.left(), head.left(), head.width() / 2);
+        } else {
+            EXPECT_LT(box.left(), head.left());
+            EXPECT_NEAR(box.right(), head.right(), 2 * head.width());
+        }
+        int onTheWords = 0;
+        for (const TInk& curve : InksOf(inks, QStringLiteral("polygon")))
+            onTheWords += static_cast<int>(std::count_if(curve.Points.begin(), curve.Points.end(),
+                [&](const QPointF& p) { return box.adjusted(-1, -1, 1, 1).contains(p); }));
+        EXPECT_EQ(onTheWords, 0);
+    }
+}
+
 // Signs pushed away from their staff towards the next one: a voice with
 // words over a piano staff, each case a sign of one staff and the ink of
 // the other it met. The staves move apart instead, whichever of the two
