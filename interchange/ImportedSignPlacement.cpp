@@ -386,12 +386,13 @@ bool TImportedSignPlacement::IsShortHairpin(double units) { return units < Short
 // a page would move them back over the bar's earlier notes and slurs they
 // were not placed clear of, and onto the barline. They then clear what
 // their letters cover before their note, and the texts of the bar stay
-// apart. Only words the room before their note holds move: a page's line,
-// which the last bar fills alone at the least, gives its notes a share of
-// at least LineRoom. A note that is the first of its bar (an organ's last
-// chord) has the bars before it on its line; a line too short for the
-// words keeps them on the system when it is drawn. Words longer than a
-// line a page still draws within the system, ending at its barline.
+// apart. Only words the room before their note surely holds move: a page's
+// line, which the last bar fills alone at the least, gives its notes a
+// share of at least LineRoom, and the note must have notes before it in its
+// bar. Words at the only note of the bar (a closing fermata, an organ's
+// last chord) keep their place: the bar's room is the note's, which only a
+// page knows, and a page ends those that would run into the final barline
+// at their note.
 void TImportedSignPlacement::KeepClosingWordsInTheLastBar()
 {
     bool moved = false;
@@ -417,9 +418,7 @@ void TImportedSignPlacement::KeepClosingWordsInTheLastBar()
             later = later || n.Position > at + Near;
         }
         const int end = TextRoom(e, 0).second;
-        const int room
-            = before > 0 || bar->BarIndex == 0 ? LineRoom * before / std::max(columns, 1) : LineRoom;
-        if (later || end <= NarrowestColumn || TextWidth(e) > room)
+        if (later || end <= NarrowestColumn || TextWidth(e) > LineRoom * before / std::max(columns, 1))
             continue;
         SetElementByte(e, 6, static_cast<uint8_t>((GetElementByte(e, 6) & ~3) | 2));
         SetHorizontalOffset(e, std::clamp(std::min(end, ClosingWordsEnd), -255, 255));

@@ -445,6 +445,70 @@ TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreEle
     return ScanStaffLine(voice, firstBar, lastBar, except);
 }
 
+TStaffLineInk StaffLineInkWithSlurs(int voice, int firstBar, int lastBar, const TScoreElement* except)
+{
+    // A slur's curve stands about this many steps beyond the notes it
+    // clears.
+    constexpr double SlurBowSteps = 3;
+    TStaffLineInk r = ScanStaffLine(voice, firstBar, lastBar, except);
+    if (voice < 0 || voice >= VoiceList().Count())
+        return r;
+    const TTakteListe& bars = VoiceList()[voice]->Bars;
+    firstBar = std::max(firstBar, 0);
+    lastBar = std::min(lastBar, bars.Count() - 1);
+    // The notes from one place to another bow the slur between them away
+    // from its ends' side of their middle.
+    const auto bow = [&](int fromBar, double from, int toBar, double to, double endHeight) {
+        double low = 1e9, high = -1e9;
+        for (int b = fromBar; b <= toBar; ++b) {
+            const TStaffLineInk notes
+                = ScanStaffLine(voice, b, b, except, b == fromBar ? from : -1e9, b == toBar ? to : 1e9);
+            low = std::min(low, notes.NotesLowest);
+            high = std::max(high, notes.NotesHighest);
+        }
+        if (low > high)
+            return;
+        if (endHeight < (low + high) / 2)
+            r.NotesLowest = std::min(r.NotesLowest, low - SlurBowSteps);
+        else
+            r.NotesHighest = std::max(r.NotesHighest, high + SlurBowSteps);
+    };
+    struct TOpenSlur {
+        int Layer;
+        int Number;
+        int Bar;
+        double Position;
+        double Height;
+    };
+    std::vector<TOpenSlur> open;
+    for (int b = firstBar; b <= lastBar; ++b)
+        for (const auto& owned : bars[b]->Elements) {
+            TScoreElement* e = owned.get();
+            const int kind = GetElementKind(e);
+            if ((kind != KindSlurStart && kind != KindSlurEnd) || GetStaffShift(e) != 0 || e == except)
+                continue;
+            // The end of a slur stands its extent under its line.
+            const double height = GetSymbolVerticalPosition(e, -1) - GetSymbolExtent(e);
+            const int layer = GetElementLayer(e);
+            const int number = GetElementByte(e, 11);
+            if (kind == KindSlurStart) {
+                open.push_back({ layer, number, b, GetElementPosition(e), height });
+                continue;
+            }
+            const auto start = std::find_if(open.rbegin(), open.rend(),
+                [&](const TOpenSlur& s) { return s.Layer == layer && s.Number == number; });
+            if (start == open.rend()) {
+                bow(firstBar, -1e9, b, GetElementPosition(e), height);
+            } else {
+                bow(start->Bar, start->Position, b, GetElementPosition(e), (start->Height + height) / 2);
+                open.erase(std::next(start).base());
+            }
+        }
+    for (const TOpenSlur& s : open)
+        bow(s.Bar, s.Position, lastBar, 1e9, s.Height);
+    return r;
+}
+
 TStaffLineInk StaffLineNotes(int voice, int bar, double from, double to)
 {
     return ScanStaffLine(voice, bar, bar, nullptr, from, to);

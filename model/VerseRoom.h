@@ -42,6 +42,11 @@ struct TStaffLineInk {
     double Highest() const { return NotesHighest > SignsHighest ? NotesHighest : SignsHighest; }
 };
 TStaffLineInk StaffLineInk(int voice, int firstBar, int lastBar, const TScoreElement* except = nullptr);
+// The same with the slurs of the bars, whose ends alone StaffLineInk
+// counts, bowing to their side beyond the ink of the notes between their
+// ends (a slur coming from before firstBar from its start, one going on
+// past lastBar to its end).
+TStaffLineInk StaffLineInkWithSlurs(int voice, int firstBar, int lastBar, const TScoreElement* except);
 // Pieces of the same, each from a scan of its own: the verses, dynamics
 // and pedal marks alone, with the words, tempo marks, chord symbols and
 // hairpins that stand off the staff counted as signs; and the ink of the

@@ -1104,6 +1104,122 @@ void DrawStaffName(TDrawContext c, int32_t x, int alignment, bool isLongName, in
     }
 }
 
+namespace {
+
+// A bracket or brace of a line start over the staves First..Last it draws.
+struct TJoinGroup {
+    int Kind = 0;
+    int First = 0;
+    int Last = 0;
+    int32_t Top = 0;
+    int32_t Bottom = 0;
+    int32_t Size = 0;
+    bool Nested = false; // a brace whose staves a bracket also joins
+};
+
+// The brackets, then the braces of a line start whose staves stand at ys
+// (their bottom lines), the line's first bar being bar. A group whose first
+// or last staff the line hides spans its shown staves: it opens at the
+// first shown one and closes at the last shown one. A brace whose staves a
+// bracket also joins stands left of it, as a part inside a bracketed group
+// does in print.
+std::vector<TJoinGroup> JoinGroups(const TSystemDef& sheet, const TLineStaffEntries* lineStaffEntries,
+    const std::vector<int32_t>& ys, int bar)
+{
+    struct TOpen {
+        bool Open = false; // a start was met, shown or hidden
+        bool Seen = false; // a shown staff of the group was met
+        TJoinGroup Group;
+    };
+    const int staves = sheet.Staves.Count();
+    std::vector<TJoinGroup> groups;
+    std::vector<char> bracketed(static_cast<size_t>(staves), SystemBracketByte(sheet) > 2 ? 1 : 0);
+    for (const int kind : { int(JoinSquareBracket), int(JoinBrace) }) {
+        TOpen open;
+        const auto add = [&](TJoinGroup g) {
+            g.Kind = kind;
+            for (int k = g.First; k <= g.Last; ++k)
+                g.Nested = g.Nested || (kind == JoinBrace && bracketed[static_cast<size_t>(k)]);
+            if (kind == JoinSquareBracket)
+                std::fill(bracketed.begin() + g.First, bracketed.begin() + g.Last + 1, 1);
+            groups.push_back(g);
+        };
+        for (int i = 0; i < staves; ++i) {
+            const TStaffEntry& staff = *sheet.Staves[i];
+            const bool hidden = IsStaffHidden(lineStaffEntries, i);
+            const int32_t sy = ys[static_cast<size_t>(i)];
+            const int32_t size = StaffSize(staff);
+            const int32_t staffTop = SafeCoord(int64_t { sy } - 8 * int64_t { size });
+            const int style = StaffHeaderBar(staff, bar)->Header.StaffLines;
+            const int32_t bottom = SafeCoord(int64_t { sy }
+                + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
+            const int code = kind == JoinSquareBracket ? StaffBracketCode(staff) : StaffBraceCode(staff);
+            if (code == 1)
+                open = TOpen { true, false, TJoinGroup { 0, i, i, 0, 0, 0, false } };
+            if (!hidden && open.Open) {
+                if (!open.Seen) {
+                    open.Group.Top = staffTop;
+                    open.Group.First = i;
+                }
+                open.Seen = true;
+                open.Group.Last = i;
+                open.Group.Bottom = bottom;
+                open.Group.Size = size;
+            }
+            if (code == 2 && open.Open) {
+                if (open.Seen)
+                    add(open.Group);
+                open.Open = false;
+            } else if (code == 3 && !hidden) {
+                add(TJoinGroup { 0, i, i, staffTop, bottom, size, false });
+            }
+        }
+    }
+    return groups;
+}
+
+// How much further left than the sheet's indent the name of each staff
+// ends, the brackets of the line start drawn bracketOffset left of it, the
+// braces inside them braceOffset, and a bracket over the whole system at
+// the first staff's size: the ink of a join beside the staff reaching
+// further left than a bracket's keeps from the name the room a bracket
+// keeps.
+std::vector<int32_t> NameShifts(const TSystemDef& sheet, const std::vector<TJoinGroup>& groups,
+    int64_t bracketOffset, int64_t braceOffset, int32_t firstSize)
+{
+    const int staves = sheet.Staves.Count();
+    const int64_t whole
+        = SystemBracketByte(sheet) > 2 ? bracketOffset + SystemBracketReach(JoinSquareBracket, firstSize) : 0;
+    std::vector<int64_t> reach(static_cast<size_t>(staves), whole);
+    for (const TJoinGroup& g : groups)
+        for (int k = g.First; k <= g.Last; ++k)
+            reach[static_cast<size_t>(k)] = std::max(reach[static_cast<size_t>(k)],
+                (g.Nested ? braceOffset : bracketOffset) + SystemBracketReach(g.Kind, g.Size));
+    std::vector<int32_t> shifts(static_cast<size_t>(staves), 0);
+    for (int i = 0; i < staves; ++i)
+        shifts[static_cast<size_t>(i)] = SafeCoord(std::max<int64_t>(0,
+            reach[static_cast<size_t>(i)]
+                - SystemBracketReach(JoinSquareBracket, StaffSize(*sheet.Staves[i]))));
+    return shifts;
+}
+
+} // namespace
+
+std::vector<int32_t> StaffNameShifts(const TSystemDef& sheet)
+{
+    const int staves = sheet.Staves.Count();
+    if (staves == 0)
+        return {};
+    // As a line start draws them, at the head shift of the first staff's
+    // size.
+    const int32_t firstSize = StaffSize(*sheet.Staves[0]);
+    const int64_t headShift = HeadShiftAt(SafeCoord(8 * int64_t { std::max(1, firstSize) }));
+    const int64_t bracketOffset = SystemBracketByte(sheet) > 2 ? headShift / 2 : 0;
+    return NameShifts(sheet,
+        JoinGroups(sheet, nullptr, std::vector<int32_t>(static_cast<size_t>(staves), 0), 0), bracketOffset,
+        bracketOffset + 5 * headShift / 6, firstSize);
+}
+
 void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,
     const TModelClip& clip, const TBarColumn& firstColumn, int32_t top)
 {
@@ -1152,63 +1268,13 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     if (SystemBracketByte(*sheet) > 2)
         bracketX -= HeadShift / 2;
 
-    // Brackets, braces and the joining start line. A group whose first or
-    // last staff the line hides spans its shown staves: it opens at the
-    // first shown one and closes at the last shown one. Brackets come
-    // first: a brace whose staves a bracket also joins stands left of it,
-    // as a part inside a bracketed group does in print.
-    struct TGroup {
-        bool Open = false; // a start was met, shown or hidden
-        bool Seen = false; // a shown staff of the group was met
-        int First = 0; // the staves drawn, by index
-        int Last = 0;
-        int32_t Top = 0;
-        int32_t Bottom = 0;
-        int32_t Size = 0;
-    };
-    std::vector<char> bracketed(static_cast<size_t>(staves), SystemBracketByte(*sheet) > 2 ? 1 : 0);
+    // Brackets, braces and the joining start line.
     const int32_t braceX = SafeCoord(int64_t { bracketX } - 5 * int64_t { HeadShift } / 6);
-    for (const int kind : { int(JoinSquareBracket), int(JoinBrace) }) {
-        TGroup group;
-        const auto draw = [&](const TGroup& g) {
-            bool inside = false;
-            for (int k = g.First; k <= g.Last; ++k)
-                inside = inside || bracketed[static_cast<size_t>(k)];
-            if (kind == JoinSquareBracket)
-                std::fill(bracketed.begin() + g.First, bracketed.begin() + g.Last + 1, 1);
-            DrawSystemBracket(c, &firstColumn, 0, kind, g.Size, g.Bottom, g.Top,
-                kind == JoinBrace && inside ? braceX : bracketX);
-        };
-        for (int i = 0; i < staves; ++i) {
-            const TStaffEntry& staff = *sheet->Staves[i];
-            const bool hidden = IsStaffHidden(lineStaffEntries, i);
-            const int32_t sy = ys[static_cast<size_t>(i)];
-            const int32_t size = StaffSize(staff);
-            const int32_t staffTop = SafeCoord(int64_t { sy } - 8 * int64_t { size });
-            const int style = StaffHeaderBar(staff, firstColumn.Bar)->Header.StaffLines;
-            const int32_t bottom = SafeCoord(int64_t { sy } + (style == 8 ? 12 * int64_t { size } : (style == 9 ? 16 * int64_t { size } : 0)));
-            const int code = kind == JoinSquareBracket ? StaffBracketCode(staff) : StaffBraceCode(staff);
-            if (code == 1)
-                group = TGroup { true, false, i, i, 0, 0, 0 };
-            if (!hidden && group.Open) {
-                if (!group.Seen) {
-                    group.Top = staffTop;
-                    group.First = i;
-                }
-                group.Seen = true;
-                group.Last = i;
-                group.Bottom = bottom;
-                group.Size = size;
-            }
-            if (code == 2 && group.Open) {
-                if (group.Seen)
-                    draw(group);
-                group.Open = false;
-            } else if (code == 3 && !hidden) {
-                draw(TGroup { true, true, i, i, staffTop, bottom, size });
-            }
-        }
-    }
+    const std::vector<TJoinGroup> groups = JoinGroups(*sheet, lineStaffEntries, ys, firstColumn.Bar);
+    for (const TJoinGroup& g : groups)
+        DrawSystemBracket(c, &firstColumn, 0, g.Kind, g.Size, g.Bottom, g.Top, g.Nested ? braceX : bracketX);
+    const std::vector<int32_t> nameShifts
+        = NameShifts(*sheet, groups, int64_t { x } - bracketX, int64_t { x } - braceX, StaffSize(firstStaff));
     for (int i = 0; i < staves; ++i)
         if (!IsStaffHidden(lineStaffEntries, i) && StaffStartLineCode(*sheet->Staves[i]) == 1 && i != firstVisible)
             DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, StaffSize(*sheet->Staves[i]),
@@ -1238,7 +1304,8 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
             SelectTextFont(c, FindFontEntryById(WorkHeader(), longName ? sheet->Margin2 : sheet->Margin1), 100,
                 StaffSize(staff), 0, chosen, saved);
             const int32_t h = ContextTextHeight(c, "X");
-            const int32_t indent = SafeCoord(int64_t { longName ? sheet->SettingLong2 : sheet->SettingLong1 } * 8);
+            const int64_t indent = int64_t { longName ? sheet->SettingLong2 : sheet->SettingLong1 } * 8
+                + nameShifts[static_cast<size_t>(i)];
             const int align = longName ? sheet->SettingByte1 >> 4 : sheet->SettingByte1 & 0x0F;
             DrawStaffName(c, SafeCoord(int64_t { x } - indent), align, longName,
                 StaffBar(staff, firstColumn.Bar)->Header.TranspositionKey, StaffShowsTransposition(staff), name,

@@ -80,6 +80,11 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     const TModelClip& clip, const TBarColumn& firstColumn, int32_t top);
 void DrawStaffName(TDrawContext c, int32_t x, int alignment, bool isLongName, int transposition,
     bool showTransposition, std::string_view text, int32_t staffSize, int32_t textHeight, int32_t y);
+// How much further left than the sheet's indent says the name of each of
+// its staves ends at a line start that shows them all (model units): a
+// brace, whose ink reaches further left than a bracket's, keeps from the
+// names of its staves the room a bracket keeps.
+std::vector<int32_t> StaffNameShifts(const TSystemDef& sheet);
 int32_t GetConnectedStaffSize(const TSystemDef& sheet, int index, const TLineStaffEntries* lineStaffEntries);
 void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
     bool isLast, const TModelClip& clip, TBarColumnList& list, int columnIndex, int itemIndex);

@@ -1,5 +1,6 @@
 #include "LayoutRender.h"
 
+#include "BarColumns.h"
 #include "Canvas.h"
 #include "Delphi.h"
 #include "DrawContext.h"
@@ -46,12 +47,16 @@ std::unique_ptr<TLayoutItem> NewItem(uint8_t kind, TLayoutItemPayload payload)
 // Between a staff name and the staff's brace or bracket (points).
 constexpr int32_t StaffNameGap = 6;
 
-// The widest of the staff names, long or short, of the sheet's staves in
-// the font and size they are drawn in (model units).
+// How far the staff names, long or short, of the sheet's staves reach
+// left of where they end before a bracket, in the font and size they are
+// drawn in (model units): the widest, or one moved further left before a
+// brace.
 int32_t WidestStaffName(const TSystemDef& sheet, bool longNames)
 {
     int32_t widest = 0;
-    for (const auto& staff : sheet.Staves) {
+    const std::vector<int32_t> shifts = StaffNameShifts(sheet);
+    for (int i = 0; i < sheet.Staves.Count(); ++i) {
+        const TStaffEntry* staff = sheet.Staves[i];
         if (staff->Voice < 0 || staff->Voice >= VoiceList().Count())
             continue;
         const TVoiceHeader& voice = VoiceList()[staff->Voice]->Header;
@@ -64,7 +69,9 @@ int32_t WidestStaffName(const TSystemDef& sheet, bool longNames)
         size_t from = 0;
         while (from <= name.size()) {
             const size_t end = std::min(name.find('\r', from), name.size());
-            widest = std::max(widest, TextWidthUnpainted(font, std::string_view(name).substr(from, end - from)));
+            widest = std::max(widest,
+                TextWidthUnpainted(font, std::string_view(name).substr(from, end - from))
+                    + shifts[static_cast<size_t>(i)]);
             from = end + 2;
         }
     }

@@ -28,10 +28,9 @@ constexpr int32_t ItalicMode = 1;
 constexpr int32_t BoldMode = 2;
 constexpr int32_t MaxStoredSize = 255;
 
-// A head shift of 0 would let stems and heads collapse onto each other.
 void SetHeadShifts(int32_t size)
 {
-    HeadShift = std::max(GlyphWidthBlack * size / 1000, 1);
+    HeadShift = HeadShiftAt(size);
     WideHeadShift = GlyphWidthBrevis * size / 1000;
 }
 
@@ -84,6 +83,12 @@ int32_t HeadShift = StartHeadShift;
 int32_t WideHeadShift = StartWideHeadShift;
 int32_t GlyphWidthBlack = StartGlyphWidthBlack;
 int32_t GlyphWidthBrevis = StartGlyphWidthBrevis;
+
+// A head shift of 0 would let stems and heads collapse onto each other.
+int32_t HeadShiftAt(int32_t musicHeight)
+{
+    return static_cast<int32_t>(std::max<int64_t>(int64_t { GlyphWidthBlack } * musicHeight / 1000, 1));
+}
 TFontRec MusicFont = DefaultMusicFont();
 TFontRec CurrentTextFont;
 TColour NotationColour = 0;

@@ -23,6 +23,8 @@ extern int32_t WideHeadShift;
 // The same two measures in thousandths of the font height.
 extern int32_t GlyphWidthBlack;
 extern int32_t GlyphWidthBrevis;
+// HeadShift at a music font height (model units).
+int32_t HeadShiftAt(int32_t musicHeight);
 // Name from the work; Size is the current height in model units (negative).
 extern TFontRec MusicFont;
 // The text font last chosen by SelectTextFont, scaled and styled.

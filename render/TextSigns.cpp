@@ -13,6 +13,7 @@
 #include "StaffSigns.h"
 #include "TextCodec.h"
 #include "VerseRoom.h"
+#include "Voice.h"
 #include "Work.h"
 
 #include <QPoint>
@@ -34,6 +35,11 @@ constexpr int KindWordSign = 100;
 constexpr TColour White = 0xFFFFFF;
 constexpr int FiguredBassFont = 5;
 constexpr int StrokeFont = 8;
+// A piece's final barline with the room words keep from it (steps before
+// the line's end), and where closing words moved to its last note end:
+// about a whole note's head right of the note's left edge (half steps).
+constexpr int FinalBarlineRoom = 3;
+constexpr int ClosingWordsEndHalfSteps = 5;
 
 const TBarColumn* ColumnAt(TBarColumnList* columns, int index)
 {
@@ -116,7 +122,7 @@ int32_t ClearOfWhatTheyCover(
         }
     if (lastBar < 0)
         return y;
-    const TStaffLineInk ink = StaffLineInk(static_cast<int>(bar.VoiceIndex), first, lastBar, e);
+    const TStaffLineInk ink = StaffLineInkWithSlurs(static_cast<int>(bar.VoiceIndex), first, lastBar, e);
     const double v = GetSymbolVerticalPosition(e, Cursor.CurrentLayout);
     double clear = v;
     if (v > 20 && ink.Highest() > -1e8)
@@ -124,6 +130,27 @@ int32_t ClearOfWhatTheyCover(
     else if (v <= 20 && ink.Lowest() < 1e8)
         clear = std::min(v, ink.Lowest() - UnderTheInk);
     return SafeCoord(int64_t { y } - Round((clear - v) * StaffStep));
+}
+
+// Whether words stand at the last note of their piece, on the line its
+// last bar ends: in that bar, with no note of the bar after theirs.
+bool AtThePiecesLastNote(const TBar& bar, const TScoreElement& words, const TBarColumn& lastColumn)
+{
+    constexpr double Near = 0.05;
+    const TVoice* voice = bar.Place.Voice;
+    if (!voice || voice->Bars.Count() == 0 || voice->Bars[voice->Bars.Count() - 1] != &bar
+        || lastColumn.Bar != bar.BarIndex || std::abs(lastColumn.BarsCovered) > 1)
+        return false;
+    const double at = GetElementPosition(&words);
+    bool note = false;
+    for (const TElementPtr& e : bar.Elements) {
+        if (!IsNoteKind(GetElementKind(e.get())))
+            continue;
+        if (GetElementPosition(e.get()) > at + Near)
+            return false;
+        note = true;
+    }
+    return note;
 }
 
 } // namespace
@@ -212,25 +239,45 @@ void DrawSyllableOrLetter(TDrawContext c, TBar* bar, int32_t x, int32_t y, int32
     if (last && ContextTextWidth(c, text) > systemEnd - systemStart)
         lines = BrokenIntoLines(c, text, systemEnd - systemStart);
     const int64_t anchor = px;
+    const auto leftOf
+        = [&](int64_t at, int64_t w) { return at - (align == 1 ? w / 2 : (align == 2 ? w : 0)); };
+    // Words at a piece's last note that would run into its final barline
+    // end at that note instead, a little past its head: the bar's room is
+    // the note's, and words reaching back over the bars before still
+    // belong to the end. Words that fit stand where they are set.
+    int64_t start = anchor;
+    if (last && lines.size() == 1 && kind == KindWordSign && (byte6 >> 2) == 0 && bar && elementIndex >= 0
+        && elementIndex < bar->Elements.Count() && GetElementByte(bar->Elements[elementIndex], 9) == 0
+        && AtThePiecesLastNote(*bar, *bar->Elements[elementIndex], *last)) {
+        const int64_t w = ContextTextWidth(c, text);
+        const int64_t barline = systemEnd - FinalBarlineRoom * int64_t { StaffStep };
+        const int64_t end = leftOf(anchor, w) + w;
+        if (end > barline)
+            start = anchor
+                + std::min(
+                    int64_t { x } - horizontalOffset + ClosingWordsEndHalfSteps * int64_t { StaffStep } / 2,
+                    barline)
+                - end;
+    }
     const auto onPaper = [&](const std::string& line) {
         if (!last)
-            return anchor;
+            return start;
         const int64_t w = ContextTextWidth(c, line);
-        const int64_t left = anchor - (align == 1 ? w / 2 : (align == 2 ? w : 0));
+        const int64_t left = leftOf(start, w);
         const int64_t over = left + w - systemEnd;
         if (over > 0)
-            return anchor - std::min(over, std::max<int64_t>(0, left - systemStart));
-        return left < systemStart ? anchor + std::min(systemStart - left, -over) : anchor;
+            return start - std::min(over, std::max<int64_t>(0, left - systemStart));
+        return left < systemStart ? start + std::min(systemStart - left, -over) : start;
     };
     // The lines keep their alignment among one another.
-    int64_t leftmost = anchor;
-    int64_t rightmost = anchor;
+    int64_t leftmost = start;
+    int64_t rightmost = start;
     for (const std::string& line : lines) {
         const int64_t at = onPaper(line);
         leftmost = std::min(leftmost, at);
         rightmost = std::max(rightmost, at);
     }
-    px = leftmost < anchor ? leftmost : rightmost;
+    px = leftmost < start ? leftmost : rightmost;
     text = lines.front();
     const int32_t tx = SafeCoord(px);
     if (last && px != anchor && kind == KindWordSign && bar && elementIndex >= 0

@@ -410,9 +410,10 @@ TEST_F(MusicXmlMarksTest, WordsStandOffTheStaffAndAfterTheDynamicAtTheirNote)
 // Words at the last note of a piece that would run past its final barline
 // end at that note, set right of it, and stand clear of the earlier notes
 // their letters then cover (a low A with its stem just before the last
-// note, or in the bar before a last bar of one note: the line under 6).
-// Words that end before the barline, words of an earlier bar or note, and
-// words longer than a line keep their place.
+// note: the line under 6).
+// Words that end before the barline, words of an earlier bar or note,
+// words at the only note of the last bar (a page knows whether its room
+// holds them) and words longer than a line keep their place.
 TEST_F(MusicXmlMarksTest, ClosingWordsEndAtThePiecesLastNote)
 {
     const std::string notes = Quarter("C", 5) + Quarter("C", 5) + Quarter("A", 3) + Quarter("C", 5);
@@ -430,7 +431,7 @@ TEST_F(MusicXmlMarksTest, ClosingWordsEndAtThePiecesLastNote)
         { "long words at the only note of the last bar",
             { notes, closing + "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration>"
                                "<type>whole</type></note>" },
-            1, true },
+            1, false },
         { "a short word after the last note", { notes + words("Fine") }, 0, true },
         { "words the file ends before the barline", { notes + words("Fine", " relative-x=\"-60\"") }, 0, false },
         { "words at the last note of an earlier bar", { notes + closing, FourQuarters() }, 0, false },

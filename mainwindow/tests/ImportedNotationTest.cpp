@@ -2007,6 +2007,149 @@ TEST_F(ImportedNotationTest, AnOrgansClosingWordsStandClearOfTheSlurAndInsideThe
     EXPECT_EQ(onTheWords, 0);
 }
 
+// Words at a piece's last note stand where the file sets them when the
+// last bar holds them, starting at the note: over a closing fermata, under a
+// last whole note, at the one note of a short last bar. Only words that
+// would run into the final barline end at the note instead, inside it and
+// under the slur over the low notes of the bar before that they then cover.
+TEST_F(ImportedNotationTest, WordsAtAPiecesLastNoteStartThereUnlessTheyWouldRunIntoTheFinalBarline)
+{
+    const std::string above = " placement=\"above\"";
+    const std::string below = " placement=\"below\"";
+    const std::string fermata = "<notations><fermata type=\"upright\"/></notations>";
+    const auto slur = [](const char* type) {
+        return "<notations><slur type=\"" + std::string(type) + "\"/></notations>";
+    };
+    const std::string quarters = Note("C", 5, 2, "quarter") + Note("D", 5, 2, "quarter")
+        + Note("E", 5, 2, "quarter") + Note("F", 5, 2, "quarter");
+    const std::string slurred = Note("E", 4, 2, "quarter", slur("start")) + Note("D", 4, 2, "quarter")
+        + Note("C", 4, 2, "quarter") + Note("D", 4, 2, "quarter");
+    const auto piece = [&](const std::string& words, const std::string& side, const std::string& last,
+                           const std::string& before) {
+        return Score({ quarters, quarters, before, Direction("<words>" + words + "</words>", side) + last });
+    };
+    const std::string whole = Note("C", 5, 8, "whole");
+    const struct {
+        const char* Words;
+        std::string Xml;
+        bool AtTheNote;
+    } cases[] = {
+        { "a tempo", piece("a tempo", above, Note("C", 5, 8, "whole", fermata), quarters), true },
+        { "morendo", piece("morendo", below, whole, quarters), true },
+        { "Fine", piece("Fine", above, Note("C", 5, 2, "quarter", fermata), quarters), true },
+        { "rit.", piece("rit.", below, Note("C", 5, 2, "quarter"), quarters), true },
+        { "(Choral ad libitum wiederholen)",
+            piece("(Choral ad libitum wiederholen)", below, Note("E", 4, 8, "whole", slur("stop")), slurred),
+            false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Words);
+        ASSERT_TRUE(Open(k.Xml));
+        Cursor = TCursorState {};
+        const std::vector<TInk> inks = Inks(FirstPage());
+        const std::vector<TInk> words = InksOf(inks, QString::fromLatin1(k.Words));
+        ASSERT_EQ(words.size(), 1u);
+        const QRectF box = words[0].Box;
+        // The last head on the page, and the final barline's left edge.
+        QRectF head;
+        for (const TInk& ink : inks)
+            if ((ink.Text == QStringLiteral("#119") || ink.Text == QStringLiteral("#207"))
+                && ink.Box.left() > head.left())
+                head = ink.Box;
+        double barline = 1e9;
+        for (const TInk& piece : InksOf(inks, QStringLiteral("#211")))
+            barline = std::min(barline, piece.Box.left());
+        ASSERT_FALSE(head.isNull());
+        ASSERT_LT(barline, 1e9);
+        EXPECT_LT(box.right(), barline);
+        if (k.AtTheNote) {
+            EXPECT_NEAR(box.left(), head.left(), head.width() / 2);
+        } else {
+            EXPECT_LT(box.left(), head.left());
+            EXPECT_NEAR(box.right(), head.right(), 2 * head.width());
+        }
+        int onTheWords = 0;
+        for (const TInk& curve : InksOf(inks, QStringLiteral("polygon")))
+            onTheWords += static_cast<int>(std::count_if(curve.Points.begin(), curve.Points.end(),
+                [&](const QPointF& p) { return box.adjusted(-1, -1, 1, 1).contains(p); }));
+        EXPECT_EQ(onTheWords, 0);
+    }
+}
+
+// Staff names end before the bracket or brace beside them with the room a
+// name keeps before a bracket (a flute's in the wind's bracket): the names
+// of a pair of horns braced inside that bracket, the brace standing left of
+// it, and of a braced pair of trombones alone. The second name of a pair,
+// under its brace, ends with its first.
+TEST_F(ImportedNotationTest, StaffNamesEndBeforeTheBraceOrBracketBesideThemWithOneRoom)
+{
+    const auto part = [](const char* id, const char* name) {
+        return std::string("<score-part id=\"") + id + "\"><part-name>" + name + "</part-name></score-part>";
+    };
+    const auto group = [](int number, const char* type, const char* symbol = "") {
+        return "<part-group number=\"" + std::to_string(number) + "\" type=\"" + type + "\">"
+            + (*symbol ? std::string("<group-symbol>") + symbol + "</group-symbol>" : std::string())
+            + "</part-group>";
+    };
+    const auto music = [](const char* id) {
+        return std::string("<part id=\"") + id
+            + "\"><measure number=\"1\"><attributes><divisions>2</divisions>"
+              "<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>"
+              "</attributes>"
+            + Note("C", 5, 8, "whole") + "</measure></part>";
+    };
+    const std::string xml
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+        + group(1, "start", "bracket") + part("P1", "Grande Flûte") + group(2, "start", "brace")
+        + part("P2", "2 Cors en Fa") + part("P3", "2 Cors en Fa II") + group(2, "stop") + group(1, "stop")
+        + group(3, "start", "brace") + part("P4", "2 Trombones") + part("P5", "2 Trombones II")
+        + group(3, "stop") + "</part-list>" + music("P1") + music("P2") + music("P3") + music("P4")
+        + music("P5") + "</score-partwise>";
+    ASSERT_TRUE(Open(xml));
+    Cursor = TCursorState {};
+    const std::vector<TInk> inks = Inks(FirstPage());
+    // The joins' ink before the staves: the bracket's glyphs and the
+    // brace's halves.
+    double staffLeft = 1e9;
+    for (const TInk& ink : InksOf(inks, QStringLiteral("#92")))
+        staffLeft = std::min(staffLeft, ink.Box.left());
+    std::vector<QRectF> joins;
+    for (const TInk& ink : inks)
+        if ((ink.Text == QStringLiteral("#194") || ink.Text == QStringLiteral("#69")
+                || ink.Text == QStringLiteral("#76") || ink.Text == QStringLiteral("polygon"))
+            && ink.Box.right() < staffLeft)
+            joins.push_back(ink.Box);
+    // A name's box, and the room from its end to the join ink level with it
+    // (none when no join stands there).
+    const auto name = [&](const char* text) {
+        const std::vector<TInk> found = InksOf(inks, QString::fromUtf8(text));
+        EXPECT_EQ(found.size(), 1u) << text;
+        return found.empty() ? QRectF() : found[0].Box;
+    };
+    const auto room = [&](const QRectF& box) {
+        double left = 1e9;
+        for (const QRectF& join : joins)
+            if (join.bottom() >= box.top() && join.top() <= box.bottom())
+                left = std::min(left, join.left());
+        return left - box.right();
+    };
+    const double bracketRoom = room(name("Grande Flûte"));
+    ASSERT_GT(bracketRoom, 0);
+    ASSERT_LT(bracketRoom, 1e8);
+    const struct {
+        const char* First;
+        const char* Second;
+    } pairs[] = { { "2 Cors en Fa", "2 Cors en Fa II" }, { "2 Trombones", "2 Trombones II" } };
+    for (const auto& k : pairs) {
+        SCOPED_TRACE(k.First);
+        const QRectF first = name(k.First);
+        const QRectF second = name(k.Second);
+        EXPECT_NEAR(room(first), bracketRoom, 2); // device units of 0.6 pt
+        EXPECT_GT(room(second), 0);
+        EXPECT_NEAR(second.right(), first.right(), 2);
+    }
+}
+
 // Signs pushed away from their staff towards the next one: a voice with
 // words over a piano staff, each case a sign of one staff and the ink of
 // the other it met. The staves move apart instead, whichever of the two

@@ -901,15 +901,21 @@ TEST_F(ScorePictureTest, AKeyAfterAZoomOfThePageDrawsTheCursorsMark)
     EXPECT_EQ(Differing(w), 0);
 }
 
-// The organ piece's last bar holds a text that ends at its note: typed on,
-// it grows to the left over the bars before it and the line start, and is
-// drawn whole there.
+// The organ piece's last bar holds a text, here set to end at its note:
+// typed on, it grows to the left over the bars before it and the line
+// start, and is drawn whole there.
 TEST_F(ScorePictureTest, AKeyOnATextThatGrowsLeftDrawsItOverTheLineStart)
 {
     MVD_REQUIRE_TESTDATA("musicxml/scores");
     Tgrundwindow& w = Start();
     answers.assign(4, TAnswer::No);
     ASSERT_TRUE(OpenScore(w, "musicxml/scores/OrganExample2.xml"));
+    TBar* last = GetBar(0, VoiceList()[0]->Bars.Count() - 1);
+    for (const TElementPtr& e : last->Elements)
+        if (GetElementKind(e.get()) == KindWord) {
+            SetElementByte(e.get(), 6, 2);
+            SetHorizontalOffset(e.get(), 24);
+        }
     Click(w, 0, 0, 0);
     Step(w, "zoom 200", false);
     Click(w, 0, 0, 0);
