@@ -445,7 +445,9 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
         return false;
     const QString file = QString::fromStdString(path);
     const QFileInfo info(file);
-    if (info.exists()
+    // A folder under the name is no file to replace: nothing is asked.
+    const bool replaces = info.exists() && !info.isDir();
+    if (replaces
         && !MainWindowHooks().AskYesNo("Datei existiert bereits! \xDC"
                                        "berschreiben?"))
         return false;
@@ -455,23 +457,17 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
     TTargetFile probe(file);
     const bool created = probe.Create();
     probe.Discard();
-    const bool locked = info.exists() && !info.isWritable();
+    const bool locked = replaces && !info.isWritable();
     if (!created || locked) {
-        // The reason where the system names one; a file that is there and
-        // that nothing keeps from being replaced may be held by another
-        // program.
+        // The reason the system or the file gave, and none guessed where
+        // neither gave one.
         const std::string reason = !probe.Failure().empty() || !locked
             ? probe.Failure()
             : "Die Datei " + QuotedPath(path) + " ist schreibgesch\xFCtzt.";
-        const std::string lead = info.exists() ? std::string("Datei kann nicht \xFC"
-                                                             "berschrieben werden.")
-                                               : std::string("PDF-Datei kann nicht angelegt werden.");
-        if (!reason.empty())
-            MainWindowHooks().ShowMessage(lead + " " + reason);
-        else if (info.exists())
-            MainWindowHooks().ShowMessage(lead + " Von anderem Programm ge\xF6" "ffnet?");
-        else
-            MainWindowHooks().ShowMessage(lead);
+        const std::string lead = replaces ? std::string("Datei kann nicht \xFC"
+                                                        "berschrieben werden.")
+                                          : std::string("PDF-Datei kann nicht angelegt werden.");
+        MainWindowHooks().ShowMessage(reason.empty() ? lead : lead + " " + reason);
         return false;
     }
     PdfPrinter().FileName = file;

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -430,9 +431,15 @@ TEST_F(DruckenDlgTest, AnExistingPdfIsReplacedOnlyWhenAllowedAndPossible)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("alt.pdf") });
 
     // Targets that cannot be written are named before the job starts, with
-    // the reason (a read-only file binds every user but root).
+    // the reason (a read-only file binds every user but root); only a file
+    // that is there is asked about.
     const QString missing = dir.filePath(QStringLiteral("fehlt/neu.pdf"));
+    const QString folder = dir.filePath(QStringLiteral("ordner.pdf"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ordner.pdf")));
     std::vector<std::pair<QString, std::string>> refused = {
+        { folder,
+            "PDF-Datei kann nicht angelegt werden. \x84" + folder.toStdString()
+                + "\x93 ist ein Ordner, keine Datei." },
         { QStringLiteral("/proc/melvard.pdf"),
             "PDF-Datei kann nicht angelegt werden. Im Ordner \x84/proc\x93 kann keine Datei angelegt werden." },
         { missing,
@@ -446,12 +453,15 @@ TEST_F(DruckenDlgTest, AnExistingPdfIsReplacedOnlyWhenAllowedAndPossible)
     }
     for (const auto& [target, message] : refused) {
         Messages.clear();
+        questions.clear();
         chosen = target.toStdString();
         const QByteArray before = Bytes(target);
         EXPECT_FALSE(PrintChosenOutput(view, request)) << chosen;
         EXPECT_EQ(Messages, std::vector<std::string> { message }) << chosen;
+        EXPECT_EQ(questions.size(), QFileInfo(target).isFile() ? 1u : 0u) << chosen;
         EXPECT_EQ(Bytes(target), before) << chosen;
     }
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_EQ(opened.size(), 1u);
 }
 
