@@ -309,6 +309,54 @@ TEST_F(DruckenDlgTest, TheConceptViewSelectsTheFirstRowAndTheButtonFillsTheRange
     dlg.reject();
 }
 
+// A layout of blank pages: its page set-up and the page breaks between.
+void AddBlankPages(TWork& work, const std::string& name, int pages, uint16_t firstPage)
+{
+    auto layout = std::make_unique<TLayout>();
+    layout->LayoutName = name;
+    TPageSetup setup;
+    setup.PageWidth = 595;
+    setup.PageHeight = 842;
+    setup.FirstPage = firstPage;
+    AddLayoutItem(*layout, ItemPageSetup, setup);
+    for (int page = 1; page < pages; ++page)
+        AddLayoutItem(*layout, ItemPageBreak, TPageBreakItem { 1, 0, 0 });
+    work.LayoutList.Add(std::move(layout));
+}
+
+// The range the dialog opens with leaves no page out: "bis" 999 stands
+// for the end of a shorter layout and shows the last page of a longer one,
+// also one that starts at a later page number; OK hands it on, and every
+// page is put out.
+TEST_F(DruckenDlgTest, TheRangeAsTheDialogOpensCoversEveryPage)
+{
+    AddBlankPages(CurrentWork(), "Lang", 1001, 1);
+    AddBlankPages(CurrentWork(), "Fortsetzung", 996, 5);
+    const struct {
+        int Layout;
+        bool Pdf;
+        int To;
+    } cases[] = { { 0, false, 999 }, { 2, false, 1001 }, { 3, true, 1000 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        Cursor.CurrentLayout = Cursor.LastLayout = c.Layout;
+        TDruckenDlg dlg;
+        dlg.Request = PrintDialogDefaults();
+        dlg.Request.AsPdf = c.Pdf;
+        dlg.FormShow();
+        EXPECT_EQ(dlg.EVonSeitenzahl->text(), QStringLiteral("1"));
+        EXPECT_EQ(dlg.EBisSeitenzahl->text(), QString::number(c.To));
+        ASSERT_TRUE(PressAndClose(dlg, dlg.OKbtn));
+        EXPECT_EQ(dlg.Request.ToPage, c.To);
+        if (c.Layout != 2)
+            continue;
+        recorded.Pages.clear();
+        EXPECT_TRUE(PrintChosenOutput(view, dlg.Request));
+        ASSERT_EQ(recorded.Pages.size(), 1001u);
+        EXPECT_EQ(recorded.Pages.back().Number, 1001);
+    }
+}
+
 TEST_F(DruckenDlgTest, HeadersSortNamesWithCaseAndPagesAsNumbers)
 {
     AddPageLayout(CurrentWork(), "b-Satz", 11);
