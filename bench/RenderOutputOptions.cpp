@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,8 @@ constexpr char Usage[]
       "         [--from K] [--to K] [--odd] [--even] [--copies N] [--collate] [--scale PROZENT]\n"
       "         [--shift H,V] [--watermark TEXT] [--running-count] [--zoom PROZENT]\n"
       "  --layout N  Layout N (ab 0); ohne Layout zeichnet --pdf die Konzeptansicht auf eine Seite\n"
-      "  --odd, --even  nur ungerade oder gerade Seiten (ohne beide: alle)\n";
+      "  --odd, --even  nur ungerade oder gerade Seiten (ohne beide: alle)\n"
+      "  --from K, --to K  Seitenbereich (ohne: alle Seiten)\n";
 
 enum TExit { Written = 0, CannotOpen = 1, UsageError = 2, CannotWrite = 3 };
 
@@ -52,7 +54,12 @@ struct TOptions {
     int Zoom = 0;
     bool Odd = false;
     bool Even = false;
-    TPrintRequest Request = PrintDialogDefaults();
+    // Without --to every page: the page loop ends at the layout's last.
+    TPrintRequest Request = [] {
+        TPrintRequest request = PrintDialogDefaults();
+        request.ToPage = std::numeric_limits<int32_t>::max();
+        return request;
+    }();
 };
 
 bool ParseInt(const std::string& text, long& value)

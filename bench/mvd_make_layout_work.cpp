@@ -1,8 +1,10 @@
 // Writes the work whose layout shows every kind of page item (the render
-// tool's fixture bench/fixtures/layout-work.mvd).
+// tool's fixture bench/fixtures/layout-work.mvd); with PAGES, the same work
+// whose one layout is that many pages, each naming its number.
 //
-//   mvd_make_layout_work OUT.mvd
+//   mvd_make_layout_work OUT.mvd [PAGES]
 #include "LayoutWork.h"
+#include "PageLayouts.h"
 
 #include "Cp1252.h"
 #include "MemoryStream.h"
@@ -12,11 +14,13 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "Aufruf: mvd_make_layout_work AUSGABE.mvd\n");
+    const int pages = argc == 3 ? std::atoi(argv[2]) : 0;
+    if (argc < 2 || argc > 3 || (argc == 3 && pages < 1)) {
+        std::fprintf(stderr, "Aufruf: mvd_make_layout_work AUSGABE.mvd [SEITEN]\n");
         return 2;
     }
     // The JPEG writer is a plugin found through the application object, and
@@ -25,6 +29,10 @@ int main(int argc, char** argv)
     mvd::TWork work;
     const mvd::TActiveWorkScope scope(work);
     mvd::bench::BuildLayoutWork(work);
+    if (pages > 0) {
+        work.LayoutList.Clear();
+        mvd::test::AddPageLayout(work, "Lang", pages);
+    }
     mvd::TMemoryStream stream;
     mvd::WriteWork(work, stream, false);
     if (std::string problem; !mvd::SaveWorkStreamToFile(stream, argv[1], problem)) {

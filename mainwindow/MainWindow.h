@@ -854,6 +854,10 @@ private:
     bool AskToSaveChangedWork(const QString& question);
     bool SaveUnderCurrentPath();
     bool SafeForWorkSnapshot() const;
+    // The autosave while a dialog is open: the rescue image into the copy.
+    void AutosaveRescueImage();
+    // The autosave's time and its status text after it wrote, or failed.
+    void EndAutosave(bool saved);
     void CheckWorkForRescue(bool prime, bool baseline = false);
     void TakeAutosaveLock();
     void MarkWorkRecovered();

@@ -6,7 +6,9 @@
 #include "ChangeDetection.h"
 #include "Cp1252.h"
 #include "EmergencySave.h"
+#include "Hooks.h"
 #include "ImportLosses.h"
+#include "MemoryStream.h"
 #include "MessageService.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
@@ -415,12 +417,17 @@ void Tgrundwindow::Timer1Timer()
         return;
     if (LastAutosaveTime.secsTo(m_options.Now()) <= static_cast<qint64>(Settings.Autosave) * 60)
         return;
-    // A command half-way through (a dialog open, the work being rebuilt)
-    // would write a half-built work over the crash copy: wait for the next
-    // tick.
-    if (!SafeForWorkSnapshot())
+    if (SafeForWorkSnapshot()) {
+        Autosaveauslsen1Click();
         return;
-    Autosaveauslsen1Click();
+    }
+    // A dialog may stay open for long, its command half-way through or the
+    // dialog changing the work as it is edited: the copy takes the image
+    // taken before it came up, the work as it stood before the command, on
+    // time. Without an image (the work equals its file) it waits, as does
+    // a command half-way through without a dialog.
+    if (QApplication::activeModalWidget() && !m_saving && !m_terminated && HasRescueImage())
+        AutosaveRescueImage();
 }
 
 void Tgrundwindow::Autosaveauslsen1Click()
@@ -433,8 +440,22 @@ void Tgrundwindow::Autosaveauslsen1Click()
     m_saving = false;
     // Saving writes the header's save count and dates.
     m_checkedSumsKnown = false;
+    EndAutosave(result == TSaveResult::Saved);
+}
+
+void Tgrundwindow::AutosaveRescueImage()
+{
+    warnung(QStringLiteral("Sicherheitsspeicheicherung läuft"));
+    MainWindowHooks().warnung("AUTOSAVE aktiv");
+    TMemoryStream stream;
+    stream.Data = *RescueImage();
+    EndAutosave(SaveStreamToFile(stream, AutosaveFilePath()));
+}
+
+void Tgrundwindow::EndAutosave(bool saved)
+{
     LastAutosaveTime = m_options.Now();
-    if (result == TSaveResult::Saved)
+    if (saved)
         warnung(QString());
     else
         warnung(QStringLiteral("Sicherhheitsspeicherung des Werkes nicht gelungen!"));

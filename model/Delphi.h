@@ -5,20 +5,35 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace mvd {
+
+// A whole-numbered double as a 64-bit integer: beyond either end of the
+// range it saturates there, and not-a-number gives 0, so that any value a
+// damaged file holds converts without undefined behaviour.
+inline int64_t SaturatedInt64(double whole)
+{
+    if (std::isnan(whole))
+        return 0;
+    if (whole >= 0x1p63)
+        return std::numeric_limits<int64_t>::max();
+    if (whole < -0x1p63)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(whole);
+}
 
 // Round to nearest, ties to even (never std::round, which rounds ties away
 // from zero). Relies on the default floating-point rounding mode.
 inline int64_t Round(double x)
 {
-    return static_cast<int64_t>(std::nearbyint(x));
+    return SaturatedInt64(std::nearbyint(x));
 }
 
 // Whole part, truncated toward zero.
 inline int64_t Trunc(double x)
 {
-    return static_cast<int64_t>(std::trunc(x));
+    return SaturatedInt64(std::trunc(x));
 }
 
 // Fractional part with the sign of x: Frac(-1.25) is -0.25.

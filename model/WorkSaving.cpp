@@ -1126,7 +1126,7 @@ bool IsFolderPath(const std::string& path)
 
 std::string FolderRefusalText(const std::string& path)
 {
-    return Quoted(path) + " ist ein Ordner, keine Datei.";
+    return WriteFailureText(EISDIR, path);
 }
 
 std::string NonFileRefusalText(const std::string& path)

@@ -43,6 +43,8 @@ std::string WriteFailureText(int error, const std::string& file)
     case EFBIG:
         return "Die Datei " + QuotedPath(file)
             + " w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.";
+    case EISDIR:
+        return QuotedPath(file) + " ist ein Ordner, keine Datei.";
     case ENAMETOOLONG:
         return "Der Name " + QuotedPath(file) + " ist zu lang.";
     case EIO:

@@ -13,7 +13,8 @@ std::string QuotedPath(const std::string& path);
 // The reason for the system's error code (errno) of a failed write of the
 // file (UTF-8 path; a link resolved already): one sentence in Windows-1252.
 // Missing folders, missing write permission and a read-only file system
-// name the file's folder, the others the file. Empty for 0.
+// name the file's folder, the others the file (a folder under the file's
+// name says that it is one). Empty for 0.
 std::string WriteFailureText(int error, const std::string& file);
 
 } // namespace mvd

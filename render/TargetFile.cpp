@@ -89,8 +89,12 @@ bool TTargetFile::Create()
 {
     failure_.clear();
     const QFileInfo info(target_);
-    if (target_.isEmpty() || info.isDir())
+    if (target_.isEmpty())
         return false;
+    if (info.isDir()) {
+        failure_ = WriteFailureText(EISDIR, target_.toStdString());
+        return false;
+    }
     if (!info.dir().exists()) {
         failure_ = WriteFailureText(ENOENT, target_.toStdString());
         return false;

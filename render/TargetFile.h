@@ -21,7 +21,7 @@ public:
     TTargetFile& operator=(const TTargetFile&) = delete;
 
     // Creates the temporary file; false when the folder cannot take it or
-    // the target is a folder (Failure then says why the folder refused).
+    // the target is a folder (Failure then says which).
     bool Create();
     const QString& TemporaryPath() const { return temporary_; }
     const QString& Target() const { return target_; }

@@ -543,6 +543,57 @@ TEST_F(EmergencySaveTest, ACrashInTheDialogOfANewVoiceKeepsTheWorkBeforeIt)
     EXPECT_EQ(copy.VoiceList.Count(), 1);
 }
 
+// "Autosave" at one minute, an edit, and a command whose dialog stays open
+// longer than that, the program then killed without a chance to write: the
+// autosave wrote the copy on time, and it holds the work as it stood before
+// the command: nothing the command did before its dialog (a new voice
+// without bars) and nothing the dialog changed while open.
+TEST_F(EmergencySaveTest, AKillWhileADialogStaysOpenFindsTheAutosaveOfTheWorkBeforeIt)
+{
+    test::WriteText(options.Paths.SettingsFilePath,
+        "[Start]\nAutosave=1\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    QDateTime clock(QDate(2026, 5, 1), QTime(10, 0));
+    options.Now = [&clock] { return clock; };
+    const struct {
+        const char* Action;
+        bool ChangedInTheDialog;
+    } rows[] = { { "werkparamactn", true }, { "Stimme_Neu_Actn", false } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Action);
+        for (const std::string& file : { Copy(), Note() })
+            fs::remove(file);
+        fs::remove(root / "dialog.txt");
+        const int status = RunChild([&](Tgrundwindow& w) {
+            Change();
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(w.notenscroll, &key);
+            NoteWork();
+            test::WriteText(
+                root / "edited.txt", std::to_string(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count()));
+            QTimer::singleShot(0, [&] {
+                test::WriteText(root / "dialog.txt", QApplication::activeModalWidget() ? "offen" : "zu");
+                if (row.ChangedInTheDialog)
+                    Change();
+                // Eighty seconds with the dialog open: the tick after them.
+                clock = clock.addSecs(80);
+                w.Timer1Timer();
+                ::kill(::getpid(), SIGKILL);
+            });
+            QAction* command = w.FindAction(QString::fromLatin1(row.Action));
+            command->setEnabled(true);
+            command->trigger();
+        });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_EQ(test::ReadText(root / "dialog.txt"), "offen");
+        ASSERT_TRUE(fs::exists(Copy()));
+        EXPECT_EQ(DigestOfFile(Copy()), DigestOfFile(Note()));
+    }
+    EXPECT_EQ(StartAgain(), "Es existiert eine Autosave-Kopie! Diese laden?");
+    EXPECT_NE(test::ReadText(root / "edited.txt"), "0");
+    EXPECT_EQ(test::ReadText(root / "opened.txt"), test::ReadText(root / "edited.txt"));
+}
+
 // A changed work of four voices, its image taken after the pause; then
 // "Neu..." (its save question answered "Nein"), at once its undo, and a
 // crash half a second later, before the pause after the undo is over: the

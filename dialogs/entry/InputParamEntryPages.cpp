@@ -188,21 +188,27 @@ public:
     }
 
     // The page shows the base height less 20 as a whole number and stores
-    // the number + 20; a height that is no number stays while the edit is
-    // left empty.
+    // the number + 20. A height the edit cannot hold stays while the edit
+    // shows what it showed: one that is no number an empty edit, one beyond
+    // the edit's range the nearest end of it.
     void Fill() override
     {
         EStrophenabstand->setText(QString::number(Working.VerseSpacing()));
         const float h = Working.LyricsBaseHeight();
-        EBasishoehe->setText(std::isfinite(h) ? QString::number(Round(static_cast<double>(h) - 20)) : QString());
+        const double shown = static_cast<double>(h) - 20;
+        const double most = MaxHeight;
+        m_heightHeld = std::isfinite(h) && shown >= -most && shown <= most;
+        m_shownHeight = std::isfinite(h) ? QString::number(Round(std::clamp(shown, -most, most))) : QString();
+        EBasishoehe->setText(m_shownHeight);
         SetCheck(CSilbeAnpassen, Working.AdjustSyllableOnVerse());
         SetCheck(CWortliste, Working.FontsFromWordList());
     }
     void ReadBack() override
     {
         Working.SetVerseSpacing(static_cast<uint8_t>(ReadWhole(EStrophenabstand, 0, 255)));
-        if (std::isfinite(Working.LyricsBaseHeight()) || !EBasishoehe->text().isEmpty())
-            Working.SetLyricsBaseHeight(static_cast<float>(ReadWhole(EBasishoehe, -1000, 1000) + 20));
+        if (m_heightHeld || EBasishoehe->text() != m_shownHeight)
+            Working.SetLyricsBaseHeight(
+                static_cast<float>(ReadWhole(EBasishoehe, -MaxHeight, MaxHeight) + 20));
         Working.SetAdjustSyllableOnVerse(CSilbeAnpassen->isChecked());
         Working.SetFontsFromWordList(CWortliste->isChecked());
     }
@@ -211,6 +217,11 @@ public:
     QLineEdit* EBasishoehe;
     QCheckBox* CSilbeAnpassen;
     QCheckBox* CWortliste;
+
+private:
+    static constexpr int MaxHeight = 1000;
+    QString m_shownHeight;
+    bool m_heightHeld = true;
 };
 
 // "Häuser": volta heights.

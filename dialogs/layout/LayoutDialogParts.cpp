@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace mvd {
 
 // A small page picture per symbol: the symbols differ by shape and mark.
@@ -55,6 +57,11 @@ int ListSymbol(const QComboBox* picker)
 
 QString DateTimeText(double stored)
 {
+    // Days from the epoch; a value no calendar reaches (a damaged file's)
+    // shows no date.
+    constexpr double MostDays = 1e8;
+    if (!(std::fabs(stored) <= MostDays))
+        return {};
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
     const qint64 seconds = static_cast<qint64>(stored * 86400.0 + (stored >= 0 ? 0.5 : -0.5));
     // German, as every dialog writes dates, whatever the system's locale.

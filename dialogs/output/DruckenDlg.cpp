@@ -88,6 +88,11 @@ int FirstPageOf(const TLayout& layout)
     return DefaultPageSetup().FirstPage;
 }
 
+int LastPageOf(const TLayout& layout)
+{
+    return FirstPageOf(layout) + CountPages(layout.Items) - 1;
+}
+
 } // namespace
 
 TDruckenDlg::TDruckenDlg(QWidget* parent)
@@ -252,6 +257,11 @@ void TDruckenDlg::FormShow()
     check_ausgabePDF->setChecked(Request.AsPdf != 0);
     FileChanged();
     PdfChanged();
+    // "bis" 999 stands for the layout's end: a longer layout shows its last
+    // page, so that the range the dialog opens with leaves no page out.
+    if (const std::vector<int> chosen = SelectedLayouts(); chosen.size() == 1)
+        if (const TLayout* layout = LayoutAt(chosen.front()))
+            EBisSeitenzahl->SetValue(std::max(NumberOf(EBisSeitenzahl, 999), LastPageOf(*layout)));
     m_filling = false;
     DruckerStatus();
 }
@@ -298,7 +308,8 @@ void TDruckenDlg::SelectCurrentLayout()
 {
     const int wanted = Cursor.CurrentLayout >= 0 ? Cursor.CurrentLayout : 0;
     const bool filling = m_filling;
-    // Showing the dialog keeps "1" and "999"; the button fills the range.
+    // Showing the dialog keeps "1" and "999" (or the last page of a longer
+    // layout); the button fills the range.
     m_filling = m_filling || !isVisible();
     LVLayouts->clearSelection();
     for (int i = 0; i < LVLayouts->topLevelItemCount(); ++i) {
@@ -331,9 +342,8 @@ void TDruckenDlg::FillRangeFromRow(int layoutIndex)
     const TLayout* layout = LayoutAt(layoutIndex);
     if (!layout)
         return;
-    const int first = FirstPageOf(*layout);
-    EVonSeitenzahl->SetValue(first);
-    EBisSeitenzahl->SetValue(first + CountPages(layout->Items) - 1);
+    EVonSeitenzahl->SetValue(FirstPageOf(*layout));
+    EBisSeitenzahl->SetValue(LastPageOf(*layout));
 }
 
 void TDruckenDlg::SortByColumn(int column)
@@ -445,7 +455,9 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
         return false;
     const QString file = QString::fromStdString(path);
     const QFileInfo info(file);
-    if (info.exists()
+    // A folder under the name is no file to replace: nothing is asked.
+    const bool replaces = info.exists() && !info.isDir();
+    if (replaces
         && !MainWindowHooks().AskYesNo("Datei existiert bereits! \xDC"
                                        "berschreiben?"))
         return false;
@@ -455,23 +467,17 @@ bool PrintChosenOutput(TScoreViewContext& view, TPrintRequest request)
     TTargetFile probe(file);
     const bool created = probe.Create();
     probe.Discard();
-    const bool locked = info.exists() && !info.isWritable();
+    const bool locked = replaces && !info.isWritable();
     if (!created || locked) {
-        // The reason where the system names one; a file that is there and
-        // that nothing keeps from being replaced may be held by another
-        // program.
+        // The reason the system or the file gave, and none guessed where
+        // neither gave one.
         const std::string reason = !probe.Failure().empty() || !locked
             ? probe.Failure()
             : "Die Datei " + QuotedPath(path) + " ist schreibgesch\xFCtzt.";
-        const std::string lead = info.exists() ? std::string("Datei kann nicht \xFC"
-                                                             "berschrieben werden.")
-                                               : std::string("PDF-Datei kann nicht angelegt werden.");
-        if (!reason.empty())
-            MainWindowHooks().ShowMessage(lead + " " + reason);
-        else if (info.exists())
-            MainWindowHooks().ShowMessage(lead + " Von anderem Programm ge\xF6" "ffnet?");
-        else
-            MainWindowHooks().ShowMessage(lead);
+        const std::string lead = replaces ? std::string("Datei kann nicht \xFC"
+                                                        "berschrieben werden.")
+                                          : std::string("PDF-Datei kann nicht angelegt werden.");
+        MainWindowHooks().ShowMessage(reason.empty() ? lead : lead + " " + reason);
         return false;
     }
     PdfPrinter().FileName = file;

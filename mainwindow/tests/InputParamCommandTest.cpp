@@ -4,12 +4,14 @@
 #include "MainWindowTestSupport.h"
 
 #include "../../dialogs/kit/tests/DialogTestSupport.h"
+#include "ChangeDetection.h"
 #include "EingabeparamForm.h"
 #include "PercussionActions.h"
 #include "Work.h"
 
 #include <QAction>
 #include <algorithm>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -52,6 +54,44 @@ TEST_F(InputParamCommand, CancelStillRebuildsWhatReadsTheSet)
     action->trigger();
     EXPECT_EQ(CurrentWork().ParameterSet.DefaultNextNoteValue(), 2) << "the page left stays stored";
     EXPECT_EQ(DrumKeyActions(w), 1);
+}
+
+// A set whose lyrics base height no edit can hold (a damaged file's, each
+// a finite number the file can store): the page shows the nearest end of
+// its edit's range, and an OK with the pages visited and left untouched
+// changes nothing of the work.
+TEST_F(InputParamCommand, AHeightBeyondItsEditStaysThroughAnUntouchedOk)
+{
+    Tgrundwindow& w = Start();
+    QAction* action = w.FindAction(QStringLiteral("EingabeparamActn"));
+    ASSERT_TRUE(action);
+    TParameterSet& set = CurrentWork().ParameterSet;
+    const struct {
+        float Height;
+        const char* Shown;
+    } rows[] = { { 3.2e22f, "1000" }, { -3.2e22f, "-1000" }, { 1020.75f, "1000" }, { -2e9f, "-1000" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Height);
+        set.SetLyricsBaseHeight(row.Height);
+        set.SetSymbolDefaultValue(70, row.Height);
+        TakeChangeBaseline(CurrentWork());
+        const TParameterSet before = set;
+        QString shown;
+        test::OnNextDialog([&shown](QDialog* d) {
+            auto* form = qobject_cast<TeingabeparamForm*>(d);
+            ASSERT_TRUE(form);
+            for (const int node : { 50, 30, 50 }) {
+                form->TreeView1->setCurrentItem(form->NodeItem(node));
+                form->TreeView1Click();
+            }
+            shown = form->Seitenbereich->findChild<QLineEdit*>(QStringLiteral("EBasishoehe"))->text();
+            form->OKbtn->click();
+        });
+        action->trigger();
+        EXPECT_EQ(shown, QString::fromLatin1(row.Shown));
+        EXPECT_TRUE(set.Stored == before.Stored);
+        EXPECT_TRUE(IsWorkUnchanged(CurrentWork()));
+    }
 }
 
 } // namespace

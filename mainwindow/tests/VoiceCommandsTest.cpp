@@ -226,6 +226,8 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
     // The reason names the missing folder.
     const QString missing = QStringLiteral("Den Ordner \u201E") + QString::fromStdString((root / "fehlt").string())
         + QStringLiteral("\u201C gibt es nicht.");
+    const std::string folder = (root / "ordner.mvs").string();
+    std::filesystem::create_directory(folder);
     struct TCase {
         std::function<bool()> Run;
         QString Text;
@@ -233,6 +235,10 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
     };
     const TCase cases[] = {
         { [&] { return w.Stimme_exportieren_ActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), missing },
+        { [&] { return w.Stimme_exportieren_ActnAccept(folder); },
+            QStringLiteral("Die Stimme konnte nicht gespeichert werden!"),
+            QStringLiteral("\u201E") + QString::fromStdString(folder)
+                + QStringLiteral("\u201C ist ein Ordner, keine Datei.") },
         { [&] { return w.EingabeparamSpeicherAlsActnAccept(nowhere); }, QStringLiteral("Die Stimme konnte nicht gespeichert werden!"), missing },
         { [&] { return w.EingabeparamLadenActnAccept(noFile); }, QStringLiteral("Es konnte kein Parametersatz geladen werden!"),
             QStringLiteral("Die Datei \u201E") + QString::fromStdString(noFile) + QStringLiteral("\u201C gibt es nicht.") },
@@ -250,6 +256,7 @@ TEST_F(VoiceCommandsTest, FailedFilesAreSaidAndChangeNothing)
         EXPECT_EQ(TMessageService::Instance().Shown()[0].Footer, c.Footer);
     }
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 
     // A file that can be written is, and reads back.
     const std::string saved = (root / "satz.ovp").string();

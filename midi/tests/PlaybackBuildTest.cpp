@@ -480,7 +480,10 @@ namespace {
             { "into a read-only folder", dir / "fest" / "neu.mid",
                 fail + " F\xFCr den Ordner \x84" + (dir / "fest").string() + "\x93 fehlen die Schreibrechte.",
                 false },
+            { "onto a folder", dir / "ordner.mid",
+                fail + " \x84" + (dir / "ordner.mid").string() + "\x93 ist ein Ordner, keine Datei." },
         };
+        fs::create_directory(dir / "ordner.mid");
         fs::create_directory(dir / "fest");
         fs::permissions(dir / "fest", fs::perms::owner_write, fs::perm_options::remove);
         ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
@@ -494,6 +497,8 @@ namespace {
         }
         fs::permissions(dir / "fest", fs::perms::owner_all, fs::perm_options::add);
         fs::remove(dir / "fest");
+        EXPECT_TRUE(fs::is_empty(dir / "ordner.mid"));
+        fs::remove(dir / "ordner.mid");
         const fs::path full = dir / "voll.mid";
         EXPECT_EQ(InChildUnderFileSizeLimit(16,
                       [&] {

@@ -667,7 +667,7 @@ TEST_F(PageOutputTest, MetafileThatCannotBeSavedIsReportedAndLeavesNothing)
     const std::vector<TCase> cases = {
         { "into a folder that is not there", dir.filePath(QStringLiteral("fehlt/seite.emf")), 1,
             "Den Ordner \x84" + dir.filePath(QStringLiteral("fehlt")).toStdString() + "\x93 gibt es nicht." },
-        { "onto a folder", dir.path(), 1, "" },
+        { "onto a folder", dir.path(), 1, "\x84" + dir.path().toStdString() + "\x93 ist ein Ordner, keine Datei." },
         { "a page the layout does not have", dir.filePath(QStringLiteral("seite.emf")), 9,
             "Die Seite 9 gibt es im Layout nicht." },
         { "into a read-only folder", readOnly + QStringLiteral("/seite.emf"), 1,

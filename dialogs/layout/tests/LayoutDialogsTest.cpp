@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -716,6 +717,30 @@ TEST_F(LayoutDialogsTest, ParametersShowTotalHoursAndWriteBack)
     EXPECT_EQ(form.Record.LayoutComment, "eins\x85zwei");
     EXPECT_EQ(form.Record.AutoAddBars(), 1);
     EXPECT_EQ(form.Record.TabImage(), 4);
+}
+
+// The dates of a layout as its file stores them, days since 30.12.1899: one
+// that no calendar reaches (a damaged file's) shows no date.
+TEST_F(LayoutDialogsTest, ParametersShowTheDatesAFileCanHold)
+{
+    const struct {
+        double Stored;
+        const char* Shown;
+    } cases[] = {
+        { 45000.5, "15.03.2023 12:00" },
+        { 0, "30.12.1899 00:00" },
+        { 1e300, "" },
+        { -1e300, "" },
+        { std::nan(""), "" },
+    };
+    for (const auto& c : cases) {
+        TLayoutparameterForm form;
+        form.Record.CreatedTime = c.Stored;
+        form.Record.ChangedTime = c.Stored;
+        form.FormShow();
+        EXPECT_EQ(form.Erstellung->text(), QString::fromLatin1(c.Shown)) << c.Stored;
+        EXPECT_EQ(form.Aenderung->text(), QString::fromLatin1(c.Shown)) << c.Stored;
+    }
 }
 
 TEST_F(LayoutDialogsTest, LineSpacingStoresTenthsAndGrowsTheStaffList)

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -308,6 +309,54 @@ TEST_F(DruckenDlgTest, TheConceptViewSelectsTheFirstRowAndTheButtonFillsTheRange
     dlg.reject();
 }
 
+// A layout of blank pages: its page set-up and the page breaks between.
+void AddBlankPages(TWork& work, const std::string& name, int pages, uint16_t firstPage)
+{
+    auto layout = std::make_unique<TLayout>();
+    layout->LayoutName = name;
+    TPageSetup setup;
+    setup.PageWidth = 595;
+    setup.PageHeight = 842;
+    setup.FirstPage = firstPage;
+    AddLayoutItem(*layout, ItemPageSetup, setup);
+    for (int page = 1; page < pages; ++page)
+        AddLayoutItem(*layout, ItemPageBreak, TPageBreakItem { 1, 0, 0 });
+    work.LayoutList.Add(std::move(layout));
+}
+
+// The range the dialog opens with leaves no page out: "bis" 999 stands
+// for the end of a shorter layout and shows the last page of a longer one,
+// also one that starts at a later page number; OK hands it on, and every
+// page is put out.
+TEST_F(DruckenDlgTest, TheRangeAsTheDialogOpensCoversEveryPage)
+{
+    AddBlankPages(CurrentWork(), "Lang", 1001, 1);
+    AddBlankPages(CurrentWork(), "Fortsetzung", 996, 5);
+    const struct {
+        int Layout;
+        bool Pdf;
+        int To;
+    } cases[] = { { 0, false, 999 }, { 2, false, 1001 }, { 3, true, 1000 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        Cursor.CurrentLayout = Cursor.LastLayout = c.Layout;
+        TDruckenDlg dlg;
+        dlg.Request = PrintDialogDefaults();
+        dlg.Request.AsPdf = c.Pdf;
+        dlg.FormShow();
+        EXPECT_EQ(dlg.EVonSeitenzahl->text(), QStringLiteral("1"));
+        EXPECT_EQ(dlg.EBisSeitenzahl->text(), QString::number(c.To));
+        ASSERT_TRUE(PressAndClose(dlg, dlg.OKbtn));
+        EXPECT_EQ(dlg.Request.ToPage, c.To);
+        if (c.Layout != 2)
+            continue;
+        recorded.Pages.clear();
+        EXPECT_TRUE(PrintChosenOutput(view, dlg.Request));
+        ASSERT_EQ(recorded.Pages.size(), 1001u);
+        EXPECT_EQ(recorded.Pages.back().Number, 1001);
+    }
+}
+
 TEST_F(DruckenDlgTest, HeadersSortNamesWithCaseAndPagesAsNumbers)
 {
     AddPageLayout(CurrentWork(), "b-Satz", 11);
@@ -430,9 +479,15 @@ TEST_F(DruckenDlgTest, AnExistingPdfIsReplacedOnlyWhenAllowedAndPossible)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("alt.pdf") });
 
     // Targets that cannot be written are named before the job starts, with
-    // the reason (a read-only file binds every user but root).
+    // the reason (a read-only file binds every user but root); only a file
+    // that is there is asked about.
     const QString missing = dir.filePath(QStringLiteral("fehlt/neu.pdf"));
+    const QString folder = dir.filePath(QStringLiteral("ordner.pdf"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ordner.pdf")));
     std::vector<std::pair<QString, std::string>> refused = {
+        { folder,
+            "PDF-Datei kann nicht angelegt werden. \x84" + folder.toStdString()
+                + "\x93 ist ein Ordner, keine Datei." },
         { QStringLiteral("/proc/melvard.pdf"),
             "PDF-Datei kann nicht angelegt werden. Im Ordner \x84/proc\x93 kann keine Datei angelegt werden." },
         { missing,
@@ -446,12 +501,15 @@ TEST_F(DruckenDlgTest, AnExistingPdfIsReplacedOnlyWhenAllowedAndPossible)
     }
     for (const auto& [target, message] : refused) {
         Messages.clear();
+        questions.clear();
         chosen = target.toStdString();
         const QByteArray before = Bytes(target);
         EXPECT_FALSE(PrintChosenOutput(view, request)) << chosen;
         EXPECT_EQ(Messages, std::vector<std::string> { message }) << chosen;
+        EXPECT_EQ(questions.size(), QFileInfo(target).isFile() ? 1u : 0u) << chosen;
         EXPECT_EQ(Bytes(target), before) << chosen;
     }
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_EQ(opened.size(), 1u);
 }
 
