@@ -36,6 +36,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <span>
 #include <sstream>
@@ -102,6 +103,11 @@ const TNamedKey NamedKeys[] = {
     { "space", Qt::Key_Space, 57, None, " " },
 };
 constexpr size_t FirstSeriesKeys = 41;
+
+// Keys the window tests type besides those the random series draw from.
+const TNamedKey OtherKeys[] = {
+    { "ctrl+Return", Qt::Key_Return, 28, Ctrl, "" },
+};
 
 class KeyPictureTest : public test::MainWindowTest {
 protected:
@@ -175,9 +181,11 @@ protected:
 
     static void Type(Tgrundwindow& w, const std::string& name)
     {
-        const auto key = std::find_if(
-            std::begin(NamedKeys), std::end(NamedKeys), [&](const TNamedKey& k) { return name == k.Name; });
-        ASSERT_NE(key, std::end(NamedKeys)) << name;
+        const auto named = [&](const TNamedKey& k) { return name == k.Name; };
+        const TNamedKey* key = std::find_if(std::begin(NamedKeys), std::end(NamedKeys), named);
+        if (key == std::end(NamedKeys))
+            key = std::find_if(std::begin(OtherKeys), std::end(OtherKeys), named);
+        ASSERT_NE(key, std::end(OtherKeys)) << name;
         test::TypeScoreKey(w, key->Key, key->Evdev, key->Mods, QString::fromUtf8(key->Text));
         test::SettleWindow();
     }
@@ -713,6 +721,27 @@ protected:
         ASSERT_GE(Cursor.CurrentLayout, 0);
     }
 };
+        const auto trigger = [&w](const char* name) {
+            QAction* action = w.FindAction(QString::fromLatin1(name));
+            if (action && action->isEnabled())
+                action->trigger();
+            w.notenscroll->setFocus();
+            test::SettleWindow();
+        };
+        if (step.rfind("mode ", 0) == 0) {
+            trigger(modes[std::stoi(step.substr(5))]);
+        } else if (step.rfind("line ", 0) == 0) {
+            trigger(
+                std::stoi(step.substr(5)) > 0 ? "Layout_naechste_zeile_Actn" : "Layout_vorige_zeile_Actn");
+        } else if (step.rfind("view ", 0) == 0) {
+            // A layout undone leaves the concept view alone.
+            if (std::stoi(step.substr(5)) < w.LOtabset->count())
+                Step(w, step, false);
+        } else {
+            Step(w, step, false);
+        }
+    }
+};
 
 // A key that moves the concept line to another offset (Umschalt+Pos1 at
 // the line's end, scrolled down to the lower staves) shows the line where
@@ -1246,6 +1275,80 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
             if (differing != 0)
                 break;
         }
+    }
+}
+
+// Whether the current item of the layout shown is a system line holding the
+// cursor's bar.
+bool CurrentLineHoldsCursorBar()
+{
+    const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+    const TSystemLine* line = Cursor.aktzeile >= 0 && Cursor.aktzeile < items.Count()
+        ? items[Cursor.aktzeile]->As<TSystemLine>()
+        : nullptr;
+    return line && std::any_of(line->BarEntries.begin(), line->BarEntries.end(), [](const TBarEntry& entry) {
+        return entry.Bar == Cursor.Taak;
+    });
+}
+
+// The cursor's bar goes to another system line of a page while the cursor
+// stays on it: "Takt in nächste Zeile" (Strg+Enter) on the last note of the
+// piano piece's first line pushes its bar into the next line, and the bar
+// scroll bar, one bar back and then another from the song's last note,
+// takes the cursor into the line above. The current item follows the
+// cursor's bar, the page marks the cursor there, and the key after it (←,
+// Umschalt+→) steps in that line.
+TEST_F(ScorePictureTest, TheCurrentItemFollowsTheCursorsBarIntoItsLine)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    const auto pushLastBar = [](Tgrundwindow& w) {
+        const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+        int first = 0;
+        while (!items[first]->As<TSystemLine>())
+            ++first;
+        const int bar = items[first]->As<TSystemLine>()->BarEntries.back().Bar;
+        Click(w, 1, bar, GetBar(1, bar)->Elements.Count() - 1);
+        ASSERT_EQ(Cursor.aktzeile, first);
+        Type(w, "ctrl+Return");
+        ASSERT_EQ(Cursor.Taak, bar);
+        ASSERT_NE(items[first]->As<TSystemLine>()->BarEntries.back().Bar, bar)
+            << "the bar went to the next line";
+    };
+    const auto scrollBack = [](Tgrundwindow& w) {
+        Click(w, 0, 0, 0);
+        Type(w, "ctrl+End");
+        const int last = Cursor.Taak;
+        w.TaktScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        test::SettleWindow();
+        w.TaktScrollBar1->triggerAction(QAbstractSlider::SliderPageStepSub);
+        test::SettleWindow();
+        ASSERT_EQ(Cursor.Taak, last - 2);
+    };
+    const struct {
+        const char* File;
+        QSize Size;
+        std::function<void(Tgrundwindow&)> Move;
+        const char* Key;
+    } rows[] = {
+        { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), pushLastBar, "Left" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 800), scrollBack, "shift+Right" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.File);
+        answers.assign(4, TAnswer::No);
+        ASSERT_TRUE(OpenScore(w, row.File));
+        w.resize(row.Size);
+        test::SettleWindow();
+        MakeLayout(w);
+        row.Move(w);
+        EXPECT_TRUE(CurrentLineHoldsCursorBar());
+        EXPECT_EQ(Differing(w), 0);
+        const int bar = Cursor.Taak;
+        Type(w, row.Key);
+        EXPECT_EQ(Cursor.Taak, bar);
+        EXPECT_TRUE(CurrentLineHoldsCursorBar());
+        EXPECT_EQ(Differing(w), 0);
     }
 }
 
