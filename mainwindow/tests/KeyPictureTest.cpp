@@ -107,6 +107,7 @@ constexpr size_t FirstSeriesKeys = 41;
 // Keys the window tests type besides those the random series draw from.
 const TNamedKey OtherKeys[] = {
     { "ctrl+Return", Qt::Key_Return, 28, Ctrl, "" },
+    { "ctrl+1", Qt::Key_1, 2, Ctrl, "" },
 };
 
 class KeyPictureTest : public test::MainWindowTest {
@@ -1350,6 +1351,28 @@ TEST_F(ScorePictureTest, TheCurrentItemFollowsTheCursorsBarIntoItsLine)
         EXPECT_TRUE(CurrentLineHoldsCursorBar());
         EXPECT_EQ(Differing(w), 0);
     }
+}
+
+// A first ending (Strg+1) set on a bar of the guitar song's second system
+// line counts the bars behind it anew: the numbers that the systems below
+// show at their starts are drawn anew, not only the edited bar.
+TEST_F(ScorePictureTest, AFirstEndingRedrawsTheBarNumbersOfTheSystemsBelow)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/GuitarTablature.xml"));
+    MakeLayout(w);
+    Step(w, "zoom 75", false);
+    Click(w, 1, 0, 2);
+    Trigger(w, "Layout_naechste_zeile_Actn");
+    Type(w, "Delete");
+    const TBar& later = *GetBar(Cursor.Stiak, Cursor.Taak + 3);
+    const int number = later.Header.BarNumber;
+    Type(w, "ctrl+1");
+    EXPECT_NE(GetBar(Cursor.Stiak, Cursor.Taak)->Header.Volta, 0u) << "the first ending";
+    EXPECT_NE(later.Header.BarNumber, number) << "a bar behind it counted anew";
+    EXPECT_EQ(Differing(w), 0);
 }
 
 } // namespace
