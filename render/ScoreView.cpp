@@ -85,12 +85,6 @@ bool SameSpan(const TSpanAnchor& x, const TSpanAnchor& y)
     return start.Kind + 1 == end.Kind && x.SpanNumber == y.SpanNumber && x.Voice == y.Voice && x.Layer == y.Layer;
 }
 
-// A verse's syllables on a staff: one connector joins each to the next.
-bool SameVerse(const TLyricAnchor& x, const TLyricAnchor& y)
-{
-    return x.Voice == y.Voice && x.Layer == y.Layer && x.Verse == y.Verse;
-}
-
 // The last syllable of each verse, by staff, in the columns first..last,
 // with its column: where the connectors to the verse's next syllables start.
 struct TVerseEnd {

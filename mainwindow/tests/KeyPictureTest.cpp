@@ -108,6 +108,8 @@ constexpr size_t FirstSeriesKeys = 41;
 const TNamedKey OtherKeys[] = {
     { "ctrl+Return", Qt::Key_Return, 28, Ctrl, "" },
     { "ctrl+1", Qt::Key_1, 2, Ctrl, "" },
+    { "KP_2", Qt::Key_2, 80, Keypad, "2" },
+    { "minus", Qt::Key_Minus, 53, None, "-" },
 };
 
 class KeyPictureTest : public test::MainWindowTest {
@@ -1372,6 +1374,29 @@ TEST_F(ScorePictureTest, AFirstEndingRedrawsTheBarNumbersOfTheSystemsBelow)
     Type(w, "ctrl+1");
     EXPECT_NE(GetBar(Cursor.Stiak, Cursor.Taak)->Header.Volta, 0u) << "the first ending";
     EXPECT_NE(later.Header.BarNumber, number) << "a bar behind it counted anew";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// A syllable typed with a hyphen on the guitar's first note of the second
+// system line, with no syllable of its verse after it in the line, draws
+// hyphens to the line's end. A pitch key in the bar above them redraws a
+// band that reaches down over the hyphens but not over the syllable: the
+// band draws the hyphens in it.
+TEST_F(ScorePictureTest, AKeysBandDrawsTheHyphensThatReachIntoIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/GuitarTablature.xml"));
+    MakeLayout(w);
+    Click(w, 1, 3, 0);
+    Trigger(w, "Modus_Liedtext_actn");
+    Type(w, { "KP_2", "h", "a", "l", "minus", "Escape" });
+    ASSERT_EQ(GetBar(1, 3)->TextLines.front(), "hal-");
+    Click(w, 1, 2, 5);
+    const uint64_t before = BarDigest(*GetBar(1, 2));
+    Type(w, "a");
+    EXPECT_NE(BarDigest(*GetBar(1, 2)), before) << "the key changed the note";
     EXPECT_EQ(Differing(w), 0);
 }
 
