@@ -787,14 +787,24 @@ void FollowCursorInNewLine(TScoreViewContext& view)
 
 namespace {
 
+// Model coordinates are 32-bit; a wider value stands for "none" or
+// "anywhere" (the lowest or highest value) and converts as the nearest one.
+int64_t ModelCoordinate(int64_t model)
+{
+    return std::clamp<int64_t>(
+        model, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
 int32_t ToDevice(int64_t model, const TScoreViewContext& view)
 {
+    model = ModelCoordinate(model);
     return model <= 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(0, model * view.ZoomNum / view.ZoomDen - 1));
 }
 
 // The device pixel just past a model x or y.
 int32_t ToDevicePast(int64_t model, const TScoreViewContext& view)
 {
+    model = ModelCoordinate(model);
     return static_cast<int32_t>(
         std::min<int64_t>(std::numeric_limits<int32_t>::max(), model * view.ZoomNum / view.ZoomDen + 1));
 }

@@ -1400,5 +1400,33 @@ TEST_F(ScorePictureTest, AKeysBandDrawsTheHyphensThatReachIntoIt)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// The piece of one staff at 200 % in a window of 1266 x 742: Strg+Ende,
+// "Auswahl erweitern" (the space) over the last bars and Entf. The bar
+// before the last loses its slur and narrows, so the last bar moves; where
+// the narrowed bar's slurs end is then nowhere, which the key takes as
+// clear of the barline, and the window shows what a repaint shows.
+TEST_F(ScorePictureTest, ABarThatLosesItsSlurAndNarrowsMovesTheBarBehindIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    w.resize(1266, 742);
+    test::SettleWindow();
+    Step(w, "zoom 200", false);
+    Click(w, 0, 0, 0);
+    Type(w, { "ctrl+End", "space" });
+    const int before = Cursor.Taak - 1;
+    const auto slurs = [&] {
+        const TBar& bar = *GetBar(0, before);
+        return std::count_if(bar.Elements.begin(), bar.Elements.end(),
+            [](const TElementPtr& e) { return IsSpanKind(GetElementKind(e.get())); });
+    };
+    ASSERT_GT(slurs(), 0);
+    Type(w, "Delete");
+    EXPECT_EQ(slurs(), 0) << "the bar before the last lost its slur";
+    EXPECT_EQ(Differing(w), 0);
+}
+
 } // namespace
 } // namespace mvd
