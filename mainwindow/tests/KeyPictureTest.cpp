@@ -33,9 +33,13 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QDialog>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <span>
@@ -107,6 +111,7 @@ constexpr size_t FirstSeriesKeys = 41;
 // Keys the window tests type besides those the random series draw from.
 const TNamedKey OtherKeys[] = {
     { "ctrl+Return", Qt::Key_Return, 28, Ctrl, "" },
+    { "shift+Return", Qt::Key_Return, 28, Shift, "" },
     { "ctrl+1", Qt::Key_1, 2, Ctrl, "" },
     { "KP_2", Qt::Key_2, 80, Keypad, "2" },
     { "minus", Qt::Key_Minus, 53, None, "-" },
@@ -203,13 +208,30 @@ protected:
     static int64_t Differing(Tgrundwindow& w)
     {
         const QImage shown = test::ShownScore(w);
-        const QImage full = test::FullScoreRepaint(w);
-        if (shown.size() != full.size())
-            return int64_t { full.width() } * full.height();
+        return DifferingPixels(shown, test::FullScoreRepaint(w));
+    }
+
+    // Pixels where two pictures differ, and the box around them.
+    static int64_t DifferingPixels(const QImage& shownImage, const QImage& fullImage, QRect* box = nullptr)
+    {
+        if (shownImage.size() != fullImage.size())
+            return int64_t { fullImage.width() } * fullImage.height();
+        const QImage shown = shownImage.convertToFormat(QImage::Format_RGB32);
+        const QImage full = fullImage.convertToFormat(QImage::Format_RGB32);
+        const size_t rowBytes = static_cast<size_t>(full.width()) * 4;
         int64_t n = 0;
-        for (int y = 0; y < full.height(); ++y)
+        for (int y = 0; y < full.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+            if (std::memcmp(a, b, rowBytes) == 0)
+                continue;
             for (int x = 0; x < full.width(); ++x)
-                n += shown.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+                if (a[x] != b[x]) {
+                    ++n;
+                    if (box)
+                        *box |= QRect(x, y, 1, 1);
+                }
+        }
         return n;
     }
 };
@@ -723,7 +745,13 @@ protected:
         ASSERT_TRUE(ok.Done());
         ASSERT_GE(Cursor.CurrentLayout, 0);
     }
-};
+
+    // A step of a random series in a real score (RandomScoreStep), or "line
+    // 1" and "line -1" for "Nächste Zeile" and "Vorige Zeile".
+    static void ScoreStep(Tgrundwindow& w, const std::string& step)
+    {
+        static const char* const modes[] = { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn",
+            "modus_zahlen_actn", "Modus_generalbass_actn" };
         const auto trigger = [&w](const char* name) {
             QAction* action = w.FindAction(QString::fromLatin1(name));
             if (action && action->isEnabled())
@@ -1243,8 +1271,6 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
     };
     constexpr int Keys = 30;
     constexpr int Every = 3;
-    static const char* const modes[]
-        = { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn", "modus_zahlen_actn", "Modus_generalbass_actn" };
     for (const auto& run : series) {
         // Leaving a changed score, deleting references and page items: no.
         answers.assign(1000, TAnswer::No);
@@ -1257,19 +1283,7 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
         for (int k = 1; k <= Keys; ++k) {
             const std::string step = RandomScoreStep(random);
             typed << step << "; ";
-            if (step.rfind("mode ", 0) == 0) {
-                QAction* action = w.FindAction(QString::fromLatin1(modes[std::stoi(step.substr(5))]));
-                if (action && action->isEnabled())
-                    action->trigger();
-                w.notenscroll->setFocus();
-                test::SettleWindow();
-            } else if (step.rfind("view ", 0) == 0) {
-                // A layout undone leaves the concept view alone.
-                if (std::stoi(step.substr(5)) < w.LOtabset->count())
-                    Step(w, step, false);
-            } else {
-                Step(w, step, false);
-            }
+            ScoreStep(w, step);
             if (k % Every != 0)
                 continue;
             const int64_t differing = Differing(w);
@@ -1398,6 +1412,186 @@ TEST_F(ScorePictureTest, AKeysBandDrawsTheHyphensThatReachIntoIt)
     Type(w, "a");
     EXPECT_NE(BarDigest(*GetBar(1, 2)), before) << "the key changed the note";
     EXPECT_EQ(Differing(w), 0);
+}
+
+// What the wide series type: the steps of the series in real scores, and
+// now and then a step that moves bars between system lines, sets a first
+// ending, changes the current line or zooms further.
+std::string RandomWideStep(std::mt19937& random)
+{
+    static const std::vector<std::string> more
+        = { "ctrl+Return", "shift+Return", "ctrl+1", "line 1", "line -1", "zoom 200", "zoom 125" };
+    if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
+        return more[std::uniform_int_distribution<size_t>(0, more.size() - 1)(random)];
+    return RandomScoreStep(random);
+}
+
+// The repaint with the pixels where the window differs from it in red.
+QImage DifferenceMarked(const QImage& shown, const QImage& full)
+{
+    QImage marked = full.convertToFormat(QImage::Format_RGB32);
+    const QImage window = shown.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < marked.height() && y < window.height(); ++y)
+        for (int x = 0; x < marked.width() && x < window.width(); ++x)
+            if (marked.pixel(x, y) != window.pixel(x, y))
+                marked.setPixel(x, y, qRgb(255, 0, 0));
+    return marked;
+}
+
+std::string Environment(const char* name, const std::string& otherwise = std::string())
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : otherwise;
+}
+
+// Seeded random series typed into every real score of the test data and
+// the 20-voice work: an opt-in check, not run unless MVD_WINDOW_SERIES
+// names how many series each score gets per view (the concept view and a
+// new layout's page) and per comparison rhythm (after every third step, or
+// at random gaps of 10 to 25 steps): 3 gives 240 series. Each series opens
+// its score in a window of random size from 800 x 600 to 1600 x 1000 at a
+// random zoom from 75 to 200 %, puts the cursor on the first element and
+// types 40 to 50 random steps. A mismatch names the score, the view, the
+// rhythm, the seed, window and zoom, the pixels and the steps so far, and
+// the series goes on with the next one. MVD_WINDOW_SERIES_SEED (default 1)
+// is the first series' seed; MVD_WINDOW_SERIES_SCORES (names, or parts of
+// names, comma-separated), MVD_WINDOW_SERIES_VIEW (concept or layout) and
+// MVD_WINDOW_SERIES_EVERY (3 or random) narrow the run, so that a reported
+// series runs again alone; MVD_WINDOW_SERIES_PICTURES names a folder for
+// the shown and the repainted part that differ, and MVD_WINDOW_SERIES_TRACE
+// prints every step as it is typed.
+TEST_F(ScorePictureTest, RandomKeySeriesOverEveryScore)
+{
+    const int count = std::atoi(Environment("MVD_WINDOW_SERIES", "0").c_str());
+    if (count <= 0)
+        GTEST_SKIP() << "an opt-in check: MVD_WINDOW_SERIES=N runs N series per score, view and rhythm";
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    MVD_REQUIRE_TESTDATA("works");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(test::TestDataDir() / "musicxml" / "scores"))
+        files.push_back("musicxml/scores/" + entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    files.emplace_back("works/e_large.mvd");
+    std::vector<std::string> wanted;
+    std::istringstream names(Environment("MVD_WINDOW_SERIES_SCORES"));
+    for (std::string name; std::getline(names, name, ',');)
+        wanted.push_back(name);
+    const uint32_t firstSeed = static_cast<uint32_t>(std::stoul(Environment("MVD_WINDOW_SERIES_SEED", "1")));
+    const std::string onlyView = Environment("MVD_WINDOW_SERIES_VIEW");
+    const std::string onlyEvery = Environment("MVD_WINDOW_SERIES_EVERY");
+    const std::string pictures = Environment("MVD_WINDOW_SERIES_PICTURES");
+    const bool trace = !Environment("MVD_WINDOW_SERIES_TRACE").empty();
+    int runs = 0;
+    int mismatches = 0;
+    for (const std::string& file : files) {
+        if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](const std::string& n) {
+                return file.find(n) != std::string::npos;
+            }))
+            continue;
+        // The name, not its place in the folder, picks the series.
+        uint32_t fileKey = 2166136261u;
+        for (const char ch : file)
+            fileKey = (fileKey ^ static_cast<uint8_t>(ch)) * 16777619u;
+        for (const bool layout : { false, true }) {
+            if (!onlyView.empty() && onlyView != (layout ? "layout" : "concept"))
+                continue;
+            for (const bool everyThird : { true, false }) {
+                if (!onlyEvery.empty() && onlyEvery != (everyThird ? "3" : "random"))
+                    continue;
+                for (int n = 0; n < count; ++n) {
+                    const uint32_t seed = firstSeed + static_cast<uint32_t>(n);
+                    std::seed_seq seeds { seed, fileKey, uint32_t { layout }, uint32_t { everyThird } };
+                    std::mt19937 random(seeds);
+                    const auto between = [&random](int low, int high) {
+                        return std::uniform_int_distribution<int>(low, high)(random);
+                    };
+                    static const int zooms[] = { 75, 100, 125, 150, 200 };
+                    const int zoom = zooms[between(0, 4)];
+                    const QSize size(between(800, 1600), between(600, 1000));
+                    const int keys = between(40, 50);
+                    std::ostringstream name;
+                    name << file << ", " << (layout ? "layout" : "concept") << ", every "
+                         << (everyThird ? "3" : "10-25") << ", seed " << seed << ", window " << size.width()
+                         << "x" << size.height() << ", zoom " << zoom;
+                    std::cerr << "series " << ++runs << ": " << name.str() << "\n";
+                    // Every series starts in a window of its own on files of
+                    // its own, so that it runs again alone as it ran among
+                    // the others (the drawing's caches, kept for the
+                    // process, are not dropped).
+                    window.reset();
+                    ResetProcessState();
+                    const auto now = options.Now;
+                    options = test::MakeTestTree(root);
+                    options.Now = now;
+                    Tgrundwindow& w = Start();
+                    // Leaving a changed score, deleting references and page
+                    // items: no.
+                    answers.assign(1000, TAnswer::No);
+                    if (!OpenScore(w, file)) {
+                        ADD_FAILURE() << name.str() << ": did not open";
+                        continue;
+                    }
+                    w.resize(size);
+                    test::SettleWindow();
+                    if (layout)
+                        MakeLayout(w);
+                    Step(w, "zoom " + std::to_string(zoom), false);
+                    // The first element where the view shows it, else the
+                    // cursor put there as a click leaves it.
+                    w.notenscroll->viewport()->repaint();
+                    int32_t x = 0;
+                    int32_t y = 0;
+                    if (ElementPressPoint(*w.ScoreView, 0, 0, 0, x, y)
+                        && w.notenscroll->viewport()->rect().contains(
+                            QPoint(x, y) - w.notenscroll->ScrollOffset())) {
+                        test::ClickScoreAt(w, QPoint(x, y));
+                        test::SettleWindow();
+                    } else {
+                        PutCursor(w, 0, 0, 0);
+                    }
+                    int next = everyThird ? 3 : between(10, 25);
+                    std::ostringstream typed;
+                    for (int k = 1; k <= keys; ++k) {
+                        const std::string step = RandomWideStep(random);
+                        typed << step << "; ";
+                        if (trace)
+                            std::cerr << "  " << k << ": " << step << "\n";
+                        ScoreStep(w, step);
+                        if (k != next && k != keys)
+                            continue;
+                        next += everyThird ? 3 : between(10, 25);
+                        const QImage shown = test::ShownScore(w);
+                        const QImage full = test::FullScoreRepaint(w);
+                        QRect box;
+                        const int64_t differing = DifferingPixels(shown, full, &box);
+                        if (differing == 0)
+                            continue;
+                        ++mismatches;
+                        ADD_FAILURE() << name.str() << ": " << differing << " px in " << box.x() << ","
+                                      << box.y() << " " << box.width() << "x" << box.height() << " after "
+                                      << k << " steps: " << typed.str();
+                        if (!pictures.empty()) {
+                            const QRect part = box.adjusted(-100, -60, 100, 60) & shown.rect();
+                            const QString stem = QString::fromStdString(pictures)
+                                + QStringLiteral("/%1-%2-%3-%4")
+                                      .arg(
+                                          QString::fromStdString(std::filesystem::path(file).stem().string()))
+                                      .arg(layout ? QStringLiteral("layout") : QStringLiteral("concept"))
+                                      .arg(everyThird ? QStringLiteral("3") : QStringLiteral("random"))
+                                      .arg(seed);
+                            shown.copy(part).save(stem + QStringLiteral("-shown.png"));
+                            full.copy(part).save(stem + QStringLiteral("-full.png"));
+                            DifferenceMarked(shown, full)
+                                .copy(part)
+                                .save(stem + QStringLiteral("-marked.png"));
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    std::cerr << runs << " series, " << mismatches << " with a mismatch\n";
 }
 
 // The piece of one staff at 200 % in a window of 1266 x 742: Strg+Ende,
