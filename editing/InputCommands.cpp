@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 namespace mvd {
 
@@ -674,8 +675,17 @@ void Volta(TCommand& c)
     }
     CopyToDependants(voiceIndex, first->BarIndex, last->BarIndex);
     TVoice* voice = last->Place.Voice;
-    if (voice && last->BarIndex + 1 < voice->Bars.Count())
+    if (voice && last->BarIndex + 1 < voice->Bars.Count()) {
+        std::vector<int> numbers;
+        for (int b = last->BarIndex + 1; b < voice->Bars.Count(); ++b)
+            numbers.push_back(voice->Bars[b]->Header.BarNumber);
         RenumberBarsFrom(voice, last->BarIndex, 0);
+        // The volta changed the count of the bars behind it: their numbers
+        // are shown anew, not only the bar's.
+        for (int b = last->BarIndex + 1; b < voice->Bars.Count(); ++b)
+            if (voice->Bars[b]->Header.BarNumber != numbers[static_cast<size_t>(b - last->BarIndex - 1)])
+                c.Result.OtherBars = true;
+    }
     c.Result.Changed = true;
     c.Result.Refresh = true;
 }

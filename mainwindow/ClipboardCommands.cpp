@@ -78,27 +78,12 @@ QToolButton* StepButton(QWidget* parent, const QString& name, QAction* action, Q
 
 // An undo or redo puts the cursor back where its step had it, on a page
 // possibly in another system line than the current item: the item goes
-// with it, so that the cursor keys and the marks work in the cursor's line.
-// A step of the layout's items puts back the item that was current itself.
+// with it. A step of the layout's items puts back the item that was
+// current itself.
 void PutLineItemAtCursor(bool itemsStep)
 {
-    if (itemsStep || Cursor.CurrentLayout < 0 || Cursor.CurrentLayout >= LayoutList().Count() || Cursor.Stiak < 0
-        || Cursor.Taak < 0)
-        return;
-    const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
-    if (Cursor.aktzeile < 0 || Cursor.aktzeile >= items.Count())
-        return;
-    const TSystemLine* line = items[Cursor.aktzeile]->As<TSystemLine>();
-    if (!line
-        || std::any_of(line->BarEntries.begin(), line->BarEntries.end(),
-            [](const TBarEntry& entry) { return entry.Bar == Cursor.Taak; }))
-        return;
-    int item = 0;
-    int entry = 0;
-    if (FindSystemLineOfVoice(Cursor.CurrentLayout, Cursor.Stiak, Cursor.Taak, item, entry)) {
-        Cursor.aktzeile = item;
-        Cursor.LO_taktzeiger = entry;
-    }
+    if (!itemsStep)
+        PutLineItemAtCursorBar();
 }
 
 bool NewestIsItemStep(const TBufferList& list)

@@ -9,6 +9,7 @@
 #include "KeptRedoHistory.h"
 #include "Layout.h"
 #include "LayoutItems.h"
+#include "LayoutLookups.h"
 #include "LayoutManagement.h"
 #include "LineBreaking.h"
 #include "OutputChoosers.h"
@@ -158,6 +159,9 @@ static void MoveBarBetweenLines(Tgrundwindow& w, bool push, const char* caption)
     ComputePageBreaks(items, Cursor.aktzeile);
     UpdateSystemLinesAfterMove(*layout, Cursor.aktzeile);
     Cursor.aktzeile = std::clamp(Cursor.aktzeile, 0, std::max(0, items.Count() - 1));
+    // The cursor's bar pushed into the next line takes the current item
+    // along: the page marks the cursor there, and its keys step there.
+    PutLineItemAtCursorBar();
     w.invalid_noten(1);
     w.screen_invalidate();
 }

@@ -13,6 +13,7 @@
 
 #include "Bar.h"
 #include "Layout.h"
+#include "LayoutLookups.h"
 #include "Selection.h"
 #include "Canvas.h"
 #include "Hooks.h"
@@ -505,6 +506,9 @@ void Tgrundwindow::TaktScrollBar1Change(int position)
         return;
     Cursor.Taak = position;
     Cursor.Elak = GetBar(Cursor.Stiak, Cursor.Taak)->Elements.Count() > 0 ? 0 : -1;
+    // On a page the bar may stand in another system line, which becomes
+    // the current item.
+    PutLineItemAtCursorBar();
     FreeListWithItems(&ActiveBuffer());
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
     UpdateActionStates();

@@ -1,9 +1,11 @@
 #include "LayoutLookups.h"
 
 #include "Layout.h"
+#include "ProcessState.h"
 #include "SystemDef.h"
 #include "Work.h"
 
+#include <algorithm>
 #include <array>
 
 namespace mvd {
@@ -55,6 +57,25 @@ bool FindSystemLineOfVoice(int layout, int voice, int bar, int& item, int& entry
         }
     }
     return false;
+}
+
+void PutLineItemAtCursorBar()
+{
+    const TLayout* layout = LayoutAt(Cursor.CurrentLayout);
+    if (!layout || Cursor.Stiak < 0 || Cursor.Taak < 0 || Cursor.aktzeile < 0
+        || Cursor.aktzeile >= layout->Items.Count())
+        return;
+    const TSystemLine* line = layout->Items[Cursor.aktzeile]->As<TSystemLine>();
+    if (!line || std::any_of(line->BarEntries.begin(), line->BarEntries.end(), [](const TBarEntry& entry) {
+            return entry.Bar == Cursor.Taak;
+        }))
+        return;
+    int item = 0;
+    int entry = 0;
+    if (FindSystemLineOfVoice(Cursor.CurrentLayout, Cursor.Stiak, Cursor.Taak, item, entry)) {
+        Cursor.aktzeile = item;
+        Cursor.LO_taktzeiger = entry;
+    }
 }
 
 int NearestShownBar(int layout, int voice, int bar, bool backwards)

@@ -1478,41 +1478,85 @@ void DrawBarColumn(TScoreViewContext& view, TDrawContext c, int32_t top, const T
 
 namespace {
 
+// Where the staves of a line's sheet stand (a hidden staff at the shown
+// staff before it) and which of them stand near the clip: a sign of a staff
+// far above or below the clip cannot reach into it. Only those are looked
+// at, since a concept line holds every bar of every voice. Taken anew when
+// a column has another sheet.
+struct TStavesNearClip {
+    TStavesNearClip(int32_t top, const TLineStaffEntries* entries, const TModelClip& clip)
+        : Top(top)
+        , Entries(entries)
+        , Clip(clip)
+    {
+    }
+
+    int32_t Top;
+    const TLineStaffEntries* Entries;
+    const TModelClip& Clip;
+    const TSystemDef* Sheet = nullptr;
+    std::vector<int32_t> Ys;
+    size_t First = 0;
+    size_t End = 0;
+
+    void Take(const TSystemDef* sheet)
+    {
+        if (sheet == Sheet)
+            return;
+        Sheet = sheet;
+        Ys.clear();
+        int64_t y = Top;
+        for (int s = 0; s < sheet->Staves.Count(); ++s) {
+            if (!IsStaffHidden(Entries, s))
+                y += Tenths(sheet->Staves[s]->Distance) + Correction(Entries, s);
+            Ys.push_back(SafeCoord(y));
+        }
+        const int64_t margin = int64_t { Clip.Bottom } - Clip.Top + 2000;
+        First = Ys.size();
+        End = 0;
+        for (size_t s = 0; s < Ys.size(); ++s)
+            if (Ys[s] >= Clip.Top - margin && Ys[s] <= Clip.Bottom + margin) {
+                First = std::min(First, s);
+                End = s + 1;
+            }
+    }
+};
+
+// Draws element `index` of a staff's bar in a column the pass leaves out,
+// where the column places it: at its anchor's x (which holds the element's
+// offset), against the staff line at staffY of the given size.
+void DrawLeftOutElement(TDrawContext c, TBarColumnList& list, int columnIndex, int staffIndex,
+    int32_t anchorX, int index, TBar* bar, int32_t staffY, int32_t size)
+{
+    const TBarColumn& column = *list.At(columnIndex);
+    TScoreElement* e = bar->Elements[index];
+    const TStaffStepGuard step(StaffStep);
+    std::optional<TMusicSizeGuard> music;
+    if (size > 0 && MusicFont.Size != -(size * 8))
+        music.emplace(c, size * 8);
+    StaffStep = std::max(1, size);
+    TVoiceBarArgs args;
+    args.X = SafeCoord(
+        int64_t { column.X } + anchorX - 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) });
+    args.Colour = NotationColour;
+    args.ColumnIndex = columnIndex;
+    args.ColumnX = column.X;
+    args.StaffIndex = staffIndex;
+    TBeamPointList beams;
+    DrawVoiceBar(c, &list, args, index, beams, bar, staffY);
+}
+
 // A span that starts left of the columns drawn and ends right of them
 // crosses the clip without either end being drawn; its start draws it.
-// Only staves near the clip are looked at: a concept line holds every bar of
-// every voice, and a span far above or below the window cannot cross it.
-void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries* lineStaffEntries,
-    TBarColumnList& list, const TModelClip& clip)
+void DrawSpansAcrossTheClip(TDrawContext c, TBarColumnList& list, TStavesNearClip& staves)
 {
-    const int64_t margin = int64_t { clip.Bottom } - clip.Top + 2000;
-    const TSystemDef* ysSheet = nullptr;
-    std::vector<int32_t> ys;
-    size_t firstStaff = 0;
-    size_t endStaff = 0;
     for (int i = 0; i < std::min(list.DrawnFirst, list.Count()); ++i) {
         TBarColumn& column = *list.At(i);
         const TSystemDef* sheet = column.Sheet;
         if (!sheet || column.Spacing.SpanLists.empty())
             continue;
-        if (sheet != ysSheet) {
-            ysSheet = sheet;
-            ys.clear();
-            int64_t y = top;
-            for (int s = 0; s < sheet->Staves.Count(); ++s) {
-                if (!IsStaffHidden(lineStaffEntries, s))
-                    y += Tenths(sheet->Staves[s]->Distance) + Correction(lineStaffEntries, s);
-                ys.push_back(SafeCoord(y));
-            }
-            firstStaff = ys.size();
-            endStaff = 0;
-            for (size_t s = 0; s < ys.size(); ++s)
-                if (ys[s] >= clip.Top - margin && ys[s] <= clip.Bottom + margin) {
-                    firstStaff = std::min(firstStaff, s);
-                    endStaff = s + 1;
-                }
-        }
-        for (size_t s = firstStaff; s < column.Spacing.SpanLists.size() && s < endStaff; ++s) {
+        staves.Take(sheet);
+        for (size_t s = staves.First; s < column.Spacing.SpanLists.size() && s < staves.End; ++s) {
             const std::vector<TSpanAnchor>& anchors = column.Spacing.SpanLists[s];
             // The ends in the staff's list by voice, layer, number and kind:
             // a start whose end follows it there is found by the partner
@@ -1549,23 +1593,72 @@ void DrawSpansAcrossTheClip(TDrawContext c, int32_t top, const TLineStaffEntries
                 if (partner && ColumnOfAnchor(list, partner, i) <= list.DrawnLast)
                     continue;
                 const int shift = GetStaffShift(e);
-                const size_t staff = shift < 0 && s > 0 ? s - 1 : (shift > 0 && s + 1 < ys.size() ? s + 1 : s);
-                const int32_t size = StaffSize(*sheet->Staves[static_cast<int>(staff)]);
-                const TStaffStepGuard step(StaffStep);
-                std::optional<TMusicSizeGuard> music;
-                if (size > 0 && MusicFont.Size != -(size * 8))
-                    music.emplace(c, size * 8);
-                StaffStep = std::max(1, size);
-                TVoiceBarArgs args;
-                args.X = SafeCoord(int64_t { column.X } + a.X - 2 * int64_t { GetHorizontalOffset(e, Cursor.CurrentLayout) });
-                args.Colour = NotationColour;
-                args.ColumnIndex = i;
-                args.ColumnX = column.X;
-                args.StaffIndex = static_cast<int>(s);
-                TBeamPointList beams;
-                DrawVoiceBar(c, &list, args, index, beams, bar, ys[staff]);
+                const size_t staff
+                    = shift < 0 && s > 0 ? s - 1 : (shift > 0 && s + 1 < staves.Ys.size() ? s + 1 : s);
+                DrawLeftOutElement(c, list, i, static_cast<int>(s), a.X, index, bar, staves.Ys[staff],
+                    StaffSize(*sheet->Staves[static_cast<int>(staff)]));
             }
         }
+    }
+}
+
+// A connector from a verse's last syllable left of the columns drawn to
+// its next syllable right of them, or to the line's end, crosses the clip
+// with neither syllable drawn; the earlier syllable draws it (its text
+// stands outside the clip). One whose next syllable is drawn is drawn by
+// that syllable.
+void DrawLyricsAcrossTheClip(TDrawContext c, TBarColumnList& list, TStavesNearClip& staves)
+{
+    const int before = std::min(list.DrawnFirst, list.Count());
+    if (before <= 0 || list.DrawnLast < before)
+        return;
+    // By staff and verse, where its staff stands.
+    struct TLastSyllable {
+        int Column;
+        size_t Staff;
+        const TLyricAnchor* Anchor;
+        int32_t StaffY;
+        int32_t Size;
+    };
+    std::vector<TLastSyllable> last;
+    for (int i = 0; i < before; ++i) {
+        const TBarColumn& column = *list.At(i);
+        const TSystemDef* sheet = column.Sheet;
+        const auto& lyrics = column.Spacing.LyricLists;
+        // Most bars of most staves hold no syllable.
+        if (!sheet || std::all_of(lyrics.begin(), lyrics.end(), [](const auto& l) { return l.empty(); }))
+            continue;
+        staves.Take(sheet);
+        for (size_t s = staves.First; s < lyrics.size() && s < staves.End; ++s)
+            for (const TLyricAnchor& a : lyrics[s]) {
+                const TLastSyllable now { i, s, &a, staves.Ys[s],
+                    StaffSize(*sheet->Staves[static_cast<int>(s)]) };
+                const auto kept = std::find_if(last.begin(), last.end(),
+                    [&](const TLastSyllable& l) { return l.Staff == s && SameVerse(*l.Anchor, a); });
+                if (kept != last.end())
+                    *kept = now;
+                else
+                    last.push_back(now);
+            }
+    }
+    for (const TLastSyllable& l : last) {
+        const TLyricAnchor& a = *l.Anchor;
+        if (!a.LeadsOn || !a.Drawn)
+            continue;
+        bool nextDrawn = false;
+        for (int i = before; i <= list.DrawnLast && i < list.Count() && !nextDrawn; ++i) {
+            const auto& lyrics = list.At(i)->Spacing.LyricLists;
+            nextDrawn = l.Staff < lyrics.size()
+                && std::any_of(lyrics[l.Staff].begin(), lyrics[l.Staff].end(),
+                    [&](const TLyricAnchor& n) { return SameVerse(n, a); });
+        }
+        if (nextDrawn)
+            continue;
+        TBar* bar = GetBar(a.Voice, list.At(l.Column)->Bar);
+        const int index = FindElementIndexById(bar, a.ElementId);
+        if (index >= 0)
+            DrawLeftOutElement(
+                c, list, l.Column, static_cast<int>(l.Staff), a.X, index, bar, l.StaffY, l.Size);
     }
 }
 
@@ -1729,7 +1822,9 @@ void DrawBarColumnLine(TScoreViewContext& view, TDrawContext c, int32_t x0, cons
         } reset { list };
         for (int i = list.DrawnFirst; i <= list.DrawnLast; ++i)
             DrawBarColumn(view, c, top, lineStaffEntries, i == n - 1, clip, list, i, itemIndex);
-        DrawSpansAcrossTheClip(c, top, lineStaffEntries, list, clip);
+        TStavesNearClip staves { top, lineStaffEntries, clip };
+        DrawSpansAcrossTheClip(c, list, staves);
+        DrawLyricsAcrossTheClip(c, list, staves);
         FlushBackgroundRects(c);
     } catch (const std::exception&) {
     }

@@ -85,12 +85,6 @@ bool SameSpan(const TSpanAnchor& x, const TSpanAnchor& y)
     return start.Kind + 1 == end.Kind && x.SpanNumber == y.SpanNumber && x.Voice == y.Voice && x.Layer == y.Layer;
 }
 
-// A verse's syllables on a staff: one connector joins each to the next.
-bool SameVerse(const TLyricAnchor& x, const TLyricAnchor& y)
-{
-    return x.Voice == y.Voice && x.Layer == y.Layer && x.Verse == y.Verse;
-}
-
 // The last syllable of each verse, by staff, in the columns first..last,
 // with its column: where the connectors to the verse's next syllables start.
 struct TVerseEnd {
@@ -793,14 +787,24 @@ void FollowCursorInNewLine(TScoreViewContext& view)
 
 namespace {
 
+// Model coordinates are 32-bit; a wider value stands for "none" or
+// "anywhere" (the lowest or highest value) and converts as the nearest one.
+int64_t ModelCoordinate(int64_t model)
+{
+    return std::clamp<int64_t>(
+        model, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
 int32_t ToDevice(int64_t model, const TScoreViewContext& view)
 {
+    model = ModelCoordinate(model);
     return model <= 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(0, model * view.ZoomNum / view.ZoomDen - 1));
 }
 
 // The device pixel just past a model x or y.
 int32_t ToDevicePast(int64_t model, const TScoreViewContext& view)
 {
+    model = ModelCoordinate(model);
     return static_cast<int32_t>(
         std::min<int64_t>(std::numeric_limits<int32_t>::max(), model * view.ZoomNum / view.ZoomDen + 1));
 }

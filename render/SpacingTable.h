@@ -105,6 +105,12 @@ struct TLyricAnchor {
     int32_t ElementId = 0;
 };
 
+// A verse's syllables on a staff: one connector joins each to the next.
+inline bool SameVerse(const TLyricAnchor& x, const TLyricAnchor& y)
+{
+    return x.Voice == y.Voice && x.Layer == y.Layer && x.Verse == y.Verse;
+}
+
 // What a bar column keeps of a computed table.
 struct TSpacingResult {
     int32_t StaffCount = 0;

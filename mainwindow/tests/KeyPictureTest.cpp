@@ -33,9 +33,14 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QDialog>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <span>
 #include <sstream>
@@ -143,6 +148,15 @@ private:
     std::vector<QString> m_texts;
 };
 
+// Keys the window tests type besides those the random series draw from.
+const TNamedKey OtherKeys[] = {
+    { "ctrl+Return", Qt::Key_Return, 28, Ctrl, "" },
+    { "shift+Return", Qt::Key_Return, 28, Shift, "" },
+    { "ctrl+1", Qt::Key_1, 2, Ctrl, "" },
+    { "KP_2", Qt::Key_2, 80, Keypad, "2" },
+    { "minus", Qt::Key_Minus, 53, None, "-" },
+};
+
 class KeyPictureTest : public test::MainWindowTest {
 protected:
     void TearDown() override
@@ -215,9 +229,11 @@ protected:
 
     static void Type(Tgrundwindow& w, const std::string& name)
     {
-        const auto key = std::find_if(
-            std::begin(NamedKeys), std::end(NamedKeys), [&](const TNamedKey& k) { return name == k.Name; });
-        ASSERT_NE(key, std::end(NamedKeys)) << name;
+        const auto named = [&](const TNamedKey& k) { return name == k.Name; };
+        const TNamedKey* key = std::find_if(std::begin(NamedKeys), std::end(NamedKeys), named);
+        if (key == std::end(NamedKeys))
+            key = std::find_if(std::begin(OtherKeys), std::end(OtherKeys), named);
+        ASSERT_NE(key, std::end(OtherKeys)) << name;
         test::TypeScoreKey(w, key->Key, key->Evdev, key->Mods, QString::fromUtf8(key->Text));
         test::SettleWindow();
     }
@@ -232,13 +248,30 @@ protected:
     static int64_t Differing(Tgrundwindow& w)
     {
         const QImage shown = test::ShownScore(w);
-        const QImage full = test::FullScoreRepaint(w);
-        if (shown.size() != full.size())
-            return int64_t { full.width() } * full.height();
+        return DifferingPixels(shown, test::FullScoreRepaint(w));
+    }
+
+    // Pixels where two pictures differ, and the box around them.
+    static int64_t DifferingPixels(const QImage& shownImage, const QImage& fullImage, QRect* box = nullptr)
+    {
+        if (shownImage.size() != fullImage.size())
+            return int64_t { fullImage.width() } * fullImage.height();
+        const QImage shown = shownImage.convertToFormat(QImage::Format_RGB32);
+        const QImage full = fullImage.convertToFormat(QImage::Format_RGB32);
+        const size_t rowBytes = static_cast<size_t>(full.width()) * 4;
         int64_t n = 0;
-        for (int y = 0; y < full.height(); ++y)
+        for (int y = 0; y < full.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+            if (std::memcmp(a, b, rowBytes) == 0)
+                continue;
             for (int x = 0; x < full.width(); ++x)
-                n += shown.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+                if (a[x] != b[x]) {
+                    ++n;
+                    if (box)
+                        *box |= QRect(x, y, 1, 1);
+                }
+        }
         return n;
     }
 };
@@ -751,6 +784,33 @@ protected:
         Trigger(w, "Layout_Erstellen_Actn");
         ASSERT_TRUE(ok.Done());
         ASSERT_GE(Cursor.CurrentLayout, 0);
+    }
+
+    // A step of a random series in a real score (RandomScoreStep), or "line
+    // 1" and "line -1" for "Nächste Zeile" and "Vorige Zeile".
+    static void ScoreStep(Tgrundwindow& w, const std::string& step)
+    {
+        static const char* const modes[] = { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn",
+            "modus_zahlen_actn", "Modus_generalbass_actn" };
+        const auto trigger = [&w](const char* name) {
+            QAction* action = w.FindAction(QString::fromLatin1(name));
+            if (action && action->isEnabled())
+                action->trigger();
+            w.notenscroll->setFocus();
+            test::SettleWindow();
+        };
+        if (step.rfind("mode ", 0) == 0) {
+            trigger(modes[std::stoi(step.substr(5))]);
+        } else if (step.rfind("line ", 0) == 0) {
+            trigger(
+                std::stoi(step.substr(5)) > 0 ? "Layout_naechste_zeile_Actn" : "Layout_vorige_zeile_Actn");
+        } else if (step.rfind("view ", 0) == 0) {
+            // A layout undone leaves the concept view alone.
+            if (std::stoi(step.substr(5)) < w.LOtabset->count())
+                Step(w, step, false);
+        } else {
+            Step(w, step, false);
+        }
     }
 };
 
@@ -1298,8 +1358,6 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
     };
     constexpr int Keys = 30;
     constexpr int Every = 3;
-    static const char* const modes[]
-        = { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn", "modus_zahlen_actn", "Modus_generalbass_actn" };
     for (const auto& run : series) {
         // Leaving a changed score, deleting references and page items: no.
         answers.assign(1000, TAnswer::No);
@@ -1315,19 +1373,7 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
         for (int k = 1; k <= Keys; ++k) {
             const std::string step = RandomScoreStep(random);
             typed << step << "; ";
-            if (step.rfind("mode ", 0) == 0) {
-                QAction* action = w.FindAction(QString::fromLatin1(modes[std::stoi(step.substr(5))]));
-                if (action && action->isEnabled())
-                    action->trigger();
-                w.notenscroll->setFocus();
-                test::SettleWindow();
-            } else if (step.rfind("view ", 0) == 0) {
-                // A layout undone leaves the concept view alone.
-                if (std::stoi(step.substr(5)) < w.LOtabset->count())
-                    Step(w, step, false);
-            } else {
-                Step(w, step, false);
-            }
+            ScoreStep(w, step);
             if (k % Every != 0)
                 continue;
             const int64_t differing = Differing(w);
@@ -1340,6 +1386,340 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
                 break;
         }
     }
+}
+
+// Whether the current item of the layout shown is a system line holding the
+// cursor's bar.
+bool CurrentLineHoldsCursorBar()
+{
+    const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+    const TSystemLine* line = Cursor.aktzeile >= 0 && Cursor.aktzeile < items.Count()
+        ? items[Cursor.aktzeile]->As<TSystemLine>()
+        : nullptr;
+    return line && std::any_of(line->BarEntries.begin(), line->BarEntries.end(), [](const TBarEntry& entry) {
+        return entry.Bar == Cursor.Taak;
+    });
+}
+
+// The cursor's bar goes to another system line of a page while the cursor
+// stays on it: "Takt in nächste Zeile" (Strg+Enter) on the last note of the
+// piano piece's first line pushes its bar into the next line, and the bar
+// scroll bar, one bar back and then another from the song's last note,
+// takes the cursor into the line above. The current item follows the
+// cursor's bar, the page marks the cursor there, and the key after it (←,
+// Umschalt+→) steps in that line.
+TEST_F(ScorePictureTest, TheCurrentItemFollowsTheCursorsBarIntoItsLine)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    const auto pushLastBar = [](Tgrundwindow& w) {
+        const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+        int first = 0;
+        while (!items[first]->As<TSystemLine>())
+            ++first;
+        const int bar = items[first]->As<TSystemLine>()->BarEntries.back().Bar;
+        Click(w, 1, bar, GetBar(1, bar)->Elements.Count() - 1);
+        ASSERT_EQ(Cursor.aktzeile, first);
+        Type(w, "ctrl+Return");
+        ASSERT_EQ(Cursor.Taak, bar);
+        ASSERT_NE(items[first]->As<TSystemLine>()->BarEntries.back().Bar, bar)
+            << "the bar went to the next line";
+    };
+    const auto scrollBack = [](Tgrundwindow& w) {
+        Click(w, 0, 0, 0);
+        Type(w, "ctrl+End");
+        const int last = Cursor.Taak;
+        w.TaktScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        test::SettleWindow();
+        w.TaktScrollBar1->triggerAction(QAbstractSlider::SliderPageStepSub);
+        test::SettleWindow();
+        ASSERT_EQ(Cursor.Taak, last - 2);
+    };
+    const struct {
+        const char* File;
+        QSize Size;
+        std::function<void(Tgrundwindow&)> Move;
+        const char* Key;
+    } rows[] = {
+        { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), pushLastBar, "Left" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 800), scrollBack, "shift+Right" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.File);
+        answers.assign(4, TAnswer::No);
+        ASSERT_TRUE(OpenScore(w, row.File));
+        w.resize(row.Size);
+        test::SettleWindow();
+        MakeLayout(w);
+        row.Move(w);
+        EXPECT_TRUE(CurrentLineHoldsCursorBar());
+        EXPECT_EQ(Differing(w), 0);
+        const int bar = Cursor.Taak;
+        Type(w, row.Key);
+        EXPECT_EQ(Cursor.Taak, bar);
+        EXPECT_TRUE(CurrentLineHoldsCursorBar());
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// A first ending (Strg+1) set on a bar of the guitar song's second system
+// line counts the bars behind it anew: the numbers that the systems below
+// show at their starts are drawn anew, not only the edited bar.
+TEST_F(ScorePictureTest, AFirstEndingRedrawsTheBarNumbersOfTheSystemsBelow)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/GuitarTablature.xml"));
+    MakeLayout(w);
+    Step(w, "zoom 75", false);
+    Click(w, 1, 0, 2);
+    Trigger(w, "Layout_naechste_zeile_Actn");
+    Type(w, "Delete");
+    const TBar& later = *GetBar(Cursor.Stiak, Cursor.Taak + 3);
+    const int number = later.Header.BarNumber;
+    Type(w, "ctrl+1");
+    EXPECT_NE(GetBar(Cursor.Stiak, Cursor.Taak)->Header.Volta, 0u) << "the first ending";
+    EXPECT_NE(later.Header.BarNumber, number) << "a bar behind it counted anew";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// A syllable typed with a hyphen on the guitar's first note of the second
+// system line, with no syllable of its verse after it in the line, draws
+// hyphens to the line's end. A pitch key in the bar above them redraws a
+// band that reaches down over the hyphens but not over the syllable: the
+// band draws the hyphens in it.
+TEST_F(ScorePictureTest, AKeysBandDrawsTheHyphensThatReachIntoIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/GuitarTablature.xml"));
+    MakeLayout(w);
+    Click(w, 1, 3, 0);
+    Trigger(w, "Modus_Liedtext_actn");
+    Type(w, { "KP_2", "h", "a", "l", "minus", "Escape" });
+    ASSERT_EQ(GetBar(1, 3)->TextLines.front(), "hal-");
+    Click(w, 1, 2, 5);
+    const uint64_t before = BarDigest(*GetBar(1, 2));
+    Type(w, "a");
+    EXPECT_NE(BarDigest(*GetBar(1, 2)), before) << "the key changed the note";
+    EXPECT_EQ(Differing(w), 0);
+}
+
+// What the wide series type: the steps of the series in real scores, and
+// now and then a step that moves bars between system lines, sets a first
+// ending, changes the current line or zooms further.
+std::string RandomWideStep(std::mt19937& random)
+{
+    static const std::vector<std::string> more
+        = { "ctrl+Return", "shift+Return", "ctrl+1", "line 1", "line -1", "zoom 200", "zoom 125" };
+    if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
+        return more[std::uniform_int_distribution<size_t>(0, more.size() - 1)(random)];
+    return RandomScoreStep(random);
+}
+
+// The repaint with the pixels where the window differs from it in red.
+QImage DifferenceMarked(const QImage& shown, const QImage& full)
+{
+    QImage marked = full.convertToFormat(QImage::Format_RGB32);
+    const QImage window = shown.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < marked.height() && y < window.height(); ++y)
+        for (int x = 0; x < marked.width() && x < window.width(); ++x)
+            if (marked.pixel(x, y) != window.pixel(x, y))
+                marked.setPixel(x, y, qRgb(255, 0, 0));
+    return marked;
+}
+
+std::string Environment(const char* name, const std::string& otherwise = std::string())
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : otherwise;
+}
+
+// Seeded random series typed into every real score of the test data and
+// the 20-voice work: an opt-in check, not run unless MVD_WINDOW_SERIES
+// names how many series each score gets per view (the concept view and a
+// new layout's page) and per comparison rhythm (after every third step, or
+// at random gaps of 10 to 25 steps): 3 gives 240 series. Each series opens
+// its score in a window of random size from 800 x 600 to 1600 x 1000 at a
+// random zoom from 75 to 200 %, puts the cursor on the first element and
+// types 40 to 50 random steps. A mismatch names the score, the view, the
+// rhythm, the seed, window and zoom, the pixels and the steps so far, and
+// the series goes on with the next one. MVD_WINDOW_SERIES_SEED (default 1)
+// is the first series' seed; MVD_WINDOW_SERIES_SCORES (names, or parts of
+// names, comma-separated), MVD_WINDOW_SERIES_VIEW (concept or layout) and
+// MVD_WINDOW_SERIES_EVERY (3 or random) narrow the run, so that a reported
+// series runs again alone; MVD_WINDOW_SERIES_PICTURES names a folder for
+// the shown and the repainted part that differ, and MVD_WINDOW_SERIES_TRACE
+// prints every step as it is typed.
+TEST_F(ScorePictureTest, RandomKeySeriesOverEveryScore)
+{
+    const int count = std::atoi(Environment("MVD_WINDOW_SERIES", "0").c_str());
+    if (count <= 0)
+        GTEST_SKIP() << "an opt-in check: MVD_WINDOW_SERIES=N runs N series per score, view and rhythm";
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    MVD_REQUIRE_TESTDATA("works");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(test::TestDataDir() / "musicxml" / "scores"))
+        files.push_back("musicxml/scores/" + entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    files.emplace_back("works/e_large.mvd");
+    std::vector<std::string> wanted;
+    std::istringstream names(Environment("MVD_WINDOW_SERIES_SCORES"));
+    for (std::string name; std::getline(names, name, ',');)
+        wanted.push_back(name);
+    const uint32_t firstSeed = static_cast<uint32_t>(std::stoul(Environment("MVD_WINDOW_SERIES_SEED", "1")));
+    const std::string onlyView = Environment("MVD_WINDOW_SERIES_VIEW");
+    const std::string onlyEvery = Environment("MVD_WINDOW_SERIES_EVERY");
+    const std::string pictures = Environment("MVD_WINDOW_SERIES_PICTURES");
+    const bool trace = !Environment("MVD_WINDOW_SERIES_TRACE").empty();
+    int runs = 0;
+    int mismatches = 0;
+    for (const std::string& file : files) {
+        if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](const std::string& n) {
+                return file.find(n) != std::string::npos;
+            }))
+            continue;
+        // The name, not its place in the folder, picks the series.
+        uint32_t fileKey = 2166136261u;
+        for (const char ch : file)
+            fileKey = (fileKey ^ static_cast<uint8_t>(ch)) * 16777619u;
+        for (const bool layout : { false, true }) {
+            if (!onlyView.empty() && onlyView != (layout ? "layout" : "concept"))
+                continue;
+            for (const bool everyThird : { true, false }) {
+                if (!onlyEvery.empty() && onlyEvery != (everyThird ? "3" : "random"))
+                    continue;
+                for (int n = 0; n < count; ++n) {
+                    const uint32_t seed = firstSeed + static_cast<uint32_t>(n);
+                    std::seed_seq seeds { seed, fileKey, uint32_t { layout }, uint32_t { everyThird } };
+                    std::mt19937 random(seeds);
+                    const auto between = [&random](int low, int high) {
+                        return std::uniform_int_distribution<int>(low, high)(random);
+                    };
+                    static const int zooms[] = { 75, 100, 125, 150, 200 };
+                    const int zoom = zooms[between(0, 4)];
+                    const QSize size(between(800, 1600), between(600, 1000));
+                    const int keys = between(40, 50);
+                    std::ostringstream name;
+                    name << file << ", " << (layout ? "layout" : "concept") << ", every "
+                         << (everyThird ? "3" : "10-25") << ", seed " << seed << ", window " << size.width()
+                         << "x" << size.height() << ", zoom " << zoom;
+                    std::cerr << "series " << ++runs << ": " << name.str() << "\n";
+                    // Every series starts in a window of its own on files of
+                    // its own, so that it runs again alone as it ran among
+                    // the others (the drawing's caches, kept for the
+                    // process, are not dropped).
+                    window.reset();
+                    ResetProcessState();
+                    const auto now = options.Now;
+                    options = test::MakeTestTree(root);
+                    options.Now = now;
+                    Tgrundwindow& w = Start();
+                    // Leaving a changed score, deleting references and page
+                    // items: no.
+                    answers.assign(1000, TAnswer::No);
+                    if (!OpenScore(w, file)) {
+                        ADD_FAILURE() << name.str() << ": did not open";
+                        continue;
+                    }
+                    w.resize(size);
+                    test::SettleWindow();
+                    if (layout)
+                        MakeLayout(w);
+                    Step(w, "zoom " + std::to_string(zoom), false);
+                    // The first element where the view shows it, else the
+                    // cursor put there as a click leaves it.
+                    w.notenscroll->viewport()->repaint();
+                    int32_t x = 0;
+                    int32_t y = 0;
+                    if (ElementPressPoint(*w.ScoreView, 0, 0, 0, x, y)
+                        && w.notenscroll->viewport()->rect().contains(
+                            QPoint(x, y) - w.notenscroll->ScrollOffset())) {
+                        test::ClickScoreAt(w, QPoint(x, y));
+                        test::SettleWindow();
+                    } else {
+                        PutCursor(w, 0, 0, 0);
+                    }
+                    int next = everyThird ? 3 : between(10, 25);
+                    std::ostringstream typed;
+                    const TQtWarnings warnings;
+                    for (int k = 1; k <= keys; ++k) {
+                        const std::string step = RandomWideStep(random);
+                        typed << step << "; ";
+                        if (trace)
+                            std::cerr << "  " << k << ": " << step << "\n";
+                        ScoreStep(w, step);
+                        if (k != next && k != keys)
+                            continue;
+                        next += everyThird ? 3 : between(10, 25);
+                        const QImage shown = test::ShownScore(w);
+                        const QImage full = test::FullScoreRepaint(w);
+                        QRect box;
+                        const int64_t differing = DifferingPixels(shown, full, &box);
+                        if (!warnings.Text().empty()) {
+                            ++mismatches;
+                            ADD_FAILURE() << name.str() << ": Qt warned after " << k << " steps: "
+                                          << warnings.Text() << typed.str();
+                            break;
+                        }
+                        if (differing == 0)
+                            continue;
+                        ++mismatches;
+                        ADD_FAILURE() << name.str() << ": " << differing << " px in " << box.x() << ","
+                                      << box.y() << " " << box.width() << "x" << box.height() << " after "
+                                      << k << " steps: " << typed.str();
+                        if (!pictures.empty()) {
+                            const QRect part = box.adjusted(-100, -60, 100, 60) & shown.rect();
+                            const QString stem = QString::fromStdString(pictures)
+                                + QStringLiteral("/%1-%2-%3-%4")
+                                      .arg(
+                                          QString::fromStdString(std::filesystem::path(file).stem().string()))
+                                      .arg(layout ? QStringLiteral("layout") : QStringLiteral("concept"))
+                                      .arg(everyThird ? QStringLiteral("3") : QStringLiteral("random"))
+                                      .arg(seed);
+                            shown.copy(part).save(stem + QStringLiteral("-shown.png"));
+                            full.copy(part).save(stem + QStringLiteral("-full.png"));
+                            DifferenceMarked(shown, full)
+                                .copy(part)
+                                .save(stem + QStringLiteral("-marked.png"));
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    std::cerr << runs << " series, " << mismatches << " with a mismatch\n";
+}
+
+// The piece of one staff at 200 % in a window of 1266 x 742: Strg+Ende,
+// "Auswahl erweitern" (the space) over the last bars and Entf. The bar
+// before the last loses its slur and narrows, so the last bar moves; where
+// the narrowed bar's slurs end is then nowhere, which the key takes as
+// clear of the barline, and the window shows what a repaint shows.
+TEST_F(ScorePictureTest, ABarThatLosesItsSlurAndNarrowsMovesTheBarBehindIt)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/scorev2.xml"));
+    w.resize(1266, 742);
+    test::SettleWindow();
+    Step(w, "zoom 200", false);
+    Click(w, 0, 0, 0);
+    Type(w, { "ctrl+End", "space" });
+    const int before = Cursor.Taak - 1;
+    const auto slurs = [&] {
+        const TBar& bar = *GetBar(0, before);
+        return std::count_if(bar.Elements.begin(), bar.Elements.end(),
+            [](const TElementPtr& e) { return IsSpanKind(GetElementKind(e.get())); });
+    };
+    ASSERT_GT(slurs(), 0);
+    Type(w, "Delete");
+    EXPECT_EQ(slurs(), 0) << "the bar before the last lost its slur";
+    EXPECT_EQ(Differing(w), 0);
 }
 
 } // namespace
