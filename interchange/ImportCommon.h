@@ -28,7 +28,8 @@ int AccidentalForAlteration(int alter);
 // Puts the bar's elements in position order; then every pending note of
 // the bar shows an accidental where its alteration differs from what the
 // key and the earlier notes of the bar give, read under the clef in force
-// at the note. Pending notes of other bars are left alone.
+// at the note; notes of one step at one position whose alterations differ
+// each show their own. Pending notes of other bars are left alone.
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending);
 // The same with the pending list filtered and sorted in place, so that a
 // reader that settles bar after bar keeps the list's room.

@@ -13,7 +13,7 @@
 #include "InstallEditingHooks.h"
 #include "MidiFileAnalysis.h"
 #include "MidiFileImport.h"
-#include "PitchArithmetic.h"
+#include "PlaybackKeys.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "Voice.h"
@@ -242,8 +242,8 @@ protected:
         return voice;
     }
 
-    // Every sounding note of the voice, per layer, with its MIDI key read
-    // back from staff step, clef, key and the accidentals in force.
+    // Every sounding note of the voice, per layer, with its MIDI key as
+    // playback reads it (accidentals held for the rest of the bar).
     static std::vector<TSounding> Sounding(TVoice* voice, int layer = -1)
     {
         std::vector<TSounding> out;
@@ -257,19 +257,16 @@ protected:
                 if (kind == KindSlurStart || kind == KindSlurEnd)
                     (kind == KindSlurStart ? ties[p->PartnerId].second : ties[p->PartnerId].first) = true;
             }
-            for (const TElementPtr& p : bar->Elements) {
-                TScoreElement* e = p.get();
+            THeldAccidentals held {};
+            for (int i = 0; i < bar->Elements.Count(); ++i) {
+                TScoreElement* e = bar->Elements[i];
                 const int kind = GetElementKind(e);
-                if (kind < KindFirstNote || kind > KindLastNote || (layer >= 0 && GetElementLayer(e) != layer))
+                if (kind < KindFirstNote || kind > KindLastNote)
                     continue;
-                const int step = GetPitchStep(e);
-                const int clef = bar->Header.Clef;
-                const int own = GetAccidental(e);
-                const int alter = own != 0 ? AlterationOfAccidental(own)
-                                           : GetAlterationBefore(bar, step, GetElementPosition(e));
-                const int natural[7] = { 0, 2, 4, 5, 7, 9, 11 };
-                const int d = ApplyClefOffset(step, clef);
-                const int key = 12 + 12 * (d / 7) + natural[d % 7] + alter;
+                HoldAccidental(bar, bar->VoiceIndex, i, held);
+                const int key = GetNoteMidiKey(bar, bar->VoiceIndex, i, &held);
+                if (layer >= 0 && GetElementLayer(e) != layer)
+                    continue;
                 const int64_t onset = barStart + static_cast<int64_t>(GetElementPosition(e)) - 1;
                 const int64_t length = static_cast<int64_t>(GetElementDuration(e));
                 const auto [tieEnd, tieStart] = ties[e->Id];
@@ -1116,6 +1113,66 @@ TEST_F(MidiTrackImportTest, NotesAsPlayedAndTheReportTable)
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->Header.Name, "Horn in F# ?");
     EXPECT_EQ(m_info.TrackNames[1], "Horn in F# ?");
+}
+
+// Two keys that the key spells on one step meet at one position: struck
+// together by two voices, or a note tied over the barline under a note
+// struck there. Each sounds its own key in the export, with polyphony and
+// without, and shows its own accidental (a natural where the key has
+// none); a G that cuts the tied note meets nothing and shows none.
+TEST_F(MidiTrackImportTest, KeysMeetingOnOneStepSoundAndShowTheirOwnPitch)
+{
+    // E flat (a quarter) and E (a half) from 0, C5 from 480, C4 from 960.
+    const TSmfTrack together = TSmfTrack()
+                                   .On(0, 0, 63)
+                                   .On(0, 0, 64)
+                                   .Off(480, 0, 63)
+                                   .On(0, 0, 72)
+                                   .Off(480, 0, 64)
+                                   .Off(0, 0, 72)
+                                   .Note(0, 0, 60, 960)
+                                   .End();
+    // G sharp from the third beat to the second of the next bar, G from
+    // the barline with it.
+    const TSmfTrack tied = TSmfTrack().On(960, 0, 68).On(960, 0, 67).Off(480, 0, 68).Off(0, 0, 67).End(1440);
+    using TMarks = std::vector<std::tuple<int, int, int>>; // (bar, position, accidental) of every note
+    struct TCase {
+        const char* What;
+        const TSmfTrack& Track;
+        bool Polyphony;
+        std::vector<int> Keys; // every key struck, lowest first
+        TMarks Marks;
+    };
+    const TMarks flatAndNatural = { { 0, 1, 3 }, { 0, 1, 4 }, { 0, 33, 0 }, { 0, 65, 0 } };
+    const std::vector<TCase> cases = {
+        { "E flat and E together", together, false, { 60, 63, 64, 72 }, flatAndNatural },
+        { "E flat and E together, polyphony", together, true, { 60, 63, 64, 72 }, flatAndNatural },
+        { "a G under a tied G sharp, polyphony", tied, true, { 67, 68 },
+            { { 0, 65, 2 }, { 1, 1, 2 }, { 1, 1, 3 } } },
+        { "a G cutting a G sharp", tied, false, { 67, 68 }, { { 0, 65, 2 }, { 1, 1, 0 } } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        FreeAllVoices(m_work);
+        m_work.Header = TWorkHeader();
+        m_work.Header.AccidentalsRestOfBar = 1; // as a new work holds accidentals
+        TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), c.Track }), 1, -1, 0,
+            [&c](Tmidifileinfostruk& i) { i.Polyphony[1] = c.Polyphony ? 1 : 0; });
+        ASSERT_NE(voice, nullptr);
+        std::vector<int> keys;
+        for (const auto& [channel, key] : test::SoundedNotes())
+            keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.Keys);
+        TMarks marks;
+        for (const auto& bar : voice->Bars)
+            for (const TElementPtr& p : bar->Elements)
+                if (GetElementKind(p.get()) >= KindFirstNote && GetElementKind(p.get()) <= KindLastNote)
+                    marks.emplace_back(
+                        bar->BarIndex, static_cast<int>(GetElementPosition(p.get())), GetAccidental(p.get()));
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(marks, c.Marks);
+    }
 }
 
 // A file of the shared test data, whole.
