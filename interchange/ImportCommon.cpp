@@ -96,7 +96,20 @@ void SettleBarAccidentalsInPlace(TBar* bar, std::vector<TPendingAccidental>& pen
             const auto [from, to] = std::equal_range(meeting.begin(), meeting.end(), std::make_pair(step, 0),
                 [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
             const bool alterationsDiffer = from->second != std::prev(to)->second;
-            if (alterationsDiffer || walk.AlterationBefore(step, GetElementPosition(p.Note)) != p.Alter)
+            const int before = walk.AlterationBefore(step, GetElementPosition(p.Note));
+            if (alterationsDiffer && p.ContinuesTie) {
+                // A tie's continuation sounds no key of its own; its sign
+                // would stand over its neighbour's. Where the accidentals
+                // held up to it in bar order give its alteration, the next
+                // piece of its tie reads it the same without one.
+                int held = before;
+                for (size_t k = first; k < i; ++k)
+                    if (GetPitchStep(pending[k].Note) == step && GetAccidental(pending[k].Note) != 0)
+                        held = AlterationOfAccidental(GetAccidental(pending[k].Note));
+                if (held == p.Alter)
+                    continue;
+            }
+            if (alterationsDiffer || before != p.Alter)
                 SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
         }
         first = end;

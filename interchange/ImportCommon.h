@@ -21,6 +21,9 @@ struct TVoice;
 struct TPendingAccidental {
     TScoreElement* Note;
     int Alter;
+    // The note goes on from a tied note earlier in its bar: playback reads
+    // it under the accidentals held at the tie's start.
+    bool ContinuesTie = false;
 };
 
 // The accidental code of an alteration -2..2 (natural for 0).
@@ -29,7 +32,9 @@ int AccidentalForAlteration(int alter);
 // the bar shows an accidental where its alteration differs from what the
 // key and the earlier notes of the bar give, read under the clef in force
 // at the note; notes of one step at one position whose alterations differ
-// each show their own. Pending notes of other bars are left alone.
+// each show their own, but a note that continues a tie shows none where
+// the accidentals held before it in the bar give its alteration. Pending
+// notes of other bars are left alone.
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending);
 // The same with the pending list filtered and sorted in place, so that a
 // reader that settles bar after bar keeps the list's room.

@@ -1118,8 +1118,12 @@ TEST_F(MidiTrackImportTest, NotesAsPlayedAndTheReportTable)
 // Two keys that the key spells on one step meet at one position: struck
 // together by two voices, or a note tied over the barline under a note
 // struck there. Each sounds its own key in the export, with polyphony and
-// without, and shows its own accidental (a natural where the key has
-// none); a G that cuts the tied note meets nothing and shows none.
+// without, and the page shows each: one of them stands on the step beside
+// (E flat with E as D sharp and E, G sharp with G as A flat and G, the
+// tied note from its first piece on). Where the steps beside are taken,
+// at the position or at a piece tied into it, each shows its own
+// accidental, but a tie's continuation in its bar shows none where the
+// tie carries it. A G that cuts the tied note meets nothing.
 TEST_F(MidiTrackImportTest, KeysMeetingOnOneStepSoundAndShowTheirOwnPitch)
 {
     // E flat (a quarter) and E (a half) from 0, C5 from 480, C4 from 960.
@@ -1135,7 +1139,37 @@ TEST_F(MidiTrackImportTest, KeysMeetingOnOneStepSoundAndShowTheirOwnPitch)
     // G sharp from the third beat to the second of the next bar, G from
     // the barline with it.
     const TSmfTrack tied = TSmfTrack().On(960, 0, 68).On(960, 0, 67).Off(480, 0, 68).Off(0, 0, 67).End(1440);
-    using TMarks = std::vector<std::tuple<int, int, int>>; // (bar, position, accidental) of every note
+    // The same with an A beside the G sharp where it is struck.
+    const TSmfTrack besideTied = TSmfTrack()
+                                     .On(960, 0, 68)
+                                     .On(0, 0, 69)
+                                     .Off(480, 0, 69)
+                                     .On(480, 0, 67)
+                                     .Off(480, 0, 68)
+                                     .Off(0, 0, 67)
+                                     .End(1440);
+    // D, E flat, E and F struck together.
+    const TSmfTrack cluster = TSmfTrack()
+                                  .On(0, 0, 62)
+                                  .On(0, 0, 63)
+                                  .On(0, 0, 64)
+                                  .On(0, 0, 65)
+                                  .Off(480, 0, 62)
+                                  .Off(0, 0, 63)
+                                  .Off(0, 0, 64)
+                                  .Off(0, 0, 65)
+                                  .End(1440);
+    // G sharp from the second eighth (tied on over the beat) to the third
+    // beat; G and A on the second beat.
+    const TSmfTrack underTie = TSmfTrack()
+                                   .On(240, 0, 68)
+                                   .On(240, 0, 67)
+                                   .On(0, 0, 69)
+                                   .Off(240, 0, 68)
+                                   .Off(240, 0, 67)
+                                   .Off(0, 0, 69)
+                                   .End(960);
+    using TMarks = std::vector<std::array<int, 4>>; // (bar, position, step, accidental) of every note
     struct TCase {
         const char* What;
         const TSmfTrack& Track;
@@ -1143,13 +1177,21 @@ TEST_F(MidiTrackImportTest, KeysMeetingOnOneStepSoundAndShowTheirOwnPitch)
         std::vector<int> Keys; // every key struck, lowest first
         TMarks Marks;
     };
-    const TMarks flatAndNatural = { { 0, 1, 3 }, { 0, 1, 4 }, { 0, 33, 0 }, { 0, 65, 0 } };
+    constexpr int C4 = 14, D4 = 15, E4 = 16, F4 = 17, G4 = 18, A4 = 19, C5 = 21;
+    constexpr int Sharp = 2, Natural = 3, Flat = 4;
+    const TMarks sharpAndE = { { 0, 1, D4, Sharp }, { 0, 1, E4, 0 }, { 0, 33, C5, 0 }, { 0, 65, C4, 0 } };
     const std::vector<TCase> cases = {
-        { "E flat and E together", together, false, { 60, 63, 64, 72 }, flatAndNatural },
-        { "E flat and E together, polyphony", together, true, { 60, 63, 64, 72 }, flatAndNatural },
+        { "E flat and E together", together, false, { 60, 63, 64, 72 }, sharpAndE },
+        { "E flat and E together, polyphony", together, true, { 60, 63, 64, 72 }, sharpAndE },
         { "a G under a tied G sharp, polyphony", tied, true, { 67, 68 },
-            { { 0, 65, 2 }, { 1, 1, 2 }, { 1, 1, 3 } } },
-        { "a G cutting a G sharp", tied, false, { 67, 68 }, { { 0, 65, 2 }, { 1, 1, 0 } } },
+            { { 0, 65, A4, Flat }, { 1, 1, G4, 0 }, { 1, 1, A4, Flat } } },
+        { "a G cutting a G sharp", tied, false, { 67, 68 }, { { 0, 65, G4, Sharp }, { 1, 1, G4, 0 } } },
+        { "a G under a tied G sharp struck beside an A, polyphony", besideTied, true, { 67, 68, 69 },
+            { { 0, 65, G4, Sharp }, { 0, 65, A4, 0 }, { 1, 1, G4, Sharp }, { 1, 1, G4, Natural } } },
+        { "E flat and E between D and F", cluster, false, { 62, 63, 64, 65 },
+            { { 0, 1, D4, 0 }, { 0, 1, E4, Natural }, { 0, 1, E4, Flat }, { 0, 1, F4, 0 } } },
+        { "G and A struck under a tied G sharp, polyphony", underTie, true, { 67, 68, 69 },
+            { { 0, 17, G4, Sharp }, { 0, 33, G4, 0 }, { 0, 33, G4, Natural }, { 0, 33, A4, 0 } } },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -1166,10 +1208,20 @@ TEST_F(MidiTrackImportTest, KeysMeetingOnOneStepSoundAndShowTheirOwnPitch)
         EXPECT_EQ(keys, c.Keys);
         TMarks marks;
         for (const auto& bar : voice->Bars)
-            for (const TElementPtr& p : bar->Elements)
-                if (GetElementKind(p.get()) >= KindFirstNote && GetElementKind(p.get()) <= KindLastNote)
-                    marks.emplace_back(
-                        bar->BarIndex, static_cast<int>(GetElementPosition(p.get())), GetAccidental(p.get()));
+            for (const TElementPtr& p : bar->Elements) {
+                TScoreElement* e = p.get();
+                const int kind = GetElementKind(e);
+                if (kind >= KindFirstNote && kind <= KindLastNote)
+                    marks.push_back({ bar->BarIndex, static_cast<int>(GetElementPosition(e)), GetPitchStep(e),
+                        GetAccidental(e) });
+                // A tie stands at its note's step.
+                if (kind == KindSlurStart || kind == KindSlurEnd)
+                    for (const TElementPtr& q : bar->Elements) {
+                        if (q->Id == e->PartnerId) {
+                            EXPECT_EQ(GetSymbolVerticalPosition(e, -1), GetPitchStep(q.get()));
+                        }
+                    }
+            }
         std::sort(marks.begin(), marks.end());
         EXPECT_EQ(marks, c.Marks);
     }
