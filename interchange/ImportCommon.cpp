@@ -28,6 +28,10 @@ int AccidentalForAlteration(int alter)
 
 namespace {
 
+// Two element positions closer than this are the same position, as the
+// reading of a bar's accidentals takes them.
+constexpr double SamePositionDistance = 0.1 - 1e-6;
+
 // Each position is read once: most bars are read in time order, and a sort
 // would only copy them.
 void SortByPosition(TBar* bar)
@@ -72,9 +76,44 @@ void SettleBarAccidentalsInPlace(TBar* bar, std::vector<TPendingAccidental>& pen
             return GetElementPosition(a.Note) < GetElementPosition(b.Note);
         });
     TBarAlterationWalk walk(bar, ClefAtPosition);
-    for (const TPendingAccidental& p : pending)
-        if (walk.AlterationBefore(GetPitchStep(p.Note), GetElementPosition(p.Note)) != p.Alter)
-            SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
+    std::vector<std::pair<int, int>> meeting; // (step, alteration) of the notes at one position
+    for (size_t first = 0; first < pending.size();) {
+        const double at = GetElementPosition(pending[first].Note);
+        size_t end = first + 1;
+        while (end < pending.size() && GetElementPosition(pending[end].Note) - at < SamePositionDistance)
+            ++end;
+        meeting.clear();
+        for (size_t i = first; i < end; ++i)
+            meeting.emplace_back(GetPitchStep(pending[i].Note), pending[i].Alter);
+        std::sort(meeting.begin(), meeting.end());
+        for (size_t i = first; i < end; ++i) {
+            const TPendingAccidental& p = pending[i];
+            const int step = GetPitchStep(p.Note);
+            // Notes of one step at one position hold their accidentals for
+            // the rest of the bar in the order the bar keeps them, not by
+            // position: where their alterations differ, a note without an
+            // accidental of its own would sound the one of its neighbour.
+            const auto [from, to] = std::equal_range(meeting.begin(), meeting.end(), std::make_pair(step, 0),
+                [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+            const bool alterationsDiffer = from->second != std::prev(to)->second;
+            const int before = walk.AlterationBefore(step, GetElementPosition(p.Note));
+            if (alterationsDiffer && p.ContinuesTie) {
+                // A tie's continuation sounds no key of its own; its sign
+                // would stand over its neighbour's. Where the accidentals
+                // held up to it in bar order give its alteration, the next
+                // piece of its tie reads it the same without one.
+                int held = before;
+                for (size_t k = first; k < i; ++k)
+                    if (GetPitchStep(pending[k].Note) == step && GetAccidental(pending[k].Note) != 0)
+                        held = AlterationOfAccidental(GetAccidental(pending[k].Note));
+                if (held == p.Alter)
+                    continue;
+            }
+            if (alterationsDiffer || before != p.Alter)
+                SetAccidental(p.Note, AccidentalForAlteration(p.Alter));
+        }
+        first = end;
+    }
 }
 
 void AddClefChange(TBar* bar, double position, int code, int layer, const TParameterSet& params)

@@ -21,6 +21,9 @@ struct TVoice;
 struct TPendingAccidental {
     TScoreElement* Note;
     int Alter;
+    // The note goes on from a tied note earlier in its bar: playback reads
+    // it under the accidentals held at the tie's start.
+    bool ContinuesTie = false;
 };
 
 // The accidental code of an alteration -2..2 (natural for 0).
@@ -28,7 +31,10 @@ int AccidentalForAlteration(int alter);
 // Puts the bar's elements in position order; then every pending note of
 // the bar shows an accidental where its alteration differs from what the
 // key and the earlier notes of the bar give, read under the clef in force
-// at the note. Pending notes of other bars are left alone.
+// at the note; notes of one step at one position whose alterations differ
+// each show their own, but a note that continues a tie shows none where
+// the accidentals held before it in the bar give its alteration. Pending
+// notes of other bars are left alone.
 void SettleBarAccidentals(TBar* bar, std::vector<TPendingAccidental> pending);
 // The same with the pending list filtered and sorted in place, so that a
 // reader that settles bar after bar keeps the list's room.

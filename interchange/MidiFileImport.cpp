@@ -22,12 +22,15 @@
 #include "WorkSaving.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 namespace mvd {
@@ -325,6 +328,9 @@ struct TImportNote {
     // while not known).
     int64_t LatestEnd = -1;
     int64_t PlayedEnd = -1;
+    // The staff step a meeting on its own step moved it to, kept for the
+    // rest of its tie; -1 while it stands where the key map spells it.
+    int Step = -1;
 };
 
 // A note-off still to come that ends no record of its own channel: one of
@@ -354,6 +360,302 @@ struct TOwedOffs {
 
 constexpr int KeyBytes = 256;
 
+// MIDI key of a diatonic position (0 the C of key 12) without alteration.
+int NaturalPitch(int diatonic)
+{
+    static constexpr int scale[7] = { 0, 2, 4, 5, 7, 9, 11 };
+    const int octave = diatonic >= 0 ? diatonic / 7 : -((6 - diatonic) / 7);
+    return 12 + 12 * octave + scale[diatonic - 7 * octave];
+}
+
+// Two keys that the key map spells on one step and that stand at one
+// position would be drawn as one head: one of them goes to the step beside
+// (E flat with E gives D sharp and E, G sharp with G gives A flat and G),
+// with every piece of its tie, also in the bars built before. The pieces of
+// the bar being built and of the notes tied on out of it are kept for
+// that, and the accidentals to settle of the bars those notes came
+// through. A chord of E flat and E between D and F stays as read: the
+// accidentals show each key.
+class TStepSpelling {
+public:
+    void SetClef(int clef) { m_clef = clef; }
+
+    // A piece of a note written into the bar being built, and a tie at it.
+    void AddPiece(int64_t record, TScoreElement* note) { m_bar.push_back({ record, note, {}, m_seq }); }
+    void AddTie(TScoreElement* tie)
+    {
+        std::array<TScoreElement*, 2>& ties = m_bar.back().Ties;
+        ties[ties[0] ? 1 : 0] = tie;
+    }
+
+    // Before the bar's accidentals are settled: pending holds the bar's
+    // pieces as they were added. Tells the notes moved and their steps.
+    void Spell(std::vector<TPendingAccidental>& pending, std::vector<std::pair<int64_t, int>>& moved)
+    {
+        if (pending.size() != m_bar.size())
+            return;
+        OrderHeads(pending);
+        for (size_t first = 0; first < m_heads.size();) {
+            const int64_t at = m_heads[first].At;
+            size_t end = first + 1;
+            while (end < m_heads.size() && m_heads[end].At == at)
+                ++end;
+            bool respelled = false;
+            for (size_t a = first; a < end && !respelled;) {
+                size_t b = a + 1;
+                bool differ = false;
+                for (; b < end && m_heads[b].Step == m_heads[a].Step; ++b)
+                    differ = differ || pending[m_heads[b].Index].Alter != pending[m_heads[a].Index].Alter;
+                respelled = differ && MoveOne(pending, a, b, moved);
+                a = b;
+            }
+            if (!respelled) {
+                first = end;
+                continue;
+            }
+            // The steps changed: the position is read again, as a meeting
+            // of another step may still stand there.
+            OrderHeads(pending);
+            first = static_cast<size_t>(std::lower_bound(m_heads.begin(), m_heads.end(), at,
+                                            [](const THead& h, int64_t p) { return h.At < p; })
+                - m_heads.begin());
+        }
+    }
+
+    // After the bar's accidentals are settled: keeps the pieces of the notes
+    // that go on into the next bar (ids sorted) and the accidentals of the
+    // bars they stand in, and lets go of the notes that ended.
+    void Settled(
+        TBar* bar, const std::vector<TPendingAccidental>& pending, const std::vector<int64_t>& goingOn)
+    {
+        const auto goesOn = [&goingOn](int64_t record) {
+            return std::binary_search(goingOn.begin(), goingOn.end(), record);
+        };
+        for (auto it = m_tiedIn.begin(); it != m_tiedIn.end();) {
+            if (goesOn(it->first)) {
+                ++it;
+                continue;
+            }
+            for (const TPiece& p : it->second.Pieces)
+                --Passed(p.Seq).Pieces;
+            it = m_tiedIn.erase(it);
+        }
+        int kept = 0;
+        for (const TPiece& p : m_bar)
+            if (goesOn(p.Record)) {
+                m_tiedIn[p.Record].Pieces.push_back(p);
+                ++kept;
+            }
+        if (kept > 0)
+            m_passed.push_back({ bar, m_seq, pending, kept });
+        while (!m_passed.empty() && m_passed.front().Pieces == 0)
+            m_passed.pop_front();
+        m_bar.clear();
+        ++m_seq;
+    }
+
+private:
+    struct TPiece {
+        int64_t Record;
+        TScoreElement* Note;
+        std::array<TScoreElement*, 2> Ties;
+        int64_t Seq; // of its bar
+    };
+    // A piece of the bar being built: position, step and its index in the
+    // bar's pending list and pieces.
+    struct THead {
+        int64_t At;
+        int Step;
+        size_t Index;
+    };
+    // What a step beside was found to be at the pieces of a note in the bars
+    // before: taken at one, or free at those before Through.
+    struct TCheck {
+        int Step;
+        bool Taken;
+        size_t Through;
+    };
+    // A note going on: its pieces in the bars before, oldest first.
+    struct TTiedIn {
+        std::vector<TPiece> Pieces;
+        std::vector<TCheck> Checks;
+    };
+    // A bar built before that pieces of notes going on stand in.
+    struct TPassedBar {
+        TBar* Bar;
+        int64_t Seq;
+        std::vector<TPendingAccidental> Pending;
+        int Pieces;
+    };
+
+    static int64_t PositionOf(TScoreElement* e) { return std::lround(GetElementPosition(e)); }
+    int Natural(int step) const { return NaturalPitch(ApplyClefOffset(step, m_clef)); }
+
+    TPassedBar& Passed(int64_t seq)
+    {
+        return *std::lower_bound(
+            m_passed.begin(), m_passed.end(), seq, [](const TPassedBar& p, int64_t s) { return p.Seq < s; });
+    }
+
+    void OrderHeads(const std::vector<TPendingAccidental>& pending)
+    {
+        m_heads.clear();
+        for (size_t i = 0; i < pending.size(); ++i)
+            m_heads.push_back({ PositionOf(pending[i].Note), GetPitchStep(pending[i].Note), i });
+        std::sort(m_heads.begin(), m_heads.end(), [](const THead& x, const THead& y) {
+            return std::tie(x.At, x.Step, x.Index) < std::tie(y.At, y.Step, y.Index);
+        });
+    }
+
+    static bool Moving(const std::vector<int64_t>& moving, int64_t record)
+    {
+        return std::find(moving.begin(), moving.end(), record) != moving.end();
+    }
+
+    // Whether a note other than the moving ones stands on the step at the
+    // piece's position.
+    bool Taken(const TPiece& piece, int step, const std::vector<int64_t>& moving) const
+    {
+        const int64_t at = PositionOf(piece.Note);
+        if (piece.Seq == m_seq) {
+            const auto from = std::lower_bound(m_heads.begin(), m_heads.end(), std::make_pair(at, step),
+                [](const THead& h, const std::pair<int64_t, int>& p) {
+                    return std::make_pair(h.At, h.Step) < p;
+                });
+            for (auto h = from; h != m_heads.end() && h->At == at && h->Step == step; ++h)
+                if (!Moving(moving, m_bar[h->Index].Record))
+                    return true;
+            return false;
+        }
+        for (const TElementPtr& p : piece.Note->Place.Bar->Elements) {
+            TScoreElement* e = p.get();
+            const int kind = GetElementKind(e);
+            if (kind >= KindFirstNote && kind <= KindLastNote && e != piece.Note && GetPitchStep(e) == step
+                && PositionOf(e) == at)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the notes' pieces can all go to the step. A bar built before
+    // is read once per note and step: a note held through many bars under
+    // a meeting in each is not read back through all of them every bar.
+    bool Free(const std::vector<int64_t>& moving, int step)
+    {
+        for (const TPiece& p : m_bar)
+            if (Moving(moving, p.Record) && Taken(p, step, moving))
+                return false;
+        for (const int64_t record : moving) {
+            const auto tied = m_tiedIn.find(record);
+            if (tied == m_tiedIn.end())
+                continue;
+            TTiedIn& t = tied->second;
+            auto check = std::find_if(
+                t.Checks.begin(), t.Checks.end(), [step](const TCheck& c) { return c.Step == step; });
+            if (check == t.Checks.end())
+                check = t.Checks.insert(t.Checks.end(), { step, false, 0 });
+            for (; !check->Taken && check->Through < t.Pieces.size(); ++check->Through)
+                check->Taken = Taken(t.Pieces[check->Through], step, moving);
+            if (check->Taken)
+                return false;
+        }
+        return true;
+    }
+
+    // Moves the notes of one alteration among the heads [a, b) of one step
+    // and position to a step beside where no other note stands at any of
+    // their pieces and one accidental at most says their key: rather a
+    // natural than a sign, rather the notes with a sign than those without
+    // (a flat goes down, a sharp up), rather notes struck in this bar than
+    // notes tied into it, rather up. False when none can go.
+    bool MoveOne(std::vector<TPendingAccidental>& pending, size_t a, size_t b,
+        std::vector<std::pair<int64_t, int>>& moved)
+    {
+        const int step = m_heads[a].Step;
+        const auto notesOf = [&](int alter, std::vector<int64_t>& records) {
+            records.clear();
+            for (size_t k = a; k < b; ++k)
+                if (pending[m_heads[k].Index].Alter == alter)
+                    records.push_back(m_bar[m_heads[k].Index].Record);
+        };
+        using TRank = std::tuple<int, int, size_t, int>;
+        std::optional<TRank> best;
+        int bestAlter = 0;
+        int bestTarget = 0;
+        std::vector<int64_t> moving;
+        for (size_t h = a; h < b; ++h) {
+            const int alter = pending[m_heads[h].Index].Alter;
+            if (std::any_of(m_heads.begin() + static_cast<std::ptrdiff_t>(a),
+                    m_heads.begin() + static_cast<std::ptrdiff_t>(h),
+                    [&](const THead& x) { return pending[x.Index].Alter == alter; }))
+                continue;
+            notesOf(alter, moving);
+            size_t tiedIn = 0;
+            for (const int64_t record : moving)
+                if (const auto tied = m_tiedIn.find(record); tied != m_tiedIn.end())
+                    tiedIn += tied->second.Pieces.size();
+            for (const int side : { 1, -1 }) {
+                const int target = step + side;
+                const int newAlter = alter + Natural(step) - Natural(target);
+                const TRank rank { std::abs(newAlter), -std::abs(alter), tiedIn, -side };
+                if (target < 1 || target > 54 || std::abs(newAlter) > 1 || (best && !(rank < *best)))
+                    continue;
+                if (Free(moving, target)) {
+                    best = rank;
+                    bestAlter = alter;
+                    bestTarget = target;
+                }
+            }
+        }
+        if (!best)
+            return false;
+        notesOf(bestAlter, moving);
+        const int newAlter = Natural(step) + bestAlter - Natural(bestTarget);
+        std::vector<TPassedBar*> resettle;
+        const auto move = [&](TPiece& p) {
+            SetPitchStep(p.Note, bestTarget);
+            for (TScoreElement* tie : p.Ties)
+                if (tie)
+                    SetSymbolVerticalPosition(tie, bestTarget);
+            std::vector<TPendingAccidental>* list = &pending;
+            if (p.Seq != m_seq) {
+                TPassedBar& passed = Passed(p.Seq);
+                list = &passed.Pending;
+                if (std::find(resettle.begin(), resettle.end(), &passed) == resettle.end())
+                    resettle.push_back(&passed);
+            }
+            for (TPendingAccidental& q : *list)
+                if (q.Note == p.Note)
+                    q.Alter = newAlter;
+        };
+        for (const int64_t record : moving)
+            if (const auto tied = m_tiedIn.find(record); tied != m_tiedIn.end())
+                std::for_each(tied->second.Pieces.begin(), tied->second.Pieces.end(), move);
+        for (TPiece& p : m_bar)
+            if (Moving(moving, p.Record))
+                move(p);
+        // What was read of the bars before no longer holds.
+        for (auto& [record, tied] : m_tiedIn)
+            tied.Checks.clear();
+        // A bar built before is read again from its notes' keys.
+        for (TPassedBar* passed : resettle) {
+            for (const TPendingAccidental& q : passed->Pending)
+                SetAccidental(q.Note, 0);
+            SettleBarAccidentals(passed->Bar, passed->Pending);
+        }
+        for (const int64_t record : moving)
+            moved.emplace_back(record, bestTarget);
+        return true;
+    }
+
+    int m_clef = 0;
+    int64_t m_seq = 0; // bars settled so far: the sequence number of the bar being built
+    std::vector<TPiece> m_bar; // pieces of the bar being built, as added
+    std::unordered_map<int64_t, TTiedIn> m_tiedIn; // of the notes going on
+    std::deque<TPassedBar> m_passed; // oldest first
+    std::vector<THead> m_heads; // of the bar being built, by position and step
+};
+
 class TTrackImporter {
 public:
     TTrackImporter(TVoice* voice, const Tmidifileinfostruk& info, const TMidiHeader& header,
@@ -382,6 +684,7 @@ public:
         m_skipDrums = skipDrums;
         m_split = split;
         m_clef = clef;
+        m_spelling.SetClef(clef);
         m_polyphony = polyphony;
         // A drum staff has no key signature.
         m_percussion = (clef & 0x3F) == MidiPercussionClef;
@@ -1243,7 +1546,21 @@ private:
         if (end[0] < L + 1)
             WriteRestPieces(bar, 0, end[0], L + 1 - end[0]);
         m_notes.swap(kept);
+        if (!m_percussion) {
+            m_moved.clear();
+            m_spelling.Spell(m_pending, m_moved);
+            for (const auto& [record, step] : m_moved)
+                for (TImportNote& n : m_notes)
+                    if (n.Id == record)
+                        n.Step = step;
+        }
         SettleBarAccidentalsInPlace(bar, m_pending);
+        m_goingOn.clear();
+        for (const TImportNote& n : m_notes)
+            if (n.Carried)
+                m_goingOn.push_back(n.Id);
+        std::sort(m_goingOn.begin(), m_goingOn.end());
+        m_spelling.Settled(bar, m_pending, m_goingOn);
     }
 
     // Rests from the strand's end up to the start, split at beats.
@@ -1311,7 +1628,9 @@ private:
             }
         }
         const int beat = BeatLengthOfDenominator(m_d);
-        const TStaffNote place = m_percussion ? DrumNote(n.Key) : PitchNote(n.Key);
+        TStaffNote place = m_percussion ? DrumNote(n.Key) : PitchNote(n.Key);
+        if (n.Step >= 0)
+            place = { n.Step, 0, n.Key - NaturalPitch(ApplyClefOffset(n.Step, m_clef)) };
         int64_t g = n.Start;
         bool before = n.Carried;
         while (e > 0) {
@@ -1326,12 +1645,13 @@ private:
             SetStemLength(note, m_params.DefaultStemLengthA() / 10.0);
             SetValue(note, v);
             SetAccidental(note, 0);
-            m_pending.push_back({ note, place.Alteration });
+            m_pending.push_back({ note, place.Alteration, g != n.Start });
+            m_spelling.AddPiece(n.Id, note);
             const bool more = e > piece || tiedOn;
             if (before)
-                AddTie(bar, note, KindSlurEnd, n.Chord);
+                m_spelling.AddTie(AddTie(bar, note, KindSlurEnd, n.Chord));
             if (more)
-                AddTie(bar, note, KindSlurStart, n.Chord);
+                m_spelling.AddTie(AddTie(bar, note, KindSlurStart, n.Chord));
             before = true;
             g += piece;
             e -= piece;
@@ -1379,7 +1699,7 @@ private:
         return note;
     }
 
-    void AddTie(TBar* bar, TScoreElement* note, int kind, int span)
+    TScoreElement* AddTie(TBar* bar, TScoreElement* note, int kind, int span)
     {
         TElementPtr owned = NewElement();
         TScoreElement* s = owned.get();
@@ -1397,13 +1717,7 @@ private:
         const uint8_t b6 = GetElementByte(s, 6);
         SetElementByte(s, 6, static_cast<uint8_t>((b6 & 0x38) | (m_params.SymbolDefaultByte(KindSlurStart, 3) & 0xC0)));
         bar->Elements.Add(std::move(owned));
-    }
-
-    static int NaturalPitch(int diatonic)
-    {
-        static constexpr int scale[7] = { 0, 2, 4, 5, 7, 9, 11 };
-        const int octave = diatonic >= 0 ? diatonic / 7 : -((6 - diatonic) / 7);
-        return 12 + 12 * octave + scale[diatonic - 7 * octave];
+        return s;
     }
 
     TVoice* m_voice;
@@ -1466,6 +1780,9 @@ private:
     std::array<int, 3> m_replaced {};
     std::vector<TImportNote> m_kept; // the notes a bar leaves for the next, swapped with m_notes
     std::vector<TPendingAccidental> m_pending;
+    TStepSpelling m_spelling;
+    std::vector<std::pair<int64_t, int>> m_moved;
+    std::vector<int64_t> m_goingOn; // ids of the notes tied on into the next bar, sorted
 };
 
 } // namespace

@@ -371,13 +371,21 @@ namespace {
             TBar* next = GetBar(voice, v + 1);
             if (end < GetBarContentLength(modelBar) - 0.005)
                 return false;
+            // The note is read under the accidentals its bar holds up to it,
+            // as its own key was: an F after an F sharp ties into an F sharp.
             int modelIndex = -1;
-            for (int j = 0; j < modelBar->Elements.Count(); ++j)
-                if (modelBar->Elements[j]->Id == note->Id)
+            THeldAccidentals modelHeld {};
+            for (int j = 0; j < modelBar->Elements.Count() && modelIndex < 0; ++j) {
+                TScoreElement* e = modelBar->Elements[j];
+                if (HoldExplicitAccidentals && IsNoteKind(GetElementKind(e)) && !GetCueSize(e)
+                    && !IsInvisible(e))
+                    HoldAccidental(modelBar, voice, j, modelHeld);
+                if (e->Id == note->Id)
                     modelIndex = j;
+            }
             if (modelIndex < 0)
                 return false;
-            const int modelKey = GetNoteMidiKey(modelBar, voice, modelIndex, nullptr);
+            const int modelKey = GetNoteMidiKey(modelBar, voice, modelIndex, held ? &modelHeld : nullptr);
             const int layer = GetElementLayer(note);
             for (int k = 0; k < next->Elements.Count(); ++k) {
                 TScoreElement* close = next->Elements[k];

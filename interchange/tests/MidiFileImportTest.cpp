@@ -13,7 +13,7 @@
 #include "InstallEditingHooks.h"
 #include "MidiFileAnalysis.h"
 #include "MidiFileImport.h"
-#include "PitchArithmetic.h"
+#include "PlaybackKeys.h"
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "Voice.h"
@@ -242,8 +242,8 @@ protected:
         return voice;
     }
 
-    // Every sounding note of the voice, per layer, with its MIDI key read
-    // back from staff step, clef, key and the accidentals in force.
+    // Every sounding note of the voice, per layer, with its MIDI key as
+    // playback reads it (accidentals held for the rest of the bar).
     static std::vector<TSounding> Sounding(TVoice* voice, int layer = -1)
     {
         std::vector<TSounding> out;
@@ -257,19 +257,16 @@ protected:
                 if (kind == KindSlurStart || kind == KindSlurEnd)
                     (kind == KindSlurStart ? ties[p->PartnerId].second : ties[p->PartnerId].first) = true;
             }
-            for (const TElementPtr& p : bar->Elements) {
-                TScoreElement* e = p.get();
+            THeldAccidentals held {};
+            for (int i = 0; i < bar->Elements.Count(); ++i) {
+                TScoreElement* e = bar->Elements[i];
                 const int kind = GetElementKind(e);
-                if (kind < KindFirstNote || kind > KindLastNote || (layer >= 0 && GetElementLayer(e) != layer))
+                if (kind < KindFirstNote || kind > KindLastNote)
                     continue;
-                const int step = GetPitchStep(e);
-                const int clef = bar->Header.Clef;
-                const int own = GetAccidental(e);
-                const int alter = own != 0 ? AlterationOfAccidental(own)
-                                           : GetAlterationBefore(bar, step, GetElementPosition(e));
-                const int natural[7] = { 0, 2, 4, 5, 7, 9, 11 };
-                const int d = ApplyClefOffset(step, clef);
-                const int key = 12 + 12 * (d / 7) + natural[d % 7] + alter;
+                HoldAccidental(bar, bar->VoiceIndex, i, held);
+                const int key = GetNoteMidiKey(bar, bar->VoiceIndex, i, &held);
+                if (layer >= 0 && GetElementLayer(e) != layer)
+                    continue;
                 const int64_t onset = barStart + static_cast<int64_t>(GetElementPosition(e)) - 1;
                 const int64_t length = static_cast<int64_t>(GetElementDuration(e));
                 const auto [tieEnd, tieStart] = ties[e->Id];
@@ -1116,6 +1113,118 @@ TEST_F(MidiTrackImportTest, NotesAsPlayedAndTheReportTable)
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->Header.Name, "Horn in F# ?");
     EXPECT_EQ(m_info.TrackNames[1], "Horn in F# ?");
+}
+
+// Two keys that the key spells on one step meet at one position: struck
+// together by two voices, or a note tied over the barline under a note
+// struck there. Each sounds its own key in the export, with polyphony and
+// without, and the page shows each: one of them stands on the step beside
+// (E flat with E as D sharp and E, G sharp with G as A flat and G, the
+// tied note from its first piece on). Where the steps beside are taken,
+// at the position or at a piece tied into it, each shows its own
+// accidental, but a tie's continuation in its bar shows none where the
+// tie carries it. A G that cuts the tied note meets nothing.
+TEST_F(MidiTrackImportTest, KeysMeetingOnOneStepSoundAndShowTheirOwnPitch)
+{
+    // E flat (a quarter) and E (a half) from 0, C5 from 480, C4 from 960.
+    const TSmfTrack together = TSmfTrack()
+                                   .On(0, 0, 63)
+                                   .On(0, 0, 64)
+                                   .Off(480, 0, 63)
+                                   .On(0, 0, 72)
+                                   .Off(480, 0, 64)
+                                   .Off(0, 0, 72)
+                                   .Note(0, 0, 60, 960)
+                                   .End();
+    // G sharp from the third beat to the second of the next bar, G from
+    // the barline with it.
+    const TSmfTrack tied = TSmfTrack().On(960, 0, 68).On(960, 0, 67).Off(480, 0, 68).Off(0, 0, 67).End(1440);
+    // The same with an A beside the G sharp where it is struck.
+    const TSmfTrack besideTied = TSmfTrack()
+                                     .On(960, 0, 68)
+                                     .On(0, 0, 69)
+                                     .Off(480, 0, 69)
+                                     .On(480, 0, 67)
+                                     .Off(480, 0, 68)
+                                     .Off(0, 0, 67)
+                                     .End(1440);
+    // D, E flat, E and F struck together.
+    const TSmfTrack cluster = TSmfTrack()
+                                  .On(0, 0, 62)
+                                  .On(0, 0, 63)
+                                  .On(0, 0, 64)
+                                  .On(0, 0, 65)
+                                  .Off(480, 0, 62)
+                                  .Off(0, 0, 63)
+                                  .Off(0, 0, 64)
+                                  .Off(0, 0, 65)
+                                  .End(1440);
+    // G sharp from the second eighth (tied on over the beat) to the third
+    // beat; G and A on the second beat.
+    const TSmfTrack underTie = TSmfTrack()
+                                   .On(240, 0, 68)
+                                   .On(240, 0, 67)
+                                   .On(0, 0, 69)
+                                   .Off(240, 0, 68)
+                                   .Off(240, 0, 67)
+                                   .Off(0, 0, 69)
+                                   .End(960);
+    using TMarks = std::vector<std::array<int, 4>>; // (bar, position, step, accidental) of every note
+    struct TCase {
+        const char* What;
+        const TSmfTrack& Track;
+        bool Polyphony;
+        std::vector<int> Keys; // every key struck, lowest first
+        TMarks Marks;
+    };
+    constexpr int C4 = 14, D4 = 15, E4 = 16, F4 = 17, G4 = 18, A4 = 19, C5 = 21;
+    constexpr int Sharp = 2, Natural = 3, Flat = 4;
+    const TMarks sharpAndE = { { 0, 1, D4, Sharp }, { 0, 1, E4, 0 }, { 0, 33, C5, 0 }, { 0, 65, C4, 0 } };
+    const std::vector<TCase> cases = {
+        { "E flat and E together", together, false, { 60, 63, 64, 72 }, sharpAndE },
+        { "E flat and E together, polyphony", together, true, { 60, 63, 64, 72 }, sharpAndE },
+        { "a G under a tied G sharp, polyphony", tied, true, { 67, 68 },
+            { { 0, 65, A4, Flat }, { 1, 1, G4, 0 }, { 1, 1, A4, Flat } } },
+        { "a G cutting a G sharp", tied, false, { 67, 68 }, { { 0, 65, G4, Sharp }, { 1, 1, G4, 0 } } },
+        { "a G under a tied G sharp struck beside an A, polyphony", besideTied, true, { 67, 68, 69 },
+            { { 0, 65, G4, Sharp }, { 0, 65, A4, 0 }, { 1, 1, G4, Sharp }, { 1, 1, G4, Natural } } },
+        { "E flat and E between D and F", cluster, false, { 62, 63, 64, 65 },
+            { { 0, 1, D4, 0 }, { 0, 1, E4, Natural }, { 0, 1, E4, Flat }, { 0, 1, F4, 0 } } },
+        { "G and A struck under a tied G sharp, polyphony", underTie, true, { 67, 68, 69 },
+            { { 0, 17, G4, Sharp }, { 0, 33, G4, 0 }, { 0, 33, G4, Natural }, { 0, 33, A4, 0 } } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        FreeAllVoices(m_work);
+        m_work.Header = TWorkHeader();
+        m_work.Header.AccidentalsRestOfBar = 1; // as a new work holds accidentals
+        TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), c.Track }), 1, -1, 0,
+            [&c](Tmidifileinfostruk& i) { i.Polyphony[1] = c.Polyphony ? 1 : 0; });
+        ASSERT_NE(voice, nullptr);
+        std::vector<int> keys;
+        for (const auto& [channel, key] : test::SoundedNotes())
+            keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.Keys);
+        TMarks marks;
+        for (const auto& bar : voice->Bars)
+            for (const TElementPtr& p : bar->Elements) {
+                TScoreElement* e = p.get();
+                const int kind = GetElementKind(e);
+                if (kind >= KindFirstNote && kind <= KindLastNote)
+                    marks.push_back({ bar->BarIndex, static_cast<int>(GetElementPosition(e)), GetPitchStep(e),
+                        GetAccidental(e) });
+                // A tie stands at its note's step.
+                if (kind == KindSlurStart || kind == KindSlurEnd)
+                    for (const TElementPtr& q : bar->Elements) {
+                        if (q->Id == e->PartnerId) {
+                            EXPECT_EQ(GetSymbolVerticalPosition(e, -1), GetPitchStep(q.get()));
+                        }
+                    }
+            }
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(marks, c.Marks);
+    }
 }
 
 // A file of the shared test data, whole.

@@ -227,6 +227,25 @@ namespace {
         EXPECT_EQ(Export().Notes(1), expected);
     }
 
+    // An F after an F sharp in its bar sounds F sharp; tied over the
+    // barline into the next bar's F sharp it sounds on, not struck again.
+    TEST_F(PlaybackTest, ATieOverTheBarlineUnderAHeldSharpSoundsOnce)
+    {
+        MVD_NEEDS_MIDO();
+        constexpr int F4 = MiddleC + 3, Sharp = 2;
+        WorkHeader().AccidentalsRestOfBar = 1;
+        TVoice* v = PlayedVoice("Kreuz", 2);
+        SetAccidental(Note(v->Bars[0], F4, 1), Sharp);
+        TScoreElement* held = Note(v->Bars[0], F4, 97);
+        Slur(v->Bars[0], KindSlurStart, 97, held);
+        TScoreElement* next = Note(v->Bars[1], F4, 1);
+        SetAccidental(next, Sharp);
+        Slur(v->Bars[1], KindSlurEnd, 1, next);
+        const std::vector<std::array<int, 3>> expected
+            = { { 1, 66, 100 }, { 801, 66, 0 }, { 3001, 66, 100 }, { 4801, 66, 0 } };
+        EXPECT_EQ(Export().Notes(1), expected);
+    }
+
     // The headers of the older work files hold no choice: their works were
     // written with an accidental holding for the rest of its bar, so F sharp,
     // F, B flat, B sound F sharp twice and B flat twice.
