@@ -1507,6 +1507,29 @@ TEST_F(ScorePictureTest, AKeysBandDrawsTheHyphensThatReachIntoIt)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// OrganExample2's closing words stand at the piece's last note, which is
+// near the page's right margin: they end there, reaching back over the bars
+// before. Entf makes the note a rest, and the words start at their place
+// again: the key's band takes along what they covered in those bars.
+TEST_F(ScorePictureTest, ClosingWordsThatLoseTheirLastNoteLeaveNothingInTheBarsBefore)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/OrganExample2.xml"));
+    w.resize(1593, 682);
+    test::SettleWindow();
+    MakeLayout(w);
+    Step(w, "zoom 150", false);
+    Click(w, 0, 0, 0);
+    ScoreStep(w, "ctrl+End");
+    const int last = Cursor.Taak;
+    const uint64_t before = BarDigest(*GetBar(Cursor.Stiak, last));
+    ScoreStep(w, "Delete");
+    EXPECT_NE(BarDigest(*GetBar(Cursor.Stiak, last)), before) << "the key changed the last note";
+    EXPECT_EQ(Differing(w), 0);
+}
+
 // What the wide series type: the steps of the series in real scores, and
 // now and then a step that moves bars between system lines, sets a first
 // ending, changes the current line or zooms further.
