@@ -296,20 +296,26 @@ bool OutsideClip(const QPainter& p, const QRectF& box)
         && !box.intersects(p.clipBoundingRect());
 }
 
-// Text takes only the pen's colour; a pen of that colour already set is
-// kept rather than rebuilt for every glyph. The pen is set only right before
-// glyphs are drawn, never ahead of a text the clip or a strip copy leaves
-// undrawn: the raster engine picks its glyph blend (with its text gamma or
-// without) when a changed pen is next synced, from the pen it last drew
-// with, so a fill between the change and the pen's first use (the stems
-// after a beam of no pen) left the glyphs after it blended as the beam's
-// pen asked, until the pen changed again. A paint's glyphs then depended
-// on what it had drawn before them: a beam drawn by the engine rather than
-// from its kept mask.
+// Text takes only the pen's colour, and draws with a pen of its own, kept
+// while texts of one colour follow each other rather than rebuilt for every
+// glyph. The raster engine picks its glyph blend (with its text gamma or
+// without) when it syncs a changed pen, from the pen it last drew with, and
+// some drawings sync before they take up their own pen: a fill between a
+// pen's change and its first use (the stems after a beam of no pen), a box
+// with an outline. Glyphs after them were blended as the pen before asked
+// (a beam's no pen), until the pen changed again, so that a paint's glyphs
+// depended on what it had drawn before them: a beam drawn by the engine
+// rather than from its kept mask, a clip that left a text out. The text's
+// pen therefore replaces any other pen, even one of its colour, and is set
+// only right before glyphs are drawn, never ahead of a text the clip or a
+// strip copy leaves undrawn.
 void SetTextPen(QPainter& p, const QColor& colour)
 {
-    if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
-        p.setPen(colour);
+    thread_local QPen pen;
+    if (pen.color() != colour)
+        pen = QPen(colour);
+    if (p.pen() != pen)
+        p.setPen(pen);
 }
 
 // A row of one glyph (staff-line pieces) drawn once into a strip over white

@@ -416,15 +416,16 @@ TEST(ShapedText, RowsOverMarksGiveThePixelsOfPieceByPiece)
                     << height << ' ' << start << ' ' << colour;
 }
 
-TEST(ShapedText, AGlyphIsBlendedAlikeWhateverTheTextsBeforeItLeftUndrawn)
+TEST(ShapedText, AGlyphIsBlendedAlikeWhateverWasDrawnBeforeIt)
 {
     // A beam the engine fills without a pen, then a text that draws nothing
     // (outside the clip, or a row of staff-line pieces copied from its
-    // strip), an antialiased fill (a stem) and a glyph in the text's
-    // colour: the glyph gets the pixels it gets on a fresh painter.
+    // strip) or a box with an outline of the text's colour, an antialiased
+    // fill (a stem) and a glyph: the glyph gets the pixels it gets on a
+    // fresh painter.
     App();
     ASSERT_FALSE(RegisterMusicFont().isEmpty());
-    enum class TUndrawn { None, OutsideTheClip, CopiedRow };
+    enum class TUndrawn { None, OutsideTheClip, CopiedRow, OutlinedBox };
     const auto draw = [](TUndrawn undrawn) {
         QImage image(600, 300, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -453,6 +454,10 @@ TEST(ShapedText, AGlyphIsBlendedAlikeWhateverTheTextsBeforeItLeftUndrawn)
             for (int i = 0; i < 20; ++i)
                 points.emplace_back(100 + 3 * w / 4 * i, 1200);
             DrawTextAtPoints(c, points, "=");
+        } else if (undrawn == TUndrawn::OutlinedBox) {
+            const TSavedPen pen = SetContextPen(c, 5, 0, Qt::SolidLine);
+            ContextRectangle(c, 100, 1000, 600, 1400);
+            RestoreContextPen(c, pen);
         }
         p.fillRect(QRectF(300.5, 40, 1.3, 60), Qt::black);
         DrawTextAligned(c, 2000, 500, "\x8E");
@@ -462,6 +467,7 @@ TEST(ShapedText, AGlyphIsBlendedAlikeWhateverTheTextsBeforeItLeftUndrawn)
     const QImage fresh = draw(TUndrawn::None);
     EXPECT_EQ(draw(TUndrawn::OutsideTheClip), fresh) << "after a text outside the clip";
     EXPECT_EQ(draw(TUndrawn::CopiedRow), fresh) << "after a row copied from its strip";
+    EXPECT_EQ(draw(TUndrawn::OutlinedBox), fresh) << "after a box drawn with an outline";
 }
 
 TEST(SlurShape, OutlineFollowsBothBezierCurves)
