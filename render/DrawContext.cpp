@@ -296,6 +296,28 @@ bool OutsideClip(const QPainter& p, const QRectF& box)
         && !box.intersects(p.clipBoundingRect());
 }
 
+// Text takes only the pen's colour, and draws with a pen of its own, kept
+// while texts of one colour follow each other rather than rebuilt for every
+// glyph. The raster engine picks its glyph blend (with its text gamma or
+// without) when it syncs a changed pen, from the pen it last drew with, and
+// some drawings sync before they take up their own pen: a fill between a
+// pen's change and its first use (the stems after a beam of no pen), a box
+// with an outline. Glyphs after them were blended as the pen before asked
+// (a beam's no pen), until the pen changed again, so that a paint's glyphs
+// depended on what it had drawn before them: a beam drawn by the engine
+// rather than from its kept mask, a clip that left a text out. The text's
+// pen therefore replaces any other pen, even one of its colour, and is set
+// only right before glyphs are drawn, never ahead of a text the clip or a
+// strip copy leaves undrawn.
+void SetTextPen(QPainter& p, const QColor& colour)
+{
+    thread_local QPen pen;
+    if (pen.color() != colour)
+        pen = QPen(colour);
+    if (p.pen() != pen)
+        p.setPen(pen);
+}
+
 // A row of one glyph (staff-line pieces) drawn once into a strip over white
 // and copied from there wherever the row lands on untouched white: pieces
 // overlap and each covers the staff's height, so blending them one by one
@@ -328,7 +350,7 @@ bool SameOffsets(const std::vector<QPointF>& a, const std::vector<QPointF>& b)
 
 // The row drawn over white and over black shows which pixels its glyphs
 // cover, whatever their colour; the strip keeps the white picture of those.
-void RenderGlyphStrip(TGlyphStrip& strip, const QPen& pen)
+void RenderGlyphStrip(TGlyphStrip& strip)
 {
     QRectF bounds;
     for (qsizetype i = 0; i < strip.Glyphs.size(); ++i)
@@ -349,7 +371,7 @@ void RenderGlyphStrip(TGlyphStrip& strip, const QPen& pen)
         image.fill(background);
         QPainter painter(&image);
         painter.setRenderHints(strip.Hints);
-        painter.setPen(pen);
+        painter.setPen(QColor::fromRgba(strip.Colour));
         painter.translate(-origin.x(), -origin.y());
         painter.drawGlyphRun(QPointF(0, 0), run);
         return image;
@@ -393,7 +415,8 @@ void RenderGlyphStrip(TGlyphStrip& strip, const QPen& pen)
     }
 }
 
-const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter& p, QImage::Format format)
+const TGlyphStrip& GlyphStrip(
+    const QGlyphRun& row, QPointF base, const QPainter& p, const QColor& colour, QImage::Format format)
 {
     constexpr size_t Kept = 64;
     thread_local std::vector<TGlyphStrip> cache;
@@ -403,10 +426,10 @@ const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter
     for (const QPointF& at : positions)
         offsets.push_back(at - base);
     const QRawFont font = row.rawFont();
-    const QRgb colour = p.pen().color().rgba();
+    const QRgb rgba = colour.rgba();
     for (size_t i = 0; i < cache.size(); ++i) {
         const TGlyphStrip& s = cache[i];
-        if (s.Colour == colour && s.Format == format && s.Hints == p.renderHints() && s.Font == font
+        if (s.Colour == rgba && s.Format == format && s.Hints == p.renderHints() && s.Font == font
             && SameOffsets(s.Offsets, offsets) && s.Glyphs == row.glyphIndexes()) {
             if (i != 0)
                 std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
@@ -414,8 +437,9 @@ const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter
             return cache.front();
         }
     }
-    TGlyphStrip strip { font, row.glyphIndexes(), std::move(offsets), colour, p.renderHints(), format, {}, {}, false, {} };
-    RenderGlyphStrip(strip, p.pen());
+    TGlyphStrip strip { font, row.glyphIndexes(), std::move(offsets), rgba, p.renderHints(), format, {}, {},
+        false, {} };
+    RenderGlyphStrip(strip);
     cache.insert(cache.begin(), std::move(strip));
     if (cache.size() > Kept)
         cache.pop_back();
@@ -427,7 +451,7 @@ const TGlyphStrip& GlyphStrip(const QGlyphRun& row, QPointF base, const QPainter
 // hold other marks (the previous bar's line ends, a barline, a slur) get
 // the glyphs that reach them drawn. Anything else (another transform, a
 // shared image, a short or slanted row) is left to drawing.
-bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
+bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row, const QColor& colour)
 {
     constexpr qsizetype ShortestRow = 8;
     const QList<QPointF> positions = row.positions();
@@ -442,7 +466,7 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
             return false;
     const QImage::Format format = image->format();
     const QPointF base(std::floor(positions.front().x()), std::floor(positions.front().y()));
-    const TGlyphStrip& strip = GlyphStrip(row, base, p, format);
+    const TGlyphStrip& strip = GlyphStrip(row, base, p, colour, format);
     if (!strip.Usable)
         return false;
     if (strip.Image.isNull())
@@ -500,6 +524,7 @@ bool DrawRowFromStrip(QPainter& p, const QGlyphRun& row)
             QGlyphRun part = row;
             part.setGlyphIndexes(glyphs);
             part.setPositions(at);
+            SetTextPen(p, colour);
             p.drawGlyphRun(QPointF(0, 0), part);
         }
     }
@@ -828,19 +853,17 @@ void DrawTextAligned(TDrawContext c, int32_t x, int32_t y, std::string_view code
             = shaped ? shaped->Advance : static_cast<int>(CodesAdvance(cached, c.Canvas->IsMusicFont(), codes));
         X -= c.Align == 1 ? w / 2 : w;
     }
-    // Text takes only the pen's colour; a pen of that colour already set
-    // is kept rather than rebuilt for every glyph.
     const QColor colour = ToQColor(f.Colour);
-    if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
-        p.setPen(colour);
     if (shaped) {
         const QPointF origin(X, ScaleToDevice(c, y) - shaped->Ascent);
         if (OutsideClip(p, InkOf(*shaped).translated(origin)))
             return;
+        SetTextPen(p, colour);
         for (const QGlyphRun& run : shaped->Runs)
             p.drawGlyphRun(origin, run);
         return;
     }
+    SetTextPen(p, colour);
     // Measuring (the window's marks before each cursor step) adds the boxes
     // the text gave the first time, without laying it out again.
     if (f.Escapement == 0 && !outlines)
@@ -904,8 +927,6 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
     const TShapedText& shaped = ShapedText(cached, *c.Canvas, codes, p.device());
     const int shift = c.Align == 0 ? 0 : (c.Align == 1 ? shaped.Advance / 2 : shaped.Advance);
     const QColor colour = ToQColor(f.Colour);
-    if (p.pen().style() == Qt::NoPen || p.pen().color() != colour)
-        p.setPen(colour);
     const auto place = [&](const QPoint& at) {
         return QPointF(ScaleToDevice(c, at.x()) - shift, ScaleToDevice(c, at.y()) - shaped.Ascent);
     };
@@ -936,8 +957,10 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
             for (const QPointF& offset : offsets)
                 positions.append(place(at) + offset);
         row.setPositions(positions);
-        if (!DrawRowFromStrip(p, row))
+        if (!DrawRowFromStrip(p, row, colour)) {
+            SetTextPen(p, colour);
             p.drawGlyphRun(QPointF(0, 0), row);
+        }
         row.setPositions({});
         return;
     }
@@ -956,8 +979,10 @@ void DrawTextAtPoints(TDrawContext c, std::span<const QPoint> points, std::strin
         QGlyphRun row = run;
         row.setGlyphIndexes(rowIndexes);
         row.setPositions(rowPositions);
-        if (!DrawRowFromStrip(p, row))
+        if (!DrawRowFromStrip(p, row, colour)) {
+            SetTextPen(p, colour);
             p.drawGlyphRun(QPointF(0, 0), row);
+        }
     }
 }
 

@@ -1745,5 +1745,25 @@ TEST_F(ScorePictureTest, ABarThatLosesItsSlurAndNarrowsMovesTheBarBehindIt)
     EXPECT_EQ(Differing(w), 0);
 }
 
+// jazz.xml at 125 % in a window of 1510 x 833, Bild ab from the first note,
+// then 200 %: the first paint at the new zoom draws the beams from the
+// engine (their masks are kept only for shapes seen before), the full
+// repaint from their masks. The tempo mark, the rests and the notes after
+// the first beam are blended alike in both.
+TEST_F(ScorePictureTest, TheFirstPaintAfterAZoomBlendsItsGlyphsAsARepaintDoes)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    answers.assign(4, TAnswer::No);
+    ASSERT_TRUE(OpenScore(w, "musicxml/scores/jazz.xml"));
+    w.resize(1510, 833);
+    test::SettleWindow();
+    Step(w, "zoom 125", false);
+    Click(w, 0, 0, 0);
+    Type(w, "Next");
+    Step(w, "zoom 200", false);
+    EXPECT_EQ(Differing(w), 0);
+}
+
 } // namespace
 } // namespace mvd

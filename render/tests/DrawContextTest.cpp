@@ -416,6 +416,60 @@ TEST(ShapedText, RowsOverMarksGiveThePixelsOfPieceByPiece)
                     << height << ' ' << start << ' ' << colour;
 }
 
+TEST(ShapedText, AGlyphIsBlendedAlikeWhateverWasDrawnBeforeIt)
+{
+    // A beam the engine fills without a pen, then a text that draws nothing
+    // (outside the clip, or a row of staff-line pieces copied from its
+    // strip) or a box with an outline of the text's colour, an antialiased
+    // fill (a stem) and a glyph: the glyph gets the pixels it gets on a
+    // fresh painter.
+    App();
+    ASSERT_FALSE(RegisterMusicFont().isEmpty());
+    enum class TUndrawn { None, OutsideTheClip, CopiedRow, OutlinedBox };
+    const auto draw = [](TUndrawn undrawn) {
+        QImage image(600, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TCanvas canvas(image);
+        QPainter& p = canvas.Painter();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(QRect(0, 0, 600, 300));
+        TDrawContext c;
+        InitDrawContext(c, &canvas, 250, 50);
+        TCanvasFont f;
+        f.Name = QString::fromUtf16(BuiltInMusicFontName);
+        f.Height = -200;
+        canvas.SetFont(f);
+        if (undrawn != TUndrawn::None) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            const std::array<QPointF, 4> beam { QPointF(20, 20), QPointF(120, 10), QPointF(120, 16),
+                QPointF(20, 26) };
+            p.drawPolygon(beam.data(), int(beam.size()));
+        }
+        if (undrawn == TUndrawn::OutsideTheClip) {
+            DrawTextAligned(c, 5000, 1000, "\x8E");
+        } else if (undrawn == TUndrawn::CopiedRow) {
+            const int32_t w = ContextTextWidth(c, "=");
+            std::vector<QPoint> points;
+            for (int i = 0; i < 20; ++i)
+                points.emplace_back(100 + 3 * w / 4 * i, 1200);
+            DrawTextAtPoints(c, points, "=");
+        } else if (undrawn == TUndrawn::OutlinedBox) {
+            const TSavedPen pen = SetContextPen(c, 5, 0, Qt::SolidLine);
+            ContextRectangle(c, 100, 1000, 600, 1400);
+            RestoreContextPen(c, pen);
+        }
+        p.fillRect(QRectF(300.5, 40, 1.3, 60), Qt::black);
+        DrawTextAligned(c, 2000, 500, "\x8E");
+        p.end();
+        return image.copy(380, 0, 220, 200);
+    };
+    const QImage fresh = draw(TUndrawn::None);
+    EXPECT_EQ(draw(TUndrawn::OutsideTheClip), fresh) << "after a text outside the clip";
+    EXPECT_EQ(draw(TUndrawn::CopiedRow), fresh) << "after a row copied from its strip";
+    EXPECT_EQ(draw(TUndrawn::OutlinedBox), fresh) << "after a box drawn with an outline";
+}
+
 TEST(SlurShape, OutlineFollowsBothBezierCurves)
 {
     const int32_t x0 = 100, x1 = 400, x2 = 1300, x3 = 1600;
