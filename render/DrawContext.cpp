@@ -200,6 +200,22 @@ struct TCachedFont {
     std::unordered_map<std::string, std::vector<TTextBox>> TextBoxes;
 };
 
+// Qt builds the engines behind a font as texts first need them, and may
+// build them again later while the font is kept. After many zooms and works
+// in one run, the window's kept pixels and a repaint then differed by a grey
+// level or a few on staff lines beside a barline or a dotted guide, where
+// glyphs meet other ink. A font built here lays out one fixed text first, a
+// notehead and a letter, so that it holds its engines from the start: with
+// that, the kept pixels and a repaint agree (the window's random series
+// over every score).
+void SettleFontEngines(const QFont& font, QPaintDevice* device)
+{
+    QTextLayout layout(CodesText(true, "\xCF") + QStringLiteral("o"), font, device);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
 TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
 {
     constexpr size_t Kept = 8;
@@ -225,6 +241,7 @@ TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice
     const TFontKey key { f.Name, deviceHeight, f.Italic, f.Bold, f.Underline, dpi };
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
+    SettleFontEngines(font, device);
     cache.insert(cache.begin(),
         std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {}, {} }));
     if (cache.size() > Kept)
