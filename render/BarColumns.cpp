@@ -1689,8 +1689,12 @@ int32_t EndBarlineInk(const TBarColumn& column)
 
 bool HasWideSigns(const TBarColumn& column)
 {
-    return std::any_of(
-        column.Reach.begin(), column.Reach.end(), [](const TStaffReach& reach) { return reach.Wide; });
+    return HasWideSigns(column.Reach);
+}
+
+bool HasWideSigns(const std::vector<TStaffReach>& reach)
+{
+    return std::any_of(reach.begin(), reach.end(), [](const TStaffReach& r) { return r.Wide; });
 }
 
 TModelRows StaffRowsInLine(const TBarColumnList& list, int staffIndex, const TStaffReach& earlier)

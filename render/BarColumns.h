@@ -59,6 +59,8 @@ int32_t EndBarlineInk(const TBarColumn& column);
 // Whether a sign of the column has no known width (see TStaffReach::Wide):
 // it may reach anywhere in the line.
 bool HasWideSigns(const TBarColumn& column);
+// The same for a column's reach as it was taken before a change.
+bool HasWideSigns(const std::vector<TStaffReach>& reach);
 
 // The rows over which staff staffIndex draws in a concept line's columns
 // (staves from y 0 on), its bar with the reach `earlier` included: what a

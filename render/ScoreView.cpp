@@ -881,10 +881,7 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     // Texts of the line's last column that would run past the system's end
     // (closing words at the piece's last note among them) end there on a
     // page, reaching back over the columns before as far as that start too.
-    const auto wide = [](const std::vector<TStaffReach>& reach) {
-        return std::any_of(reach.begin(), reach.end(), [](const TStaffReach& r) { return r.Wide; });
-    };
-    if (first == 0 || (index + 1 == list.Count() && (wide(reachBefore) || HasWideSigns(column))))
+    if (first == 0 || (index + 1 == list.Count() && (HasWideSigns(reachBefore) || HasWideSigns(column))))
         left = std::min<int64_t>(left, int64_t { list.First()->X } - GetBarContentOffset(list.First(), list.First()->Sheet));
     std::optional<int64_t> right;
     if (!moved && rightBefore)
