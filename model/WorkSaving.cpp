@@ -14,6 +14,7 @@
 #include "SideFiles.h"
 #include "SlotPool.h"
 #include "StoredBarLimit.h"
+#include "TemporaryFileName.h"
 #include "Voice.h"
 #include "VerseRoom.h"
 #include "Work.h"
@@ -103,9 +104,8 @@ int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::
 {
     static std::atomic<unsigned> counter { 0 };
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target;
-        temporary.replace_filename("." + PathText(target.filename()) + "." + std::to_string(::getpid()) + "."
-            + std::to_string(counter++) + ".tmp");
+        temporary = TemporaryPathBeside(
+            target, "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp");
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -160,6 +160,10 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
     };
     if (target.empty())
         return failed(ELOOP);
+    // Said before anything is written: the finished file could not take
+    // the name.
+    if (!FolderTakesName(target))
+        return failed(ENAMETOOLONG);
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
         return failed(errno);

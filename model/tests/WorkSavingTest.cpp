@@ -5,9 +5,11 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "Cp1252.h"
 #include "MemoryStream.h"
 #include "Layout.h"
 #include "RecordCodecs.h"
+#include "SideFiles.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
 #include "WriteFailure.h"
@@ -432,6 +434,45 @@ TEST_F(WorkSavingTest, FailedSavesNameTheirReason)
         "Der Ordner \x84/media/stick\x93 liegt auf einem schreibgesch\xFCtzten Dateisystem.");
     EXPECT_EQ(WriteFailureText(ENOENT, "/proc/lied.mvd"), "Im Ordner \x84/proc\x93 kann keine Datei angelegt werden.");
     EXPECT_EQ(WriteFailureText(0, "/proc/lied.mvd"), "");
+}
+
+// A work saved (as "Speichern unter..." saves it) and a voice exported
+// under names up to the longest the folder takes: the temporary file beside
+// each fits whatever the name's length, and none stays behind. A name one
+// byte longer is refused before anything is written, saying why.
+TEST_F(WorkSavingTest, EveryNameTheFolderTakesIsSaved)
+{
+    const auto tooLong
+        = [](const std::string& path) { return "Der Name \x84" + Utf8ToCp1252(path) + "\x93 ist zu lang."; };
+    for (const size_t bytes : { size_t(250), size_t(255), size_t(256) }) {
+        SCOPED_TRACE(bytes);
+        const fs::path folder = m_folder / std::to_string(bytes);
+        fs::create_directory(folder);
+        const std::string work = (folder / test::NameOfBytes(bytes, ".mvd")).string();
+        const std::string voice = (folder / test::NameOfBytes(bytes, ".mvs")).string();
+        messages.clear();
+        ChangeWork();
+        const int elements = CurrentWork().VoiceList[0]->Bars[0]->Elements.Count();
+        std::string problem;
+        const TSaveResult saved = SaveWork(work, false, false);
+        const bool exported = ExportVoice(voice, CurrentWork(), 0, &problem);
+        if (bytes > 255) {
+            EXPECT_EQ(saved, TSaveResult::Failed);
+            EXPECT_EQ(
+                messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten! " + tooLong(work) });
+            EXPECT_FALSE(exported);
+            EXPECT_EQ(problem, tooLong(voice));
+            EXPECT_EQ(FilesIn(folder), 0u);
+            continue;
+        }
+        EXPECT_EQ(saved, TSaveResult::Saved);
+        EXPECT_TRUE(exported) << problem;
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(FilesIn(folder), 2u);
+        ASSERT_TRUE(OpenWorkWhole(work, false));
+        EXPECT_EQ(CurrentWork().Header.FilePath, work);
+        EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), elements);
+    }
 }
 
 TEST_F(WorkSavingTest, AutosaveWritesTheCopyAndKeepsPathAndChangeState)
