@@ -27,6 +27,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -147,7 +148,7 @@ std::filesystem::path FileNamedBy(const std::filesystem::path& path)
 
 // The safe save: the bytes go to a temporary file beside the target, which
 // is flushed and renamed over it; write puts them into the open file.
-bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
+bool WriteThroughTemporary(const std::string& path, const std::function<bool(int fd)>& write)
 {
     const std::filesystem::path target = FileNamedBy(FsPath(path));
     std::filesystem::path temporary;
@@ -188,6 +189,58 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
     }
     SyncFolder(target);
     return true;
+}
+
+// The one save that runs on a thread of its own. Its bytes, its path and
+// its thread are the caller's thread's until the save has ended; the
+// thread says so last.
+class TBackgroundSave {
+public:
+    ~TBackgroundSave() { Wait(); }
+    bool Start(const uint8_t* data, size_t size, std::string path, std::function<void(bool saved)> finished)
+    {
+        if (Running())
+            return false;
+        Wait();
+        m_running.store(true);
+        m_thread = std::thread([this, data, size, path = std::move(path), finished = std::move(finished)] {
+            bool saved = false;
+            try {
+                saved = WriteThroughTemporary(path, [&](int fd) { return WriteAll(fd, data, size); });
+            } catch (...) {
+                saved = false;
+            }
+            if (finished)
+                finished(saved);
+            m_running.store(false, std::memory_order_release);
+        });
+        return true;
+    }
+    bool Running() const { return m_running.load(std::memory_order_acquire); }
+    void Wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_running { false };
+};
+
+TBackgroundSave& BackgroundSave()
+{
+    static TBackgroundSave save;
+    return save;
+}
+
+// Every save on the caller's thread: a save running in the background ends
+// first, so that it never overtakes a later save of its file, nor mixes
+// its reason for a failure into this one's.
+bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
+{
+    BackgroundSave().Wait();
+    return WriteThroughTemporary(path, write);
 }
 
 // The work written to the open file a piece at a time. written counts the
@@ -746,6 +799,22 @@ bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
     return SaveToFileWith(path, [&](int fd) { return WriteAll(fd, stream.Data.data(), stream.Data.size()); });
 }
 
+bool StartSaveInBackground(
+    const uint8_t* data, size_t size, const std::string& path, std::function<void(bool saved)> finished)
+{
+    return BackgroundSave().Start(data, size, path, std::move(finished));
+}
+
+bool SaveInBackgroundRunning()
+{
+    return BackgroundSave().Running();
+}
+
+void WaitForSaveInBackground()
+{
+    BackgroundSave().Wait();
+}
+
 bool SaveWorkToFile(TWork& work, const std::string& path)
 {
     return SaveToFileWith(path, [&](int fd) {
@@ -777,6 +846,8 @@ std::string AutosaveFilePath()
 
 void DeleteAutosaveFile()
 {
+    // A copy still being written would stand again after the deletion.
+    WaitForSaveInBackground();
     std::error_code ec;
     std::filesystem::remove(FsPath(AutosaveFilePath()), ec);
 }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -473,6 +474,43 @@ TEST_F(WorkSavingTest, EveryNameTheFolderTakesIsSaved)
         EXPECT_EQ(CurrentWork().Header.FilePath, work);
         EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), elements);
     }
+}
+
+// A save on a thread of its own writes the bytes from where they lie and
+// tells its end on that thread; a later save of the file and the deletion
+// of the autosave copy wait for it, so that it never overtakes them.
+TEST_F(WorkSavingTest, ASaveInTheBackgroundIsNeverOvertaken)
+{
+    const std::vector<uint8_t> image(size_t(8) << 20, 0x5A);
+    const std::string path = Path("kopie.mvd");
+    bool written = false;
+    std::thread::id writer;
+    ASSERT_TRUE(StartSaveInBackground(image.data(), image.size(), path, [&](bool saved) {
+        written = saved;
+        writer = std::this_thread::get_id();
+    }));
+    TMemoryStream later;
+    later.Data = { 1, 2, 3 };
+    ASSERT_TRUE(SaveStreamToFile(later, path));
+    EXPECT_TRUE(written);
+    EXPECT_NE(writer, std::thread::id());
+    EXPECT_NE(writer, std::this_thread::get_id());
+    EXPECT_EQ(Bytes(path), later.Data);
+
+    ASSERT_TRUE(StartSaveInBackground(image.data(), image.size(), AutosaveFilePath(), {}));
+    DeleteAutosaveFile();
+    EXPECT_FALSE(fs::exists(AutosaveFilePath()));
+
+    ASSERT_TRUE(StartSaveInBackground(image.data(), image.size(), path, {}));
+    WaitForSaveInBackground();
+    EXPECT_FALSE(SaveInBackgroundRunning());
+    EXPECT_EQ(Bytes(path), image);
+    // A folder that is not there: the end says so, and nothing stays.
+    ASSERT_TRUE(StartSaveInBackground(
+        image.data(), image.size(), Path("fehlt/kopie.mvd"), [&](bool saved) { written = saved; }));
+    WaitForSaveInBackground();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FilesIn(m_folder), 2u); // the copy and the autosave folder
 }
 
 TEST_F(WorkSavingTest, AutosaveWritesTheCopyAndKeepsPathAndChangeState)
