@@ -423,8 +423,15 @@ TSaveResult WriteUserSave(
     backupRefused = false;
     // The backup goes beside the file a link names, where the save goes.
     const std::string path = PathText(FileNamedBy(FsPath(named)));
-    if (ProgramSettings.FileBackup && !path.empty() && !IsOwnBackup(path)) {
-        const std::string backup = BackupPathOf(path);
+    const std::string backup = BackupPathOf(path);
+    // The backup's name is a byte longer than the work's: beside a name of
+    // the longest length the folder takes it cannot stand, and the work is
+    // saved without it rather than not at all.
+    const bool backupFits = FolderTakesName(FsPath(backup));
+    if (!backupFits && ProgramSettings.FileBackup && FileExists(path))
+        MainWindowHooks().warnung("Ohne Sicherungskopie gespeichert: der Name " + MessagePath(backup)
+            + " w\xE4re zu lang.");
+    if (ProgramSettings.FileBackup && backupFits && !path.empty() && !IsOwnBackup(path)) {
         std::error_code ec;
         if (NameTaken(backup) && !std::filesystem::remove(FsPath(backup), ec)) {
             MainWindowHooks().ShowConfirmationNotice("L\xF6schen der Sicherungskopie " + MessagePath(backup)

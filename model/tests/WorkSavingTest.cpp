@@ -445,6 +445,8 @@ TEST_F(WorkSavingTest, EveryNameTheFolderTakesIsSaved)
 {
     const auto tooLong
         = [](const std::string& path) { return "Der Name \x84" + Utf8ToCp1252(path) + "\x93 ist zu lang."; };
+    std::vector<std::string> status;
+    MainWindowHooks().warnung = [&](const std::string& text) { status.push_back(text); };
     for (const size_t bytes : { size_t(250), size_t(255), size_t(256) }) {
         SCOPED_TRACE(bytes);
         const fs::path folder = m_folder / std::to_string(bytes);
@@ -470,9 +472,20 @@ TEST_F(WorkSavingTest, EveryNameTheFolderTakesIsSaved)
         EXPECT_TRUE(exported) << problem;
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(FilesIn(folder), 2u);
+        // Saved again over itself: the backup's name, a byte longer, fits
+        // beside 250 bytes; beside 255 the work is saved without it.
+        status.clear();
+        ChangeWork();
+        EXPECT_EQ(SaveWork(work, true, false), TSaveResult::Saved);
+        EXPECT_TRUE(messages.empty());
+        const std::string backup = fs::path(work).replace_extension(".~mvd").string();
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(backup, ec), bytes < 255);
+        EXPECT_EQ(FilesIn(folder), bytes < 255 ? 3u : 2u);
+        EXPECT_EQ(!status.empty() && status.back().rfind("Ohne Sicherungskopie gespeichert", 0) == 0, bytes == 255);
         ASSERT_TRUE(OpenWorkWhole(work, false));
         EXPECT_EQ(CurrentWork().Header.FilePath, work);
-        EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), elements);
+        EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), elements + 1);
     }
 }
 
