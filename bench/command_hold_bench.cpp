@@ -15,7 +15,9 @@
 // BM_TickAfterOpen opens the work from its file through "Öffnen..." and
 // measures the open ("open_"), the tick after it, the tick after the first
 // edit of the opened work, which takes the first rescue image, and the one
-// tick after an open and an edit.
+// tick after an open and an edit. BM_AutosaveWhileADialogIsOpen holds the
+// autosave of that image while "Werkparameter..." is open against the same
+// goal: the dialog's thread held no stretch longer than 50 ms.
 // The commands that touch more than a note, each through its menu action
 // with its dialogs answered, its undo, and the tick after each ("_cpu" the
 // window thread's processor time, "_instr_M" its instructions, min, median
@@ -44,7 +46,9 @@
 #include "RescueBuffers.h"
 #include "ScoreElement.h"
 #include "Selection.h"
+#include "Settings.h"
 #include "SideFiles.h"
+#include "TestFiles.h"
 #include "TransformJob.h"
 #include "TransformPrefills.h"
 #include "Voice.h"
@@ -53,6 +57,9 @@
 #include "WorkSaving.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QTimer>
 
 #include <linux/perf_event.h>
@@ -69,6 +76,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -448,6 +456,83 @@ void BM_TickAfterOpen(benchmark::State& state)
     ReportTicks(state, "tick_open_edit", afterOpenAndEdit);
 }
 BENCHMARK(BM_TickAfterOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The autosave while "Werkparameter..." is open, on the work changed by the
+// delete of a note before the dialog came up: the dialog's tick, measured
+// as the tick above ("tick_"), then the dialog's event loop until the
+// copy's end is told in the status bar, each pass of it measured
+// ("hold_max" the longest stretch of the dialog's thread from the tick on,
+// "cpu" its processor time over tick and write, "until_written" the wall
+// time from the tick to the end). The copy must hold the image, the work
+// as it stood before the dialog; undo gives the note back for the next
+// round.
+void BM_AutosaveWhileADialogIsOpen(benchmark::State& state)
+{
+    TCommandWindow window("mvd-bench-command-hold-autosave");
+    Tgrundwindow& w = window.Window();
+    if (!w.OwnsAutosaveCopy()) {
+        state.SkipWithError("the window keeps no autosave copy");
+        return;
+    }
+    Settings.Autosave = 1;
+    std::vector<TTickCost> ticks;
+    std::vector<double> holds, cpus, untilWritten;
+    std::string failure;
+    for (auto _ : state) {
+        SelectTheNote(w);
+        window.Hold("edit_deleteactn");
+        TTickCost tick;
+        double hold = 0;
+        double cpu = 0;
+        double until = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                failure = "the command opened no dialog";
+                return;
+            }
+            w.LastAutosaveTime = QDateTime::currentDateTime().addSecs(-120);
+            const Clock::time_point begin = Clock::now();
+            tick = TCommandWindow::Measure([&] { w.Timer1Timer(); });
+            hold = tick.WallMs;
+            cpu = tick.CpuMs;
+            while (!w.StatusPanel(4).isEmpty() && Ms(Clock::now() - begin) < 60000) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const TTickCost pass = TCommandWindow::Measure([] { QCoreApplication::processEvents(); });
+                hold = std::max(hold, pass.WallMs);
+                cpu += pass.CpuMs;
+            }
+            until = Ms(Clock::now() - begin);
+            const std::vector<uint8_t>* image = RescueImage();
+            if (!w.StatusPanel(4).isEmpty() || !image || test::ReadFileBytes(AutosaveFilePath()) != *image)
+                failure = "the copy does not hold the image taken before the dialog";
+            dialog->reject();
+        });
+        QAction* action = w.FindAction(QStringLiteral("werkparamactn"));
+        action->setEnabled(true);
+        action->trigger();
+        QCoreApplication::processEvents();
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        ticks.push_back(tick);
+        holds.push_back(hold);
+        cpus.push_back(cpu);
+        untilWritten.push_back(until);
+        state.SetIterationTime(hold / 1000.0);
+        state.PauseTiming();
+        window.Hold("undoAction");
+        state.ResumeTiming();
+    }
+    ReportTicks(state, "tick", ticks);
+    Report(state, "hold", holds);
+    Report(state, "cpu", cpus);
+    Report(state, "until_written", untilWritten);
+    const std::vector<uint8_t>* image = RescueImage();
+    state.counters["image_MB"] = image ? static_cast<double>(image->size()) / (1024.0 * 1024.0) : 0;
+}
+BENCHMARK(BM_AutosaveWhileADialogIsOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The dialog of "Transposition..." answered as a user fills it for voice
 // 100: the whole voice in place, a major second up.

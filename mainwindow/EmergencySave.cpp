@@ -26,6 +26,8 @@ std::atomic<int> g_active { -1 };
 // The buffer written last, also while no image is active: the next image
 // goes into the other one, whose room stays from image to image.
 int g_last = -1;
+// The buffer a save in the background may still be reading, -1 for none.
+int g_saving = -1;
 std::string g_target;
 // Fixed buffers: the crash handler may not allocate.
 char g_temporaryPath[4096];
@@ -146,7 +148,13 @@ void UpdateRescueImage(std::vector<uint8_t> bytes, uint64_t digest)
 
 std::vector<uint8_t>& SpareRescueBuffer()
 {
-    return g_images[g_last == 0 ? 1 : 0];
+    const int spare = g_last == 0 ? 1 : 0;
+    // An image being saved stays untouched until it is written.
+    if (spare == g_saving) {
+        WaitForSaveInBackground();
+        g_saving = -1;
+    }
+    return g_images[spare];
 }
 
 void PublishRescueImage(uint64_t digest)
@@ -191,6 +199,16 @@ const std::vector<uint8_t>* RescueImage()
 {
     const int index = g_active.load();
     return index >= 0 ? &g_images[index] : nullptr;
+}
+
+bool SaveRescueImageInBackground(const std::string& path, std::function<void(bool saved)> finished)
+{
+    const int index = g_active.load();
+    if (index < 0
+        || !StartSaveInBackground(g_images[index].data(), g_images[index].size(), path, std::move(finished)))
+        return false;
+    g_saving = index;
+    return true;
 }
 
 bool WriteRescueImage()

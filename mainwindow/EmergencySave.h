@@ -31,6 +31,12 @@ bool HasRescueImage();
 uint64_t RescueImageDigest();
 const std::vector<uint8_t>* RescueImage();
 
+// Writes the image to path as WriteRescueImage does, on a thread of its own
+// and from where it lies (StartSaveInBackground); the image stays untouched
+// until it is written: the next but one image waits for that. false, nothing
+// started, without an image or while another save runs in the background.
+bool SaveRescueImageInBackground(const std::string& path, std::function<void(bool saved)> finished);
+
 // Writes the image to the target through a temporary file and a rename;
 // false when there is no image or no target or writing failed.
 bool WriteRescueImage();

@@ -176,6 +176,9 @@ Tgrundwindow::Tgrundwindow(TStartOptions options)
 
 Tgrundwindow::~Tgrundwindow()
 {
+    // The autosave copy written in the background tells this window when
+    // it is done.
+    WaitForSaveInBackground();
     FormDestroy();
     ResetHooks();
     PlaybackHooks().MidiSetUp = [] {};

@@ -8,7 +8,6 @@
 #include "EmergencySave.h"
 #include "Hooks.h"
 #include "ImportLosses.h"
-#include "MemoryStream.h"
 #include "MessageService.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
@@ -417,6 +416,9 @@ void Tgrundwindow::Timer1Timer()
         return;
     if (LastAutosaveTime.secsTo(m_options.Now()) <= static_cast<qint64>(Settings.Autosave) * 60)
         return;
+    // The copy is still being written; its end takes the time.
+    if (SaveInBackgroundRunning())
+        return;
     if (SafeForWorkSnapshot()) {
         Autosaveauslsen1Click();
         return;
@@ -447,9 +449,14 @@ void Tgrundwindow::AutosaveRescueImage()
 {
     warnung(QStringLiteral("Sicherheitsspeicheicherung läuft"));
     MainWindowHooks().warnung("AUTOSAVE aktiv");
-    TMemoryStream stream;
-    stream.Data = *RescueImage();
-    EndAutosave(SaveStreamToFile(stream, AutosaveFilePath()));
+    // Written and flushed on a thread of its own, from where the image
+    // lies: the dialog's thread goes on at once, however large the work.
+    const bool started = SaveRescueImageInBackground(AutosaveFilePath(), [this](bool saved) {
+        QMetaObject::invokeMethod(
+            this, [this, saved] { EndAutosave(saved); }, Qt::QueuedConnection);
+    });
+    if (!started)
+        EndAutosave(false);
 }
 
 void Tgrundwindow::EndAutosave(bool saved)

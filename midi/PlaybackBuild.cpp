@@ -17,6 +17,7 @@
 #include "ProcessState.h"
 #include "ScoreElement.h"
 #include "TablatureReading.h"
+#include "TemporaryFileName.h"
 #include "TransformJob.h"
 #include "Transposition.h"
 #include "Voice.h"
@@ -933,8 +934,11 @@ bool SaveMidiFile(TMidiData& data, const std::string& path)
     try {
         const std::vector<uint8_t> bytes = data.SaveToBytes();
         const fs::path target(path);
-        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        std::string pattern = (folder / (".~" + target.filename().string() + ".XXXXXX")).string();
+        // Said before anything is written: the finished file could not
+        // take the name.
+        if (!FolderTakesName(target))
+            throw EMidiFileWrite { ENAMETOOLONG };
+        std::string pattern = TemporaryPathBeside(target, ".XXXXXX").string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0)
             throw EMidiFileWrite { errno };

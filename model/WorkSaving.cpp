@@ -14,6 +14,7 @@
 #include "SideFiles.h"
 #include "SlotPool.h"
 #include "StoredBarLimit.h"
+#include "TemporaryFileName.h"
 #include "Voice.h"
 #include "VerseRoom.h"
 #include "Work.h"
@@ -26,6 +27,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,9 +105,8 @@ int CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::
 {
     static std::atomic<unsigned> counter { 0 };
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target;
-        temporary.replace_filename("." + PathText(target.filename()) + "." + std::to_string(::getpid()) + "."
-            + std::to_string(counter++) + ".tmp");
+        temporary = TemporaryPathBeside(
+            target, "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp");
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -147,7 +148,7 @@ std::filesystem::path FileNamedBy(const std::filesystem::path& path)
 
 // The safe save: the bytes go to a temporary file beside the target, which
 // is flushed and renamed over it; write puts them into the open file.
-bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
+bool WriteThroughTemporary(const std::string& path, const std::function<bool(int fd)>& write)
 {
     const std::filesystem::path target = FileNamedBy(FsPath(path));
     std::filesystem::path temporary;
@@ -160,6 +161,10 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
     };
     if (target.empty())
         return failed(ELOOP);
+    // Said before anything is written: the finished file could not take
+    // the name.
+    if (!FolderTakesName(target))
+        return failed(ENAMETOOLONG);
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0)
         return failed(errno);
@@ -184,6 +189,58 @@ bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& 
     }
     SyncFolder(target);
     return true;
+}
+
+// The one save that runs on a thread of its own. Its bytes, its path and
+// its thread are the caller's thread's until the save has ended; the
+// thread says so last.
+class TBackgroundSave {
+public:
+    ~TBackgroundSave() { Wait(); }
+    bool Start(const uint8_t* data, size_t size, std::string path, std::function<void(bool saved)> finished)
+    {
+        if (Running())
+            return false;
+        Wait();
+        m_running.store(true);
+        m_thread = std::thread([this, data, size, path = std::move(path), finished = std::move(finished)] {
+            bool saved = false;
+            try {
+                saved = WriteThroughTemporary(path, [&](int fd) { return WriteAll(fd, data, size); });
+            } catch (...) {
+                saved = false;
+            }
+            if (finished)
+                finished(saved);
+            m_running.store(false, std::memory_order_release);
+        });
+        return true;
+    }
+    bool Running() const { return m_running.load(std::memory_order_acquire); }
+    void Wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_running { false };
+};
+
+TBackgroundSave& BackgroundSave()
+{
+    static TBackgroundSave save;
+    return save;
+}
+
+// Every save on the caller's thread: a save running in the background ends
+// first, so that it never overtakes a later save of its file, nor mixes
+// its reason for a failure into this one's.
+bool SaveToFileWith(const std::string& path, const std::function<bool(int fd)>& write)
+{
+    BackgroundSave().Wait();
+    return WriteThroughTemporary(path, write);
 }
 
 // The work written to the open file a piece at a time. written counts the
@@ -366,8 +423,15 @@ TSaveResult WriteUserSave(
     backupRefused = false;
     // The backup goes beside the file a link names, where the save goes.
     const std::string path = PathText(FileNamedBy(FsPath(named)));
-    if (ProgramSettings.FileBackup && !path.empty() && !IsOwnBackup(path)) {
-        const std::string backup = BackupPathOf(path);
+    const std::string backup = BackupPathOf(path);
+    // The backup's name is a byte longer than the work's: beside a name of
+    // the longest length the folder takes it cannot stand, and the work is
+    // saved without it rather than not at all.
+    const bool backupFits = FolderTakesName(FsPath(backup));
+    if (!backupFits && ProgramSettings.FileBackup && FileExists(path))
+        MainWindowHooks().warnung("Ohne Sicherungskopie gespeichert: der Name " + MessagePath(backup)
+            + " w\xE4re zu lang.");
+    if (ProgramSettings.FileBackup && backupFits && !path.empty() && !IsOwnBackup(path)) {
         std::error_code ec;
         if (NameTaken(backup) && !std::filesystem::remove(FsPath(backup), ec)) {
             MainWindowHooks().ShowConfirmationNotice("L\xF6schen der Sicherungskopie " + MessagePath(backup)
@@ -742,6 +806,22 @@ bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path)
     return SaveToFileWith(path, [&](int fd) { return WriteAll(fd, stream.Data.data(), stream.Data.size()); });
 }
 
+bool StartSaveInBackground(
+    const uint8_t* data, size_t size, const std::string& path, std::function<void(bool saved)> finished)
+{
+    return BackgroundSave().Start(data, size, path, std::move(finished));
+}
+
+bool SaveInBackgroundRunning()
+{
+    return BackgroundSave().Running();
+}
+
+void WaitForSaveInBackground()
+{
+    BackgroundSave().Wait();
+}
+
 bool SaveWorkToFile(TWork& work, const std::string& path)
 {
     return SaveToFileWith(path, [&](int fd) {
@@ -773,6 +853,8 @@ std::string AutosaveFilePath()
 
 void DeleteAutosaveFile()
 {
+    // A copy still being written would stand again after the deletion.
+    WaitForSaveInBackground();
     std::error_code ec;
     std::filesystem::remove(FsPath(AutosaveFilePath()), ec);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,17 @@ constexpr size_t MaxMidiFileSize = size_t(64) << 20;
 // Writes the stream to a temporary file beside the target, flushes it to the
 // disk and renames it over the target; false (target untouched) on failure.
 bool SaveStreamToFile(const TMemoryStream& stream, const std::string& path);
+// The same for size bytes at data, on a thread of its own: the caller goes
+// on at once and keeps the bytes where they are, untouched, until the save
+// has ended. finished runs on that thread with the result once the file
+// stands or the save failed. One such save runs at a time: false, nothing
+// started, while one runs. Every other save of the program and
+// DeleteAutosaveFile wait for it first, so that it never overtakes them.
+bool StartSaveInBackground(
+    const uint8_t* data, size_t size, const std::string& path, std::function<void(bool saved)> finished);
+bool SaveInBackgroundRunning();
+// Returns once no save runs in the background.
+void WaitForSaveInBackground();
 // Why the last save or SaveStreamToFile failed, for the file the path
 // names: one sentence (WriteFailureText), empty when the system gave no
 // reason.

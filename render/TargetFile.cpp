@@ -1,5 +1,6 @@
 #include "TargetFile.h"
 
+#include "TemporaryFileName.h"
 #include "WriteFailure.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,17 +101,23 @@ bool TTargetFile::Create()
         failure_ = WriteFailureText(ENOENT, target_.toStdString());
         return false;
     }
+    const QByteArray encoded = QFile::encodeName(target_);
+    const std::filesystem::path target(std::string(encoded.constData(), size_t(encoded.size())));
+    // A name the folder does not take is said before anything is written.
+    if (!FolderTakesName(target)) {
+        failure_ = WriteFailureText(ENAMETOOLONG, target_.toStdString());
+        return false;
+    }
     // Made here rather than by QTemporaryFile, which keeps no reason when
     // the folder refuses the file.
-    const QString pattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX");
-    QByteArray name = QFile::encodeName(info.dir().filePath(pattern));
+    std::string name = TemporaryPathBeside(target, ".XXXXXX").string();
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         failure_ = WriteFailureText(errno, target_.toStdString());
         return false;
     }
     ::close(fd);
-    temporary_ = QFile::decodeName(name);
+    temporary_ = QFile::decodeName(QByteArray::fromStdString(name));
     // A temporary file is private; the finished one gets the target's
     // permissions, or those of a new document.
     QFile::setPermissions(temporary_, info.exists() ? info.permissions()

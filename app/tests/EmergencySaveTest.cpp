@@ -574,9 +574,11 @@ TEST_F(EmergencySaveTest, AKillWhileADialogStaysOpenFindsTheAutosaveOfTheWorkBef
                 test::WriteText(root / "dialog.txt", QApplication::activeModalWidget() ? "offen" : "zu");
                 if (row.ChangedInTheDialog)
                     Change();
-                // Eighty seconds with the dialog open: the tick after them.
+                // Eighty seconds with the dialog open: the tick after them,
+                // and the copy it writes on a thread of its own.
                 clock = clock.addSecs(80);
                 w.Timer1Timer();
+                WaitForSaveInBackground();
                 ::kill(::getpid(), SIGKILL);
             });
             QAction* command = w.FindAction(QString::fromLatin1(row.Action));
@@ -592,6 +594,45 @@ TEST_F(EmergencySaveTest, AKillWhileADialogStaysOpenFindsTheAutosaveOfTheWorkBef
     EXPECT_EQ(StartAgain(), "Es existiert eine Autosave-Kopie! Diese laden?");
     EXPECT_NE(test::ReadText(root / "edited.txt"), "0");
     EXPECT_EQ(test::ReadText(root / "opened.txt"), test::ReadText(root / "edited.txt"));
+}
+
+// As above on a larger work, with an autosave copy of an earlier state on
+// the disk, killed at once after the tick, while the copy is being written
+// on a thread of its own: the copy the kill leaves is whole, the earlier one
+// or the work as it stood before the command, never what the dialog changed.
+TEST_F(EmergencySaveTest, AKillWhileTheCopyIsWrittenLeavesAWholeCopy)
+{
+    test::WriteText(options.Paths.SettingsFilePath,
+        "[Start]\nAutosave=1\n[DIRECTORIES]\nsource=" + options.Paths.ProgramFolder + "\n");
+    QDateTime clock(QDate(2026, 5, 1), QTime(10, 0));
+    options.Now = [&clock] { return clock; };
+    const std::string earlier = (root / "earlier.mvd").string();
+    const int status = RunChild([&](Tgrundwindow& w) {
+        if (!OpenSavedLargeWork(w, (root / "gross.mvd").string(), 40, 200))
+            return;
+        Change();
+        w.Autosaveauslsen1Click();
+        fs::copy_file(Copy(), earlier);
+        Change();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(w.notenscroll, &key);
+        NoteWork();
+        QTimer::singleShot(0, [&] {
+            test::WriteText(root / "dialog.txt", QApplication::activeModalWidget() ? "offen" : "zu");
+            Change();
+            clock = clock.addSecs(80);
+            w.Timer1Timer();
+            ::kill(::getpid(), SIGKILL);
+        });
+        w.FindAction(QStringLiteral("werkparamactn"))->trigger();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(test::ReadText(root / "dialog.txt"), "offen");
+    const uint64_t found = DigestOfFile(Copy());
+    ASSERT_NE(found, 0u);
+    ASSERT_NE(DigestOfFile(earlier), DigestOfFile(Note()));
+    EXPECT_TRUE(found == DigestOfFile(Note()) || found == DigestOfFile(earlier));
 }
 
 // A changed work of four voices, its image taken after the pause; then

@@ -3,12 +3,14 @@
 // the limits every data byte is held to, and the safe save.
 #include "PlaybackTestSupport.h"
 
+#include "Cp1252.h"
 #include "DefaultParameterSet.h"
 #include "FileSizeLimit.h"
 #include "MemoryStream.h"
 #include "MidiErrors.h"
 #include "OlderWorkBytes.h"
 #include "PlaybackKeys.h"
+#include "TestFiles.h"
 #include "WorkFile.h"
 
 #include <algorithm>
@@ -545,6 +547,38 @@ namespace {
         EXPECT_EQ(Hex(ReadBytes(target)).substr(0, 11), "4D 54 68 64");
         // The status bar names the file written.
         EXPECT_EQ(status, (std::vector<std::string> { "MIDI-Datei gespeichert: " + target.string() }));
+    }
+
+    // A MIDI file is saved under every name the folder takes, whatever its
+    // length, and leaves no temporary file; a name one byte longer is
+    // refused, saying why.
+    TEST_F(PlaybackTest, EveryNameTheFolderTakesIsSaved)
+    {
+        namespace fs = std::filesystem;
+        std::vector<std::string> messages;
+        MainWindowHooks().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+        Note(PlayedVoice("Stimme", 1)->Bars[0], MiddleC, 1);
+        ASSERT_TRUE(BuildPlaybackMidiData(System, MidiExportRequest()));
+        for (const size_t bytes : { size_t(250), size_t(255), size_t(256) }) {
+            SCOPED_TRACE(bytes);
+            const auto dir = ScratchDir("playback-name-" + std::to_string(bytes));
+            const fs::path target = dir / test::NameOfBytes(bytes, ".mid");
+            messages.clear();
+            const bool saved = SaveMidiFile(System.MidiData2, target.string());
+            if (bytes > 255) {
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(messages,
+                    std::vector<std::string> { std::string(MidiFileNotSavedMessage) + " Der Name \x84"
+                        + Utf8ToCp1252(target.string()) + "\x93 ist zu lang." });
+                EXPECT_TRUE(fs::is_empty(dir));
+                continue;
+            }
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(Hex(ReadBytes(target)).substr(0, 11), "4D 54 68 64");
+            for (const auto& entry : fs::directory_iterator(dir))
+                EXPECT_EQ(entry.path(), target);
+        }
     }
 
     // Every event of every track, in track order, as text.

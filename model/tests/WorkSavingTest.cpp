@@ -5,9 +5,11 @@
 
 #include "BufferList.h"
 #include "ChangeDetection.h"
+#include "Cp1252.h"
 #include "MemoryStream.h"
 #include "Layout.h"
 #include "RecordCodecs.h"
+#include "SideFiles.h"
 #include "WorkFile.h"
 #include "WorkSaving.h"
 #include "WriteFailure.h"
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -432,6 +435,95 @@ TEST_F(WorkSavingTest, FailedSavesNameTheirReason)
         "Der Ordner \x84/media/stick\x93 liegt auf einem schreibgesch\xFCtzten Dateisystem.");
     EXPECT_EQ(WriteFailureText(ENOENT, "/proc/lied.mvd"), "Im Ordner \x84/proc\x93 kann keine Datei angelegt werden.");
     EXPECT_EQ(WriteFailureText(0, "/proc/lied.mvd"), "");
+}
+
+// A work saved (as "Speichern unter..." saves it) and a voice exported
+// under names up to the longest the folder takes: the temporary file beside
+// each fits whatever the name's length, and none stays behind. A name one
+// byte longer is refused before anything is written, saying why.
+TEST_F(WorkSavingTest, EveryNameTheFolderTakesIsSaved)
+{
+    const auto tooLong
+        = [](const std::string& path) { return "Der Name \x84" + Utf8ToCp1252(path) + "\x93 ist zu lang."; };
+    std::vector<std::string> status;
+    MainWindowHooks().warnung = [&](const std::string& text) { status.push_back(text); };
+    for (const size_t bytes : { size_t(250), size_t(255), size_t(256) }) {
+        SCOPED_TRACE(bytes);
+        const fs::path folder = m_folder / std::to_string(bytes);
+        fs::create_directory(folder);
+        const std::string work = (folder / test::NameOfBytes(bytes, ".mvd")).string();
+        const std::string voice = (folder / test::NameOfBytes(bytes, ".mvs")).string();
+        messages.clear();
+        ChangeWork();
+        const int elements = CurrentWork().VoiceList[0]->Bars[0]->Elements.Count();
+        std::string problem;
+        const TSaveResult saved = SaveWork(work, false, false);
+        const bool exported = ExportVoice(voice, CurrentWork(), 0, &problem);
+        if (bytes > 255) {
+            EXPECT_EQ(saved, TSaveResult::Failed);
+            EXPECT_EQ(
+                messages, std::vector<std::string> { "Fehler beim Speichern aufgetreten! " + tooLong(work) });
+            EXPECT_FALSE(exported);
+            EXPECT_EQ(problem, tooLong(voice));
+            EXPECT_EQ(FilesIn(folder), 0u);
+            continue;
+        }
+        EXPECT_EQ(saved, TSaveResult::Saved);
+        EXPECT_TRUE(exported) << problem;
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(FilesIn(folder), 2u);
+        // Saved again over itself: the backup's name, a byte longer, fits
+        // beside 250 bytes; beside 255 the work is saved without it.
+        status.clear();
+        ChangeWork();
+        EXPECT_EQ(SaveWork(work, true, false), TSaveResult::Saved);
+        EXPECT_TRUE(messages.empty());
+        const std::string backup = fs::path(work).replace_extension(".~mvd").string();
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(backup, ec), bytes < 255);
+        EXPECT_EQ(FilesIn(folder), bytes < 255 ? 3u : 2u);
+        EXPECT_EQ(!status.empty() && status.back().rfind("Ohne Sicherungskopie gespeichert", 0) == 0, bytes == 255);
+        ASSERT_TRUE(OpenWorkWhole(work, false));
+        EXPECT_EQ(CurrentWork().Header.FilePath, work);
+        EXPECT_EQ(CurrentWork().VoiceList[0]->Bars[0]->Elements.Count(), elements + 1);
+    }
+}
+
+// A save on a thread of its own writes the bytes from where they lie and
+// tells its end on that thread; a later save of the file and the deletion
+// of the autosave copy wait for it, so that it never overtakes them.
+TEST_F(WorkSavingTest, ASaveInTheBackgroundIsNeverOvertaken)
+{
+    const std::vector<uint8_t> image(size_t(8) << 20, 0x5A);
+    const std::string path = Path("kopie.mvd");
+    bool written = false;
+    std::thread::id writer;
+    ASSERT_TRUE(StartSaveInBackground(image.data(), image.size(), path, [&](bool saved) {
+        written = saved;
+        writer = std::this_thread::get_id();
+    }));
+    TMemoryStream later;
+    later.Data = { 1, 2, 3 };
+    ASSERT_TRUE(SaveStreamToFile(later, path));
+    EXPECT_TRUE(written);
+    EXPECT_NE(writer, std::thread::id());
+    EXPECT_NE(writer, std::this_thread::get_id());
+    EXPECT_EQ(Bytes(path), later.Data);
+
+    ASSERT_TRUE(StartSaveInBackground(image.data(), image.size(), AutosaveFilePath(), {}));
+    DeleteAutosaveFile();
+    EXPECT_FALSE(fs::exists(AutosaveFilePath()));
+
+    ASSERT_TRUE(StartSaveInBackground(image.data(), image.size(), path, {}));
+    WaitForSaveInBackground();
+    EXPECT_FALSE(SaveInBackgroundRunning());
+    EXPECT_EQ(Bytes(path), image);
+    // A folder that is not there: the end says so, and nothing stays.
+    ASSERT_TRUE(StartSaveInBackground(
+        image.data(), image.size(), Path("fehlt/kopie.mvd"), [&](bool saved) { written = saved; }));
+    WaitForSaveInBackground();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FilesIn(m_folder), 2u); // the copy and the autosave folder
 }
 
 TEST_F(WorkSavingTest, AutosaveWritesTheCopyAndKeepsPathAndChangeState)

@@ -10,12 +10,14 @@
 #include "RecordingPageTarget.h"
 #include "ScoreDraw.h"
 #include "ScoreView.h"
+#include "TextCodec.h"
 #include "ViewState.h"
 #include "Work.h"
 
 #include "FileSizeLimit.h"
 #include "PageLayouts.h"
 #include "QtTestApp.h"
+#include "TestFiles.h"
 #include "ViewWorks.h"
 
 #include <QClipboard>
@@ -693,6 +695,51 @@ TEST_F(PageOutputTest, MetafileThatCannotBeSavedIsReportedAndLeavesNothing)
         lead + target.toStdString() + "\nDie Datei \x84" + target.toStdString()
             + "\x93 w\xE4re gr\xF6\xDF" "er, als das System f\xFCr eine Datei erlaubt.|");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A page as EMF and the layout as PDF are written under every name the
+// folder takes, whatever its length, and leave no temporary file; a name
+// one byte longer is refused, saying why.
+TEST_F(PageOutputTest, EveryNameTheFolderTakesIsWritten)
+{
+    const struct {
+        const char* Extension;
+        std::function<bool(const QString&)> Write;
+        std::string Lead;
+    } outputs[] = {
+        { ".emf", [this](const QString& path) { return ExportPageMetafile(view, path, false, 1); },
+            "Die Seite konnte nicht als EMF-Datei gespeichert werden: " },
+        { ".pdf",
+            [this](const QString& path) {
+                PdfPrinter().FileName = path;
+                return PrintPages(view, PrintDialogDefaults(), 1);
+            },
+            "Die PDF-Datei konnte nicht geschrieben werden: " },
+    };
+    for (const auto& output : outputs) {
+        for (const size_t bytes : { size_t(250), size_t(255), size_t(256) }) {
+            SCOPED_TRACE(std::string(output.Extension) + " " + std::to_string(bytes));
+            const QString folder = dir.filePath(QString::number(bytes) + QLatin1String(output.Extension));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            const QString name = QString::fromStdString(test::NameOfBytes(bytes, output.Extension));
+            const QString path = folder + QLatin1Char('/') + name;
+            messages.clear();
+            const bool written = output.Write(path);
+            const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            if (bytes > 255) {
+                EXPECT_FALSE(written);
+                ASSERT_FALSE(messages.empty());
+                EXPECT_EQ(messages[0],
+                    output.Lead + FromQString(path) + "\nDer Name \x84" + FromQString(path)
+                        + "\x93 ist zu lang.");
+                EXPECT_TRUE(left.isEmpty());
+                continue;
+            }
+            EXPECT_TRUE(written) << (messages.empty() ? "" : messages[0]);
+            EXPECT_EQ(left, QStringList { name });
+            EXPECT_GT(QFileInfo(path).size(), 0);
+        }
+    }
 }
 
 TEST_F(PageOutputTest, ClipboardGetsThePageOfTheCursorInEveryFlavour)
