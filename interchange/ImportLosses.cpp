@@ -93,6 +93,12 @@ TWords WordsOf(TImportLoss kind)
     case TImportLoss::MidiNoteBeyondElementLimit:
         return { "Note nach dem Ende der Stimme ausgelassen: h\xF6" "chstens % Elemente je Stimme",
             "Noten nach dem Ende der Stimme ausgelassen: h\xF6" "chstens % Elemente je Stimme" };
+    case TImportLoss::MidiKeyBelowStaff:
+        return { "Note unter dem Tonumfang der Notenzeile um % h\xF6her gesetzt",
+            "Noten unter dem Tonumfang der Notenzeile um % h\xF6her gesetzt" };
+    case TImportLoss::MidiKeyAboveStaff:
+        return { "Note \xFC" "ber dem Tonumfang der Notenzeile um % tiefer gesetzt",
+            "Noten \xFC" "ber dem Tonumfang der Notenzeile um % tiefer gesetzt" };
     case TImportLoss::ClefUnreadable:
         return { "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen",
             "Schl\xFCssel \x84%\x93 unbekannt: als Violinschl\xFCssel \xFC" "bernommen" };

@@ -41,6 +41,8 @@ enum class TImportLoss {
     MidiNoteBeyondBarLimit,
     MidiNoteCutAtElementLimit, // named by the elements a voice may take
     MidiNoteBeyondElementLimit, // named by the elements a voice may take
+    MidiKeyBelowStaff, // named by the octaves it moved
+    MidiKeyAboveStaff, // named by the octaves it moved
     ClefUnreadable, // named by the sign
     PercussionUnkept, // named by the instrument
     PercussionShared, // named by the instrument

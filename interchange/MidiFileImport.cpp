@@ -359,6 +359,9 @@ struct TOwedOffs {
 };
 
 constexpr int KeyBytes = 256;
+// The staff steps an imported note stands on.
+constexpr int LowestStaffStep = 1;
+constexpr int HighestStaffStep = 54;
 
 // MIDI key of a diatonic position (0 the C of key 12) without alteration.
 int NaturalPitch(int diatonic)
@@ -1006,13 +1009,20 @@ private:
                     ImportLosses().Add(BeyondKind(), 1, LimitName());
                 break;
             }
+            // A key the staff cannot hold is a stroke of the key it goes
+            // to, its note-off too.
+            const int key = m_percussion ? d1 : KeyOnStaff(d1);
             if ((status >> 4) == 0x9 && velocity > 0) {
                 // A start between two steps of the smallest value moves to the nearer.
                 if (tick % m_q != 0)
                     ImportLosses().Add(TImportLoss::MidiStartMoved);
-                AddNote(channel, d1, StartPosition(tick));
+                if (key != d1)
+                    ImportLosses().Add(
+                        key > d1 ? TImportLoss::MidiKeyBelowStaff : TImportLoss::MidiKeyAboveStaff, 1,
+                        OctavesText(std::abs(key - d1) / 12));
+                AddNote(channel, key, StartPosition(tick));
             } else {
-                EndNote(channel, d1, EndPosition(tick));
+                EndNote(channel, key, EndPosition(tick));
             }
             break;
         }
@@ -1669,8 +1679,33 @@ private:
     TStaffNote PitchNote(int key) const
     {
         int accidental = 0;
-        const int step = std::clamp(PitchToStaffStep(m_map, key, m_clef, accidental), 1, 54);
+        const int step
+            = std::clamp(PitchToStaffStep(m_map, key, m_clef, accidental), LowestStaffStep, HighestStaffStep);
         return { step, 0, key - NaturalPitch(ApplyClefOffset(step, m_clef)) };
+    }
+
+    // The staff holds the keys from its lowest step with a double flat to
+    // its highest with a double sharp; a key beyond goes by octaves into
+    // them rather than onto the step at the end with a wrong alteration,
+    // and is named in the report.
+    int KeyOnStaff(int key) const
+    {
+        const int lowest = NaturalPitch(ApplyClefOffset(LowestStaffStep, m_clef)) - 2;
+        const int highest = NaturalPitch(ApplyClefOffset(HighestStaffStep, m_clef)) + 2;
+        while (key < lowest)
+            key += 12;
+        while (key > highest)
+            key -= 12;
+        return key;
+    }
+
+    static std::string OctavesText(int octaves)
+    {
+        if (octaves == 1)
+            return "eine Oktave";
+        if (octaves == 2)
+            return "zwei Oktaven";
+        return std::to_string(octaves) + " Oktaven";
     }
 
     // A drum key's place, kept through the work's percussion table: where

@@ -103,9 +103,18 @@ namespace {
         }
     };
 
-    // A note that continues a tie: (voice, bar, element id), with the key
-    // the tie holds.
+    // A note that continues a tie: (voice, bar, element id).
     using TTieEntry = std::tuple<int, int, int32_t>;
+    struct TTieHold {
+        // The key the tie holds.
+        int SoundingKey = 0;
+        // Semitones the note sounds above its own reading: a continuation
+        // without a sign of its own sounds as the piece it goes on from.
+        int Lift = 0;
+        // An ornament took the piece before over: the note sounds anew,
+        // still as the tie's first piece.
+        bool Released = false;
+    };
 
     class TPlaybackBuilder {
     public:
@@ -149,8 +158,8 @@ namespace {
         bool Finish();
         TBar* ReferenceBar() const { return GetBar(Voices.front().Index, BarIndex); }
         void CollectNotes(TPlayedVoice& pv, int v, bool tieIntoNext, int64_t barEnd);
-        bool FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v, const THeldAccidentals* held,
-            TPlaybackNote& note);
+        bool FindTie(TBar* bar, int voice, int index, int key, int lift, bool tieIntoNext, int v,
+            const THeldAccidentals* held, TPlaybackNote& note);
         void ReleaseTie(const TPlaybackNote& note);
         void ApplyBeatPosition(int v);
         void WriteNotes(size_t end);
@@ -177,7 +186,7 @@ namespace {
         // Bar copies of the bar being built, one per played voice.
         std::vector<std::unique_ptr<TBar>> Copies;
         std::vector<TPlaybackNote> Notes;
-        std::map<TTieEntry, int> Ties;
+        std::map<TTieEntry, TTieHold> Ties;
         std::priority_queue<TPendingNoteOff, std::vector<TPendingNoteOff>, std::greater<>> NoteOffs;
         uint64_t NoteOffOrder = 0;
         int64_t Tick = 0;
@@ -328,13 +337,29 @@ namespace {
         }
     }
 
-    // A continuation in the same bar sounds under the accidentals held at
-    // its start, so a tied note after a written sharp is no new note.
-    bool TPlaybackBuilder::FindTie(TBar* bar, int voice, int index, int key, bool tieIntoNext, int v,
-        const THeldAccidentals* held, TPlaybackNote& tied)
+    // A continuation that writes no sign of its own, on the note's place,
+    // sounds as the note: a tied F after an F sharp is no new note, in its
+    // bar or over the barline. One that writes a sign sounds that sign, so
+    // a slur from F sharp to a written F natural joins two keys. key is the
+    // note's key as the tie reads it, lift what it sounds above its own
+    // reading (a continuation itself).
+    bool TPlaybackBuilder::FindTie(TBar* bar, int voice, int index, int key, int lift, bool tieIntoNext,
+        int v, const THeldAccidentals* held, TPlaybackNote& tied)
     {
         const int soundingKey = tied.SoundingKey;
         TScoreElement* note = bar->Elements[index];
+        // The key a target slurred from a note of key from at place sounds:
+        // its own, read alone where it writes a sign, or from where it
+        // writes none on that place; targetLift is what lifts its own
+        // reading to it.
+        int targetLift = 0;
+        const auto keyOf = [&](TBar* in, int j, int from, int place, const THeldAccidentals* heldThere) {
+            const bool ownSign = GetAccidental(in->Elements[j]) != 0;
+            const int own = GetNoteMidiKey(in, voice, j, ownSign ? nullptr : heldThere);
+            const bool continues = !ownSign && NotePitch(in, voice, j, nullptr).Position == place;
+            targetLift = continues ? from - own : 0;
+            return continues ? from : own;
+        };
         const double position = GetElementPosition(note);
         const double end = position + GetElementDuration(note);
         const int n = bar->Elements.Count();
@@ -354,10 +379,11 @@ namespace {
                     if (target->Id != close->PartnerId || !IsNoteKind(GetElementKind(target)))
                         continue;
                     // A slur back onto the note itself ties nothing.
-                    if (target == note || GetNoteMidiKey(bar, voice, j, GetAccidental(target) == 0 ? held : nullptr) != key
+                    if (target == note
+                        || keyOf(bar, j, key, NotePitch(bar, voice, index, nullptr).Position, held) != key
                         || GetElementPosition(target) > end + 0.005)
                         return false;
-                    Ties.insert({ { voice, v, target->Id }, soundingKey });
+                    Ties.insert({ { voice, v, target->Id }, { soundingKey, targetLift } });
                     tied.TieBar = v;
                     tied.TieElementId = target->Id;
                     return true;
@@ -386,7 +412,9 @@ namespace {
             }
             if (modelIndex < 0)
                 return false;
-            const int modelKey = GetNoteMidiKey(modelBar, voice, modelIndex, held ? &modelHeld : nullptr);
+            const int modelKey
+                = GetNoteMidiKey(modelBar, voice, modelIndex, held ? &modelHeld : nullptr) + lift;
+            const int place = NotePitch(modelBar, voice, modelIndex, nullptr).Position;
             const int layer = GetElementLayer(note);
             for (int k = 0; k < next->Elements.Count(); ++k) {
                 TScoreElement* close = next->Elements[k];
@@ -397,9 +425,9 @@ namespace {
                     TScoreElement* target = next->Elements[j];
                     if (target->Id != close->PartnerId || !IsNoteKind(GetElementKind(target)))
                         continue;
-                    if (GetNoteMidiKey(next, voice, j, nullptr) != modelKey)
+                    if (keyOf(next, j, modelKey, place, nullptr) != modelKey)
                         return false;
-                    Ties.insert({ { voice, v + 1, target->Id }, soundingKey });
+                    Ties.insert({ { voice, v + 1, target->Id }, { soundingKey, targetLift } });
                     tied.TieBar = v + 1;
                     tied.TieElementId = target->Id;
                     return true;
@@ -429,7 +457,9 @@ namespace {
             note.Channel = pv.Channel;
             if (HoldExplicitAccidentals)
                 HoldAccidental(bar, pv.Index, i, held);
-            const int pitch = GetNoteMidiKey(bar, pv.Index, i, KeepAccidentals ? &held : nullptr);
+            const auto tie = Ties.find({ pv.Index, v, e->Id });
+            const int lift = tie == Ties.end() ? 0 : tie->second.Lift;
+            const int pitch = GetNoteMidiKey(bar, pv.Index, i, KeepAccidentals ? &held : nullptr) + lift;
             if (pv.Percussion) {
                 note.Key = GetDrumKeyForSymbol(GetNoteHeadType(e), GetPitchStep(e), pitch);
                 // A percussion sound has no octave to fold into.
@@ -438,10 +468,10 @@ namespace {
             } else {
                 note.Key = FoldMidiKey(octaves ? pitch + (*octaves)[size_t(i)] : pitch);
             }
-            const auto tie = Ties.find({ pv.Index, v, e->Id });
-            note.Sounded = tie == Ties.end();
-            note.SoundingKey = note.Sounded ? note.Key : tie->second;
-            note.TiedOn = FindTie(bar, pv.Index, i, pitch, tieIntoNext, v, KeepAccidentals ? &held : nullptr, note);
+            note.Sounded = tie == Ties.end() || tie->second.Released;
+            note.SoundingKey = note.Sounded ? note.Key : tie->second.SoundingKey;
+            note.TiedOn = FindTie(
+                bar, pv.Index, i, pitch, lift, tieIntoNext, v, KeepAccidentals ? &held : nullptr, note);
             const double duration = GetElementDuration(e);
             note.Length = int(Round(std::min<double>(double(barEnd), note.Position + duration) - note.Position));
             // A note at or behind the bar's stored end sounds as written
@@ -532,7 +562,8 @@ namespace {
     // note it was tied to sounds anew instead of only ending a held key.
     void TPlaybackBuilder::ReleaseTie(const TPlaybackNote& note)
     {
-        Ties.erase({ note.Voice, note.TieBar, note.TieElementId });
+        if (const auto tie = Ties.find({ note.Voice, note.TieBar, note.TieElementId }); tie != Ties.end())
+            tie->second.Released = true;
         for (TPlaybackNote& n : Notes)
             if (!n.Sounded && n.Voice == note.Voice && n.Bar == note.TieBar && n.ElementId == note.TieElementId) {
                 n.Sounded = true;

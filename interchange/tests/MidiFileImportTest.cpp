@@ -1062,8 +1062,13 @@ TEST_F(MidiTrackImportTest, NotesAsPlayedAndTheReportTable)
             drumClef, { {} }, drumRoll, rollReport },
         { "bass and drums in one track", track(band), { { 1, -1 }, { 1, MidiPercussionChannel } }, {},
             { { { 0, 40, 32 }, { 32, 41, 32 }, { 64, 42, 32 }, { 96, 43, 32 } }, {} }, bandPlayed, {} },
+        // Keys 1 to 35 go up by octaves onto the treble staff, to keys 36
+        // to 47, where each is one note with the stroke of its key.
         { "keys held on 16 channels", held, { { 0, 0 } }, everySplit, {}, {},
-            { "127 Noten am Ende der Stimme gek\xFCrzt: h\xF6" "chstens " + share + " Elemente je Stimme" } },
+            { "11 Noten unter dem Tonumfang der Notenzeile um 3 Oktaven h\xF6her gesetzt",
+                "12 Noten unter dem Tonumfang der Notenzeile um zwei Oktaven h\xF6her gesetzt",
+                "35 " + doubled, "12 Noten unter dem Tonumfang der Notenzeile um eine Oktave h\xF6her gesetzt",
+                "92 Noten am Ende der Stimme gek\xFCrzt: h\xF6" "chstens " + share + " Elemente je Stimme" } },
         { "a name with a sharp and a sign the code page lacks",
             track(TSmfTrack().Meta(0, 3, "Horn in F\xE2\x99\xAF \xE2\x98\xBA").Note(0, 0, 72, 480).End()), { { 1, -1 } }, {},
             { { { 0, 72, 32 } } }, {},
@@ -1224,6 +1229,67 @@ TEST_F(MidiTrackImportTest, KeysMeetingOnOneStepSoundAndShowTheirOwnPitch)
             }
         std::sort(marks.begin(), marks.end());
         EXPECT_EQ(marks, c.Marks);
+    }
+}
+
+// A key the staff holds (on its lowest step with a double flat at the
+// least) keeps its key; one beyond goes by octaves onto the staff, counted
+// once a note, held over a barline too, and named in the report with how
+// far it went; where a stroke of the key it goes to stands, the two are
+// one note. Played back, each sounds what the staff writes.
+TEST_F(MidiTrackImportTest, KeysBeyondTheStaffGoByOctavesAndAreReported)
+{
+    constexpr int Bass = 1, Treble = 0;
+    const std::string up = " unter dem Tonumfang der Notenzeile um ";
+    struct TCase {
+        const char* What;
+        TSmfTrack Track;
+        int Clef;
+        std::vector<TSounding> Sounding;
+        std::vector<std::string> Lines;
+    };
+    const std::vector<TCase> cases = {
+        { "key 10 before 60", TSmfTrack().Note(0, 0, 10, 480).Note(0, 0, 60, 480).End(960), Bass,
+            { { 0, 22, 32 }, { 32, 60, 32 } }, { "1 Note" + up + "eine Oktave h\xF6her gesetzt" } },
+        { "key 10 struck with key 22",
+            TSmfTrack().On(0, 0, 10).On(0, 0, 22).Off(480, 0, 10).Off(0, 0, 22).End(1440), Bass,
+            { { 0, 22, 32 } },
+            { "1 Note" + up + "eine Oktave h\xF6her gesetzt",
+                "1 Note zugleich doppelt angeschlagen: einmal \xFC" "bernommen" } },
+        { "the lowest keys the bass staff holds",
+            TSmfTrack().Note(0, 0, 15, 480).Note(0, 0, 16, 480).Note(0, 0, 17, 480).End(480), Bass,
+            { { 0, 15, 32 }, { 32, 16, 32 }, { 64, 17, 32 } }, {} },
+        { "keys 3 and 14, key 0 held over the barline",
+            TSmfTrack().Note(0, 0, 3, 480).Note(0, 0, 14, 480).Note(480, 0, 0, 2880).End(), Bass,
+            { { 0, 15, 32 }, { 32, 26, 32 }, { 96, 24, 192 } },
+            { "2 Noten" + up + "eine Oktave h\xF6her gesetzt",
+                "1 Note" + up + "zwei Oktaven h\xF6her gesetzt" } },
+        { "key 30 on the treble staff", TSmfTrack().Note(0, 0, 30, 480).Note(0, 0, 60, 480).End(960), Treble,
+            { { 0, 42, 32 }, { 32, 60, 32 } }, { "1 Note" + up + "eine Oktave h\xF6her gesetzt" } },
+        { "key 120 on the bass staff", TSmfTrack().Note(0, 0, 30, 480).Note(0, 0, 120, 480).End(960), Bass,
+            { { 0, 30, 32 }, { 32, 108, 32 } },
+            { "1 Note \xFC" "ber dem Tonumfang der Notenzeile um eine Oktave tiefer gesetzt" } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        FreeAllVoices(m_work);
+        m_work.Header = TWorkHeader();
+        ImportLosses().Clear();
+        TVoice* voice = Import(SmfFile(1, 480, { TSmfTrack().End(), c.Track }), 1, -1, 0,
+            [&c](Tmidifileinfostruk& i) { i.Clef[1] = static_cast<uint8_t>(c.Clef); });
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(voice->Bars[0]->Header.Clef, c.Clef);
+        EXPECT_EQ(Sounding(voice), c.Sounding);
+        EXPECT_EQ(ImportLosses().Lines(), c.Lines);
+        std::vector<int> keys;
+        for (const auto& [channel, key] : test::SoundedNotes())
+            keys.push_back(key);
+        std::vector<int> written;
+        for (const auto& [onset, key, length] : c.Sounding)
+            written.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(keys, written);
     }
 }
 

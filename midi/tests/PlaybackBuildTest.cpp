@@ -248,6 +248,86 @@ namespace {
         EXPECT_EQ(Export().Notes(1), expected);
     }
 
+    // A tie's continuation that writes no sign of its own sounds as its
+    // first piece, held on with one note-on and one note-off, over the
+    // barline too and through a continuation to the bar after; its sharp
+    // holds for no later note of its bar. One that writes its own sign
+    // sounds that: repeated it holds on, a natural is a slur between two
+    // keys.
+    TEST_F(PlaybackTest, ATieContinuationWithoutASignSoundsAsItsFirstPiece)
+    {
+        MVD_NEEDS_MIDO();
+        constexpr int C4 = MiddleC, F4 = MiddleC + 3, G4 = MiddleC + 4;
+        constexpr int Whole = 2, Half = 3, Quarter = 4, Sharp = 2, Natural = 3;
+        struct TPiece {
+            int Bar;
+            double Position;
+            int Value;
+            int Step;
+            int Accidental = 0;
+            bool TiedOn = false; // slurred to the next piece
+        };
+        struct TCase {
+            const char* What;
+            bool RestOfBar;
+            std::vector<TPiece> Pieces;
+            std::vector<std::array<int, 3>> Expected;
+        };
+        const std::vector<std::array<int, 3>> heldOverTheBarline = { { 1, 60, 100 }, { 1601, 60, 0 },
+            { 2001, 66, 100 }, { 5601, 66, 0 }, { 6001, 67, 100 }, { 7601, 67, 0 } };
+        const TCase cases[] = {
+            { "the sharp held from earlier in the bar", true,
+                { { 0, 1, Quarter, F4, Sharp }, { 0, 33, Quarter, F4 }, { 0, 65, Half, F4, 0, true },
+                    { 1, 1, Half, F4 }, { 1, 65, Half, G4 } },
+                { { 1, 66, 100 }, { 801, 66, 0 }, { 1001, 66, 100 }, { 1801, 66, 0 }, { 2001, 66, 100 },
+                    { 5601, 66, 0 }, { 6001, 67, 100 }, { 7601, 67, 0 } } },
+            { "the sharp written on the first piece", true,
+                { { 0, 1, Half, C4 }, { 0, 65, Half, F4, Sharp, true }, { 1, 1, Half, F4 },
+                    { 1, 65, Half, G4 } },
+                heldOverTheBarline },
+            { "the sharp repeated on the continuation", true,
+                { { 0, 1, Half, C4 }, { 0, 65, Half, F4, Sharp, true }, { 1, 1, Half, F4, Sharp },
+                    { 1, 65, Half, G4 } },
+                heldOverTheBarline },
+            { "a natural written on the continuation", true,
+                { { 0, 1, Half, C4 }, { 0, 65, Half, F4, Sharp, true }, { 1, 1, Half, F4, Natural },
+                    { 1, 65, Half, G4 } },
+                { { 1, 60, 100 }, { 1601, 60, 0 }, { 2001, 66, 100 }, { 3601, 66, 0 }, { 4001, 65, 100 },
+                    { 5601, 65, 0 }, { 6001, 67, 100 }, { 7601, 67, 0 } } },
+            { "an F after the continuation in its bar", true,
+                { { 0, 1, Half, C4 }, { 0, 65, Half, F4, Sharp, true }, { 1, 1, Half, F4 },
+                    { 1, 65, Half, F4 } },
+                { { 1, 60, 100 }, { 1601, 60, 0 }, { 2001, 66, 100 }, { 5601, 66, 0 }, { 6001, 65, 100 },
+                    { 7601, 65, 0 } } },
+            { "through a continuation to a sharp in the bar after", true,
+                { { 0, 1, Half, C4 }, { 0, 65, Half, F4, Sharp, true }, { 1, 1, Whole, F4, 0, true },
+                    { 2, 1, Half, F4, Sharp }, { 2, 65, Half, G4 } },
+                { { 1, 60, 100 }, { 1601, 60, 0 }, { 2001, 66, 100 }, { 9601, 66, 0 }, { 10001, 67, 100 },
+                    { 11601, 67, 0 } } },
+            { "in its bar, accidentals for the note alone", false,
+                { { 0, 1, Half, F4, Sharp, true }, { 0, 65, Half, F4 }, { 1, 1, Half, F4 } },
+                { { 1, 66, 100 }, { 3601, 66, 0 }, { 4001, 65, 100 }, { 5601, 65, 0 } } },
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.What);
+            ResetModelForTest();
+            WorkHeader().AccidentalsRestOfBar = c.RestOfBar ? 1 : 0;
+            TVoice* v = PlayedVoice("Bindung", 3);
+            std::vector<TScoreElement*> notes;
+            for (const TPiece& p : c.Pieces) {
+                notes.push_back(Note(v->Bars[p.Bar], p.Step, p.Position, p.Value));
+                SetAccidental(notes.back(), p.Accidental);
+            }
+            for (size_t k = 0; k + 1 < c.Pieces.size(); ++k)
+                if (c.Pieces[k].TiedOn) {
+                    Slur(v->Bars[c.Pieces[k].Bar], KindSlurStart, c.Pieces[k].Position, notes[k], int(k + 1));
+                    Slur(v->Bars[c.Pieces[k + 1].Bar], KindSlurEnd, c.Pieces[k + 1].Position, notes[k + 1],
+                        int(k + 1));
+                }
+            EXPECT_EQ(Export().Notes(1), c.Expected);
+        }
+    }
+
     // The headers of the older work files hold no choice: their works were
     // written with an accidental holding for the rest of its bar, so F sharp,
     // F, B flat, B sound F sharp twice and B flat twice.

@@ -266,6 +266,33 @@ namespace {
         }
     }
 
+    // A trilled F sharp tied over the barline to an F without a sign: the
+    // F after the trill sounds anew, as the F sharp it goes on from.
+    TEST_F(PlaybackDirectivesTest, ANoteTiedFromATrilledSharpSoundsItsSharpAnew)
+    {
+        MVD_NEEDS_MIDO();
+        constexpr int HalfNote = 3, F4 = MiddleC + 3, Sharp = 2;
+        WorkHeader().AccidentalsRestOfBar = 1;
+        TScoreElement* trilled = Note(Bar, F4, 65, HalfNote);
+        SetAccidental(trilled, Sharp);
+        TScoreElement* after = Note(Voice->Bars[1], F4, 1, HalfNote);
+        TScoreElement* start = AddElement(Bar, KindSlurStart, 65);
+        start->PartnerId = trilled->Id;
+        SetElementByte(start, 11, 1);
+        TScoreElement* end = AddElement(Voice->Bars[1], KindSlurEnd, 1);
+        end->PartnerId = after->Id;
+        SetElementByte(end, 11, 1);
+        Direct(trilled, 0, { 2 * 32 + 1, 0, 2, uint8_t(1 + 32), 0 });
+        std::vector<std::array<int, 2>> struck; // (tick, key)
+        for (const auto& [tick, key, velocity] : Export().Notes(1))
+            if (velocity > 0)
+                struck.push_back({ tick, key });
+        ASSERT_FALSE(struck.empty());
+        EXPECT_EQ(struck.back(), (std::array<int, 2> { 4000, 66 }));
+        for (const auto& [tick, key] : struck)
+            EXPECT_NE(key, 65) << "at " << tick;
+    }
+
     // Each case: kind and parameters on a quarter at the bar start, and
     // whether the plain note is still written as it stands.
     TEST_F(PlaybackDirectivesTest, DegenerateParametersGiveValidFiles)
