@@ -190,10 +190,23 @@ double SignHeight(const TBar* bar, TScoreElement* e)
             return beamed;
     }
     const TInk ink = NotesInk(bar, from, to);
-    if (v < BottomLine)
-        return v + std::min(MiddleLine, ink.Low) - std::min(BottomLine, ink.Low);
-    if (v > TopLine)
-        return v - (std::max(TopLine, ink.High) - std::max(MiddleLine, ink.High));
+    // Between an outer line of five and the middle one, where this staff
+    // has no line, the heights close up towards the line: a sign dragged
+    // over the outer line's height moves on with the mouse rather than
+    // jumping, and one stored lower never stands higher.
+    const double band = MiddleLine - BottomLine;
+    if (v < MiddleLine) {
+        const double shift = std::min(MiddleLine, ink.Low) - std::min(BottomLine, ink.Low);
+        if (v <= BottomLine)
+            return v + shift;
+        return BottomLine + shift + (v - BottomLine) * (band - shift) / band;
+    }
+    if (v > MiddleLine) {
+        const double shift = std::max(TopLine, ink.High) - std::max(MiddleLine, ink.High);
+        if (v >= TopLine)
+            return v - shift;
+        return MiddleLine + (v - MiddleLine) * (band - shift) / band;
+    }
     return v;
 }
 

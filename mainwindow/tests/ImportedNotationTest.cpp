@@ -24,6 +24,7 @@
 #include "LayoutRender.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
+#include "OneLineStaff.h"
 #include "PageComposition.h"
 #include "RecordingDevice.h"
 #include "ScoreDraw.h"
@@ -2623,6 +2624,26 @@ TEST_F(ImportedNotationTest, AOneLineStaffsNameAndSignsMeasureFromItsLine)
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(GetElementKind(found) == KindBracketStart || GetElementKind(found) == KindBracketEnd)
         << GetElementKind(found);
+
+    // Dragged over the heights of the outer lines of five, a hand's letter
+    // moves on with the mouse: a higher stored height never draws it lower,
+    // and a quarter step of the mouse moves it a quarter step at most.
+    TBar* bar = VoiceList()[0]->Bars[0];
+    TScoreElement* hand = nullptr;
+    for (int i = 0; i < bar->Elements.Count() && !hand; ++i)
+        if (GetElementKind(bar->Elements[i]) == KindWord || GetElementKind(bar->Elements[i]) == KindLetter)
+            hand = bar->Elements[i];
+    ASSERT_NE(hand, nullptr);
+    double before = -1e9;
+    for (double stored = 10; stored <= 30; stored += 0.25) {
+        SetSymbolVerticalPosition(hand, stored);
+        const double drawn = SignHeight(bar, hand);
+        SCOPED_TRACE(stored);
+        EXPECT_GE(drawn, before);
+        if (before > -1e9)
+            EXPECT_LE(drawn - before, 0.25 + 1e-9);
+        before = drawn;
+    }
 }
 
 } // namespace
