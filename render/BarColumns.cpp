@@ -7,6 +7,7 @@
 #include "LayoutItem.h"
 #include "LineMeasureStamp.h"
 #include "NoteDrawing.h"
+#include "OneLineStaff.h"
 #include "PitchArithmetic.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
@@ -176,7 +177,7 @@ TStaffReach StaffBarReach(TBar* bar)
         if (IsRestOrNoteKind(kind))
             step = GetPitchStep(e) + GetStemLength(e) * -1;
         else if (IsSymbolKind(kind))
-            step = ClampReal(GetSymbolVerticalPosition(e, Cursor.CurrentLayout) - GetSymbolExtent(e), 1e6);
+            step = ClampReal(SignHeight(bar, e) - GetSymbolExtent(e), 1e6);
         const int32_t bow = IsSpanKind(kind) ? 16 : 0;
         reach.Low = std::min(reach.Low, static_cast<int32_t>(step) - bow);
         reach.High = std::max(reach.High, static_cast<int32_t>(step) + bow);
@@ -343,10 +344,10 @@ std::vector<Anchor>* StaffAnchors(std::vector<std::vector<Anchor>>& lists, int s
     return staff >= 0 && static_cast<size_t>(staff) < lists.size() ? &lists[static_cast<size_t>(staff)] : nullptr;
 }
 
-int32_t AnchorY(TScoreElement* e, int32_t staffY, int32_t size)
+int32_t AnchorY(const TBar* bar, TScoreElement* e, int32_t staffY, int32_t size)
 {
-    return SafeCoord(int64_t { staffY } + 16 * int64_t { size }
-        - Round(ClampReal(GetSymbolVerticalPosition(e, Cursor.CurrentLayout) * size, 1e12)));
+    return SafeCoord(
+        int64_t { staffY } + 16 * int64_t { size } - Round(ClampReal(SignHeight(bar, e) * size, 1e12)));
 }
 
 // The span and lyric anchors of one staff's bar take their places relative
@@ -404,7 +405,7 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
             if (spanAnchor) {
                 TSpanAnchor& an = (*spanList)[nextSpan++];
                 an.X = relativeX;
-                an.Y = AnchorY(e, shiftedY, size);
+                an.Y = AnchorY(bar, e, shiftedY, size);
                 an.Y2 = y; // the staff's own line, where the cursor stands
                 if (kind >= KindSlurStart && kind <= KindBracketEnd)
                     an.Y = SafeCoord(an.Y + Round(ClampReal(GetSymbolExtent(e) * size, 1e12)));
@@ -413,7 +414,7 @@ void PlaceStaffAnchors(TBarColumn& column, int staffIndex, TBar* bar, int32_t y,
             if (lyricAnchor) {
                 TLyricAnchor& an = (*lyricList)[nextLyric++];
                 an.X = relativeX;
-                an.Y = AnchorY(e, y, size);
+                an.Y = AnchorY(bar, e, y, size);
                 an.Drawn = 1;
             }
             // Every anchor placed: the rest of the bar holds none.
@@ -729,7 +730,7 @@ void DrawStaffBar(TScoreViewContext&, TDrawContext c, const TSystemDef& sheet, c
             const int shift = GetStaffShift(e);
             const int32_t shiftedY = shift < 0 ? a.YAbove : (shift > 0 ? a.YBelow : a.Y);
             const int32_t offset2 = 2 * GetHorizontalOffset(e, layout);
-            const auto anchorY = [&](int32_t staffY) { return AnchorY(e, staffY, size); };
+            const auto anchorY = [&](int32_t staffY) { return AnchorY(bar, e, staffY, size); };
             if (kind == KindHatching) {
                 TBackgroundRect r;
                 r.X = SafeCoord(int64_t { ex } + offset2);
@@ -1307,9 +1308,15 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
             const int64_t indent = int64_t { longName ? sheet->SettingLong2 : sheet->SettingLong1 } * 8
                 + nameShifts[static_cast<size_t>(i)];
             const int align = longName ? sheet->SettingByte1 >> 4 : sheet->SettingByte1 & 0x0F;
+            // A name's baseline stands two of its heights under the staff's
+            // middle line; a one-line staff's name stands level with its
+            // line, the middle of its letters on it, a third of its height
+            // over its baseline.
+            const int64_t lift
+                = IsOneLineStaff(StaffHeaderBar(staff, firstColumn.Bar)) ? 5 * int64_t { h } / 3 : 0;
             DrawStaffName(c, SafeCoord(int64_t { x } - indent), align, longName,
-                StaffBar(staff, firstColumn.Bar)->Header.TranspositionKey, StaffShowsTransposition(staff), name,
-                StaffSize(staff), h, ys[static_cast<size_t>(i)]);
+                StaffBar(staff, firstColumn.Bar)->Header.TranspositionKey, StaffShowsTransposition(staff),
+                name, StaffSize(staff), h, SafeCoord(ys[static_cast<size_t>(i)] - lift));
             RestoreFont(c, saved);
         }
     }

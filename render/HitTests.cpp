@@ -4,6 +4,7 @@
 #include "Delphi.h"
 #include "Layout.h"
 #include "LayoutItem.h"
+#include "OneLineStaff.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
 #include "SignSupport.h"
@@ -67,7 +68,6 @@ TBarColumn* FirstColumnOfBar(const TBarColumnList& columns, int32_t bar)
 // element, on a staff at sy with steps of s.
 double VerticalDistance(TScoreElement* e, int kind, const TBar* bar, int32_t y, double sy, double s)
 {
-    const int layout = Cursor.CurrentLayout;
     if (kind == KindRest) {
         const int v = GetNoteValue(e);
         const double g = GetStemLength(e);
@@ -82,7 +82,7 @@ double VerticalDistance(TScoreElement* e, int kind, const TBar* bar, int32_t y, 
     }
     if (IsNoteKind(kind))
         return y - (sy - (GetPitchStep(e) - 16) * s);
-    const double position = GetSymbolVerticalPosition(e, layout);
+    const double position = SignHeight(bar, e);
     if (kind == KindSlurStart || kind == KindSlurEnd)
         return y - (sy + 16 * s - static_cast<double>(Round(position * s)) + GetSymbolExtent(e) * s);
     if (kind >= KindStaccato && kind <= KindPortato)

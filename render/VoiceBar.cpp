@@ -6,6 +6,7 @@
 #include "Delphi.h"
 #include "GlyphTables.h"
 #include "NoteDrawing.h"
+#include "OneLineStaff.h"
 #include "ProcessState.h"
 #include "ScoreDraw.h"
 #include "SignSupport.h"
@@ -610,7 +611,7 @@ void DrawSymbol(TDrawContext c, TBarColumnList* columns, const TVoiceBarArgs& ar
 {
     const auto byte = [e](int n) { return GetElementByte(e, n); };
     int64_t xl = int64_t { args.X } + Trunc(2.0 * GetHorizontalOffset(e, Cursor.CurrentLayout));
-    const double position = GetSymbolVerticalPosition(e, Cursor.CurrentLayout);
+    const double position = SignHeight(bar, e);
     int64_t yl = int64_t { staffBottomY } + 16 * int64_t { StaffStep } - Round(ClampReal(position * StaffStep, 1e12));
     if (kind == KindSlurStart || kind == KindSlurEnd || (kind >= KindStaccato && kind <= KindPortato))
         yl += Round(ClampReal(GetSymbolExtent(e) * StaffStep, 1e12));

@@ -15,6 +15,8 @@
 #include "DefaultParameterSet.h"
 #include "DialogCommandEdits.h"
 #include "DrawContext.h"
+#include "ElementIds.h"
+#include "HitTests.h"
 #include "Hooks.h"
 #include "ImportLosses.h"
 #include "InstallEditingHooks.h"
@@ -22,6 +24,7 @@
 #include "LayoutRender.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
+#include "OneLineStaff.h"
 #include "PageComposition.h"
 #include "RecordingDevice.h"
 #include "ScoreDraw.h"
@@ -2485,6 +2488,161 @@ TEST_F(ImportedNotationTest, AOneLineDrumPartIsDrawnAsOneSetToOneLineByHand)
         const std::vector<TDrawnText> drawn = WithText(texts, sign);
         ASSERT_EQ(drawn.size(), 1u) << sign.toStdString();
         EXPECT_EQ(drawn[0].Y, heads[0].Y) << sign.toStdString();
+    }
+}
+
+// A drum part with sticking under it, as band and drum-line parts write
+// it: a beamed triplet whose number the file sets by its stems, written
+// down, and quarters with the hand under them, one accented, then a rest.
+// The file places the notes at `onLine` under the staff lines given (none:
+// five).
+std::string StickingPart(const std::string& onLine, const std::string& lines)
+{
+    const auto note = [&](int duration, const char* type, const std::string& inner) {
+        return "<note><unpitched><display-step>" + onLine.substr(0, 1) + "</display-step><display-octave>"
+            + onLine.substr(1) + "</display-octave></unpitched><duration>" + std::to_string(duration)
+            + "</duration><instrument id=\"S\"/><type>" + type + "</type>" + inner + "</note>";
+    };
+    const std::string third = "<time-modification><actual-notes>3</actual-notes>"
+                              "<normal-notes>2</normal-notes></time-modification><stem>down</stem>";
+    const auto triplet = [&](const char* beam, const std::string& tuplet) {
+        return note(2, "eighth",
+            third + "<beam number=\"1\">" + beam + "</beam>"
+                + (tuplet.empty() ? "" : "<notations>" + tuplet + "</notations>"));
+    };
+    const auto hand = [](const char* letter) {
+        return "<direction placement=\"below\"><direction-type><words>" + std::string(letter)
+            + "</words></direction-type></direction>";
+    };
+    const std::string accent = "<notations><articulations><accent/></articulations></notations>";
+    const std::string list
+        = "<part-list><score-part id=\"P1\"><part-name>Kleine Trommel</part-name>"
+          "<score-instrument id=\"S\"><instrument-name>Snare</instrument-name></score-instrument>"
+          "<midi-instrument id=\"S\"><midi-unpitched>39</midi-unpitched></midi-instrument>"
+          "</score-part></part-list>";
+    const std::string attributes = "<attributes><divisions>6</divisions><time><beats>4</beats>"
+                                   "<beat-type>4</beat-type></time><clef><sign>percussion</sign></clef>"
+        + lines + "</attributes>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">" + list
+        + "<part id=\"P1\"><measure number=\"1\">" + attributes
+        + triplet("begin", "<tuplet type=\"start\" bracket=\"no\"/>") + triplet("continue", "")
+        + triplet("end", "<tuplet type=\"stop\"/>") + hand("R") + note(6, "quarter", "<stem>down</stem>")
+        + hand("L") + note(6, "quarter", "<stem>down</stem>" + accent)
+        + "<note><rest/><duration>6</duration><type>quarter</type></note></measure></part></score-partwise>";
+}
+
+// A one-line staff's name and what stands over and under it measure from
+// its line, not from the five lines a five-line staff stands on: the name
+// stands level with the line, its letters' middle on it; the triplet's
+// number stands by the beam formatting sets over the heads, not under them
+// where the file's stems had it; the hand under a note keeps from the
+// head's lower edge the room it keeps from a five-line staff's bottom line,
+// and under the accented one, whose accent hangs under the line, keeps its
+// place. The same part on five lines set to "Rhythmus 1zg" by hand is drawn
+// alike.
+TEST_F(ImportedNotationTest, AOneLineStaffsNameAndSignsMeasureFromItsLine)
+{
+    ASSERT_TRUE(Open(StickingPart("B4", "")));
+    Cursor = TCursorState {};
+    const QStringList fivePage = FirstPage();
+    TVoice* voice = VoiceList()[0];
+    TBarHeader h = voice->Bars[0]->Header;
+    h.StaffLines = 1;
+    ASSERT_TRUE(ApplyBarParameters(0, 0, h, voice->Bars[0]->TextLines));
+    const QStringList byHandLine = ConceptLine();
+    const QStringList byHand = FirstPage();
+
+    ASSERT_TRUE(Open(StickingPart("E4", "<staff-details><staff-lines>1</staff-lines></staff-details>")));
+    Cursor = TCursorState {};
+    EXPECT_EQ(byHandLine, ConceptLine());
+    const QStringList page = FirstPage();
+    EXPECT_EQ(byHand, page);
+
+    // Output pages draw staff lines as flat boxes, a beam as a polygon.
+    static const QRegularExpression flat(QStringLiteral("^rect -?\\d+,(-?\\d+) -?\\d+,(-?\\d+) "));
+    static const QRegularExpression polygon(QStringLiteral("^polygon (.*) pen"));
+    std::set<int> lines;
+    for (const QString& l : fivePage)
+        if (const QRegularExpressionMatch m = flat.match(l); m.hasMatch() && m.captured(1) == m.captured(2))
+            lines.insert(m.captured(1).toInt());
+    ASSERT_EQ(lines.size(), 5u);
+    const int bottom = *lines.rbegin();
+    const int step = (bottom - *lines.begin()) / 8;
+    int beamTop = INT_MAX;
+    for (const QString& l : page)
+        if (const QRegularExpressionMatch m = polygon.match(l); m.hasMatch())
+            for (const QString& point : m.captured(1).split(' '))
+                beamTop = std::min(beamTop, point.section(',', 1, 1).toInt());
+    ASSERT_NE(beamTop, INT_MAX);
+
+    const std::vector<TDrawnText> five = Texts(fivePage);
+    const std::vector<TDrawnText> one = Texts(page);
+    const auto y = [](const std::vector<TDrawnText>& texts, const char* text) {
+        const std::vector<TDrawnText> drawn = WithText(texts, QString::fromUtf8(text));
+        return drawn.size() == 1 ? drawn[0].Y : INT_MIN;
+    };
+    const auto headY = [](const std::vector<TDrawnText>& texts) {
+        const std::vector<TDrawnText> heads = WithText(texts, QStringLiteral("#207"));
+        return heads.empty() ? INT_MIN : heads[0].Y;
+    };
+    const int line = headY(one);
+    const int middle = headY(five);
+    ASSERT_NE(line, INT_MIN);
+    ASSERT_NE(middle, INT_MIN);
+    for (const char* sign : { "Kleine Trommel", "3", "R", "L" }) {
+        SCOPED_TRACE(sign);
+        ASSERT_NE(y(five, sign), INT_MIN);
+        ASSERT_NE(y(one, sign), INT_MIN);
+    }
+    // The name's baseline: two of its heights under the middle line of
+    // five, a third of one under the line.
+    EXPECT_NEAR(6 * (y(one, "Kleine Trommel") - line), y(five, "Kleine Trommel") - middle, 6);
+    // The number: under the heads on five lines, where the file's stems
+    // have it; over the beam on one, close to it.
+    EXPECT_GT(y(five, "3"), middle);
+    EXPECT_LT(y(one, "3"), beamTop);
+    EXPECT_GE(y(one, "3"), beamTop - 3 * step);
+    // The hands.
+    EXPECT_EQ(y(one, "R") - line, y(five, "R") - bottom + step);
+    EXPECT_NEAR(y(one, "L") - line, y(five, "L") - middle, step / 2);
+
+    // A press on the number in the concept view, over the triplet's middle
+    // note, finds the number's bracket there, not the note far under it.
+    const std::vector<TDrawnText> inLine = Texts(ConceptLine());
+    std::vector<TDrawnText> heads = WithText(inLine, QStringLiteral("#207"));
+    ASSERT_GE(heads.size(), 3u);
+    std::sort(heads.begin(), heads.end(), [](const TDrawnText& a, const TDrawnText& b) { return a.X < b.X; });
+    const std::vector<TDrawnText> number = WithText(inLine, QStringLiteral("3"));
+    ASSERT_EQ(number.size(), 1u);
+    const auto model = [&](int device) { return device * view.ZoomDen / view.ZoomNum; };
+    TScoreHit hit;
+    int32_t staffY = 0;
+    ASSERT_TRUE(
+        FindStaffAtPoint(hit, view.BarColumns, model(heads[1].X), nullptr, staffY, model(number[0].Y)));
+    uint16_t v = 0, b = 0, index = 0;
+    const TScoreElement* found = GetElementById(hit.ElementId, v, b, index);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(GetElementKind(found) == KindBracketStart || GetElementKind(found) == KindBracketEnd)
+        << GetElementKind(found);
+
+    // Dragged over the heights of the outer lines of five, a hand's letter
+    // moves on with the mouse: a higher stored height never draws it lower,
+    // and a quarter step of the mouse moves it a quarter step at most.
+    TBar* bar = VoiceList()[0]->Bars[0];
+    TScoreElement* hand = nullptr;
+    for (int i = 0; i < bar->Elements.Count() && !hand; ++i)
+        if (GetElementKind(bar->Elements[i]) == KindWord || GetElementKind(bar->Elements[i]) == KindLetter)
+            hand = bar->Elements[i];
+    ASSERT_NE(hand, nullptr);
+    double before = -1e9;
+    for (double stored = 10; stored <= 30; stored += 0.25) {
+        SetSymbolVerticalPosition(hand, stored);
+        const double drawn = SignHeight(bar, hand);
+        SCOPED_TRACE(stored);
+        EXPECT_GE(drawn, before);
+        if (before > -1e9)
+            EXPECT_LE(drawn - before, 0.25 + 1e-9);
+        before = drawn;
     }
 }
 
