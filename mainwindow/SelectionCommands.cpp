@@ -495,6 +495,8 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
             Modes.NoUpdate = false;
             m_contentDirty = true;
             notenscroll->viewport()->update();
+            if (Cursor.Taak != oldBar)
+                ShowCursorLine();
             if (name == "VeryAllFirstSymbolExecute" && Modes.InputMode == 0)
                 toViewMode(0);
         } else if (name == "VeryFirstSymbolExecute" || name == "VerylastSymbolExecute") {
@@ -504,6 +506,7 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
                 ResetBarColumns(*ScoreView, true);
             m_contentDirty = true;
             notenscroll->viewport()->update();
+            ShowCursorLine();
             if (name == "VeryFirstSymbolExecute" && Modes.InputMode == 0 && !SingleEmptyBar(Cursor.Stiak))
                 toViewMode(0);
         } else {
