@@ -593,6 +593,9 @@ void Tgrundwindow::MoveCursorToReference(int voice, int bar, int index)
     invalid_noten(1);
     m_contentDirty = true;
     notenscroll->viewport()->update();
+    // The source or reference may stand in another system line of a page.
+    if (voice != oldVoice || bar != oldBar)
+        ShowCursorLine();
     UpdateActionStates();
 }
 

@@ -157,6 +157,7 @@ const TNamedKey OtherKeys[] = {
     { "ctrl+Return", Qt::Key_Return, 28, Ctrl, "" },
     { "shift+Return", Qt::Key_Return, 28, Shift, "" },
     { "ctrl+1", Qt::Key_1, 2, Ctrl, "" },
+    { "ctrl+Up", Qt::Key_Up, 103, Ctrl, "" },
     { "KP_2", Qt::Key_2, 80, Keypad, "2" },
     { "minus", Qt::Key_Minus, 53, None, "-" },
 };
@@ -1472,6 +1473,21 @@ TEST_F(ScorePictureTest, TheCurrentItemFollowsTheCursorsBarIntoItsLine)
         test::SettleWindow();
         ASSERT_EQ(Cursor.Taak, last - 2);
     };
+    // Bars 10 to 12 pasted as references over the first bars: Strg+Hoch
+    // on the last goes to its source, some lines further down.
+    const auto toReferenceSource = [](Tgrundwindow& w) {
+        TCopyChoice copy;
+        copy.Choice = 2;
+        copy.FirstBar = 10;
+        copy.LastBar = 12;
+        ASSERT_TRUE(CopyOrCut(copy, false));
+        Click(w, 0, 0, 0);
+        w.PasteBuffer(ClipboardList(), 132); // as references, over the bars from the cursor's
+        test::SettleWindow();
+        ASSERT_LE(Cursor.Taak, 2);
+        Type(w, "ctrl+Up");
+        ASSERT_GE(Cursor.Taak, 9) << "the source";
+    };
     const TCursorMove rows[] = {
         { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), pushLastBar, "Left" },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 800), scrollBack, "shift+Right" },
@@ -1529,6 +1545,21 @@ TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
         test::SettleWindow();
         ASSERT_EQ(Cursor.Taak, bar + 2);
     };
+    // Bars 10 to 12 pasted as references over the first bars: Strg+Hoch
+    // on the last goes to its source, some lines further down.
+    const auto toReferenceSource = [](Tgrundwindow& w) {
+        TCopyChoice copy;
+        copy.Choice = 2;
+        copy.FirstBar = 10;
+        copy.LastBar = 12;
+        ASSERT_TRUE(CopyOrCut(copy, false));
+        Click(w, 0, 0, 0);
+        w.PasteBuffer(ClipboardList(), 132); // as references, over the bars from the cursor's
+        test::SettleWindow();
+        ASSERT_LE(Cursor.Taak, 2);
+        Type(w, "ctrl+Up");
+        ASSERT_GE(Cursor.Taak, 9) << "the source";
+    };
     const TCursorMove rows[] = {
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1600, 1000), goTo(10), "Right" },
         { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), goTo(12), "Right" },
@@ -1541,6 +1572,7 @@ TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
             },
             "Left" },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), pasteOverLastBarOfLine, "Right" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), toReferenceSource, "Right" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.File) + ", then " + row.Key);
