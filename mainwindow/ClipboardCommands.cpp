@@ -222,7 +222,13 @@ void Tgrundwindow::EditPaste1Execute()
 
 void Tgrundwindow::PasteBuffer(TBufferList& list, int directCode)
 {
+    const int voice = Cursor.Stiak;
+    const int bar = Cursor.Taak;
     mvd::PasteBuffer(list, directCode);
+    // The cursor stands on the last element pasted, on a page possibly in
+    // another system line.
+    if (Cursor.Stiak != voice || Cursor.Taak != bar)
+        ShowCursorLine();
     UpdateUndoRedoActions();
 }
 

@@ -14,6 +14,7 @@
 #include "InputCommands.h"
 #include "Layout.h"
 #include "LayoutItem.h"
+#include "LayoutLookups.h"
 #include "MidiSetupApply.h"
 #include "MvdDialog.h"
 #include "PageBreaking.h"
@@ -297,6 +298,9 @@ void Tgrundwindow::Takt_Gehe_Zu_ActnExecute()
         return;
     Cursor.Taak = choice.Bar;
     Cursor.Elak = voice->Bars[choice.Bar]->Elements.Count() > 0 ? 0 : -1;
+    // On a page the bar may stand in another system line, which becomes
+    // the current item.
+    PutLineItemAtCursorBar();
     DrawSelectionMarks(false);
     FreeListWithItems(&ActiveBuffer());
     SelectSymbol(Cursor.Stiak, Cursor.Taak, Cursor.Elak, Cursor.Syzeizeiger, true);
@@ -307,6 +311,7 @@ void Tgrundwindow::Takt_Gehe_Zu_ActnExecute()
     DrawSelectionMarks(true);
     m_contentDirty = true;
     screen_invalidate();
+    ShowCursorLine();
     AccountEditTime();
     UpdateActionStates();
 }

@@ -624,6 +624,10 @@ public:
     void notenwindowMouseMove(QPoint contentPoint, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     void notenwindowMouseUp(QPoint contentPoint, Qt::KeyboardModifiers modifiers);
     void TaktScrollBar1Change(int position);
+    // After a command took the cursor to another bar: on a page, the system
+    // line showing the bar becomes the current item, its page is shown and
+    // the window scrolls the bar into view.
+    void ShowCursorLine();
     void btn_aktstClick();
     void btn_ebfarbenClick();
     void NeuaufbauActnExecute();

@@ -5,6 +5,7 @@
 
 #include "LayoutTabBar.h"
 #include "LayoutTabFactory.h"
+#include "PageBreaking.h"
 #include "PageComposition.h"
 #include "ScoreArea.h"
 #include "ScoreMouse.h"
@@ -516,7 +517,36 @@ void Tgrundwindow::TaktScrollBar1Change(int position)
         ResetBarColumns(*ScoreView, true);
     screen_invalidate();
     SetInputMode(1, Entry.EntryVariant, InputOctave, Modes.KeyLayout);
+    ShowCursorLine();
     notenscroll->setFocus();
+}
+
+void Tgrundwindow::ShowCursorLine()
+{
+    if (ConceptShown() || !ScoreView)
+        return;
+    const int item = Cursor.aktzeile;
+    PutLineItemAtCursorBar();
+    // The page shown is the page of the current item.
+    if (Cursor.aktzeile != item)
+        invalid_noten(0);
+    if (ScoreLayoutDropped())
+        notenscrollResize();
+    SetPageButton(GetItemPageNumber(Cursor.CurrentLayout, Cursor.aktzeile));
+    const std::optional<QRect> area = PageItemArea(*ScoreView, Cursor.aktzeile, Cursor.Taak);
+    if (!area)
+        return;
+    const int zoomNum = ScoreView->ZoomNum;
+    const auto bringIn = [](QScrollBar& bar, int from, int to, int extent) {
+        // A bar or line longer than the window shows its start.
+        bar.setValue(std::min(from, std::max(bar.value(), to - extent)));
+    };
+    bringIn(*notenscroll->verticalScrollBar(), ScaleToDevice(area->top(), zoomNum),
+        ScaleToDevice(area->bottom(), zoomNum), notenscroll->viewport()->height());
+    bringIn(*notenscroll->horizontalScrollBar(), ScaleToDevice(area->left(), zoomNum),
+        ScaleToDevice(area->right(), zoomNum), notenscroll->viewport()->width());
+    // A re-layout before the next paint keeps the place.
+    StoreScrollPositions();
 }
 
 void Tgrundwindow::btn_aktstClick()

@@ -495,6 +495,8 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
             Modes.NoUpdate = false;
             m_contentDirty = true;
             notenscroll->viewport()->update();
+            if (Cursor.Taak != oldBar)
+                ShowCursorLine();
             if (name == "VeryAllFirstSymbolExecute" && Modes.InputMode == 0)
                 toViewMode(0);
         } else if (name == "VeryFirstSymbolExecute" || name == "VerylastSymbolExecute") {
@@ -504,6 +506,7 @@ void Tgrundwindow::CursorCommand(const std::string& handler)
                 ResetBarColumns(*ScoreView, true);
             m_contentDirty = true;
             notenscroll->viewport()->update();
+            ShowCursorLine();
             if (name == "VeryFirstSymbolExecute" && Modes.InputMode == 0 && !SingleEmptyBar(Cursor.Stiak))
                 toViewMode(0);
         } else {
@@ -590,6 +593,9 @@ void Tgrundwindow::MoveCursorToReference(int voice, int bar, int index)
     invalid_noten(1);
     m_contentDirty = true;
     notenscroll->viewport()->update();
+    // The source or reference may stand in another system line of a page.
+    if (voice != oldVoice || bar != oldBar)
+        ShowCursorLine();
     UpdateActionStates();
 }
 

@@ -714,6 +714,54 @@ std::optional<TCurrentPageSystem> CurrentPageSystem(TScoreViewContext& view)
     return std::nullopt;
 }
 
+std::optional<QRect> PageItemArea(TScoreViewContext& view, int index, int bar)
+{
+    if (view.SystemTops.empty())
+        return std::nullopt;
+    // The page places its items only as it draws them: here y advances over
+    // them as DrawPage advances it.
+    const TPaper paper = CurrentPaper();
+    TPageFrame frame = view.PageFrame;
+    int64_t y = paper.Top + ViewState.PageViewMarginY;
+    int system = -1;
+    const int count = ItemCount();
+    for (int i = view.PageFrame.PageStart + 1; i < count; ++i) {
+        TLayoutItem& item = *ItemAt(i);
+        if (item.Kind == ItemPageBreak)
+            break;
+        int64_t height = 0;
+        int64_t gap = 0;
+        if (TSystemLine* line = item.As<TSystemLine>()) {
+            ++system;
+            height = GetSystemHeight(SheetOfLine(*line), &line->StaffEntries);
+            gap = ViewState.PageGapSpread;
+        } else if (item.Kind == ItemIndent || item.Kind == ItemPageSetup) {
+            ClassifyPageItem(i, frame);
+        } else {
+            height = FlowItemHeight(item, frame.PageSetup);
+            gap = item.Kind == ItemVerticalSpace ? ViewState.PageGapSpread : 0;
+        }
+        if (i != index) {
+            y += height + gap;
+            continue;
+        }
+        int64_t left = ViewState.PageViewMarginX;
+        int64_t right = left + paper.Width;
+        const TBarColumnList& columns = PageSystemColumns(view, system);
+        for (size_t k = 0; system >= 0 && k < columns.Items.size(); ++k) {
+            if (columns.Items[k]->Bar != bar)
+                continue;
+            left = columns.Items[k]->X;
+            right = k + 1 < columns.Items.size()
+                ? columns.Items[k + 1]->X
+                : LineRightEnd(columns, view.PageSystems[static_cast<size_t>(system)]->Stretch);
+            break;
+        }
+        return QRect(QPoint(SafeCoord(left), SafeCoord(y)), QPoint(SafeCoord(right), SafeCoord(y + height)));
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The stretch the system line of item i gets on its page, composed here

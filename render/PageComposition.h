@@ -62,6 +62,10 @@ struct TCurrentPageSystem {
     int Item = 0;
 };
 std::optional<TCurrentPageSystem> CurrentPageSystem(TScoreViewContext& view);
+// Where the composed page draws item index (model units): its rows, across
+// the paper, or for a system line across the column of the bar when the
+// line shows it. Nothing for an item of another page.
+std::optional<QRect> PageItemArea(TScoreViewContext& view, int index, int bar);
 // The vertical room of a system line in model units; 0 without a sheet.
 int32_t GetSystemHeight(const TSystemDef* sheet, const std::vector<TLineStaffEntry>* lineStaffEntries);
 // Draws one flow item at y and advances y; system is the index of the page

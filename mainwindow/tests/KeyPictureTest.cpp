@@ -11,6 +11,8 @@
 
 #include "Bar.h"
 #include "BarColumn.h"
+#include "BufferList.h"
+#include "ClipboardCopy.h"
 #include "Hooks.h"
 #include "InstallEditingHooks.h"
 #include "Layout.h"
@@ -19,6 +21,7 @@
 #include "LineMeasureStamp.h"
 #include "MusicFont.h"
 #include "MusicXmlImport.h"
+#include "NavigationForms.h"
 #include "ScoreElement.h"
 #include "ScoreMouse.h"
 #include "ScoreView.h"
@@ -34,6 +37,7 @@
 #include <QTabBar>
 #include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -153,6 +157,7 @@ const TNamedKey OtherKeys[] = {
     { "ctrl+Return", Qt::Key_Return, 28, Ctrl, "" },
     { "shift+Return", Qt::Key_Return, 28, Shift, "" },
     { "ctrl+1", Qt::Key_1, 2, Ctrl, "" },
+    { "ctrl+Up", Qt::Key_Up, 103, Ctrl, "" },
     { "KP_2", Qt::Key_2, 80, Keypad, "2" },
     { "minus", Qt::Key_Minus, 53, None, "-" },
 };
@@ -786,8 +791,25 @@ protected:
         ASSERT_GE(Cursor.CurrentLayout, 0);
     }
 
-    // A step of a random series in a real score (RandomScoreStep), or "line
-    // 1" and "line -1" for "Nächste Zeile" and "Vorige Zeile".
+    // "Gehe zu Takt" (F3) answered with the bar's running number and OK.
+    static void GoToBar(Tgrundwindow& w, int number)
+    {
+        InstallNavigationDialogHooks();
+        w.UpdateActionStates();
+        test::TModalQueue<QDialog> ok({ [number](QDialog& d) {
+            auto* field = d.findChild<QLineEdit*>(QStringLiteral("ETaktbereich"));
+            auto* button = d.findChild<QAbstractButton*>(QStringLiteral("OKbtn"));
+            ASSERT_TRUE(field && button);
+            field->setText(QString::number(number));
+            button->click();
+        } });
+        Trigger(w, "Takt_Gehe_Zu_Actn");
+        ASSERT_TRUE(ok.Done());
+    }
+
+    // A step of a random series in a real score (RandomScoreStep), "line 1"
+    // and "line -1" for "Nächste Zeile" and "Vorige Zeile", or "goto N" for
+    // "Gehe zu Takt" to bar N.
     static void ScoreStep(Tgrundwindow& w, const std::string& step)
     {
         static const char* const modes[] = { "Modus_akkordsymbole_actn", "Modus_Liedtext_actn",
@@ -804,6 +826,13 @@ protected:
         } else if (step.rfind("line ", 0) == 0) {
             trigger(
                 std::stoi(step.substr(5)) > 0 ? "Layout_naechste_zeile_Actn" : "Layout_vorige_zeile_Actn");
+        } else if (step.rfind("goto ", 0) == 0) {
+            // The voice's bars counted round from the first.
+            const int voice = Cursor.Stiak;
+            const int bars = voice >= 0 && voice < VoiceList().Count()
+                ? std::max(1, VoiceList()[voice]->Bars.Count())
+                : 1;
+            GoToBar(w, (std::stoi(step.substr(5)) - 1) % bars + 1);
         } else if (step.rfind("view ", 0) == 0) {
             // A layout undone leaves the concept view alone.
             if (std::stoi(step.substr(5)) < w.LOtabset->count())
@@ -1388,6 +1417,15 @@ TEST_F(ScorePictureTest, RandomKeySeriesLeaveTheWindowAsAFullRepaintDrawsIt)
     }
 }
 
+// A command that moves the cursor in a score opened in a window of the
+// size, and the key typed after it.
+struct TCursorMove {
+    const char* File;
+    QSize Size;
+    std::function<void(Tgrundwindow&)> Move;
+    const char* Key;
+};
+
 // Whether the current item of the layout shown is a system line holding the
 // cursor's bar.
 bool CurrentLineHoldsCursorBar()
@@ -1435,12 +1473,22 @@ TEST_F(ScorePictureTest, TheCurrentItemFollowsTheCursorsBarIntoItsLine)
         test::SettleWindow();
         ASSERT_EQ(Cursor.Taak, last - 2);
     };
-    const struct {
-        const char* File;
-        QSize Size;
-        std::function<void(Tgrundwindow&)> Move;
-        const char* Key;
-    } rows[] = {
+    // Bars 10 to 12 pasted as references over the first bars: Strg+Hoch
+    // on the last goes to its source, some lines further down.
+    const auto toReferenceSource = [](Tgrundwindow& w) {
+        TCopyChoice copy;
+        copy.Choice = 2;
+        copy.FirstBar = 10;
+        copy.LastBar = 12;
+        ASSERT_TRUE(CopyOrCut(copy, false));
+        Click(w, 0, 0, 0);
+        w.PasteBuffer(ClipboardList(), 132); // as references, over the bars from the cursor's
+        test::SettleWindow();
+        ASSERT_LE(Cursor.Taak, 2);
+        Type(w, "ctrl+Up");
+        ASSERT_GE(Cursor.Taak, 9) << "the source";
+    };
+    const TCursorMove rows[] = {
         { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), pushLastBar, "Left" },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 800), scrollBack, "shift+Right" },
     };
@@ -1457,6 +1505,90 @@ TEST_F(ScorePictureTest, TheCurrentItemFollowsTheCursorsBarIntoItsLine)
         const int bar = Cursor.Taak;
         Type(w, row.Key);
         EXPECT_EQ(Cursor.Taak, bar);
+        EXPECT_TRUE(CurrentLineHoldsCursorBar());
+        EXPECT_EQ(Differing(w), 0);
+    }
+}
+
+// Whether the window shows the cursor's element where the view draws it.
+bool CursorElementInView(Tgrundwindow& w)
+{
+    w.notenscroll->viewport()->repaint();
+    int32_t x = 0;
+    int32_t y = 0;
+    return ElementPressPoint(*w.ScoreView, Cursor.Stiak, Cursor.Taak, Cursor.Elak, x, y)
+        && w.notenscroll->viewport()->rect().contains(QPoint(x, y) - w.notenscroll->ScrollOffset());
+}
+
+// A command that takes the cursor from the first note to a bar of another
+// system line, on the page below or further down the page: "Gehe zu Takt",
+// Strg+Ende and the bar scroll bar to its end, and three bars pasted over
+// the first line's last bar and the two behind it, the last three in a
+// window too low for the lines they go to. The line becomes the current
+// item, its page is shown with the line in view, and the cursor key after
+// it steps in that line, the window showing what a repaint shows.
+TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
+{
+    MVD_REQUIRE_TESTDATA("musicxml/scores");
+    Tgrundwindow& w = Start();
+    const auto goTo = [](int number) { return [number](Tgrundwindow& w) { GoToBar(w, number); }; };
+    const auto pasteOverLastBarOfLine = [](Tgrundwindow& w) {
+        const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
+        const int bar = items[Cursor.aktzeile]->As<TSystemLine>()->BarEntries.back().Bar;
+        TCopyChoice copy;
+        copy.Choice = 2;
+        copy.FirstBar = 1;
+        copy.LastBar = 3;
+        ASSERT_TRUE(CopyOrCut(copy, false));
+        Click(w, 0, bar, 0);
+        w.PasteBuffer(ClipboardList(), 32); // over the bars from the cursor's
+        test::SettleWindow();
+        ASSERT_EQ(Cursor.Taak, bar + 2);
+    };
+    // Bars 10 to 12 pasted as references over the first bars: Strg+Hoch
+    // on the last goes to its source, some lines further down.
+    const auto toReferenceSource = [](Tgrundwindow& w) {
+        TCopyChoice copy;
+        copy.Choice = 2;
+        copy.FirstBar = 10;
+        copy.LastBar = 12;
+        ASSERT_TRUE(CopyOrCut(copy, false));
+        Click(w, 0, 0, 0);
+        w.PasteBuffer(ClipboardList(), 132); // as references, over the bars from the cursor's
+        test::SettleWindow();
+        ASSERT_LE(Cursor.Taak, 2);
+        Type(w, "ctrl+Up");
+        ASSERT_GE(Cursor.Taak, 9) << "the source";
+    };
+    const TCursorMove rows[] = {
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1600, 1000), goTo(10), "Right" },
+        { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), goTo(12), "Right" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700),
+            [](Tgrundwindow& w) { Type(w, "ctrl+End"); }, "Left" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700),
+            [](Tgrundwindow& w) {
+                w.TaktScrollBar1->triggerAction(QAbstractSlider::SliderToMaximum);
+                test::SettleWindow();
+            },
+            "Left" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), pasteOverLastBarOfLine, "Right" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), toReferenceSource, "Right" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.File) + ", then " + row.Key);
+        answers.assign(4, TAnswer::No);
+        ASSERT_TRUE(OpenScore(w, row.File));
+        w.resize(row.Size);
+        test::SettleWindow();
+        MakeLayout(w);
+        Click(w, 0, 0, 0);
+        const int item = Cursor.aktzeile;
+        row.Move(w);
+        EXPECT_NE(Cursor.aktzeile, item) << "another line";
+        EXPECT_TRUE(CurrentLineHoldsCursorBar());
+        EXPECT_TRUE(CursorElementInView(w));
+        EXPECT_EQ(Differing(w), 0);
+        Type(w, row.Key);
         EXPECT_TRUE(CurrentLineHoldsCursorBar());
         EXPECT_EQ(Differing(w), 0);
     }
@@ -1532,13 +1664,17 @@ TEST_F(ScorePictureTest, ClosingWordsThatLoseTheirLastNoteLeaveNothingInTheBarsB
 
 // What the wide series type: the steps of the series in real scores, and
 // now and then a step that moves bars between system lines, sets a first
-// ending, changes the current line or zooms further.
+// ending, changes the current line, zooms further or jumps to a random bar.
 std::string RandomWideStep(std::mt19937& random)
 {
     static const std::vector<std::string> more
-        = { "ctrl+Return", "shift+Return", "ctrl+1", "line 1", "line -1", "zoom 200", "zoom 125" };
-    if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
-        return more[std::uniform_int_distribution<size_t>(0, more.size() - 1)(random)];
+        = { "ctrl+Return", "shift+Return", "ctrl+1", "line 1", "line -1", "zoom 200", "zoom 125", "goto" };
+    if (std::uniform_int_distribution<int>(0, 9)(random) == 0) {
+        const std::string step = more[std::uniform_int_distribution<size_t>(0, more.size() - 1)(random)];
+        if (step == "goto")
+            return "goto " + std::to_string(std::uniform_int_distribution<int>(1, 500)(random));
+        return step;
+    }
     return RandomScoreStep(random);
 }
 
