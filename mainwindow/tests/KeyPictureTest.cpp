@@ -1473,21 +1473,6 @@ TEST_F(ScorePictureTest, TheCurrentItemFollowsTheCursorsBarIntoItsLine)
         test::SettleWindow();
         ASSERT_EQ(Cursor.Taak, last - 2);
     };
-    // Bars 10 to 12 pasted as references over the first bars: Strg+Hoch
-    // on the last goes to its source, some lines further down.
-    const auto toReferenceSource = [](Tgrundwindow& w) {
-        TCopyChoice copy;
-        copy.Choice = 2;
-        copy.FirstBar = 10;
-        copy.LastBar = 12;
-        ASSERT_TRUE(CopyOrCut(copy, false));
-        Click(w, 0, 0, 0);
-        w.PasteBuffer(ClipboardList(), 132); // as references, over the bars from the cursor's
-        test::SettleWindow();
-        ASSERT_LE(Cursor.Taak, 2);
-        Type(w, "ctrl+Up");
-        ASSERT_GE(Cursor.Taak, 9) << "the source";
-    };
     const TCursorMove rows[] = {
         { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), pushLastBar, "Left" },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 800), scrollBack, "shift+Right" },
@@ -1520,6 +1505,22 @@ bool CursorElementInView(Tgrundwindow& w)
         && w.notenscroll->viewport()->rect().contains(QPoint(x, y) - w.notenscroll->ScrollOffset());
 }
 
+// Bars first to last (counted from 1) of the first voice copied and pasted
+// with the direct code from the first note of bar at on.
+void PasteBarsAt(Tgrundwindow& w, int first, int last, int at, int code)
+{
+    TCopyChoice copy;
+    copy.Choice = 2;
+    copy.FirstBar = first;
+    copy.LastBar = last;
+    ASSERT_TRUE(CopyOrCut(copy, false));
+    test::SelectElement(w, 0, at, 0);
+    w.notenscroll->setFocus();
+    test::SettleWindow();
+    w.PasteBuffer(ClipboardList(), code);
+    test::SettleWindow();
+}
+
 // A command that takes the cursor from the first note to a bar of another
 // system line, on the page below or further down the page: "Gehe zu Takt",
 // Strg+Ende and the bar scroll bar to its end, and three bars pasted over
@@ -1535,27 +1536,13 @@ TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
     const auto pasteOverLastBarOfLine = [](Tgrundwindow& w) {
         const TLayoutItemList& items = LayoutList()[Cursor.CurrentLayout]->Items;
         const int bar = items[Cursor.aktzeile]->As<TSystemLine>()->BarEntries.back().Bar;
-        TCopyChoice copy;
-        copy.Choice = 2;
-        copy.FirstBar = 1;
-        copy.LastBar = 3;
-        ASSERT_TRUE(CopyOrCut(copy, false));
-        Click(w, 0, bar, 0);
-        w.PasteBuffer(ClipboardList(), 32); // over the bars from the cursor's
-        test::SettleWindow();
+        PasteBarsAt(w, 1, 3, bar, 32); // over the bars from the cursor's
         ASSERT_EQ(Cursor.Taak, bar + 2);
     };
     // Bars 10 to 12 pasted as references over the first bars: Strg+Hoch
     // on the last goes to its source, some lines further down.
     const auto toReferenceSource = [](Tgrundwindow& w) {
-        TCopyChoice copy;
-        copy.Choice = 2;
-        copy.FirstBar = 10;
-        copy.LastBar = 12;
-        ASSERT_TRUE(CopyOrCut(copy, false));
-        Click(w, 0, 0, 0);
-        w.PasteBuffer(ClipboardList(), 132); // as references, over the bars from the cursor's
-        test::SettleWindow();
+        PasteBarsAt(w, 10, 12, 0, 132); // as references
         ASSERT_LE(Cursor.Taak, 2);
         Type(w, "ctrl+Up");
         ASSERT_GE(Cursor.Taak, 9) << "the source";
