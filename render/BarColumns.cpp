@@ -1183,23 +1183,24 @@ std::vector<TJoinGroup> JoinGroups(const TSystemDef& sheet, const TLineStaffEntr
 // braces inside them braceOffset, and a bracket over the whole system at
 // the first staff's size: the ink of a join beside the staff reaching
 // further left than a bracket's keeps from the name the room a bracket
-// keeps.
+// keeps. The brackets' glyphs stand as a black head as wide as
+// glyphWidthBlack gives it places them.
 std::vector<int32_t> NameShifts(const TSystemDef& sheet, const std::vector<TJoinGroup>& groups,
-    int64_t bracketOffset, int64_t braceOffset, int32_t firstSize)
+    int64_t bracketOffset, int64_t braceOffset, int32_t firstSize, int32_t glyphWidthBlack)
 {
     const int staves = sheet.Staves.Count();
     const int64_t whole
-        = SystemBracketByte(sheet) > 2 ? bracketOffset + SystemBracketReach(JoinSquareBracket, firstSize) : 0;
+        = SystemBracketByte(sheet) > 2 ? bracketOffset + SystemBracketReach(JoinSquareBracket, firstSize, glyphWidthBlack) : 0;
     std::vector<int64_t> reach(static_cast<size_t>(staves), whole);
     for (const TJoinGroup& g : groups)
         for (int k = g.First; k <= g.Last; ++k)
             reach[static_cast<size_t>(k)] = std::max(reach[static_cast<size_t>(k)],
-                (g.Nested ? braceOffset : bracketOffset) + SystemBracketReach(g.Kind, g.Size));
+                (g.Nested ? braceOffset : bracketOffset) + SystemBracketReach(g.Kind, g.Size, glyphWidthBlack));
     std::vector<int32_t> shifts(static_cast<size_t>(staves), 0);
     for (int i = 0; i < staves; ++i)
         shifts[static_cast<size_t>(i)] = SafeCoord(std::max<int64_t>(0,
             reach[static_cast<size_t>(i)]
-                - SystemBracketReach(JoinSquareBracket, StaffSize(*sheet.Staves[i]))));
+                - SystemBracketReach(JoinSquareBracket, StaffSize(*sheet.Staves[i]), glyphWidthBlack)));
     return shifts;
 }
 
@@ -1211,13 +1212,16 @@ std::vector<int32_t> StaffNameShifts(const TSystemDef& sheet)
     if (staves == 0)
         return {};
     // As a line start draws them, at the head shift of the first staff's
-    // size.
+    // size. The head's width is measured here rather than read from the
+    // last drawing pass: a layout made in the window, where a paint has
+    // measured it, and one made before anything was drawn must be alike.
+    const int32_t glyphWidthBlack = MeasureGlyphWidthBlack();
     const int32_t firstSize = StaffSize(*sheet.Staves[0]);
-    const int64_t headShift = HeadShiftAt(SafeCoord(8 * int64_t { std::max(1, firstSize) }));
+    const int64_t headShift = HeadShiftAt(SafeCoord(8 * int64_t { std::max(1, firstSize) }), glyphWidthBlack);
     const int64_t bracketOffset = SystemBracketByte(sheet) > 2 ? headShift / 2 : 0;
     return NameShifts(sheet,
         JoinGroups(sheet, nullptr, std::vector<int32_t>(static_cast<size_t>(staves), 0), 0), bracketOffset,
-        bracketOffset + 5 * headShift / 6, firstSize);
+        bracketOffset + 5 * headShift / 6, firstSize, glyphWidthBlack);
 }
 
 void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,
@@ -1274,7 +1278,8 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     for (const TJoinGroup& g : groups)
         DrawSystemBracket(c, &firstColumn, 0, g.Kind, g.Size, g.Bottom, g.Top, g.Nested ? braceX : bracketX);
     const std::vector<int32_t> nameShifts
-        = NameShifts(*sheet, groups, int64_t { x } - bracketX, int64_t { x } - braceX, StaffSize(firstStaff));
+        = NameShifts(*sheet, groups, int64_t { x } - bracketX, int64_t { x } - braceX, StaffSize(firstStaff),
+            GlyphWidthBlack);
     for (int i = 0; i < staves; ++i)
         if (!IsStaffHidden(lineStaffEntries, i) && StaffStartLineCode(*sheet->Staves[i]) == 1 && i != firstVisible)
             DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, StaffSize(*sheet->Staves[i]),

@@ -1118,6 +1118,17 @@ int32_t GetGlyphCentreOffset(TDrawContext c, uint8_t code)
     return glyphWidth - barWidth / 2;
 }
 
+int32_t GlyphCentreOffsetUnpainted(const std::string& musicFontName, uint8_t code)
+{
+    TCanvasFont f;
+    f.Name = ToQString(musicFontName);
+    f.Height = MeasureHeight;
+    TCachedFont& cached = CachedFont(f, MeasureHeight, nullptr);
+    const char glyph = static_cast<char>(code);
+    return Clamp32(
+        CodesAdvance(cached, true, std::string_view(&glyph, 1)) - CodesAdvance(cached, true, "|") / 2);
+}
+
 TSavedPen SetContextPen(TDrawContext c, int32_t width, TColour colour, Qt::PenStyle style)
 {
     TCanvasPen& pen = c.Canvas->Pen;
