@@ -196,6 +196,40 @@ TStaffReach StaffBarReach(TBar* bar)
     return reach;
 }
 
+// The words and letters of a staff's bar on a page into the reach
+// (TStaffReach::TextsLeft), measured in the font and size they are drawn
+// in at most (a cue's are smaller).
+void TakeTextsOnPaper(const TBar& bar, int32_t staffSize, TStaffReach& reach)
+{
+    // Closing words end a final barline's room before the line's end; a
+    // frame stands a head's width around its text.
+    const int64_t room = 6 * int64_t { std::max(1, staffSize) };
+    int64_t widest = -1;
+    for (const auto& owned : bar.Elements) {
+        TScoreElement* e = owned.get();
+        const int kind = GetElementKind(e);
+        if (kind != KindLetter && (kind != KindWord || GetElementByte(e, 9) != 0))
+            continue;
+        if ((GetElementByte(e, 6) >> 2) == 2) {
+            reach.TextsLeft = std::numeric_limits<int32_t>::min();
+            return;
+        }
+        std::string text;
+        if (kind == KindWord) {
+            const size_t line = GetElementByte(e, 7);
+            text = line < bar.TextLines.size() && !bar.TextLines[line].empty() ? bar.TextLines[line] : "~";
+        } else {
+            text = std::string(1, static_cast<char>(GetElementByte(e, 7)))
+                + (GetElementByte(e, 12) ? "'" : "");
+        }
+        const TFontRec font
+            = ScaledTextFont(FindFontEntryById(WorkHeader(), GetElementByte(e, 8)), 100, staffSize, 0);
+        widest = std::max<int64_t>(widest, TextWidthUnpainted(font, text));
+    }
+    if (widest >= 0)
+        reach.TextsLeft = SafeCoord(int64_t { reach.Left } - widest - room);
+}
+
 // The accidentals of the notes at the bar's first event into the reach:
 // the spacing gives a chord's accidentals the room of one, so those set
 // aside reach over the start barline. A note whose accidental or head
@@ -934,6 +968,8 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         if (!IsStaffHidden(lineStaffEntries, i))
             column.ChangeRoom = std::max(column.ChangeRoom, BarEndChangeExtent(b, static_cast<int32_t>(size)));
         column.Reach.push_back(StaffBarReach(b));
+        if (Cursor.CurrentLayout >= 0 && column.Reach.back().Wide)
+            TakeTextsOnPaper(*b, static_cast<int32_t>(size), column.Reach.back());
         if (digests) {
             column.Digests.push_back(b == EmptyBar ? 0 : BarDigest(*b));
             column.EdgeDigests.push_back(b == EmptyBar ? 0 : BarEdgeDigest(*b));
