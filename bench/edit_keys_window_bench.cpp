@@ -19,15 +19,31 @@
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TypeEditKey*'
 //       build-release/bench/mvd_edit_keys_window_bench --benchmark_filter='Digit.*/0'
 // (total Ir over the keys typed, which the run prints as "keys").
+//
+// The same keys on a song for voice and piano of the test data
+// (MahlFaGe4Sample, skipped without it), on the voice's first note in the
+// last bar of the first line of a new layout's first page whose last bar
+// holds a sign of unbounded width (words, a dynamic), as "Layout
+// erstellen..." makes the layout; and a zoom typed into the zoom box of the
+// song's concept view, until its paint is done, each a zoom not shown
+// before (102 %, 104 %, ...), whose fonts are made anew.
+// Their instructions alike, collecting inside TypeEditKey or ChangeZoom:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ChangeZoom*'
+//       build-release/bench/mvd_edit_keys_window_bench --benchmark_filter='SongZoom'
 #include "Bar.h"
 #include "BarColumn.h"
+#include "BarColumns.h"
+#include "Hooks.h"
 #include "LargeWindowWork.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "MusicFont.h"
+#include "MusicXmlImport.h"
 #include "ProcessState.h"
 #include "ScoreArea.h"
 #include "ScoreView.h"
 #include "ScoreElement.h"
+#include "ScoreMouse.h"
 #include "Selection.h"
 #include "ViewState.h"
 #include "Voice.h"
@@ -35,9 +51,14 @@
 
 #include "PaintLog.h"
 #include "ScriptKeys.h"
+#include "TestData.h"
+#include "WindowPicture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -58,6 +79,13 @@ double ThreadCpuMs()
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The events a step caused, paints among them, handled.
+void SettleWindow()
+{
+    for (int i = 0; i < 4; ++i)
+        script::Settle();
 }
 
 // Where in the line the edited bar stands.
@@ -99,14 +127,14 @@ public:
         ResetBarColumns(*m_window->ScoreView, true);
         m_window->screen_invalidate();
         m_window->notenscroll->setFocus();
-        Settle();
+        SettleWindow();
         // The line opens at its top, far above voice 100: the window is
         // scrolled to the middle of the voices' height, where voice 100
         // stands, as a user editing it sees it, so that every key has
         // something on screen to draw.
         QScrollBar& vertical = *m_window->notenscroll->verticalScrollBar();
         vertical.setValue((vertical.maximum() + vertical.pageStep()) / 2 - vertical.pageStep() / 2);
-        Settle();
+        SettleWindow();
         PutCursorAt(place);
         // The rescue image's tick and its idle timer have a benchmark of
         // their own (mvd_command_hold_bench); a slow run, under callgrind,
@@ -126,11 +154,6 @@ public:
     int Column = -1;
 
 private:
-    static void Settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            script::Settle();
-    }
     // The cursor into the column at the place. The last column is the last
     // the cursor stands in without scrolling the line on (the right sixth
     // of the line's free width scrolls it).
@@ -149,11 +172,113 @@ private:
         Cursor.Elak = FirstNote(Cursor.Taak);
         FreeListWithItems(&ActiveBuffer());
         m_window->SelectSymbol();
-        Settle();
+        SettleWindow();
     }
 
     fs::path m_root;
     std::unique_ptr<Tgrundwindow> m_window;
+};
+
+// The song in the window, opened as "Öffnen..." opens it, with the cursor
+// put as the comment at the top says; in the concept view at 100 %, or on
+// the first page of a layout made through "Layout erstellen..." (its
+// dialog confirmed as it opens). Not Ready() without the test data or such
+// a bar.
+class TSongWindow {
+public:
+    explicit TSongWindow(bool layout)
+        : m_root(fs::temp_directory_path() / "mvd-bench-song-window")
+    {
+        const fs::path song = test::TestDataDir() / "musicxml" / "scores" / "MahlFaGe4Sample.musicxml";
+        if (!fs::exists(song))
+            return;
+        bench::BenchApp();
+        RegisterMusicFont();
+        MainWindowHooks().ImportMusicXml = [](const std::string& path) { return ImportMusicXml(path); };
+        TMessageService::Instance().SetScript([](const TMessageRecord&) { return TAnswer::No; });
+        m_window = std::make_unique<Tgrundwindow>(bench::FreshUserTree(m_root));
+        m_window->resize(1600, 1000);
+        m_window->show();
+        SettleWindow();
+        m_window->ChooseOpenFile = [song](const QString&, const QString&) { return song.string(); };
+        m_window->Laden1Click();
+        m_window->ZoomBoxChange(QStringLiteral("100%"));
+        m_window->ZoomBoxClick();
+        m_window->notenscroll->setFocus();
+        SettleWindow();
+        if (layout && !(MakeLayout() && PutCursorInLastBar()))
+            return;
+        for (QTimer* timer :
+            { m_window->Timer1, m_window->findChild<QTimer*>(QStringLiteral("RescueIdleTimer")) })
+            if (timer)
+                QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+        m_window->notenscroll->viewport()->installEventFilter(&Painted);
+        m_ready = true;
+    }
+    ~TSongWindow()
+    {
+        if (!m_window)
+            return;
+        m_window->notenscroll->viewport()->removeEventFilter(&Painted);
+        m_window->FormClose();
+        m_window.reset();
+        fs::remove_all(m_root);
+    }
+    bool Ready() const { return m_ready; }
+    Tgrundwindow& Window() { return *m_window; }
+    test::TPaintLog Painted;
+    int Column = -1;
+
+private:
+    bool MakeLayout()
+    {
+        QTimer confirm;
+        QObject::connect(&confirm, &QTimer::timeout, [&confirm] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* ok = dialog ? dialog->findChild<QAbstractButton*>(QStringLiteral("OKbtn")) : nullptr;
+            if (ok) {
+                confirm.stop();
+                ok->click();
+            }
+        });
+        confirm.start(5);
+        m_window->FindAction(QStringLiteral("Layout_Erstellen_Actn"))->trigger();
+        SettleWindow();
+        return Cursor.CurrentLayout >= 0;
+    }
+    // The voice's first note in the bar of the first line on the page whose
+    // last column holds a sign of unbounded width, clicked as the mouse
+    // clicks it.
+    bool PutCursorInLastBar()
+    {
+        TScoreViewContext& view = *m_window->ScoreView;
+        for (const auto& system : view.PageSystems) {
+            const TBarColumnList& columns = system->Columns;
+            if (columns.Empty() || !HasWideSigns(*columns.Last()))
+                continue;
+            // The click may lay the page out anew.
+            const int bar = columns.Last()->Bar;
+            const int column = columns.Count() - 1;
+            const TBar* b = GetBar(0, bar);
+            for (int i = 0; i < b->Elements.Count(); ++i) {
+                int32_t x = 0;
+                int32_t y = 0;
+                if (!IsNoteKind(GetElementKind(b->Elements[i])) || !ElementPressPoint(view, 0, bar, i, x, y))
+                    continue;
+                test::ClickScoreAt(*m_window, QPoint(x, y));
+                SettleWindow();
+                m_window->SetInputMode(1, 2, m_window->InputOctave, m_window->KeyLayoutForCursorBar());
+                SettleWindow();
+                Column = column;
+                return Cursor.Stiak == 0 && Cursor.Taak == bar && Cursor.Elak == i;
+            }
+        }
+        return false;
+    }
+
+    fs::path m_root;
+    std::unique_ptr<Tgrundwindow> m_window;
+    bool m_ready = false;
 };
 
 // One key through the driver's key path; its own function, so that a run
@@ -172,9 +297,9 @@ void Percentiles(benchmark::State& state, std::vector<double> values, const std:
     state.counters[name + "_p99_ms"] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
 }
 
-void TypeKeys(benchmark::State& state, const char* first, const char* second)
+template <class TWindow>
+void TypeKeysInto(benchmark::State& state, TWindow& window, const char* first, const char* second)
 {
-    TEditWindow window(static_cast<TLinePlace>(state.range(0)));
     Tgrundwindow& w = window.Window();
     script::TKeyStroke keys[2];
     if (!script::ParseKeyStroke(first, keys[0]) || !script::ParseKeyStroke(second, keys[1])) {
@@ -219,6 +344,12 @@ void TypeKeys(benchmark::State& state, const char* first, const char* second)
     Percentiles(state, cpu, "cpu");
 }
 
+void TypeKeys(benchmark::State& state, const char* first, const char* second)
+{
+    TEditWindow window(static_cast<TLinePlace>(state.range(0)));
+    TypeKeysInto(state, window, first, second);
+}
+
 void BM_DigitKeys(benchmark::State& state)
 {
     TypeKeys(state, "5", "4");
@@ -236,6 +367,53 @@ void BM_RelativePlaceKeys(benchmark::State& state)
     TypeKeys(state, "ctrl+KP_Add", "ctrl+KP_Subtract");
 }
 BENCHMARK(BM_RelativePlaceKeys)->Unit(benchmark::kMillisecond)->Iterations(200)->DenseRange(FirstColumn, LastColumn);
+
+void BM_SongLayoutLastBarKeys(benchmark::State& state)
+{
+    TSongWindow window(true);
+    if (!window.Ready()) {
+        state.SkipWithError("no song or no line ending in a bar with words");
+        return;
+    }
+    TypeKeysInto(state, window, "d", "c");
+}
+BENCHMARK(BM_SongLayoutLastBarKeys)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A zoom through the zoom box and the paint it causes; its own function,
+// so that a run under callgrind can collect inside it alone.
+[[gnu::noinline]] void ChangeZoom(Tgrundwindow& w, const QString& zoom)
+{
+    w.ZoomBoxChange(zoom);
+    w.ZoomBoxClick();
+    SettleWindow();
+}
+
+void BM_SongZoomChange(benchmark::State& state)
+{
+    TSongWindow window(false);
+    if (!window.Ready()) {
+        state.SkipWithError("no song");
+        return;
+    }
+    Tgrundwindow& w = window.Window();
+    std::vector<double> cpu;
+    int paintsMissing = 0;
+    int percent = 100;
+    for (auto _ : state) {
+        const int paints = w.PaintCount;
+        // Every zoom one the window has not shown: its fonts are made anew.
+        percent += 2;
+        const QString zoom = QString::number(percent) + QStringLiteral("%");
+        const double begin = ThreadCpuMs();
+        ChangeZoom(w, zoom);
+        cpu.push_back(ThreadCpuMs() - begin);
+        paintsMissing += w.PaintCount == paints ? 1 : 0;
+    }
+    state.counters["zooms_without_paint"] = paintsMissing;
+    state.counters["zooms"] = double(std::max<int64_t>(1, state.iterations()));
+    Percentiles(state, cpu, "cpu");
+}
+BENCHMARK(BM_SongZoomChange)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -29,6 +29,14 @@ struct TStaffReach {
     // How far (model units) a volta bracket over the bar rises above the
     // staff's top, its label left aside; 0 without one.
     int32_t VoltaRise = 0;
+    // On a page, where the bar ends its line: how far (model units, 0 or
+    // less) left of the bar's start its words and letters may stand, as
+    // the page keeps them on the paper (a text that would run past the
+    // line's end ends there, closing words end at the piece's last note):
+    // their offsets, the widest of them and the room of a frame and of the
+    // closing words; INT32_MIN for one set at the line's start; 0 without
+    // any.
+    int32_t TextsLeft = 0;
 };
 
 struct TBarColumn {

@@ -197,6 +197,40 @@ TStaffReach StaffBarReach(TBar* bar)
     return reach;
 }
 
+// The words and letters of a staff's bar on a page into the reach
+// (TStaffReach::TextsLeft), measured in the font and size they are drawn
+// in at most (a cue's are smaller).
+void TakeTextsOnPaper(const TBar& bar, int32_t staffSize, TStaffReach& reach)
+{
+    // Closing words end a final barline's room before the line's end; a
+    // frame stands a head's width around its text.
+    const int64_t room = 6 * int64_t { std::max(1, staffSize) };
+    int64_t widest = -1;
+    for (const auto& owned : bar.Elements) {
+        TScoreElement* e = owned.get();
+        const int kind = GetElementKind(e);
+        if (kind != KindLetter && (kind != KindWord || GetElementByte(e, 9) != 0))
+            continue;
+        if ((GetElementByte(e, 6) >> 2) == 2) {
+            reach.TextsLeft = std::numeric_limits<int32_t>::min();
+            return;
+        }
+        std::string text;
+        if (kind == KindWord) {
+            const size_t line = GetElementByte(e, 7);
+            text = line < bar.TextLines.size() && !bar.TextLines[line].empty() ? bar.TextLines[line] : "~";
+        } else {
+            text = std::string(1, static_cast<char>(GetElementByte(e, 7)))
+                + (GetElementByte(e, 12) ? "'" : "");
+        }
+        const TFontRec font
+            = ScaledTextFont(FindFontEntryById(WorkHeader(), GetElementByte(e, 8)), 100, staffSize, 0);
+        widest = std::max<int64_t>(widest, TextWidthUnpainted(font, text));
+    }
+    if (widest >= 0)
+        reach.TextsLeft = SafeCoord(int64_t { reach.Left } - widest - room);
+}
+
 // The accidentals of the notes at the bar's first event into the reach:
 // the spacing gives a chord's accidentals the room of one, so those set
 // aside reach over the start barline. A note whose accidental or head
@@ -935,6 +969,8 @@ int32_t LayoutBarColumn(TScoreViewContext& view, int32_t bar, TBarColumn& column
         if (!IsStaffHidden(lineStaffEntries, i))
             column.ChangeRoom = std::max(column.ChangeRoom, BarEndChangeExtent(b, static_cast<int32_t>(size)));
         column.Reach.push_back(StaffBarReach(b));
+        if (Cursor.CurrentLayout >= 0 && column.Reach.back().Wide)
+            TakeTextsOnPaper(*b, static_cast<int32_t>(size), column.Reach.back());
         if (digests) {
             column.Digests.push_back(b == EmptyBar ? 0 : BarDigest(*b));
             column.EdgeDigests.push_back(b == EmptyBar ? 0 : BarEdgeDigest(*b));
@@ -1184,23 +1220,24 @@ std::vector<TJoinGroup> JoinGroups(const TSystemDef& sheet, const TLineStaffEntr
 // braces inside them braceOffset, and a bracket over the whole system at
 // the first staff's size: the ink of a join beside the staff reaching
 // further left than a bracket's keeps from the name the room a bracket
-// keeps.
+// keeps. The brackets' glyphs stand as a black head as wide as
+// glyphWidthBlack gives it places them.
 std::vector<int32_t> NameShifts(const TSystemDef& sheet, const std::vector<TJoinGroup>& groups,
-    int64_t bracketOffset, int64_t braceOffset, int32_t firstSize)
+    int64_t bracketOffset, int64_t braceOffset, int32_t firstSize, int32_t glyphWidthBlack)
 {
     const int staves = sheet.Staves.Count();
     const int64_t whole
-        = SystemBracketByte(sheet) > 2 ? bracketOffset + SystemBracketReach(JoinSquareBracket, firstSize) : 0;
+        = SystemBracketByte(sheet) > 2 ? bracketOffset + SystemBracketReach(JoinSquareBracket, firstSize, glyphWidthBlack) : 0;
     std::vector<int64_t> reach(static_cast<size_t>(staves), whole);
     for (const TJoinGroup& g : groups)
         for (int k = g.First; k <= g.Last; ++k)
             reach[static_cast<size_t>(k)] = std::max(reach[static_cast<size_t>(k)],
-                (g.Nested ? braceOffset : bracketOffset) + SystemBracketReach(g.Kind, g.Size));
+                (g.Nested ? braceOffset : bracketOffset) + SystemBracketReach(g.Kind, g.Size, glyphWidthBlack));
     std::vector<int32_t> shifts(static_cast<size_t>(staves), 0);
     for (int i = 0; i < staves; ++i)
         shifts[static_cast<size_t>(i)] = SafeCoord(std::max<int64_t>(0,
             reach[static_cast<size_t>(i)]
-                - SystemBracketReach(JoinSquareBracket, StaffSize(*sheet.Staves[i]))));
+                - SystemBracketReach(JoinSquareBracket, StaffSize(*sheet.Staves[i]), glyphWidthBlack)));
     return shifts;
 }
 
@@ -1212,13 +1249,16 @@ std::vector<int32_t> StaffNameShifts(const TSystemDef& sheet)
     if (staves == 0)
         return {};
     // As a line start draws them, at the head shift of the first staff's
-    // size.
+    // size. The head's width is measured here rather than read from the
+    // last drawing pass: a layout made in the window, where a paint has
+    // measured it, and one made before anything was drawn must be alike.
+    const int32_t glyphWidthBlack = MeasureGlyphWidthBlack();
     const int32_t firstSize = StaffSize(*sheet.Staves[0]);
-    const int64_t headShift = HeadShiftAt(SafeCoord(8 * int64_t { std::max(1, firstSize) }));
+    const int64_t headShift = HeadShiftAt(SafeCoord(8 * int64_t { std::max(1, firstSize) }), glyphWidthBlack);
     const int64_t bracketOffset = SystemBracketByte(sheet) > 2 ? headShift / 2 : 0;
     return NameShifts(sheet,
         JoinGroups(sheet, nullptr, std::vector<int32_t>(static_cast<size_t>(staves), 0), 0), bracketOffset,
-        bracketOffset + 5 * headShift / 6, firstSize);
+        bracketOffset + 5 * headShift / 6, firstSize, glyphWidthBlack);
 }
 
 void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const TLineStaffEntries* lineStaffEntries,
@@ -1275,7 +1315,8 @@ void DrawSystemStart(TScoreViewContext& view, TDrawContext c, int32_t x, const T
     for (const TJoinGroup& g : groups)
         DrawSystemBracket(c, &firstColumn, 0, g.Kind, g.Size, g.Bottom, g.Top, g.Nested ? braceX : bracketX);
     const std::vector<int32_t> nameShifts
-        = NameShifts(*sheet, groups, int64_t { x } - bracketX, int64_t { x } - braceX, StaffSize(firstStaff));
+        = NameShifts(*sheet, groups, int64_t { x } - bracketX, int64_t { x } - braceX, StaffSize(firstStaff),
+            GlyphWidthBlack);
     for (int i = 0; i < staves; ++i)
         if (!IsStaffHidden(lineStaffEntries, i) && StaffStartLineCode(*sheet->Staves[i]) == 1 && i != firstVisible)
             DrawSystemBracket(c, &firstColumn, 0, JoinStartLine, StaffSize(*sheet->Staves[i]),

@@ -6,6 +6,7 @@
 #include "DrawContextGuards.h"
 #include "FontRec.h"
 #include "MusicChar.h"
+#include "MusicFont.h"
 #include "PolygonMasks.h"
 #include "TextCodec.h"
 
@@ -189,6 +190,9 @@ struct TCachedFont {
     TFontKey Key;
     QFont Font;
     QFontMetrics Metrics;
+    // The music font SettleFontEngines laid the notehead out in, for a font
+    // without one.
+    std::optional<QFont> Settled;
     // By the text's codes, led by a byte telling music codes from text.
     std::unordered_map<std::string, TShapedText> Shaped;
     // Widths by the codes as Shaped keys them: a drawing pass measures a few
@@ -207,13 +211,36 @@ struct TCachedFont {
 // glyphs meet other ink. A font built here lays out one fixed text first, a
 // notehead and a letter, so that it holds its engines from the start: with
 // that, the kept pixels and a repaint agree (the window's random series
-// over every score).
-void SettleFontEngines(const QFont& font, QPaintDevice* device)
+// over every score). Each of the two is laid out only in a font that holds
+// it: asked for a character a font lacks, Qt searches the system's fonts
+// for one that has it, which costs more than all else that building a font
+// does. The notehead of a font without one (a text font) is laid out in
+// the music font at that font's size and style, where the search found it:
+// the kept pixels and a repaint agree only with that engine built from the
+// start too, and the font keeps it (returned) as it kept the one the
+// search found. The music font lacks the letter.
+std::optional<QFont> SettleFontEngines(const QFont& font, QPaintDevice* device)
 {
-    QTextLayout layout(CodesText(true, "\xCF") + QStringLiteral("o"), font, device);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
+    const auto layOut = [device](const QString& text, const QFont& in) {
+        QTextLayout layout(text, in, device);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    };
+    const QString notehead = CodesText(true, "\xCF");
+    const QString letter = QStringLiteral("o");
+    const QRawFont own = QRawFont::fromFont(font);
+    std::optional<QFont> music;
+    if (own.supportsCharacter(notehead.front())) {
+        layOut(notehead, font);
+    } else if (const QString family = RegisteredMusicFont(); !family.isEmpty()) {
+        music = font;
+        music->setFamily(family);
+        layOut(notehead, *music);
+    }
+    if (own.supportsCharacter(letter.front()))
+        layOut(letter, font);
+    return music;
 }
 
 TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice* device)
@@ -241,9 +268,10 @@ TCachedFont& CachedFont(const TCanvasFont& f, int32_t deviceHeight, QPaintDevice
     const TFontKey key { f.Name, deviceHeight, f.Italic, f.Bold, f.Underline, dpi };
     QFont font = PlatformFont(f, deviceHeight);
     QFontMetrics metrics(font, device);
-    SettleFontEngines(font, device);
+    std::optional<QFont> settled = SettleFontEngines(font, device);
     cache.insert(cache.begin(),
-        std::make_unique<TCachedFont>(TCachedFont { key, std::move(font), std::move(metrics), {}, {}, {} }));
+        std::make_unique<TCachedFont>(
+            TCachedFont { key, std::move(font), std::move(metrics), std::move(settled), {}, {}, {} }));
     if (cache.size() > Kept)
         cache.pop_back();
     return *cache.front();
@@ -1116,6 +1144,17 @@ int32_t GetGlyphCentreOffset(TDrawContext c, uint8_t code)
     const int32_t barWidth = ContextTextWidth(c, "|");
     c.Canvas->SetFontHeight(height);
     return glyphWidth - barWidth / 2;
+}
+
+int32_t GlyphCentreOffsetUnpainted(const std::string& musicFontName, uint8_t code)
+{
+    TCanvasFont f;
+    f.Name = ToQString(musicFontName);
+    f.Height = MeasureHeight;
+    TCachedFont& cached = CachedFont(f, MeasureHeight, nullptr);
+    const char glyph = static_cast<char>(code);
+    return Clamp32(
+        CodesAdvance(cached, true, std::string_view(&glyph, 1)) - CodesAdvance(cached, true, "|") / 2);
 }
 
 TSavedPen SetContextPen(TDrawContext c, int32_t width, TColour colour, Qt::PenStyle style)

@@ -110,6 +110,9 @@ int32_t TextHeightWithFont(TDrawContext c, const TFontRec& font, std::string_vie
 // Width of the glyph less half the width of '|', in thousandths of the font
 // height.
 int32_t GetGlyphCentreOffset(TDrawContext c, uint8_t code);
+// The same of the music font named (its name from the work), without a
+// canvas to draw on.
+int32_t GlyphCentreOffsetUnpainted(const std::string& musicFontName, uint8_t code);
 
 TSavedPen SetContextPen(TDrawContext c, int32_t width, TColour colour, Qt::PenStyle style);
 void RestoreContextPen(TDrawContext c, const TSavedPen& saved);

@@ -24,6 +24,8 @@ QStringList CandidatePaths()
     return paths;
 }
 
+QString registeredFamily;
+
 QString LoadFirstFound()
 {
     for (const QString& path : CandidatePaths()) {
@@ -41,8 +43,13 @@ QString LoadFirstFound()
 
 QString RegisterMusicFont()
 {
-    static const QString family = LoadFirstFound();
+    static const QString family = registeredFamily = LoadFirstFound();
     return family;
+}
+
+QString RegisteredMusicFont()
+{
+    return registeredFamily;
 }
 
 } // namespace mvd

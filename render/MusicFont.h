@@ -10,5 +10,8 @@ namespace mvd {
 // or an empty string when the font file is nowhere to be found. Needs a
 // QGuiApplication.
 QString RegisterMusicFont();
+// The family RegisterMusicFont registered; empty before it has run or when
+// it found no font file.
+QString RegisteredMusicFont();
 
 } // namespace mvd

@@ -85,9 +85,14 @@ int32_t GlyphWidthBlack = StartGlyphWidthBlack;
 int32_t GlyphWidthBrevis = StartGlyphWidthBrevis;
 
 // A head shift of 0 would let stems and heads collapse onto each other.
-int32_t HeadShiftAt(int32_t musicHeight)
+int32_t HeadShiftAt(int32_t musicHeight, int32_t glyphWidthBlack)
 {
-    return static_cast<int32_t>(std::max<int64_t>(int64_t { GlyphWidthBlack } * musicHeight / 1000, 1));
+    return static_cast<int32_t>(std::max<int64_t>(int64_t { glyphWidthBlack } * musicHeight / 1000, 1));
+}
+
+int32_t MeasureGlyphWidthBlack()
+{
+    return GlyphCentreOffsetUnpainted(MusicFont.Name, BlackHead);
 }
 TFontRec MusicFont = DefaultMusicFont();
 TFontRec CurrentTextFont;

@@ -23,8 +23,12 @@ extern int32_t WideHeadShift;
 // The same two measures in thousandths of the font height.
 extern int32_t GlyphWidthBlack;
 extern int32_t GlyphWidthBrevis;
-// HeadShift at a music font height (model units).
-int32_t HeadShiftAt(int32_t musicHeight);
+// HeadShift at a music font height (model units), for a black head of the
+// width given as GlyphWidthBlack gives it.
+int32_t HeadShiftAt(int32_t musicHeight, int32_t glyphWidthBlack = GlyphWidthBlack);
+// GlyphWidthBlack as a drawing pass measures it for the music font, taken
+// without one: a layout reads it whether anything was drawn before or not.
+int32_t MeasureGlyphWidthBlack();
 // Name from the work; Size is the current height in model units (negative).
 extern TFontRec MusicFont;
 // The text font last chosen by SelectTextFont, scaled and styled.

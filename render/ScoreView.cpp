@@ -880,9 +880,23 @@ bool RelayoutPageBar(TScoreViewContext& view, int bar)
     // note), as far as the system's start, where the page stops them.
     // Texts of the line's last column that would run past the system's end
     // (closing words at the piece's last note among them) end there on a
-    // page, reaching back over the columns before as far as that start too.
-    if (first == 0 || (index + 1 == list.Count() && (HasWideSigns(reachBefore) || HasWideSigns(column))))
-        left = std::min<int64_t>(left, int64_t { list.First()->X } - GetBarContentOffset(list.First(), list.First()->Sheet));
+    // page, reaching back over the columns before as far as they are wide,
+    // before the change and after it, though not past that start.
+    const int64_t systemStart
+        = int64_t { list.First()->X } - GetBarContentOffset(list.First(), list.First()->Sheet);
+    if (first == 0) {
+        left = std::min(left, systemStart);
+    } else if (index + 1 == list.Count()) {
+        const auto textsLeft = [](const std::vector<TStaffReach>& reach) {
+            int64_t most = 0;
+            for (const TStaffReach& r : reach)
+                most = std::min<int64_t>(most, r.TextsLeft);
+            return most;
+        };
+        left = std::min(left,
+            std::max(systemStart,
+                int64_t { column.X } + std::min(textsLeft(reachBefore), textsLeft(column.Reach))));
+    }
     std::optional<int64_t> right;
     if (!moved && rightBefore)
         if (const std::optional<int64_t> after = RelayoutRightReach(list, index, LineRightEnd(list, stretch)))

@@ -386,14 +386,14 @@ void DrawSystemBracket(TDrawContext c, const TBarColumn* column, int force, int 
         SafeCoord(bottomY - h / 12), SafeCoord(topY + 6 * h / 10), SafeCoord(topY + h / 2), SafeCoord(-6 * z));
 }
 
-int32_t SystemBracketReach(int kind, int32_t size)
+int32_t SystemBracketReach(int kind, int32_t size, int32_t glyphWidthBlack)
 {
     const int64_t z = std::max(1, size);
     // The drawing sets the staff's music size, whose head shift places the
     // bracket's glyphs; the brace's halves meet at its tip, outlined with a
     // pen of a 42nd of their thickness.
     if (kind == JoinSquareBracket)
-        return SafeCoord(2 * int64_t { HeadShiftAt(SafeCoord(8 * z)) } / 3);
+        return SafeCoord(2 * int64_t { HeadShiftAt(SafeCoord(8 * z), glyphWidthBlack) } / 3);
     if (kind == JoinBrace)
         return SafeCoord(3 * z + 6 * z / 84 + 1);
     return 0;

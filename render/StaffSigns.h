@@ -56,9 +56,10 @@ enum : int { JoinStartLine = 2, JoinBrace = 3, JoinSquareBracket = 4 };
 void DrawSystemBracket(TDrawContext c, const TBarColumn* column, int force, int kind, int32_t size,
     int32_t bottomY, int32_t topY, int32_t x);
 // How far left of the x it is drawn at the ink of a bracket or brace of
-// staves of the size reaches (model units): the bracket's glyphs, the
-// brace's tip.
-int32_t SystemBracketReach(int kind, int32_t size);
+// staves of the size reaches (model units): the bracket's glyphs, placed
+// by the head shift of a black head as wide as glyphWidthBlack gives it
+// (see GlyphWidthBlack), the brace's tip.
+int32_t SystemBracketReach(int kind, int32_t size, int32_t glyphWidthBlack);
 
 // flags: bit 0 left stroke, bit 1 line, bit 2 right stroke; flags div 8 the
 // label (1 "1.", 2 "2.", 3 and above the bar's text line textIndex).

@@ -1,5 +1,6 @@
 // A layout page of the current layout composed and drawn as output draws it,
-// on any paint device: the tests that read what a page holds share it.
+// on any paint device: the tests that read what a page holds share it. And
+// what the score window's paint draws of a clip.
 #pragma once
 
 #include "Canvas.h"
@@ -39,6 +40,17 @@ inline void DrawOutputPage(TScoreViewContext& view, QPaintDevice& device, int pa
     DrawPage(view, c, QRect(0, 0, 20000, 20000), ViewState.CurrentPage, progress, 1);
     ViewState.RenderingOutput = false;
     EndScoreDraw(c);
+}
+
+// What the score window's paint draws of the clip (device pixels) over what
+// the image holds already.
+inline void PaintScoreWindowInto(TScoreViewContext& view, QImage& image, const QRect& clip)
+{
+    QPainter painter(&image);
+    TCanvas canvas(painter);
+    TDrawContext target;
+    InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
+    PaintScoreWindow(view, target, clip);
 }
 
 // How near the ink of a page of the current layout comes to the paper's

@@ -20,6 +20,7 @@
 #include "Delphi.h"
 
 #include "OlderWorkBytes.h"
+#include "PageDrawing.h"
 #include "QtTestApp.h"
 #include "TestFiles.h"
 #include "ViewWorks.h"
@@ -85,14 +86,7 @@ protected:
         return image;
     }
     // Paints the clip over what the window image holds already.
-    void PaintInto(QImage& window, const QRect& clip)
-    {
-        QPainter painter(&window);
-        TCanvas canvas(painter);
-        TDrawContext target;
-        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
-        PaintScoreWindow(view, target, clip);
-    }
+    void PaintInto(QImage& window, const QRect& clip) { PaintScoreWindowInto(view, window, clip); }
 
     TWork work;
     std::unique_ptr<TActiveWorkScope> scope;

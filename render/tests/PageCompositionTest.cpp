@@ -18,6 +18,7 @@
 #include "ViewState.h"
 #include "WorkFile.h"
 
+#include "PageDrawing.h"
 #include "QtTestApp.h"
 #include "TestFiles.h"
 #include "ViewWorks.h"
@@ -537,13 +538,6 @@ TEST_F(PageCompositionTest, RepaintingWhatAnEditInvalidatesGivesTheFreshPage)
     SetSpan(AddViewSymbol(work.VoiceList[0]->Bars[6], 97, KindSlurEnd, 26), 1);
     Compose(4);
     const QSize size(1100, 1450);
-    const auto paint = [&](QImage& image, const QRect& clip) {
-        QPainter painter(&image);
-        TCanvas canvas(painter);
-        TDrawContext target;
-        InitDrawContext(target, &canvas, view.ZoomDen, view.ZoomNum);
-        PaintScoreWindow(view, target, clip);
-    };
     struct TCase {
         const char* name;
         int bar;
@@ -563,7 +557,7 @@ TEST_F(PageCompositionTest, RepaintingWhatAnEditInvalidatesGivesTheFreshPage)
         SCOPED_TRACE(k.name);
         Compose(4);
         QImage shown(size, QImage::Format_RGB32);
-        paint(shown, shown.rect());
+        PaintScoreWindowInto(view, shown, shown.rect());
         TBar* bar = work.VoiceList[0]->Bars[k.bar];
         TScoreElement* note = std::find_if(bar->Elements.begin(), bar->Elements.end(), [](const auto& e) {
             return IsNoteKind(GetElementKind(e.get()));
@@ -579,13 +573,87 @@ TEST_F(PageCompositionTest, RepaintingWhatAnEditInvalidatesGivesTheFreshPage)
         ASSERT_TRUE(RelayoutBar(view, k.bar));
         ASSERT_FALSE(band.isEmpty());
         EXPECT_EQ(band.right() < size.width(), k.bounded) << band.right();
-        paint(shown, band & shown.rect());
+        PaintScoreWindowInto(view, shown, band & shown.rect());
         Compose(4);
         QImage fresh(size, QImage::Format_RGB32);
-        paint(fresh, fresh.rect());
+        PaintScoreWindowInto(view, fresh, fresh.rect());
         EXPECT_TRUE(shown == fresh);
         SetPitchStep(note, step);
         SetRelativeWidth(note, EntryWidth(4));
+        view.InvalidateBand = nullptr;
+    }
+}
+
+// Words in a line's last bar that would run past the line's end end there
+// on a page, reaching back over the bars before, and closing words at the
+// piece's last note end at it. A key in that bar repaints as far back as
+// its words stand, before the key and after it, and no further: the band
+// stays off the line's start, and the repaint gives the fresh page.
+TEST_F(PageCompositionTest, AKeyInALinesLastBarRepaintsAsFarBackAsItsWordsStand)
+{
+    Start();
+    Line(0);
+    Line(3, 5); // item 4: bars 3 to 7
+    Line(8, 4); // item 5: bars 8 to 11, the piece's end
+    enum TKey { Pitch, DeleteWords, LastNoteToRest };
+    const struct {
+        const char* Name;
+        int Item;
+        int Bar;
+        const char* Words;
+        double At; // where the words stand in the bar
+        TKey Key;
+    } cases[] = {
+        { "a short word, a note's pitch", 4, 7, "dolce", 1, Pitch },
+        { "words run past the line's end, deleted", 4, 7,
+            "Durchaus mit geheimnisvoll schwermuetigem Ausdruck", 97, DeleteWords },
+        { "closing words lose the piece's last note", 5, 11,
+            "und ganz langsam, wie aus weiter Ferne verklingend", 97, LastNoteToRest },
+    };
+    const QSize size(1100, 1450);
+    Modes.CommandBusy = true; // no marks
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TBar* bar = work.VoiceList[0]->Bars[k.Bar];
+        bar->TextLines.push_back(k.Words);
+        TScoreElement* words = AddViewSymbol(bar, k.At, KindWord, 30);
+        SetElementByte(words, 7, static_cast<uint8_t>(bar->TextLines.size() - 1));
+        TScoreElement* note = bar->Elements[k.At > 1 ? 3 : 0];
+        // Closing words stand at a bar's last note: here its only one.
+        const auto restsBefore = [&](int kind) {
+            for (int i = 0; k.Key == LastNoteToRest && i < 3; ++i)
+                SetElementKind(bar->Elements[i], kind);
+        };
+        restsBefore(KindRest);
+        Compose(k.Item);
+        QImage shown(size, QImage::Format_RGB32);
+        PaintScoreWindowInto(view, shown, shown.rect());
+        const int64_t lineStart = int64_t { LineStart(k.Item == 4 ? 1 : 2) } * view.ZoomNum / view.ZoomDen;
+        const int step = GetPitchStep(note);
+        if (k.Key == Pitch)
+            SetPitchStep(note, 24);
+        else if (k.Key == DeleteWords)
+            bar->Elements.Extract(bar->Elements.IndexOf(words));
+        else
+            SetElementKind(note, KindRest);
+        QRect band;
+        view.InvalidateBand = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+            band = QRect(QPoint(left, top), QPoint(right, bottom));
+        };
+        ASSERT_TRUE(RelayoutBar(view, k.Bar));
+        ASSERT_FALSE(band.isEmpty());
+        EXPECT_GT(band.left(), lineStart);
+        PaintScoreWindowInto(view, shown, band & shown.rect());
+        Compose(k.Item);
+        QImage fresh(size, QImage::Format_RGB32);
+        PaintScoreWindowInto(view, fresh, fresh.rect());
+        EXPECT_TRUE(shown == fresh);
+        SetPitchStep(note, step);
+        SetElementKind(note, 6);
+        restsBefore(6);
+        if (k.Key != DeleteWords)
+            bar->Elements.Extract(bar->Elements.IndexOf(words));
+        bar->TextLines.pop_back();
         view.InvalidateBand = nullptr;
     }
 }
