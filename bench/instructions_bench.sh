@@ -18,8 +18,7 @@ set -eu
 build="${1:-build-release}"
 [ "$#" -gt 0 ] && shift
 here="$(cd "$(dirname "$0")/.." && pwd)"
-song="$here/../shared/testdata/musicxml/scores/MahlFaGe4Sample.musicxml"
-[ -f "$song" ] || song="/work/shared/testdata/musicxml/scores/MahlFaGe4Sample.musicxml"
+song="${MVD_TESTDATA_DIR:-$here/../shared/testdata}/musicxml/scores/MahlFaGe4Sample.musicxml"
 [ "$#" -gt 0 ] || set -- "$song"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
