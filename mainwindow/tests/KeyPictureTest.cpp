@@ -158,6 +158,9 @@ const TNamedKey OtherKeys[] = {
     { "shift+Return", Qt::Key_Return, 28, Shift, "" },
     { "ctrl+1", Qt::Key_1, 2, Ctrl, "" },
     { "ctrl+Up", Qt::Key_Up, 103, Ctrl, "" },
+    { "ctrl+Down", Qt::Key_Down, 108, Ctrl, "" },
+    { "ctrl+alt+Home", Qt::Key_Home, 102, Ctrl | Qt::AltModifier, "" },
+    { "ctrl+alt+End", Qt::Key_End, 107, Ctrl | Qt::AltModifier, "" },
     { "KP_2", Qt::Key_2, 80, Keypad, "2" },
     { "minus", Qt::Key_Minus, 53, None, "-" },
 };
@@ -1424,6 +1427,9 @@ struct TCursorMove {
     QSize Size;
     std::function<void(Tgrundwindow&)> Move;
     const char* Key;
+    // Where the cursor stands before the command, where a table starts
+    // elsewhere than on the first note.
+    std::function<void(Tgrundwindow&)> Start = {};
 };
 
 // Whether the current item of the layout shown is a system line holding the
@@ -1521,13 +1527,16 @@ void PasteBarsAt(Tgrundwindow& w, int first, int last, int at, int code)
     test::SettleWindow();
 }
 
-// A command that takes the cursor from the first note to a bar of another
-// system line, on the page below or further down the page: "Gehe zu Takt",
-// Strg+Ende and the bar scroll bar to its end, and three bars pasted over
-// the first line's last bar and the two behind it, the last three in a
-// window too low for the lines they go to. The line becomes the current
-// item, its page is shown with the line in view, and the cursor key after
-// it steps in that line, the window showing what a repaint shows.
+// A command that takes the cursor to a bar of another system line, on
+// another page or further down or up the page: "Gehe zu Takt", Strg+Ende
+// and the bar scroll bar to its end, three bars pasted over the first
+// line's last bar and the two behind it, Strg+Hoch to a reference's source,
+// Strg+Alt+Ende to the movement's end; back to the first line Strg+Pos1,
+// Strg+Alt+Pos1 and Strg+Runter from a source to its reference; all but
+// the first two in a window too low for the lines they go to. The line
+// becomes the current item, its page is shown with the line in view, and
+// the cursor key after it steps in that line, the window showing what a
+// repaint shows.
 TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
 {
     MVD_REQUIRE_TESTDATA("musicxml/scores");
@@ -1547,6 +1556,13 @@ TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
         Type(w, "ctrl+Up");
         ASSERT_GE(Cursor.Taak, 9) << "the source";
     };
+    // The same references, and the cursor on the first note of their
+    // source's first bar, lines down: Strg+Runter goes to its reference.
+    const auto atReferencedSource = [](Tgrundwindow& w) {
+        PasteBarsAt(w, 10, 12, 0, 132);
+        GoToBar(w, 10);
+    };
+    const auto type = [](const char* key) { return [key](Tgrundwindow& w) { Type(w, key); }; };
     const TCursorMove rows[] = {
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1600, 1000), goTo(10), "Right" },
         { "musicxml/scores/InTheMood_Piano.xml", QSize(1600, 1000), goTo(12), "Right" },
@@ -1560,6 +1576,13 @@ TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
             "Left" },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), pasteOverLastBarOfLine, "Right" },
         { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), toReferenceSource, "Right" },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), type("ctrl+alt+End"), "Left", goTo(4) },
+        // Back to the first line from a bar lines down.
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), type("ctrl+Home"), "Right", goTo(10) },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), type("ctrl+alt+Home"), "Right",
+            goTo(10) },
+        { "musicxml/scores/MahlFaGe4Sample.musicxml", QSize(1280, 700), type("ctrl+Down"), "Right",
+            atReferencedSource },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.File) + ", then " + row.Key);
@@ -1569,6 +1592,8 @@ TEST_F(ScorePictureTest, ACommandThatTakesTheCursorToAnotherLineShowsThatLine)
         test::SettleWindow();
         MakeLayout(w);
         Click(w, 0, 0, 0);
+        if (row.Start)
+            row.Start(w);
         const int item = Cursor.aktzeile;
         row.Move(w);
         EXPECT_NE(Cursor.aktzeile, item) << "another line";
